@@ -1,0 +1,33 @@
+# pellavo_library(<name> DIRS <dir>... [DEPS <target>...] [QT <component>...])
+# A static library made of every .cpp/.h under the given folders (recursively),
+# with the Qt headers it uses precompiled once.
+function(pellavo_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(_srcs)
+  foreach(d IN LISTS A_DIRS)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+    list(APPEND _srcs ${_found})
+  endforeach()
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/core/pch.h)
+endfunction()
+
+# pellavo_test(<name> DIRS <dir>... DEPS <target>...)
+# One GoogleTest program per subsystem, every test registered with CTest.
+function(pellavo_test name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(_srcs)
+  foreach(d IN LISTS A_DIRS)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+    list(APPEND _srcs ${_found})
+  endforeach()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} pellavo_testsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM pellavo_testsupport)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds into ./build. Arguments are build targets (default: all).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ $# -gt 0 ]; then
+  for t in "$@"; do cmake --build build --parallel "$jobs" --target "$t"; done
+else
+  cmake --build build --parallel "$jobs"
+fi

@@ -1,0 +1,128 @@
+// Connections and recordsets over the company database: a local SQLite file
+// (connection kind "Acces") or a MySQL/MariaDB server, behind one interface.
+#pragma once
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <memory>
+
+namespace pellavo::db {
+
+enum class Engine { Sqlite, MySql };
+
+// Values bound, in order, to the '?' placeholders of a statement. Anything that
+// comes from outside (typed text, file contents, a peer's reply) goes in here.
+using Params = QVariantList;
+
+enum class LockType { ReadOnly, Optimistic, Pessimistic };
+
+struct MySqlParams {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 3306;
+    QString database;
+    QString user;
+    QString password;
+    int connectTimeoutSeconds = 10;
+};
+
+// A static cursor over the rows of a query, or over a whole table opened by
+// its bare name. Null reads as an invalid QVariant; yes/no columns read as
+// -1/0 (any non-zero is set); date columns as QDate or QDateTime.
+class Recordset {
+public:
+    virtual ~Recordset();
+
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    virtual bool eof() const = 0;
+    virtual bool bof() const = 0;
+    virtual void moveNext() = 0;
+    virtual void movePrevious() = 0;
+    virtual void moveFirst() = 0;
+    virtual void moveLast() = 0;
+    virtual qint64 recordCount() = 0;
+
+    virtual int fieldCount() const = 0;
+    virtual QString fieldName(int index) const = 0;
+    // Case-insensitive; -1 when the recordset has no such field.
+    virtual int fieldIndex(const QString& name) const = 0;
+
+    // Raises 3021 at BOF/EOF and 9 for a field that does not exist.
+    virtual QVariant value(int index) const = 0;
+    QVariant value(const QString& name) const;
+
+    // Editing, on recordsets opened on a table name or a single-table "select *".
+    // After addNew, reading the auto-numbered key stores the row at once and
+    // returns its id; update() writes the remaining values.
+    virtual void addNew() = 0;
+    virtual void setValue(int index, const QVariant& value) = 0;
+    void setValue(const QString& name, const QVariant& value);
+    virtual void update() = 0;
+    virtual void cancelUpdate() = 0;
+    virtual void deleteCurrent() = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection();
+
+    virtual Engine engine() const = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    // Runs one statement; returns the rows it changed.
+    virtual qint64 execute(const QString& sql, const Params& params = {}) = 0;
+    // Opens a recordset on SQL text or on a bare table name. A statement that
+    // returns no rows is run and gives an empty recordset.
+    virtual std::unique_ptr<Recordset> open(const QString& sqlOrTable, const Params& params = {},
+                                            LockType lock = LockType::Optimistic) = 0;
+    // First column of the first row, or Null.
+    QVariant scalar(const QString& sql, const Params& params = {});
+
+    // Nested transactions: the outermost level is a real transaction, inner
+    // levels are savepoints. beginTrans returns the new level (1 = outermost).
+    virtual int beginTrans() = 0;
+    virtual void commitTrans() = 0;
+    virtual void rollbackTrans() = 0;
+    virtual int transactionLevel() const = 0;
+
+    // Id given to the last row added on this connection.
+    virtual qint64 lastInsertId() const = 0;
+
+    // The value written as an SQL literal of this engine, for the rare text
+    // that must be spliced; prefer Params.
+    virtual QString quote(const QVariant& value) const = 0;
+
+    virtual bool tableExists(const QString& table) = 0;
+    // Column names of a table in their positions.
+    virtual QStringList columnNames(const QString& table) = 0;
+
+    // Local company databases take Access-style SQL: #date# literals and
+    // true/false are rewritten for the engine. Remote connections leave SQL as it is.
+    virtual void setAccessSql(bool on) = 0;
+    virtual bool accessSql() const = 0;
+};
+
+enum class OpenMode { Existing, Create };
+
+// Raises 53 when the file is missing (Existing), or the provider error when
+// it cannot be opened or is not a database.
+std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode = OpenMode::Existing);
+std::shared_ptr<Connection> openMySql(const MySqlParams& params);
+
+// Rolls back on scope exit unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_conn;
+    bool m_done = false;
+};
+
+}  // namespace pellavo::db

@@ -1,0 +1,2 @@
+// Tables and screens of this subsystem are added here.
+namespace pellavo {}
