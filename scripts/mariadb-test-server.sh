@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sourced by test.sh: starts a private MariaDB server for the tests on
-# 127.0.0.1 and a free port, data under build/mariadb, stopped on exit.
-mariadb_dir="$PWD/build/mariadb"
+# 127.0.0.1 and a free port, data under build/mariadb (or PELLAVO_MARIADB_DIR),
+# stopped on exit.
+mariadb_dir="${PELLAVO_MARIADB_DIR:-$PWD/build/mariadb}"
 rm -rf "$mariadb_dir"
 mkdir -p "$mariadb_dir/data"
 
