@@ -1,29 +1,38 @@
-# pellavo_library(<name> DIRS <dir>... [DEPS <target>...] [QT <component>...])
-# A static library made of every .cpp/.h under the given folders (recursively),
-# with the Qt headers it uses precompiled once.
+# pellavo_library(<name> DIRS <dir>... [EXCLUDE <dir>...] [DEPS <target>...] [PCH <header>])
+# A static library made of every .cpp/.h under the given folders (recursively,
+# less the excluded ones), with the Qt headers it uses precompiled once.
 function(pellavo_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "PCH" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(_srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE _found CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
     list(APPEND _srcs ${_found})
   endforeach()
+  foreach(x IN LISTS A_EXCLUDE)
+    list(FILTER _srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${x}/")
+  endforeach()
+  if(NOT A_PCH)
+    set(A_PCH ${PROJECT_SOURCE_DIR}/src/core/pch.h)
+  endif()
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/core/pch.h)
+  target_precompile_headers(${name} PRIVATE ${A_PCH})
 endfunction()
 
 # pellavo_test(<name> DIRS <dir>... DEPS <target>...)
 # One GoogleTest program per subsystem, every test registered with CTest.
 function(pellavo_test name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
   set(_srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE _found CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
     list(APPEND _srcs ${_found})
+  endforeach()
+  foreach(x IN LISTS A_EXCLUDE)
+    list(FILTER _srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${x}/")
   endforeach()
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} pellavo_testsupport GTest::gtest GTest::gmock)

@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-charts-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6opengl6-dev
   libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
-  libcurl4-openssl-dev libxlsxwriter-dev
+  libcurl4-openssl-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 missing=()
