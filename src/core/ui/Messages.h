@@ -1,0 +1,46 @@
+// Message boxes, input boxes and file dialogs, all through one service that
+// tests replace with a scripted one.
+#pragma once
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace pellavo::ui {
+
+// VB button sets and answers.
+enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+inline const QString kDefaultTitle = QStringLiteral("Velnor");
+
+class MessageService {
+public:
+    virtual ~MessageService();
+    virtual Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                          QWidget* parent) = 0;
+    // Empty text when cancelled.
+    virtual QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                             QWidget* parent) = 0;
+    // filter as Qt file-dialog filters ("Excel (*.xlsx)"); empty when cancelled.
+    virtual QString openFile(const QString& caption, const QString& dir, const QString& filter,
+                             QWidget* parent) = 0;
+    virtual QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter,
+                             QWidget* parent) = 0;
+    virtual QString chooseFolder(const QString& caption, const QString& dir, QWidget* parent) = 0;
+};
+
+// The service in use (the Qt dialogs unless a test installed another).
+MessageService& messages();
+// Installs a service; returns the previous one. Passing nullptr restores the Qt dialogs.
+std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService> service);
+
+// VB-style shortcuts.
+Answer MsgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+              const QString& title = kDefaultTitle, QWidget* parent = nullptr);
+QString InputBox(const QString& prompt, const QString& title = kDefaultTitle,
+                 const QString& defaultText = {}, QWidget* parent = nullptr);
+
+}  // namespace pellavo::ui
