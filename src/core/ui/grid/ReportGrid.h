@@ -1,0 +1,526 @@
+// The report grid: columns, records of items (with child records), a separate
+// collection of total records, and the rows the grid displays, rebuilt from
+// the records by populate() with sorting and grouping.
+//
+// Vocabulary
+// - Column: added by item index; it shows item <itemIndex> of every record.
+//   Columns keep the order in which they were added ("position", 0-based);
+//   the user may drag them to another display position.
+// - Record: a list of items by index; may own child records, shown under the
+//   tree column. Records change the displayed rows only at populate().
+// - Row: one displayed line: a record row or a group row. row(i) counts only
+//   the rows whose parents are expanded, hidden records and records rejected
+//   by the filter text excluded; a bad index raises VbError 5.
+//   A ReportRow handle is valid until the next populate()/clearRecords().
+// - Total records: a second record collection drawn in a fixed area under the
+//   rows (never sorted, grouped or filtered), above the footer row.
+//
+// Events carry the displayed row index and the column's ITEM index.
+#pragma once
+#include <QtCore/QHash>
+#include <QtCore/QPoint>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QIcon>
+#include <QtWidgets/QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+class QTreeView;
+
+namespace pellavo::ui {
+
+class ReportGrid;
+class ReportRecord;
+namespace gridimpl {
+struct Node;
+class Model;
+class TotalsModel;
+class View;
+class Delegate;
+class FooterBar;
+class GroupBox;
+}  // namespace gridimpl
+
+// VB colour numbers hold red in the low byte, then green, then blue
+// (255 = red, 16777215 = white). A negative number gives an invalid colour.
+QColor colorFromBgr(qint64 bgr);
+qint64 bgrFromColor(const QColor& color);
+
+// Reason codes of columnArrangementChanged().
+namespace reportreason {
+constexpr int ColumnMoved = 4097;     // the user dragged a column to another place
+constexpr int ColumnGrouped = 4098;   // a column joined the grouping
+constexpr int ColumnUngrouped = 4099; // a column left the grouping
+}  // namespace reportreason
+
+// A small push button drawn at the right edge of a cell.
+struct ReportItemButton {
+    int icon = -1;   // icon id of the grid's icon set
+    int width = 22;  // pixels
+    QString caption;
+    QVariant tag;
+};
+
+// An entry of a column's drop-down list.
+struct ReportChoice {
+    QString caption;
+    QVariant data;
+};
+
+class ReportItem {
+public:
+    int index() const { return m_index; }
+    ReportRecord* record() const { return m_record; }
+
+    // Value and shown text. The text follows the value until setCaption();
+    // an in-place edit sets the value and makes the text follow it again.
+    const QVariant& value() const { return m_value; }
+    void setValue(const QVariant& value) { m_value = value; }
+    QString caption() const;
+    void setCaption(const QString& caption);
+    bool hasCaption() const { return m_hasCaption; }
+    void clearCaption();
+
+    // Key used for sorting and for ordering groups; the value when not set.
+    QVariant sortKey() const;
+    void setSortKey(const QVariant& key);
+
+    bool bold() const { return m_bold; }
+    void setBold(bool bold) { m_bold = bold; }
+    // Invalid colour = the grid's own colour.
+    QColor textColor() const;
+    void setTextColor(const QColor& color);
+    void setTextColorBgr(qint64 bgr) { setTextColor(colorFromBgr(bgr)); }
+    QColor backColor() const;
+    void setBackColor(const QColor& color);
+    void setBackColorBgr(qint64 bgr) { setBackColor(colorFromBgr(bgr)); }
+
+    int icon() const { return m_icon; }  // -1 none
+    void setIcon(int iconId) { m_icon = iconId; }
+
+    bool hasCheckbox() const { return m_hasCheckbox; }
+    void setHasCheckbox(bool on) { m_hasCheckbox = on; }
+    bool checked() const { return m_checked; }
+    void setChecked(bool on) { m_checked = on; }
+
+    // In-place edit needs the grid's allowEdit, the column's and this flag.
+    bool editable() const { return m_editable; }
+    void setEditable(bool on) { m_editable = on; }
+
+    int buttonCount() const;
+    const ReportItemButton& button(int i) const;  // bad index raises 9
+    int addButton(int iconId, int width = 22);     // returns the button's index
+    void clearButtons();
+
+    QVariant tag() const;
+    void setTag(const QVariant& tag);
+
+private:
+    friend class ReportRecord;
+    friend class ReportGrid;
+    struct Extra {
+        QVariant sortKey;
+        QVariant tag;
+        std::vector<ReportItemButton> buttons;
+        bool hasSortKey = false;
+    };
+    Extra& extra();
+
+    QVariant m_value;
+    QString m_caption;
+    std::unique_ptr<Extra> m_extra;
+    ReportRecord* m_record = nullptr;
+    QRgb m_textColor = 0;
+    QRgb m_backColor = 0;
+    int m_index = 0;
+    int m_icon = -1;
+    bool m_hasCaption = false;
+    bool m_hasText = false;
+    bool m_hasBack = false;
+    bool m_bold = false;
+    bool m_hasCheckbox = false;
+    bool m_checked = false;
+    bool m_editable = true;
+};
+
+class ReportRecord {
+public:
+    explicit ReportRecord(ReportGrid* grid, ReportRecord* parent = nullptr);
+    ~ReportRecord();
+    ReportRecord(const ReportRecord&) = delete;
+    ReportRecord& operator=(const ReportRecord&) = delete;
+
+    ReportGrid* grid() const { return m_grid; }
+    ReportRecord* parentRecord() const { return m_parent; }
+    // Position among its siblings (top-level records, children or total records).
+    int index() const;
+    bool isTotalRecord() const { return m_total; }
+
+    int itemCount() const { return static_cast<int>(m_items.size()); }
+    // Item by index; a bad index raises 9.
+    ReportItem* item(int index) const;
+    // Item by index or nullptr.
+    ReportItem* itemOrNull(int index) const;
+    ReportItem* addItem(const QVariant& value = {});
+    void addItems(const QVariantList& values);
+    // Shown text of an item, "" when the record has no such item.
+    QString text(int index) const;
+
+    bool visible() const { return m_visible; }
+    void setVisible(bool on) { m_visible = on; }
+    // Expanded state of its row; kept across populate().
+    bool expanded() const { return m_expanded; }
+    void setExpanded(bool on);
+
+    QVariant tag() const { return m_tag; }
+    void setTag(const QVariant& tag) { m_tag = tag; }
+
+    // Child records.
+    int childCount() const { return static_cast<int>(m_children.size()); }
+    ReportRecord* child(int i) const;  // bad index raises 9
+    ReportRecord* addChild(const QVariantList& values = {});
+    ReportRecord* insertChild(int index, const QVariantList& values = {});
+    void removeChild(int index);
+    void clearChildren();
+
+private:
+    friend class ReportGrid;
+    friend class gridimpl::Model;
+    ReportGrid* m_grid;
+    ReportRecord* m_parent;
+    std::vector<std::unique_ptr<ReportItem>> m_items;
+    std::vector<std::unique_ptr<ReportRecord>> m_children;
+    QVariant m_tag;
+    int m_index = 0;  // kept up to date by the owning collection
+    bool m_visible = true;
+    bool m_expanded = false;
+    bool m_total = false;
+};
+
+class ReportColumn {
+public:
+    int itemIndex() const { return m_itemIndex; }
+    int position() const { return m_position; }  // order of addition
+    ReportGrid* grid() const { return m_grid; }
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+    int width() const { return m_width; }
+    void setWidth(int width);
+    bool resizable() const { return m_resizable; }
+    void setResizable(bool on);
+    // Auto-size columns share the width left by the others, in proportion
+    // to their widths.
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment alignment);
+    bool visible() const { return m_visible; }
+    void setVisible(bool on);
+    bool editable() const { return m_editable; }  // false by default
+    void setEditable(bool on) { m_editable = on; }
+    bool sortable() const { return m_sortable; }
+    void setSortable(bool on) { m_sortable = on; }
+    bool groupable() const { return m_groupable; }
+    void setGroupable(bool on) { m_groupable = on; }
+    int icon() const { return m_icon; }  // header icon id, -1 none
+    void setIcon(int iconId);
+    QVariant tag() const { return m_tag; }
+    void setTag(const QVariant& tag) { m_tag = tag; }
+
+    QString footerText() const { return m_footerText; }
+    void setFooterText(const QString& text);
+    Qt::Alignment footerAlignment() const { return m_footerAlignment; }
+    void setFooterAlignment(Qt::Alignment alignment);
+
+    // The column that carries the expand buttons of records with children.
+    bool isTreeColumn() const;
+    void setTreeColumn(bool on);
+
+    // Display position among all columns (hidden ones included), from 0.
+    int displayPosition() const;
+    void setDisplayPosition(int position);
+
+    // Sort direction, used when it is a sort or grouping column.
+    bool sortAscending() const { return m_sortAscending; }
+    void setSortAscending(bool on) { m_sortAscending = on; }
+
+    // Drop-down list of the in-place editor. choicesOnly: typed text that is
+    // no entry's caption is refused.
+    const std::vector<ReportChoice>& choices() const { return m_choices; }
+    void addChoice(const QString& caption, const QVariant& data = {});
+    void clearChoices() { m_choices.clear(); }
+    bool choicesOnly() const { return m_choicesOnly; }
+    void setChoicesOnly(bool on) { m_choicesOnly = on; }
+    // Index of the entry with that caption, -1 when none.
+    int findChoice(const QString& caption) const;
+
+private:
+    friend class ReportGrid;
+    ReportColumn(ReportGrid* grid, int itemIndex, const QString& caption, int width, bool resizable);
+    ReportGrid* m_grid;
+    QString m_caption;
+    QString m_footerText;
+    QVariant m_tag;
+    std::vector<ReportChoice> m_choices;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment m_footerAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    int m_itemIndex;
+    int m_position = 0;
+    int m_width;
+    int m_icon = -1;
+    bool m_resizable;
+    bool m_autoSize = true;
+    bool m_visible = true;
+    bool m_editable = false;
+    bool m_sortable = true;
+    bool m_groupable = true;
+    bool m_sortAscending = true;
+    bool m_choicesOnly = false;
+};
+
+// Handle on a displayed row (or on a child of a folded row); valid until the
+// next populate(). A default-constructed handle is null.
+class ReportRow {
+public:
+    ReportRow() = default;
+    bool isNull() const { return m_node == nullptr; }
+    // Position among the displayed rows; -1 when a folded parent hides it.
+    int index() const;
+    ReportRecord* record() const;  // nullptr for group rows
+    bool isGroupRow() const;
+    QString groupCaption() const;  // "" for record rows
+    QVariant groupValue() const;   // the grouped column's value of the group
+    int groupLevel() const;        // 0 for the outermost grouping; -1 record rows
+    bool expanded() const;
+    void setExpanded(bool on);
+    bool hasChildren() const;
+    // Children of the row, displayed or not (group rows: their groups or
+    // records; record rows: their child records).
+    int childCount() const;
+    ReportRow child(int i) const;  // bad index raises 5
+    ReportRow parentRow() const;
+    int depth() const;  // 0 for top-level rows
+    bool selected() const;
+    void setSelected(bool on);
+    // Shown text of the row's item under a column (by item index); "" for
+    // group rows and missing items.
+    QString text(int itemIndex) const;
+
+    bool operator==(const ReportRow& other) const { return m_node == other.m_node; }
+
+private:
+    friend class ReportGrid;
+    ReportRow(ReportGrid* grid, gridimpl::Node* node) : m_grid(grid), m_node(node) {}
+    ReportGrid* m_grid = nullptr;
+    gridimpl::Node* m_node = nullptr;
+};
+
+// Argument of the value-changing handler. The handler may rewrite newValue
+// or set cancel; the grid then stores newValue unless cancelled.
+struct ReportValueChange {
+    int row = -1;     // displayed row index
+    int column = -1;  // item index
+    ReportRecord* record = nullptr;
+    ReportItem* item = nullptr;
+    QVariant newValue;
+    bool cancel = false;
+};
+
+class ReportGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportGrid(QWidget* parent = nullptr);
+    ~ReportGrid() override;
+
+    // ---- Icons (the screen's image manager): id -> icon.
+    void setIcons(const QHash<int, QIcon>& icons);
+    void setIcon(int id, const QIcon& icon);
+    QIcon icon(int id) const;
+    void clearIcons();
+
+    // ---- Columns
+    ReportColumn* addColumn(int itemIndex, const QString& caption, int width = 100, bool resizable = true);
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    ReportColumn* column(int position) const;           // bad position raises 9
+    ReportColumn* columnByItemIndex(int itemIndex) const;  // nullptr when none
+    ReportColumn* findColumn(const QString& caption) const;  // first of that caption or nullptr
+    void removeColumn(int position);
+    void clearColumns();  // also empties the sort and group columns
+    ReportColumn* treeColumn() const;
+
+    // ---- Records
+    ReportRecord* addRecord(const QVariantList& values = {});
+    ReportRecord* insertRecord(int index, const QVariantList& values = {});
+    int recordCount() const { return static_cast<int>(m_records.size()); }
+    ReportRecord* record(int index) const;  // bad index raises 9
+    // Removes a top-level record by index (9 when bad), or any record (child
+    // records too). The displayed rows are rebuilt at once.
+    void removeRecord(int index);
+    void removeRecord(ReportRecord* record);
+    void clearRecords();
+
+    // ---- Total records (fixed area under the rows)
+    ReportRecord* addTotalRecord(const QVariantList& values = {});
+    int totalRecordCount() const { return static_cast<int>(m_totals.size()); }
+    ReportRecord* totalRecord(int index) const;  // bad index raises 9
+    void removeTotalRecord(int index);
+    void clearTotalRecords();
+
+    // ---- Sorting, grouping, filtering (take effect at populate())
+    void clearSortColumns();
+    void addSortColumn(ReportColumn* column, bool ascending = true);
+    int sortColumnCount() const { return static_cast<int>(m_sortColumns.size()); }
+    ReportColumn* sortColumn(int i) const;  // bad index raises 9
+    // Sorts by one column and populates (a header click does the same).
+    void sortBy(ReportColumn* column, bool ascending = true);
+
+    void clearGroupColumns();
+    void addGroupColumn(ReportColumn* column);  // outermost first; no event raised
+    void removeGroupColumn(ReportColumn* column);
+    int groupColumnCount() const { return static_cast<int>(m_groupColumns.size()); }
+    ReportColumn* groupColumn(int i) const;  // bad index raises 9
+    // Group caption pattern: %1 column caption, %2 value text, %3 records in
+    // the group. Default "%1: %2".
+    void setGroupCaptionFormat(const QString& pattern);
+    QString groupCaptionFormat() const { return m_groupFormat; }
+    // Whether the user may group (drag a header to the group box, header menu).
+    void setAllowUserGrouping(bool on);
+    bool allowUserGrouping() const { return m_allowUserGrouping; }
+    void setShowGroupBox(bool on);
+    bool showGroupBox() const;
+
+    // Records are shown when some visible column's text contains the filter
+    // text (case-insensitive); empty = all.
+    void setFilterText(const QString& text);
+    QString filterText() const { return m_filterText; }
+
+    // Rebuilds the displayed rows from the records; redraw() only repaints.
+    void populate();
+    void redraw();
+
+    // ---- Displayed rows
+    int rowCount() const;
+    ReportRow row(int index) const;  // bad index raises 5
+    ReportRow rowOfRecord(const ReportRecord* record) const;  // null when not built
+    // Item of a displayed row under a column (item index); nullptr for group rows.
+    ReportItem* itemAt(int row, int column) const;
+    void expandAll();
+    void collapseAll();
+
+    // ---- Selection and focus
+    void setMultipleSelection(bool on);
+    bool multipleSelection() const { return m_multiSelect; }
+    QList<int> selectedRows() const;  // displayed indexes, ascending
+    void clearSelection();
+    int focusedRow() const;  // -1 when none
+    int focusedColumn() const;  // item index, -1 when none
+    void setFocusedRow(int row, int column = -1);  // bad row raises 5
+
+    // ---- Editing
+    void setAllowEdit(bool on) { m_allowEdit = on; }
+    bool allowEdit() const { return m_allowEdit; }
+    // Opens the in-place editor on a displayed row and column (item index);
+    // returns false when the cell is not editable. A bad row raises 5.
+    bool editItem(int row, int column);
+    // Applies a value as an in-place edit would (valueChanging, then store
+    // and valueChanged); returns false when cancelled.
+    bool applyEdit(int row, int column, const QVariant& value);
+    using ValueChangingHandler = std::function<void(ReportValueChange&)>;
+    void setValueChangingHandler(ValueChangingHandler handler) { m_valueChanging = std::move(handler); }
+
+    // ---- Look
+    void setShowFooter(bool on);
+    bool showFooter() const;
+    void setShowHeader(bool on);
+    void setAutoColumnSizing(bool on);
+    bool autoColumnSizing() const { return m_autoColumnSizing; }
+
+    // ---- Printing
+    void setPrintHeader(const QString& text) { m_printHeader = text; }
+    QString printHeader() const { return m_printHeader; }
+    void setPrintHeaderFont(const QFont& font) { m_printHeaderFont = font; }
+    QFont printHeaderFont() const { return m_printHeaderFont; }  // bold 12 pt by default
+    void setPrintFooter(const QString& left, const QString& right = {});
+    QString printFooterLeft() const { return m_printFooterLeft; }
+    QString printFooterRight() const { return m_printFooterRight; }
+    void setPrintLandscape(bool on) { m_printLandscape = on; }
+    bool printLandscape() const { return m_printLandscape; }
+    // Draws the grid on a printer already set up: header, the displayed rows
+    // with page breaks, total rows and footer row, columns scaled to the page.
+    void print(QPrinter* printer) const;
+    bool printToPdf(const QString& path) const;
+    void printPreview(QWidget* parent = nullptr);
+
+    QTreeView* view() const;
+
+signals:
+    void valueChanged(int row, int column);
+    void itemCheck(int row, int column);
+    void itemButtonClick(int row, int column, int button);
+    void beginEdit(int row, int column);
+    void rowDoubleClick(int row, int column);
+    void itemClick(int row, int column);  // a press on a cell (before mouseDown)
+    void columnClick(int column);         // a press on a header section (before mouseDown)
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+    void keyUp(int key, Qt::KeyboardModifiers modifiers);
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void focusChanged(int row, int column);
+    void selectionChanged();
+    // User changes of the columns (reasons in reportreason); never raised by
+    // calls from code.
+    void columnArrangementChanged(int column, int reason);
+    void columnGrouped(int column);
+    void rowExpanded(int row, bool expanded);
+
+private:
+    friend class ReportItem;
+    friend class ReportRecord;
+    friend class ReportColumn;
+    friend class ReportRow;
+    friend class gridimpl::Model;
+    friend class gridimpl::TotalsModel;
+    friend class gridimpl::View;
+    friend class gridimpl::Delegate;
+    friend class gridimpl::FooterBar;
+    friend class gridimpl::GroupBox;
+    struct Impl;
+
+    void columnsChanged();
+    void columnLookChanged(ReportColumn* column);
+    void recordRemoved();
+    void itemChangedInTotals();
+    void renumber(std::vector<std::unique_ptr<ReportRecord>>& list, int from);
+    void userGroup(ReportColumn* column);
+    void userUngroup(ReportColumn* column);
+    void userSort(ReportColumn* column);
+    void relayoutColumns();
+
+    std::vector<std::unique_ptr<ReportColumn>> m_columns;
+    std::vector<std::unique_ptr<ReportRecord>> m_records;
+    std::vector<std::unique_ptr<ReportRecord>> m_totals;
+    std::vector<ReportColumn*> m_sortColumns;
+    std::vector<ReportColumn*> m_groupColumns;
+    QHash<int, QIcon> m_icons;
+    QString m_groupFormat = QStringLiteral("%1: %2");
+    QString m_filterText;
+    QString m_printHeader;
+    QString m_printFooterLeft;
+    QString m_printFooterRight;
+    QFont m_printHeaderFont;
+    ValueChangingHandler m_valueChanging;
+    std::unique_ptr<Impl> d;
+    bool m_allowEdit = true;
+    bool m_allowUserGrouping = true;
+    bool m_multiSelect = false;
+    bool m_autoColumnSizing = true;
+    bool m_printLandscape = false;
+};
+
+}  // namespace pellavo::ui
