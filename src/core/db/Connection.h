@@ -23,6 +23,9 @@ struct MySqlParams {
     QString user;
     QString password;
     int connectTimeoutSeconds = 10;
+    // The company database needs a server with lower_case_table_names=1;
+    // remote cloud connections may skip the check.
+    bool requireLowerCaseNames = true;
 };
 
 // A static cursor over the rows of a query, or over a whole table opened by

@@ -1,6 +1,1063 @@
+// Connection and recordset over a MySQL/MariaDB server through libmariadb.
+#include "core/db/MySqlConnection.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <mutex>
+
+#include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/MySqlValues.h"
+#include "core/db/RecordsetBase.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
-std::shared_ptr<Connection> openMySql(const MySqlParams&) { raise(err::AdoProvider, "MySQL engine not built yet"); }
+
+namespace mysql {
+
+void checkLowerCaseTableNames(const QString& serverValue) {
+    if (serverValue.trimmed() == QLatin1String("1")) return;
+    raise(err::AdoProvider,
+          QStringLiteral("El servidor MySQL funciona con lower_case_table_names=%1. El programa necesita que el "
+                         "servidor funcione con lower_case_table_names=1, porque sus consultas escriben los "
+                         "nombres de las tablas con mayúsculas y minúsculas variables. Configure "
+                         "lower_case_table_names=1 en la sección [mysqld] del servidor y reinícielo.")
+              .arg(serverValue.trimmed().isEmpty() ? QStringLiteral("(desconocido)") : serverValue.trimmed()));
+}
+
+int adoErrorNumber(unsigned code) {
+    switch (code) {
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_DBACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
+    case ER_NOT_SUPPORTED_AUTH_MODE:
+    case ER_MUST_CHANGE_PASSWORD:
+    case ER_MUST_CHANGE_PASSWORD_LOGIN:
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+        return err::AdoAuthentication;
+    // Keys, references and checks.
+    case ER_DUP_KEY:
+    case ER_DUP_ENTRY:
+    case ER_DUP_ENTRY_WITH_KEY_NAME:
+    case ER_DUP_UNIQUE:
+    case ER_NO_REFERENCED_ROW:
+    case ER_ROW_IS_REFERENCED:
+    case ER_NO_REFERENCED_ROW_2:
+    case ER_ROW_IS_REFERENCED_2:
+    case ER_FOREIGN_DUPLICATE_KEY_WITH_CHILD_INFO:
+    case ER_FOREIGN_DUPLICATE_KEY_WITHOUT_CHILD_INFO:
+    case ER_CONSTRAINT_FAILED:
+    // Values the columns refuse.
+    case ER_BAD_NULL_ERROR:
+    case ER_NO_DEFAULT_FOR_FIELD:
+    case ER_DATA_TOO_LONG:
+    case ER_WARN_DATA_OUT_OF_RANGE:
+    case WARN_DATA_TRUNCATED:
+    case ER_TRUNCATED_WRONG_VALUE:
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
+    // Locks, resources and the server itself.
+    case ER_LOCK_WAIT_TIMEOUT:
+    case ER_LOCK_DEADLOCK:
+    case ER_CON_COUNT_ERROR:
+    case ER_TOO_MANY_USER_CONNECTIONS:
+    case ER_BAD_DB_ERROR:
+    case ER_SERVER_SHUTDOWN:
+    case ER_DISK_FULL:
+    case ER_RECORD_FILE_FULL:
+    case ER_GET_ERRNO:
+    case ER_OUT_OF_RESOURCES:
+    case ER_OUTOFMEMORY:
+    case ER_NET_READ_ERROR:
+    case ER_NET_READ_INTERRUPTED:
+    case ER_NET_ERROR_ON_WRITE:
+    case ER_NET_WRITE_INTERRUPTED:
+    case ER_NET_PACKET_TOO_LARGE:
+    case ER_CONNECTION_KILLED:
+    case ER_OPTION_PREVENTS_STATEMENT:
+        return err::AdoProvider;
+    default:
+        // Client-side failures: server unreachable or gone, lost connection.
+        if (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) return err::AdoProvider;
+        if (code >= 5000 && code < 6000) return err::AdoProvider;  // Connector/C extended codes
+        // Anything else is the statement's fault: syntax, unknown table or column, ...
+        return err::AdoSyntax;
+    }
+}
+
+}  // namespace mysql
+
+namespace {
+
+QString serverMessage(unsigned code, const char* message) {
+    return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
+}
+
+[[noreturn]] void raiseServer(unsigned code, const char* message) {
+    raise(mysql::adoErrorNumber(code), serverMessage(code, message));
+}
+
+QString quoteName(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + n + QLatin1Char('`');
+}
+
+struct ResGuard {
+    MYSQL_RES* res;
+    ~ResGuard() {
+        if (res) mysql_free_result(res);
+    }
+};
+
+struct StmtGuard {
+    MYSQL_STMT* stmt;
+    ~StmtGuard() {
+        if (stmt) mysql_stmt_close(stmt);
+    }
+};
+
+// Values bound to the '?' of a prepared statement, kept alive while it runs.
+class ParamBinds {
+public:
+    explicit ParamBinds(const Params& params)
+        : m_binds(params.size()), m_bytes(params.size()), m_ints(params.size()), m_doubles(params.size()),
+          m_times(params.size()) {
+        for (qsizetype i = 0; i < params.size(); ++i) bind(i, params.at(i));
+    }
+    MYSQL_BIND* data() { return m_binds.data(); }
+
+private:
+    void setTime(qsizetype i, enum_field_types type, const QDate& d, const QTime& t) {
+        MYSQL_TIME& mt = m_times[i];
+        mt = MYSQL_TIME{};
+        if (d.isValid()) {
+            mt.year = unsigned(d.year());
+            mt.month = unsigned(d.month());
+            mt.day = unsigned(d.day());
+        }
+        if (t.isValid()) {
+            mt.hour = unsigned(t.hour());
+            mt.minute = unsigned(t.minute());
+            mt.second = unsigned(t.second());
+            mt.second_part = static_cast<unsigned long>(t.msec()) * 1000;
+        }
+        mt.time_type = type == MYSQL_TYPE_DATE       ? MYSQL_TIMESTAMP_DATE
+                       : type == MYSQL_TYPE_TIME     ? MYSQL_TIMESTAMP_TIME
+                                                     : MYSQL_TIMESTAMP_DATETIME;
+        m_binds[i].buffer_type = type;
+        m_binds[i].buffer = &mt;
+    }
+
+    void bind(qsizetype i, const QVariant& v) {
+        MYSQL_BIND& b = m_binds[i];
+        b = MYSQL_BIND{};
+        if (!v.isValid() || v.isNull()) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            m_ints[i] = v.toBool() ? -1 : 0;
+            break;
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+            m_ints[i] = v.toLongLong();
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+            m_ints[i] = static_cast<long long>(v.toULongLong());
+            b.is_unsigned = 1;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            m_doubles[i] = v.toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &m_doubles[i];
+            return;
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            if (!d.isValid()) {
+                b.buffer_type = MYSQL_TYPE_NULL;
+                return;
+            }
+            setTime(i, MYSQL_TYPE_DATE, d, QTime());
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid()) {
+                b.buffer_type = MYSQL_TYPE_NULL;
+                return;
+            }
+            // A time of day travels as a date-time on VB's day zero.
+            if (dt.date() == vbZeroDate())
+                setTime(i, MYSQL_TYPE_TIME, QDate(), dt.time());
+            else
+                setTime(i, MYSQL_TYPE_DATETIME, dt.date(), dt.time());
+            return;
+        }
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            if (!t.isValid()) {
+                b.buffer_type = MYSQL_TYPE_NULL;
+                return;
+            }
+            setTime(i, MYSQL_TYPE_TIME, QDate(), t);
+            return;
+        }
+        case QMetaType::QByteArray:
+            m_bytes[i] = v.toByteArray();
+            b.buffer_type = MYSQL_TYPE_BLOB;
+            b.buffer = m_bytes[i].data();
+            b.buffer_length = static_cast<unsigned long>(m_bytes[i].size());
+            return;
+        default:
+            m_bytes[i] = v.toString().toUtf8();
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = m_bytes[i].data();
+            b.buffer_length = static_cast<unsigned long>(m_bytes[i].size());
+            return;
+        }
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &m_ints[i];
+    }
+
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<QByteArray> m_bytes;
+    std::vector<long long> m_ints;
+    std::vector<double> m_doubles;
+    std::vector<MYSQL_TIME> m_times;
+};
+
+// Result buffers of one column of a prepared statement.
+struct OutColumn {
+    enum class Kind { Int, Float, Double, Time, Bytes } kind = Kind::Bytes;
+    long long i = 0;
+    float f = 0;
+    double d = 0;
+    MYSQL_TIME t{};
+    QByteArray bytes;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+};
+
+using Row = QList<QVariant>;
+
+struct Result {
+    QList<mysql::Column> columns;
+    QList<Row> rows;
+    bool hasRows = false;
+    qint64 affected = 0;
+};
+
+class MySqlConnection;
+
+class MySqlRecordset final : public RecordsetBase {
+public:
+    MySqlRecordset(std::weak_ptr<MySqlConnection> conn, Result result, bool updatable);
+
+    bool isOpen() const override { return m_open; }
+    void close() override;
+    bool eof() const override;
+    bool bof() const override;
+    void moveNext() override;
+    void movePrevious() override;
+    void moveFirst() override;
+    void moveLast() override;
+    qint64 recordCount() override;
+    QVariant value(int index) const override;
+    void addNew() override;
+    void setValue(int index, const QVariant& value) override;
+    void update() override;
+    void cancelUpdate() override;
+    void deleteCurrent() override;
+
+private:
+    enum class Edit { None, Changing, Adding };
+
+    void ensureOpen() const;
+    void checkColumn(int index) const;
+    bool hasCurrent() const;
+    void leaveEdit();
+    int nextVisible(int from) const;
+    int previousVisible(int from) const;
+
+    MySqlConnection& connection() const;
+    void ensureUpdatable() const;
+    QString tableRef() const;
+    // WHERE text and its values that find this row of the table.
+    QString locate(const Row& row, Params& params) const;
+    void storeNew();
+    Row reread(const QString& where, const Params& params) const;
+
+    std::weak_ptr<MySqlConnection> m_conn;
+    QList<mysql::Column> m_columns;
+    QList<Row> m_rows;
+    std::vector<bool> m_deleted;
+    int m_pos = 0;
+    bool m_open;
+
+    bool m_updatable = false;
+    QString m_db;
+    QString m_table;
+    QList<int> m_key;
+    int m_autoInc = -1;
+
+    Edit m_edit = Edit::None;
+    Row m_buffer;
+    std::vector<bool> m_changed;
+    bool m_stored = false;
+    int m_posBeforeAdd = 0;
+};
+
+class MySqlConnection final : public Connection, public std::enable_shared_from_this<MySqlConnection> {
+public:
+    MySqlConnection() = default;
+    ~MySqlConnection() override { close(); }
+    void connect(const MySqlParams& p);
+
+    Engine engine() const override { return Engine::MySql; }
+    bool isOpen() const override { return m_db != nullptr; }
+    void close() override;
+    qint64 execute(const QString& sql, const Params& params) override;
+    std::unique_ptr<Recordset> open(const QString& sqlOrTable, const Params& params, LockType lock) override;
+    int beginTrans() override;
+    void commitTrans() override;
+    void rollbackTrans() override;
+    int transactionLevel() const override { return m_level; }
+    qint64 lastInsertId() const override { return m_lastInsertId; }
+    QString quote(const QVariant& value) const override;
+    bool tableExists(const QString& table) override;
+    QStringList columnNames(const QString& table) override;
+    void setAccessSql(bool on) override { m_accessSql = on; }
+    bool accessSql() const override { return m_accessSql; }
+
+    // Runs SQL as written (no Access rewrite); rows are read whole.
+    Result run(const QString& sql, const Params& params = {});
+    void ensureOpen() const {
+        if (!m_db) raise(err::ObjectClosed);
+    }
+
+private:
+    QString statement(const QString& sql) const;
+    Result query(const QByteArray& sql);
+    Result prepared(const QByteArray& sql, const Params& params);
+    void drainResults();
+    bool inServerTransaction() const;
+    [[noreturn]] void fail() const { raiseServer(mysql_errno(m_db), mysql_error(m_db)); }
+    void noteInsertId(quint64 id) {
+        if (id != 0) m_lastInsertId = static_cast<qint64>(id);
+    }
+
+    MYSQL* m_db = nullptr;
+    int m_level = 0;
+    qint64 m_lastInsertId = 0;
+    bool m_accessSql = false;
+};
+
+// ---------------------------------------------------------------- connection
+
+void MySqlConnection::connect(const MySqlParams& p) {
+    static std::once_flag libraryInit;
+    std::call_once(libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
+
+    MYSQL* db = mysql_init(nullptr);
+    if (!db) raise(err::AdoProvider, QStringLiteral("No hay memoria para abrir la conexión MySQL."));
+    const unsigned timeout = unsigned(std::max(1, p.connectTimeoutSeconds));
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    const unsigned noLocalFiles = 0;
+    mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+
+    const QByteArray host = p.host.toUtf8();
+    const QByteArray user = p.user.toUtf8();
+    const QByteArray password = p.password.toUtf8();
+    const QByteArray database = p.database.toUtf8();
+    // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, as the local engine does.
+    if (!mysql_real_connect(db, host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : database.constData(), unsigned(p.port), nullptr,
+                            CLIENT_FOUND_ROWS)) {
+        const unsigned code = mysql_errno(db);
+        const QString detail = serverMessage(code, mysql_error(db));
+        mysql_close(db);
+        const QString where = QStringLiteral("%1:%2").arg(p.host).arg(p.port);
+        const int number = mysql::adoErrorNumber(code);
+        if (number == err::AdoAuthentication)
+            raise(number, QStringLiteral("El servidor MySQL %1 rechazó el usuario «%2» o su contraseña. %3")
+                              .arg(where, p.user, detail));
+        if (code == ER_BAD_DB_ERROR)
+            raise(err::AdoProvider, QStringLiteral("No existe la base de datos «%1» en el servidor MySQL %2. %3")
+                                        .arg(p.database, where, detail));
+        raise(err::AdoProvider,
+              QStringLiteral("No se pudo conectar con el servidor MySQL %1. %2").arg(where, detail));
+    }
+    m_db = db;
+    if (p.requireLowerCaseNames) {
+        const Result r = query("SELECT @@lower_case_table_names");
+        mysql::checkLowerCaseTableNames(r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString());
+    }
+}
+
+void MySqlConnection::close() {
+    if (!m_db) return;
+    mysql_close(m_db);
+    m_db = nullptr;
+    m_level = 0;
+}
+
+QString MySqlConnection::statement(const QString& sql) const {
+    if (sql.trimmed().isEmpty())
+        raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
+    return m_accessSql ? rewriteAccessSql(sql, Engine::MySql) : sql;
+}
+
+qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
+    ensureOpen();
+    const Result r = run(statement(sql), params);
+    return r.hasRows ? 0 : r.affected;
+}
+
+std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, const Params& params, LockType lock) {
+    ensureOpen();
+    const QString trimmed = sqlOrTable.trimmed();
+    QString sql;
+    bool editable = lock != LockType::ReadOnly;
+    if (isBareTableName(trimmed)) {
+        QString name = trimmed;
+        if (name.size() > 2 && ((name.startsWith(u'[') && name.endsWith(u']')) ||
+                                (name.startsWith(u'`') && name.endsWith(u'`'))))
+            name = name.mid(1, name.size() - 2);
+        sql = QStringLiteral("SELECT * FROM ") + quoteName(name);
+    } else {
+        sql = statement(sqlOrTable);
+        editable = editable && parseSingleTableSelect(sql).has_value();
+    }
+    return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
+}
+
+Result MySqlConnection::run(const QString& sql, const Params& params) {
+    ensureOpen();
+    const QByteArray text = sql.toUtf8();
+    return params.isEmpty() ? query(text) : prepared(text, params);
+}
+
+void MySqlConnection::drainResults() {
+    while (mysql_more_results(m_db)) {
+        if (mysql_next_result(m_db) > 0) fail();
+        if (MYSQL_RES* extra = mysql_store_result(m_db)) mysql_free_result(extra);
+    }
+}
+
+Result MySqlConnection::query(const QByteArray& sql) {
+    if (mysql_real_query(m_db, sql.constData(), static_cast<unsigned long>(sql.size()))) fail();
+    Result r;
+    MYSQL_RES* res = mysql_store_result(m_db);
+    if (!res) {
+        if (mysql_field_count(m_db) != 0) fail();
+        r.affected = static_cast<qint64>(mysql_affected_rows(m_db));
+        noteInsertId(mysql_insert_id(m_db));
+        drainResults();
+        return r;
+    }
+    ResGuard guard{res};
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    r.hasRows = true;
+    r.columns.reserve(n);
+    for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
+    r.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        Row values(n);
+        for (unsigned i = 0; i < n; ++i)
+            if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
+        r.rows.append(std::move(values));
+    }
+    drainResults();
+    return r;
+}
+
+Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
+    MYSQL_STMT* st = mysql_stmt_init(m_db);
+    if (!st) fail();
+    StmtGuard guard{st};
+    const auto failStmt = [st]() { raiseServer(mysql_stmt_errno(st), mysql_stmt_error(st)); };
+    if (mysql_stmt_prepare(st, sql.constData(), static_cast<unsigned long>(sql.size()))) failStmt();
+    if (mysql_stmt_param_count(st) != static_cast<unsigned long>(params.size()))
+        raise(err::AdoSyntax, QStringLiteral("La sentencia tiene %1 parámetros y se dieron %2 valores.")
+                                  .arg(mysql_stmt_param_count(st))
+                                  .arg(params.size()));
+    ParamBinds binds(params);
+    if (mysql_stmt_bind_param(st, binds.data())) failStmt();
+    if (mysql_stmt_execute(st)) failStmt();
+
+    Result r;
+    const unsigned n = mysql_stmt_field_count(st);
+    if (n == 0) {
+        r.affected = static_cast<qint64>(mysql_stmt_affected_rows(st));
+        noteInsertId(mysql_stmt_insert_id(st));
+        return r;
+    }
+    const my_bool on = 1;
+    mysql_stmt_attr_set(st, STMT_ATTR_UPDATE_MAX_LENGTH, &on);
+    if (mysql_stmt_store_result(st)) failStmt();
+    MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+    if (!meta) failStmt();
+    ResGuard metaGuard{meta};
+    const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    r.hasRows = true;
+
+    std::vector<OutColumn> out(n);
+    std::vector<MYSQL_BIND> bind(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const MYSQL_FIELD& f = fields[i];
+        r.columns.append(mysql::columnOf(f));
+        OutColumn& o = out[i];
+        MYSQL_BIND& b = bind[i];
+        b = MYSQL_BIND{};
+        b.is_null = &o.isNull;
+        b.length = &o.length;
+        b.error = &o.error;
+        switch (f.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONGLONG:
+        case MYSQL_TYPE_YEAR:
+            o.kind = OutColumn::Kind::Int;
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &o.i;
+            b.is_unsigned = (f.flags & UNSIGNED_FLAG) ? 1 : 0;
+            break;
+        case MYSQL_TYPE_FLOAT:
+            o.kind = OutColumn::Kind::Float;
+            b.buffer_type = MYSQL_TYPE_FLOAT;
+            b.buffer = &o.f;
+            break;
+        case MYSQL_TYPE_DOUBLE:
+            o.kind = OutColumn::Kind::Double;
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &o.d;
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+        case MYSQL_TYPE_TIME:
+            o.kind = OutColumn::Kind::Time;
+            b.buffer_type = f.type == MYSQL_TYPE_NEWDATE ? MYSQL_TYPE_DATE : f.type;
+            b.buffer = &o.t;
+            break;
+        default:
+            o.kind = OutColumn::Kind::Bytes;
+            o.bytes.resize(qsizetype(std::max<unsigned long>(f.max_length, 64)) + 1);
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = o.bytes.data();
+            b.buffer_length = static_cast<unsigned long>(o.bytes.size());
+            break;
+        }
+    }
+    if (mysql_stmt_bind_result(st, bind.data())) failStmt();
+    r.rows.reserve(static_cast<qsizetype>(mysql_stmt_num_rows(st)));
+    for (;;) {
+        const int rc = mysql_stmt_fetch(st);
+        if (rc == MYSQL_NO_DATA) break;
+        if (rc == 1) failStmt();
+        Row values(n);
+        for (unsigned i = 0; i < n; ++i) {
+            OutColumn& o = out[i];
+            if (o.isNull) continue;
+            const mysql::Column& c = r.columns.at(i);
+            switch (o.kind) {
+            case OutColumn::Kind::Int:
+                values[i] = mysql::integerValue(o.i, c);
+                break;
+            case OutColumn::Kind::Float: {
+                // Shortest text of the single, so 0.1 reads 0.1 as with a plain query.
+                char text[32];
+                const auto res = std::to_chars(text, text + sizeof text, o.f);
+                values[i] = QByteArray(text, res.ptr - text).toDouble();
+                break;
+            }
+            case OutColumn::Kind::Double:
+                values[i] = o.d;
+                break;
+            case OutColumn::Kind::Time:
+                values[i] = mysql::timeValue(o.t, c);
+                break;
+            case OutColumn::Kind::Bytes:
+                if (o.length > bind[i].buffer_length) {
+                    QByteArray whole(qsizetype(o.length), Qt::Uninitialized);
+                    MYSQL_BIND wb{};
+                    unsigned long got = 0;
+                    wb.buffer_type = MYSQL_TYPE_STRING;
+                    wb.buffer = whole.data();
+                    wb.buffer_length = o.length;
+                    wb.length = &got;
+                    if (mysql_stmt_fetch_column(st, &wb, i, 0)) failStmt();
+                    values[i] = mysql::decodeText(c, whole.constData(), o.length);
+                } else {
+                    values[i] = mysql::decodeText(c, o.bytes.constData(), o.length);
+                }
+                break;
+            }
+        }
+        r.rows.append(std::move(values));
+    }
+    return r;
+}
+
+bool MySqlConnection::inServerTransaction() const {
+    unsigned status = 0;
+    mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+// Level 1 is a server transaction, deeper levels are savepoints. A DDL
+// statement (CREATE, ALTER, DROP, ...) commits the open transaction implicitly
+// and drops its savepoints; the schema upgrade runs its DDL outside any
+// transaction. Ending a level the server already committed does nothing.
+int MySqlConnection::beginTrans() {
+    ensureOpen();
+    if (m_level == 0)
+        query("START TRANSACTION");
+    else
+        query(QByteArrayLiteral("SAVEPOINT pellavo_sp") + QByteArray::number(m_level + 1));
+    return ++m_level;
+}
+
+void MySqlConnection::commitTrans() {
+    ensureOpen();
+    if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción abierta."));
+    const int level = m_level--;
+    if (level == 1)
+        query("COMMIT");
+    else if (inServerTransaction())
+        query(QByteArrayLiteral("RELEASE SAVEPOINT pellavo_sp") + QByteArray::number(level));
+}
+
+void MySqlConnection::rollbackTrans() {
+    ensureOpen();
+    if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción abierta."));
+    const int level = m_level--;
+    if (level == 1) {
+        query("ROLLBACK");
+    } else if (inServerTransaction()) {
+        const QByteArray name = QByteArrayLiteral("pellavo_sp") + QByteArray::number(level);
+        query("ROLLBACK TO SAVEPOINT " + name);
+        query("RELEASE SAVEPOINT " + name);
+    }
+}
+
+QString MySqlConnection::quote(const QVariant& v) const {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QString::number(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QString::number(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!qIsFinite(d)) return QStringLiteral("NULL");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: {
+        const QString text = isoTextOfDate(v);
+        return text.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return b.isEmpty() ? QStringLiteral("''") : QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + QLatin1Char('\'');
+    }
+    default:
+        break;
+    }
+    ensureOpen();
+    const QByteArray text = v.toString().toUtf8();
+    QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n = mysql_real_escape_string(m_db, escaped.data(), text.constData(),
+                                                     static_cast<unsigned long>(text.size()));
+    escaped.truncate(qsizetype(n));
+    // A quote escaped as '' reads the same to the server and to the Access rewrite.
+    escaped.replace("\\'", "''");
+    return QLatin1Char('\'') + QString::fromUtf8(escaped) + QLatin1Char('\'');
+}
+
+bool MySqlConnection::tableExists(const QString& table) {
+    const Result r = run(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                        "WHERE table_schema = DATABASE() AND table_name = ?"),
+                         {table});
+    return !r.rows.isEmpty() && r.rows.first().value(0).toLongLong() > 0;
+}
+
+QStringList MySqlConnection::columnNames(const QString& table) {
+    const Result r = run(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                        "WHERE table_schema = DATABASE() AND table_name = ? "
+                                        "ORDER BY ordinal_position"),
+                         {table});
+    QStringList names;
+    for (const Row& row : r.rows) names.append(row.value(0).toString());
+    return names;
+}
+
+// ---------------------------------------------------------------- recordset
+
+MySqlRecordset::MySqlRecordset(std::weak_ptr<MySqlConnection> conn, Result result, bool updatable)
+    : m_conn(std::move(conn)), m_columns(std::move(result.columns)), m_rows(std::move(result.rows)),
+      m_deleted(size_t(m_rows.size()), false), m_open(result.hasRows) {
+    m_fieldNames.reserve(m_columns.size());
+    for (const mysql::Column& c : std::as_const(m_columns)) m_fieldNames.append(c.name);
+    // Updatable when every column comes straight from one table.
+    if (updatable && !m_columns.isEmpty()) {
+        const mysql::Column& first = m_columns.first();
+        bool oneTable = !first.orgTable.isEmpty();
+        for (const mysql::Column& c : std::as_const(m_columns))
+            if (c.orgTable != first.orgTable || c.db != first.db || c.orgName.isEmpty()) oneTable = false;
+        if (oneTable) {
+            m_updatable = true;
+            m_db = first.db;
+            m_table = first.orgTable;
+            for (int i = 0; i < m_columns.size(); ++i) {
+                if (m_columns.at(i).flags & PRI_KEY_FLAG) m_key.append(i);
+                if (m_columns.at(i).flags & AUTO_INCREMENT_FLAG) m_autoInc = i;
+            }
+        }
+    }
+    m_pos = nextVisible(-1);
+}
+
+void MySqlRecordset::ensureOpen() const {
+    if (!m_open) raise(err::ObjectClosed);
+}
+
+void MySqlRecordset::close() {
+    m_open = false;
+    m_edit = Edit::None;
+    m_rows.clear();
+    m_deleted.clear();
+    m_pos = 0;
+}
+
+int MySqlRecordset::nextVisible(int from) const {
+    int i = from + 1;
+    while (i < m_rows.size() && m_deleted[size_t(i)]) ++i;
+    return std::min<int>(i, int(m_rows.size()));
+}
+
+int MySqlRecordset::previousVisible(int from) const {
+    int i = from - 1;
+    while (i >= 0 && m_deleted[size_t(i)]) --i;
+    return std::max(i, -1);
+}
+
+bool MySqlRecordset::eof() const {
+    ensureOpen();
+    if (m_edit == Edit::Adding) return false;
+    return m_pos >= m_rows.size();
+}
+
+bool MySqlRecordset::bof() const {
+    ensureOpen();
+    if (m_edit == Edit::Adding) return false;
+    return m_pos < 0 || nextVisible(-1) >= m_rows.size();
+}
+
+bool MySqlRecordset::hasCurrent() const {
+    return m_pos >= 0 && m_pos < m_rows.size() && !m_deleted[size_t(m_pos)];
+}
+
+// Moving away from an edited row stores it first.
+void MySqlRecordset::leaveEdit() {
+    if (m_edit == Edit::None) return;
+    const bool untouchedNew = m_edit == Edit::Adding && !m_stored &&
+                              std::none_of(m_changed.begin(), m_changed.end(), [](bool c) { return c; });
+    if (untouchedNew)
+        cancelUpdate();
+    else
+        update();
+}
+
+void MySqlRecordset::moveNext() {
+    ensureOpen();
+    leaveEdit();
+    if (m_pos >= m_rows.size()) raise(err::BofOrEof);
+    m_pos = nextVisible(m_pos);
+}
+
+void MySqlRecordset::movePrevious() {
+    ensureOpen();
+    leaveEdit();
+    if (m_pos < 0) raise(err::BofOrEof);
+    m_pos = previousVisible(m_pos);
+}
+
+void MySqlRecordset::moveFirst() {
+    ensureOpen();
+    leaveEdit();
+    const int first = nextVisible(-1);
+    if (first >= m_rows.size()) raise(err::BofOrEof);
+    m_pos = first;
+}
+
+void MySqlRecordset::moveLast() {
+    ensureOpen();
+    leaveEdit();
+    const int last = previousVisible(int(m_rows.size()));
+    if (last < 0) raise(err::BofOrEof);
+    m_pos = last;
+}
+
+qint64 MySqlRecordset::recordCount() {
+    ensureOpen();
+    return std::count(m_deleted.begin(), m_deleted.end(), false);
+}
+
+void MySqlRecordset::checkColumn(int index) const {
+    ensureOpen();
+    if (index < 0 || index >= m_columns.size()) raise(err::SubscriptOutOfRange);
+}
+
+QVariant MySqlRecordset::value(int index) const {
+    checkColumn(index);
+    if (m_edit == Edit::Adding) {
+        // Reading the auto-numbered key of a new row stores the row to learn it.
+        if (index == m_autoInc && !m_stored && !m_changed[size_t(index)])
+            const_cast<MySqlRecordset*>(this)->storeNew();
+        return m_buffer.at(index);
+    }
+    if (!hasCurrent()) raise(err::BofOrEof);
+    if (m_edit == Edit::Changing) return m_buffer.at(index);
+    return m_rows.at(m_pos).at(index);
+}
+
+MySqlConnection& MySqlRecordset::connection() const {
+    const std::shared_ptr<MySqlConnection> conn = m_conn.lock();
+    if (!conn || !conn->isOpen()) raise(err::ObjectClosed);
+    return *conn;
+}
+
+void MySqlRecordset::ensureUpdatable() const {
+    ensureOpen();
+    if (!m_updatable)
+        raise(err::NotUpdatable,
+              QStringLiteral("El conjunto de registros no admite cambios: se abrió de solo lectura o no sale de "
+                             "una sola tabla."));
+}
+
+QString MySqlRecordset::tableRef() const {
+    return m_db.isEmpty() ? quoteName(m_table) : quoteName(m_db) + QLatin1Char('.') + quoteName(m_table);
+}
+
+QString MySqlRecordset::locate(const Row& row, Params& params) const {
+    QStringList terms;
+    const auto add = [&](int i) {
+        terms.append(quoteName(m_columns.at(i).orgName) + QStringLiteral(" <=> ?"));
+        params.append(row.at(i));
+    };
+    if (!m_key.isEmpty()) {
+        for (int i : m_key) add(i);
+    } else {
+        // Keyless table: every original value. Single-precision columns do not
+        // compare exactly with the value read back, so they are left out.
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (m_columns.at(i).type != MYSQL_TYPE_FLOAT) add(i);
+        if (terms.isEmpty())
+            for (int i = 0; i < m_columns.size(); ++i) add(i);
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+Row MySqlRecordset::reread(const QString& where, const Params& params) const {
+    QStringList names;
+    for (const mysql::Column& c : m_columns) names.append(quoteName(c.orgName));
+    Result r = connection().run(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM ") + tableRef() + QStringLiteral(" WHERE ") + where +
+                                    QStringLiteral(" LIMIT 1"),
+                                params);
+    return r.rows.isEmpty() ? Row() : r.rows.first();
+}
+
+void MySqlRecordset::addNew() {
+    ensureUpdatable();
+    leaveEdit();
+    m_posBeforeAdd = m_pos;
+    m_edit = Edit::Adding;
+    m_buffer = Row(m_columns.size());
+    m_changed.assign(size_t(m_columns.size()), false);
+    m_stored = false;
+}
+
+void MySqlRecordset::setValue(int index, const QVariant& value) {
+    checkColumn(index);
+    ensureUpdatable();
+    if (m_edit == Edit::None) {
+        if (!hasCurrent()) raise(err::BofOrEof);
+        m_edit = Edit::Changing;
+        m_buffer = m_rows.at(m_pos);
+        m_changed.assign(size_t(m_columns.size()), false);
+    }
+    m_buffer[index] = value;
+    m_changed[size_t(index)] = true;
+}
+
+void MySqlRecordset::storeNew() {
+    QStringList names;
+    QStringList marks;
+    Params params;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_changed[size_t(i)]) continue;
+        names.append(quoteName(m_columns.at(i).orgName));
+        marks.append(QStringLiteral("?"));
+        params.append(m_buffer.at(i));
+    }
+    MySqlConnection& conn = connection();
+    conn.run(QStringLiteral("INSERT INTO ") + tableRef() + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                 QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+             params);
+    if (m_autoInc >= 0 && !m_changed[size_t(m_autoInc)]) m_buffer[m_autoInc] = conn.lastInsertId();
+    m_stored = true;
+    m_changed.assign(m_changed.size(), false);
+}
+
+void MySqlRecordset::update() {
+    ensureOpen();
+    if (m_edit == Edit::None) return;
+    ensureUpdatable();
+    MySqlConnection& conn = connection();
+    QStringList sets;
+    Params values;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_changed[size_t(i)]) continue;
+        sets.append(quoteName(m_columns.at(i).orgName) + QStringLiteral(" = ?"));
+        values.append(m_buffer.at(i));
+    }
+
+    if (m_edit == Edit::Adding) {
+        if (!m_stored) {
+            storeNew();
+        } else if (!sets.isEmpty()) {
+            Params where;
+            const QString cond = locate(m_buffer, where);
+            conn.run(QStringLiteral("UPDATE ") + tableRef() + QStringLiteral(" SET ") +
+                         sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + cond +
+                         QStringLiteral(" LIMIT 1"),
+                     values + where);
+        }
+        Row row = m_buffer;
+        if (!m_key.isEmpty() || m_autoInc >= 0) {
+            Params where;
+            QString cond;
+            if (m_autoInc >= 0) {
+                cond = quoteName(m_columns.at(m_autoInc).orgName) + QStringLiteral(" = ?");
+                where.append(m_buffer.at(m_autoInc));
+            } else {
+                cond = locate(m_buffer, where);
+            }
+            const Row stored = reread(cond, where);
+            if (!stored.isEmpty()) row = stored;
+        }
+        m_rows.append(row);
+        m_deleted.push_back(false);
+        m_pos = int(m_rows.size()) - 1;
+        m_edit = Edit::None;
+        m_stored = false;
+        return;
+    }
+
+    // Changing the current row.
+    if (!sets.isEmpty()) {
+        Params where;
+        const QString cond = locate(m_rows.at(m_pos), where);
+        const qint64 n = conn.run(QStringLiteral("UPDATE ") + tableRef() + QStringLiteral(" SET ") +
+                                      sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + cond +
+                                      QStringLiteral(" LIMIT 1"),
+                                  values + where)
+                             .affected;
+        if (n == 0)
+            raise(err::AdoProvider,
+                  QStringLiteral("No se encontró la fila para actualizarla: cambió o se borró después de leerla."));
+        Row row = m_buffer;
+        if (!m_key.isEmpty()) {
+            Params keyWhere;
+            const QString keyCond = locate(m_buffer, keyWhere);
+            const Row stored = reread(keyCond, keyWhere);
+            if (!stored.isEmpty()) row = stored;
+        }
+        m_rows[m_pos] = row;
+    }
+    m_edit = Edit::None;
+}
+
+void MySqlRecordset::cancelUpdate() {
+    ensureOpen();
+    if (m_edit == Edit::Adding) {
+        if (m_stored) {
+            Params where;
+            const QString cond = m_autoInc >= 0 ? quoteName(m_columns.at(m_autoInc).orgName) + QStringLiteral(" = ?")
+                                                : locate(m_buffer, where);
+            if (m_autoInc >= 0) where.append(m_buffer.at(m_autoInc));
+            connection().run(QStringLiteral("DELETE FROM ") + tableRef() + QStringLiteral(" WHERE ") + cond +
+                                 QStringLiteral(" LIMIT 1"),
+                             where);
+        }
+        m_pos = m_posBeforeAdd;
+    }
+    m_edit = Edit::None;
+    m_stored = false;
+}
+
+void MySqlRecordset::deleteCurrent() {
+    ensureUpdatable();
+    if (m_edit == Edit::Adding) {
+        cancelUpdate();
+        return;
+    }
+    m_edit = Edit::None;
+    if (!hasCurrent()) raise(err::BofOrEof);
+    Params where;
+    const QString cond = locate(m_rows.at(m_pos), where);
+    connection().run(QStringLiteral("DELETE FROM ") + tableRef() + QStringLiteral(" WHERE ") + cond +
+                         QStringLiteral(" LIMIT 1"),
+                     where);
+    m_deleted[size_t(m_pos)] = true;
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> openMySql(const MySqlParams& params) {
+    auto conn = std::make_shared<MySqlConnection>();
+    conn->connect(params);
+    return conn;
+}
+
 }  // namespace pellavo::db
