@@ -1,0 +1,35 @@
+// Small text files of the program folder: whole-file reads that never fail
+// loudly, and the shared line writer.
+#pragma once
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <optional>
+
+class QByteArray;
+
+namespace pellavo {
+
+// Line end written after a line (the same CR LF the files always had).
+inline constexpr char kLineEnd[] = "\r\n";
+
+// Opens the file for output (created or emptied), writes the text and a line
+// end, and closes it. Every error is ignored.
+void GuardarArchivo(const QString& path, const QString& text);
+
+// Whole content of a small text file, UTF-8 when it decodes as such and
+// Latin-1 otherwise. Nothing when the file is missing or unreadable; files
+// larger than 1 MiB are read up to that size.
+std::optional<QString> readTextFile(const QString& path);
+
+// Lines split at CR LF, CR or LF; a final line end adds no empty line, so an
+// empty text has no lines.
+QStringList splitLines(const QString& text);
+
+// First line of the file; nothing when it is missing, unreadable or empty.
+std::optional<QString> readFirstLine(const QString& path);
+
+// Replaces the file's content. ownerOnly makes it readable and writable by
+// its owner alone, also when it already existed. False on failure.
+bool writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
+
+}  // namespace pellavo
