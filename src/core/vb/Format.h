@@ -1,16 +1,56 @@
 // VB-compatible conversions: Format, Val, CDbl, IsNumeric, CStr, CDate.
+// Locale marks: the decimal mark is G().Separador_Decimal, the grouping mark
+// the other one of "," and "." .
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+
+class QDate;
+class QDateTime;
 
 namespace pellavo {
 
 // VB Format of a number or date with a pattern ("#,##0.00", "dd/mm/yyyy", ...).
 // Halves round away from zero; grouping and decimal marks come from the locale.
+// A QVariant holding a date formats as a date, a number or numeric text as a
+// number, other text is returned unchanged and Null gives "".
 QString Format(const QVariant& value, const QString& pattern);
 QString Format(double value, const QString& pattern);
+QString Format(const QDate& value, const QString& pattern);
+QString Format(const QDateTime& value, const QString& pattern);
 
 // Leading number of a text, point as the decimal mark ("2,5" -> 2).
 double Val(const QString& text);
+
+// Locale conversions. Null raises 94; text that is not a number (or date)
+// raises 13; out of range raises 6.
+double CDbl(const QVariant& value);
+bool IsNumeric(const QVariant& value);
+QString CStr(const QVariant& value);
+QDateTime CDate(const QVariant& value);
+bool IsDate(const QVariant& value);
+qint16 CInt(const QVariant& value);  // halves to even, as VB
+qint32 CLng(const QVariant& value);  // halves to even, as VB
+bool CBool(const QVariant& value);   // non-zero is true
+
+// VB division: x / 0 raises 11, 0 / 0 and an infinite result raise 6.
+double Dividir(double dividend, double divisor);
+
+// Date <-> VB date number (days since 30/12/1899, time as the fraction).
+double dateToSerial(const QDateTime& value);
+QDateTime serialToDate(double serial);
+
+// Marks of the locale (Separador_Decimal and the other one).
+QChar decimalMark();
+QChar groupMark();
+// Reads Separador_Decimal from the system locale; called once at start.
+void initDecimalSeparator();
+// A "." typed in a number box becomes "," when that is the decimal mark;
+// any other key is returned unchanged.
+int decimalKey(int keyAscii);
+// Every "." becomes the locale's decimal mark (when that is ",").
+QString toLocaleDecimal(const QString& text);
+// Every "," becomes "." (numbers sent to the cloud).
+QString toPointDecimal(const QString& text);
 
 }  // namespace pellavo

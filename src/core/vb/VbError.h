@@ -23,10 +23,14 @@ namespace err {
 constexpr int InvalidProcedureCall = 5;
 constexpr int Overflow = 6;
 constexpr int SubscriptOutOfRange = 9;
+constexpr int DivisionByZero = 11;
 constexpr int TypeMismatch = 13;
+constexpr int BadFileNameOrNumber = 52;
 constexpr int FileNotFound = 53;
+constexpr int FileAlreadyExists = 58;
 constexpr int InputPastEndOfFile = 62;
 constexpr int PathFileAccess = 75;
+constexpr int PermissionDenied = 70;
 constexpr int PathNotFound = 76;
 constexpr int ObjectNotSet = 91;
 constexpr int InvalidUseOfNull = 94;
@@ -34,7 +38,9 @@ constexpr int ObjectUnloaded = 364;
 constexpr int InvalidPropertyValue = 380;
 constexpr int FormAlreadyDisplayed = 400;
 constexpr int CantShowNonModal = 401;
+constexpr int ObjectRequired = 424;
 constexpr int BofOrEof = 3021;
+constexpr int ItemNotFound = 3265;
 constexpr int ObjectClosed = 3704;
 constexpr int DialogCancelled = 32755;
 // ADO errors are negative HRESULTs.

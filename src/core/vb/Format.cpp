@@ -1,0 +1,550 @@
+#include "core/vb/Format.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QVarLengthArray>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/vb/VbNumber.h"
+
+namespace pellavo {
+namespace {
+
+using namespace vbimpl;
+
+using Out = QVarLengthArray<char16_t, 128>;
+
+void put(Out& out, QStringView s) {
+    out.append(reinterpret_cast<const char16_t*>(s.data()), s.size());
+}
+
+// ---------------------------------------------------------------- patterns
+
+enum class Ph : quint8 { Zero, Hash, Literal };
+
+struct Tok {
+    Ph kind;
+    QString text;
+};
+
+// One section of a number pattern, e.g. "#,##0.00 Kg".
+struct NumSection {
+    bool empty = true;
+    bool literalOnly = false;  // no placeholder: the text alone
+    QString prefix, suffix;
+    std::vector<Tok> whole;  // placeholders and literals left of the point
+    bool wholeLiterals = false;
+    int wholePlaceholders = 0;
+    int wholeMin = 0;  // digits always shown
+    bool grouping = false;
+    int scale = 0;  // "," right before the point: thousands
+    bool percent = false;
+    bool point = false;
+    std::vector<Tok> frac;
+    bool fracLiterals = false;
+    int fracCount = 0;
+    int fracMin = 0;  // up to the last "0"
+};
+
+enum class D : quint8 {
+    Literal, Day, Day2, DayAbbr, DayName, ShortDate, LongDate, Weekday, Week,
+    Month, Month2, MonthAbbr, MonthName, Quarter, DayOfYear, Year2, Year4,
+    Hour, Hour2, Minute, Minute2, Second, Second2, Time, AmPm, AmPmLower, AP, APLower
+};
+
+struct DateTok {
+    D kind;
+    QString text;
+};
+
+struct Compiled {
+    enum Kind { General, Number, Date } kind = General;
+    NumSection sec[4];
+    int sections = 0;
+    std::vector<DateTok> date;
+    bool twelveHour = false;
+};
+
+// Raw pieces of a number section before placement.
+enum class Raw : quint8 { Zero, Hash, Point, Comma, Percent, Literal };
+struct RawTok {
+    Raw kind;
+    QString text;
+};
+
+std::vector<RawTok> lexNumber(QStringView s) {
+    std::vector<RawTok> toks;
+    auto literal = [&](QStringView t) {
+        if (!toks.empty() && toks.back().kind == Raw::Literal) toks.back().text += t;
+        else toks.push_back({Raw::Literal, t.toString()});
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        switch (c.unicode()) {
+        case u'0': toks.push_back({Raw::Zero, {}}); break;
+        case u'#': toks.push_back({Raw::Hash, {}}); break;
+        case u'.': toks.push_back({Raw::Point, {}}); break;
+        case u',': toks.push_back({Raw::Comma, {}}); break;
+        case u'%': toks.push_back({Raw::Percent, QStringLiteral("%")}); break;
+        case u'"': {
+            const qsizetype end = s.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? s.size() : end;
+            literal(s.mid(i + 1, stop - i - 1));
+            i = stop;
+            break;
+        }
+        case u'\\':
+            if (i + 1 < s.size()) literal(s.mid(++i, 1));
+            break;
+        default: literal(s.mid(i, 1));
+        }
+    }
+    return toks;
+}
+
+NumSection compileNumber(QStringView s) {
+    NumSection sec;
+    sec.empty = s.isEmpty();
+    const std::vector<RawTok> toks = lexNumber(s);
+    const int n = int(toks.size());
+    auto isDigit = [&](int i) { return toks[i].kind == Raw::Zero || toks[i].kind == Raw::Hash; };
+    int first = -1, point = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        if (toks[i].kind == Raw::Percent) sec.percent = true;
+        if (isDigit(i)) {
+            if (first < 0) first = i;
+            last = i;
+        } else if (toks[i].kind == Raw::Point && point < 0) {
+            point = i;
+            if (first < 0) first = i;
+        }
+    }
+    auto literalText = [](const RawTok& t) {
+        switch (t.kind) {
+        case Raw::Point: return QStringLiteral(".");
+        case Raw::Comma: return QStringLiteral(",");
+        case Raw::Zero: return QStringLiteral("0");
+        case Raw::Hash: return QStringLiteral("#");
+        default: return t.text;
+        }
+    };
+    if (first < 0) {
+        sec.literalOnly = true;
+        for (const RawTok& t : toks) sec.prefix += literalText(t);
+        return sec;
+    }
+    for (int i = 0; i < first; ++i) sec.prefix += literalText(toks[i]);
+    // Whole part: from the first placeholder to the point, or to the last
+    // placeholder and the commas right after it.
+    int wholeEnd = point >= 0 ? point : last + 1;
+    if (point < 0)
+        while (wholeEnd < n && toks[wholeEnd].kind == Raw::Comma) ++wholeEnd;
+    for (int i = first; i < wholeEnd; ++i) {
+        const RawTok& t = toks[i];
+        if (t.kind == Raw::Comma) {
+            bool digitFollows = false;
+            for (int j = i + 1; j < wholeEnd && !digitFollows; ++j) digitFollows = isDigit(j);
+            if (digitFollows) sec.grouping = true;
+            else ++sec.scale;
+            continue;
+        }
+        if (t.kind == Raw::Zero || t.kind == Raw::Hash) {
+            sec.whole.push_back({t.kind == Raw::Zero ? Ph::Zero : Ph::Hash, {}});
+            ++sec.wholePlaceholders;
+        } else {
+            sec.whole.push_back({Ph::Literal, literalText(t)});
+            sec.wholeLiterals = true;
+        }
+    }
+    bool seenZero = false;
+    for (const Tok& t : sec.whole) {
+        if (t.kind == Ph::Zero) seenZero = true;
+        if (seenZero && t.kind != Ph::Literal) ++sec.wholeMin;
+    }
+    int suffixFrom = wholeEnd;
+    if (point >= 0) {
+        sec.point = true;
+        suffixFrom = std::max(point, last) + 1;
+        for (int i = point + 1; i < suffixFrom; ++i) {
+            const RawTok& t = toks[i];
+            if (t.kind == Raw::Zero || t.kind == Raw::Hash) {
+                sec.frac.push_back({t.kind == Raw::Zero ? Ph::Zero : Ph::Hash, {}});
+                ++sec.fracCount;
+                if (t.kind == Raw::Zero) sec.fracMin = sec.fracCount;
+            } else {
+                sec.frac.push_back({Ph::Literal, literalText(t)});
+                sec.fracLiterals = true;
+            }
+        }
+    }
+    for (int i = suffixFrom; i < n; ++i) sec.suffix += literalText(toks[i]);
+    return sec;
+}
+
+bool isDateLetter(QChar c) {
+    switch (c.toLower().unicode()) {
+    case u'd': case u'm': case u'y': case u'h': case u'n': case u's': case u'w': case u'q': return true;
+    default: return false;
+    }
+}
+
+std::vector<DateTok> compileDate(QStringView s, bool& twelveHour) {
+    std::vector<DateTok> toks;
+    auto literal = [&](QStringView t) {
+        if (!toks.empty() && toks.back().kind == D::Literal) toks.back().text += t;
+        else toks.push_back({D::Literal, t.toString()});
+    };
+    auto run = [&](qsizetype i, char16_t lower) {
+        qsizetype k = i;
+        while (k < s.size() && s[k].toLower() == QChar(lower)) ++k;
+        return int(k - i);
+    };
+    auto previousIsHour = [&] {
+        for (auto it = toks.rbegin(); it != toks.rend(); ++it)
+            if (it->kind != D::Literal) return it->kind == D::Hour || it->kind == D::Hour2;
+        return false;
+    };
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        const char16_t lc = c.toLower().unicode();
+        auto starts = [&](QStringView w) { return s.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0; };
+        if (c == u'"') {
+            const qsizetype end = s.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? s.size() : end;
+            literal(s.mid(i + 1, stop - i - 1));
+            i = stop + 1;
+            continue;
+        }
+        if (c == u'\\') {
+            if (i + 1 < s.size()) literal(s.mid(i + 1, 1));
+            i += 2;
+            continue;
+        }
+        if (lc == u'a' && starts(u"am/pm")) {
+            toks.push_back({s[i] == u'a' ? D::AmPmLower : D::AmPm, {}});
+            twelveHour = true;
+            i += 5;
+            continue;
+        }
+        if (lc == u'a' && starts(u"a/p")) {
+            toks.push_back({s[i] == u'a' ? D::APLower : D::AP, {}});
+            twelveHour = true;
+            i += 3;
+            continue;
+        }
+        D kind = D::Literal;
+        int len = 1;
+        const int r = run(i, lc);
+        switch (lc) {
+        case u'd': {
+            static const D k[] = {D::Day, D::Day2, D::DayAbbr, D::DayName, D::ShortDate, D::LongDate};
+            len = std::min(r, 6);
+            kind = k[len - 1];
+            break;
+        }
+        case u'm':
+            len = std::min(r, 4);
+            if (len <= 2 && previousIsHour()) kind = len == 1 ? D::Minute : D::Minute2;
+            else kind = len == 1 ? D::Month : len == 2 ? D::Month2 : len == 3 ? D::MonthAbbr : D::MonthName;
+            break;
+        case u'y':
+            len = r >= 4 ? 4 : r >= 2 ? 2 : 1;
+            kind = len == 4 ? D::Year4 : len == 2 ? D::Year2 : D::DayOfYear;
+            break;
+        case u'h': len = std::min(r, 2); kind = len == 1 ? D::Hour : D::Hour2; break;
+        case u'n': len = std::min(r, 2); kind = len == 1 ? D::Minute : D::Minute2; break;
+        case u's': len = std::min(r, 2); kind = len == 1 ? D::Second : D::Second2; break;
+        case u'w': len = std::min(r, 2); kind = len == 1 ? D::Weekday : D::Week; break;
+        case u'q': kind = D::Quarter; break;
+        case u't':
+            if (r >= 5) {
+                len = 5;
+                kind = D::Time;
+            }
+            break;
+        default: break;
+        }
+        if (kind == D::Literal) literal(s.mid(i, 1));
+        else toks.push_back({kind, {}});
+        i += len;
+    }
+    return toks;
+}
+
+std::unique_ptr<Compiled> compile(const QString& pattern) {
+    auto c = std::make_unique<Compiled>();
+    if (pattern.isEmpty()) return c;
+    // Sections split at ";" outside quotes; the kind comes from the characters
+    // outside quotes and escapes.
+    QList<QStringView> parts;
+    bool number = false, date = false, quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar ch = pattern[i];
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (ch == u'\\') {
+            ++i;
+        } else if (ch == u';') {
+            parts.append(QStringView(pattern).mid(from, i - from));
+            from = i + 1;
+        } else if (ch == u'0' || ch == u'#') {
+            number = true;
+        } else if (isDateLetter(ch)) {
+            date = true;
+        }
+    }
+    parts.append(QStringView(pattern).mid(from));
+    if (number || !date) {
+        c->kind = Compiled::Number;
+        c->sections = int(std::min<qsizetype>(parts.size(), 4));
+        for (int i = 0; i < c->sections; ++i) c->sec[i] = compileNumber(parts[i]);
+    } else {
+        c->kind = Compiled::Date;
+        c->date = compileDate(pattern, c->twelveHour);
+    }
+    return c;
+}
+
+// Compiled patterns, kept per thread; the last one is checked first.
+const Compiled& compiled(const QString& pattern) {
+    thread_local QHash<QString, std::shared_ptr<const Compiled>> cache;
+    thread_local QString lastPattern;
+    thread_local const Compiled* last = nullptr;
+    if (last && pattern == lastPattern) return *last;
+    auto it = cache.constFind(pattern);
+    if (it == cache.constEnd()) {
+        if (cache.size() >= 512) {
+            last = nullptr;
+            cache.clear();
+        }
+        it = cache.insert(pattern, std::shared_ptr<const Compiled>(compile(pattern)));
+    }
+    lastPattern = pattern;
+    last = it->get();
+    return *last;
+}
+
+// ---------------------------------------------------------------- numbers
+
+void formatSection(Out& out, const NumSection& s, Decimal x, bool minus, QChar dm, QChar gm) {
+    if (s.literalOnly) {
+        put(out, s.prefix);
+        return;
+    }
+    if (x.n) {
+        if (s.percent) x.point += 2;
+        x.point -= 3 * s.scale;
+    }
+    x.roundTo(s.fracCount);
+    if (minus) out.append(u'-');
+    put(out, s.prefix);
+
+    const int wholeDigits = x.point > 0 ? x.point : 0;
+    const int total = std::max(wholeDigits, s.wholeMin);
+    const int pad = total - wholeDigits;
+    auto digit = [&](int i) { return i < pad ? u'0' : char16_t(x.digitAt(i - pad)); };
+    if (!s.wholeLiterals) {
+        for (int i = 0; i < total; ++i) {
+            if (s.grouping && i > 0 && (total - i) % 3 == 0) out.append(gm.unicode());
+            out.append(digit(i));
+        }
+    } else {
+        // Digits fill the placeholders from the right; the first one takes
+        // whatever is left over.
+        const int ph = s.wholePlaceholders;
+        int next = 0, seen = 0;
+        for (const Tok& t : s.whole) {
+            if (t.kind == Ph::Literal) {
+                put(out, t.text);
+                continue;
+            }
+            const int fromRight = ph - 1 - seen;
+            int take = seen == 0 ? std::max(0, total - (ph - 1)) : (fromRight < total ? 1 : 0);
+            ++seen;
+            while (take-- > 0 && next < total) out.append(digit(next++));
+        }
+    }
+
+    if (s.point) {
+        out.append(dm.unicode());
+        int keep = s.fracCount;
+        while (keep > s.fracMin && x.digitAt(x.point + keep - 1) == '0') --keep;
+        int j = 0;
+        for (const Tok& t : s.frac) {
+            if (t.kind == Ph::Literal) {
+                put(out, t.text);
+            } else {
+                if (j < keep) out.append(char16_t(x.digitAt(x.point + j)));
+                ++j;
+            }
+        }
+    }
+    put(out, s.suffix);
+}
+
+QString formatDecimal(const Compiled& c, const Decimal& magnitude, bool negative, bool zero) {
+    const QChar dm = decimalMark();
+    const QChar gm = groupMark();
+    Out out;
+    const NumSection* s = &c.sec[0];
+    bool minus = negative;
+    if (zero && c.sections >= 3 && !c.sec[2].empty) {
+        s = &c.sec[2];
+        minus = false;
+    } else if (negative && c.sections >= 2 && !c.sec[1].empty) {
+        s = &c.sec[1];
+        minus = false;
+    }
+    formatSection(out, *s, magnitude, minus, dm, gm);
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
+}
+
+QString formatNumber(const Compiled& c, double v) {
+    if (!std::isfinite(v)) return {};
+    if (c.kind == Compiled::General) return doubleText(v, decimalMark());
+    Decimal x;
+    x.setDouble(std::fabs(v));
+    return formatDecimal(c, x, v < 0, v == 0);
+}
+
+QString formatInteger(const Compiled& c, qint64 v) {
+    if (c.kind == Compiled::General) return QString::number(v);
+    Decimal x;
+    x.setInteger(v < 0 ? quint64(0) - quint64(v) : quint64(v));
+    return formatDecimal(c, x, v < 0, v == 0);
+}
+
+// ---------------------------------------------------------------- dates
+
+const char16_t* const kDayNames[] = {u"domingo", u"lunes", u"martes", u"miércoles", u"jueves", u"viernes", u"sábado"};
+const char16_t* const kDayAbbr[] = {u"dom", u"lun", u"mar", u"mié", u"jue", u"vie", u"sáb"};
+const char16_t* const kMonthNames[] = {u"enero", u"febrero", u"marzo", u"abril", u"mayo", u"junio", u"julio",
+                                       u"agosto", u"septiembre", u"octubre", u"noviembre", u"diciembre"};
+const char16_t* const kMonthAbbr[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
+                                      u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
+
+void putInt(Out& out, int v, int width) {
+    char b[16];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    for (int k = int(r.ptr - b); k < width; ++k) out.append(u'0');
+    for (const char* p = b; p < r.ptr; ++p) out.append(char16_t(*p));
+}
+
+QString formatDate(const Compiled& c, const QDateTime& dt) {
+    if (!dt.isValid()) return {};
+    if (c.kind != Compiled::Date) {
+        if (c.kind == Compiled::General) return dateText(dt);
+        return formatNumber(c, dateToSerial(dt));
+    }
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const int dow = d.dayOfWeek() % 7;  // 0 = Sunday
+    int hour = t.hour();
+    if (c.twelveHour) hour = hour % 12 == 0 ? 12 : hour % 12;
+    Out out;
+    for (const DateTok& k : c.date) {
+        switch (k.kind) {
+        case D::Literal: put(out, k.text); break;
+        case D::Day: putInt(out, d.day(), 1); break;
+        case D::Day2: putInt(out, d.day(), 2); break;
+        case D::DayAbbr: put(out, kDayAbbr[dow]); break;
+        case D::DayName: put(out, kDayNames[dow]); break;
+        case D::ShortDate: put(out, d.toString(u"dd/MM/yyyy")); break;
+        case D::LongDate:
+            put(out, kDayNames[dow]);
+            put(out, u", ");
+            putInt(out, d.day(), 1);
+            put(out, u" de ");
+            put(out, kMonthNames[d.month() - 1]);
+            put(out, u" de ");
+            putInt(out, d.year(), 4);
+            break;
+        case D::Weekday: putInt(out, dow + 1, 1); break;
+        case D::Week: {
+            const int jan1 = QDate(d.year(), 1, 1).dayOfWeek() % 7;
+            putInt(out, (d.dayOfYear() - 1 + jan1) / 7 + 1, 1);
+            break;
+        }
+        case D::Month: putInt(out, d.month(), 1); break;
+        case D::Month2: putInt(out, d.month(), 2); break;
+        case D::MonthAbbr: put(out, kMonthAbbr[d.month() - 1]); break;
+        case D::MonthName: put(out, kMonthNames[d.month() - 1]); break;
+        case D::Quarter: putInt(out, (d.month() - 1) / 3 + 1, 1); break;
+        case D::DayOfYear: putInt(out, d.dayOfYear(), 1); break;
+        case D::Year2: putInt(out, d.year() % 100, 2); break;
+        case D::Year4: putInt(out, d.year(), 4); break;
+        case D::Hour: putInt(out, hour, 1); break;
+        case D::Hour2: putInt(out, hour, 2); break;
+        case D::Minute: putInt(out, t.minute(), 1); break;
+        case D::Minute2: putInt(out, t.minute(), 2); break;
+        case D::Second: putInt(out, t.second(), 1); break;
+        case D::Second2: putInt(out, t.second(), 2); break;
+        case D::Time: put(out, t.toString(u"HH:mm:ss")); break;
+        case D::AmPm: put(out, t.hour() < 12 ? u"AM" : u"PM"); break;
+        case D::AmPmLower: put(out, t.hour() < 12 ? u"am" : u"pm"); break;
+        case D::AP: put(out, t.hour() < 12 ? u"A" : u"P"); break;
+        case D::APLower: put(out, t.hour() < 12 ? u"a" : u"p"); break;
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
+}
+
+}  // namespace
+
+QString Format(double value, const QString& pattern) {
+    const Compiled& c = compiled(pattern);
+    if (c.kind == Compiled::Date) {
+        if (!std::isfinite(value) || std::fabs(value) > 2958465.0) return {};
+        return formatDate(c, serialToDate(value));
+    }
+    return formatNumber(c, value);
+}
+
+QString Format(const QDateTime& value, const QString& pattern) { return formatDate(compiled(pattern), value); }
+
+QString Format(const QDate& value, const QString& pattern) {
+    if (!value.isValid()) return {};
+    return formatDate(compiled(pattern), QDateTime(value, QTime(0, 0)));
+}
+
+QString Format(const QVariant& value, const QString& pattern) {
+    if (isNull(value)) return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate: return Format(value.toDate(), pattern);
+    case QMetaType::QDateTime: return Format(value.toDateTime(), pattern);
+    case QMetaType::QTime: return Format(QDateTime(serialBase(), value.toTime()), pattern);
+    case QMetaType::Bool: return Format(value.toBool() ? -1.0 : 0.0, pattern);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort: {
+        const Compiled& c = compiled(pattern);
+        if (c.kind == Compiled::Date) return Format(value.toDouble(), pattern);
+        return formatInteger(c, value.toLongLong());
+    }
+    default: break;
+    }
+    if (isNumberType(value)) return Format(value.toDouble(), pattern);
+    if (!value.canConvert<QString>()) return {};
+    const QString text = value.toString();
+    double number = 0;
+    bool isNumber = false;
+    try {
+        isNumber = parseLocaleNumber(text, decimalMark(), groupMark(), number);
+    } catch (const std::exception&) {
+        return text;
+    }
+    if (isNumber) return Format(number, pattern);
+    QDateTime dt;
+    if (parseDateText(text, dt)) return Format(dt, pattern);
+    return text;
+}
+
+}  // namespace pellavo
