@@ -708,21 +708,24 @@ QString MySqlConnection::quote(const QVariant& v) const {
     const unsigned long n = mysql_real_escape_string(m_db, escaped.data(), text.constData(),
                                                      static_cast<unsigned long>(text.size()));
     escaped.truncate(qsizetype(n));
-    // A quote escaped as '' reads the same to the server and to the Access rewrite.
-    escaped.replace("\\'", "''");
+    // A quote escaped as '' reads the same to the server and to the Access
+    // rewrite (under NO_BACKSLASH_ESCAPES quotes come doubled already).
+    unsigned status = 0;
+    mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    if (!(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES)) escaped.replace("\\'", "''");
     return QLatin1Char('\'') + QString::fromUtf8(escaped) + QLatin1Char('\'');
 }
 
 bool MySqlConnection::tableExists(const QString& table) {
     const Result r = run(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                                        "WHERE table_schema = DATABASE() AND table_name = ?"),
+                                        "WHERE table_schema = DATABASE() AND LOWER(table_name) = LOWER(?)"),
                          {table});
     return !r.rows.isEmpty() && r.rows.first().value(0).toLongLong() > 0;
 }
 
 QStringList MySqlConnection::columnNames(const QString& table) {
     const Result r = run(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                        "WHERE table_schema = DATABASE() AND table_name = ? "
+                                        "WHERE table_schema = DATABASE() AND LOWER(table_name) = LOWER(?) "
                                         "ORDER BY ordinal_position"),
                          {table});
     QStringList names;

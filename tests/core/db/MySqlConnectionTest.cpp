@@ -153,6 +153,14 @@ TEST_F(MySqlTest, RefusedStatementsKeepTheServerMessage) {
     EXPECT_EQ(errorOf([&] { conn->execute("insert into padre values (?)", {1, 2}); }).number(), err::AdoSyntax);
 }
 
+TEST_F(MySqlTest, LostServerIsAProviderError) {
+    auto other = schema.connect();
+    other->execute("KILL " + QString::number(conn->scalar("select connection_id()").toLongLong()));
+    const VbError e = errorOf([&] { conn->execute("select 1"); });
+    EXPECT_EQ(e.number(), err::AdoProvider);
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("[MySQL 20"))) << e.description().toStdString();
+}
+
 TEST_F(MySqlTest, MixedCaseTableNames) {
     conn->execute("create table Movimientos_Stock (Id int auto_increment primary key, Descripcion varchar(255))");
     conn->execute("insert into movimientos_stock (descripcion) values ('uno')");
@@ -231,6 +239,10 @@ TEST_F(MySqlTest, BoundValuesAreStoredAsGiven) {
                 << conn->quote(v).toStdString() << " access " << access;
         }
     }
+    const QString backslashQuote = QStringLiteral("a\\'b\\");
+    EXPECT_EQ(conn->scalar("select " + conn->quote(backslashQuote)).toString(), backslashQuote);
+    conn->execute("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    EXPECT_EQ(conn->scalar("select " + conn->quote(backslashQuote)).toString(), backslashQuote);
 }
 
 TEST_F(MySqlTest, AccessSqlIsRewrittenOnlyWhenOn) {
