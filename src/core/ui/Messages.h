@@ -7,6 +7,11 @@
 
 class QWidget;
 
+namespace pellavo {
+struct ErrorMessage;
+class VbError;
+}  // namespace pellavo
+
 namespace pellavo::ui {
 
 // VB button sets and answers.
@@ -42,5 +47,24 @@ Answer MsgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Ic
               const QString& title = kDefaultTitle, QWidget* parent = nullptr);
 QString InputBox(const QString& prompt, const QString& title = kDefaultTitle,
                  const QString& defaultText = {}, QWidget* parent = nullptr);
+
+// Shows an error box built by the builders of core/vb/ErrorMessages.h: its
+// text, title and icon, OK only.
+void showError(const ErrorMessage& message, QWidget* parent = nullptr);
+// The usual report: "Error n (d) en procedimiento P de Formulario S",
+// title "Error en P ", critical icon.
+void showError(const VbError& error, const QString& proc, const QString& screen, QWidget* parent = nullptr);
+
+// The answer a box gives when the user just presses Enter: its first button.
+Answer defaultAnswer(Buttons buttons);
+
+// A common-dialog filter "Texto|*.a;*.b|Texto 2|*.c" written as a Qt
+// file-dialog filter "Texto (*.a *.b);;Texto 2 (*.c)". Text without "|" is
+// returned unchanged.
+QString qtFileFilter(const QString& commonDialogFilter);
+
+// For dialogs set so that cancelling is an error: returns the chosen path,
+// or raises 32755 when it is empty (the dialog was cancelled).
+QString cancelIsError(const QString& chosenPath);
 
 }  // namespace pellavo::ui

@@ -1,0 +1,168 @@
+#include "core/ui/FormHelpers.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QTextEdit>
+
+#include "core/Globals.h"
+#include "core/ui/Messages.h"
+#include "core/ui/controls/AutoCombo.h"
+#include "core/ui/controls/MaskedEdit.h"
+
+namespace pellavo::ui {
+
+namespace {
+constexpr int kEnter = 13;
+constexpr int kBackspace = 8;
+}  // namespace
+
+int Solo_Numeros(int keyAscii) {
+    static const QString allowed = QStringLiteral("0123456789-/,.");
+    if (keyAscii == kEnter || keyAscii == kBackspace) return keyAscii;
+    if (keyAscii > 0 && keyAscii <= 0xFFFF && allowed.contains(QChar(char16_t(keyAscii)))) return keyAscii;
+    MsgBox(QStringLiteral("Solo Puede Ingresar Numeros"), Buttons::Ok, Icon::Information,
+           QStringLiteral("IMPORTANTE"));
+    return 0;
+}
+
+int Solo_Letras(int keyAscii) {
+    static const QString allowed =
+        QStringLiteral("abcdefghijklmnñopqrstuvwxyz,ABCDEFGHIJKLMNÑOPQRSTUVWXYZ");
+    if (keyAscii == kEnter || keyAscii == kBackspace || keyAscii == ' ') return keyAscii;
+    if (keyAscii > 0 && keyAscii <= 0xFFFF && allowed.contains(QChar(char16_t(keyAscii)))) return keyAscii;
+    return 0;
+}
+
+namespace {
+
+// The character code a key press types, or 0 for keys that type none.
+int keyAsciiOf(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kEnter;
+    case Qt::Key_Backspace: return kBackspace;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete: return 0;
+    default: break;
+    }
+    const QString t = e->text();
+    if (t.size() != 1) return 0;
+    return t.at(0).unicode();
+}
+
+class KeyPressFilter : public QObject {
+public:
+    KeyPressFilter(QWidget* widget, KeyPressHandler handler) : QObject(widget), m_handler(std::move(handler)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_busy || event->type() != QEvent::KeyPress) return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const int key = keyAsciiOf(ke);
+        if (key == 0) return false;
+        const int result = m_handler(key);
+        if (result == key) return false;
+        if (result == 0) return true;
+        // Another character is typed in place of the one pressed.
+        const QChar c{char16_t(result)};
+        int qtKey = c.toUpper().unicode();
+        if (result == kEnter) qtKey = Qt::Key_Return;
+        if (result == kBackspace) qtKey = Qt::Key_Backspace;
+        QKeyEvent replacement(QEvent::KeyPress, qtKey, Qt::NoModifier, QString(c));
+        m_busy = true;
+        QCoreApplication::sendEvent(watched, &replacement);
+        m_busy = false;
+        return true;
+    }
+
+private:
+    KeyPressHandler m_handler;
+    bool m_busy = false;
+};
+
+// Line edits that belong to a compound control (combo, spin box or date
+// picker, grid and its editors) are not text boxes of the screen.
+bool insideCompound(const QWidget* w, const QWidget* screen) {
+    for (const QWidget* p = w->parentWidget(); p && p != screen; p = p->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p) || p->inherits("pellavo::ui::ReportGrid"))
+            return true;
+    }
+    return false;
+}
+
+void clearTexts(QWidget* screen, bool autoCombos) {
+    if (!screen) return;
+    const QList<QWidget*> all = screen->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (auto* combo = qobject_cast<AutoCombo*>(w)) {
+            if (autoCombos && !insideCompound(combo, screen)) combo->setText(QString());
+            continue;
+        }
+        if (insideCompound(w, screen)) continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!qobject_cast<MaskedEdit*>(edit)) edit->clear();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            plain->clear();
+        } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+            if (!qobject_cast<QTextBrowser*>(rich)) rich->clear();
+        }
+    }
+}
+
+void recolour(QWidget* w, const QColor& text, const QColor& back, bool withText) {
+    QPalette pal = w->palette();
+    if (withText) {
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::ButtonText, text);
+    }
+    pal.setColor(QPalette::Window, back);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+QObject* onKeyPress(QWidget* widget, KeyPressHandler handler) {
+    if (!widget || !handler) return nullptr;
+    return new KeyPressFilter(widget, std::move(handler));
+}
+
+void Limpiar_Controles(QWidget* screen) { clearTexts(screen, true); }
+
+void Limpiar_Textos(QWidget* screen) { clearTexts(screen, false); }
+
+void Aplicar_Colores(QWidget* screen) {
+    if (!screen) return;
+    QColor text(Qt::black);
+    QColor back = QApplication::palette().color(QPalette::Button);
+    if (G().Esquema_Colores == 2) {
+        text = QColor(21, 66, 139);
+        back = QColor(214, 227, 243);
+    }
+    const QList<QWidget*> all = screen->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const bool picture = !label->pixmap().isNull() || label->movie();
+            recolour(label, text, back, !picture);
+        } else if (qobject_cast<QGroupBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w) ||
+                   w->metaObject() == &QFrame::staticMetaObject) {
+            recolour(w, text, back, true);
+        }
+    }
+}
+
+}  // namespace pellavo::ui

@@ -1,0 +1,183 @@
+#include "core/ui/Messages.h"
+
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include "core/vb/ErrorMessages.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::ui {
+
+MessageService::~MessageService() = default;
+
+namespace {
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    Answer answer;
+    const char* text;
+};
+
+QList<ButtonSpec> buttonsOf(Buttons buttons) {
+    const ButtonSpec ok{QMessageBox::Ok, Answer::Ok, "Aceptar"};
+    const ButtonSpec cancel{QMessageBox::Cancel, Answer::Cancel, "Cancelar"};
+    const ButtonSpec abort{QMessageBox::Abort, Answer::Abort, "Anular"};
+    const ButtonSpec retry{QMessageBox::Retry, Answer::Retry, "Reintentar"};
+    const ButtonSpec ignore{QMessageBox::Ignore, Answer::Ignore, "Omitir"};
+    const ButtonSpec yes{QMessageBox::Yes, Answer::Yes, "Sí"};
+    const ButtonSpec no{QMessageBox::No, Answer::No, "No"};
+    switch (buttons) {
+    case Buttons::Ok: return {ok};
+    case Buttons::OkCancel: return {ok, cancel};
+    case Buttons::AbortRetryIgnore: return {abort, retry, ignore};
+    case Buttons::YesNoCancel: return {yes, no, cancel};
+    case Buttons::YesNo: return {yes, no};
+    case Buttons::RetryCancel: return {retry, cancel};
+    }
+    return {ok};
+}
+
+QMessageBox::Icon qtIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Message texts are built with CR LF line breaks.
+QString shownText(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QWidget* ownerOf(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+
+class QtMessageService final : public MessageService {
+public:
+    Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+                  QWidget* parent) override {
+        QMessageBox box(ownerOf(parent));
+        box.setWindowTitle(title);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(shownText(text));
+        box.setIcon(qtIcon(icon));
+        const QList<ButtonSpec> specs = buttonsOf(buttons);
+        QHash<QAbstractButton*, Answer> answers;
+        QAbstractButton* escape = nullptr;
+        QPushButton* first = nullptr;
+        for (const ButtonSpec& spec : specs) {
+            QPushButton* b = box.addButton(spec.button);
+            b->setText(QString::fromUtf8(spec.text));
+            answers.insert(b, spec.answer);
+            if (!first) first = b;
+            if (spec.answer == Answer::Cancel) escape = b;
+        }
+        box.setDefaultButton(first);
+        // Escape answers Cancel when there is one; a lone OK is also closed by Escape.
+        if (!escape && specs.size() == 1) escape = first;
+        box.setEscapeButton(escape);
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        if (clicked && answers.contains(clicked)) return answers.value(clicked);
+        return escape ? answers.value(escape) : defaultAnswer(buttons);
+    }
+
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                     QWidget* parent) override {
+        QInputDialog dlg(ownerOf(parent));
+        dlg.setWindowTitle(title);
+        dlg.setLabelText(shownText(prompt));
+        dlg.setTextValue(defaultText);
+        dlg.setOkButtonText(QStringLiteral("Aceptar"));
+        dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+        if (dlg.exec() != QDialog::Accepted) return {};
+        return dlg.textValue();
+    }
+
+    QString openFile(const QString& caption, const QString& dir, const QString& filter,
+                     QWidget* parent) override {
+        return QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, filter);
+    }
+
+    QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter,
+                     QWidget* parent) override {
+        return QFileDialog::getSaveFileName(ownerOf(parent), caption, suggestedPath, filter);
+    }
+
+    QString chooseFolder(const QString& caption, const QString& dir, QWidget* parent) override {
+        return QFileDialog::getExistingDirectory(ownerOf(parent), caption, dir);
+    }
+};
+
+std::unique_ptr<MessageService>& installed() {
+    static std::unique_ptr<MessageService> service;
+    return service;
+}
+
+}  // namespace
+
+MessageService& messages() {
+    std::unique_ptr<MessageService>& s = installed();
+    if (!s) s = std::make_unique<QtMessageService>();
+    return *s;
+}
+
+std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService> service) {
+    std::unique_ptr<MessageService> previous = std::move(installed());
+    installed() = service ? std::move(service) : std::make_unique<QtMessageService>();
+    return previous;
+}
+
+Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title, QWidget* parent) {
+    return messages().msgBox(text, buttons, icon, title, parent);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, QWidget* parent) {
+    return messages().inputBox(prompt, title, defaultText, parent);
+}
+
+void showError(const ErrorMessage& message, QWidget* parent) {
+    Icon icon = Icon::None;
+    switch (message.icon) {
+    case MsgIcon::None: icon = Icon::None; break;
+    case MsgIcon::Critical: icon = Icon::Critical; break;
+    case MsgIcon::Exclamation: icon = Icon::Exclamation; break;
+    case MsgIcon::Information: icon = Icon::Information; break;
+    case MsgIcon::Question: icon = Icon::Question; break;
+    }
+    messages().msgBox(message.text, Buttons::Ok, icon, message.title, parent);
+}
+
+void showError(const VbError& error, const QString& proc, const QString& screen, QWidget* parent) {
+    showError(errorEnFormulario(error, proc, screen), parent);
+}
+
+Answer defaultAnswer(Buttons buttons) { return buttonsOf(buttons).first().answer; }
+
+QString qtFileFilter(const QString& commonDialogFilter) {
+    if (!commonDialogFilter.contains(QLatin1Char('|'))) return commonDialogFilter;
+    const QStringList parts = commonDialogFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1).trimmed();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts.at(i).trimmed() + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    if (parts.size() % 2 == 1 && !parts.last().trimmed().isEmpty()) filters << parts.last().trimmed();
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString cancelIsError(const QString& chosenPath) {
+    if (chosenPath.isEmpty()) raise(err::DialogCancelled, QStringLiteral("Cancel was selected."));
+    return chosenPath;
+}
+
+}  // namespace pellavo::ui

@@ -1,0 +1,38 @@
+// Modal and modeless showing of screens, with the run-time errors screens
+// rely on: 400 when a screen already shown is shown modally, 401 when a
+// screen is shown modeless while a modal one is up.
+#pragma once
+
+class QWidget;
+
+namespace pellavo::ui {
+
+// Shows the screen modally and waits until it is hidden or destroyed (a
+// QDialog runs exec() and its result is returned; other widgets give 0).
+// Raises 400 when the screen is already shown.
+int showModal(QWidget* screen);
+
+// Shows the screen modeless, raised and active. Raises 401 while a modal
+// screen is up. Showing a screen that is already shown only brings it up.
+void showModeless(QWidget* screen);
+
+// Modal screens up now, innermost last.
+int modalDepth();
+bool isModalUp();
+QWidget* topModal();
+
+// Marks a screen as modally shown for the life of the object, without
+// showing it or running an event loop; showModal() is built on it, and
+// tests use it to hold a modal screen up. Raises 400 like showModal().
+class ModalScope {
+public:
+    explicit ModalScope(QWidget* screen);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    QWidget* m_screen;
+};
+
+}  // namespace pellavo::ui

@@ -1,0 +1,105 @@
+#include "core/ui/controls/PopupNotice.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+#include "core/Globals.h"
+
+namespace pellavo::ui {
+
+PopupNotice::PopupNotice(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true);
+    resize(290, 120);
+    m_hideTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+}
+
+PopupItem& PopupNotice::addItem(int left, int top, int right, int bottom, const QString& text, bool clickable) {
+    PopupItem item;
+    item.rect = QRect(QPoint(left, top), QPoint(right, bottom));
+    item.text = text;
+    item.clickable = clickable;
+    m_items.append(item);
+    update();
+    return m_items.last();
+}
+
+void PopupNotice::setPopupSize(int width, int height) { resize(width, height); }
+
+void PopupNotice::showStacked() {
+    Globals& g = G();
+    QRect area(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+    const int bottom = g.Altura_Popup;
+    move(area.right() - width() - 10, bottom - height());
+    g.Altura_Popup = qint16(g.Altura_Popup - height());
+    show();
+    raise();
+    if (m_showDelay > 0) m_hideTimer.start(m_showDelay);
+}
+
+const PopupItem* PopupNotice::itemAt(const QPoint& pos) const {
+    for (const PopupItem& item : m_items)
+        if (item.clickable && item.rect.normalized().contains(pos)) return &item;
+    return nullptr;
+}
+
+QRect PopupNotice::closeBox() const { return QRect(width() - 18, 4, 14, 14); }
+
+void PopupNotice::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient bg(0, 0, 0, height());
+    bg.setColorAt(0, QColor(250, 252, 255));
+    bg.setColorAt(1, QColor(214, 226, 244));
+    p.fillRect(rect(), bg);
+    p.setPen(QColor(110, 130, 160));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    const QPoint mouse = mapFromGlobal(QCursor::pos());
+    for (const PopupItem& item : m_items) {
+        if (item.iconId != 0 && m_icons) {
+            const QIcon icon = m_icons(item.iconId);
+            if (!icon.isNull()) icon.paint(&p, QRect(item.rect.topLeft(), QSize(m_iconSize, m_iconSize)));
+        }
+        if (item.text.isEmpty()) continue;
+        QFont f = font();
+        QColor colour = palette().color(QPalette::WindowText);
+        if (item.clickable) {
+            colour = QColor(0, 64, 160);
+            f.setUnderline(item.rect.normalized().contains(mouse));
+        }
+        p.setFont(f);
+        p.setPen(colour);
+        QString text = item.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        p.drawText(item.rect.normalized(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    p.setPen(QColor(90, 90, 90));
+    const QRect box = closeBox().adjusted(3, 3, -3, -3);
+    p.drawLine(box.topLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomLeft());
+}
+
+void PopupNotice::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(itemAt(event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void PopupNotice::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint pos = event->position().toPoint();
+    if (closeBox().contains(pos)) {
+        hide();
+        return;
+    }
+    if (const PopupItem* item = itemAt(pos)) {
+        const PopupItem copy = *item;  // the handler may rebuild the items
+        emit itemClick(copy);
+    }
+}
+
+}  // namespace pellavo::ui

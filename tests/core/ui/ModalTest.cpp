@@ -1,0 +1,109 @@
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialog>
+#include <gtest/gtest.h>
+
+#include "core/ui/Modal.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+using namespace pellavo::ui;
+
+namespace {
+int errorNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(Modal, ModelessWhileAModalScreenIsUpRaises401) {
+    QWidget modal, other;
+    {
+        ModalScope up(&modal);
+        EXPECT_TRUE(isModalUp());
+        EXPECT_EQ(topModal(), &modal);
+        EXPECT_EQ(errorNumberOf([&] { showModeless(&other); }), 401);
+        EXPECT_FALSE(other.isVisible());
+    }
+    EXPECT_FALSE(isModalUp());
+    EXPECT_EQ(errorNumberOf([&] { showModeless(&other); }), 0);
+    EXPECT_TRUE(other.isVisible());
+    // Showing it again only brings it up.
+    EXPECT_EQ(errorNumberOf([&] { showModeless(&other); }), 0);
+}
+
+TEST(Modal, ModalOfAScreenAlreadyShownRaises400) {
+    QWidget shown;
+    showModeless(&shown);
+    EXPECT_EQ(errorNumberOf([&] { showModal(&shown); }), 400);
+    EXPECT_FALSE(isModalUp());
+
+    QWidget held;
+    ModalScope up(&held);
+    EXPECT_EQ(errorNumberOf([&] { ModalScope again(&held); }), 400);
+    EXPECT_EQ(modalDepth(), 1);
+}
+
+TEST(Modal, DialogShownModallyIsTrackedUntilItCloses) {
+    QDialog dlg;
+    QWidget other;
+    int inside400 = 0, inside401 = 0, depth = 0;
+    QWidget* top = nullptr;
+    QTimer::singleShot(0, [&] {
+        depth = modalDepth();
+        top = topModal();
+        inside400 = errorNumberOf([&] { showModal(&dlg); });
+        inside401 = errorNumberOf([&] { showModeless(&other); });
+        dlg.accept();
+    });
+    EXPECT_EQ(showModal(&dlg), int(QDialog::Accepted));
+    EXPECT_EQ(depth, 1);
+    EXPECT_EQ(top, &dlg);
+    EXPECT_EQ(inside400, 400);
+    EXPECT_EQ(inside401, 401);
+    EXPECT_FALSE(isModalUp());
+}
+
+TEST(Modal, PlainScreenModalEndsWhenHiddenOrDestroyed) {
+    QWidget screen;
+    bool up = false;
+    QTimer::singleShot(0, [&] {
+        up = isModalUp() && screen.isVisible() && screen.windowModality() == Qt::ApplicationModal;
+        screen.close();
+    });
+    EXPECT_EQ(showModal(&screen), 0);
+    EXPECT_TRUE(up);
+    EXPECT_FALSE(isModalUp());
+    EXPECT_EQ(screen.windowModality(), Qt::NonModal);
+
+    // A screen unloaded on close: the wait ends and nothing dangles.
+    auto* unloaded = new QWidget;
+    unloaded->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> guard(unloaded);
+    QTimer::singleShot(0, [unloaded] { unloaded->close(); });
+    showModal(unloaded);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(isModalUp());
+}
+
+TEST(Modal, NestedModalScreens) {
+    QDialog outer, inner;
+    int depthInside = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            depthInside = modalDepth();
+            inner.reject();
+        });
+        showModal(&inner);
+        outer.accept();
+    });
+    showModal(&outer);
+    EXPECT_EQ(depthInside, 2);
+    EXPECT_EQ(modalDepth(), 0);
+}

@@ -1,0 +1,126 @@
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtCore/QTimer>
+#include <gtest/gtest.h>
+
+#include "core/ui/Modal.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/WaitWindow.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+using namespace pellavo::ui;
+
+TEST(WaitFrame, CaptionMaximumAndValueThatMayPassIt) {
+    QWidget screen;
+    screen.resize(600, 400);
+    auto* grid = new QPushButton(QStringLiteral("grid"), &screen);
+    grid->setGeometry(0, 0, 600, 400);
+    auto* frame = new WaitFrame(&screen);
+    grid->raise();
+    screen.show();
+
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->caption(), QStringLiteral("Cargando... Espere!!!"));
+    frame->setCaption(QStringLiteral("Leyendo... Espere!!!"));
+    EXPECT_EQ(frame->caption(), QStringLiteral("Leyendo... Espere!!!"));
+
+    frame->setMaximum(10);
+    frame->setValue(4);
+    EXPECT_EQ(frame->value(), 4);
+    EXPECT_EQ(frame->progressBar()->value(), 4);
+    frame->setValue(15);
+    EXPECT_EQ(frame->value(), 15);
+    EXPECT_EQ(frame->maximum(), 10);
+    EXPECT_EQ(frame->progressBar()->value(), 10);
+
+    frame->showInFront();
+    EXPECT_TRUE(frame->isVisible());
+    QWidget* atCentre = screen.childAt(frame->geometry().center());
+    ASSERT_NE(atCentre, nullptr);
+    EXPECT_TRUE(atCentre == frame || frame->isAncestorOf(atCentre));
+    EXPECT_EQ(frame->geometry().center(), screen.rect().center());
+}
+
+namespace {
+void clickOn(QWidget* w) {
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+struct WaitFrmBack : ::testing::Test {
+    void TearDown() override {
+        unloadFrmBack();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+}  // namespace
+
+TEST_F(WaitFrmBack, ShownTopmostWithTheBarAtZeroOfHundred) {
+    EXPECT_FALSE(frmBackLoaded());
+    frmBack().LBL->setText(QStringLiteral("Realizando Backup... Por Favor Espere"));
+    EXPECT_TRUE(frmBackLoaded());
+    EXPECT_FALSE(frmBack().isVisible());
+    frmBack().bar->setValue(70);
+    frmBack().Show();
+    EXPECT_TRUE(frmBack().isVisible());
+    EXPECT_TRUE(frmBack().windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(frmBack().windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(frmBack().bar->maximum(), 100);
+    EXPECT_EQ(frmBack().bar->value(), 0);
+    EXPECT_EQ(frmBack().timer->interval(), 1500);
+    EXPECT_TRUE(frmBack().timer->isActive());
+    EXPECT_EQ(frmBack().LBL->text(), QStringLiteral("Realizando Backup... Por Favor Espere"));
+}
+
+TEST_F(WaitFrmBack, TimerStepsByTenAndGoesBackToTenAfterHundred) {
+    frmBack().Show();
+    QList<int> seen;
+    for (int i = 0; i < 12; ++i) {
+        frmBack().Timer_Timer();
+        seen << frmBack().bar->value();
+    }
+    EXPECT_EQ(seen, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 10, 20}));
+    // Showing it again while shown only keeps it on screen.
+    frmBack().Show();
+    EXPECT_EQ(frmBack().bar->value(), 20);
+    EXPECT_TRUE(frmBack().isVisible());
+}
+
+TEST_F(WaitFrmBack, ClickOnItsPictureUnloadsIt) {
+    showFrmBack(QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
+    FrmBack* first = &frmBack();
+    clickOn(first->picture);
+    EXPECT_FALSE(frmBackLoaded());
+    EXPECT_FALSE(first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next use loads a fresh one.
+    EXPECT_EQ(frmBack().LBL->text(), QString());
+    EXPECT_FALSE(frmBack().isVisible());
+}
+
+TEST_F(WaitFrmBack, UnloadWhenNotLoadedDoesNothing) {
+    EXPECT_FALSE(frmBackLoaded());
+    EXPECT_NO_THROW(unloadFrmBack());
+    EXPECT_NO_THROW(unloadFrmBack());
+    EXPECT_FALSE(frmBackLoaded());
+}
+
+TEST_F(WaitFrmBack, ShowWhileAModalScreenIsUpRaises401) {
+    QWidget modal;
+    ModalScope up(&modal);
+    try {
+        frmBack().Show();
+        FAIL() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), 401);
+    }
+    EXPECT_FALSE(frmBack().isVisible());
+}
