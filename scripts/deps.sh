@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-charts-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6opengl6-dev
   libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
   libcurl4-openssl-dev libxlsxwriter-dev libzip-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,10 +1,1215 @@
 #include "core/ui/grid/ReportGrid.h"
 
+#include <QtCore/QCollator>
+#include <QtCore/QDateTime>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <numeric>
+
+#include "core/ui/grid/GridInternals.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+
 namespace pellavo::ui {
 
-struct ReportGrid::Impl {};
+using gridimpl::Node;
 
-ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {}
-ReportGrid::~ReportGrid() = default;
+QColor colorFromBgr(qint64 bgr) {
+    if (bgr < 0) return {};
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+qint64 bgrFromColor(const QColor& color) {
+    if (!color.isValid()) return -1;
+    return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+}
+
+// ---------------------------------------------------------------- ReportItem
+
+namespace {
+
+QString valueText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.typeId() == QMetaType::QString) return value.toString();
+    return CStr(value);
+}
+
+}  // namespace
+
+QString ReportItem::caption() const {
+    return m_hasCaption ? m_caption : valueText(m_value);
+}
+
+void ReportItem::setCaption(const QString& caption) {
+    m_caption = caption;
+    m_hasCaption = true;
+}
+
+void ReportItem::clearCaption() {
+    m_caption.clear();
+    m_hasCaption = false;
+}
+
+ReportItem::Extra& ReportItem::extra() {
+    if (!m_extra) m_extra = std::make_unique<Extra>();
+    return *m_extra;
+}
+
+QVariant ReportItem::sortKey() const {
+    return m_extra && m_extra->hasSortKey ? m_extra->sortKey : m_value;
+}
+
+void ReportItem::setSortKey(const QVariant& key) {
+    extra().sortKey = key;
+    extra().hasSortKey = true;
+}
+
+QColor ReportItem::textColor() const { return m_hasText ? QColor(m_textColor) : QColor(); }
+
+void ReportItem::setTextColor(const QColor& color) {
+    m_hasText = color.isValid();
+    m_textColor = color.rgb();
+}
+
+QColor ReportItem::backColor() const { return m_hasBack ? QColor(m_backColor) : QColor(); }
+
+void ReportItem::setBackColor(const QColor& color) {
+    m_hasBack = color.isValid();
+    m_backColor = color.rgb();
+}
+
+int ReportItem::buttonCount() const { return m_extra ? int(m_extra->buttons.size()) : 0; }
+
+const ReportItemButton& ReportItem::button(int i) const {
+    if (i < 0 || i >= buttonCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_extra->buttons[size_t(i)];
+}
+
+int ReportItem::addButton(int iconId, int width) {
+    ReportItemButton b;
+    b.icon = iconId;
+    b.width = width;
+    extra().buttons.push_back(b);
+    return buttonCount() - 1;
+}
+
+void ReportItem::clearButtons() {
+    if (m_extra) m_extra->buttons.clear();
+}
+
+QVariant ReportItem::tag() const { return m_extra ? m_extra->tag : QVariant(); }
+
+void ReportItem::setTag(const QVariant& tag) { extra().tag = tag; }
+
+// -------------------------------------------------------------- ReportRecord
+
+ReportRecord::ReportRecord(ReportGrid* grid, ReportRecord* parent) : m_grid(grid), m_parent(parent) {}
+
+ReportRecord::~ReportRecord() = default;
+
+int ReportRecord::index() const { return m_index; }
+
+ReportItem* ReportRecord::item(int index) const {
+    if (index < 0 || index >= itemCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_items[size_t(index)].get();
+}
+
+ReportItem* ReportRecord::itemOrNull(int index) const {
+    if (index < 0 || index >= itemCount()) return nullptr;
+    return m_items[size_t(index)].get();
+}
+
+ReportItem* ReportRecord::addItem(const QVariant& value) {
+    auto item = std::make_unique<ReportItem>();
+    item->m_value = value;
+    item->m_record = this;
+    item->m_index = itemCount();
+    m_items.push_back(std::move(item));
+    return m_items.back().get();
+}
+
+void ReportRecord::addItems(const QVariantList& values) {
+    m_items.reserve(m_items.size() + size_t(values.size()));
+    for (const QVariant& v : values) addItem(v);
+}
+
+QString ReportRecord::text(int index) const {
+    const ReportItem* it = itemOrNull(index);
+    return it ? it->caption() : QString();
+}
+
+void ReportRecord::setExpanded(bool on) {
+    m_expanded = on;
+    if (m_node && m_grid) ReportRow(m_grid, m_node).setExpanded(on);
+}
+
+ReportRecord* ReportRecord::child(int i) const {
+    if (i < 0 || i >= childCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_children[size_t(i)].get();
+}
+
+ReportRecord* ReportRecord::addChild(const QVariantList& values) {
+    return insertChild(childCount(), values);
+}
+
+ReportRecord* ReportRecord::insertChild(int index, const QVariantList& values) {
+    if (index < 0 || index > childCount()) pellavo::raise(err::SubscriptOutOfRange);
+    auto rec = std::make_unique<ReportRecord>(m_grid, this);
+    rec->addItems(values);
+    ReportRecord* raw = rec.get();
+    m_children.insert(m_children.begin() + index, std::move(rec));
+    m_grid->renumber(m_children, index);
+    return raw;
+}
+
+void ReportRecord::removeChild(int index) {
+    if (index < 0 || index >= childCount()) pellavo::raise(err::SubscriptOutOfRange);
+    m_grid->d->removed.push_back(std::move(m_children[size_t(index)]));
+    m_children.erase(m_children.begin() + index);
+    m_grid->renumber(m_children, index);
+}
+
+void ReportRecord::clearChildren() {
+    for (auto& c : m_children) m_grid->d->removed.push_back(std::move(c));
+    m_children.clear();
+}
+
+// -------------------------------------------------------------- ReportColumn
+
+ReportColumn::ReportColumn(ReportGrid* grid, int itemIndex, const QString& caption, int width, bool resizable)
+    : m_grid(grid), m_caption(caption), m_itemIndex(itemIndex), m_width(width), m_resizable(resizable) {}
+
+void ReportColumn::setCaption(const QString& caption) {
+    m_caption = caption;
+    m_grid->columnLookChanged(this);
+}
+
+void ReportColumn::setWidth(int width) {
+    m_width = qMax(0, width);
+    m_grid->relayoutColumns();
+}
+
+void ReportColumn::setResizable(bool on) {
+    m_resizable = on;
+    m_grid->columnLookChanged(this);
+}
+
+void ReportColumn::setAutoSize(bool on) {
+    m_autoSize = on;
+    m_grid->relayoutColumns();
+}
+
+void ReportColumn::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    m_grid->columnLookChanged(this);
+}
+
+void ReportColumn::setVisible(bool on) {
+    m_visible = on;
+    m_grid->columnLookChanged(this);
+}
+
+void ReportColumn::setIcon(int iconId) {
+    m_icon = iconId;
+    m_grid->columnLookChanged(this);
+}
+
+void ReportColumn::setFooterText(const QString& text) {
+    m_footerText = text;
+    if (m_grid->d->footer) m_grid->d->footer->update();
+}
+
+void ReportColumn::setFooterAlignment(Qt::Alignment alignment) {
+    m_footerAlignment = alignment;
+    if (m_grid->d->footer) m_grid->d->footer->update();
+}
+
+bool ReportColumn::isTreeColumn() const { return m_grid->treeColumn() == this; }
+
+void ReportColumn::setTreeColumn(bool on) {
+    if (on) m_grid->d->treeColumn = m_position;
+    else if (isTreeColumn()) m_grid->d->treeColumn = -1;
+    m_grid->columnLookChanged(this);
+}
+
+int ReportColumn::displayPosition() const {
+    return m_grid->d->view->header()->visualIndex(m_position);
+}
+
+void ReportColumn::setDisplayPosition(int position) {
+    QHeaderView* h = m_grid->d->view->header();
+    if (position < 0 || position >= h->count()) pellavo::raise(err::InvalidProcedureCall);
+    m_grid->d->movingByCode = true;
+    h->moveSection(h->visualIndex(m_position), position);
+    m_grid->d->totalsView->header()->moveSection(m_grid->d->totalsView->header()->visualIndex(m_position),
+                                                  position);
+    m_grid->d->movingByCode = false;
+    if (m_grid->d->footer) m_grid->d->footer->update();
+}
+
+void ReportColumn::addChoice(const QString& caption, const QVariant& data) {
+    m_choices.push_back({caption, data});
+}
+
+int ReportColumn::findChoice(const QString& caption) const {
+    for (size_t i = 0; i < m_choices.size(); ++i)
+        if (m_choices[i].caption == caption) return int(i);
+    return -1;
+}
+
+// ----------------------------------------------------------------- ReportRow
+
+namespace gridimpl {
+bool Node::isExpanded() const { return record ? record->expanded() : expanded; }
+}  // namespace gridimpl
+
+int ReportRow::index() const {
+    if (!m_node) return -1;
+    m_grid->d->ensureDisplayed();
+    return m_node->display;
+}
+
+ReportRecord* ReportRow::record() const { return m_node ? m_node->record : nullptr; }
+bool ReportRow::isGroupRow() const { return m_node && m_node->isGroup(); }
+QString ReportRow::groupCaption() const { return isGroupRow() ? m_node->caption : QString(); }
+QVariant ReportRow::groupValue() const { return isGroupRow() ? m_node->value : QVariant(); }
+int ReportRow::groupLevel() const { return isGroupRow() ? m_node->level : -1; }
+bool ReportRow::expanded() const { return m_node && m_node->isExpanded(); }
+bool ReportRow::hasChildren() const { return m_node && !m_node->children.empty(); }
+int ReportRow::childCount() const { return m_node ? int(m_node->children.size()) : 0; }
+
+ReportRow ReportRow::child(int i) const {
+    if (!m_node || i < 0 || i >= childCount()) pellavo::raise(err::InvalidProcedureCall);
+    return ReportRow(m_grid, m_node->children[size_t(i)]);
+}
+
+ReportRow ReportRow::parentRow() const {
+    if (!m_node || !m_node->parent || m_node->parent == &m_grid->d->root) return {};
+    return ReportRow(m_grid, m_node->parent);
+}
+
+int ReportRow::depth() const {
+    int n = 0;
+    for (const Node* p = m_node ? m_node->parent : nullptr; p && p != &m_grid->d->root; p = p->parent) ++n;
+    return n;
+}
+
+void ReportRow::setExpanded(bool on) {
+    if (!m_node) return;
+    if (m_node->record) m_node->record->m_expanded = on;
+    else {
+        m_node->expanded = on;
+        if (on) m_grid->d->collapsedGroups.remove(m_node->key);
+        else m_grid->d->collapsedGroups.insert(m_node->key);
+    }
+    m_grid->d->invalidateDisplayed();
+    if (m_node->children.empty()) return;
+    const QModelIndex idx = m_grid->d->model->indexOf(m_node);
+    if (m_grid->d->view->isExpanded(idx) != on) {
+        m_grid->d->applyingExpansion = true;
+        m_grid->d->view->setExpanded(idx, on);
+        m_grid->d->applyingExpansion = false;
+    }
+}
+
+bool ReportRow::selected() const {
+    if (!m_node) return false;
+    return m_grid->d->view->selectionModel()->isSelected(m_grid->d->model->indexOf(m_node));
+}
+
+void ReportRow::setSelected(bool on) {
+    if (!m_node) return;
+    QItemSelectionModel* sm = m_grid->d->view->selectionModel();
+    const QModelIndex idx = m_grid->d->model->indexOf(m_node);
+    sm->select(idx, (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                        QItemSelectionModel::Rows);
+}
+
+QString ReportRow::text(int itemIndex) const {
+    return m_node && m_node->record ? m_node->record->text(itemIndex) : QString();
+}
+
+// ---------------------------------------------------------------- ReportGrid
+
+ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
+    m_printHeaderFont = font();
+    m_printHeaderFont.setPointSize(12);
+    m_printHeaderFont.setBold(true);
+
+    d->model = new gridimpl::Model(this);
+    d->totalsModel = new gridimpl::TotalsModel(this);
+    d->view = new gridimpl::View(this);
+    d->delegate = new gridimpl::Delegate(this, this);
+    d->view->setItemDelegate(d->delegate);
+    d->view->setModel(d->model);
+
+    d->totalsView = new QTreeView(this);
+    d->totalsView->setObjectName(QStringLiteral("reportTotals"));
+    d->totalsView->setModel(d->totalsModel);
+    d->totalsView->setItemDelegate(new gridimpl::Delegate(this, d->totalsView));
+    d->totalsView->header()->hide();
+    d->totalsView->setRootIsDecorated(false);
+    d->totalsView->setUniformRowHeights(true);
+    d->totalsView->setSelectionMode(QAbstractItemView::NoSelection);
+    d->totalsView->setFocusPolicy(Qt::NoFocus);
+    d->totalsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->totalsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->totalsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    d->totalsView->hide();
+
+    d->footer = new gridimpl::FooterBar(this, this);
+    d->footer->hide();
+    d->groupBox = new gridimpl::GroupBox(this, this);
+    d->groupBox->hide();
+
+    d->layout = new QVBoxLayout(this);
+    d->layout->setContentsMargins(0, 0, 0, 0);
+    d->layout->setSpacing(0);
+    d->layout->addWidget(d->groupBox);
+    d->layout->addWidget(d->view, 1);
+    d->layout->addWidget(d->totalsView);
+    d->layout->addWidget(d->footer);
+
+    QHeaderView* h = d->view->header();
+    connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        d->totalsView->header()->resizeSection(logical, size);
+        d->footer->update();
+        if (d->relayouting || logical < 0 || logical >= columnCount()) return;
+        // A user resize: keep the new width in the column's own scale.
+        ReportColumn* c = m_columns[size_t(logical)].get();
+        if (m_autoColumnSizing && c->m_autoSize) {
+            int fixed = 0, autoSum = 0;
+            for (auto& col : m_columns) {
+                if (!col->m_visible) continue;
+                if (col->m_autoSize) autoSum += col->m_width;
+                else fixed += col->m_width;
+            }
+            const int extra = d->view->viewport()->width() - fixed;
+            if (extra > 0 && autoSum > 0) c->m_width = qMax(1, int(double(size) * autoSum / extra));
+        } else {
+            c->m_width = size;
+        }
+        QTimer::singleShot(0, this, [this] { relayoutColumns(); });
+    });
+    connect(h, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+        d->footer->update();
+        if (d->movingByCode) return;
+        QHeaderView* th = d->totalsView->header();
+        th->moveSection(th->visualIndex(logical), newVisual);
+        if (logical >= 0 && logical < columnCount())
+            emit columnArrangementChanged(m_columns[size_t(logical)]->m_itemIndex, reportreason::ColumnMoved);
+    });
+    connect(h, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (static_cast<gridimpl::Header*>(d->view->header())->takeSuppressedClick()) return;
+        if (logical < 0 || logical >= columnCount()) return;
+        ReportColumn* c = m_columns[size_t(logical)].get();
+        if (c->m_sortable) userSort(c);
+    });
+    connect(d->view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        d->totalsView->horizontalScrollBar()->setValue(v);
+        d->footer->update();
+    });
+    connect(d->view, &QTreeView::expanded, this, [this](const QModelIndex& idx) {
+        if (d->applyingExpansion) return;
+        if (Node* n = d->model->node(idx)) {
+            ReportRow r(this, n);
+            r.setExpanded(true);
+            emit rowExpanded(r.index(), true);
+        }
+    });
+    connect(d->view, &QTreeView::collapsed, this, [this](const QModelIndex& idx) {
+        if (d->applyingExpansion) return;
+        if (Node* n = d->model->node(idx)) {
+            ReportRow r(this, n);
+            r.setExpanded(false);
+            emit rowExpanded(r.index(), false);
+        }
+    });
+    connect(d->view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                Node* n = d->model->node(current);
+                const int rowIndex = n ? ReportRow(this, n).index() : -1;
+                const int col = current.isValid() && current.column() < columnCount()
+                                    ? m_columns[size_t(current.column())]->m_itemIndex
+                                    : -1;
+                emit focusChanged(rowIndex, col);
+            });
+    connect(d->view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectionChanged(); });
+    setMultipleSelection(false);
+}
+
+ReportGrid::~ReportGrid() {
+    // Views first: they may still ask the models while going away.
+    delete d->view;
+    d->view = nullptr;
+    delete d->totalsView;
+    d->totalsView = nullptr;
+}
+
+QTreeView* ReportGrid::view() const { return d->view; }
+
+// ---- icons
+
+void ReportGrid::setIcons(const QHash<int, QIcon>& icons) {
+    m_icons = icons;
+    redraw();
+}
+
+void ReportGrid::setIcon(int id, const QIcon& icon) { m_icons.insert(id, icon); }
+
+QIcon ReportGrid::icon(int id) const { return m_icons.value(id); }
+
+void ReportGrid::clearIcons() { m_icons.clear(); }
+
+// ---- columns
+
+ReportColumn* ReportGrid::addColumn(int itemIndex, const QString& caption, int width, bool resizable) {
+    std::unique_ptr<ReportColumn> c(new ReportColumn(this, itemIndex, caption, qMax(0, width), resizable));
+    c->m_position = columnCount();
+    m_columns.push_back(std::move(c));
+    columnsChanged();
+    return m_columns.back().get();
+}
+
+ReportColumn* ReportGrid::column(int position) const {
+    if (position < 0 || position >= columnCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_columns[size_t(position)].get();
+}
+
+ReportColumn* ReportGrid::columnByItemIndex(int itemIndex) const {
+    for (auto& c : m_columns)
+        if (c->m_itemIndex == itemIndex) return c.get();
+    return nullptr;
+}
+
+ReportColumn* ReportGrid::findColumn(const QString& caption) const {
+    for (auto& c : m_columns)
+        if (c->m_caption == caption) return c.get();
+    return nullptr;
+}
+
+void ReportGrid::removeColumn(int position) {
+    ReportColumn* c = column(position);
+    std::erase(m_sortColumns, c);
+    std::erase(m_groupColumns, c);
+    if (d->treeColumn == position) d->treeColumn = -1;
+    else if (d->treeColumn > position) --d->treeColumn;
+    d->model->beginReset();
+    m_columns.erase(m_columns.begin() + position);
+    for (int i = position; i < columnCount(); ++i) m_columns[size_t(i)]->m_position = i;
+    d->model->endReset();
+    columnsChanged();
+}
+
+void ReportGrid::clearColumns() {
+    m_sortColumns.clear();
+    m_groupColumns.clear();
+    d->treeColumn = -1;
+    d->model->beginReset();
+    m_columns.clear();
+    d->model->endReset();
+    columnsChanged();
+}
+
+ReportColumn* ReportGrid::treeColumn() const {
+    if (m_columns.empty()) return nullptr;
+    if (d->treeColumn >= 0 && d->treeColumn < columnCount()) return m_columns[size_t(d->treeColumn)].get();
+    return nullptr;
+}
+
+namespace {
+
+// Re-applies the expanded rows to a view after a model reset.
+void applyExpansion(ReportGrid::Impl* d) {
+    d->applyingExpansion = true;
+    bool decorated = false;
+    for (Node& n : d->nodes) {
+        if (n.children.empty()) continue;
+        decorated = true;
+        if (n.isExpanded()) d->view->setExpanded(d->model->indexOf(&n), true);
+    }
+    d->view->setRootIsDecorated(decorated);
+    d->totalsView->setRootIsDecorated(decorated);
+    d->applyingExpansion = false;
+    d->invalidateDisplayed();
+}
+
+}  // namespace
+
+void ReportGrid::columnsChanged() {
+    d->model->beginReset();
+    d->model->endReset();
+    d->totalsModel->reload();
+    QHeaderView* h = d->view->header();
+    for (auto& c : m_columns) {
+        const int p = c->m_position;
+        d->view->setColumnHidden(p, !c->m_visible);
+        d->totalsView->setColumnHidden(p, !c->m_visible);
+        h->setSectionResizeMode(p, c->m_resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    d->view->setTreePosition(qMax(0, d->treeColumn));
+    d->totalsView->setTreePosition(qMax(0, d->treeColumn));
+    applyExpansion(d.get());
+    relayoutColumns();
+}
+
+void ReportGrid::columnLookChanged(ReportColumn* column) {
+    const int p = column->m_position;
+    d->view->setColumnHidden(p, !column->m_visible);
+    d->totalsView->setColumnHidden(p, !column->m_visible);
+    d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive
+                                                                   : QHeaderView::Fixed);
+    d->view->setTreePosition(qMax(0, d->treeColumn));
+    d->totalsView->setTreePosition(qMax(0, d->treeColumn));
+    d->model->headerChanged();
+    relayoutColumns();
+}
+
+void ReportGrid::setAutoColumnSizing(bool on) {
+    m_autoColumnSizing = on;
+    relayoutColumns();
+}
+
+void ReportGrid::relayoutColumns() {
+    if (d->relayouting || !d->view) return;
+    d->relayouting = true;
+    auto done = qScopeGuard([this] { d->relayouting = false; });
+    QHeaderView* h = d->view->header();
+    QHeaderView* th = d->totalsView->header();
+    int fixed = 0, autoSum = 0;
+    for (auto& c : m_columns) {
+        if (!c->m_visible) continue;
+        if (m_autoColumnSizing && c->m_autoSize) autoSum += c->m_width;
+        else fixed += c->m_width;
+    }
+    const int avail = d->view->viewport()->width();
+    const int extra = avail - fixed;
+    int lastAuto = -1;
+    for (auto& c : m_columns)
+        if (c->m_visible && m_autoColumnSizing && c->m_autoSize) lastAuto = c->m_position;
+    int given = 0;
+    for (auto& c : m_columns) {
+        if (!c->m_visible) continue;
+        int w = c->m_width;
+        if (m_autoColumnSizing && c->m_autoSize && autoSum > 0 && extra > 0) {
+            w = c->m_position == lastAuto ? extra - given : int(double(c->m_width) * extra / autoSum);
+            given += w;
+        }
+        h->resizeSection(c->m_position, w);
+        th->resizeSection(c->m_position, w);
+    }
+    d->footer->update();
+}
+
+// ---- records
+
+void ReportGrid::renumber(std::vector<std::unique_ptr<ReportRecord>>& list, int from) {
+    for (size_t i = size_t(qMax(0, from)); i < list.size(); ++i) list[i]->m_index = int(i);
+}
+
+ReportRecord* ReportGrid::addRecord(const QVariantList& values) {
+    auto rec = std::make_unique<ReportRecord>(this, nullptr);
+    rec->addItems(values);
+    rec->m_index = recordCount();
+    m_records.push_back(std::move(rec));
+    return m_records.back().get();
+}
+
+ReportRecord* ReportGrid::insertRecord(int index, const QVariantList& values) {
+    if (index < 0 || index > recordCount()) pellavo::raise(err::SubscriptOutOfRange);
+    auto rec = std::make_unique<ReportRecord>(this, nullptr);
+    rec->addItems(values);
+    ReportRecord* raw = rec.get();
+    m_records.insert(m_records.begin() + index, std::move(rec));
+    renumber(m_records, index);
+    return raw;
+}
+
+ReportRecord* ReportGrid::record(int index) const {
+    if (index < 0 || index >= recordCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_records[size_t(index)].get();
+}
+
+void ReportGrid::removeRecord(int index) {
+    if (index < 0 || index >= recordCount()) pellavo::raise(err::SubscriptOutOfRange);
+    d->removed.push_back(std::move(m_records[size_t(index)]));
+    m_records.erase(m_records.begin() + index);
+    renumber(m_records, index);
+}
+
+void ReportGrid::removeRecord(ReportRecord* record) {
+    if (!record || record->m_grid != this) pellavo::raise(err::InvalidProcedureCall);
+    if (record->m_parent) {
+        record->m_parent->removeChild(record->m_index);
+        return;
+    }
+    if (record->m_total) {
+        removeTotalRecord(record->m_index);
+        return;
+    }
+    removeRecord(record->m_index);
+}
+
+void ReportGrid::clearRecords() {
+    for (auto& r : m_records) d->removed.push_back(std::move(r));
+    m_records.clear();
+}
+
+ReportRecord* ReportGrid::addTotalRecord(const QVariantList& values) {
+    auto rec = std::make_unique<ReportRecord>(this, nullptr);
+    rec->m_total = true;
+    rec->addItems(values);
+    rec->m_index = totalRecordCount();
+    m_totals.push_back(std::move(rec));
+    return m_totals.back().get();
+}
+
+ReportRecord* ReportGrid::totalRecord(int index) const {
+    if (index < 0 || index >= totalRecordCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_totals[size_t(index)].get();
+}
+
+void ReportGrid::removeTotalRecord(int index) {
+    if (index < 0 || index >= totalRecordCount()) pellavo::raise(err::SubscriptOutOfRange);
+    d->totalsModel->reload();  // the area must not keep the pointer
+    d->removed.push_back(std::move(m_totals[size_t(index)]));
+    m_totals.erase(m_totals.begin() + index);
+    renumber(m_totals, index);
+    d->totalsModel->reload();
+}
+
+void ReportGrid::clearTotalRecords() {
+    for (auto& r : m_totals) d->removed.push_back(std::move(r));
+    m_totals.clear();
+    d->totalsModel->reload();
+}
+
+// ---- sorting and grouping
+
+void ReportGrid::clearSortColumns() { m_sortColumns.clear(); }
+
+void ReportGrid::addSortColumn(ReportColumn* column, bool ascending) {
+    if (!column || column->m_grid != this) pellavo::raise(err::InvalidProcedureCall);
+    column->m_sortAscending = ascending;
+    std::erase(m_sortColumns, column);
+    m_sortColumns.push_back(column);
+}
+
+ReportColumn* ReportGrid::sortColumn(int i) const {
+    if (i < 0 || i >= sortColumnCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_sortColumns[size_t(i)];
+}
+
+void ReportGrid::sortBy(ReportColumn* column, bool ascending) {
+    clearSortColumns();
+    addSortColumn(column, ascending);
+    populate();
+}
+
+void ReportGrid::userSort(ReportColumn* column) {
+    const bool ascending = !m_sortColumns.empty() && m_sortColumns.front() == column
+                               ? !column->m_sortAscending
+                               : true;
+    if (std::find(m_groupColumns.begin(), m_groupColumns.end(), column) != m_groupColumns.end()) {
+        column->m_sortAscending = ascending;  // a grouped column orders its groups
+        if (m_sortColumns.empty() || m_sortColumns.front() != column) {
+            clearSortColumns();
+            addSortColumn(column, ascending);
+        }
+        populate();
+        return;
+    }
+    sortBy(column, ascending);
+}
+
+void ReportGrid::clearGroupColumns() { m_groupColumns.clear(); }
+
+void ReportGrid::addGroupColumn(ReportColumn* column) {
+    if (!column || column->m_grid != this) pellavo::raise(err::InvalidProcedureCall);
+    if (std::find(m_groupColumns.begin(), m_groupColumns.end(), column) == m_groupColumns.end())
+        m_groupColumns.push_back(column);
+    d->groupBox->update();
+}
+
+void ReportGrid::removeGroupColumn(ReportColumn* column) {
+    std::erase(m_groupColumns, column);
+    d->groupBox->update();
+}
+
+ReportColumn* ReportGrid::groupColumn(int i) const {
+    if (i < 0 || i >= groupColumnCount()) pellavo::raise(err::SubscriptOutOfRange);
+    return m_groupColumns[size_t(i)];
+}
+
+void ReportGrid::setGroupCaptionFormat(const QString& pattern) { m_groupFormat = pattern; }
+
+void ReportGrid::setAllowUserGrouping(bool on) { m_allowUserGrouping = on; }
+
+void ReportGrid::setShowGroupBox(bool on) { d->groupBox->setVisible(on); }
+
+bool ReportGrid::showGroupBox() const { return !d->groupBox->isHidden(); }
+
+void ReportGrid::setHeaderMenuEnabled(bool on) { d->headerMenu = on; }
+
+void ReportGrid::userGroup(ReportColumn* column) {
+    if (!m_allowUserGrouping || !column->m_groupable) return;
+    if (std::find(m_groupColumns.begin(), m_groupColumns.end(), column) != m_groupColumns.end()) return;
+    m_groupColumns.push_back(column);
+    populate();
+    d->groupBox->update();
+    emit columnArrangementChanged(column->m_itemIndex, reportreason::ColumnGrouped);
+    emit columnGrouped(column->m_itemIndex);
+}
+
+void ReportGrid::userUngroup(ReportColumn* column) {
+    if (std::find(m_groupColumns.begin(), m_groupColumns.end(), column) == m_groupColumns.end()) return;
+    std::erase(m_groupColumns, column);
+    populate();
+    d->groupBox->update();
+    emit columnArrangementChanged(column->m_itemIndex, reportreason::ColumnUngrouped);
+}
+
+void ReportGrid::setFilterText(const QString& text) { m_filterText = text; }
+
+// ---- populate
+
+namespace {
+
+// A precomputed sort key: empty < number < text.
+struct Key {
+    int kind = 0;
+    double number = 0;
+    int text = -1;  // index into the collation keys
+};
+
+struct KeyBuilder {
+    QCollator collator;
+    std::vector<QCollatorSortKey> texts;
+
+    KeyBuilder() {
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(false);
+    }
+
+    Key make(const QVariant& v) {
+        Key k;
+        if (!v.isValid() || v.isNull()) return k;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            k.kind = 1;
+            k.number = v.toDouble();
+            return k;
+        case QMetaType::QDate:
+            k.kind = 1;
+            k.number = double(v.toDate().toJulianDay());
+            return k;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            k.kind = 1;
+            k.number = double(dt.date().toJulianDay()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+            return k;
+        }
+        case QMetaType::QTime:
+            k.kind = 1;
+            k.number = v.toTime().msecsSinceStartOfDay() / 86400000.0;
+            return k;
+        default:
+            break;
+        }
+        const QString s = v.typeId() == QMetaType::QString ? v.toString() : valueText(v);
+        if (s.isEmpty()) return k;
+        k.kind = 2;
+        k.text = int(texts.size());
+        texts.push_back(collator.sortKey(s));
+        return k;
+    }
+
+    int compare(const Key& a, const Key& b) const {
+        if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+        if (a.kind == 1) return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+        if (a.kind == 2) return texts[size_t(a.text)].compare(texts[size_t(b.text)]);
+        return 0;
+    }
+};
+
+QString groupCaption(const QString& pattern, const QString& column, const QString& value, int count) {
+    QString out;
+    out.reserve(pattern.size() + column.size() + value.size() + 8);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('%') && i + 1 < pattern.size()) {
+            const QChar n = pattern.at(i + 1);
+            if (n == QLatin1Char('1')) { out += column; ++i; continue; }
+            if (n == QLatin1Char('2')) { out += value; ++i; continue; }
+            if (n == QLatin1Char('3')) { out += QString::number(count); ++i; continue; }
+        }
+        out += c;
+    }
+    return out;
+}
+
+int countRecords(const Node* n) {
+    if (n->record) return 1;
+    int c = 0;
+    for (const Node* ch : n->children) c += countRecords(ch);
+    return c;
+}
+
+}  // namespace
+
+void ReportGrid::populate() {
+    std::deque<Node> nodes;
+    Node root;
+
+    // Records taking part, in their order.
+    std::vector<ReportRecord*> recs;
+    recs.reserve(m_records.size());
+    const QString filter = m_filterText.trimmed();
+    for (auto& r : m_records) {
+        if (!r->m_visible) continue;
+        if (!filter.isEmpty()) {
+            bool hit = false;
+            for (auto& c : m_columns) {
+                if (!c->m_visible) continue;
+                if (r->text(c->m_itemIndex).contains(filter, Qt::CaseInsensitive)) {
+                    hit = true;
+                    break;
+                }
+            }
+            if (!hit) continue;
+        }
+        recs.push_back(r.get());
+    }
+    const size_t n = recs.size();
+    const size_t levels = m_groupColumns.size();
+    const size_t sorts = m_sortColumns.size();
+
+    KeyBuilder kb;
+    // Group ids per level; texts and ordering keys of each group.
+    std::vector<int> gid(levels * n);
+    std::vector<std::vector<QString>> gtext(levels);
+    std::vector<std::vector<Key>> gkey(levels);
+    std::vector<std::vector<QVariant>> gvalue(levels);
+    for (size_t L = 0; L < levels; ++L) {
+        const int col = m_groupColumns[L]->m_itemIndex;
+        QHash<QString, int> ids;
+        ids.reserve(64);
+        for (size_t i = 0; i < n; ++i) {
+            const ReportItem* it = recs[i]->itemOrNull(col);
+            const QString text = it ? it->caption() : QString();
+            auto found = ids.constFind(text);
+            int id;
+            if (found == ids.constEnd()) {
+                id = int(gtext[L].size());
+                ids.insert(text, id);
+                gtext[L].push_back(text);
+                gkey[L].push_back(kb.make(it ? it->sortKey() : QVariant()));
+                gvalue[L].push_back(it ? it->value() : QVariant());
+            } else {
+                id = *found;
+            }
+            gid[L * n + i] = id;
+        }
+    }
+    std::vector<Key> skey(sorts * n);
+    for (size_t s = 0; s < sorts; ++s) {
+        const int col = m_sortColumns[s]->m_itemIndex;
+        for (size_t i = 0; i < n; ++i) {
+            const ReportItem* it = recs[i]->itemOrNull(col);
+            skey[s * n + i] = kb.make(it ? it->sortKey() : QVariant());
+        }
+    }
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    if (levels || sorts) {
+        std::vector<bool> gAsc(levels), sAsc(sorts);
+        for (size_t L = 0; L < levels; ++L) gAsc[L] = m_groupColumns[L]->m_sortAscending;
+        for (size_t s = 0; s < sorts; ++s) sAsc[s] = m_sortColumns[s]->m_sortAscending;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (size_t L = 0; L < levels; ++L) {
+                const int ga = gid[L * n + size_t(a)], gb = gid[L * n + size_t(b)];
+                if (ga == gb) continue;
+                int c = kb.compare(gkey[L][size_t(ga)], gkey[L][size_t(gb)]);
+                if (!gAsc[L]) c = -c;
+                if (c != 0) return c < 0;
+                return ga < gb;
+            }
+            for (size_t s = 0; s < sorts; ++s) {
+                int c = kb.compare(skey[s * n + size_t(a)], skey[s * n + size_t(b)]);
+                if (!sAsc[s]) c = -c;
+                if (c != 0) return c < 0;
+            }
+            return false;
+        });
+    }
+
+    // Forget the rows of the old build.
+    for (Node& old : d->nodes)
+        if (old.record) old.record->m_node = nullptr;
+
+    auto addNode = [&nodes](Node* parent) {
+        nodes.emplace_back();
+        Node* nd = &nodes.back();
+        nd->parent = parent;
+        nd->row = int(parent->children.size());
+        parent->children.push_back(nd);
+        return nd;
+    };
+    // Child records under a record row, in their order.
+    std::function<void(Node*)> addChildren = [&](Node* nd) {
+        for (auto& c : nd->record->m_children) {
+            if (!c->m_visible) continue;
+            Node* cn = addNode(nd);
+            cn->record = c.get();
+            c->m_node = cn;
+            if (!c->m_children.empty()) addChildren(cn);
+        }
+    };
+    std::vector<Node*> path(levels, nullptr);
+    std::vector<int> pathId(levels, -1);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = size_t(order[k]);
+        size_t first = levels;
+        for (size_t L = 0; L < levels; ++L) {
+            if (pathId[L] != gid[L * n + i]) {
+                first = L;
+                break;
+            }
+        }
+        for (size_t L = first; L < levels; ++L) {
+            const int id = gid[L * n + i];
+            Node* parent = L == 0 ? &root : path[L - 1];
+            Node* g = addNode(parent);
+            g->level = int(L);
+            g->value = gvalue[L][size_t(id)];
+            g->caption = gtext[L][size_t(id)];  // the caption proper is made below
+            g->key = (L == 0 ? QString() : parent->key + QChar(0x1F)) + g->caption;
+            g->expanded = !d->collapsedGroups.contains(g->key);
+            path[L] = g;
+            pathId[L] = id;
+        }
+        Node* parent = levels ? path[levels - 1] : &root;
+        Node* nd = addNode(parent);
+        nd->record = recs[i];
+        recs[i]->m_node = nd;
+        if (!recs[i]->m_children.empty()) addChildren(nd);
+    }
+    for (Node& g : nodes) {
+        if (!g.isGroup()) continue;
+        const ReportColumn* c = m_groupColumns[size_t(g.level)];
+        g.caption = groupCaption(m_groupFormat, c->m_caption, g.caption, countRecords(&g));
+    }
+
+    d->model->beginReset();
+    d->nodes.swap(nodes);
+    d->root.children.swap(root.children);
+    for (Node* top : d->root.children) top->parent = &d->root;
+    d->model->endReset();
+    nodes.clear();
+    d->removed.clear();
+    d->totalsModel->reload();
+    applyExpansion(d.get());
+
+    QHeaderView* h = d->view->header();
+    if (!m_sortColumns.empty()) {
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(m_sortColumns.front()->m_position,
+                            m_sortColumns.front()->m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    } else {
+        h->setSortIndicatorShown(false);
+    }
+    d->groupBox->update();
+    d->footer->update();
+}
+
+void ReportGrid::redraw() {
+    d->totalsModel->reload();
+    d->view->viewport()->update();
+    d->totalsView->viewport()->update();
+    d->footer->update();
+    d->groupBox->update();
+}
+
+// ---- displayed rows
+
+void ReportGrid::Impl::ensureDisplayed() {
+    if (displayedValid) return;
+    displayed.clear();
+    for (Node& nd : nodes) nd.display = -1;
+    std::vector<Node*> stack;
+    for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+        Node* nd = stack.back();
+        stack.pop_back();
+        nd->display = int(displayed.size());
+        displayed.push_back(nd);
+        if (!nd->children.empty() && nd->isExpanded())
+            for (auto it = nd->children.rbegin(); it != nd->children.rend(); ++it) stack.push_back(*it);
+    }
+    displayedValid = true;
+}
+
+int ReportGrid::rowCount() const {
+    d->ensureDisplayed();
+    return int(d->displayed.size());
+}
+
+ReportRow ReportGrid::row(int index) const {
+    d->ensureDisplayed();
+    if (index < 0 || index >= int(d->displayed.size())) pellavo::raise(err::InvalidProcedureCall);
+    return ReportRow(const_cast<ReportGrid*>(this), d->displayed[size_t(index)]);
+}
+
+ReportRow ReportGrid::rowOfRecord(const ReportRecord* record) const {
+    if (!record || !record->m_node) return {};
+    return ReportRow(const_cast<ReportGrid*>(this), record->m_node);
+}
+
+ReportItem* ReportGrid::itemAt(int rowIndex, int column) const {
+    const ReportRecord* rec = row(rowIndex).record();
+    return rec ? rec->itemOrNull(column) : nullptr;
+}
+
+void ReportGrid::expandAll() {
+    for (Node& nd : d->nodes) {
+        if (nd.children.empty()) continue;
+        if (nd.record) nd.record->m_expanded = true;
+        else {
+            nd.expanded = true;
+            d->collapsedGroups.remove(nd.key);
+        }
+    }
+    d->applyingExpansion = true;
+    d->view->expandAll();
+    d->applyingExpansion = false;
+    d->invalidateDisplayed();
+}
+
+void ReportGrid::collapseAll() {
+    for (Node& nd : d->nodes) {
+        if (nd.children.empty()) continue;
+        if (nd.record) nd.record->m_expanded = false;
+        else {
+            nd.expanded = false;
+            d->collapsedGroups.insert(nd.key);
+        }
+    }
+    d->applyingExpansion = true;
+    d->view->collapseAll();
+    d->applyingExpansion = false;
+    d->invalidateDisplayed();
+}
+
+// ---- selection and focus
+
+void ReportGrid::setMultipleSelection(bool on) {
+    m_multiSelect = on;
+    d->view->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QList<int> ReportGrid::selectedRows() const {
+    d->ensureDisplayed();
+    QList<int> out;
+    const QModelIndexList rows = d->view->selectionModel()->selectedRows();
+    for (const QModelIndex& idx : rows) {
+        const Node* nd = d->model->node(idx);
+        if (nd && nd->display >= 0) out.append(nd->display);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void ReportGrid::clearSelection() { d->view->selectionModel()->clearSelection(); }
+
+int ReportGrid::focusedRow() const {
+    const Node* nd = d->model->node(d->view->currentIndex());
+    if (!nd) return -1;
+    d->ensureDisplayed();
+    return nd->display;
+}
+
+int ReportGrid::focusedColumn() const {
+    const QModelIndex idx = d->view->currentIndex();
+    if (!idx.isValid() || idx.column() >= columnCount()) return -1;
+    return m_columns[size_t(idx.column())]->m_itemIndex;
+}
+
+void ReportGrid::setFocusedRow(int rowIndex, int column) {
+    const ReportRow r = row(rowIndex);
+    int pos = 0;
+    if (column >= 0) {
+        if (const ReportColumn* c = columnByItemIndex(column)) pos = c->m_position;
+    }
+    const QModelIndex idx = d->model->indexOf(r.m_node, pos);
+    d->view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+}
+
+// ---- editing
+
+bool ReportGrid::editItem(int rowIndex, int column) {
+    const ReportRow r = row(rowIndex);
+    const ReportColumn* c = columnByItemIndex(column);
+    if (!c || !r.record()) return false;
+    const QModelIndex idx = d->model->indexOf(r.m_node, c->m_position);
+    if (!(d->model->flags(idx) & Qt::ItemIsEditable)) return false;
+    d->view->setCurrentIndex(idx);
+    d->view->scrollTo(idx);
+    d->view->edit(idx);
+    return d->view->editing();
+}
+
+bool ReportGrid::applyEdit(int rowIndex, int column, const QVariant& value) {
+    const ReportRow r = row(rowIndex);
+    ReportRecord* rec = r.record();
+    ReportItem* it = rec ? rec->itemOrNull(column) : nullptr;
+    if (!it) return false;
+    ReportValueChange change;
+    change.row = rowIndex;
+    change.column = column;
+    change.record = rec;
+    change.item = it;
+    change.newValue = value;
+    if (m_valueChanging) m_valueChanging(change);
+    if (change.cancel) return false;
+    it->m_value = change.newValue;
+    it->clearCaption();
+    d->view->viewport()->update();
+    emit valueChanged(rowIndex, column);
+    return true;
+}
+
+// ---- look
+
+void ReportGrid::setShowFooter(bool on) {
+    d->showFooter = on;
+    d->footer->setVisible(on);
+}
+
+bool ReportGrid::showFooter() const { return d->showFooter; }
+
+void ReportGrid::setShowHeader(bool on) { d->view->header()->setVisible(on); }
+
+void ReportGrid::setPrintFooter(const QString& left, const QString& right) {
+    m_printFooterLeft = left;
+    m_printFooterRight = right;
+}
 
 }  // namespace pellavo::ui

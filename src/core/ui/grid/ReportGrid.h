@@ -44,6 +44,7 @@ class View;
 class Delegate;
 class FooterBar;
 class GroupBox;
+class Header;
 }  // namespace gridimpl
 
 // VB colour numbers hold red in the low byte, then green, then blue
@@ -190,12 +191,14 @@ public:
 
 private:
     friend class ReportGrid;
+    friend class ReportRow;
     friend class gridimpl::Model;
     ReportGrid* m_grid;
     ReportRecord* m_parent;
     std::vector<std::unique_ptr<ReportItem>> m_items;
     std::vector<std::unique_ptr<ReportRecord>> m_children;
     QVariant m_tag;
+    gridimpl::Node* m_node = nullptr;  // its row while built
     int m_index = 0;  // kept up to date by the owning collection
     bool m_visible = true;
     bool m_expanded = false;
@@ -316,6 +319,7 @@ public:
 
 private:
     friend class ReportGrid;
+    friend class ReportRecord;
     ReportRow(ReportGrid* grid, gridimpl::Node* node) : m_grid(grid), m_node(node) {}
     ReportGrid* m_grid = nullptr;
     gridimpl::Node* m_node = nullptr;
@@ -394,6 +398,9 @@ public:
     bool allowUserGrouping() const { return m_allowUserGrouping; }
     void setShowGroupBox(bool on);
     bool showGroupBox() const;
+    // The header's right-click menu (group, ungroup, sort, group box). Turn
+    // it off on screens that pop their own menu on the right button.
+    void setHeaderMenuEnabled(bool on);
 
     // Records are shown when some visible column's text contains the filter
     // text (case-insensitive); empty = all.
@@ -459,6 +466,8 @@ public:
 
     QTreeView* view() const;
 
+    struct Impl;  // private implementation
+
 signals:
     void valueChanged(int row, int column);
     void itemCheck(int row, int column);
@@ -490,7 +499,7 @@ private:
     friend class gridimpl::Delegate;
     friend class gridimpl::FooterBar;
     friend class gridimpl::GroupBox;
-    struct Impl;
+    friend class gridimpl::Header;
 
     void columnsChanged();
     void columnLookChanged(ReportColumn* column);

@@ -1,0 +1,212 @@
+// Internals of the report grid: the row tree, the models over it and the
+// widgets that draw it. Only the grid's own .cpp files include this.
+#pragma once
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QTreeView>
+#include <deque>
+
+#include "core/ui/grid/ReportGrid.h"
+
+class QVBoxLayout;
+
+namespace pellavo::ui::gridimpl {
+
+// One built row: a group row (record == nullptr) or a record row.
+struct Node {
+    Node* parent = nullptr;
+    ReportRecord* record = nullptr;
+    std::vector<Node*> children;
+    QString caption;  // group rows
+    QString key;      // group rows: the grouped text, path-qualified for memory
+    QVariant value;   // group rows: value of the group's first record
+    int level = -1;   // group rows: grouping level
+    int row = 0;      // position under the parent
+    int display = -1; // displayed index, -1 when folded away
+    bool expanded = true;  // group rows; record rows use the record's flag
+
+    bool isGroup() const { return record == nullptr; }
+    bool isExpanded() const;
+};
+
+class Model : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit Model(ReportGrid* grid) : QAbstractItemModel(grid), m_grid(grid) {}
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    Node* node(const QModelIndex& index) const;
+    QModelIndex indexOf(const Node* node, int column = 0) const;
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+    void headerChanged() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
+
+private:
+    ReportGrid* m_grid;
+};
+
+// Flat model of the total records.
+class TotalsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TotalsModel(ReportGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void reload();
+    ReportRecord* recordAt(int row) const { return m_rows.at(row); }
+
+private:
+    ReportGrid* m_grid;
+    std::vector<ReportRecord*> m_rows;
+};
+
+// Data of one item for the display roles, shared by both models.
+QVariant cellData(const ReportGrid* grid, const ReportColumn* column, const ReportItem* item, int role);
+
+class Delegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    Delegate(ReportGrid* grid, QObject* parent) : QStyledItemDelegate(parent), m_grid(grid) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // Rectangle of button b of an item drawn in rect; buttons sit at the right edge.
+    static QRect buttonRect(const ReportItem* item, const QRect& rect, int b);
+    static int buttonsWidth(const ReportItem* item);
+
+private:
+    const ReportItem* itemOf(const QModelIndex& index) const;
+    ReportGrid* m_grid;
+    int m_pressedButton = -1;
+    QPersistentModelIndex m_pressedIndex;
+};
+
+class Header : public QHeaderView {
+    Q_OBJECT
+public:
+    Header(ReportGrid* grid, QWidget* parent);
+    // True once after a press that became a drag to the group box.
+    bool takeSuppressedClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ReportGrid* m_grid;
+    QPoint m_pressPos;
+    int m_pressSection = -1;
+    bool m_suppressClick = false;
+};
+
+class View : public QTreeView {
+    Q_OBJECT
+public:
+    explicit View(ReportGrid* grid);
+    int arrowLeft(const Node* node) const;
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ReportGrid* m_grid;
+};
+
+// Footer texts, aligned with the header sections.
+class FooterBar : public QWidget {
+    Q_OBJECT
+public:
+    FooterBar(ReportGrid* grid, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ReportGrid* m_grid;
+};
+
+// Box above the header that shows the grouping and takes dropped headers.
+class GroupBox : public QWidget {
+    Q_OBJECT
+public:
+    GroupBox(ReportGrid* grid, QWidget* parent);
+    QSize sizeHint() const override;
+    static QString mimeType() { return QStringLiteral("application/x-pellavo-report-column"); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<QRect> chipRects() const;
+    ReportGrid* m_grid;
+};
+
+}  // namespace pellavo::ui::gridimpl
+
+namespace pellavo::ui {
+
+struct ReportGrid::Impl {
+    gridimpl::Model* model = nullptr;
+    gridimpl::TotalsModel* totalsModel = nullptr;
+    gridimpl::View* view = nullptr;
+    QTreeView* totalsView = nullptr;
+    gridimpl::Delegate* delegate = nullptr;
+    gridimpl::FooterBar* footer = nullptr;
+    gridimpl::GroupBox* groupBox = nullptr;
+    QVBoxLayout* layout = nullptr;
+
+    // Built rows.
+    std::deque<gridimpl::Node> nodes;
+    gridimpl::Node root;
+    std::vector<gridimpl::Node*> displayed;
+    bool displayedValid = false;
+    // Records removed since the last populate: rows may still show them.
+    std::vector<std::unique_ptr<ReportRecord>> removed;
+    // Group keys folded by the user or by code, kept across populate().
+    QSet<QString> collapsedGroups;
+
+    bool applyingExpansion = false;
+    bool relayouting = false;
+    bool movingByCode = false;
+    bool headerMenu = true;
+    bool showFooter = false;
+    int treeColumn = -1;  // position, -1 = first column
+
+    void ensureDisplayed();
+    void invalidateDisplayed() { displayedValid = false; }
+};
+
+}  // namespace pellavo::ui

@@ -1,0 +1,203 @@
+// Printing of the report grid: page header, column headers, the displayed
+// rows with page breaks, total rows, footer row and the two page-footer texts.
+#include <QtCore/QFileInfo>
+#include <QtGui/QPainter>
+#include <QtPrintSupport/QPrintPreviewDialog>
+#include <QtPrintSupport/QPrinter>
+
+#include "core/ui/grid/GridInternals.h"
+
+namespace pellavo::ui {
+
+using gridimpl::Node;
+
+namespace {
+
+struct PrintColumn {
+    const ReportColumn* column;
+    int x;
+    int width;
+};
+
+int depthOf(const Node* n, const Node* root) {
+    int depth = 0;
+    for (const Node* p = n->parent; p && p != root; p = p->parent) ++depth;
+    return depth;
+}
+
+}  // namespace
+
+void ReportGrid::print(QPrinter* printer) const {
+    QPainter p;
+    if (!printer || !p.begin(printer)) return;
+    const QRect page(QPoint(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
+
+    QFont body = font();
+    body.setPointSizeF(9);
+    QFont bold = body;
+    bold.setBold(true);
+    const QFontMetrics fm(body, printer);
+    const QFontMetrics hfm(m_printHeaderFont, printer);
+    const int rowH = int(fm.height() * 1.35);
+    const int pad = qMax(2, fm.averageCharWidth() / 2);
+    const int indent = fm.averageCharWidth() * 2;
+    const int headerH = m_printHeader.isEmpty() ? 0 : int(hfm.height() * 1.6);
+    const bool hasFooter = !m_printFooterLeft.isEmpty() || !m_printFooterRight.isEmpty();
+    const int footerH = hasFooter ? int(fm.height() * 1.8) : 0;
+    const int bodyBottom = page.bottom() - footerH;
+    const QColor line(0xC0, 0xC0, 0xC0);
+
+    // Shown columns in display order, scaled to the page width.
+    const QHeaderView* h = d->view->header();
+    std::vector<PrintColumn> cols;
+    double total = 0;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || logical >= columnCount()) continue;
+        const ReportColumn* c = m_columns[size_t(logical)].get();
+        if (!c->visible()) continue;
+        const int w = h->sectionSize(logical) > 0 ? h->sectionSize(logical) : c->width();
+        cols.push_back({c, 0, w});
+        total += w;
+    }
+    if (total <= 0) total = 1;
+    int x = page.left();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const int w = i + 1 == cols.size() ? page.right() + 1 - x : int(cols[i].width * page.width() / total);
+        cols[i].x = x;
+        cols[i].width = w;
+        x += w;
+    }
+    const ReportColumn* tree = treeColumn();
+    if (!tree && !m_columns.empty()) tree = m_columns.front().get();
+
+    int y = 0;
+    auto drawHeader = [&] {
+        y = page.top();
+        if (headerH) {
+            p.setFont(m_printHeaderFont);
+            p.setPen(Qt::black);
+            p.drawText(QRect(page.left(), y, page.width(), headerH), Qt::AlignHCenter | Qt::AlignVCenter,
+                       m_printHeader);
+            y += headerH;
+        }
+        p.setFont(bold);
+        p.fillRect(QRect(page.left(), y, page.width(), rowH), QColor(0xE0, 0xE0, 0xE0));
+        for (const PrintColumn& c : cols) {
+            const QRect cell(c.x + pad, y, c.width - 2 * pad, rowH);
+            p.setPen(Qt::black);
+            p.drawText(cell, int(c.column->alignment() | Qt::AlignVCenter),
+                       fm.elidedText(c.column->caption(), Qt::ElideRight, cell.width()));
+        }
+        p.setPen(Qt::black);
+        p.drawLine(page.left(), y + rowH, page.right(), y + rowH);
+        y += rowH;
+    };
+    auto drawFooter = [&] {
+        if (!hasFooter) return;
+        p.setFont(body);
+        p.setPen(line);
+        p.drawLine(page.left(), bodyBottom + 2, page.right(), bodyBottom + 2);
+        p.setPen(Qt::black);
+        const QRect r(page.left(), bodyBottom + 4, page.width(), footerH - 4);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, m_printFooterLeft);
+        p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, m_printFooterRight);
+    };
+    auto room = [&] {
+        if (y + rowH <= bodyBottom) return;
+        drawFooter();
+        printer->newPage();
+        drawHeader();
+    };
+    auto drawRecord = [&](const ReportRecord* rec, int depth) {
+        room();
+        for (const PrintColumn& c : cols) {
+            const ReportItem* item = rec->itemOrNull(c.column->itemIndex());
+            QRect cell(c.x, y, c.width, rowH);
+            if (item && item->backColor().isValid()) p.fillRect(cell, item->backColor());
+            if (!item) continue;
+            cell.adjust(pad, 0, -pad, 0);
+            if (c.column == tree) cell.setLeft(cell.left() + depth * indent);
+            if (item->hasCheckbox()) {
+                const int s = fm.height() * 2 / 3;
+                const QRect box(cell.left(), y + (rowH - s) / 2, s, s);
+                p.setPen(Qt::black);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(box);
+                if (item->checked()) {
+                    p.drawLine(box.topLeft(), box.bottomRight());
+                    p.drawLine(box.bottomLeft(), box.topRight());
+                }
+                cell.setLeft(box.right() + pad);
+            }
+            p.setFont(item->bold() ? bold : body);
+            p.setPen(item->textColor().isValid() ? item->textColor() : QColor(Qt::black));
+            const QFontMetrics m(p.font(), printer);
+            p.drawText(cell, int(c.column->alignment() | Qt::AlignVCenter),
+                       m.elidedText(item->caption(), Qt::ElideRight, qMax(0, cell.width())));
+        }
+        p.setPen(line);
+        p.drawLine(page.left(), y + rowH, page.right(), y + rowH);
+        y += rowH;
+    };
+
+    drawHeader();
+    d->ensureDisplayed();
+    for (const Node* n : d->displayed) {
+        const int depth = depthOf(n, &d->root);
+        if (n->isGroup()) {
+            room();
+            p.fillRect(QRect(page.left(), y, page.width(), rowH), QColor(0xEE, 0xEE, 0xEE));
+            p.setFont(bold);
+            p.setPen(Qt::black);
+            p.drawText(QRect(page.left() + pad + n->level * indent, y, page.width(), rowH),
+                       Qt::AlignLeft | Qt::AlignVCenter, n->caption);
+            y += rowH;
+            continue;
+        }
+        drawRecord(n->record, depth);
+    }
+    for (const auto& t : m_totals) drawRecord(t.get(), 0);
+    bool footerTexts = false;
+    for (const PrintColumn& c : cols) footerTexts |= !c.column->footerText().isEmpty();
+    if (d->showFooter && footerTexts) {
+        room();
+        p.setPen(Qt::black);
+        p.drawLine(page.left(), y, page.right(), y);
+        p.setFont(bold);
+        for (const PrintColumn& c : cols) {
+            const QRect cell(c.x + pad, y, c.width - 2 * pad, rowH);
+            p.drawText(cell, int(c.column->footerAlignment() | Qt::AlignVCenter),
+                       fm.elidedText(c.column->footerText(), Qt::ElideRight, cell.width()));
+        }
+        y += rowH;
+    }
+    drawFooter();
+    p.end();
+}
+
+bool ReportGrid::printToPdf(const QString& path) const {
+    QFile::remove(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(m_printLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    print(&printer);
+    const QFileInfo file(path);
+    return file.exists() && file.size() > 0;
+}
+
+void ReportGrid::printPreview(QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(m_printLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QPrintPreviewDialog dialog(&printer, parent ? parent : window());
+    dialog.setWindowTitle(QStringLiteral("Vista preliminar"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { print(pr); });
+    dialog.exec();
+}
+
+}  // namespace pellavo::ui

@@ -1,0 +1,459 @@
+// Widgets of the report grid: the tree view, its header, the cell delegate,
+// the footer bar and the group box.
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+
+#include "core/ui/grid/GridInternals.h"
+
+namespace pellavo::ui::gridimpl {
+
+namespace {
+
+int displayIndexOf(ReportGrid::Impl* d, const Node* n) {
+    if (!n) return -1;
+    d->ensureDisplayed();
+    return n->display;
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------- View
+
+View::View(ReportGrid* grid) : QTreeView(grid), m_grid(grid) {
+    setObjectName(QStringLiteral("reportRows"));
+    setHeader(new Header(grid, this));
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed);
+    setExpandsOnDoubleClick(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+int View::arrowLeft(const Node* node) const { return node->level * indentation(); }
+
+void View::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Node* n = m_grid->d->model->node(index);
+    if (!n || !n->isGroup()) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    QRect r = option.rect;
+    r.setLeft(0);
+    r.setRight(qMax(viewport()->width(), header()->length() - horizontalOffset()));
+    const bool selected = selectionModel()->isSelected(index);
+    painter->save();
+    painter->fillRect(r, selected ? palette().highlight() : QBrush(QColor(0xE4, 0xE8, 0xEE)));
+    const int x = arrowLeft(n) - horizontalOffset();
+    QStyleOption branch;
+    branch.rect = QRect(x, r.y(), indentation(), r.height());
+    branch.palette = palette();
+    branch.state = QStyle::State_Children | QStyle::State_Item | QStyle::State_Enabled;
+    if (isExpanded(index)) branch.state |= QStyle::State_Open;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+    QFont f = font();
+    f.setBold(true);
+    painter->setFont(f);
+    painter->setPen(selected ? palette().highlightedText().color() : palette().text().color());
+    const QRect text(x + indentation() + 2, r.y(), qMax(0, r.right() - x - indentation()), r.height());
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, n->caption);
+    painter->setPen(QColor(0xB0, 0xB0, 0xB0));
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+void View::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QPersistentModelIndex idx = indexAt(pos);
+    const Node* n = m_grid->d->model->node(idx);
+    const int rowIndex = displayIndexOf(m_grid->d.get(), n);
+    const int column = idx.isValid() && idx.column() < m_grid->columnCount()
+                           ? m_grid->m_columns[size_t(idx.column())]->itemIndex()
+                           : -1;
+    if (n && !n->isGroup()) emit m_grid->itemClick(rowIndex, column);
+    emit m_grid->mouseDown(event->button(), event->modifiers(), pos);
+    if (idx.isValid() && event->button() == Qt::LeftButton) {
+        n = m_grid->d->model->node(idx);
+        if (n && n->isGroup()) {
+            const int x = arrowLeft(n) - horizontalOffset();
+            if (pos.x() >= x && pos.x() < x + indentation()) {
+                selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+                setExpanded(idx, !isExpanded(idx));
+                return;
+            }
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void View::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    emit m_grid->mouseUp(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void View::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (const Node* n = m_grid->d->model->node(idx)) {
+        const int column = idx.column() < m_grid->columnCount()
+                               ? m_grid->m_columns[size_t(idx.column())]->itemIndex()
+                               : -1;
+        emit m_grid->rowDoubleClick(displayIndexOf(m_grid->d.get(), n), column);
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void View::keyPressEvent(QKeyEvent* event) {
+    emit m_grid->keyDown(event->key(), event->modifiers());
+    QTreeView::keyPressEvent(event);
+}
+
+void View::keyReleaseEvent(QKeyEvent* event) {
+    emit m_grid->keyUp(event->key(), event->modifiers());
+    QTreeView::keyReleaseEvent(event);
+}
+
+void View::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    m_grid->relayoutColumns();
+}
+
+// ------------------------------------------------------------------ Header
+
+Header::Header(ReportGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setStretchLastSection(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+bool Header::takeSuppressedClick() {
+    const bool s = m_suppressClick;
+    m_suppressClick = false;
+    return s;
+}
+
+void Header::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    m_pressPos = pos;
+    m_pressSection = logicalIndexAt(pos);
+    m_suppressClick = false;
+    if (m_pressSection >= 0 && m_pressSection < m_grid->columnCount())
+        emit m_grid->columnClick(m_grid->m_columns[size_t(m_pressSection)]->itemIndex());
+    emit m_grid->mouseDown(event->button(), event->modifiers(), pos);
+    QHeaderView::mousePressEvent(event);
+}
+
+void Header::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if ((event->buttons() & Qt::LeftButton) && m_pressSection >= 0 && m_grid->allowUserGrouping() &&
+        m_grid->showGroupBox() && std::abs(pos.y() - m_pressPos.y()) > height()) {
+        const int section = m_pressSection;
+        m_pressSection = -1;
+        // End the header's own press without moving or sorting.
+        m_suppressClick = true;
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(m_pressPos), event->globalPosition(),
+                            Qt::LeftButton, Qt::NoButton, event->modifiers());
+        QHeaderView::mouseReleaseEvent(&release);
+        auto* drag = new QDrag(this);
+        auto* mime = new QMimeData;
+        mime->setData(GroupBox::mimeType(), QByteArray::number(section));
+        drag->setMimeData(mime);
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void Header::mouseReleaseEvent(QMouseEvent* event) {
+    QHeaderView::mouseReleaseEvent(event);
+    m_pressSection = -1;
+    emit m_grid->mouseUp(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void Header::contextMenuEvent(QContextMenuEvent* event) {
+    const int section = logicalIndexAt(event->pos());
+    if (!m_grid->d->headerMenu || section < 0 || section >= m_grid->columnCount()) {
+        event->ignore();
+        return;
+    }
+    ReportColumn* c = m_grid->m_columns[size_t(section)].get();
+    const bool grouped = std::find(m_grid->m_groupColumns.begin(), m_grid->m_groupColumns.end(), c) !=
+                         m_grid->m_groupColumns.end();
+    QMenu menu(this);
+    QAction* asc = menu.addAction(QStringLiteral("Orden ascendente"));
+    QAction* desc = menu.addAction(QStringLiteral("Orden descendente"));
+    asc->setEnabled(c->sortable());
+    desc->setEnabled(c->sortable());
+    QAction* group = nullptr;
+    QAction* box = nullptr;
+    if (m_grid->allowUserGrouping()) {
+        menu.addSeparator();
+        group = menu.addAction(grouped ? QStringLiteral("Quitar de la agrupación")
+                                       : QStringLiteral("Agrupar por esta columna"));
+        group->setEnabled(grouped || c->groupable());
+        box = menu.addAction(m_grid->showGroupBox() ? QStringLiteral("Ocultar cuadro de agrupación")
+                                                    : QStringLiteral("Mostrar cuadro de agrupación"));
+    }
+    QAction* chosen = menu.exec(event->globalPos());
+    if (!chosen) return;
+    if (chosen == asc || chosen == desc) {
+        m_grid->sortBy(c, chosen == asc);
+    } else if (chosen == group) {
+        if (grouped) m_grid->userUngroup(c);
+        else m_grid->userGroup(c);
+    } else if (chosen == box) {
+        m_grid->setShowGroupBox(!m_grid->showGroupBox());
+    }
+}
+
+// ---------------------------------------------------------------- Delegate
+
+const ReportItem* Delegate::itemOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.column() >= m_grid->columnCount()) return nullptr;
+    const ReportColumn* c = m_grid->m_columns[size_t(index.column())].get();
+    if (index.model() == m_grid->d->model) {
+        const Node* n = m_grid->d->model->node(index);
+        return n && n->record ? n->record->itemOrNull(c->itemIndex()) : nullptr;
+    }
+    if (index.model() == m_grid->d->totalsModel && index.row() < m_grid->d->totalsModel->rowCount())
+        return m_grid->d->totalsModel->recordAt(index.row())->itemOrNull(c->itemIndex());
+    return nullptr;
+}
+
+int Delegate::buttonsWidth(const ReportItem* item) {
+    int w = 0;
+    for (int b = 0; item && b < item->buttonCount(); ++b) w += item->button(b).width;
+    return w;
+}
+
+QRect Delegate::buttonRect(const ReportItem* item, const QRect& rect, int b) {
+    int x = rect.right() + 1 - buttonsWidth(item);
+    for (int i = 0; i < b; ++i) x += item->button(i).width;
+    return QRect(x, rect.y(), item->button(b).width, rect.height());
+}
+
+void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ReportItem* item = itemOf(index);
+    const int bw = buttonsWidth(item);
+    if (bw == 0) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell(option);
+    cell.rect.setWidth(qMax(0, option.rect.width() - bw));
+    QStyledItemDelegate::paint(painter, cell, index);
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    for (int b = 0; b < item->buttonCount(); ++b) {
+        const ReportItemButton& button = item->button(b);
+        QStyleOptionButton opt;
+        opt.rect = buttonRect(item, option.rect, b).adjusted(0, 1, 0, -1);
+        opt.palette = option.palette;
+        opt.state = QStyle::State_Enabled;
+        const bool pressed = m_pressedButton == b && m_pressedIndex == index;
+        opt.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
+        opt.icon = m_grid->icon(button.icon);
+        opt.iconSize = QSize(16, 16);
+        opt.text = button.caption;
+        style->drawControl(QStyle::CE_PushButton, &opt, painter, w);
+    }
+}
+
+bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) {
+    const ReportItem* item = itemOf(index);
+    const bool mouse = event->type() == QEvent::MouseButtonPress ||
+                       event->type() == QEvent::MouseButtonRelease ||
+                       event->type() == QEvent::MouseButtonDblClick;
+    if (mouse && item && item->buttonCount() > 0 && index.model() == m_grid->d->model) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPoint pos = me->position().toPoint();
+        int hit = -1;
+        for (int b = 0; b < item->buttonCount(); ++b)
+            if (buttonRect(item, option.rect, b).contains(pos)) hit = b;
+        if (event->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton && hit >= 0) {
+            m_pressedButton = hit;
+            m_pressedIndex = index;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_pressedButton >= 0) {
+            const int pressed = m_pressedButton;
+            const bool same = m_pressedIndex == index && hit == pressed;
+            m_pressedButton = -1;
+            m_pressedIndex = QPersistentModelIndex();
+            if (same) {
+                const Node* n = m_grid->d->model->node(index);
+                const int column = m_grid->m_columns[size_t(index.column())]->itemIndex();
+                emit m_grid->itemButtonClick(displayIndexOf(m_grid->d.get(), n), column, pressed);
+            }
+            return true;
+        }
+        if (hit >= 0) return true;  // a double click on a button opens no editor
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QWidget* Delegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const ReportItem* item = itemOf(index);
+    if (!item || index.model() != m_grid->d->model) return nullptr;
+    const ReportColumn* c = m_grid->m_columns[size_t(index.column())].get();
+    emit m_grid->beginEdit(displayIndexOf(m_grid->d.get(), m_grid->d->model->node(index)), c->itemIndex());
+    if (!c->choices().empty()) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(!c->choicesOnly());
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const ReportChoice& ch : c->choices()) combo->addItem(ch.caption, ch.data);
+        return combo;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setAlignment(c->alignment());
+    return edit;
+}
+
+void Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const ReportItem* item = itemOf(index);
+    const QString text = item ? item->caption() : QString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int i = combo->findText(text);
+        if (i >= 0) combo->setCurrentIndex(i);
+        else if (combo->isEditable()) combo->setEditText(text);
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(text);
+        edit->selectAll();
+    }
+}
+
+void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    const ReportItem* item = itemOf(index);
+    if (!item) return;
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        text = combo->currentText();
+        const ReportColumn* c = m_grid->m_columns[size_t(index.column())].get();
+        if (c->choicesOnly() && c->findChoice(text) < 0) return;
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        text = edit->text();
+    } else {
+        return;
+    }
+    if (text == item->caption()) return;  // nothing typed
+    model->setData(index, text, Qt::EditRole);
+}
+
+void Delegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    QRect r = option.rect;
+    r.setWidth(qMax(0, r.width() - buttonsWidth(itemOf(index))));
+    editor->setGeometry(r);
+}
+
+// --------------------------------------------------------------- FooterBar
+
+FooterBar::FooterBar(ReportGrid* grid, QWidget* parent) : QWidget(parent), m_grid(grid) {
+    setObjectName(QStringLiteral("reportFooter"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize FooterBar::sizeHint() const { return QSize(100, fontMetrics().height() + 8); }
+
+void FooterBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window().color().darker(104));
+    p.setPen(palette().mid().color());
+    p.drawLine(rect().topLeft(), rect().topRight());
+    const QTreeView* v = m_grid->d->view;
+    const QHeaderView* h = v->header();
+    const int x0 = v->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+    p.setPen(palette().text().color());
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical) || logical >= m_grid->columnCount()) continue;
+        const ReportColumn* c = m_grid->m_columns[size_t(logical)].get();
+        if (c->footerText().isEmpty()) continue;
+        const QRect cell(x0 + h->sectionViewportPosition(logical) + 3, 0, h->sectionSize(logical) - 6, height());
+        const QString text = fontMetrics().elidedText(c->footerText(), Qt::ElideRight, cell.width());
+        p.drawText(cell, int(c->footerAlignment() | Qt::AlignVCenter), text);
+    }
+}
+
+// ---------------------------------------------------------------- GroupBox
+
+GroupBox::GroupBox(ReportGrid* grid, QWidget* parent) : QWidget(parent), m_grid(grid) {
+    setObjectName(QStringLiteral("reportGroupBox"));
+    setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize GroupBox::sizeHint() const { return QSize(100, fontMetrics().height() + 14); }
+
+std::vector<QRect> GroupBox::chipRects() const {
+    std::vector<QRect> out;
+    int x = 6;
+    for (const ReportColumn* c : m_grid->m_groupColumns) {
+        const int w = fontMetrics().horizontalAdvance(c->caption()) + 16;
+        out.emplace_back(x, 4, w, height() - 8);
+        x += w + 10;
+    }
+    return out;
+}
+
+void GroupBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window().color().darker(108));
+    if (m_grid->m_groupColumns.empty()) {
+        p.setPen(palette().placeholderText().color());
+        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Arrastre aquí el encabezado de una columna para agrupar por ella"));
+        return;
+    }
+    const std::vector<QRect> chips = chipRects();
+    for (size_t i = 0; i < chips.size(); ++i) {
+        p.setPen(palette().mid().color());
+        p.setBrush(palette().button());
+        p.drawRect(chips[i].adjusted(0, 0, -1, -1));
+        p.setPen(palette().buttonText().color());
+        p.drawText(chips[i], Qt::AlignCenter, m_grid->m_groupColumns[i]->caption());
+        if (i + 1 < chips.size()) {
+            const int y = chips[i].center().y();
+            p.drawLine(chips[i].right() + 2, y, chips[i].right() + 8, y);
+        }
+    }
+}
+
+void GroupBox::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_grid->allowUserGrouping() && event->mimeData()->hasFormat(mimeType())) event->acceptProposedAction();
+}
+
+void GroupBox::dropEvent(QDropEvent* event) {
+    bool ok = false;
+    const int position = event->mimeData()->data(mimeType()).toInt(&ok);
+    if (!ok || position < 0 || position >= m_grid->columnCount()) return;
+    event->acceptProposedAction();
+    m_grid->userGroup(m_grid->m_columns[size_t(position)].get());
+}
+
+void GroupBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    const std::vector<QRect> chips = chipRects();
+    for (size_t i = 0; i < chips.size(); ++i) {
+        if (chips[i].contains(event->position().toPoint())) {
+            m_grid->userUngroup(m_grid->m_groupColumns[i]);
+            return;
+        }
+    }
+}
+
+}  // namespace pellavo::ui::gridimpl

@@ -1,0 +1,556 @@
+#include <QtCore/QMimeData>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeView>
+#include <gtest/gtest.h>
+
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/VbError.h"
+
+using pellavo::VbError;
+using namespace pellavo::ui;
+
+namespace {
+
+// Columns 0 "Id" (hidden), 1 "Receta", 2 "Kg".
+struct Fixture {
+    ReportGrid grid;
+    Fixture() {
+        grid.addColumn(0, QStringLiteral("Id"), 20)->setVisible(false);
+        grid.addColumn(1, QStringLiteral("Receta"), 100);
+        grid.addColumn(2, QStringLiteral("Kg"), 60)->setAlignment(Qt::AlignRight);
+    }
+    ReportRecord* add(int id, const QString& receta, const QVariant& kg) {
+        return grid.addRecord({id, receta, kg});
+    }
+    QStringList rowTexts() {
+        QStringList out;
+        for (int i = 0; i < grid.rowCount(); ++i) {
+            const ReportRow r = grid.row(i);
+            out << (r.isGroupRow() ? r.groupCaption() : r.text(1));
+        }
+        return out;
+    }
+};
+
+int errorNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(ReportGrid, BgrColoursHoldRedInTheLowByte) {
+    EXPECT_EQ(colorFromBgr(12632256), QColor(192, 192, 192));
+    EXPECT_EQ(colorFromBgr(12648384), QColor(192, 255, 192));
+    EXPECT_EQ(colorFromBgr(8454143), QColor(255, 255, 128));
+    EXPECT_EQ(colorFromBgr(255), QColor(255, 0, 0));
+    EXPECT_EQ(bgrFromColor(QColor(255, 255, 255)), 16777215);
+    EXPECT_FALSE(colorFromBgr(-1).isValid());
+}
+
+TEST(ReportGrid, ShownTextFollowsTheValueUntilSet) {
+    Fixture f;
+    ReportRecord* r = f.add(1, QStringLiteral("A"), 10);
+    ReportItem* kg = r->item(2);
+    EXPECT_EQ(kg->caption(), QStringLiteral("10"));
+    kg->setValue(12);
+    EXPECT_EQ(kg->caption(), QStringLiteral("12"));
+    kg->setCaption(QStringLiteral("12,00"));
+    kg->setValue(13);
+    EXPECT_EQ(kg->caption(), QStringLiteral("12,00"));
+    EXPECT_EQ(r->text(7), QString());
+    EXPECT_EQ(errorNumber([&] { r->item(7); }), pellavo::err::SubscriptOutOfRange);
+}
+
+TEST(ReportGrid, BadDisplayedRowIndexRaisesError5) {
+    Fixture f;
+    f.add(1, QStringLiteral("A"), 1);
+    f.grid.populate();
+    ASSERT_EQ(f.grid.rowCount(), 1);
+    EXPECT_EQ(errorNumber([&] { f.grid.row(1); }), 5);
+    EXPECT_EQ(errorNumber([&] { f.grid.row(-1); }), 5);
+    EXPECT_EQ(errorNumber([&] { f.grid.row(0).child(0); }), 5);
+    EXPECT_EQ(errorNumber([&] { f.grid.row(0); }), 0);
+}
+
+TEST(ReportGrid, RowsChangeOnlyAtPopulate) {
+    Fixture f;
+    f.add(1, QStringLiteral("A"), 1);
+    EXPECT_EQ(f.grid.rowCount(), 0);
+    f.grid.populate();
+    EXPECT_EQ(f.grid.rowCount(), 1);
+    // A record removed keeps its row, with a live record, until the next populate.
+    const ReportRow before = f.grid.row(0);
+    f.grid.removeRecord(0);
+    EXPECT_EQ(f.grid.recordCount(), 0);
+    ASSERT_EQ(f.grid.rowCount(), 1);
+    EXPECT_EQ(before.record()->text(1), QStringLiteral("A"));
+    f.grid.populate();
+    EXPECT_EQ(f.grid.rowCount(), 0);
+}
+
+TEST(ReportGrid, HiddenAndFilteredRecordsAreNotDisplayed) {
+    Fixture f;
+    f.add(7, QStringLiteral("Engorde"), 1);
+    f.add(8, QStringLiteral("Recria"), 2)->setVisible(false);
+    f.add(9, QStringLiteral("Terminacion"), 3);
+    f.grid.populate();
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Engorde", "Terminacion"}));
+    EXPECT_EQ(f.grid.recordCount(), 3);
+    f.grid.setFilterText(QStringLiteral("TERMIN"));
+    f.grid.populate();
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Terminacion"}));
+    // Only shown columns are searched: "7" stands in the hidden id column only.
+    f.grid.setFilterText(QStringLiteral("7"));
+    f.grid.populate();
+    EXPECT_EQ(f.rowTexts(), QStringList());
+}
+
+TEST(ReportGrid, ChildRecordsHangUnderTheirRecordAndFold) {
+    Fixture f;
+    f.grid.column(1)->setTreeColumn(true);
+    ReportRecord* trip = f.add(1, QStringLiteral("Viaje 1"), 100);
+    trip->addChild({QVariant(), QStringLiteral("CARGA"), 60});
+    trip->addChild({QVariant(), QStringLiteral("DESCARGA"), 40});
+    ReportRecord* hidden = trip->addChild({QVariant(), QStringLiteral("oculta"), 0});
+    hidden->setVisible(false);
+    f.add(2, QStringLiteral("Viaje 2"), 5);
+    f.grid.populate();
+
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Viaje 1", "Viaje 2"}));
+    ReportRow r0 = f.grid.row(0);
+    EXPECT_TRUE(r0.hasChildren());
+    EXPECT_FALSE(r0.expanded());
+    EXPECT_EQ(r0.childCount(), 2);
+    EXPECT_EQ(r0.child(1).record()->text(1), QStringLiteral("DESCARGA"));
+    EXPECT_EQ(r0.child(1).index(), -1);  // folded away
+
+    r0.setExpanded(true);
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Viaje 1", "CARGA", "DESCARGA", "Viaje 2"}));
+    EXPECT_EQ(f.grid.row(2).depth(), 1);
+    EXPECT_EQ(f.grid.row(2).parentRow().record(), trip);
+    EXPECT_TRUE(f.grid.view()->isExpanded(f.grid.view()->model()->index(0, 0)));
+
+    // The expanded state belongs to the record and survives a populate.
+    f.grid.populate();
+    EXPECT_EQ(f.grid.rowCount(), 4);
+    f.grid.collapseAll();
+    EXPECT_EQ(f.grid.rowCount(), 2);
+    f.grid.expandAll();
+    EXPECT_EQ(f.grid.rowCount(), 4);
+    EXPECT_TRUE(trip->expanded());
+}
+
+TEST(ReportGrid, SortsBySortKeyWhenSetAndByValueOtherwise) {
+    Fixture f;
+    // Shown texts that sort wrongly as text; the sort keys are the numbers.
+    const QStringList texts{"1.500", "900", "12.000"};
+    const QList<int> keys{1500, 900, 12000};
+    for (int i = 0; i < 3; ++i) {
+        ReportRecord* r = f.add(i, QStringLiteral("R%1").arg(i), texts[i]);
+        r->item(2)->setSortKey(keys[i]);
+    }
+    f.grid.sortBy(f.grid.column(2));
+    auto kgOrder = [&] {
+        QStringList out;
+        for (int i = 0; i < f.grid.rowCount(); ++i) out << f.grid.row(i).text(2);
+        return out;
+    };
+    EXPECT_EQ(kgOrder(), (QStringList{"900", "1.500", "12.000"}));
+    f.grid.sortBy(f.grid.column(2), false);
+    EXPECT_EQ(kgOrder(), (QStringList{"12.000", "1.500", "900"}));
+
+    // Values: numbers as numbers, text case-insensitively, empty first.
+    f.grid.clearRecords();
+    f.add(1, QStringLiteral("beta"), 10);
+    f.add(2, QStringLiteral("Alfa"), 9);
+    f.add(3, QString(), 100);
+    f.grid.sortBy(f.grid.column(1));
+    EXPECT_EQ(f.rowTexts(), (QStringList{"", "Alfa", "beta"}));
+    f.grid.sortBy(f.grid.column(2));
+    EXPECT_EQ(kgOrder(), (QStringList{"9", "10", "100"}));
+
+    // A header click sorts ascending, a second click descending.
+    emit f.grid.view()->header()->sectionClicked(1);
+    EXPECT_EQ(f.rowTexts(), (QStringList{"", "Alfa", "beta"}));
+    emit f.grid.view()->header()->sectionClicked(1);
+    EXPECT_EQ(f.rowTexts(), (QStringList{"beta", "Alfa", ""}));
+    EXPECT_EQ(f.grid.sortColumnCount(), 1);
+    EXPECT_FALSE(f.grid.sortColumn(0)->sortAscending());
+}
+
+TEST(ReportGrid, GroupsRecordsUnderCaptionedGroupRows) {
+    Fixture f;
+    f.add(1, QStringLiteral("Engorde"), 10);
+    f.add(2, QStringLiteral("Recria"), 20);
+    f.add(3, QStringLiteral("Engorde"), 30);
+    // A total row carrying the number's text joins the group of that number.
+    f.add(4, QStringLiteral("Recria"), QStringLiteral("20"));
+    int grouped = 0;
+    QObject::connect(&f.grid, &ReportGrid::columnGrouped, [&](int) { ++grouped; });
+
+    f.grid.addGroupColumn(f.grid.column(1));
+    f.grid.populate();
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Receta: Engorde", "Engorde", "Engorde", "Receta: Recria",
+                                         "Recria", "Recria"}));
+    ReportRow g = f.grid.row(0);
+    EXPECT_TRUE(g.isGroupRow());
+    EXPECT_EQ(g.record(), nullptr);
+    EXPECT_TRUE(g.expanded());
+    EXPECT_TRUE(g.hasChildren());
+    EXPECT_EQ(g.groupValue().toString(), QStringLiteral("Engorde"));
+    EXPECT_EQ(g.child(1).record()->item(0)->value().toInt(), 3);
+    EXPECT_EQ(grouped, 0);  // grouping from code raises no event
+
+    // Descending groups, then a second level by "Kg" with the count.
+    f.grid.column(1)->setSortAscending(false);
+    f.grid.addGroupColumn(f.grid.column(2));
+    f.grid.setGroupCaptionFormat(QStringLiteral("%1 = %2 (%3)"));
+    f.grid.populate();
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Receta = Recria (2)", "Kg = 20 (2)", "Recria", "Recria",
+                                         "Receta = Engorde (2)", "Kg = 10 (1)", "Engorde", "Kg = 30 (1)",
+                                         "Engorde"}));
+    EXPECT_EQ(f.grid.row(1).groupLevel(), 1);
+    EXPECT_EQ(f.grid.row(0).childCount(), 1);
+
+    // A folded group hides its rows, yet gives access to them, and stays folded.
+    f.grid.row(4).setExpanded(false);
+    EXPECT_EQ(f.rowTexts(), (QStringList{"Receta = Recria (2)", "Kg = 20 (2)", "Recria", "Recria",
+                                         "Receta = Engorde (2)"}));
+    EXPECT_EQ(f.grid.row(4).child(0).child(0).record()->text(1), QStringLiteral("Engorde"));
+    f.grid.populate();
+    EXPECT_EQ(f.grid.rowCount(), 5);
+    f.grid.row(4).setExpanded(true);
+    EXPECT_EQ(f.grid.rowCount(), 9);
+
+    f.grid.clearGroupColumns();
+    f.grid.populate();
+    EXPECT_EQ(f.grid.rowCount(), 4);
+    EXPECT_FALSE(f.grid.row(0).isGroupRow());
+}
+
+TEST(ReportGrid, UserGroupingRaisesTheGroupedNotification) {
+    Fixture f;
+    f.add(1, QStringLiteral("A"), 1);
+    f.add(2, QStringLiteral("B"), 1);
+    f.grid.setShowGroupBox(true);
+    f.grid.show();
+    std::vector<std::pair<int, int>> arrangement;
+    std::vector<int> grouped;
+    QObject::connect(&f.grid, &ReportGrid::columnArrangementChanged,
+                     [&](int column, int reason) { arrangement.emplace_back(column, reason); });
+    QObject::connect(&f.grid, &ReportGrid::columnGrouped, [&](int column) {
+        // The rows are already grouped when the handler runs.
+        EXPECT_TRUE(f.grid.row(0).isGroupRow());
+        grouped.push_back(column);
+    });
+
+    // Drop the "Kg" header on the group box.
+    QWidget* box = f.grid.findChild<QWidget*>(QStringLiteral("reportGroupBox"));
+    ASSERT_NE(box, nullptr);
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-pellavo-report-column"), "2");
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(box)->event(&drop);
+
+    EXPECT_EQ(reportreason::ColumnGrouped, 4098);
+    ASSERT_EQ(grouped, std::vector<int>{2});
+    ASSERT_EQ(arrangement.size(), 1u);
+    EXPECT_EQ(arrangement[0], std::make_pair(2, 4098));
+    EXPECT_EQ(f.grid.groupColumnCount(), 1);
+    EXPECT_EQ(f.grid.row(0).groupCaption(), QStringLiteral("Kg: 1"));
+    EXPECT_EQ(f.grid.rowCount(), 3);
+
+    // A column already grouped is not grouped twice.
+    static_cast<QObject*>(box)->event(&drop);
+    EXPECT_EQ(grouped.size(), 1u);
+}
+
+TEST(ReportGrid, TotalRecordsStayOutOfTheRows) {
+    Fixture f;
+    f.grid.setShowFooter(true);
+    f.add(1, QStringLiteral("A"), 10);
+    f.add(2, QStringLiteral("B"), 20);
+    ReportRecord* total = f.grid.addTotalRecord({QVariant(), QStringLiteral("Total"), 30});
+    total->item(2)->setBold(true);
+    f.grid.column(2)->setFooterText(QStringLiteral("30 Kg"));
+    f.grid.addGroupColumn(f.grid.column(1));
+    f.grid.populate();
+    EXPECT_EQ(f.grid.rowCount(), 4);
+    for (int i = 0; i < f.grid.rowCount(); ++i) EXPECT_NE(f.grid.row(i).record(), total);
+    EXPECT_EQ(f.grid.totalRecordCount(), 1);
+    EXPECT_TRUE(f.grid.totalRecord(0)->isTotalRecord());
+    EXPECT_EQ(f.grid.totalRecord(0)->text(2), QStringLiteral("30"));
+
+    auto* area = f.grid.findChild<QTreeView*>(QStringLiteral("reportTotals"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->model()->rowCount(), 1);
+    EXPECT_EQ(area->model()->index(0, 1).data().toString(), QStringLiteral("Total"));
+    EXPECT_FALSE(area->isHidden());
+    f.grid.clearTotalRecords();
+    EXPECT_EQ(area->model()->rowCount(), 0);
+    EXPECT_TRUE(area->isHidden());
+    EXPECT_EQ(errorNumber([&] { f.grid.totalRecord(0); }), pellavo::err::SubscriptOutOfRange);
+}
+
+TEST(ReportGrid, ValueChangingHandlerRewritesOrCancels) {
+    Fixture f;
+    f.grid.column(2)->setEditable(true);
+    f.add(1, QStringLiteral("A"), QStringLiteral("1,00"));
+    f.add(2, QStringLiteral("B"), QStringLiteral("2,00"));
+    f.grid.populate();
+    int changed = 0;
+    QObject::connect(&f.grid, &ReportGrid::valueChanged, [&](int row, int column) {
+        EXPECT_EQ(column, 2);
+        EXPECT_GE(row, 0);
+        ++changed;
+    });
+    // Points become commas; "x" is refused.
+    f.grid.setValueChangingHandler([](ReportValueChange& c) {
+        ASSERT_NE(c.item, nullptr);
+        EXPECT_EQ(c.item, c.record->item(c.column));
+        const QString text = c.newValue.toString();
+        if (text == QStringLiteral("x")) c.cancel = true;
+        else c.newValue = QString(text).replace(QLatin1Char('.'), QLatin1Char(','));
+    });
+
+    EXPECT_TRUE(f.grid.applyEdit(0, 2, QStringLiteral("2.5")));
+    EXPECT_EQ(f.grid.record(0)->item(2)->value().toString(), QStringLiteral("2,5"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(f.grid.applyEdit(1, 2, QStringLiteral("x")));
+    EXPECT_EQ(f.grid.record(1)->item(2)->value().toString(), QStringLiteral("2,00"));
+    EXPECT_EQ(changed, 1);
+
+    // The same through the in-place editor opened from code.
+    int began = 0;
+    QObject::connect(&f.grid, &ReportGrid::beginEdit, [&](int row, int column) {
+        EXPECT_EQ(row, 1);
+        EXPECT_EQ(column, 2);
+        ++began;
+    });
+    f.grid.resize(400, 300);
+    f.grid.show();
+    EXPECT_FALSE(f.grid.editItem(1, 1));  // "Receta" is not editable
+    ASSERT_TRUE(f.grid.editItem(1, 2));
+    EXPECT_EQ(began, 1);
+    QTreeView* view = f.grid.view();
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("2,00"));
+    editor->setText(QStringLiteral("7.25"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.grid.record(1)->item(2)->value().toString(), QStringLiteral("7,25"));
+    EXPECT_EQ(f.grid.record(1)->item(2)->caption(), QStringLiteral("7,25"));
+    EXPECT_EQ(changed, 2);
+
+    f.grid.setAllowEdit(false);
+    EXPECT_FALSE(f.grid.editItem(1, 2));
+}
+
+TEST(ReportGrid, ChoiceListColumnsRefuseOtherText) {
+    Fixture f;
+    ReportColumn* c = f.grid.column(1);
+    c->setEditable(true);
+    c->addChoice(QStringLiteral("Maiz"), 7);
+    c->addChoice(QStringLiteral("Silo"), 9);
+    c->setChoicesOnly(true);
+    EXPECT_EQ(c->findChoice(QStringLiteral("Silo")), 1);
+    EXPECT_EQ(c->choices()[1].data.toInt(), 9);
+    f.add(1, QStringLiteral("Maiz"), 1);
+    f.grid.populate();
+    f.grid.resize(400, 300);
+    f.grid.show();
+    ASSERT_TRUE(f.grid.editItem(0, 1));
+    QTreeView* view = f.grid.view();
+    auto* combo = qobject_cast<QComboBox*>(view->indexWidget(view->currentIndex()));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Maiz"));
+    combo->setCurrentIndex(1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(combo, &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.grid.record(0)->text(1), QStringLiteral("Silo"));
+}
+
+TEST(ReportGrid, CheckBoxToggleRaisesItemCheck) {
+    Fixture f;
+    ReportRecord* r = f.add(1, QStringLiteral("A"), 1);
+    r->item(1)->setHasCheckbox(true);
+    f.add(2, QStringLiteral("B"), 1);
+    f.grid.populate();
+    std::vector<std::pair<int, int>> checks;
+    QObject::connect(&f.grid, &ReportGrid::itemCheck,
+                     [&](int row, int column) { checks.emplace_back(row, column); });
+    QAbstractItemModel* m = f.grid.view()->model();
+    EXPECT_EQ(m->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(m->setData(m->index(0, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(r->item(1)->checked());
+    EXPECT_FALSE(m->setData(m->index(1, 1), Qt::Checked, Qt::CheckStateRole));  // no box there
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0], std::make_pair(0, 1));
+
+    // A click on the box itself.
+    f.grid.resize(400, 300);
+    f.grid.show();
+    QTreeView* view = f.grid.view();
+    const QRect cell = view->visualRect(m->index(0, 1));
+    for (int x = cell.left() + 2; x < cell.left() + 40 && r->item(1)->checked(); x += 2) {
+        const QPointF at(x, cell.center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QApplication::sendEvent(view->viewport(), &release);
+    }
+    EXPECT_FALSE(r->item(1)->checked());
+    EXPECT_EQ(checks.size(), 2u);
+}
+
+TEST(ReportGrid, InCellButtonClickNamesRowColumnAndButton) {
+    Fixture f;
+    f.add(1, QStringLiteral("A"), 1);
+    ReportRecord* r = f.add(2, QStringLiteral("B"), 2);
+    ReportItem* kg = r->item(2);
+    EXPECT_EQ(kg->addButton(3), 0);
+    EXPECT_EQ(kg->addButton(5), 1);
+    EXPECT_EQ(kg->button(1).icon, 5);
+    EXPECT_EQ(kg->button(1).width, 22);
+    f.grid.populate();
+    f.grid.resize(500, 300);
+    f.grid.show();
+    std::vector<std::tuple<int, int, int>> clicks;
+    QObject::connect(&f.grid, &ReportGrid::itemButtonClick,
+                     [&](int row, int column, int button) { clicks.emplace_back(row, column, button); });
+    QTreeView* view = f.grid.view();
+    const QRect cell = view->visualRect(view->model()->index(1, 2));
+    auto click = [&](QPointF at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QApplication::sendEvent(view->viewport(), &release);
+    };
+    click(QPointF(cell.right() - 10, cell.center().y()));  // the last button
+    click(QPointF(cell.right() - 22 - 10, cell.center().y()));
+    click(QPointF(cell.left() + 5, cell.center().y()));  // the text: no button
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0], std::make_tuple(1, 2, 1));
+    EXPECT_EQ(clicks[1], std::make_tuple(1, 2, 0));
+}
+
+TEST(ReportGrid, ColumnsByItemIndexAndDisplayPosition) {
+    ReportGrid grid;
+    for (int i = 0; i < 4; ++i) grid.addColumn(10 + i, QStringLiteral("C%1").arg(i), 40);
+    EXPECT_EQ(grid.columnByItemIndex(12)->caption(), QStringLiteral("C2"));
+    EXPECT_EQ(grid.columnByItemIndex(99), nullptr);
+    EXPECT_EQ(grid.findColumn(QStringLiteral("C3"))->position(), 3);
+    EXPECT_EQ(errorNumber([&] { grid.column(4); }), pellavo::err::SubscriptOutOfRange);
+    int moved = 0;
+    QObject::connect(&grid, &ReportGrid::columnArrangementChanged, [&](int, int) { ++moved; });
+    grid.column(3)->setDisplayPosition(1);
+    EXPECT_EQ(grid.column(3)->displayPosition(), 1);
+    EXPECT_EQ(grid.column(1)->displayPosition(), 2);
+    EXPECT_EQ(grid.column(3)->position(), 3);
+    EXPECT_EQ(moved, 0);
+    grid.removeColumn(0);
+    EXPECT_EQ(grid.columnCount(), 3);
+    EXPECT_EQ(grid.column(0)->itemIndex(), 11);
+}
+
+TEST(ReportGrid, AutoSizeColumnsShareTheWidth) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("A"), 100);
+    grid.addColumn(1, QStringLiteral("B"), 300);
+    ReportColumn* fixed = grid.addColumn(2, QStringLiteral("C"), 50);
+    fixed->setAutoSize(false);
+    grid.resize(600, 200);
+    grid.show();
+    QHeaderView* h = grid.view()->header();
+    const int avail = grid.view()->viewport()->width();
+    EXPECT_EQ(h->sectionSize(2), 50);
+    EXPECT_EQ(h->sectionSize(0) + h->sectionSize(1), avail - 50);
+    EXPECT_NEAR(h->sectionSize(1), 3 * h->sectionSize(0), 3);
+    grid.setAutoColumnSizing(false);
+    EXPECT_EQ(h->sectionSize(1), 300);
+}
+
+TEST(ReportGrid, SelectionAndFocus) {
+    Fixture f;
+    for (int i = 0; i < 4; ++i) f.add(i, QStringLiteral("R%1").arg(i), i);
+    f.grid.populate();
+    int focusRow = -2;
+    QObject::connect(&f.grid, &ReportGrid::focusChanged, [&](int row, int) { focusRow = row; });
+    f.grid.setFocusedRow(2, 2);
+    EXPECT_EQ(f.grid.focusedRow(), 2);
+    EXPECT_EQ(f.grid.focusedColumn(), 2);
+    EXPECT_EQ(focusRow, 2);
+    EXPECT_TRUE(f.grid.row(2).selected());
+    f.grid.setMultipleSelection(true);
+    f.grid.row(0).setSelected(true);
+    EXPECT_EQ(f.grid.selectedRows(), (QList<int>{0, 2}));
+    f.grid.clearSelection();
+    EXPECT_TRUE(f.grid.selectedRows().isEmpty());
+    EXPECT_EQ(errorNumber([&] { f.grid.setFocusedRow(9); }), 5);
+}
+
+TEST(ReportGrid, PrintsToPdfWithThePageHeaderOnPageOne) {
+    Fixture f;
+    f.grid.column(1)->setTreeColumn(true);
+    for (int i = 0; i < 150; ++i) {
+        ReportRecord* r = f.add(i, QStringLiteral("Receta %1").arg(i), i * 10);
+        if (i % 2) r->item(2)->setBackColorBgr(12648384);
+    }
+    f.grid.addTotalRecord({QVariant(), QStringLiteral("Suma"), 111750});
+    f.grid.column(1)->setFooterText(QStringLiteral("Sumatorias"));
+    f.grid.setShowFooter(true);
+    f.grid.populate();
+    f.grid.setPrintHeader(QStringLiteral("Concentrados"));
+    f.grid.setPrintFooter(QStringLiteral("Velnor - 01/02/2025"), QStringLiteral("Empresa - Calle 1"));
+    EXPECT_TRUE(f.grid.printHeaderFont().bold());
+    EXPECT_EQ(f.grid.printHeaderFont().pointSize(), 12);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    ASSERT_TRUE(f.grid.printToPdf(pdf));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    auto pageText = [&](int page) {
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                            QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString first = pageText(1);
+    EXPECT_TRUE(first.contains(QStringLiteral("Concentrados"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Receta 0")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Velnor - 01/02/2025")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Empresa - Calle 1")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Id")));  // the hidden column is not printed
+    // 150 rows do not fit on one page: the header repeats and the totals end it.
+    const QString second = pageText(2);
+    EXPECT_TRUE(second.contains(QStringLiteral("Concentrados")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Receta")));
+    QString all;
+    for (int page = 1; page <= 6; ++page) all += pageText(page);
+    EXPECT_TRUE(all.contains(QStringLiteral("Receta 149")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Suma")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Sumatorias")));
+}
