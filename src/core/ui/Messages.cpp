@@ -14,20 +14,20 @@ MessageService::~MessageService() = default;
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonDef {
     QMessageBox::StandardButton button;
     Answer answer;
     const char* text;
 };
 
-QList<ButtonSpec> buttonsOf(Buttons buttons) {
-    const ButtonSpec ok{QMessageBox::Ok, Answer::Ok, "Aceptar"};
-    const ButtonSpec cancel{QMessageBox::Cancel, Answer::Cancel, "Cancelar"};
-    const ButtonSpec abort{QMessageBox::Abort, Answer::Abort, "Anular"};
-    const ButtonSpec retry{QMessageBox::Retry, Answer::Retry, "Reintentar"};
-    const ButtonSpec ignore{QMessageBox::Ignore, Answer::Ignore, "Omitir"};
-    const ButtonSpec yes{QMessageBox::Yes, Answer::Yes, "Sí"};
-    const ButtonSpec no{QMessageBox::No, Answer::No, "No"};
+QList<ButtonDef> buttonsOf(Buttons buttons) {
+    const ButtonDef ok{QMessageBox::Ok, Answer::Ok, "Aceptar"};
+    const ButtonDef cancel{QMessageBox::Cancel, Answer::Cancel, "Cancelar"};
+    const ButtonDef abort{QMessageBox::Abort, Answer::Abort, "Anular"};
+    const ButtonDef retry{QMessageBox::Retry, Answer::Retry, "Reintentar"};
+    const ButtonDef ignore{QMessageBox::Ignore, Answer::Ignore, "Omitir"};
+    const ButtonDef yes{QMessageBox::Yes, Answer::Yes, "Sí"};
+    const ButtonDef no{QMessageBox::No, Answer::No, "No"};
     switch (buttons) {
     case Buttons::Ok: return {ok};
     case Buttons::OkCancel: return {ok, cancel};
@@ -69,20 +69,20 @@ public:
         box.setTextFormat(Qt::PlainText);
         box.setText(shownText(text));
         box.setIcon(qtIcon(icon));
-        const QList<ButtonSpec> specs = buttonsOf(buttons);
+        const QList<ButtonDef> defs = buttonsOf(buttons);
         QHash<QAbstractButton*, Answer> answers;
         QAbstractButton* escape = nullptr;
         QPushButton* first = nullptr;
-        for (const ButtonSpec& spec : specs) {
-            QPushButton* b = box.addButton(spec.button);
-            b->setText(QString::fromUtf8(spec.text));
-            answers.insert(b, spec.answer);
+        for (const ButtonDef& def : defs) {
+            QPushButton* b = box.addButton(def.button);
+            b->setText(QString::fromUtf8(def.text));
+            answers.insert(b, def.answer);
             if (!first) first = b;
-            if (spec.answer == Answer::Cancel) escape = b;
+            if (def.answer == Answer::Cancel) escape = b;
         }
         box.setDefaultButton(first);
         // Escape answers Cancel when there is one; a lone OK is also closed by Escape.
-        if (!escape && specs.size() == 1) escape = first;
+        if (!escape && defs.size() == 1) escape = first;
         box.setEscapeButton(escape);
         box.exec();
         QAbstractButton* clicked = box.clickedButton();
