@@ -1,0 +1,156 @@
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+#include "core/ui/charts/Chart.h"
+
+using namespace pellavo::ui;
+
+namespace {
+
+const QStringList kDays = {QStringLiteral("01/03/2024"), QStringLiteral("02/03/2024"), QStringLiteral("03/03/2024"),
+                           QStringLiteral("04/03/2024"), QStringLiteral("05/03/2024")};
+
+// The daily comparison: three lines over five days, the last day without values.
+void fillComparison(Chart& chart) {
+    chart.setTitle(QStringLiteral("Sucesos desde 01/03/2024 hasta 05/03/2024"));
+    chart.setYTitle(QStringLiteral("Comparativo"));
+    chart.setXLabels(kDays);
+    chart.addSeries(QStringLiteral("Prescripto"), ChartValues{12000, 0, 11000, 9000, std::nullopt}, 0x0000FF);
+    chart.addSeries(QStringLiteral("Carga"), ChartValues{11800, 0, 10900, 9100, std::nullopt}, 0xFF0000);
+    chart.addSeries(QStringLiteral("Descarga"), ChartValues{11700, 0, 10800, 9050, std::nullopt}, 0x00FF00);
+    chart.setYRange(0, 14400);
+}
+
+int countPixels(const QImage& image, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Chart, SavesPngOfTheAskedSize) {
+    Chart chart;
+    fillComparison(chart);
+    chart.render();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grafico.png"));
+    ASSERT_TRUE(chart.savePng(path, QSize(640, 400)));
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 400));
+    // White beyond the rounded corner, tinted frame, white plot area, and the three lines drawn.
+    EXPECT_EQ(image.pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(4, 200) & 0xFFFFFF, 0xEEEEFFu);
+    EXPECT_EQ(image.pixel(320, 100) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_GT(countPixels(image, 0x0000FF), 50);
+    EXPECT_GT(countPixels(image, 0xFF0000), 50);
+    EXPECT_GT(countPixels(image, 0x00FF00), 50);
+}
+
+TEST(Chart, EveryKindDraws) {
+    struct Case {
+        ChartKind kind;
+        bool twoSeries;
+    };
+    for (const Case c : {Case{ChartKind::Bar, true}, Case{ChartKind::StackedBar, true}, Case{ChartKind::Area, false},
+                         Case{ChartKind::Scatter, true}, Case{ChartKind::Pie, false}}) {
+        Chart chart;
+        chart.setTitle(QStringLiteral("Comparativo"));
+        chart.setXLabels({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")});
+        chart.addSeries(QStringLiteral("Kg Prescriptos"), QList<double>{30, 20, 10}, 0x0000FF, c.kind);
+        if (c.twoSeries) chart.addSeries(QStringLiteral("Kg Reales"), QList<double>{25, 22, 12}, 0xFF0000, c.kind);
+        chart.setMarker(0, MarkerShape::Star);
+        chart.setDataLabels(true);
+        const QImage image = chart.toImage(QSize(700, 500));
+        EXPECT_EQ(image.size(), QSize(700, 500));
+        if (c.kind != ChartKind::Pie) {
+            EXPECT_GT(countPixels(image, 0x0000FF), 20) << int(c.kind);
+            if (c.twoSeries) {
+                EXPECT_GT(countPixels(image, 0xFF0000), 20) << int(c.kind);
+            }
+        } else {
+            EXPECT_GT(countPixels(image, 0xFF3333), 200);  // first sector
+        }
+    }
+}
+
+TEST(Chart, PointTipNamesSeriesDayAndValue) {
+    Chart chart;
+    fillComparison(chart);
+    EXPECT_EQ(chart.pointTip(0, 0), QStringLiteral("[Prescripto] Día 01/03/2024: 12000"));
+    EXPECT_EQ(chart.pointTip(1, 4), QStringLiteral("[Carga] Día 05/03/2024: "));
+}
+
+TEST(Chart, DoubleClickReportsTheXLabel) {
+    Chart chart;
+    fillComparison(chart);
+    chart.render();
+    QStringList got;
+    QObject::connect(&chart, &Chart::pointDoubleClicked,
+                     [&](const QString& label, const QString& series, int, int) { got << series + u'|' + label; });
+    chart.activatePoint(2, 3);
+    EXPECT_EQ(got, QStringList{QStringLiteral("Descarga|04/03/2024")});
+    chart.activatePoint(7, 0);  // no such series: nothing
+    EXPECT_EQ(got.size(), 1);
+}
+
+// A real double click on a bar of the shown chart.
+TEST(Chart, DoubleClickOnABar) {
+    Chart chart;
+    chart.resize(700, 500);
+    chart.setXLabels(kDays);
+    chart.addSeries(QStringLiteral("Kilos Prescriptos'"), QList<double>{10, 20, 30, 40, 50}, 0x0000FF, ChartKind::Bar);
+    chart.render();
+    chart.show();
+    QApplication::processEvents();
+
+    QStringList got;
+    QObject::connect(&chart, &Chart::pointDoubleClicked,
+                     [&](const QString& label, const QString&, int, int) { got << label; });
+    QChart* qc = chart.view()->chart();
+    ASSERT_EQ(qc->series().size(), 1);
+    const QPointF scenePos = qc->mapToPosition(QPointF(2, 15), qc->series().first());
+    const QPoint at = chart.view()->mapFromScene(scenePos);
+    QWidget* vp = chart.view()->viewport();
+    const QPointF global = vp->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    }
+    EXPECT_EQ(got, QStringList{QStringLiteral("03/03/2024")});
+}
+
+TEST(Chart, PrintsToPdf) {
+    Chart chart;
+    fillComparison(chart);
+    chart.render();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grafico.pdf"));
+    ASSERT_TRUE(chart.printToPdf(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
+
+TEST(Chart, RenderingTwiceGivesTheSamePicture) {
+    Chart chart;
+    fillComparison(chart);
+    EXPECT_EQ(chart.toImage(QSize(500, 300)), chart.toImage(QSize(500, 300)));
+    chart.clear();
+    EXPECT_EQ(chart.seriesCount(), 0);
+    EXPECT_TRUE(chart.xLabels().isEmpty());
+}

@@ -1,0 +1,66 @@
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include "core/ui/excel/XlsxReader.h"
+
+using namespace pellavo::ui::excel;
+using Type = XlsxCell::Type;
+
+// A workbook as a spreadsheet program saves it: shared strings, several
+// sheets, booleans, and date formats built in and custom.
+TEST(XlsxReader, ReadsSharedStringsBooleansAndDateFormats) {
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("ordenes.xlsx")).toUtf8();
+    lxw_workbook* wb = workbook_new(path.constData());
+    lxw_worksheet* first = workbook_add_worksheet(wb, "Resumen");
+    lxw_worksheet* data = workbook_add_worksheet(wb, "Ordeñe Mañana");
+    lxw_format* builtinDate = workbook_add_format(wb);
+    format_set_num_format_index(builtinDate, 14);
+    lxw_format* dateTime = workbook_add_format(wb);
+    format_set_num_format(dateTime, "dd/mm/yyyy hh:mm");
+    lxw_format* minutes = workbook_add_format(wb);
+    format_set_num_format(minutes, "[h]:mm");
+    lxw_format* months = workbook_add_format(wb);
+    format_set_num_format(months, "mmm-yy");
+    lxw_format* quoted = workbook_add_format(wb);
+    format_set_num_format(quoted, "0.0\" dias\"");
+
+    worksheet_write_string(first, 0, 0, "nada", nullptr);
+    worksheet_write_string(data, 0, 0, "Rodeo", nullptr);
+    worksheet_write_string(data, 0, 1, "Litros", nullptr);
+    worksheet_write_string(data, 1, 0, "Rodeo", nullptr);  // the same shared string again
+    worksheet_write_number(data, 1, 1, 20.5, nullptr);
+    worksheet_write_boolean(data, 1, 2, 1, nullptr);
+    worksheet_write_number(data, 2, 0, 45363, builtinDate);
+    worksheet_write_number(data, 2, 1, 45363.75, dateTime);
+    worksheet_write_number(data, 2, 2, 1.5, minutes);
+    worksheet_write_number(data, 2, 3, 45363, months);
+    worksheet_write_number(data, 2, 4, 3, quoted);
+    worksheet_write_string(data, 9, 27, "lejos", nullptr);  // AB10
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const XlsxReader reader(QString::fromUtf8(path));
+    EXPECT_EQ(reader.sheetNames(), (QStringList{QStringLiteral("Resumen"), QStringLiteral("Ordeñe Mañana")}));
+    const XlsxSheet s = reader.sheet(QStringLiteral("ordeñe mañana"));
+    EXPECT_EQ(s.rowCount(), 10);
+    EXPECT_EQ(s.columnCount(), 28);
+    EXPECT_EQ(s.value(1, 1).toString(), QStringLiteral("Rodeo"));
+    EXPECT_EQ(s.value(2, 1).toString(), QStringLiteral("Rodeo"));
+    EXPECT_EQ(s.cell(2, 2).type, Type::Number);
+    EXPECT_DOUBLE_EQ(s.value(2, 2).toDouble(), 20.5);
+    EXPECT_EQ(s.cell(2, 3).type, Type::Boolean);
+    EXPECT_TRUE(s.value(2, 3).toBool());
+    EXPECT_EQ(s.cell(3, 1).type, Type::Date);
+    EXPECT_EQ(s.value(3, 1).toDate(), QDate(2024, 3, 12));
+    EXPECT_EQ(s.cell(3, 2).type, Type::DateTime);
+    EXPECT_EQ(s.value(3, 2).toDateTime(), QDateTime(QDate(2024, 3, 12), QTime(18, 0)));
+    EXPECT_EQ(s.cell(3, 3).type, Type::Time);
+    EXPECT_DOUBLE_EQ(s.cell(3, 3).number, 1.5);
+    EXPECT_EQ(s.cell(3, 4).type, Type::Date);
+    EXPECT_EQ(s.cell(3, 5).type, Type::Number);
+    EXPECT_EQ(s.value(10, 28).toString(), QStringLiteral("lejos"));
+    EXPECT_TRUE(s.cell(5, 5).isEmpty());
+    EXPECT_TRUE(s.cell(0, 0).isEmpty());
+    EXPECT_EQ(reader.sheet(0).value(1, 1).toString(), QStringLiteral("nada"));
+}
