@@ -1,0 +1,66 @@
+// Comprobar_Tablas: brings a company database to the program's schema version.
+//
+// Every pass: steps before, then per table (in catalog order) create it when
+// missing or append its missing columns at the end in declared order, each
+// followed by its fix-ups; then relations, indexes, table steps, steps after,
+// and the version is recorded. DDL runs outside transactions (MySQL commits
+// DDL by itself); on SQLite an appended column and its fix-ups share one
+// transaction. Every step probes before it acts, so a second pass changes
+// nothing.
+//
+// SQLite cannot add a constraint to an existing table, nor an autonumber or
+// key column: such a change rebuilds the table (new table in the same column
+// order, rows copied, old table dropped, new one renamed, its indexes and
+// triggers recreated), with foreign keys switched off while it runs.
+// Relations added to existing tables do not check the rows already stored
+// (MySQL: FOREIGN_KEY_CHECKS off while the constraint is added), so old
+// orphan rows never block an upgrade; new writes are checked.
+#pragma once
+#include <QtCore/QString>
+#include <functional>
+
+#include "core/schema/Schema.h"
+
+namespace pellavo::db {
+class Connection;
+}
+
+namespace pellavo::schema {
+
+// Progress of an upgrade: step of total, and what is being done.
+using Progress = std::function<void(int step, int total, const QString& text)>;
+
+// Raised (as VbError) for a database written by a newer program.
+inline constexpr int kNewerDatabaseError = -2147221504 + 513;  // vbObjectError + 513
+
+// The text stored in table Version, "" when the table is missing or empty.
+QString storedVersion(db::Connection& conn);
+// Replaces the row of table Version (created when missing).
+void writeVersion(db::Connection& conn, const QString& version);
+
+// With skip false, returns at once when the stored version equals the
+// program's; otherwise upgrades. A newer stored version raises
+// kNewerDatabaseError naming both versions, in every case.
+void Comprobar_Tablas(db::Connection& conn, const Catalog& catalog, bool skip, const Progress& progress = {},
+                      const QString& version = programVersion());
+
+// Creates a table at its first form (columns of version 0 and the relations
+// whose tables exist) and adds its seed rows.
+void createBaseTable(db::Connection& conn, const Catalog& catalog, const Table& table);
+
+// Procedures of later subsystems that some upgrade steps call; each is a
+// no-op until its owner registers it.
+struct UpgradeHooks {
+    std::function<void(const QString& herdId, qint16 priority)> Reordena_Rodeos;
+    std::function<void()> Completar_Kg_Prescriptos;
+    std::function<void(qint32 id, qint32 idPrg, qint32 idPres)> Cargar_Descarga_Viaje;
+};
+UpgradeHooks& upgradeHooks();
+
+namespace hooks {
+void Reordena_Rodeos(const QString& herdId, qint16 priority);
+void Completar_Kg_Prescriptos();
+void Cargar_Descarga_Viaje(qint32 id, qint32 idPrg, qint32 idPres);
+}  // namespace hooks
+
+}  // namespace pellavo::schema

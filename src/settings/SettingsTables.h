@@ -1,0 +1,12 @@
+// Tables owned by settings and maintenance: mi_empresa, proximo_bk.
+#pragma once
+
+namespace pellavo::schema {
+class Catalog;
+}
+
+namespace pellavo::settings {
+
+void declareSettingsTables(schema::Catalog& catalog);
+
+}  // namespace pellavo::settings

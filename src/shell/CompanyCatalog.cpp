@@ -1,0 +1,20 @@
+#include "shell/CompanyCatalog.h"
+
+#include "core/schema/CompanyDatabase.h"
+#include "core/schema/FoundationTables.h"
+#include "settings/SettingsTables.h"
+#include "shell/ShellTables.h"
+#include "users/UsersTables.h"
+
+namespace pellavo::shell {
+
+void declareCompanyTables(schema::Catalog& catalog) {
+    schema::declareFoundationTables(catalog);
+    settings::declareSettingsTables(catalog);
+    users::declareUsersTables(catalog);
+    declareShellTables(catalog);
+}
+
+void installCompanyCatalog() { schema::setCompanyCatalog(&declareCompanyTables); }
+
+}  // namespace pellavo::shell

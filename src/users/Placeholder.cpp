@@ -1,2 +1,0 @@
-// Tables and screens of this subsystem are added here.
-namespace pellavo {}
