@@ -56,7 +56,8 @@ void ReportGrid::print(QPrinter* printer) const {
         if (logical < 0 || logical >= columnCount()) continue;
         const ReportColumn* c = m_columns[size_t(logical)].get();
         if (!c->visible()) continue;
-        const int w = h->sectionSize(logical) > 0 ? h->sectionSize(logical) : c->width();
+        // A grid never shown has no real section sizes: use the columns' own widths.
+        const int w = d->view->isVisible() && h->sectionSize(logical) > 0 ? h->sectionSize(logical) : c->width();
         cols.push_back({c, 0, w});
         total += w;
     }

@@ -16,6 +16,10 @@
 //   rows (never sorted, grouped or filtered), above the footer row.
 //
 // Events carry the displayed row index and the column's ITEM index.
+// In-place editing needs allowEdit(), the column's editable flag (off by
+// default) and the item's (on by default); a check box toggles whenever its
+// item is editable. rowDoubleClick is raised for group rows too; itemClick
+// only for record rows.
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QPoint>

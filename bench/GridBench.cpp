@@ -1,0 +1,114 @@
+// Report grid: filling, grouping and sorting 20,000 rows of 12 columns.
+#include <QtWidgets/QApplication>
+#include <benchmark/benchmark.h>
+
+#include "core/ui/grid/ReportGrid.h"
+
+using pellavo::ui::ReportGrid;
+
+namespace {
+
+constexpr int kRows = 20000;
+constexpr int kColumns = 12;
+
+bool ensureApp() {
+    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "pellavo_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app != nullptr;
+}
+
+const QStringList& recipes() {
+    static const QStringList list = [] {
+        QStringList l;
+        for (int i = 0; i < 40; ++i) l << QStringLiteral("Receta %1").arg(i * 7919 % 97);
+        return l;
+    }();
+    return list;
+}
+
+void setColumns(ReportGrid& grid) {
+    for (int c = 0; c < kColumns; ++c) grid.addColumn(c, QStringLiteral("Columna %1").arg(c), 60);
+    grid.column(0)->setVisible(false);
+}
+
+void fill(ReportGrid& grid) {
+    const QStringList& names = recipes();
+    const QDate first(2025, 1, 1);
+    QVariantList values;
+    for (int r = 0; r < kRows; ++r) {
+        values.clear();
+        values << r << first.addDays(r % 365) << names[r % names.size()]
+               << QStringLiteral("Alimento %1").arg((r * 31) % 500) << double(r % 1000) * 1.5
+               << QString::number((r * 17) % 10000) << (r * 13) % 7 << QStringLiteral("Turno %1").arg(r % 3)
+               << double(r) / 7.0 << QStringLiteral("Op %1").arg(r % 25) << QString() << r % 2;
+        grid.addRecord(values);
+    }
+}
+
+void BM_GridFill(benchmark::State& state) {
+    if (!ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setColumns(grid);
+    grid.resize(1200, 800);
+    grid.show();
+    for (auto _ : state) {
+        grid.clearRecords();
+        fill(grid);
+        grid.populate();
+        QCoreApplication::processEvents();  // lay out and paint the first screen
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond);
+
+void BM_GridGroup(benchmark::State& state) {
+    if (!ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setColumns(grid);
+    grid.resize(1200, 800);
+    grid.show();
+    fill(grid);
+    grid.populate();
+    for (auto _ : state) {
+        grid.clearGroupColumns();
+        grid.addGroupColumn(grid.column(2));
+        grid.populate();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridGroup)->Unit(benchmark::kMillisecond);
+
+// Sorts alternately by a text column and by a number column.
+void BM_GridSort(benchmark::State& state) {
+    if (!ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setColumns(grid);
+    grid.resize(1200, 800);
+    grid.show();
+    fill(grid);
+    grid.populate();
+    bool text = true;
+    for (auto _ : state) {
+        grid.sortBy(grid.column(text ? 3 : 4), text);
+        text = !text;
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridSort)->Unit(benchmark::kMillisecond);
+
+}  // namespace
