@@ -153,7 +153,7 @@ TEST_F(CompanyDatabase, NewCompanyDatabaseIsACopyOfTheTemplate) {
         createCompanyDatabase(path);
         ADD_FAILURE() << "existing file overwritten";
     } catch (const VbError& e) {
-        EXPECT_EQ(e.number(), 58);
+        EXPECT_EQ(e.number(), err::FileAlreadyExists);
     }
     auto conn = db::openSqlite(path);
     expectTemplateRows(*conn);

@@ -9,8 +9,6 @@ namespace pellavo::schema {
 
 namespace {
 
-constexpr int kFileAlreadyExists = 58;
-
 struct CatalogHolder {
     CatalogDeclaration declare = nullptr;
     std::unique_ptr<Catalog> catalog;
@@ -59,7 +57,7 @@ void buildCompanySchema(db::Connection& conn, const Catalog& catalog, const Prog
 QString blankTemplatePath() { return programFile(QString::fromLatin1(kBlankTemplateFile)); }
 
 void buildBlankDatabase(const QString& path, const Catalog& catalog, const Progress& progress) {
-    if (QFileInfo::exists(path)) raise(kFileAlreadyExists, "File already exists");
+    if (QFileInfo::exists(path)) raise(err::FileAlreadyExists);
     // Built aside and renamed into place, so a half-made file never passes
     // for a database.
     const QString building = path + QStringLiteral(".nueva");
@@ -87,7 +85,7 @@ QString ensureBlankTemplate() {
             buildBlankDatabase(path, companyCatalog());
         } catch (const VbError& e) {
             // Another instance made it meanwhile.
-            if (e.number() != kFileAlreadyExists) throw;
+            if (e.number() != err::FileAlreadyExists) throw;
         }
     }
     return path;
@@ -95,7 +93,7 @@ QString ensureBlankTemplate() {
 
 void createCompanyDatabase(const QString& path) {
     const QFileInfo target(path);
-    if (target.exists()) raise(kFileAlreadyExists, "File already exists");
+    if (target.exists()) raise(err::FileAlreadyExists);
     if (!target.absoluteDir().exists()) raise(err::PathNotFound);
     const QString source = ensureBlankTemplate();
     if (!QFile::copy(source, path)) raise(err::PathFileAccess);
