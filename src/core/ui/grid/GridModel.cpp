@@ -115,7 +115,13 @@ bool Model::setData(const QModelIndex& index, const QVariant& value, int role) {
         return true;
     }
     if (role == Qt::EditRole) {
-        const bool applied = m_grid->applyEdit(displayRow, c->itemIndex(), value);
+        // Handlers report their own errors; nothing may cross the event loop.
+        bool applied = false;
+        try {
+            applied = m_grid->applyEdit(displayRow, c->itemIndex(), value);
+        } catch (const std::exception& e) {
+            qWarning("ReportGrid: value change failed: %s", e.what());
+        }
         if (applied) emit dataChanged(index, index);
         return applied;
     }

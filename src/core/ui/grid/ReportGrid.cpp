@@ -643,14 +643,22 @@ void ReportGrid::removeRecord(int index) {
 
 void ReportGrid::removeRecord(ReportRecord* record) {
     if (!record || record->m_grid != this) pellavo::raise(err::InvalidProcedureCall);
+    // A record removed before is no longer in its collection.
+    auto holds = [record](const std::vector<std::unique_ptr<ReportRecord>>& list) {
+        const size_t i = size_t(record->m_index);
+        return i < list.size() && list[i].get() == record;
+    };
     if (record->m_parent) {
+        if (!holds(record->m_parent->m_children)) pellavo::raise(err::InvalidProcedureCall);
         record->m_parent->removeChild(record->m_index);
         return;
     }
     if (record->m_total) {
+        if (!holds(m_totals)) pellavo::raise(err::InvalidProcedureCall);
         removeTotalRecord(record->m_index);
         return;
     }
+    if (!holds(m_records)) pellavo::raise(err::InvalidProcedureCall);
     removeRecord(record->m_index);
 }
 

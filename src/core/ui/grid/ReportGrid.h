@@ -7,7 +7,9 @@
 //   Columns keep the order in which they were added ("position", 0-based);
 //   the user may drag them to another display position.
 // - Record: a list of items by index; may own child records, shown under the
-//   tree column. Records change the displayed rows only at populate().
+//   tree column in their own order (sorting orders top-level records only).
+//   Records change the displayed rows only at populate(); a removed record
+//   stays alive for the rows that still show it until then.
 // - Row: one displayed line: a record row or a group row. row(i) counts only
 //   the rows whose parents are expanded, hidden records and records rejected
 //   by the filter text excluded; a bad index raises VbError 5.

@@ -92,12 +92,21 @@ TEST(ReportGrid, RowsChangeOnlyAtPopulate) {
     EXPECT_EQ(f.grid.rowCount(), 1);
     // A record removed keeps its row, with a live record, until the next populate.
     const ReportRow before = f.grid.row(0);
-    f.grid.removeRecord(0);
-    EXPECT_EQ(f.grid.recordCount(), 0);
+    ReportRecord* b = f.add(2, QStringLiteral("B"), 2);
+    f.grid.removeRecord(before.record());
+    EXPECT_EQ(f.grid.recordCount(), 1);
     ASSERT_EQ(f.grid.rowCount(), 1);
     EXPECT_EQ(before.record()->text(1), QStringLiteral("A"));
+    // Removing it again must not remove the record now at its old index.
+    EXPECT_EQ(errorNumber([&] { f.grid.removeRecord(before.record()); }), 5);
+    EXPECT_EQ(f.grid.record(0), b);
+    EXPECT_EQ(b->index(), 0);
     f.grid.populate();
-    EXPECT_EQ(f.grid.rowCount(), 0);
+    EXPECT_EQ(f.grid.rowCount(), 1);
+    EXPECT_EQ(f.grid.row(0).record(), b);
+    ReportRecord* child = b->addChild({3, QStringLiteral("hijo"), 0});
+    f.grid.removeRecord(child);
+    EXPECT_EQ(b->childCount(), 0);
 }
 
 TEST(ReportGrid, HiddenAndFilteredRecordsAreNotDisplayed) {
