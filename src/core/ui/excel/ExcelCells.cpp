@@ -1,7 +1,9 @@
 #include "core/ui/excel/ExcelCells.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
 
 namespace pellavo::ui::excel {
 
@@ -70,70 +72,22 @@ bool readDate(const QString& s, QDate& date, QTime& time, bool& hasTime) {
     return hasTime;
 }
 
-// Locale number: sign, digits with thousands marks, one decimal mark, exponent.
-bool readNumber(const QString& s, QChar decimalSeparator, double& out) {
-    const QChar thousands = decimalSeparator == u',' ? u'.' : u',';
-    char buf[64];
-    int n = 0;
-    qsizetype pos = 0;
-    if (pos < s.size() && (s[pos] == u'-' || s[pos] == u'+')) {
-        if (s[pos] == u'-') buf[n++] = '-';
-        ++pos;
-    }
-    int digits = 0;
-    bool decimal = false;
-    for (; pos < s.size(); ++pos) {
-        const QChar c = s[pos];
-        if (isDigit(c)) {
-            if (n >= 40) return false;
-            buf[n++] = char(c.unicode());
-            ++digits;
-        } else if (c == thousands && !decimal && digits > 0) {
-            continue;
-        } else if (c == decimalSeparator && !decimal) {
-            decimal = true;
-            buf[n++] = '.';
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) return false;
-    if (pos < s.size() && (s[pos] == u'e' || s[pos] == u'E')) {
-        buf[n++] = 'e';
-        ++pos;
-        if (pos < s.size() && (s[pos] == u'-' || s[pos] == u'+')) buf[n++] = char(s[pos++].unicode());
-        int expDigits = 0;
-        while (pos < s.size() && isDigit(s[pos]) && expDigits < 4) {
-            buf[n++] = char(s[pos++].unicode());
-            ++expDigits;
-        }
-        if (expDigits == 0) return false;
-    }
-    if (pos != s.size()) return false;
-    double v = 0;
-    const auto res = std::from_chars(buf, buf + n, v);
-    if (res.ec != std::errc() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
-
 }  // namespace
 
-TypedText classifyText(const QString& text, QChar decimalSeparator) {
+TypedText classifyText(const QString& text) {
     TypedText r;
     const QString s = text.trimmed();
     if (s.isEmpty()) return r;
 
-    double number = 0;
-    if (readNumber(s, decimalSeparator, number)) {
-        r.kind = TypedText::Kind::Number;
-        r.number = number;
-        return r;
-    }
-    if (s.startsWith(u'$') && readNumber(s.mid(1).trimmed(), decimalSeparator, number)) {
-        r.kind = TypedText::Kind::Currency;
-        r.number = number;
-        return r;
+    const QVariant v(s);
+    if (IsNumeric(v)) {
+        try {
+            r.number = CDbl(v);
+            r.kind = s.contains(u'$') ? TypedText::Kind::Currency : TypedText::Kind::Number;
+            return r;
+        } catch (const VbError&) {
+            // too large for a number: kept as text
+        }
     }
     if (s.contains(u'/')) {
         QDate date;

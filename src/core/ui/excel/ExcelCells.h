@@ -14,11 +14,12 @@ struct TypedText {
     double number = 0;  // value of Number/Currency; day serial of Date/DateTime/Time
 };
 
-// Reads a grid text the way the grid export types it. decimalSeparator is
-// the locale's mark (',' or '.'): with ',' every '.' is a thousands mark, with
-// '.' every ',' is. A text holding '/' may be a day/month/year date (with an
-// optional time of day); otherwise "H:mm" or "H:mm:ss" is a time of day.
-TypedText classifyText(const QString& text, QChar decimalSeparator);
+// Reads a grid text the way the grid export types it: a text VB reads as a
+// number (locale marks of G().Separador_Decimal: with "," every "." is a
+// thousands mark) is a number, Currency when it carries "$"; a text holding
+// "/" may be a day/month/year date (with an optional time of day); otherwise
+// "H:mm" or "H:mm:ss" is a time of day.
+TypedText classifyText(const QString& text);
 
 // Excel day serials (1900 system; 1 = 01/01/1900, with Excel's phantom 29/02/1900).
 double dateSerial(const QDate& date);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <new>
 
-#include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/Messages.h"
 #include "core/ui/excel/ExcelCells.h"
@@ -90,9 +89,8 @@ void writeText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& t
 }
 
 // A shown text, typed as the grid export types it.
-void writeTyped(Workbook& wb, lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& text,
-                QChar decimalSeparator) {
-    const TypedText t = classifyText(text, decimalSeparator);
+void writeTyped(Workbook& wb, lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QString& text) {
+    const TypedText t = classifyText(text);
     switch (t.kind) {
     case TypedText::Kind::Empty: return;
     case TypedText::Kind::Text: writeText(ws, row, col, text); return;
@@ -149,7 +147,6 @@ void writeGridWorkbook(const QString& path, const ExportSource& source) {
     lxw_worksheet* ws = wb.addSheet(QStringLiteral("Hoja1"));
     if (!ws) raise(err::SubscriptOutOfRange);
 
-    const QChar decimal = G().Separador_Decimal == QLatin1String(",") ? u',' : u'.';
     int columns = 0;
     step([&] { columns = std::min(source.columnCount(), int(LXW_COL_MAX)); });
     for (int c = 0; c < columns; ++c)
@@ -166,7 +163,7 @@ void writeGridWorkbook(const QString& path, const ExportSource& source) {
             continue;
         }
         for (int c = 0; c < columns; ++c)
-            step([&] { writeTyped(wb, ws, sheetRow, lxw_col_t(c), source.cellText(r, c), decimal); });
+            step([&] { writeTyped(wb, ws, sheetRow, lxw_col_t(c), source.cellText(r, c)); });
     }
     wb.close();
 

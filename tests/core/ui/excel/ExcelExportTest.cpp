@@ -82,6 +82,7 @@ TEST(ExcelCells, ClassifiesShownTexts) {
         {"1.234,5", '.', K::Text, 0},
         {"1,2,3", ',', K::Text, 0},
         {"$ 1.234,50", ',', K::Currency, 1234.5},
+        {"(12,5)", ',', K::Number, -12.5},
         {"12/03/2024", ',', K::Date, 45363},
         {"1/3/24", ',', K::Date, 45352},
         {"31/02/2024", ',', K::Text, 0},
@@ -94,7 +95,8 @@ TEST(ExcelCells, ClassifiesShownTexts) {
         {"   ", ',', K::Empty, 0},
     };
     for (const Case& c : cases) {
-        const TypedText t = classifyText(QString::fromUtf8(c.text), QChar::fromLatin1(c.sep));
+        DecimalSeparator sep(QString(QChar::fromLatin1(c.sep)));
+        const TypedText t = classifyText(QString::fromUtf8(c.text));
         EXPECT_EQ(t.kind, c.kind) << c.text << " sep " << c.sep;
         EXPECT_DOUBLE_EQ(t.number, c.number) << c.text;
     }
