@@ -129,7 +129,7 @@ TEST_F(CompanyDatabase, UsuarioTakesTheAnonymousOperatorWithIdZero) {
 
 // Needs NO_AUTO_VALUE_ON_ZERO in the MySQL session's sql_mode: otherwise the
 // server numbers an explicit 0 like a missing id.
-TEST_F(CompanyDatabase, DISABLED_UsuarioTakesTheAnonymousOperatorWithIdZeroOnMariaDb) {
+TEST_F(CompanyDatabase, UsuarioTakesTheAnonymousOperatorWithIdZeroOnMariaDb) {
     test::MySqlSchema schema;
     auto conn = schema.connect();
     buildCompanySchema(*conn, companyCatalog());

@@ -407,6 +407,8 @@ void MySqlConnection::connect(const MySqlParams& p) {
               QStringLiteral("No se pudo conectar con el servidor MySQL %1. %2").arg(where, detail));
     }
     m_db = db;
+    // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id).
+    query(QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
     if (p.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");
         mysql::checkLowerCaseTableNames(r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString());
