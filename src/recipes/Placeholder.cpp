@@ -1,0 +1,1 @@
+#include "core/ui/pch_ui.h"
