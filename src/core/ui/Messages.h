@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <memory>
 
+#include "core/vb/ErrorMessages.h"
+
 class QWidget;
 
 namespace pellavo {
@@ -19,7 +21,7 @@ enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCa
 enum class Icon { None, Critical, Question, Exclamation, Information };
 enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
-inline const QString kDefaultTitle = QStringLiteral("Velnor");
+inline const QString& kDefaultTitle = kProgramTitle;
 
 class MessageService {
 public:
