@@ -1,0 +1,68 @@
+// The screens the ribbon opens: each subsystem registers its screens here
+// as it builds them; the main window's dispatch looks them up by command id
+// or by the menu entry's key (lower case). A key or id with no registered
+// screen shows "Pantalla no disponible en esta versión".
+#pragma once
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace pellavo::shell {
+
+// What a ribbon control carries.
+struct Command {
+    int id = 0;         // control id (menu entries: id_ico + 1; reports: Icono)
+    QString key;        // the entry's command name, "" when it has none
+    QString parameter;  // "reportes" on the report buttons
+    QString caption;
+};
+
+enum class ShowMode {
+    Modal,         // modal, owner the main window; the dispatch waits
+    ModalNoOwner,  // modal, no owner
+    Modeless,      // modeless, owner the main window
+    ToolWindow,    // modeless fixed tool window centred on the desktop
+};
+
+// Makes the screen (a new instance, or the program's shared one).
+using ScreenFactory = std::function<QWidget*(QWidget* owner)>;
+// Screen-level work before showing (e.g. choosing an option) or after a
+// modal screen closed; the main window's own before/after actions run
+// around these.
+using ScreenAction = std::function<void(QWidget* screen)>;
+
+struct ScreenRegistration {
+    ScreenFactory factory;
+    ShowMode how = ShowMode::Modal;
+    ScreenAction before;
+    ScreenAction after;
+    // The factory hands out one shared instance: the dispatch never deletes
+    // it. Other screens are deleted when they close.
+    bool shared = false;
+};
+
+void registerScreen(const QString& key, ScreenRegistration registration);
+void registerScreen(const QString& key, ScreenFactory factory, ShowMode how = ShowMode::Modal,
+                    ScreenAction before = {}, ScreenAction after = {});
+// Screens reached by control id (5, 508, 509, 510).
+void registerScreen(int commandId, ScreenRegistration registration);
+void registerScreen(int commandId, ScreenFactory factory, ShowMode how = ShowMode::Modal,
+                    ScreenAction before = {}, ScreenAction after = {});
+void unregisterScreen(const QString& key);
+void unregisterScreen(int commandId);
+void clearScreens();
+
+// nullptr when nothing is registered (key compared in lower case).
+const ScreenRegistration* registeredScreen(const QString& key);
+const ScreenRegistration* registeredScreen(int commandId);
+
+// Every key and every control id the dispatch knows, for menus and tests.
+QStringList dispatchKeys();
+QList<int> dispatchIds();
+
+inline const QString kNotAvailableText = QStringLiteral("Pantalla no disponible en esta versión");
+
+}  // namespace pellavo::shell
