@@ -1,6 +1,1231 @@
+// SQLite engine of the connection layer: the local company database (kind
+// "Acces"), one file the user can copy (rollback journal, no WAL).
+//
+// Recordsets stream: while the caller moves forward, values are read from the
+// live statement when asked for. Rows are kept only when needed: the first
+// kReadAhead rows at open (so small results release the file at once), and
+// every remaining row when the caller moves back, asks RecordCount, edits, or
+// the connection is about to write (so that a cursor never sees its own
+// connection's later changes). Rows passed over while streaming are fetched
+// again by re-running the statement when the caller moves back to them.
+#include <sqlite3.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/RecordsetBase.h"
+#include "core/db/SqliteFunctions.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
-std::shared_ptr<Connection> openSqlite(const QString&, OpenMode) { raise(err::AdoProvider, "SQLite engine not built yet"); }
+
+namespace {
+
+constexpr int kReadAhead = 64;
+constexpr int kStatementCache = 32;
+constexpr int kBusyTimeoutMs = 3000;
+
+enum class Kind : unsigned char { Dynamic, Integer, BigInt, Real, Text, Date, YesNo, Blob };
+
+Kind kindOfDeclType(const char* decl) {
+    if (!decl || !*decl) return Kind::Dynamic;
+    const QByteArray u = QByteArray(decl).toUpper();
+    if (u == "YESNO" || u.contains("BOOL") || u == "BIT") return Kind::YesNo;
+    if (u.contains("DATE") || u.contains("TIME")) return Kind::Date;
+    if (u.contains("CHAR") || u.contains("TEXT") || u.contains("CLOB") || u.contains("MEMO") || u.contains("STRING"))
+        return Kind::Text;
+    if (u.contains("BIGINT")) return Kind::BigInt;
+    if (u.contains("INT") || u.contains("COUNTER") || u == "LONG" || u == "BYTE" || u == "SHORT") return Kind::Integer;
+    if (u.contains("REAL") || u.contains("FLOA") || u.contains("DOUB") || u.contains("CURRENCY") ||
+        u.contains("MONEY") || u.contains("DEC") || u.contains("NUMERIC") || u == "SINGLE" || u == "NUMBER")
+        return Kind::Real;
+    if (u.contains("BLOB") || u.contains("BINARY") || u.contains("IMAGE")) return Kind::Blob;
+    return Kind::Dynamic;
+}
+
+inline QVariant intVariant(qint64 v) {
+    return (v >= INT_MIN && v <= INT_MAX) ? QVariant(int(v)) : QVariant(qlonglong(v));
+}
+
+inline QVariant textValue(const char* p, int n, Kind k) {
+    if (k == Kind::Date || (k == Kind::Dynamic && (n == 10 || n == 19))) {
+        QVariant d = dateFromIsoText(p, n);
+        if (d.isValid()) return d;
+    } else if (k == Kind::YesNo) {
+        const QByteArray t = QByteArray::fromRawData(p, n).trimmed().toLower();
+        if (t == "true" || t == "-1" || t == "1") return QVariant(-1);
+        if (t == "false" || t == "0") return QVariant(0);
+    }
+    return QString::fromUtf8(p, n);
+}
+
+inline QVariant integerValue(qint64 i, Kind k) {
+    switch (k) {
+    case Kind::YesNo: return QVariant(i ? -1 : 0);
+    case Kind::Real: return QVariant(double(i));
+    case Kind::BigInt: return QVariant(qlonglong(i));
+    default: return intVariant(i);
+    }
+}
+
+inline QVariant realValue(double d, Kind k) {
+    if (k == Kind::YesNo) return QVariant(d != 0 ? -1 : 0);
+    return QVariant(d);
+}
+
+inline QVariant blobValue(sqlite3_value* v) {
+    const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return QByteArray(p, sqlite3_value_bytes(v));
+}
+
+inline QVariant readValue(sqlite3_value* v, Kind k) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return integerValue(sqlite3_value_int64(v), k);
+    case SQLITE_FLOAT: return realValue(sqlite3_value_double(v), k);
+    case SQLITE_TEXT:
+        return textValue(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), k);
+    default: return blobValue(v);
+    }
+}
+
+// One column of the current row; a single call into SQLite for the value.
+inline QVariant readColumn(sqlite3_stmt* st, int c, Kind k) { return readValue(sqlite3_column_value(st, c), k); }
+
+// Short texts of one column seen lately, with the value made from them: a
+// column of feed, pen or operator names repeats a few texts over many rows,
+// and a hit costs no allocation. A column whose texts rarely repeat turns
+// its cache off.
+class TextCache {
+public:
+    static constexpr int kMaxLen = 38;
+
+    // The value kept for this text, or null.
+    const QVariant* find(const char* p, int n) {
+        const quint64 h = hashOf(p, n);
+        Slot* set = &m_slots[(h >> 57) * 2];
+        ++m_lookups;
+        for (int way = 0; way < 2; ++way) {
+            Slot& s = set[way];
+            if (s.len == n && std::memcmp(s.bytes, p, size_t(n)) == 0) {
+                ++m_hits;
+                return &s.value;
+            }
+        }
+        return nullptr;
+    }
+    const QVariant& keep(const char* p, int n, QVariant value) {
+        const quint64 h = hashOf(p, n);
+        Slot* set = &m_slots[(h >> 57) * 2];
+        Slot& s = set[0].len < 0 ? set[0] : set[1].len < 0 ? set[1] : set[h & 1];
+        s.len = qint16(n);
+        std::memcpy(s.bytes, p, size_t(n));
+        s.value = std::move(value);
+        return s.value;
+    }
+    // Worth keeping once enough texts were looked up.
+    bool paysOff() const { return m_lookups < 512 || m_hits * 4 >= m_lookups; }
+
+private:
+    static constexpr int kSlots = 256;  // 128 sets of two
+    struct alignas(64) Slot {
+        qint16 len = -1;
+        char bytes[kMaxLen];
+        QVariant value;
+    };
+    static quint64 hashOf(const char* p, int n) {
+        constexpr quint64 k = 0x9E3779B97F4A7C15ull;
+        quint64 h = quint64(n) * k;
+        quint64 w;
+        if (n >= 8) {
+            for (int i = 0; i + 8 < n; i += 8) {
+                std::memcpy(&w, p + i, 8);
+                h = (h ^ w) * k;
+            }
+            std::memcpy(&w, p + n - 8, 8);  // the last 8 bytes, overlapping
+        } else {
+            w = 0;
+            for (int i = 0; i < n; ++i) w = (w << 8) | quint8(p[i]);
+        }
+        return (h ^ w) * k;
+    }
+    Slot m_slots[kSlots];
+    quint32 m_lookups = 0;
+    quint32 m_hits = 0;
+};
+
+int adoNumber(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE: return err::AdoSyntax;
+    default: return err::AdoProvider;  // constraints, locks, I/O, not a database
+    }
+}
+
+QString quoteName(const QString& name) { return u'"' + QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"'; }
+
+bool isSchemaStatement(const QByteArray& sql) {
+    const QByteArray head = sql.trimmed().left(6).toLower();
+    return head.startsWith("create") || head.startsWith("alter") || head.startsWith("drop");
+}
+
+// Only blanks, semicolons and comments after the first statement.
+bool onlyTrailing(sqlite3* db, const char* tail) {
+    while (tail && *tail) {
+        sqlite3_stmt* extra = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, -1, &extra, &next) != SQLITE_OK) return false;
+        if (extra) {
+            sqlite3_finalize(extra);
+            return false;
+        }
+        if (next == tail) break;
+        tail = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+class SqliteRecordset;
+
+class SqliteConnection final : public Connection, public std::enable_shared_from_this<SqliteConnection> {
+public:
+    SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    ~SqliteConnection() override { close(); }
+
+    Engine engine() const override { return Engine::Sqlite; }
+    bool isOpen() const override { return m_db != nullptr; }
+    void close() override;
+    qint64 execute(const QString& sql, const Params& params) override;
+    std::unique_ptr<Recordset> open(const QString& sqlOrTable, const Params& params, LockType lock) override;
+    int beginTrans() override;
+    void commitTrans() override;
+    void rollbackTrans() override;
+    int transactionLevel() const override {
+        return (m_db && m_level > 0 && !sqlite3_get_autocommit(m_db)) ? m_level : 0;
+    }
+    qint64 lastInsertId() const override { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+    QString quote(const QVariant& value) const override;
+    bool tableExists(const QString& table) override;
+    QStringList columnNames(const QString& table) override;
+    void setAccessSql(bool on) override { m_accessSql = on; }
+    bool accessSql() const override { return m_accessSql; }
+
+    // For recordsets.
+    sqlite3* handle() const { return m_db; }
+    void requireOpen() const {
+        if (!m_db) raise(err::ObjectClosed);
+    }
+    QByteArray statementText(const QString& sql) const;
+    // A prepared statement for the text, from the cache when there is one.
+    sqlite3_stmt* acquire(const QByteArray& sql);
+    // Prepares without raising; null when the text is refused.
+    sqlite3_stmt* tryAcquire(const QByteArray& sql);
+    void release(sqlite3_stmt* st, const QByteArray& sql);
+    void bind(sqlite3_stmt* st, const Params& params);
+    [[noreturn]] void fail(int rc) const;
+    // Every streaming recordset keeps its rows before the connection writes.
+    void beforeWrite();
+    // Runs an internal statement (no Access rewrite) to the end.
+    qint64 run(const QByteArray& sql, const Params& params = {});
+    void attach(SqliteRecordset* rs) { m_recordsets.push_back(rs); }
+    // Name of the table's INTEGER PRIMARY KEY column (its rowid), empty when none.
+    QString integerKey(const QString& table);
+    // Forgets what is known of the tables after a create, alter or drop.
+    void noteSchemaChange(const QByteArray& sql) {
+        if (!m_keys.isEmpty() && isSchemaStatement(sql)) m_keys.clear();
+    }
+    void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
+
+private:
+    void syncLevel() {
+        if (m_level > 0 && sqlite3_get_autocommit(m_db)) m_level = 0;
+    }
+
+    sqlite3* m_db;
+    QString m_path;
+    bool m_accessSql = true;
+    int m_level = 0;
+    QHash<QByteArray, sqlite3_stmt*> m_cache;
+    QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
+    std::vector<SqliteRecordset*> m_recordsets;
+};
+
+// Holds a statement taken from the connection and gives it back.
+class StatementLease {
+public:
+    StatementLease(SqliteConnection& c, const QByteArray& sql) : m_c(c), m_sql(sql), m_st(c.acquire(sql)) {}
+    ~StatementLease() {
+        if (m_st) m_c.release(m_st, m_sql);
+    }
+    StatementLease(const StatementLease&) = delete;
+    StatementLease& operator=(const StatementLease&) = delete;
+    sqlite3_stmt* get() const { return m_st; }
+
+private:
+    SqliteConnection& m_c;
+    QByteArray m_sql;
+    sqlite3_stmt* m_st;
+};
+
+class SqliteRecordset final : public RecordsetBase {
+public:
+    SqliteRecordset(std::shared_ptr<SqliteConnection> conn, LockType lock) : m_conn(std::move(conn)), m_lock(lock) {}
+    ~SqliteRecordset() override {
+        try {
+            close();
+        } catch (...) {
+        }
+    }
+
+    void start(const QString& sql, const Params& params);
+    // The connection goes: drop the statement, the recordset is closed.
+    void invalidate();
+    // Keeps every remaining row and lets the statement go.
+    void materialise();
+    bool streaming() const { return m_stmt != nullptr; }
+
+    bool isOpen() const override { return m_open; }
+    void close() override;
+    bool eof() const override {
+        if (!m_open) return true;
+        if (m_edit == Edit::Adding) return false;
+        return m_total >= 0 && m_pos >= m_total;
+    }
+    bool bof() const override {
+        if (!m_open) return true;
+        if (m_edit == Edit::Adding) return false;
+        return m_pos < 0 || (m_total >= 0 && m_total == m_deletedCount);
+    }
+    void moveNext() override;
+    void movePrevious() override;
+    void moveFirst() override;
+    void moveLast() override;
+    qint64 recordCount() override;
+    QVariant value(int index) const override {
+        if (m_stmt && m_pos == m_stmtRow && m_edit == Edit::None && unsigned(index) < unsigned(m_cols))
+            return liveValue(index);
+        return slowValue(index);
+    }
+    void addNew() override;
+    void setValue(int index, const QVariant& value) override;
+    void update() override;
+    void cancelUpdate() override;
+    void deleteCurrent() override;
+
+private:
+    enum class Edit { None, Editing, Adding };
+
+    qint64 bufRows() const { return qint64(m_deleted.size()); }
+    bool inBuffer(qint64 r) const { return r >= m_bufBase && r < m_bufBase + bufRows(); }
+    void appendStmtRow();
+    void releaseStmt();
+    void stepStmt();
+    void loadPrefix();
+    void restart();
+    void requireOpen() const {
+        if (!m_open) raise(err::ObjectClosed);
+    }
+    void requireEditable() const;
+    void requireCurrent() const;
+    void flushEdit() {
+        if (m_edit != Edit::None) update();
+    }
+    QVariant slowValue(int index) const;
+    [[gnu::always_inline]] QVariant liveValue(int index) const {
+        sqlite3_value* v = sqlite3_column_value(m_stmt, index + m_offset);
+        const Kind k = m_kinds[size_t(index)];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_INTEGER: return integerValue(sqlite3_value_int64(v), k);
+        case SQLITE_FLOAT: return realValue(sqlite3_value_double(v), k);
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            if (n <= TextCache::kMaxLen && m_cacheState[size_t(index)] != CacheOff) return cachedText(index, p, n);
+            return textValue(p, n, k);
+        }
+        default: return blobValue(v);
+        }
+    }
+    QVariant cachedText(int index, const char* p, int n) const;
+    qint64 currentRowid() const;
+    int keyField();
+    QVariant insertEarly();
+    void readRowByRowid(qint64 rowid, std::vector<QVariant>& out);
+    QByteArray insertSql(Params& params) const;
+    bool updateSql(qint64 rowid, QByteArray& sql, Params& params) const;
+    void clearPending() {
+        std::fill(m_pendingSet.begin(), m_pendingSet.end(), char(0));
+        for (QVariant& v : m_pending) v = QVariant();
+    }
+
+    std::shared_ptr<SqliteConnection> m_conn;
+    LockType m_lock;
+    bool m_open = false;
+    QByteArray m_sql;
+    Params m_params;
+    int m_cols = 0;
+    int m_offset = 0;     // 1 when column 0 is the hidden rowid
+    int m_rowidCol = -1;  // statement column holding the rowid of editable rows
+    std::vector<Kind> m_kinds;
+    enum : char { CacheUnused, CacheOn, CacheOff };
+    mutable std::vector<char> m_cacheState;
+    mutable std::vector<std::unique_ptr<TextCache>> m_caches;
+
+    // Live statement, positioned on row m_stmtRow; the buffer then ends there.
+    sqlite3_stmt* m_stmt = nullptr;
+    qint64 m_stmtRow = 0;
+    // Kept rows [m_bufBase, m_bufBase + bufRows()).
+    std::vector<QVariant> m_buf;
+    std::vector<qint64> m_rowids;
+    std::vector<char> m_deleted;
+    qint64 m_bufBase = 0;
+    qint64 m_total = -1;  // rows of the result once known
+    qint64 m_pos = 0;     // -1 = BOF, m_total = EOF
+    qint64 m_deletedCount = 0;
+
+    // Editing.
+    bool m_editable = false;
+    QString m_table;
+    int m_keyField = -2;  // -2 not looked up yet, -1 none
+    Edit m_edit = Edit::None;
+    std::vector<QVariant> m_pending;
+    std::vector<char> m_pendingSet;
+    qint64 m_addedRowid = -1;
+    std::vector<QVariant> m_addedRow;
+    qint64 m_posBeforeAdd = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void SqliteConnection::close() {
+    if (!m_db) return;
+    const auto open = m_recordsets;
+    for (SqliteRecordset* rs : open) rs->invalidate();
+    m_recordsets.clear();
+    for (sqlite3_stmt* st : std::as_const(m_cache)) sqlite3_finalize(st);
+    m_cache.clear();
+    sqlite3_close_v2(m_db);  // an open transaction is rolled back
+    m_db = nullptr;
+    m_level = 0;
+}
+
+QByteArray SqliteConnection::statementText(const QString& sql) const {
+    bool blank = true;
+    for (QChar c : sql)
+        if (!c.isSpace()) {
+            blank = false;
+            break;
+        }
+    if (blank) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
+    return (m_accessSql ? rewriteAccessSql(sql, Engine::Sqlite) : sql).toUtf8();
+}
+
+sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
+    const auto it = m_cache.constFind(sql);
+    if (it != m_cache.cend()) {
+        sqlite3_stmt* st = it.value();
+        m_cache.erase(it);
+        return st;
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
+    requireOpen();
+    const auto it = m_cache.constFind(sql);
+    if (it != m_cache.cend()) {
+        sqlite3_stmt* st = it.value();
+        m_cache.erase(it);
+        return st;
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+    if (rc != SQLITE_OK) fail(rc);
+    if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
+    if (!onlyTrailing(m_db, tail)) {
+        sqlite3_finalize(st);
+        raise(err::AdoSyntax, QStringLiteral("Se encontraron caracteres después del final de la instrucción SQL."));
+    }
+    return st;
+}
+
+void SqliteConnection::release(sqlite3_stmt* st, const QByteArray& sql) {
+    if (!st) return;
+    if (!m_db) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (m_cache.contains(sql)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    if (m_cache.size() >= kStatementCache) {
+        auto first = m_cache.begin();
+        sqlite3_finalize(first.value());
+        m_cache.erase(first);
+    }
+    m_cache.insert(sql, st);
+}
+
+void SqliteConnection::fail(int rc) const {
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    raise(adoNumber(rc), msg);
+}
+
+void SqliteConnection::bind(sqlite3_stmt* st, const Params& params) {
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (expected != params.size())
+        raise(err::AdoSyntax, QStringLiteral("La instrucción espera %1 parámetros y se dieron %2.")
+                                  .arg(expected)
+                                  .arg(params.size()));
+    for (int i = 0; i < expected; ++i) {
+        const QVariant& v = params[i];
+        const int k = i + 1;
+        int rc;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st, k);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool: rc = sqlite3_bind_int(st, k, v.toBool() ? -1 : 0); break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULong:
+            case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, k, v.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(st, k, v.toDouble()); break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime:
+            case QMetaType::QTime: {
+                char buf[24];
+                const int n = isoTextOfDate(v, buf);
+                rc = n ? sqlite3_bind_text(st, k, buf, n, SQLITE_TRANSIENT) : sqlite3_bind_null(st, k);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, k, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray u = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(st, k, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) fail(rc);
+    }
+}
+
+void SqliteConnection::beforeWrite() {
+    const auto open = m_recordsets;
+    for (SqliteRecordset* rs : open)
+        if (rs->streaming()) rs->materialise();
+}
+
+QString SqliteConnection::integerKey(const QString& table) {
+    const QString k = table.toLower();
+    const auto it = m_keys.constFind(k);
+    if (it != m_keys.cend()) return it.value();
+    StatementLease st(*this, QByteArrayLiteral("select name, type, pk from pragma_table_info(?)"));
+    bind(st.get(), {table});
+    QString key;
+    int keys = 0;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (sqlite3_column_int(st.get(), 2) > 0) {
+            ++keys;
+            const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+            if (type && qstricmp(type, "INTEGER") == 0)
+                key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+        }
+    }
+    if (rc != SQLITE_DONE) fail(rc);
+    if (keys != 1) key.clear();
+    m_keys.insert(k, key);
+    return key;
+}
+
+qint64 SqliteConnection::run(const QByteArray& sql, const Params& params) {
+    noteSchemaChange(sql);
+    StatementLease st(*this, sql);
+    if (!sqlite3_stmt_readonly(st.get())) beforeWrite();
+    bind(st.get(), params);
+    const qint64 before = sqlite3_total_changes64(m_db);
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail(rc);
+    return sqlite3_total_changes64(m_db) == before ? 0 : sqlite3_changes64(m_db);
+}
+
+qint64 SqliteConnection::execute(const QString& sql, const Params& params) {
+    requireOpen();
+    return run(statementText(sql), params);
+}
+
+std::unique_ptr<Recordset> SqliteConnection::open(const QString& sqlOrTable, const Params& params, LockType lock) {
+    requireOpen();
+    const QString text = sqlOrTable.trimmed();
+    auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), lock);
+    rs->start(isBareTableName(text) ? QStringLiteral("select * from ") + text : sqlOrTable, params);
+    return rs;
+}
+
+int SqliteConnection::beginTrans() {
+    requireOpen();
+    syncLevel();
+    run(m_level == 0 ? QByteArrayLiteral("BEGIN") : "SAVEPOINT sp" + QByteArray::number(m_level + 1));
+    return ++m_level;
+}
+
+void SqliteConnection::commitTrans() {
+    requireOpen();
+    syncLevel();
+    if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción activa."));
+    if (m_level == 1) {
+        beforeWrite();
+        run(QByteArrayLiteral("COMMIT"));
+    } else {
+        run("RELEASE sp" + QByteArray::number(m_level));
+    }
+    --m_level;
+}
+
+void SqliteConnection::rollbackTrans() {
+    requireOpen();
+    syncLevel();
+    if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción activa."));
+    beforeWrite();
+    if (m_level == 1) {
+        run(QByteArrayLiteral("ROLLBACK"));
+    } else {
+        const QByteArray sp = "sp" + QByteArray::number(m_level);
+        run("ROLLBACK TO " + sp);
+        run("RELEASE " + sp);
+    }
+    --m_level;
+}
+
+QString SqliteConnection::quote(const QVariant& v) const {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: {
+        const QString t = isoTextOfDate(v);
+        return t.isEmpty() ? QStringLiteral("NULL") : u'\'' + t + u'\'';
+    }
+    default: return u'\'' + v.toString().replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+    }
+}
+
+bool SqliteConnection::tableExists(const QString& table) {
+    requireOpen();
+    StatementLease st(*this, QByteArrayLiteral(
+                                 "select 1 from sqlite_master where type in ('table','view') and name = ? collate nocase"));
+    bind(st.get(), {table});
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc);
+    return rc == SQLITE_ROW;
+}
+
+QStringList SqliteConnection::columnNames(const QString& table) {
+    requireOpen();
+    StatementLease st(*this, QByteArrayLiteral("select name from pragma_table_info(?) order by cid"));
+    bind(st.get(), {table});
+    QStringList names;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    if (rc != SQLITE_DONE) fail(rc);
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Recordset
+
+void SqliteRecordset::start(const QString& sql, const Params& params) {
+    SqliteConnection& c = *m_conn;
+    const QByteArray text = c.statementText(sql);
+    sqlite3_stmt* st = nullptr;
+    QString key;
+    if (m_lock != LockType::ReadOnly) {
+        if (const auto single = parseSingleTableSelect(QString::fromUtf8(text))) {
+            // Rows are found again by rowid: the integer key column when the
+            // table has one, otherwise a hidden first column.
+            key = c.integerKey(single->table);
+            if (!key.isEmpty()) {
+                m_editable = true;
+                m_table = single->table;
+            } else {
+                const QString s = QString::fromUtf8(text);
+                const QByteArray withRowid =
+                    (s.left(single->starPos) + single->qualifier + u".rowid, " + s.mid(single->starPos)).toUtf8();
+                st = c.tryAcquire(withRowid);
+                if (st && sqlite3_column_count(st) > 1) {
+                    m_sql = withRowid;
+                    m_offset = 1;
+                    m_rowidCol = 0;
+                    m_editable = true;
+                    m_table = single->table;
+                    m_keyField = -1;
+                } else if (st) {
+                    c.release(st, withRowid);
+                    st = nullptr;
+                }
+            }
+        }
+    }
+    if (!st) {
+        st = c.acquire(text);
+        m_sql = text;
+    }
+    m_stmt = st;
+    m_params = params;
+    try {
+        if (!sqlite3_stmt_readonly(st)) c.beforeWrite();
+        c.bind(st, params);
+        // Columns are read after the first step: a cached statement is
+        // prepared again there when the schema changed.
+        int rc = sqlite3_step(st);
+        const int columns = sqlite3_column_count(st);
+        if (columns == 0) {
+            // An action statement: run it; the recordset stays closed.
+            c.noteSchemaChange(m_sql);
+            while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE) c.fail(rc);
+            releaseStmt();
+            return;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.fail(rc);
+        m_cols = columns - m_offset;
+        m_kinds.resize(size_t(m_cols));
+        m_fieldNames.reserve(m_cols);
+        for (int i = 0; i < m_cols; ++i) {
+            m_fieldNames << QString::fromUtf8(sqlite3_column_name(st, i + m_offset));
+            m_kinds[size_t(i)] = kindOfDeclType(sqlite3_column_decltype(st, i + m_offset));
+        }
+        if (!key.isEmpty()) {
+            m_keyField = m_rowidCol = fieldIndex(key);
+            if (m_rowidCol < 0) m_editable = false;
+        }
+        m_pending.resize(size_t(m_cols));
+        m_pendingSet.assign(size_t(m_cols), 0);
+        m_cacheState.resize(size_t(m_cols));
+        m_caches.resize(size_t(m_cols));
+        for (int i = 0; i < m_cols; ++i) {
+            const Kind k = m_kinds[size_t(i)];
+            m_cacheState[size_t(i)] = (k == Kind::Text || k == Kind::Date || k == Kind::Dynamic) ? CacheUnused : CacheOff;
+        }
+        while (rc == SQLITE_ROW && bufRows() < kReadAhead) {
+            appendStmtRow();
+            rc = sqlite3_step(st);
+        }
+        if (rc == SQLITE_ROW) {
+            m_stmtRow = bufRows();
+        } else {
+            if (rc != SQLITE_DONE) c.fail(rc);
+            m_total = bufRows();
+            releaseStmt();
+        }
+    } catch (...) {
+        releaseStmt();
+        throw;
+    }
+    m_pos = 0;
+    m_open = true;
+    c.attach(this);
+}
+
+void SqliteRecordset::appendStmtRow() {
+    for (int i = 0; i < m_cols; ++i) m_buf.push_back(readColumn(m_stmt, i + m_offset, m_kinds[i]));
+    m_rowids.push_back(m_rowidCol >= 0 ? sqlite3_column_int64(m_stmt, m_rowidCol) : 0);
+    m_deleted.push_back(0);
+}
+
+void SqliteRecordset::releaseStmt() {
+    if (!m_stmt) return;
+    m_conn->release(m_stmt, m_sql);
+    m_stmt = nullptr;
+}
+
+void SqliteRecordset::invalidate() {
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_open = false;
+    m_edit = Edit::None;
+    m_buf.clear();
+    m_rowids.clear();
+    m_deleted.clear();
+}
+
+void SqliteRecordset::close() {
+    if (!m_open) return;
+    if (m_edit != Edit::None && m_conn->isOpen()) {
+        try {
+            cancelUpdate();
+        } catch (...) {
+        }
+    }
+    releaseStmt();
+    m_open = false;
+    m_buf.clear();
+    m_rowids.clear();
+    m_deleted.clear();
+    m_conn->detach(this);
+}
+
+void SqliteRecordset::materialise() {
+    if (!m_stmt) return;
+    const qint64 base = m_bufBase;
+    int rc;
+    try {
+        appendStmtRow();
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) appendStmtRow();
+        if (rc != SQLITE_DONE) m_conn->fail(rc);
+    } catch (...) {
+        m_total = base + bufRows();
+        releaseStmt();
+        throw;
+    }
+    m_total = base + bufRows();
+    releaseStmt();
+}
+
+// Moves from the row the statement is on to the next one.
+void SqliteRecordset::stepStmt() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        if (!m_deleted.empty()) {
+            m_buf.clear();
+            m_rowids.clear();
+            m_deleted.clear();
+        }
+        m_bufBase = ++m_stmtRow;
+        m_pos = m_stmtRow;
+        return;
+    }
+    m_buf.clear();
+    m_rowids.clear();
+    m_deleted.clear();
+    m_total = m_bufBase = m_stmtRow + 1;
+    m_pos = m_total;
+    releaseStmt();
+    if (rc != SQLITE_DONE) m_conn->fail(rc);
+}
+
+// Fetches again, by re-running the statement, the rows passed over while streaming.
+void SqliteRecordset::loadPrefix() {
+    if (m_bufBase == 0) return;
+    materialise();
+    StatementLease lease(*m_conn, m_sql);
+    sqlite3_stmt* st = lease.get();
+    m_conn->bind(st, m_params);
+    std::vector<QVariant> buf;
+    std::vector<qint64> rowids;
+    buf.reserve(size_t(m_bufBase * m_cols));
+    qint64 k = 0;
+    int rc = SQLITE_ROW;
+    while (k < m_bufBase && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < m_cols; ++i) buf.push_back(readColumn(st, i + m_offset, m_kinds[i]));
+        rowids.push_back(m_rowidCol >= 0 ? sqlite3_column_int64(st, m_rowidCol) : 0);
+        ++k;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_conn->fail(rc);
+    buf.insert(buf.end(), std::make_move_iterator(m_buf.begin()), std::make_move_iterator(m_buf.end()));
+    rowids.insert(rowids.end(), m_rowids.begin(), m_rowids.end());
+    std::vector<char> deleted(size_t(k), 0);
+    deleted.insert(deleted.end(), m_deleted.begin(), m_deleted.end());
+    const qint64 shift = m_bufBase - k;  // rows gone since the first run
+    m_buf = std::move(buf);
+    m_rowids = std::move(rowids);
+    m_deleted = std::move(deleted);
+    m_pos -= shift;
+    m_posBeforeAdd -= shift;
+    m_total -= shift;
+    m_bufBase = 0;
+}
+
+// Runs the statement again from its first row (only while still streaming:
+// nothing was written since it started).
+void SqliteRecordset::restart() {
+    releaseStmt();
+    m_buf.clear();
+    m_rowids.clear();
+    m_deleted.clear();
+    m_bufBase = 0;
+    m_stmt = m_conn->acquire(m_sql);
+    m_conn->bind(m_stmt, m_params);
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_stmtRow = 0;
+        m_pos = 0;
+        return;
+    }
+    m_total = 0;
+    m_pos = 0;
+    releaseStmt();
+    if (rc != SQLITE_DONE) m_conn->fail(rc);
+}
+
+void SqliteRecordset::moveNext() {
+    requireOpen();
+    flushEdit();
+    if (eof()) raise(err::BofOrEof);
+    if (m_stmt && m_pos == m_stmtRow) {
+        stepStmt();
+        return;
+    }
+    if (m_pos < m_bufBase - 1) loadPrefix();  // from BOF with rows passed over
+    qint64 r = m_pos + 1;
+    const qint64 end = m_bufBase + bufRows();
+    while (r < end && m_deleted[size_t(r - m_bufBase)]) ++r;
+    if (r < end) m_pos = r;
+    else m_pos = m_stmt ? m_stmtRow : m_total;
+}
+
+void SqliteRecordset::movePrevious() {
+    requireOpen();
+    flushEdit();
+    if (bof()) raise(err::BofOrEof);
+    materialise();
+    qint64 r = m_pos - 1;
+    while (r >= m_bufBase && m_deleted[size_t(r - m_bufBase)]) --r;
+    if (r >= 0 && r < m_bufBase) {
+        loadPrefix();
+        r = m_pos - 1;
+        while (r >= 0 && m_deleted[size_t(r)]) --r;
+    }
+    m_pos = r < 0 ? -1 : r;
+}
+
+void SqliteRecordset::moveFirst() {
+    requireOpen();
+    flushEdit();
+    if (m_stmt && m_bufBase > 0) {
+        restart();
+        return;
+    }
+    if (m_bufBase > 0) loadPrefix();
+    const qint64 end = m_bufBase + bufRows();
+    qint64 r = 0;
+    while (r < end && m_deleted[size_t(r)]) ++r;
+    if (r < end || (m_stmt && r == m_stmtRow)) {
+        m_pos = r;
+        return;
+    }
+    m_pos = m_total;
+    raise(err::BofOrEof);
+}
+
+void SqliteRecordset::moveLast() {
+    requireOpen();
+    flushEdit();
+    materialise();
+    qint64 r = m_total - 1;
+    while (r >= m_bufBase && m_deleted[size_t(r - m_bufBase)]) --r;
+    if (r >= 0 && r < m_bufBase) {
+        loadPrefix();
+        r = m_total - 1;
+        while (r >= 0 && m_deleted[size_t(r)]) --r;
+    }
+    if (r < 0) {
+        m_pos = m_total;
+        raise(err::BofOrEof);
+    }
+    m_pos = r;
+}
+
+qint64 SqliteRecordset::recordCount() {
+    requireOpen();
+    materialise();
+    return m_total - m_deletedCount;
+}
+
+QVariant SqliteRecordset::cachedText(int index, const char* p, int n) const {
+    auto& cache = m_caches[size_t(index)];
+    if (!cache) {
+        cache = std::make_unique<TextCache>();
+        m_cacheState[size_t(index)] = CacheOn;
+    }
+    if (const QVariant* hit = cache->find(p, n)) {
+        // A text column keeps QStrings: copying the string skips the variant's type dispatch.
+        if (m_kinds[size_t(index)] == Kind::Text) return QVariant(*static_cast<const QString*>(hit->constData()));
+        return *hit;
+    }
+    if (!cache->paysOff()) {
+        cache.reset();
+        m_cacheState[size_t(index)] = CacheOff;
+        return textValue(p, n, m_kinds[size_t(index)]);
+    }
+    return cache->keep(p, n, textValue(p, n, m_kinds[size_t(index)]));
+}
+
+QVariant SqliteRecordset::slowValue(int index) const {
+    requireOpen();
+    if (index < 0 || index >= m_cols) raise(err::SubscriptOutOfRange);
+    if (m_edit != Edit::None) {
+        if (m_pendingSet[size_t(index)]) return m_pending[size_t(index)];
+        if (m_edit == Edit::Adding) {
+            auto* self = const_cast<SqliteRecordset*>(this);
+            if (m_addedRowid < 0 && index == self->keyField()) return self->insertEarly();
+            return m_addedRowid >= 0 ? m_addedRow[size_t(index)] : QVariant();
+        }
+    }
+    requireCurrent();
+    if (m_stmt && m_pos == m_stmtRow) return readColumn(m_stmt, index + m_offset, m_kinds[size_t(index)]);
+    return m_buf[size_t((m_pos - m_bufBase) * m_cols + index)];
+}
+
+void SqliteRecordset::requireCurrent() const {
+    if (m_pos < 0 || (m_total >= 0 && m_pos >= m_total)) raise(err::BofOrEof);
+    if (m_stmt && m_pos == m_stmtRow) return;
+    if (!inBuffer(m_pos) || m_deleted[size_t(m_pos - m_bufBase)]) raise(err::BofOrEof);
+}
+
+void SqliteRecordset::requireEditable() const {
+    requireOpen();
+    if (!m_editable || m_lock == LockType::ReadOnly)
+        raise(err::NotUpdatable,
+              QStringLiteral("El conjunto de registros no admite actualizaciones: ábralo sobre una tabla o "
+                             "sobre \"select * from\" una sola tabla, sin bloqueo de solo lectura."));
+}
+
+qint64 SqliteRecordset::currentRowid() const {
+    if (m_stmt && m_pos == m_stmtRow) return sqlite3_column_int64(m_stmt, m_rowidCol);
+    return m_rowids[size_t(m_pos - m_bufBase)];
+}
+
+int SqliteRecordset::keyField() {
+    if (m_keyField == -2) {
+        const QString key = m_conn->integerKey(m_table);
+        m_keyField = key.isEmpty() ? -1 : fieldIndex(key);
+    }
+    return m_keyField;
+}
+
+void SqliteRecordset::readRowByRowid(qint64 rowid, std::vector<QVariant>& out) {
+    const QByteArray sql = ("select * from " + quoteName(m_table) + " where rowid = ?").toUtf8();
+    StatementLease st(*m_conn, sql);
+    m_conn->bind(st.get(), {rowid});
+    const int rc = sqlite3_step(st.get());
+    out.assign(size_t(m_cols), QVariant());
+    if (rc == SQLITE_ROW) {
+        const int n = std::min(m_cols, sqlite3_column_count(st.get()));
+        for (int i = 0; i < n; ++i) out[size_t(i)] = readColumn(st.get(), i, m_kinds[size_t(i)]);
+    } else if (rc != SQLITE_DONE) {
+        m_conn->fail(rc);
+    }
+}
+
+QByteArray SqliteRecordset::insertSql(Params& params) const {
+    QString cols, marks;
+    for (int i = 0; i < m_cols; ++i) {
+        if (!m_pendingSet[size_t(i)]) continue;
+        if (!cols.isEmpty()) {
+            cols += u", ";
+            marks += u", ";
+        }
+        cols += quoteName(m_fieldNames[i]);
+        marks += u'?';
+        params << m_pending[size_t(i)];
+    }
+    const QString table = quoteName(m_table);
+    if (cols.isEmpty()) return ("insert into " + table + " default values").toUtf8();
+    return ("insert into " + table + " (" + cols + ") values (" + marks + ")").toUtf8();
+}
+
+bool SqliteRecordset::updateSql(qint64 rowid, QByteArray& sql, Params& params) const {
+    QString sets;
+    for (int i = 0; i < m_cols; ++i) {
+        if (!m_pendingSet[size_t(i)]) continue;
+        if (!sets.isEmpty()) sets += u", ";
+        sets += quoteName(m_fieldNames[i]) + u" = ?";
+        params << m_pending[size_t(i)];
+    }
+    if (sets.isEmpty()) return false;
+    params << rowid;
+    sql = ("update " + quoteName(m_table) + " set " + sets + " where rowid = ?").toUtf8();
+    return true;
+}
+
+QVariant SqliteRecordset::insertEarly() {
+    Params params;
+    const QByteArray sql = insertSql(params);
+    m_conn->run(sql, params);
+    m_addedRowid = sqlite3_last_insert_rowid(m_conn->handle());
+    clearPending();
+    readRowByRowid(m_addedRowid, m_addedRow);
+    return m_keyField >= 0 ? m_addedRow[size_t(m_keyField)] : QVariant(m_addedRowid);
+}
+
+void SqliteRecordset::addNew() {
+    requireEditable();
+    flushEdit();
+    materialise();
+    m_posBeforeAdd = m_pos;
+    m_edit = Edit::Adding;
+    m_addedRowid = -1;
+    m_addedRow.clear();
+    clearPending();
+}
+
+void SqliteRecordset::setValue(int index, const QVariant& value) {
+    requireEditable();
+    if (index < 0 || index >= m_cols) raise(err::SubscriptOutOfRange);
+    if (m_edit == Edit::None) {
+        requireCurrent();
+        materialise();
+        clearPending();
+        m_edit = Edit::Editing;
+    }
+    m_pending[size_t(index)] = value;
+    m_pendingSet[size_t(index)] = 1;
+}
+
+void SqliteRecordset::update() {
+    requireOpen();
+    if (m_edit == Edit::None) return;
+    if (m_edit == Edit::Adding) {
+        qint64 rowid = m_addedRowid;
+        Params params;
+        if (rowid < 0) {
+            const QByteArray sql = insertSql(params);
+            m_conn->run(sql, params);
+            rowid = sqlite3_last_insert_rowid(m_conn->handle());
+        } else {
+            QByteArray sql;
+            if (updateSql(rowid, sql, params)) m_conn->run(sql, params);
+        }
+        std::vector<QVariant> row;
+        readRowByRowid(rowid, row);
+        materialise();
+        std::move(row.begin(), row.end(), std::back_inserter(m_buf));
+        m_rowids.push_back(rowid);
+        m_deleted.push_back(0);
+        m_pos = m_total++;
+    } else {
+        const qint64 rowid = currentRowid();
+        QByteArray sql;
+        Params params;
+        if (updateSql(rowid, sql, params)) {
+            m_conn->run(sql, params);
+            std::vector<QVariant> row;
+            readRowByRowid(rowid, row);
+            std::move(row.begin(), row.end(), m_buf.begin() + (m_pos - m_bufBase) * m_cols);
+        }
+    }
+    m_edit = Edit::None;
+    m_addedRowid = -1;
+    m_addedRow.clear();
+    clearPending();
+}
+
+void SqliteRecordset::cancelUpdate() {
+    requireOpen();
+    if (m_edit == Edit::Adding) {
+        const qint64 rowid = m_addedRowid;
+        m_edit = Edit::None;
+        m_pos = m_posBeforeAdd;
+        m_addedRowid = -1;
+        m_addedRow.clear();
+        if (rowid >= 0) m_conn->run(("delete from " + quoteName(m_table) + " where rowid = ?").toUtf8(), {rowid});
+    }
+    m_edit = Edit::None;
+    clearPending();
+}
+
+void SqliteRecordset::deleteCurrent() {
+    requireEditable();
+    if (m_edit == Edit::Adding) {
+        cancelUpdate();
+        return;
+    }
+    m_edit = Edit::None;
+    clearPending();
+    requireCurrent();
+    materialise();
+    const qint64 rowid = currentRowid();
+    m_conn->run(("delete from " + quoteName(m_table) + " where rowid = ?").toUtf8(), {rowid});
+    m_deleted[size_t(m_pos - m_bufBase)] = 1;
+    ++m_deletedCount;
+}
+
+// ---------------------------------------------------------------------------
+
+// A missing file (Existing) raises the provider error 80004005 naming the
+// file, as the Jet provider does: callers handle that number as "database
+// not available", which is what a missing company file means to them.
+std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
+    const QFileInfo info(path);
+    if (mode == OpenMode::Existing && !info.exists())
+        raise(err::AdoProvider, QStringLiteral("No se encuentra el archivo '%1'.").arg(path));
+    if (info.isDir()) raise(err::AdoProvider, QStringLiteral("'%1' es una carpeta, no una base de datos.").arg(path));
+
+    sqlite3* db = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    auto fail = [&](const QString& what) {
+        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        raise(err::AdoProvider, what.arg(path) + u" (" + detail + u')');
+    };
+    if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo abrir la base de datos '%1'."));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+        fail(QStringLiteral("El archivo '%1' no es una base de datos válida."));
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        fail(QStringLiteral("La base de datos '%1' está bloqueada por otro proceso."));
+    if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo abrir la base de datos '%1'."));
+    // One file the user can copy: rollback journal, not WAL.
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = registerAccessFunctions(db);
+    if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo preparar la base de datos '%1'."));
+    return std::make_shared<SqliteConnection>(db, path);
+}
+
 }  // namespace pellavo::db

@@ -1,0 +1,402 @@
+#include "core/db/SqliteFunctions.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QDateTime>
+#include <cmath>
+
+#include "core/db/RecordsetBase.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::db {
+
+namespace {
+
+using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+bool isNullArg(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+QString argText(sqlite3_value* v) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+// The argument as a VB value; ISO date texts become dates.
+QVariant argVariant(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        QVariant d = dateFromIsoText(p, n);
+        if (d.isValid()) return d;
+        return QString::fromUtf8(p, n);
+    }
+    default: {
+        const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+        return QByteArray(p, sqlite3_value_bytes(v));
+    }
+    }
+}
+
+QDateTime argDate(sqlite3_value* v) {
+    const QVariant x = argVariant(v);
+    if (x.typeId() == QMetaType::QDate) return QDateTime(x.toDate(), QTime(0, 0));
+    if (x.typeId() == QMetaType::QDateTime) return x.toDateTime();
+    return CDate(x);
+}
+
+qint64 argInt(sqlite3_value* v) {
+    if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+    return qint64(std::trunc(CDbl(argVariant(v))));
+}
+
+QString argInterval(sqlite3_value* v) { return argText(v).trimmed().toLower(); }
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void resultDate(sqlite3_context* ctx, const QDateTime& dt) {
+    char buf[24];
+    const int n = isoTextOfDate(QVariant(dt), buf);
+    if (n == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
+}
+
+void resultVariant(sqlite3_context* ctx, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_result_int(ctx, v.toBool() ? -1 : 0); return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::UShort: sqlite3_result_int64(ctx, v.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_result_double(ctx, v.toDouble()); return;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: {
+        char buf[24];
+        sqlite3_result_text(ctx, buf, isoTextOfDate(v, buf), SQLITE_TRANSIENT);
+        return;
+    }
+    default: resultText(ctx, v.toString());
+    }
+}
+
+// Runs a body; a VB error becomes the SQL error of the statement.
+template <typename Body>
+void guarded(sqlite3_context* ctx, Body&& body) {
+    try {
+        body();
+    } catch (const VbError& e) {
+        const QByteArray m = e.description().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+#define PELLAVO_NULL_IN_NULL_OUT(i)       \
+    if (isNullArg(argv[i])) {             \
+        sqlite3_result_null(ctx);         \
+        return;                           \
+    }
+
+int vbWeekday(const QDate& d) { return d.dayOfWeek() % 7 + 1; }  // Sunday = 1
+
+void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_null(ctx); return;
+    case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0])); return;
+    case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
+    default: sqlite3_result_double(ctx, Val(argText(argv[0])));
+    }
+}
+
+void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const QVariant x = argVariant(argv[0]);
+        const QString pattern = argc > 1 && !isNullArg(argv[1]) ? argText(argv[1]) : QString();
+        resultText(ctx, pattern.isEmpty() ? CStr(x) : Format(x, pattern));
+    });
+}
+
+void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 1 || argc > 2) {
+        sqlite3_result_error(ctx, "wrong number of arguments to function nz()", -1);
+        return;
+    }
+    if (!isNullArg(argv[0])) sqlite3_result_value(ctx, argv[0]);
+    else if (argc == 2) sqlite3_result_value(ctx, argv[1]);
+    else sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);  // as Jet does in a query
+}
+
+void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    PELLAVO_NULL_IN_NULL_OUT(2)
+    guarded(ctx, [&] {
+        const QString iv = argInterval(argv[0]);
+        const QDateTime a = argDate(argv[1]), b = argDate(argv[2]);
+        const QDate da = a.date(), db = b.date();
+        const qint64 ja = da.toJulianDay(), jb = db.toJulianDay();
+        const qint64 sa = a.time().msecsSinceStartOfDay() / 1000, sb = b.time().msecsSinceStartOfDay() / 1000;
+        qint64 r;
+        if (iv == u"yyyy") r = db.year() - da.year();
+        else if (iv == u"q") r = (db.year() * 4 + (db.month() - 1) / 3) - (da.year() * 4 + (da.month() - 1) / 3);
+        else if (iv == u"m") r = (db.year() * 12 + db.month()) - (da.year() * 12 + da.month());
+        else if (iv == u"d" || iv == u"y") r = jb - ja;
+        else if (iv == u"w") r = (jb - ja) / 7;
+        else if (iv == u"ww") r = ((jb - (vbWeekday(db) - 1)) - (ja - (vbWeekday(da) - 1))) / 7;
+        else if (iv == u"h") r = (jb * 24 + sb / 3600) - (ja * 24 + sa / 3600);
+        else if (iv == u"n") r = (jb * 1440 + sb / 60) - (ja * 1440 + sa / 60);
+        else if (iv == u"s") r = (jb * 86400 + sb) - (ja * 86400 + sa);
+        else raise(err::InvalidProcedureCall);
+        sqlite3_result_int64(ctx, r);
+    });
+}
+
+void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    PELLAVO_NULL_IN_NULL_OUT(2)
+    guarded(ctx, [&] {
+        const QString iv = argInterval(argv[0]);
+        const qint64 n = argInt(argv[1]);
+        const QDateTime d = argDate(argv[2]);
+        QDateTime r;
+        if (iv == u"yyyy") r = QDateTime(d.date().addYears(int(n)), d.time());
+        else if (iv == u"q") r = QDateTime(d.date().addMonths(int(n * 3)), d.time());
+        else if (iv == u"m") r = QDateTime(d.date().addMonths(int(n)), d.time());
+        else if (iv == u"d" || iv == u"y" || iv == u"w") r = QDateTime(d.date().addDays(n), d.time());
+        else if (iv == u"ww") r = QDateTime(d.date().addDays(n * 7), d.time());
+        else if (iv == u"h" || iv == u"n" || iv == u"s") {
+            const qint64 secs = n * (iv == u"h" ? 3600 : iv == u"n" ? 60 : 1);
+            const qint64 total = d.time().msecsSinceStartOfDay() / 1000 + secs;
+            const qint64 days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+            r = QDateTime(d.date().addDays(days), QTime(0, 0).addSecs(int(total - days * 86400)));
+        } else {
+            raise(err::InvalidProcedureCall);
+        }
+        resultDate(ctx, r);
+    });
+}
+
+qint64 datePart(const QString& iv, const QDateTime& d) {
+    const QDate x = d.date();
+    const QTime t = d.time();
+    if (iv == u"yyyy") return x.year();
+    if (iv == u"q") return (x.month() - 1) / 3 + 1;
+    if (iv == u"m") return x.month();
+    if (iv == u"y") return x.dayOfYear();
+    if (iv == u"d") return x.day();
+    if (iv == u"w") return vbWeekday(x);
+    if (iv == u"ww") return (x.dayOfYear() - 1 + vbWeekday(QDate(x.year(), 1, 1)) - 1) / 7 + 1;
+    if (iv == u"h") return t.hour();
+    if (iv == u"n") return t.minute();
+    if (iv == u"s") return t.second();
+    raise(err::InvalidProcedureCall);
+}
+
+void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    guarded(ctx, [&] { sqlite3_result_int64(ctx, datePart(argInterval(argv[0]), argDate(argv[1]))); });
+}
+
+template <const char16_t* Interval>
+void fnPart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] { sqlite3_result_int64(ctx, datePart(QString::fromUtf16(Interval), argDate(argv[0]))); });
+}
+constexpr char16_t kYear[] = u"yyyy", kMonth[] = u"m", kDay[] = u"d", kHour[] = u"h", kMinute[] = u"n",
+                   kSecond[] = u"s", kWeekday[] = u"w";
+
+void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    for (int i = 0; i < 3; ++i) PELLAVO_NULL_IN_NULL_OUT(i)
+    guarded(ctx, [&] {
+        // Out-of-range months and days carry over, as in VB.
+        const qint64 y = argInt(argv[0]), m = argInt(argv[1]), d = argInt(argv[2]);
+        const QDate first = QDate(int(y), 1, 1).addMonths(int(m - 1));
+        if (!first.isValid()) raise(err::InvalidProcedureCall);
+        resultDate(ctx, QDateTime(first.addDays(d - 1), QTime(0, 0)));
+    });
+}
+
+void fnDateValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] { resultDate(ctx, QDateTime(argDate(argv[0]).date(), QTime(0, 0))); });
+}
+
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QDateTime now = QDateTime::currentDateTime();
+    resultDate(ctx, QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
+}
+void fnToday(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultDate(ctx, QDateTime(QDate::currentDate(), QTime(0, 0)));
+}
+void fnTimeNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QTime t = QTime::currentTime();
+    resultText(ctx, QTime(t.hour(), t.minute(), t.second()).toString(u"HH:mm:ss"));
+}
+
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const qint64 n = argInt(argv[1]);
+        if (n < 0) raise(err::InvalidProcedureCall);
+        resultText(ctx, argText(argv[0]).left(n));
+    });
+}
+
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const qint64 n = argInt(argv[1]);
+        if (n < 0) raise(err::InvalidProcedureCall);
+        resultText(ctx, argText(argv[0]).right(n));
+    });
+}
+
+void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const qint64 start = argInt(argv[1]);
+        const qint64 len = argc > 2 ? argInt(argv[2]) : -1;
+        if (start < 1 || (argc > 2 && len < 0)) raise(err::InvalidProcedureCall);
+        resultText(ctx, argText(argv[0]).mid(start - 1, len));
+    });
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    sqlite3_result_int64(ctx, argText(argv[0]).size());
+}
+
+void fnUCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+// InStr(start, text, part): 1-based position, 0 when absent.
+void fnInStr3(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    PELLAVO_NULL_IN_NULL_OUT(2)
+    guarded(ctx, [&] {
+        const qint64 start = argInt(argv[0]);
+        if (start < 1) raise(err::InvalidProcedureCall);
+        const QString text = argText(argv[1]);
+        if (start > text.size() + 1) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        sqlite3_result_int64(ctx, text.indexOf(argText(argv[2]), start - 1) + 1);
+    });
+}
+
+void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    guarded(ctx, [&] { sqlite3_result_double(ctx, std::floor(CDbl(argVariant(argv[0])))); });
+}
+
+void fnFix(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    guarded(ctx, [&] { sqlite3_result_double(ctx, std::trunc(CDbl(argVariant(argv[0])))); });
+}
+
+void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { sqlite3_result_double(ctx, CDbl(argVariant(argv[0]))); });
+}
+void fnCInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { sqlite3_result_int(ctx, CInt(argVariant(argv[0]))); });
+}
+void fnCLng(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { sqlite3_result_int(ctx, CLng(argVariant(argv[0]))); });
+}
+void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { resultText(ctx, CStr(argVariant(argv[0]))); });
+}
+void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { resultVariant(ctx, CDate(argVariant(argv[0]))); });
+}
+
+struct Def {
+    const char* name;
+    int nArg;
+    bool deterministic;
+    Fn fn;
+};
+
+const Def kFunctions[] = {
+    {"val", 1, true, fnVal},
+    {"format", 1, true, fnFormat},
+    {"format", 2, true, fnFormat},
+    {"nz", -1, true, fnNz},
+    {"datediff", 3, true, fnDateDiff},
+    {"dateadd", 3, true, fnDateAdd},
+    {"datepart", 2, true, fnDatePart},
+    {"dateserial", 3, true, fnDateSerial},
+    {"datevalue", 1, true, fnDateValue},
+    {"year", 1, true, fnPart<kYear>},
+    {"month", 1, true, fnPart<kMonth>},
+    {"day", 1, true, fnPart<kDay>},
+    {"hour", 1, true, fnPart<kHour>},
+    {"minute", 1, true, fnPart<kMinute>},
+    {"second", 1, true, fnPart<kSecond>},
+    {"weekday", 1, true, fnPart<kWeekday>},
+    {"now", 0, false, fnNow},
+    {"date", 0, false, fnToday},
+    {"time", 0, false, fnTimeNow},
+    {"vbleft", 2, true, fnLeft},  // Left( and Right( are renamed by the Access SQL rewrite
+    {"vbright", 2, true, fnRight},
+    {"mid", 2, true, fnMid},
+    {"mid", 3, true, fnMid},
+    {"len", 1, true, fnLen},
+    {"ucase", 1, true, fnUCase},
+    {"lcase", 1, true, fnLCase},
+    {"instr", 3, true, fnInStr3},
+    {"int", 1, true, fnInt},
+    {"fix", 1, true, fnFix},
+    {"cdbl", 1, true, fnCDbl},
+    {"cint", 1, true, fnCInt},
+    {"clng", 1, true, fnCLng},
+    {"cstr", 1, true, fnCStr},
+    {"cdate", 1, true, fnCDate},
+};
+
+}  // namespace
+
+int registerAccessFunctions(sqlite3* db) {
+    for (const Def& d : kFunctions) {
+        const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
+        const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, nullptr, d.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace pellavo::db

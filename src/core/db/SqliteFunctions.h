@@ -1,0 +1,16 @@
+// Access/VB functions made available to the SQL of SQLite connections.
+#pragma once
+
+struct sqlite3;
+
+namespace pellavo::db {
+
+// VAL, FORMAT, NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
+// MONTH, DAY, HOUR, MINUTE, SECOND, WEEKDAY, NOW, DATE(), TIME(), LEFT, RIGHT,
+// MID, LEN, UCASE, LCASE, INSTR(start, text, part), INT, FIX, CDBL, CINT,
+// CLNG, CSTR, CDATE (Left and Right as VBLEFT and VBRIGHT: SQLite reserves
+// those words; the Access SQL rewrite renames the calls). Returns the first
+// SQLite error code, or SQLITE_OK.
+int registerAccessFunctions(sqlite3* db);
+
+}  // namespace pellavo::db

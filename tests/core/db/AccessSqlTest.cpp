@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "core/db/AccessSql.h"
+#include "core/db/RecordsetBase.h"
+
+using namespace pellavo::db;
+
+TEST(AccessSql, RewritesDatesBooleansAndNames) {
+    struct Case {
+        const char* in;
+        const char* sqlite;
+        const char* mysql;
+    };
+    const Case cases[] = {
+        // Date literals in every written form.
+        {"fecha = #02 01 2020#", "fecha = '2020-02-01'", "fecha = '2020-02-01'"},
+        {"fecha = #2/1/2020#", "fecha = '2020-02-01'", "fecha = '2020-02-01'"},
+        {"fecha = #02-01-2020#", "fecha = '2020-02-01'", "fecha = '2020-02-01'"},
+        {"fecha <= #12 31 99#", "fecha <= '1999-12-31'", "fecha <= '1999-12-31'"},
+        {"f between #02 01 2020# and #02 28 2020#", "f between '2020-02-01' and '2020-02-28'",
+         "f between '2020-02-01' and '2020-02-28'"},
+        {"f = #02 01 2020 14:05#", "f = '2020-02-01 14:05:00'", "f = '2020-02-01 14:05:00'"},
+        {"f = #02/01/2020 2:05:09 PM#", "f = '2020-02-01 14:05:09'", "f = '2020-02-01 14:05:09'"},
+        {"f = #02 01 2020 00:00:00#", "f = '2020-02-01'", "f = '2020-02-01'"},
+        {"hora > #07:30#", "hora > '07:30:00'", "hora > '07:30:00'"},
+        {"f = #2020-02-01#", "f = '2020-02-01'", "f = '2020-02-01'"},
+        {"datediff('d', #02 01 2020#, #02 28 2020#)", "datediff('d', '2020-02-01', '2020-02-28')",
+         "datediff('d', '2020-02-01', '2020-02-28')"},
+        // Not dates: left as written.
+        {"f = #13 45 2020#", "f = #13 45 2020#", "f = #13 45 2020#"},
+        {"x = '#02 01 2020#'", "x = '#02 01 2020#'", "x = '#02 01 2020#'"},
+        {"x = 'it''s #02 01 2020#' and y = #02 01 2020#", "x = 'it''s #02 01 2020#' and y = '2020-02-01'",
+         "x = 'it''s #02 01 2020#' and y = '2020-02-01'"},
+        {"x = \"#02 01 2020# true\"", "x = \"#02 01 2020# true\"", "x = \"#02 01 2020# true\""},
+        {"a # b", "a # b", "a # b"},
+        // Booleans as words only.
+        {"activo = true and borrado = FALSE", "activo = -1 and borrado = 0", "activo = -1 and borrado = 0"},
+        {"x = True", "x = -1", "x = -1"},
+        {"es_true = 1 and truex = 2 and t.true = 3", "es_true = 1 and truex = 2 and t.true = 3",
+         "es_true = 1 and truex = 2 and t.true = 3"},
+        {"x = 'true'", "x = 'true'", "x = 'true'"},
+        // Bracketed names: kept on SQLite, back-quoted on MySQL; their content is never rewritten.
+        {"select [Kilos Prescriptos'] from t where [true] = true",
+         "select [Kilos Prescriptos'] from t where [true] = -1",
+         "select `Kilos Prescriptos'` from t where `true` = -1"},
+        {"select [#02 01 2020#]", "select [#02 01 2020#]", "select `#02 01 2020#`"},
+        // Placeholders untouched.
+        {"fecha = ? and activo = ? and x = true", "fecha = ? and activo = ? and x = -1",
+         "fecha = ? and activo = ? and x = -1"},
+        // VAL( … ) compares as a number on SQLite.
+        {"where val(id) = '12'", "where CAST(VAL(id) AS NUMERIC) = '12'", "where val(id) = '12'"},
+        {"order by VAL (a.id), VAL(max(b))", "order by CAST(VAL(a.id) AS NUMERIC), CAST(VAL(max(b)) AS NUMERIC)",
+         "order by VAL (a.id), VAL(max(b))"},
+        {"select left(nombre, 3), Right (x,1) from a left join b", "select vbleft(nombre, 3), vbright (x,1) from a left join b",
+         "select left(nombre, 3), Right (x,1) from a left join b"},
+        {"select interval, valor from t", "select interval, valor from t", "select interval, valor from t"},
+        // Comments left alone.
+        {"select 1 -- true #02 01 2020#\n, true", "select 1 -- true #02 01 2020#\n, -1",
+         "select 1 -- true #02 01 2020#\n, -1"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
+        EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+    }
+}
+
+TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {
+    EXPECT_EQ(rewriteAccessSql(QStringLiteral("x = 'a\\' true' and y = true"), Engine::MySql),
+              QStringLiteral("x = 'a\\' true' and y = -1"));
+}
+
+TEST(RecordsetBaseHelpers, IsoDateTexts) {
+    EXPECT_EQ(dateFromIsoText(u"2020-02-29"), QVariant(QDate(2020, 2, 29)));
+    EXPECT_EQ(dateFromIsoText(u"2020-02-29 10:11:12"), QVariant(QDateTime(QDate(2020, 2, 29), QTime(10, 11, 12))));
+    EXPECT_EQ(dateFromIsoText(u"2020-02-29T10:11:12.5"),
+              QVariant(QDateTime(QDate(2020, 2, 29), QTime(10, 11, 12, 500))));
+    EXPECT_EQ(dateFromIsoText(u"10:11"), QVariant(QDateTime(vbZeroDate(), QTime(10, 11))));
+    for (const char16_t* bad : {u"2021-02-29", u"2020-2-01", u"20200201", u"abc", u"2020-02-01 25:00:00", u""})
+        EXPECT_FALSE(dateFromIsoText(QStringView(bad)).isValid()) << QString::fromUtf16(bad).toStdString();
+
+    EXPECT_EQ(isoTextOfDate(QVariant(QDate(2020, 1, 2))), QStringLiteral("2020-01-02"));
+    EXPECT_EQ(isoTextOfDate(QVariant(QDateTime(QDate(2020, 1, 2), QTime(0, 0)))), QStringLiteral("2020-01-02"));
+    EXPECT_EQ(isoTextOfDate(QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)))),
+              QStringLiteral("2020-01-02 03:04:05"));
+    EXPECT_EQ(isoTextOfDate(QVariant(QDateTime(vbZeroDate(), QTime(3, 4)))), QStringLiteral("03:04:00"));
+    EXPECT_EQ(isoTextOfDate(QVariant(QTime(23, 59, 59))), QStringLiteral("23:59:59"));
+}
+
+TEST(RecordsetBaseHelpers, SingleTableSelects) {
+    struct Case {
+        const char* sql;
+        const char* table;  // nullptr: not a single-table select
+        const char* qualifier;
+    };
+    const Case cases[] = {
+        {"select * from usuario", "usuario", "usuario"},
+        {"SELECT * FROM Usuario WHERE nick = ?", "Usuario", "Usuario"},
+        {"select * from usuario u where u.id = 1", "usuario", "u"},
+        {"select * from usuario as u order by id", "usuario", "u"},
+        {"select * from [mi empresa];", "mi empresa", "[mi empresa]"},
+        {"select * from usuario where nombre = 'union'", "usuario", "usuario"},
+        {"select id from usuario", nullptr, nullptr},
+        {"select * from a, b", nullptr, nullptr},
+        {"select * from a left join b on a.id = b.id", nullptr, nullptr},
+        {"select * from a union select * from b", nullptr, nullptr},
+        {"select * from a where x = 1 group by y", nullptr, nullptr},
+        {"select * from a; delete from a", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseSingleTableSelect(QString::fromUtf8(c.sql));
+        if (!c.table) {
+            EXPECT_FALSE(r.has_value()) << c.sql;
+            continue;
+        }
+        ASSERT_TRUE(r.has_value()) << c.sql;
+        EXPECT_EQ(r->table.toStdString(), c.table) << c.sql;
+        EXPECT_EQ(r->qualifier.toStdString(), c.qualifier) << c.sql;
+        EXPECT_EQ(QString::fromUtf8(c.sql).at(r->starPos), u'*') << c.sql;
+    }
+}

@@ -1,0 +1,272 @@
+// Behaviour every engine of the connection layer must show. Engines
+// instantiate the suite ConnectionEngine with their EngineCase.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+
+#include "Engines.h"
+#include "core/db/Connection.h"
+#include "core/db/RecordsetBase.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+using db::Params;
+
+namespace {
+
+// The number of the error a call raises; 0 when it raises none.
+int errorNumber(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_P(ConnectionEngine, OpensByTableNameAndBySql) {
+    auto byName = conn->open(QStringLiteral("articulos"));
+    ASSERT_TRUE(byName->isOpen());
+    EXPECT_EQ(byName->fieldCount(), 6);
+    EXPECT_EQ(byName->fieldName(1), QStringLiteral("nombre"));
+    EXPECT_EQ(byName->recordCount(), 3);
+
+    auto bySql = conn->open(QStringLiteral("select nombre, precio from ARTICULOS where cantidad > ? order by id"), {5});
+    ASSERT_FALSE(bySql->eof());
+    EXPECT_EQ(bySql->fieldCount(), 2);
+    EXPECT_EQ(bySql->value(0).toString(), QStringLiteral("Soja"));
+    EXPECT_EQ(bySql->value(QStringLiteral("NOMBRE")).toString(), QStringLiteral("Soja"));
+    EXPECT_DOUBLE_EQ(bySql->value(QStringLiteral("Precio")).toDouble(), 20.25);
+    EXPECT_EQ(bySql->fieldIndex(QStringLiteral("PRECIO")), 1);
+    EXPECT_EQ(bySql->fieldIndex(QStringLiteral("nada")), -1);
+    EXPECT_EQ(errorNumber([&] { bySql->value(QStringLiteral("nada")); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumber([&] { bySql->value(2); }), err::SubscriptOutOfRange);
+}
+
+TEST_P(ConnectionEngine, ValuesComeBackInTheirTypes) {
+    auto rs = conn->open(QStringLiteral("select * from articulos order by id"));
+    EXPECT_EQ(rs->value(QStringLiteral("fecha")), QVariant(QDate(2020, 2, 1)));
+    EXPECT_EQ(rs->value(QStringLiteral("activo")).toInt(), -1);
+    EXPECT_EQ(rs->value(QStringLiteral("cantidad")).toInt(), 3);
+    EXPECT_EQ(rs->value(QStringLiteral("nombre")).toString(), QStringLiteral("Maíz"));
+    rs->moveNext();
+    EXPECT_EQ(rs->value(QStringLiteral("fecha")), QVariant(QDateTime(QDate(2020, 2, 3), QTime(8, 30))));
+    EXPECT_EQ(rs->value(QStringLiteral("activo")).toInt(), 0);
+    rs->moveNext();
+    for (const char* f : {"precio", "fecha", "cantidad"})
+        EXPECT_FALSE(rs->value(QString::fromUtf8(f)).isValid()) << f << " should read as Null";
+
+    // Dates compare with stored dates whether bound as QDate or as a midnight QDateTime.
+    EXPECT_EQ(conn->scalar(QStringLiteral("select nombre from articulos where fecha = ?"), {QDate(2020, 2, 1)}),
+              QVariant(QStringLiteral("Maíz")));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select nombre from articulos where fecha = ?"),
+                           {QDateTime(QDate(2020, 2, 1), QTime(0, 0))}),
+              QVariant(QStringLiteral("Maíz")));
+}
+
+TEST_P(ConnectionEngine, CursorMovesAndRaises3021OutsideTheRows) {
+    auto rs = conn->open(QStringLiteral("select nombre from articulos order by id"));
+    EXPECT_FALSE(rs->bof());
+    QStringList seen;
+    while (!rs->eof()) {
+        seen << rs->value(0).toString();
+        rs->moveNext();
+    }
+    EXPECT_EQ(seen, QStringList({"Maíz", "Soja", "Heno"}));
+    EXPECT_EQ(errorNumber([&] { rs->value(0); }), err::BofOrEof);
+    EXPECT_EQ(errorNumber([&] { rs->moveNext(); }), err::BofOrEof);
+    rs->movePrevious();
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Heno"));
+    rs->moveFirst();
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Maíz"));
+    rs->movePrevious();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_EQ(errorNumber([&] { rs->value(0); }), err::BofOrEof);
+    EXPECT_EQ(errorNumber([&] { rs->movePrevious(); }), err::BofOrEof);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Heno"));
+    EXPECT_EQ(rs->recordCount(), 3);
+
+    auto empty = conn->open(QStringLiteral("select * from articulos where id < 0"));
+    EXPECT_TRUE(empty->eof());
+    EXPECT_TRUE(empty->bof());
+    EXPECT_EQ(empty->recordCount(), 0);
+    EXPECT_EQ(errorNumber([&] { empty->value(0); }), err::BofOrEof);
+    EXPECT_FALSE(conn->scalar(QStringLiteral("select nombre from articulos where id < 0")).isValid());
+}
+
+TEST_P(ConnectionEngine, AddNewGivesTheIdBeforeUpdate) {
+    const qint64 maxId = conn->scalar(QStringLiteral("select max(id) from articulos")).toLongLong();
+    auto rs = conn->open(QStringLiteral("articulos"));
+    rs->addNew();
+    rs->setValue(QStringLiteral("nombre"), QStringLiteral("Afrechillo"));
+    const qint64 id = rs->value(QStringLiteral("id")).toLongLong();
+    EXPECT_GT(id, maxId);
+    EXPECT_EQ(conn->lastInsertId(), id);
+    EXPECT_EQ(count("id = " + QString::number(id)), 1) << "reading the id stores the row";
+    rs->setValue(QStringLiteral("precio"), 7.5);
+    rs->setValue(QStringLiteral("fecha"), QDate(2021, 5, 6));
+    rs->setValue(QStringLiteral("activo"), true);
+    rs->update();
+    EXPECT_EQ(rs->value(QStringLiteral("id")).toLongLong(), id);
+    EXPECT_EQ(count("id = " + QString::number(id) + " and precio = 7.5 and activo = -1 and nombre = 'Afrechillo'"), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select fecha from articulos where id = ?"), {id}),
+              QVariant(QDate(2021, 5, 6)));
+    EXPECT_EQ(rs->recordCount(), 4);
+
+    // Without reading the id, update stores the row once.
+    rs->addNew();
+    rs->setValue(1, QStringLiteral("Sorgo"));
+    rs->update();
+    EXPECT_EQ(count(QStringLiteral("nombre = 'Sorgo'")), 1);
+    EXPECT_EQ(rs->value(0).toLongLong(), conn->lastInsertId());
+
+    // CancelUpdate takes back a row stored early.
+    rs->addNew();
+    rs->setValue(1, QStringLiteral("Cancelado"));
+    const qint64 cancelled = rs->value(0).toLongLong();
+    rs->cancelUpdate();
+    EXPECT_EQ(count("id = " + QString::number(cancelled)), 0);
+    EXPECT_EQ(count(), 5);
+}
+
+TEST_P(ConnectionEngine, UpdatesAndDeletesTheCurrentRow) {
+    auto rs = conn->open(QStringLiteral("select * from articulos where cantidad >= ? order by id"), {0});
+    ASSERT_EQ(rs->value(QStringLiteral("nombre")).toString(), QStringLiteral("Maíz"));
+    rs->setValue(QStringLiteral("precio"), 11.0);
+    rs->setValue(QStringLiteral("nombre"), QStringLiteral("Maíz partido"));
+    EXPECT_EQ(rs->value(QStringLiteral("nombre")).toString(), QStringLiteral("Maíz partido"));
+    rs->update();
+    EXPECT_EQ(count(QStringLiteral("nombre = 'Maíz partido' and precio = 11")), 1);
+    EXPECT_EQ(count(), 3);
+
+    // Moving on stores a pending change, as ADO does.
+    rs->setValue(QStringLiteral("cantidad"), 4);
+    rs->moveNext();
+    EXPECT_EQ(count(QStringLiteral("cantidad = 4")), 1);
+
+    ASSERT_EQ(rs->value(QStringLiteral("nombre")).toString(), QStringLiteral("Soja"));
+    rs->deleteCurrent();
+    EXPECT_EQ(count(QStringLiteral("nombre = 'Soja'")), 0);
+    EXPECT_EQ(errorNumber([&] { rs->value(0); }), err::BofOrEof);
+    EXPECT_EQ(rs->recordCount(), 1);
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof()) << "Heno has no cantidad and is not in this recordset";
+    rs->movePrevious();
+    EXPECT_EQ(rs->value(QStringLiteral("nombre")).toString(), QStringLiteral("Maíz partido"));
+}
+
+TEST_P(ConnectionEngine, NestedTransactions) {
+    const QString ins = QStringLiteral("insert into articulos (nombre) values (?)");
+    EXPECT_EQ(conn->beginTrans(), 1);
+    conn->execute(ins, {QStringLiteral("externo")});
+    EXPECT_EQ(conn->beginTrans(), 2);
+    conn->execute(ins, {QStringLiteral("interno")});
+    EXPECT_EQ(conn->transactionLevel(), 2);
+    conn->rollbackTrans();
+    EXPECT_EQ(conn->transactionLevel(), 1);
+    EXPECT_EQ(count(QStringLiteral("nombre = 'interno'")), 0);
+    EXPECT_EQ(count(QStringLiteral("nombre = 'externo'")), 1) << "inner rollback keeps the outer work";
+    conn->commitTrans();
+    EXPECT_EQ(conn->transactionLevel(), 0);
+    EXPECT_EQ(count(QStringLiteral("nombre = 'externo'")), 1);
+
+    // An inner commit lasts only if the outer level commits.
+    conn->beginTrans();
+    conn->beginTrans();
+    conn->execute(ins, {QStringLiteral("efimero")});
+    conn->commitTrans();
+    EXPECT_EQ(count(QStringLiteral("nombre = 'efimero'")), 1);
+    conn->rollbackTrans();
+    EXPECT_EQ(count(QStringLiteral("nombre = 'efimero'")), 0);
+
+    EXPECT_EQ(errorNumber([&] { conn->commitTrans(); }), err::AdoNoTransaction);
+    EXPECT_EQ(errorNumber([&] { conn->rollbackTrans(); }), err::AdoNoTransaction);
+
+    {
+        db::Transaction t(*conn);
+        conn->execute(ins, {QStringLiteral("sin confirmar")});
+    }
+    EXPECT_EQ(count(QStringLiteral("nombre = 'sin confirmar'")), 0);
+    {
+        db::Transaction t(*conn);
+        conn->execute(ins, {QStringLiteral("confirmado")});
+        t.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("nombre = 'confirmado'")), 1);
+    EXPECT_EQ(conn->transactionLevel(), 0);
+}
+
+TEST_P(ConnectionEngine, RefusedStatementsRaiseAdoNumbers) {
+    struct Case {
+        const char* sql;
+        int number;
+    };
+    const Case cases[] = {
+        {"selec * from articulos", err::AdoSyntax},
+        {"select * from no_existe", err::AdoSyntax},
+        {"select columna_inexistente from articulos", err::AdoSyntax},
+        {"", err::AdoEmptyCommand},
+        {"   ", err::AdoEmptyCommand},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(errorNumber([&] { conn->execute(sql); }), c.number) << c.sql;
+        EXPECT_EQ(errorNumber([&] { conn->open(sql); }), c.number) << c.sql;
+    }
+    try {
+        conn->execute(QStringLiteral("select * from no_existe"));
+    } catch (const VbError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("no_existe"), Qt::CaseInsensitive)) << e.what();
+    }
+    ddl("create table unico (id {ID}, codigo {INT} not null, unique (codigo))");
+    conn->execute(QStringLiteral("insert into unico (codigo) values (1)"));
+    EXPECT_EQ(errorNumber([&] { conn->execute(QStringLiteral("insert into unico (codigo) values (1)")); }),
+              err::AdoProvider);
+    EXPECT_EQ(errorNumber([&] { conn->execute(QStringLiteral("insert into unico (codigo) values (null)")); }),
+              err::AdoProvider);
+
+    conn->close();
+    EXPECT_FALSE(conn->isOpen());
+    EXPECT_EQ(errorNumber([&] { conn->execute(QStringLiteral("select 1")); }), err::ObjectClosed);
+    EXPECT_EQ(errorNumber([&] { conn->open(QStringLiteral("articulos")); }), err::ObjectClosed);
+    EXPECT_EQ(errorNumber([&] { conn->beginTrans(); }), err::ObjectClosed);
+}
+
+TEST_P(ConnectionEngine, ActionStatementOpenedAsRecordsetRuns) {
+    auto rs = conn->open(QStringLiteral("update articulos set cantidad = 9 where nombre = ?"), {QStringLiteral("Heno")});
+    EXPECT_FALSE(rs->isOpen());
+    EXPECT_EQ(count(QStringLiteral("cantidad = 9")), 1);
+    EXPECT_EQ(errorNumber([&] { rs->moveNext(); }), err::ObjectClosed);
+    EXPECT_EQ(conn->execute(QStringLiteral("update articulos set cantidad = 1 where cantidad is not null")), 3);
+    EXPECT_EQ(conn->execute(QStringLiteral("delete from articulos where id < 0")), 0);
+}
+
+TEST_P(ConnectionEngine, AccessDatesAndBooleansAreRewritten) {
+    conn->setAccessSql(true);
+    struct Case {
+        const char* where;
+        const char* expected;  // names in id order
+    };
+    const Case cases[] = {
+        {"fecha = #02 01 2020#", "Maíz"},
+        {"fecha = #2/1/2020#", "Maíz"},
+        {"fecha between #02-01-2020# and #02 28 2020 23:59#", "Maíz,Soja"},
+        {"fecha = #02 03 2020 08:30:00#", "Soja"},
+        {"activo = true", "Maíz"},
+        {"activo = False and fecha is not null", "Soja"},
+        {"nombre <> '#02 01 2020#' and activo = TRUE", "Maíz"},
+    };
+    for (const Case& c : cases) {
+        auto rs = conn->open("select nombre from articulos where " + QString::fromUtf8(c.where) + " order by id");
+        QStringList names;
+        for (; !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
+        EXPECT_EQ(names.join(u','), QString::fromUtf8(c.expected)) << c.where;
+    }
+    conn->execute(QStringLiteral("insert into articulos (nombre, fecha, activo) values ('#x#', #12 31 2021#, true)"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select fecha from articulos where nombre = '#x#'")),
+              QVariant(QDate(2021, 12, 31)));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select activo from articulos where nombre = '#x#'")).toInt(), -1);
+}
