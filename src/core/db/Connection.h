@@ -109,8 +109,8 @@ public:
 
 enum class OpenMode { Existing, Create };
 
-// Raises 53 when the file is missing (Existing), or the provider error when
-// it cannot be opened or is not a database.
+// Raises the provider error (80004005, the file named in the description) when
+// the file is missing (Existing), locked, or not a database, as Jet does.
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode = OpenMode::Existing);
 std::shared_ptr<Connection> openMySql(const MySqlParams& params);
 
