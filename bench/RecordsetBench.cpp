@@ -61,28 +61,21 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         qint64 rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            qint64 id = sqlite3_column_int64(st, 0);
-            qint64 corral = sqlite3_column_int64(st, 1);
-            qint64 cabezas = sqlite3_column_int64(st, 2);
-            double sug = sqlite3_column_double(st, 3);
-            double real = sqlite3_column_double(st, 4);
+            const qint64 id = sqlite3_column_int64(st, 0);
+            const qint64 corral = sqlite3_column_int64(st, 1);
+            const qint64 cabezas = sqlite3_column_int64(st, 2);
+            const double sug = sqlite3_column_double(st, 3);
+            const double real = sqlite3_column_double(st, 4);
             const unsigned char* desc = sqlite3_column_text(st, 5);
-            int descLen = sqlite3_column_bytes(st, 5);
+            const int descLen = sqlite3_column_bytes(st, 5);
             const unsigned char* oper = sqlite3_column_text(st, 6);
-            int operLen = sqlite3_column_bytes(st, 6);
+            const int operLen = sqlite3_column_bytes(st, 6);
             const unsigned char* fecha = sqlite3_column_text(st, 7);
-            int fechaLen = sqlite3_column_bytes(st, 7);
-            benchmark::DoNotOptimize(id);
-            benchmark::DoNotOptimize(corral);
-            benchmark::DoNotOptimize(cabezas);
-            benchmark::DoNotOptimize(sug);
-            benchmark::DoNotOptimize(real);
-            benchmark::DoNotOptimize(desc);
-            benchmark::DoNotOptimize(descLen);
-            benchmark::DoNotOptimize(oper);
-            benchmark::DoNotOptimize(operLen);
-            benchmark::DoNotOptimize(fecha);
-            benchmark::DoNotOptimize(fechaLen);
+            const int fechaLen = sqlite3_column_bytes(st, 7);
+            // One sink per row keeps every read without forcing the locals to memory.
+            quintptr sum = quintptr(id + corral + cabezas + descLen + operLen + fechaLen) + quintptr(desc) +
+                           quintptr(oper) + quintptr(fecha) + quintptr(qint64(sug) + qint64(real));
+            benchmark::DoNotOptimize(sum);
             ++rows;
         }
         sqlite3_finalize(st);

@@ -154,6 +154,36 @@ TEST_F(SqliteRecordsetTest, LongResultMovesBothWays) {
     EXPECT_EQ(n, kRows);
 }
 
+TEST(SqliteRecordset, StreamedTextsAndDatesReadBackExactly) {
+    // Texts repeating over few and many distinct values, long ones, and
+    // dates: what is remembered between rows must never leak into another row.
+    auto conn = newSqlite();
+    conn->execute(QStringLiteral("create table t (n integer, corto text, largo text, nombre text, fecha datetime)"));
+    auto corto = [](int i) { return QStringLiteral("Corral %1").arg(i % 7); };
+    auto largo = [](int i) { return QStringLiteral("Descripción larga del alimento número %1 ñandú").arg(i % 5); };
+    auto nombre = [](int i) { return QStringLiteral("Op%1").arg((i * 7919) % 300); };
+    auto fecha = [](int i) { return QDate(2020, 1, 1).addDays((i * 31) % 400); };
+    const int rows = 3000;
+    {
+        db::Transaction t(*conn);
+        for (int i = 0; i < rows; ++i)
+            conn->execute(QStringLiteral("insert into t values (?, ?, ?, ?, ?)"),
+                          {i, corto(i), largo(i), i % 11 == 0 ? QVariant() : QVariant(nombre(i)), fecha(i)});
+        t.commit();
+    }
+    auto rs = conn->open(QStringLiteral("select * from t order by n"), {}, db::LockType::ReadOnly);
+    int i = 0;
+    for (; !rs->eof(); rs->moveNext(), ++i) {
+        ASSERT_EQ(rs->value(0).toInt(), i);
+        ASSERT_EQ(rs->value(1).toString(), corto(i)) << i;
+        ASSERT_EQ(rs->value(2).toString(), largo(i)) << i;
+        ASSERT_EQ(rs->value(3), i % 11 == 0 ? QVariant() : QVariant(nombre(i))) << i;
+        ASSERT_EQ(rs->value(4), QVariant(fecha(i))) << i;
+        ASSERT_EQ(rs->value(1).toString(), corto(i)) << "read twice, row " << i;
+    }
+    EXPECT_EQ(i, rows);
+}
+
 TEST_F(SqliteRecordsetTest, CursorKeepsItsRowsWhenTheConnectionWrites) {
     auto rs = conn->open(QStringLiteral("select * from lote where n >= 100 order by n"));
     for (int i = 0; i < 150; ++i) rs->moveNext();
