@@ -9,7 +9,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace pellavo {
+struct ConnectionSettings;
+namespace db {
+struct MySqlParams;
+}
+}  // namespace pellavo
+
 namespace pellavo::login {
+
+// Server settings as connection parameters; "host:port" in Servidor gives
+// the port, 3306 otherwise.
+db::MySqlParams serverParams(const ConnectionSettings& settings);
 
 class FrmConexion : public QDialog {
     Q_OBJECT

@@ -42,6 +42,13 @@ void AbrirConexionPrincipal();
 // Closes Conexion_Principal (when open) and removes the lock file it kept.
 void CerrarConexionPrincipal();
 
+// A true first start (connection kind "Acces" and no conexion.txt at all):
+// a new company database "Mi Empresa.mdb" in the program folder from the
+// blank template (kept when the file is already there), recorded in
+// conexion.txt. Returns its path, or "" when it was not a first start.
+// Needs the company catalog installed.
+QString prepareFirstStart();
+
 // Change of user (menu key "cu"): the login window in change-of-user mode,
 // shown modally over parent, on the open connection. Returns true when a
 // user logged in (the current-user globals then hold the new user); the
@@ -108,6 +115,7 @@ protected:
 private:
     void buildUi();
     bool connect_();
+    void fillFromDatabase();
     void Cargar_Nicks();
     void showLoginPage();
     void showFirstUserPage();

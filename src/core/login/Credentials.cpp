@@ -1,0 +1,151 @@
+#include "core/login/Credentials.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRandomGenerator>
+#include <QtNetwork/QPasswordDigestor>
+#include <algorithm>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::login {
+
+namespace {
+
+constexpr int kSaltBytes = 16;
+constexpr int kHashBytes = 32;
+const QString kPrefix = QStringLiteral("pbkdf2$sha256$");
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kHashBytes);
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    // Runs over the longer one whatever the contents.
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = unsigned(a.size() ^ b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? uchar(a[i]) : 0;
+        const unsigned char y = i < b.size() ? uchar(b[i]) : 0;
+        diff |= unsigned(x ^ y);
+    }
+    return diff == 0;
+}
+
+struct ParsedHash {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray hash;
+};
+
+bool parseHash(const QString& stored, ParsedHash* out) {
+    if (!stored.startsWith(kPrefix)) return false;
+    const QStringList parts = stored.mid(kPrefix.size()).split(QLatin1Char('$'));
+    if (parts.size() != 3) return false;
+    bool ok = false;
+    const int iterations = parts[0].toInt(&ok);
+    if (!ok || iterations < 1) return false;
+    const auto salt = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.isEmpty()) return false;
+    if (out) *out = {iterations, salt.decoded, hash.decoded};
+    return true;
+}
+
+}  // namespace
+
+QString hashPassword(const QString& password, int iterations) {
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(salt.data()),
+                                         reinterpret_cast<quint32*>(salt.data() + salt.size()));
+    return kPrefix + QString::number(iterations) + QLatin1Char('$') + QString::fromLatin1(salt.toBase64()) +
+           QLatin1Char('$') + QString::fromLatin1(derive(password, salt, iterations).toBase64());
+}
+
+bool isPasswordHash(const QString& stored) { return parseHash(stored, nullptr); }
+
+bool verifyPassword(const QString& password, const QString& stored) {
+    ParsedHash h;
+    if (parseHash(stored, &h)) return sameBytes(derive(password, h.salt, h.iterations), h.hash);
+    // Old plain text: exact match only.
+    return sameBytes(password.toUtf8(), stored.toUtf8());
+}
+
+bool checkCredentials(db::Connection& conn, const QString& nick, const QString& password, LoggedUser* user) {
+    // An empty password never logs in (the anonymous operator has none).
+    if (nick.isEmpty() || password.isEmpty()) return false;
+    auto rs = conn.open(QStringLiteral("select * from usuario where nick = ?"), {nick});
+    // Nicks are not unique: the first row whose password matches.
+    for (; !rs->eof(); rs->moveNext()) {
+        if (rs->value(7).toString() != nick) continue;  // exact, whatever the collation
+        const QVariant clave = rs->value(6);
+        if (clave.isNull()) continue;
+        const QString stored = clave.toString();
+        if (!verifyPassword(password, stored)) continue;
+        LoggedUser found;
+        found.profile = rs->value(0).toInt();
+        found.displayName = rs->value(1).toString() + QStringLiteral(", ") + rs->value(2).toString();
+        found.dni = rs->value(3).toDouble();
+        if (!isPasswordHash(stored)) {
+            const QVariant id = rs->value(10);
+            rs->close();
+            conn.execute(QStringLiteral("update usuario set clave = ? where id = ?"), {hashPassword(password), id});
+        }
+        if (user) *user = found;
+        return true;
+    }
+    return false;
+}
+
+void setCurrentUser(const LoggedUser& user) {
+    G().Perfil_Usuario = user.profile;
+    G().Nombre_Usuario = user.displayName;
+    G().Dni_Usuario = user.dni;
+}
+
+void createFirstUser(db::Connection& conn, const QString& nick, const QString& name, const QString& surname,
+                     const QString& password) {
+    const QString clave = hashPassword(password);
+    db::Transaction tx(conn);
+    if (conn.scalar(QStringLiteral("select count(*) from Tipo_De_Usuario where id_tipo_usuario = 1")).toInt() == 0)
+        conn.execute(QStringLiteral("insert into Tipo_De_Usuario (id_tipo_usuario, nombre_tipo) values (1, ?)"),
+                     {QStringLiteral("Administrador")});
+    conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, telefono, "
+                                "clave, nick, operario, defa) values (1, ?, ?, 0, '', '', ?, ?, 0, -1)"),
+                 {name, surname, clave, nick});
+    tx.commit();
+}
+
+LoginThrottle::LoginThrottle() {
+    m_clock = [] {
+        static QElapsedTimer timer = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return timer.elapsed();
+    };
+}
+
+qint64 LoginThrottle::remaining() const { return std::max<qint64>(0, m_allowedAt - m_clock()); }
+
+qint64 LoginThrottle::delayAfter(int failures) {
+    if (failures < 3) return 0;
+    return std::min<qint64>(qint64(failures - 2) * 1000, 10000);
+}
+
+void LoginThrottle::failed() {
+    ++m_failures;
+    m_allowedAt = m_clock() + delayAfter(m_failures);
+}
+
+void LoginThrottle::succeeded() {
+    m_failures = 0;
+    m_allowedAt = 0;
+}
+
+}  // namespace pellavo::login

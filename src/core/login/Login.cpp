@@ -1,0 +1,497 @@
+#include "core/login/Login.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtGui/QShowEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+#include <unistd.h>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/login/ConnectionManager.h"
+#include "core/login/Credentials.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/settings/ProgramDir.h"
+#include "core/settings/SettingsFiles.h"
+#include "core/settings/TextFile.h"
+#include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
+#include "core/ui/controls/AutoCombo.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::login {
+
+namespace {
+
+const QString kAccessTitle = QStringLiteral("Contraseña de Acceso");
+const QString kNickPrompt = QStringLiteral("Seleccione...");
+constexpr char kFirstCompanyFile[] = "Mi Empresa.mdb";
+
+// The lock file this process keeps beside the open company database.
+QString g_heldLock;
+
+QByteArray lockStamp() {
+    return QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8();
+}
+
+bool hasOwnLockPath(const QString& path) { return lockFilePath(path) != path; }
+
+void takeLock(const QString& databasePath) {
+    if (!hasOwnLockPath(databasePath)) return;
+    const QString lock = lockFilePath(databasePath);
+    if (writeFileBytes(lock, lockStamp())) g_heldLock = lock;
+}
+
+void releaseLock() {
+    if (g_heldLock.isEmpty()) return;
+    // Only our own: another copy of the program may have taken it since.
+    QFile f(g_heldLock);
+    if (f.open(QIODevice::ReadOnly)) {
+        const bool ours = f.readAll() == lockStamp();
+        f.close();
+        if (ours) QFile::remove(g_heldLock);
+    }
+    g_heldLock.clear();
+}
+
+std::shared_ptr<db::Connection> openServer() {
+    const ConnectionSettings s = readConnectionSettings();
+    auto conn = db::openMySql(serverParams(s));
+    G().Ruta_Base = s.base;
+    return conn;
+}
+
+QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(sin versión)") : v; }
+
+}  // namespace
+
+LoginHooks& loginHooks() {
+    static LoginHooks hooks;
+    return hooks;
+}
+
+void CerrarConexionPrincipal() {
+    if (G().Conexion_Principal) {
+        G().Conexion_Principal->close();
+        G().Conexion_Principal.reset();
+    }
+    releaseLock();
+}
+
+void AbrirConexionPrincipal() {
+    CerrarConexionPrincipal();
+    std::shared_ptr<db::Connection> conn;
+    if (G().Tipo_Conexion == QLatin1String("Acces")) {
+        const QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
+        if (path.isEmpty())
+            raise(err::PathFileAccess,
+                  QStringLiteral("El archivo conexion.txt no indica la base de datos de la empresa."));
+        if (!QFileInfo(path).isFile())
+            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path);
+        conn = db::openSqlite(path, db::OpenMode::Existing);
+        G().Ruta_Base = path;
+        takeLock(path);
+    } else {
+        conn = openServer();
+    }
+    G().Conexion_Principal = conn;
+}
+
+QString prepareFirstStart() {
+    if (G().Tipo_Conexion != QLatin1String("Acces")) return {};
+    if (QFileInfo::exists(programFile(QString::fromLatin1(kCompanyConnectionFile)))) return {};
+    const QString path = programFile(QString::fromLatin1(kFirstCompanyFile));
+    if (!QFileInfo::exists(path)) schema::createCompanyDatabase(path);
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+    return path;
+}
+
+bool changeUser(QWidget* parent) {
+    frmAcceso w(frmAcceso::Mode::ChangeUser, parent);
+    w.load();
+    return ui::showModal(&w) == QDialog::Accepted;
+}
+
+// ---------------------------------------------------------------------------
+
+frmAcceso::frmAcceso(Mode mode, QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_throttle(std::make_unique<LoginThrottle>()) {
+    buildUi();
+}
+
+frmAcceso::~frmAcceso() = default;
+
+void frmAcceso::buildUi() {
+    setWindowTitle(m_mode == Mode::ChangeUser ? QStringLiteral("Cambio de Usuario")
+                                              : QStringLiteral("Velnor - Acceso al Sistema"));
+    setObjectName(QStringLiteral("frmAcceso"));
+    auto* root = new QVBoxLayout(this);
+
+    m_company = new QLabel(this);
+    m_company->setObjectName(QStringLiteral("LblEmpresa"));
+    QFont big = m_company->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    m_company->setFont(big);
+    m_company->setAlignment(Qt::AlignCenter);
+    root->addWidget(m_company);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("LblEstado"));
+    m_status->setWordWrap(true);
+    m_status->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_status->hide();
+    root->addWidget(m_status);
+
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages);
+
+    // Login page.
+    auto* login = new QWidget(m_pages);
+    auto* form = new QFormLayout(login);
+    m_nick = new ui::AutoCombo(login);
+    m_nick->setObjectName(QStringLiteral("CmbNick"));
+    m_pass = new QLineEdit(login);
+    m_pass->setObjectName(QStringLiteral("TxtPass"));
+    m_pass->setEchoMode(QLineEdit::Password);
+    m_update = new QCheckBox(QStringLiteral("Buscar actualizaciones al iniciar"), login);
+    m_update->setObjectName(QStringLiteral("ChActu"));
+    form->addRow(QStringLiteral("Nick:"), m_nick);
+    form->addRow(QStringLiteral("Password:"), m_pass);
+    form->addRow(QString(), m_update);
+    auto* buttons = new QHBoxLayout;
+    m_accept = new QPushButton(QStringLiteral("Aceptar"), login);
+    m_accept->setObjectName(QStringLiteral("CmdAceptar"));
+    m_accept->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"), login);
+    m_cancel->setObjectName(QStringLiteral("CmdCancelar"));
+    buttons->addStretch();
+    buttons->addWidget(m_accept);
+    buttons->addWidget(m_cancel);
+    form->addRow(buttons);
+    auto* tools = new QHBoxLayout;
+    m_recover = new QPushButton(QStringLiteral("Recuperar BKP"), login);
+    m_recover->setObjectName(QStringLiteral("Recuperar"));
+    m_connection = new QPushButton(QStringLiteral("Conexión..."), login);
+    m_connection->setObjectName(QStringLiteral("CmdConexion"));
+    tools->addWidget(m_recover);
+    tools->addStretch();
+    tools->addWidget(m_connection);
+    form->addRow(tools);
+    m_pages->addWidget(login);
+
+    // First-user page.
+    auto* first = new QWidget(m_pages);
+    auto* ff = new QFormLayout(first);
+    auto* intro = new QLabel(QStringLiteral("La base de datos no tiene usuarios. Cree el primer usuario, "
+                                            "que tendrá el perfil Administrador."),
+                             first);
+    intro->setWordWrap(true);
+    ff->addRow(intro);
+    auto line = [first](const char* name, bool password) {
+        auto* e = new QLineEdit(first);
+        e->setObjectName(QString::fromLatin1(name));
+        if (password) e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    m_newNick = line("TxtNuevoNick", false);
+    m_newNick->setMaxLength(30);
+    m_newName = line("TxtNuevoNombre", false);
+    m_newSurname = line("TxtNuevoApellido", false);
+    m_newPass = line("TxtNuevaClave", true);
+    m_newPass2 = line("TxtNuevaClave2", true);
+    ff->addRow(QStringLiteral("Nick:"), m_newNick);
+    ff->addRow(QStringLiteral("Nombre:"), m_newName);
+    ff->addRow(QStringLiteral("Apellido:"), m_newSurname);
+    ff->addRow(QStringLiteral("Password:"), m_newPass);
+    ff->addRow(QStringLiteral("Repita el Password:"), m_newPass2);
+    m_createUser = new QPushButton(QStringLiteral("Crear Usuario"), first);
+    m_createUser->setObjectName(QStringLiteral("CmdCrearUsuario"));
+    ff->addRow(m_createUser);
+    m_pages->addWidget(first);
+
+    connect(m_accept, &QPushButton::clicked, this, &frmAcceso::onAccept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_recover, &QPushButton::clicked, this, &frmAcceso::onRecover);
+    connect(m_connection, &QPushButton::clicked, this, &frmAcceso::onConnectionManager);
+    connect(m_createUser, &QPushButton::clicked, this, &frmAcceso::onCreateUser);
+    connect(m_pass, &QLineEdit::returnPressed, this, &frmAcceso::onAccept);
+
+    // Change of user works on the open connection: no connection tools.
+    if (m_mode == Mode::ChangeUser) {
+        m_recover->hide();
+        m_connection->hide();
+        m_update->hide();
+    }
+}
+
+void frmAcceso::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_loaded) load();
+}
+
+void frmAcceso::load() {
+    m_loaded = true;
+    if (m_mode == Mode::ChangeUser) {
+        m_connected = G().Conexion_Principal && G().Conexion_Principal->isOpen();
+    } else {
+        m_connection->setVisible(!isMultiCompany());
+        m_update->setChecked(readUpdateCheck());
+        m_connected = connect_();
+    }
+    fillFromDatabase();
+}
+
+void frmAcceso::fillFromDatabase() {
+    if (m_endRequested) return;
+    if (!m_connected) {
+        m_nick->clear();
+        m_nick->setText(QString());
+        m_company->clear();
+        m_accept->setEnabled(false);
+        showLoginPage();
+        return;
+    }
+    m_accept->setEnabled(true);
+    showStatus(QString());
+    try {
+        auto& conn = *G().Conexion_Principal;
+        auto rs = conn.open(QStringLiteral("select * from mi_empresa"));
+        m_company->setText(rs->eof() || rs->value(0).isNull() ? QString() : rs->value(0).toString());
+        rs.reset();
+        if (conn.scalar(QStringLiteral("select count(*) from usuario")).toLongLong() == 0) {
+            showFirstUserPage();
+            return;
+        }
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("Form_Load"), QStringLiteral("frmAcceso"), this);
+    }
+    Cargar_Nicks();
+    showLoginPage();
+}
+
+bool frmAcceso::connect_() {
+    CerrarConexionPrincipal();
+    try {
+        prepareFirstStart();
+    } catch (const VbError& e) {
+        const QString text = QStringLiteral("No se pudo crear la base de datos de la empresa (error ") +
+                             QString::number(e.number()) + QStringLiteral(": ") + e.description() +
+                             QStringLiteral(").");
+        showStatus(text);
+        ui::MsgBox(text, ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Base de Datos"), this);
+        return false;
+    }
+
+    if (G().Tipo_Conexion == QLatin1String("Acces")) {
+        const QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
+        if (!path.isEmpty() && hasOwnLockPath(path)) {
+            switch (checkLockedDatabase(path)) {
+            case LockedDatabaseAction::Open:
+                break;
+            case LockedDatabaseAction::AskToForce:
+                if (ui::MsgBox(QStringLiteral("La base de datos está siendo utilizada vía Dropbox o Google Drive, o "
+                                              "bien no fue cerrado correctamente la última vez que se abrió. Si abre "
+                                              "el programa puede ocasionar la perdida de datos a otro usuario "
+                                              "conectado, ¿Desea abrir el programa de todos modos?"),
+                               ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Forzar Apertura"),
+                               this) != ui::Answer::Yes) {
+                    requestEnd();
+                    return false;
+                }
+                QFile::remove(lockFilePath(path));
+                break;
+            case LockedDatabaseAction::Refuse:
+                ui::MsgBox(QStringLiteral("La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien "
+                                          "no fue cerrado correctamente la última vez que se abrió"),
+                           ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+                requestEnd();
+                return false;
+            }
+        }
+    }
+
+    try {
+        AbrirConexionPrincipal();
+    } catch (const VbError& e) {
+        QString text;
+        if (e.number() == err::FileNotFound || e.number() == err::PathFileAccess)
+            text = e.description();
+        else
+            text = QStringLiteral("No se pudo abrir la base de datos de la empresa (error ") +
+                   QString::number(e.number()) + QStringLiteral(": ") + e.description() + QStringLiteral(").");
+        if (!m_connection->isHidden())
+            text += QStringLiteral("\nElija la base de datos con el botón \"Conexión...\".");
+        showStatus(text);
+        ui::MsgBox(text, ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Base de Datos"), this);
+        return false;
+    }
+
+    // A database of a newer program is never touched.
+    try {
+        auto& conn = *G().Conexion_Principal;
+        const QString stored = schema::storedVersion(conn);
+        const QString program = schema::programVersion();
+        if (schema::versionNumber(stored) > schema::versionNumber(program)) {
+            CerrarConexionPrincipal();
+            ui::MsgBox(QStringLiteral("La base de datos corresponde a la versión ") + versionText(stored) +
+                           QStringLiteral(" del programa y este programa es la versión ") + program +
+                           QStringLiteral(". Actualice el programa para abrirla."),
+                       ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Incompatibilidad de Versiones"), this);
+            requestEnd();
+            return false;
+        }
+        if (!conn.tableExists(QStringLiteral("usuario"))) {
+            CerrarConexionPrincipal();
+            const QString text = QStringLiteral("El archivo ") + G().Ruta_Base +
+                                 QStringLiteral(" no es una base de datos de empresa.");
+            showStatus(text);
+            ui::MsgBox(text, ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Base de Datos"), this);
+            return false;
+        }
+    } catch (const VbError& e) {
+        CerrarConexionPrincipal();
+        ui::showError(e, QStringLiteral("Conectar"), QStringLiteral("frmAcceso"), this);
+        showStatus(e.description());
+        return false;
+    }
+    return true;
+}
+
+void frmAcceso::Cargar_Nicks() {
+    m_nick->fill(G().Conexion_Principal, QStringLiteral("usuario"), QStringLiteral("Nick"));
+    m_nick->setText(kNickPrompt);
+}
+
+bool frmAcceso::firstUserPage() const { return m_pages->currentIndex() == 1; }
+
+void frmAcceso::showLoginPage() {
+    m_pages->setCurrentIndex(0);
+    m_accept->setDefault(true);
+}
+
+void frmAcceso::showFirstUserPage() {
+    m_pages->setCurrentIndex(1);
+    m_createUser->setDefault(true);
+    m_newNick->setFocus();
+}
+
+void frmAcceso::showStatus(const QString& text) {
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+}
+
+void frmAcceso::onAccept() {
+    if (!m_connected || !G().Conexion_Principal || !G().Conexion_Principal->isOpen()) return;
+    if (const qint64 wait = m_throttle->remaining(); wait > 0) {
+        ui::MsgBox(QStringLiteral("Demasiados intentos fallidos. Espere ") + QString::number((wait + 999) / 1000) +
+                       QStringLiteral(" segundos e intente nuevamente."),
+                   ui::Buttons::Ok, ui::Icon::Exclamation, kAccessTitle, this);
+        return;
+    }
+    LoggedUser user;
+    bool ok = false;
+    try {
+        ok = checkCredentials(*G().Conexion_Principal, m_nick->text(), m_pass->text(), &user);
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("CmdAceptar_Click"), QStringLiteral("frmAcceso"), this);
+        return;
+    }
+    if (!ok) {
+        m_throttle->failed();
+        m_pass->clear();
+        ui::MsgBox(QStringLiteral("Nick o Password Incorrecto"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   kAccessTitle, this);
+        if (const qint64 wait = m_throttle->remaining(); wait > 0) {
+            m_accept->setEnabled(false);
+            QTimer::singleShot(int(wait), this, [this] { m_accept->setEnabled(m_connected); });
+        }
+        m_pass->setFocus();
+        return;
+    }
+    m_throttle->succeeded();
+    setCurrentUser(user);
+    if (m_mode == Mode::Start) writeUpdateCheck(m_update->isChecked());
+    emit loggedIn();
+    if (m_mode == Mode::Start && loginHooks().accepted) loginHooks().accepted();
+    accept();
+}
+
+void frmAcceso::onCreateUser() {
+    if (!m_connected || !G().Conexion_Principal) return;
+    const QString title = QStringLiteral("Primer Usuario");
+    const QString nick = m_newNick->text().trimmed();
+    const QString name = m_newName->text().trimmed();
+    const QString surname = m_newSurname->text().trimmed();
+    if (nick.isEmpty() || name.isEmpty() || surname.isEmpty()) {
+        ui::MsgBox(QStringLiteral("Ingrese el nick, el nombre y el apellido del usuario."), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, title, this);
+        return;
+    }
+    if (m_newPass->text().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Ingrese el password del usuario."), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   title, this);
+        return;
+    }
+    if (m_newPass->text() != m_newPass2->text()) {
+        m_newPass2->clear();
+        ui::MsgBox(QStringLiteral("Los passwords ingresados no coinciden."), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   title, this);
+        return;
+    }
+    try {
+        auto& conn = *G().Conexion_Principal;
+        if (conn.scalar(QStringLiteral("select count(*) from usuario")).toLongLong() != 0) {
+            // Someone else made one meanwhile: log in as usual.
+            Cargar_Nicks();
+            showLoginPage();
+            return;
+        }
+        createFirstUser(conn, nick, name, surname, m_newPass->text());
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("CmdCrearUsuario_Click"), QStringLiteral("frmAcceso"), this);
+        return;
+    }
+    m_newPass->clear();
+    m_newPass2->clear();
+    Cargar_Nicks();
+    m_nick->setText(nick);
+    m_pass->clear();
+    showLoginPage();
+    m_pass->setFocus();
+}
+
+void frmAcceso::onConnectionManager() {
+    FrmConexion dialog(this);
+    if (ui::showModal(&dialog) != QDialog::Accepted) return;
+    readConnectionSettings();
+    m_connected = connect_();
+    fillFromDatabase();
+}
+
+void frmAcceso::onRecover() {
+    if (loginHooks().recoverBackup) loginHooks().recoverBackup(this);
+}
+
+void frmAcceso::requestEnd() {
+    m_endRequested = true;
+    m_connected = false;
+    CerrarConexionPrincipal();
+    if (loginHooks().endProgram)
+        loginHooks().endProgram();
+    else
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void frmAcceso::GuardarArchivo(const QString& path, const QString& text) { pellavo::GuardarArchivo(path, text); }
+
+}  // namespace pellavo::login

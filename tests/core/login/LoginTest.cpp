@@ -1,0 +1,548 @@
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/login/ConnectionManager.h"
+#include "core/login/Credentials.h"
+#include "core/login/Login.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/settings/SettingsFiles.h"
+#include "core/ui/Modal.h"
+#include "core/ui/ScriptedMessages.h"
+#include "core/ui/controls/AutoCombo.h"
+#include "shell/CompanyCatalog.h"
+
+using namespace pellavo;
+using namespace pellavo::login;
+using pellavo::ui::Answer;
+using pellavo::ui::Icon;
+using Kind = pellavo::ui::ScriptedMessages::Kind;
+
+namespace {
+
+const QString kWrong = QStringLiteral("Nick o Password Incorrecto");
+const QString kAccessTitle = QStringLiteral("Contraseña de Acceso");
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::installCompanyCatalog();
+        setConnectionKind(QStringLiteral("Acces"));
+        G().Perfil_Usuario = 0;
+        G().Nombre_Usuario.clear();
+        G().Dni_Usuario = 0;
+        loginHooks().accepted = [this] { ++accepted; };
+        loginHooks().endProgram = [this] { ++ended; };
+        loginHooks().recoverBackup = {};
+    }
+    void TearDown() override {
+        CerrarConexionPrincipal();
+        loginHooks() = {};
+        G().Ruta_Base.clear();
+    }
+
+    db::Connection& conn() { return *G().Conexion_Principal; }
+
+    // A company database at path recorded in conexion.txt, with the users given.
+    void makeCompany(const QString& path, const QList<QStringList>& users = {}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        schema::createCompanyDatabase(path);
+        writeConnectionPath(QStringLiteral("conexion.txt"), path);
+        auto c = db::openSqlite(path);
+        for (const QStringList& u : users)  // nick, password, name, surname, profile, dni
+            c->execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, "
+                                      "operario, defa) values (?, ?, ?, ?, ?, ?, 0, 0)"),
+                       {u[4].toInt(), u[2], u[3], u[5].toInt(), hashPassword(u[1], 1000), u[0]});
+        c->execute(QStringLiteral("update mi_empresa set denominacion = ?"), {QFileInfo(path).baseName()});
+        c->close();
+    }
+    QString standardCompany() {
+        const QString path = dir.file("Campo.mdb");
+        makeCompany(path, {{"jperez", "Clave.1", "Juan", "Pérez", "1", "20111222"},
+                           {"mgomez", "otra", "María", "Gómez", "2", "30999888"}});
+        return path;
+    }
+
+    void login(frmAcceso& w, const QString& nick, const QString& password) {
+        w.CmbNick()->setText(nick);
+        w.TxtPass()->setText(password);
+        w.CmdAceptar()->click();
+    }
+
+    test::ProgramDir dir;
+    ui::ScopedScriptedMessages script;
+    int accepted = 0;
+    int ended = 0;
+};
+
+}  // namespace
+
+TEST_F(LoginTest, FirstStartCreatesTheDatabaseAndTheFirstUserWhoThenLogsIn) {
+    frmAcceso w;
+    w.load();
+    const QString path = dir.file("Mi Empresa.mdb");
+    EXPECT_EQ(dir.read("conexion.txt"), "Conexion = " + path.toUtf8() + "\r\n");
+    ASSERT_TRUE(w.connected());
+    EXPECT_EQ(G().Ruta_Base, path);
+    EXPECT_TRUE(QFileInfo::exists(dir.file("Mi Empresa.ldb"))) << "lock file kept while open";
+    EXPECT_EQ(w.LblEmpresa()->text(), "Mi Empresa");  // the template's name
+    ASSERT_TRUE(w.firstUserPage());
+
+    // Incomplete or mismatched entries create nothing.
+    w.TxtNuevoNick()->setText("admin");
+    w.TxtNuevoNombre()->setText("Ana");
+    w.TxtNuevoApellido()->setText("Ruiz");
+    w.TxtNuevaClave()->setText("s3creta");
+    w.TxtNuevaClave2()->setText("s3cret");
+    w.CmdCrearUsuario()->click();
+    w.TxtNuevaClave2()->setText("s3creta");
+    w.TxtNuevoApellido()->setText("  ");
+    w.CmdCrearUsuario()->click();
+    EXPECT_EQ(script->messageTexts(),
+              QStringList({"Los passwords ingresados no coinciden.",
+                           "Ingrese el nick, el nombre y el apellido del usuario."}));
+    EXPECT_EQ(conn().scalar("select count(*) from usuario").toInt(), 0);
+    EXPECT_TRUE(w.firstUserPage());
+
+    w.TxtNuevoApellido()->setText("Ruiz");
+    w.TxtNuevaClave2()->setText("s3creta");
+    w.CmdCrearUsuario()->click();
+    ASSERT_FALSE(w.firstUserPage());
+    auto rs = conn().open("select * from usuario");
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->value(0).toInt(), 1);
+    EXPECT_EQ(rs->value(1).toString(), "Ana");
+    EXPECT_EQ(rs->value(2).toString(), "Ruiz");
+    EXPECT_TRUE(rs->value(6).toString().startsWith("pbkdf2$sha256$100000$")) << rs->value(6).toString().toStdString();
+    EXPECT_EQ(rs->value(7).toString(), "admin");
+    EXPECT_EQ(rs->value(8).toInt(), 0);
+    EXPECT_EQ(rs->value(9).toInt(), -1);
+    rs.reset();
+    EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 1").toString(),
+              "Administrador");
+    EXPECT_EQ(w.CmbNick()->text(), "admin");
+    EXPECT_EQ(w.CmbNick()->count(), 1);
+
+    w.ChActu()->setChecked(false);
+    w.TxtPass()->setText("s3creta");
+    w.CmdAceptar()->click();
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(G().Perfil_Usuario, 1);
+    EXPECT_EQ(G().Nombre_Usuario, "Ana, Ruiz");
+    EXPECT_EQ(G().Dni_Usuario, 0.0);
+    EXPECT_EQ(dir.read("Seteos_Acceso.ini"), QByteArray("False\r\n"));
+    EXPECT_EQ(script->calls().size(), 2);
+    // The main window's load opens the connection again.
+    AbrirConexionPrincipal();
+    EXPECT_TRUE(conn().isOpen());
+    EXPECT_EQ(G().Ruta_Base, path);
+}
+
+TEST_F(LoginTest, NickListCompanyLabelAndUpdateBox) {
+    standardCompany();
+    dir.write("Seteos_Acceso.ini", "False\r\n");
+    frmAcceso w;
+    w.load();
+    ASSERT_TRUE(w.connected());
+    EXPECT_FALSE(w.firstUserPage());
+    EXPECT_EQ(w.CmbNick()->text(), "Seleccione...");
+    QStringList nicks;
+    for (int i = 0; i < w.CmbNick()->count(); ++i) nicks << w.CmbNick()->itemText(i);
+    EXPECT_EQ(nicks, QStringList({"jperez", "mgomez"}));
+    EXPECT_EQ(w.LblEmpresa()->text(), "Campo");
+    EXPECT_FALSE(w.ChActu()->isChecked());
+    EXPECT_FALSE(w.CmdConexion()->isHidden());
+    EXPECT_EQ(w.TxtPass()->echoMode(), QLineEdit::Password);
+
+    login(w, "mgomez", "otra");
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(G().Perfil_Usuario, 2);
+    EXPECT_EQ(G().Nombre_Usuario, "María, Gómez");
+    EXPECT_EQ(G().Dni_Usuario, 30999888.0);
+    EXPECT_EQ(dir.read("Seteos_Acceso.ini"), QByteArray("False\r\n"));
+    EXPECT_TRUE(script->calls().isEmpty());
+}
+
+TEST_F(LoginTest, WrongCredentialsAndWildcardsAreRefused) {
+    standardCompany();
+    const struct {
+        const char* nick;
+        const char* password;
+    } cases[] = {{"jperez", "clave.1"}, {"jperez", "%"},      {"jperez", "Clave.%"}, {"jperez", ""},
+                 {"%", "Clave.1"},      {"jper_z", "Clave.1"}, {"JPEREZ", "Clave.1"}, {"jperez ", "Clave.1"},
+                 {"nadie", "Clave.1"},  {"' or 1=1 --", "x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.nick) + " / " + c.password);
+        script->clear();
+        frmAcceso w;
+        w.load();
+        login(w, c.nick, c.password);
+        EXPECT_EQ(accepted, 0);
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        ASSERT_EQ(script->calls().size(), 1);
+        EXPECT_EQ(script->calls()[0].text, kWrong);
+        EXPECT_EQ(script->calls()[0].title, kAccessTitle);
+        EXPECT_TRUE(w.TxtPass()->text().isEmpty());
+        EXPECT_EQ(G().Nombre_Usuario, QString());
+    }
+}
+
+TEST_F(LoginTest, RepeatedFailuresHoldTheNextAttemptOffForAGrowingTime) {
+    standardCompany();
+    frmAcceso w;
+    w.load();
+    qint64 now = 5000;
+    w.throttle().setClock([&now] { return now; });
+
+    login(w, "jperez", "mal");
+    login(w, "jperez", "mal");
+    EXPECT_EQ(w.throttle().remaining(), 0);
+    EXPECT_TRUE(w.CmdAceptar()->isEnabled());
+    login(w, "jperez", "mal");
+    EXPECT_EQ(w.throttle().remaining(), 1000);
+    EXPECT_FALSE(w.CmdAceptar()->isEnabled());
+
+    // Even the right password waits.
+    script->clear();
+    now += 999;
+    w.TxtPass()->setText("Clave.1");
+    emit w.TxtPass()->returnPressed();  // the button is disabled
+    ASSERT_EQ(script->calls().size(), 1);
+    EXPECT_EQ(script->calls()[0].text, "Demasiados intentos fallidos. Espere 1 segundos e intente nuevamente.");
+    EXPECT_EQ(accepted, 0);
+
+    // Enter in the password box, the button being still disabled.
+    auto attempt = [&w](const char* password) {
+        w.TxtPass()->setText(password);
+        emit w.TxtPass()->returnPressed();
+    };
+    now += 1;
+    attempt("mal");
+    EXPECT_EQ(w.throttle().remaining(), 2000);
+    now += 2000;
+    attempt("Clave.1");
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(w.throttle().failures(), 0);
+
+    EXPECT_EQ(LoginThrottle::delayAfter(2), 0);
+    EXPECT_EQ(LoginThrottle::delayAfter(5), 3000);
+    EXPECT_EQ(LoginThrottle::delayAfter(50), 10000);
+}
+
+TEST_F(LoginTest, PlainTextPasswordOfAnOldDatabaseMatchesExactlyAndIsRehashed) {
+    const QString path = dir.file("Vieja.mdb");
+    makeCompany(path);
+    {
+        auto c = db::openSqlite(path);
+        c->execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+                   "values (3, 'Luis', 'Sosa', 123, 'abc', 'luis', 0, 0)");
+        c->execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+                   "values (2, 'Anonimo', '-', 99, '', 'Anonimo', -1, 0)");
+    }
+    for (const char* bad : {"ab%", "ABC", "abc ", "%"}) {
+        frmAcceso w;
+        w.load();
+        login(w, "luis", bad);
+    }
+    frmAcceso anon;
+    anon.load();
+    login(anon, "Anonimo", "");
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(conn().scalar("select clave from usuario where nick = 'luis'").toString(), "abc");
+
+    frmAcceso w;
+    w.load();
+    login(w, "luis", "abc");
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(G().Nombre_Usuario, "Luis, Sosa");
+    const QString stored = conn().scalar("select clave from usuario where nick = 'luis'").toString();
+    EXPECT_TRUE(isPasswordHash(stored)) << stored.toStdString();
+    EXPECT_TRUE(verifyPassword("abc", stored));
+    EXPECT_FALSE(verifyPassword("abd", stored));
+}
+
+TEST_F(LoginTest, PasswordHashesAreSaltedAndMalformedOnesAreTakenAsPlainText) {
+    const QString a = hashPassword("x", 2000), b = hashPassword("x", 2000);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(verifyPassword("x", a));
+    EXPECT_TRUE(verifyPassword("x", b));
+    EXPECT_FALSE(verifyPassword("y", a));
+    const QStringList parts = a.split('$');
+    ASSERT_EQ(parts.size(), 5);
+    EXPECT_EQ(QByteArray::fromBase64(parts[3].toLatin1()).size(), 16);
+    EXPECT_EQ(QByteArray::fromBase64(parts[4].toLatin1()).size(), 32);
+    for (const QString& bad : {QStringLiteral("pbkdf2$sha256$0$AAAA$AAAA"), QStringLiteral("pbkdf2$sha256$10$$"),
+                               QStringLiteral("pbkdf2$sha256$10$!!$AAAA"), QStringLiteral("pbkdf2$sha256$x")}) {
+        EXPECT_FALSE(isPasswordHash(bad)) << bad.toStdString();
+        EXPECT_TRUE(verifyPassword(bad, bad));
+    }
+}
+
+TEST_F(LoginTest, NewerDatabaseIsRefusedNamingBothVersionsAndTheProgramEnds) {
+    const QString path = dir.file("Nueva.mdb");
+    makeCompany(path, {{"a", "b", "A", "B", "1", "1"}});
+    {
+        auto c = db::openSqlite(path);
+        schema::writeVersion(*c, "99.0.1");
+    }
+    frmAcceso w;
+    w.load();
+    EXPECT_TRUE(w.endRequested());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(w.connected());
+    EXPECT_FALSE(G().Conexion_Principal);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Nueva.ldb")));
+    ASSERT_EQ(script->calls().size(), 1);
+    const auto& call = script->calls()[0];
+    EXPECT_EQ(call.title, "Incompatibilidad de Versiones");
+    EXPECT_EQ(call.icon, Icon::Critical);
+    EXPECT_TRUE(call.text.contains("99.0.1")) << call.text.toStdString();
+    EXPECT_TRUE(call.text.contains(schema::programVersion())) << call.text.toStdString();
+}
+
+TEST_F(LoginTest, MissingOrUnnamedDatabaseIsReportedAndNothingIsCreated) {
+    const struct {
+        QByteArray conexion;
+        const char* expected;
+    } cases[] = {
+        {"Conexion = " + dir.file("no-existe.mdb").toUtf8() + "\r\n", "No se encuentra la base de datos de la empresa"},
+        {"basura sin igual\r\n", "conexion.txt no indica la base de datos"},
+        {"", "conexion.txt no indica la base de datos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        script->clear();
+        dir.write("conexion.txt", c.conexion);
+        frmAcceso w;
+        w.load();
+        EXPECT_FALSE(w.connected());
+        EXPECT_FALSE(w.endRequested());
+        EXPECT_FALSE(G().Conexion_Principal);
+        EXPECT_FALSE(w.CmdAceptar()->isEnabled());
+        EXPECT_FALSE(w.CmdConexion()->isHidden());
+        ASSERT_EQ(script->calls().size(), 1);
+        EXPECT_TRUE(script->calls()[0].text.contains(c.expected)) << script->calls()[0].text.toStdString();
+        EXPECT_TRUE(w.LblEstado()->text().contains(c.expected));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("no-existe.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(dir.file("Mi Empresa.mdb")));
+    }
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(LoginTest, ConnectionManagerFromTheWindowRepairsAMissingDatabase) {
+    const QString good = standardCompany();
+    dir.write("conexion.txt", "Conexion = " + dir.file("perdida.mdb").toUtf8() + "\r\n");
+    frmAcceso w;
+    w.load();
+    ASSERT_FALSE(w.connected());
+
+    script->pushPath(good);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* m = qobject_cast<FrmConexion*>(ui::topModal());
+        if (!m) return;
+        seen = true;
+        EXPECT_EQ(m->TxtArchivo()->text(), dir.file("perdida.mdb"));
+        m->CmdBuscar()->click();
+        m->CmdGuardar()->click();
+    });
+    w.CmdConexion()->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(dir.read("conexion.txt"), "Conexion = " + good.toUtf8() + "\r\n");
+    EXPECT_TRUE(w.connected());
+    EXPECT_EQ(w.CmbNick()->count(), 2);
+    EXPECT_TRUE(w.CmdAceptar()->isEnabled());
+    EXPECT_TRUE(w.LblEstado()->isHidden());
+    login(w, "jperez", "Clave.1");
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(LoginTest, LockedDatabaseInASharedFolderFollowsThePermission) {
+    const QString path = dir.file("Dropbox/Tambo.mdb");
+    makeCompany(path, {{"a", "b", "A", "B", "1", "1"}});
+    const QString lock = dir.file("Dropbox/Tambo.ldb");
+    const struct {
+        const char* permission;  // nullptr: no permisos.ini
+        bool asked;
+        Answer answer;
+        bool opens;
+    } cases[] = {
+        {"Forzar:Si", true, Answer::Yes, true}, {"Forzar:Si", true, Answer::No, false},
+        {nullptr, true, Answer::Yes, true},     {"Forzar:No", false, Answer::Ok, false},
+        {" ", false, Answer::Ok, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.permission ? c.permission : "(none)");
+        script->clear();
+        ended = 0;
+        QFile::remove(dir.file("permisos.ini"));
+        if (c.permission) dir.write("permisos.ini", c.permission);
+        dir.write("Dropbox/Tambo.ldb", "x");
+        if (c.asked) script->pushAnswer(c.answer);
+
+        frmAcceso w;
+        w.load();
+        EXPECT_EQ(w.connected(), c.opens);
+        EXPECT_EQ(ended, c.opens ? 0 : 1);
+        ASSERT_EQ(script->calls().size(), 1);
+        const auto& call = script->calls()[0];
+        if (c.asked) {
+            EXPECT_EQ(call.title, "Forzar Apertura");
+            EXPECT_TRUE(call.text.endsWith("¿Desea abrir el programa de todos modos?"));
+        } else {
+            EXPECT_EQ(call.text, "La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien no fue "
+                                 "cerrado correctamente la última vez que se abrió");
+            EXPECT_EQ(call.title, "Velnor");
+        }
+        if (c.opens) {
+            CerrarConexionPrincipal();
+            EXPECT_FALSE(QFileInfo::exists(lock)) << "forced open: the old lock is gone";
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(lock)) << "refused: the lock stays";
+            QFile::remove(lock);
+        }
+    }
+    EXPECT_EQ(dir.read("permisos.ini"), QByteArray(" ")) << "the last case found it so";
+}
+
+TEST_F(LoginTest, LockFileIsKeptWhileOpenAndOnlyOursIsRemoved) {
+    const QString path = standardCompany();
+    const QString lock = dir.file("Campo.ldb");
+    AbrirConexionPrincipal();
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    AbrirConexionPrincipal();  // idempotent
+    EXPECT_TRUE(conn().isOpen());
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    CerrarConexionPrincipal();
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    EXPECT_FALSE(G().Conexion_Principal);
+
+    // Someone else's lock written meanwhile stays.
+    AbrirConexionPrincipal();
+    dir.write("Campo.ldb", "otra pc");
+    CerrarConexionPrincipal();
+    EXPECT_EQ(dir.read("Campo.ldb"), QByteArray("otra pc"));
+
+    // A file without ".mdb" has no lock file of its own: the database itself is never taken for one.
+    const QString other = dir.file("Dropbox/empresa.db");
+    makeCompany(other, {{"a", "b", "A", "B", "1", "1"}});
+    frmAcceso w;
+    w.load();
+    EXPECT_TRUE(w.connected());
+    CerrarConexionPrincipal();
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(script->calls().isEmpty());
+}
+
+TEST_F(LoginTest, ConnectionManagerWritesBothFiles) {
+    const QString good = standardCompany();
+    {
+        FrmConexion m;
+        m.CmbTipo()->setCurrentIndex(0);
+        m.TxtArchivo()->setText(dir.file("nada.mdb"));
+        EXPECT_FALSE(m.probar());
+        m.TxtArchivo()->setText(dir.file("conexion.txt"));
+        EXPECT_FALSE(m.probar());
+        m.TxtArchivo()->setText(good);
+        EXPECT_TRUE(m.probar());
+        const QStringList texts = script->messageTexts();
+        ASSERT_EQ(texts.size(), 3);
+        EXPECT_EQ(texts[0], "No se encuentra el archivo de la base de datos.");
+        EXPECT_TRUE(texts[1].startsWith("No se pudo conectar: ")) << texts[1].toStdString();
+        EXPECT_EQ(texts[2], "La conexión se realizó correctamente.");
+        EXPECT_TRUE(m.guardar());
+        EXPECT_EQ(m.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(dir.read("seteos_conexion.ini"),
+              QByteArray("Conexion: Acces\r\nServidor: \r\nBase: \r\nUsuario: \r\nPass: \r\n"));
+    EXPECT_EQ(dir.read("conexion.txt"), "Conexion = " + good.toUtf8() + "\r\n");
+
+    script->clear();
+    {
+        FrmConexion m;
+        EXPECT_EQ(m.TxtArchivo()->text(), good);
+        EXPECT_EQ(m.TxtPass()->echoMode(), QLineEdit::Password);
+        m.CmbTipo()->setCurrentIndex(1);
+        EXPECT_TRUE(m.TxtArchivo()->isHidden() || !m.TxtServidor()->isHidden());
+        EXPECT_FALSE(m.guardar());  // server fields empty
+        m.TxtServidor()->setText("127.0.0.1:1");
+        m.TxtBase()->setText("tambo");
+        m.TxtUsuario()->setText("velnor");
+        m.TxtPass()->setText("p@ss");
+        EXPECT_FALSE(m.probar());  // nothing listens there
+        EXPECT_TRUE(m.guardar());
+    }
+    EXPECT_EQ(script->calls()[0].text, "Complete el servidor, la base y el usuario.");
+    EXPECT_TRUE(script->calls()[1].text.startsWith("No se pudo conectar: "));
+    EXPECT_EQ(dir.read("seteos_conexion.ini"),
+              QByteArray("Conexion: Mysql\r\nServidor: 127.0.0.1:1\r\nBase: tambo\r\nUsuario: velnor\r\nPass: p@ss\r\n"));
+    EXPECT_EQ(dir.read("conexion.txt"), "Conexion = " + good.toUtf8() + "\r\n") << "kept for a return to a file";
+    EXPECT_EQ(G().Tipo_Conexion, "Mysql");
+    EXPECT_EQ(G().Abre_Numero, "CAST( ");
+    const db::MySqlParams p = serverParams(readConnectionSettings());
+    EXPECT_EQ(p.host, "127.0.0.1");
+    EXPECT_EQ(p.port, 1);
+    EXPECT_EQ(p.password, "p@ss");
+    setConnectionKind("Acces");
+}
+
+TEST_F(LoginTest, ChangeOfUserWorksOnTheOpenConnection) {
+    standardCompany();
+    AbrirConexionPrincipal();
+    const auto before = G().Conexion_Principal;
+    G().Perfil_Usuario = 1;
+    G().Nombre_Usuario = "Juan, Pérez";
+    dir.write("Seteos_Acceso.ini", "True\r\n");
+
+    frmAcceso w(frmAcceso::Mode::ChangeUser);
+    int loggedIn = 0;
+    QObject::connect(&w, &frmAcceso::loggedIn, [&] { ++loggedIn; });
+    w.load();
+    EXPECT_EQ(G().Conexion_Principal, before);
+    EXPECT_TRUE(w.CmdConexion()->isHidden());
+    EXPECT_TRUE(w.Recuperar()->isHidden());
+    EXPECT_EQ(w.CmbNick()->count(), 2);
+    login(w, "mgomez", "mal");
+    EXPECT_EQ(G().Nombre_Usuario, "Juan, Pérez");
+    login(w, "mgomez", "otra");
+    EXPECT_EQ(loggedIn, 1);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(accepted, 0) << "the shell rebuilds itself; no new main window";
+    EXPECT_EQ(G().Perfil_Usuario, 2);
+    EXPECT_EQ(G().Nombre_Usuario, "María, Gómez");
+    EXPECT_EQ(G().Conexion_Principal, before);
+    EXPECT_EQ(dir.read("Seteos_Acceso.ini"), QByteArray("True\r\n"));
+    EXPECT_EQ(script->messageTexts(), QStringList({kWrong}));
+}
+
+TEST_F(LoginTest, RecoverButtonCallsTheHookOverTheWindow) {
+    standardCompany();
+    frmAcceso w;
+    w.load();
+    w.Recuperar()->click();  // unset: nothing
+    QWidget* parent = nullptr;
+    loginHooks().recoverBackup = [&](QWidget* p) { parent = p; };
+    w.Recuperar()->click();
+    EXPECT_EQ(parent, &w);
+    EXPECT_EQ(w.Recuperar()->text(), "Recuperar BKP");
+}
+
+TEST_F(LoginTest, MultiCompanyModeHidesTheConnectionManager) {
+    standardCompany();
+    dir.write("Seteos_Principal.ini", "MultiEmpresa\r\n");
+    frmAcceso w;
+    w.load();
+    EXPECT_TRUE(w.CmdConexion()->isHidden());
+    EXPECT_TRUE(w.connected());
+}
