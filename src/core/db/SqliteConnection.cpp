@@ -909,6 +909,10 @@ void SqliteRecordset::restart() {
 }
 
 void SqliteRecordset::moveNext() {
+    if (m_stmt && m_pos == m_stmtRow && m_edit == Edit::None) {  // streaming
+        stepStmt();
+        return;
+    }
     requireOpen();
     flushEdit();
     if (eof()) raise(err::BofOrEof);
