@@ -1,69 +1,169 @@
 #include "shell/Startup.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+#include <QtWidgets/QApplication>
+#include <unistd.h>
+
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
-#include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "settings/CompanySettings.h"
 #include "shell/CompanyCatalog.h"
+#include "shell/MdiPrincipal.h"
 
 namespace pellavo::shell {
 
 namespace {
-
-std::shared_ptr<db::Connection> openLocal() {
-    QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
-    if (path.isEmpty()) {
-        path = programFile(QString::fromLatin1(kFirstCompanyFile));
-        if (!QFileInfo::exists(path)) schema::createCompanyDatabase(path);
-        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
-    }
-    auto conn = db::openSqlite(path, db::OpenMode::Existing);
-    G().Ruta_Base = path;
-    return conn;
+const QByteArray kRaiseRequest = "raise\n";
 }
-
-std::shared_ptr<db::Connection> openServer(const ConnectionSettings& s) {
-    db::MySqlParams p;
-    p.host = s.server;
-    p.database = s.base;
-    p.user = s.user;
-    p.password = s.password;
-    const int colon = p.host.lastIndexOf(':');
-    if (colon > 0) {
-        bool ok = false;
-        const int port = p.host.mid(colon + 1).toInt(&ok);
-        if (ok) {
-            p.port = port;
-            p.host.truncate(colon);
-        }
-    }
-    auto conn = db::openMySql(p);
-    G().Ruta_Base = s.base;
-    return conn;
-}
-
-}  // namespace
 
 void openCompanyDatabase(const StartupProgress& progress) {
     initDecimalSeparator();
     installCompanyCatalog();
-    const ConnectionSettings settings = readConnectionSettings();
-    std::shared_ptr<db::Connection> conn =
-        G().Tipo_Conexion == QLatin1String("Acces") ? openLocal() : openServer(settings);
-    G().Conexion_Principal = conn;
+    readConnectionSettings();
+    login::prepareFirstStart();
+    login::AbrirConexionPrincipal();
     try {
+        auto& conn = *G().Conexion_Principal;
         schema::Comprobar_Tablas(false, progress);
-        settings::loadCompanySettings(*conn);
-        settings::loadSuccessMessages(*conn);
+        settings::loadCompanySettings(conn);
+        settings::loadSuccessMessages(conn);
     } catch (...) {
-        conn->close();
-        G().Conexion_Principal.reset();
+        login::CerrarConexionPrincipal();
         throw;
     }
+}
+
+QList<qint64> otherInstances(const QString& executable) {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString exe = executable.isEmpty() ? self : QFileInfo(executable).canonicalFilePath();
+    QList<qint64> found;
+    if (exe.isEmpty()) return found;
+    const qint64 me = ::getpid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok || pid == me) continue;
+        // Unreadable for other users' processes: those do not count.
+        const QString target = QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget();
+        if (target == exe) found << pid;
+    }
+    return found;
+}
+
+QString instanceServerName() {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = QString::number(::getuid());
+    return QStringLiteral("Pellavo-") + user;
+}
+
+bool raiseRunningInstance(const QString& serverName) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(1000)) return false;
+    socket.write(kRaiseRequest);
+    const bool sent = socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    return sent;
+}
+
+QLocalServer* listenForRaiseRequests(const QString& serverName, QObject* parent, std::function<void()> onRaise) {
+    // A live copy keeps its name (listening would take the name over).
+    {
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (probe.waitForConnected(300)) {
+            probe.disconnectFromServer();
+            return nullptr;
+        }
+    }
+    auto* server = new QLocalServer(parent);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(serverName)) {
+        // A name left by a copy that died.
+        QLocalServer::removeServer(serverName);
+        if (!server->listen(serverName)) {
+            delete server;
+            return nullptr;
+        }
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, onRaise = std::move(onRaise)] {
+        while (QLocalSocket* s = server->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s, onRaise] {
+                if (s->readAll().contains("raise") && onRaise) onRaise();
+            });
+        }
+    });
+    return server;
+}
+
+void raiseProgramWindow() {
+    QWidget* target = mdiPrincipal();
+    if (!target) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<login::frmAcceso*>(w)) target = w;
+    }
+    if (!target) return;
+    if (target->isMinimized()) target->showNormal();
+    target->show();
+    target->raise();
+    target->activateWindow();
+}
+
+bool confirmAnotherInstance(const QList<qint64>& others, const QString& serverName) {
+    if (others.isEmpty()) return true;
+    if (ui::MsgBox(kAlreadyRunningQuestion, ui::Buttons::YesNo, ui::Icon::Question) == ui::Answer::Yes) return true;
+    raiseRunningInstance(serverName);
+    return false;
+}
+
+void installLoginHooks() {
+    login::loginHooks().accepted = [] { showMdiPrincipal(); };
+}
+
+QWidget* startUp() {
+    initDecimalSeparator();
+    readConnectionSettings();
+    installCompanyCatalog();
+    installLoginHooks();
+    if (isMultiCompany()) {
+        ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
+        return nullptr;
+    }
+    auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->load();
+    if (w->endRequested()) {
+        delete w;
+        return nullptr;
+    }
+    ui::showModeless(w);
+    return w;
+}
+
+int Main(QApplication& app) {
+    const QString serverName = instanceServerName();
+    if (!confirmAnotherInstance(otherInstances(), serverName)) return 0;
+    listenForRaiseRequests(serverName, &app, [] { raiseProgramWindow(); });
+
+    if (!startUp()) {
+        login::CerrarConexionPrincipal();
+        return 0;
+    }
+    const int rc = app.exec();
+    login::CerrarConexionPrincipal();
+    return rc;
 }
 
 }  // namespace pellavo::shell
