@@ -36,9 +36,13 @@ using ScreenAction = std::function<void(QWidget* screen)>;
 
 struct ScreenRegistration {
     ScreenFactory factory;
+    // Keys and ids of the dispatch table are shown as the table says; this
+    // is for keys it does not know.
     ShowMode how = ShowMode::Modal;
     ScreenAction before;
     ScreenAction after;
+    // Screens get the dynamic properties "Accion" (maintenance: 0 make,
+    // 1 restore) and "Opcion" (stock-in kind) before `before` runs.
     // The factory hands out one shared instance: the dispatch never deletes
     // it. Other screens are deleted when they close.
     bool shared = false;

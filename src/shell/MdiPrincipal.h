@@ -3,6 +3,7 @@
 // picture, the timers, the command dispatch and the shut-down path.
 #pragma once
 #include <QtWidgets/QMainWindow>
+#include <memory>
 
 #include "shell/Dispatch.h"
 
@@ -41,8 +42,8 @@ public:
     // Background, progress bar, t1, and the first stock-alarm pass.
     void Form_Activate();
     void Form_Resize();
-    // The shut-down path. Returns false when it returned without ending
-    // (change of company); the window is then still loaded.
+    // The shut-down path (runs once). Returns false when it returned
+    // without ending the program (change of company).
     bool Form_Unload();
 
     // Schema upgrade, version, company settings, panel visibility,
@@ -126,6 +127,7 @@ protected:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    int m_resizeCount = 0;
 };
 
 // The loaded main window, nullptr when none.

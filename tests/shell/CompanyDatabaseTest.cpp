@@ -55,8 +55,7 @@ void expectTemplateRows(db::Connection& conn) {
     EXPECT_EQ(showRow(firstRow(conn, "select * from configuraciones")), (QStringList{"1", "No"}));
     EXPECT_EQ(showRow(firstRow(conn, "select * from Tipo_De_Usuario")), (QStringList{"1", "Administrador"}));
     EXPECT_EQ(conn.scalar("select count(*) from Tipo_De_Usuario").toInt(), 1);
-    for (const char* empty : {"usuario", "DetallePerfil", "proximo_bk", "sucesos", "imprimir", "menue",
-                              "detalle_menue", "submenu"})
+    for (const char* empty : {"usuario", "DetallePerfil", "proximo_bk", "sucesos", "imprimir"})
         EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from ") + empty).toInt(), 0) << empty;
     EXPECT_EQ(storedVersion(conn), "3.2.5");
 }

@@ -1,0 +1,303 @@
+#include <QtCore/QDate>
+#include <QtGui/QImage>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtCore/QTimer>
+
+#include "MainWindowSupport.h"
+#include "core/settings/ProgramDir.h"
+#include "core/vb/VbError.h"
+#include "shell/ImageLists.h"
+#include "shell/Panels.h"
+
+using namespace pellavo;
+using pellavo::shell::Command;
+using Kind = pellavo::ui::ScriptedMessages::Kind;
+
+namespace {
+
+using MainWindow = test::MainWindowTest;
+
+// Captions of the menu rows that should become controls: entries without
+// sub-entries and sub-entries, separators left out.
+QStringList controlCaptions(db::Connection& conn) {
+    QStringList out;
+    auto rs = conn.open(QStringLiteral("select d.nombre from detalle_menue d where d.nombre <> '-' and not exists "
+                                       "(select 1 from submenu s where s.menue = d.menue and s.clave = d.clave)"));
+    for (; !rs->eof(); rs->moveNext()) out << rs->value(0).toString();
+    rs = conn.open(QStringLiteral("select nombre from submenu"));
+    for (; !rs->eof(); rs->moveNext()) out << rs->value(0).toString();
+    out.sort();
+    return out;
+}
+
+qint64 entryNumber(db::Connection& conn, const QString& caption) {
+    return conn.scalar(QStringLiteral("select clave from detalle_menue where nombre = ?"), {caption}).toLongLong();
+}
+
+}  // namespace
+
+TEST_F(MainWindow, LoadsOnTemplateDatabaseWithRibbonFromMenuTables) {
+    shell::MdiPrincipal& w = load();
+    EXPECT_EQ(w.windowTitle(), "Sistema Pellavo");
+    EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
+
+    // One tab per menue row, in id order.
+    auto rs = conn().open(QStringLiteral("select * from menue order by id_menu"));
+    int tab = 0;
+    for (; !rs->eof(); rs->moveNext(), ++tab) EXPECT_EQ(w.CommandBars->tabText(tab), rs->value(1).toString());
+    EXPECT_EQ(w.CommandBars->count(), tab);
+
+    // Every entry and sub-entry is a control, all on for a profile without restrictions.
+    QStringList made;
+    for (QAction* a : w.CommandBars->commandActions()) {
+        made << w.CommandBars->command(a).caption;
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    }
+    made.sort();
+    EXPECT_EQ(made, controlCaptions(conn()));
+    EXPECT_TRUE(w.CommandBars->popupCaptions().contains("Mantenimiento de Tablas"));
+
+    // Keys and control ids as the rows give them.
+    EXPECT_EQ(w.CommandBars->command(action("Alimentos")).key, "carali");
+    EXPECT_EQ(w.CommandBars->command(action("Tablero de Control")).id, 508);
+    EXPECT_EQ(w.CommandBars->command(action("Plateado")).id, 501);
+    // The upgrade's rows are there, the obsolete one is not.
+    for (const char* c : {"Viajes Faltantes", "Comparativo Prescripto Vs Real", "Grafico de Horarios",
+                          "Ver Prescripciones", "Cabezas y Produccion"})
+        EXPECT_NE(action(QString::fromUtf8(c)), nullptr) << c;
+    EXPECT_EQ(action("Reporte Dinamico"), nullptr);
+
+    // Groups start at the separators and take their tooltip as caption.
+    const int stock = w.CommandBars->tabIndex("&Stock");
+    ASSERT_GE(stock, 0);
+    const auto groups = w.CommandBars->groups(stock);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0]->caption(), "Movimientos");
+    EXPECT_EQ(groups[0]->buttonCount(), 4);
+    EXPECT_EQ(groups[1]->caption(), "Consultas");
+
+    // No reports table yet: no reports group.
+    for (auto* g : w.CommandBars->groups(w.CommandBars->tabIndex("C&onsultas y Listados")))
+        EXPECT_NE(g->caption(), "Reportes Creados");
+
+    // Status bar on an empty database.
+    EXPECT_EQ(w.PanelUsuario->text(), "Usuario: Juan, Perez");
+    EXPECT_EQ(w.PanelDatos->text(), "No existen registros de datos reales");
+    EXPECT_EQ(G().Fecha_Datos_Reales, QDate::currentDate());
+    EXPECT_FALSE(w.PanelFecha->text().isEmpty());
+
+    // Settings and panels; timers as the template's settings ask.
+    EXPECT_EQ(G().Nombre_Empresa.toString(), "Mi Empresa");
+    EXPECT_EQ(G().Mensajes_Exito, "No");
+    EXPECT_TRUE(w.FrAlaPunt->isHidden());
+    EXPECT_TRUE(w.FrAlaStock->isHidden());
+    EXPECT_TRUE(w.FrAlaGra->isHidden());
+    EXPECT_EQ(w.FrAlaStock->caption(), "Alarma de Stock");
+    EXPECT_EQ(w.FrAlaGra->caption(), "Sucesos");
+    EXPECT_TRUE(w.T2->isActive());
+    EXPECT_TRUE(w.T2->isSingleShot());
+    EXPECT_EQ(w.T2->interval(), 1000);
+    EXPECT_FALSE(w.TimeDesc->isActive());
+    EXPECT_EQ(G().Estado_Fondo, 0);
+    EXPECT_GT(G().Altura_Popup, 0);
+    EXPECT_TRUE(w.MessageBar->isHidden());
+}
+
+TEST_F(MainWindow, PanelsAndTimersFollowTheCompanySettings) {
+    conn().execute("update mi_empresa set ala_stk = -1, ala_punt = -1, ala_suc = -1, descauto = -1, minutos = 2");
+    G().Minutos_Alarma = 7;
+    shell::MdiPrincipal& w = load();
+    EXPECT_FALSE(w.FrAlaPunt->isHidden());
+    EXPECT_FALSE(w.FrAlaStock->isHidden());
+    EXPECT_FALSE(w.FrAlaGra->isHidden());
+    EXPECT_EQ(scorePanels, 1);
+    EXPECT_TRUE(w.TimeDesc->isActive());
+    EXPECT_EQ(w.TimeDesc->interval(), 60000);
+    EXPECT_EQ(G().Minutos_Alarma, 0);
+    // Score panel on top, stock panel under it.
+    EXPECT_GT(w.FrAlaStock->y(), w.FrAlaPunt->y() + w.FrAlaPunt->height() - 1);
+
+    // Minute timer: nothing before the minutes are reached, then every tick.
+    w.TimeDesc_Timer();
+    EXPECT_EQ(alarmPasses, 0);
+    w.TimeDesc_Timer();
+    EXPECT_EQ(alarmPasses, 1);
+    w.TimeDesc_Timer();
+    EXPECT_EQ(alarmPasses, 2);
+    // 401 (a modal screen is up) is passed over silently.
+    shell::shellHooks().Pasada_Alarma_Stock = [](QWidget*) { pellavo::raise(err::CantShowNonModal); };
+    w.TimeDesc_Timer();
+    EXPECT_TRUE(messages->calls().isEmpty());
+    // Other errors are shown.
+    shell::shellHooks().Pasada_Alarma_Stock = [](QWidget*) { pellavo::raise(err::ObjectNotSet); };
+    w.TimeDesc_Timer();
+    ASSERT_EQ(messages->calls().size(), 1);
+    EXPECT_EQ(messages->calls()[0].title, "Error en TimeDesc_Timer ");
+    EXPECT_TRUE(messages->calls()[0].text.endsWith("en procedimiento TimeDesc_Timer de Formulario MdiPrincipal"));
+
+    // A panel's close button switches its setting off.
+    w.CmdSalAla->click();
+    EXPECT_TRUE(w.FrAlaStock->isHidden());
+    EXPECT_FALSE(G().Mostrar_Alarma_Stock);
+}
+
+TEST_F(MainWindow, ProfileRestrictionsSwitchEntriesOffUntilChangeOfUser) {
+    const qint64 feeds = entryNumber(conn(), "Alimentos");
+    const qint64 tables = entryNumber(conn(), "Mantenimiento de Tablas");
+    const qint64 pens = conn().scalar("select id_submenu from submenu where nombre = 'Corrales'").toLongLong();
+    conn().execute("insert into Tipo_De_Usuario values (2, 'Operador')");
+    conn().execute("insert into DetallePerfil values (2, ?, 0)", {feeds});
+    conn().execute("insert into DetallePerfil values (2, ?, ?)", {tables, pens});
+    // Another profile's restriction does not count.
+    conn().execute("insert into DetallePerfil values (1, ?, 0)", {entryNumber(conn(), "Dietas")});
+    G().Perfil_Usuario = 2;
+
+    shell::MdiPrincipal& w = load();
+    EXPECT_FALSE(action("Alimentos")->isEnabled());
+    EXPECT_FALSE(action("Corrales")->isEnabled());
+    EXPECT_TRUE(action("Categorias")->isEnabled());
+    EXPECT_TRUE(action("Dietas")->isEnabled());
+    EXPECT_TRUE(action("Concentrados")->isEnabled());
+
+    // "cu": the login accepts a user of profile 1; the settings are read
+    // again and the ribbon follows the new profile.
+    conn().execute("update mi_empresa set denominacion = 'Otra Empresa'");
+    int logins = 0;
+    shell::shellHooks().Cambiar_Usuario = [&](QWidget* owner) {
+        ++logins;
+        EXPECT_EQ(owner, &w);
+        G().Perfil_Usuario = 1;
+        return true;
+    };
+    Command cu = w.CommandBars->command(action("Cambiar Usuario"));
+    EXPECT_EQ(cu.key, "cu");
+    w.Execute(cu);
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(G().Nombre_Empresa.toString(), "Otra Empresa");
+    EXPECT_TRUE(action("Alimentos")->isEnabled());
+    EXPECT_TRUE(action("Corrales")->isEnabled());
+    EXPECT_FALSE(action("Dietas")->isEnabled());
+    EXPECT_EQ(alarmPasses, 1);
+    EXPECT_TRUE(messages->calls().isEmpty());
+}
+
+TEST_F(MainWindow, ReportsGroupListsTopReportsAndChildren) {
+    conn().execute("create table reportes (Id integer primary key autoincrement, Nombre text, Icono text, Hijo integer)");
+    conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Consumos', '12', null)");     // 1
+    conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Stock', '508', null)");       // 2
+    conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Stock diario', '7', 2)");     // 3
+    conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Stock anual', '8', 2)");      // 4
+    shell::MdiPrincipal& w = load();
+
+    const int tab = w.CommandBars->tabIndex("C&onsultas y Listados");
+    const auto groups = w.CommandBars->groups(tab);
+    ASSERT_FALSE(groups.isEmpty());
+    EXPECT_EQ(groups.last()->caption(), "Reportes Creados");
+    EXPECT_EQ(groups.last()->buttonCount(), 2);
+
+    const Command plain = w.CommandBars->command(action("Consumos"));
+    EXPECT_EQ(plain.parameter, "reportes");
+    EXPECT_EQ(plain.id, 12);
+    EXPECT_EQ(action("Stock"), nullptr);  // a parent with children is only a drop-down
+    EXPECT_TRUE(w.CommandBars->popupCaptions().contains("Stock"));
+    EXPECT_EQ(w.CommandBars->command(action("Stock anual")).parameter, "reportes");
+    EXPECT_EQ(w.CommandBars->command(action("Stock diario")).id, 7);
+    // Children in name order.
+    const auto& all = w.CommandBars->commandActions();
+    EXPECT_LT(all.indexOf(action("Stock anual")), all.indexOf(action("Stock diario")));
+}
+
+TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {
+    conn().execute("create table lectura_viajes (id integer, Fecha datetime)");
+    conn().execute("insert into lectura_viajes values (1, '2024-03-01'), (2, '2024-03-05 17:20:00'), (3, '2024-02-28')");
+    shell::MdiPrincipal& w = load();
+    EXPECT_EQ(w.PanelDatos->text(), "Datos reales actualizados al 05/03/2024");
+    EXPECT_EQ(G().Fecha_Datos_Reales, QDate(2024, 3, 6));
+
+    conn().execute("delete from lectura_viajes");
+    w.Cargar_Barra_Estado();
+    EXPECT_EQ(w.PanelDatos->text(), "No existen registros de datos reales");
+    EXPECT_EQ(G().Fecha_Datos_Reales, QDate::currentDate());
+}
+
+TEST_F(MainWindow, InicializarUsuariosShowsOtherErrorsWithItsText) {
+    shell::MdiPrincipal& w = load();
+    conn().execute("drop table mi_empresa");
+    w.Inicializar_Usuarios();
+    ASSERT_EQ(messages->calls().size(), 1);
+    const auto& call = messages->calls()[0];
+    EXPECT_EQ(call.title, "Error en Inicializar_Usuarios ");
+    EXPECT_EQ(call.icon, ui::Icon::Critical);
+    EXPECT_TRUE(call.text.startsWith("Error "));
+    EXPECT_TRUE(call.text.endsWith(") en procedimiento Inicializar_Usuarios de Formulario MdiPrincipal"))
+        << call.text.toStdString();
+}
+
+TEST_F(MainWindow, T2RunsItsJobsInOrderAndSwallowsErrors) {
+    QStringList jobs;
+    auto& h = shell::shellHooks();
+    h.Sitio_Disponible = [&] {
+        jobs << "probe";
+        return true;
+    };
+    h.Sincronizar_Produccion = [&](bool quiet) {
+        EXPECT_TRUE(quiet);
+        jobs << "milk";
+    };
+    h.dar_viajes_automaticos = [&] { jobs << "trips"; };
+    h.Grafico_Comparativo = [&] { jobs << "chart"; };
+    h.Buscar_Actualizaciones = [&] { jobs << "update"; };
+    h.Mostrar_Popup_Backup = [&](const QString& m) { jobs << "popup:" + m; };
+    conn().execute("update mi_empresa set ala_suc = -1, Sinc_Prod_Lac = 1");
+    shell::MdiPrincipal& w = load();
+    G().Mensaje_Backup = "El archivo de BackUp ok";
+    jobs.clear();
+    w.T2_Timer();
+    EXPECT_EQ(jobs, QStringList({"probe", "milk", "trips", "chart", "update", "popup:El archivo de BackUp ok"}));
+
+    // An error ends the tick without a message.
+    h.dar_viajes_automaticos = [&] { pellavo::raise(err::ObjectNotSet); };
+    jobs.clear();
+    w.T2_Timer();
+    EXPECT_EQ(jobs, QStringList({"probe", "milk"}));
+    EXPECT_TRUE(messages->calls().isEmpty());
+}
+
+TEST_F(MainWindow, BackgroundPictureChangesAndComesBack) {
+    shell::MdiPrincipal& w = load();
+    const QString picture = m_dir.file("foto.png");
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+
+    messages->pushPath(picture);
+    w.Cambiar_Fondo();
+    EXPECT_EQ(G().Estado_Fondo, 1);
+    EXPECT_TRUE(QFile::exists(programFile("logo.bmp")));
+    EXPECT_EQ(w.pic->picture().size(), QSize(40, 30));
+    const auto dialog = messages->calls(Kind::OpenFile);
+    ASSERT_EQ(dialog.size(), 1);
+    EXPECT_TRUE(dialog[0].filter.contains("*.gif"));
+
+    // The logo is the background of the next load.
+    shell::MdiPrincipal second;
+    second.Form_Load();
+    EXPECT_EQ(G().Estado_Fondo, 1);
+    EXPECT_EQ(second.pic->picture().size(), QSize(40, 30));
+
+    // Cancelled dialog: state 0, no message.
+    messages->pushPath(QString());
+    w.Cambiar_Fondo();
+    EXPECT_EQ(G().Estado_Fondo, 0);
+
+    // Built-in picture back, logo gone (twice: a missing logo is passed over).
+    for (int i = 0; i < 2; ++i) {
+        Command c;
+        c.id = 506;
+        w.Execute(c);
+        EXPECT_EQ(G().Estado_Fondo, 2);
+        EXPECT_FALSE(QFile::exists(programFile("logo.bmp")));
+    }
+    EXPECT_EQ(messages->calls(Kind::MsgBox).size(), 0);
+}
