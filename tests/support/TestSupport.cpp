@@ -4,7 +4,18 @@
 #include <QtCore/QUuid>
 #include <gtest/gtest.h>
 
+#include "core/vb/VbError.h"
+
 namespace pellavo::test {
+
+int errorNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 ProgramDir::ProgramDir() {
     m_hadPrevious = qEnvironmentVariableIsSet("PELLAVO_DIR");

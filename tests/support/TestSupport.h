@@ -2,11 +2,15 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "core/db/Connection.h"
 
 namespace pellavo::test {
+
+// The number of the VbError a call raises; 0 when it raises none.
+int errorNumberOf(const std::function<void()>& f);
 
 // A temporary program folder: PELLAVO_DIR points at it while the object lives.
 class ProgramDir {

@@ -2,6 +2,8 @@
 // instantiate the suite ConnectionEngine with their EngineCase.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QtCore/QDateTime>
 
 #include "Engines.h"
@@ -11,20 +13,6 @@
 
 using namespace pellavo;
 using db::Params;
-
-namespace {
-
-// The number of the error a call raises; 0 when it raises none.
-int errorNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-}  // namespace
 
 TEST_P(ConnectionEngine, OpensByTableNameAndBySql) {
     auto byName = conn->open(QStringLiteral("articulos"));
@@ -41,8 +29,8 @@ TEST_P(ConnectionEngine, OpensByTableNameAndBySql) {
     EXPECT_DOUBLE_EQ(bySql->value(QStringLiteral("Precio")).toDouble(), 20.25);
     EXPECT_EQ(bySql->fieldIndex(QStringLiteral("PRECIO")), 1);
     EXPECT_EQ(bySql->fieldIndex(QStringLiteral("nada")), -1);
-    EXPECT_EQ(errorNumber([&] { bySql->value(QStringLiteral("nada")); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorNumber([&] { bySql->value(2); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(test::errorNumberOf([&] { bySql->value(QStringLiteral("nada")); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(test::errorNumberOf([&] { bySql->value(2); }), err::SubscriptOutOfRange);
 }
 
 TEST_P(ConnectionEngine, ValuesComeBackInTheirTypes) {
@@ -75,16 +63,16 @@ TEST_P(ConnectionEngine, CursorMovesAndRaises3021OutsideTheRows) {
         rs->moveNext();
     }
     EXPECT_EQ(seen, QStringList({"Maíz", "Soja", "Heno"}));
-    EXPECT_EQ(errorNumber([&] { rs->value(0); }), err::BofOrEof);
-    EXPECT_EQ(errorNumber([&] { rs->moveNext(); }), err::BofOrEof);
+    EXPECT_EQ(test::errorNumberOf([&] { rs->value(0); }), err::BofOrEof);
+    EXPECT_EQ(test::errorNumberOf([&] { rs->moveNext(); }), err::BofOrEof);
     rs->movePrevious();
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Heno"));
     rs->moveFirst();
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Maíz"));
     rs->movePrevious();
     EXPECT_TRUE(rs->bof());
-    EXPECT_EQ(errorNumber([&] { rs->value(0); }), err::BofOrEof);
-    EXPECT_EQ(errorNumber([&] { rs->movePrevious(); }), err::BofOrEof);
+    EXPECT_EQ(test::errorNumberOf([&] { rs->value(0); }), err::BofOrEof);
+    EXPECT_EQ(test::errorNumberOf([&] { rs->movePrevious(); }), err::BofOrEof);
     rs->moveLast();
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Heno"));
     EXPECT_EQ(rs->recordCount(), 3);
@@ -93,7 +81,7 @@ TEST_P(ConnectionEngine, CursorMovesAndRaises3021OutsideTheRows) {
     EXPECT_TRUE(empty->eof());
     EXPECT_TRUE(empty->bof());
     EXPECT_EQ(empty->recordCount(), 0);
-    EXPECT_EQ(errorNumber([&] { empty->value(0); }), err::BofOrEof);
+    EXPECT_EQ(test::errorNumberOf([&] { empty->value(0); }), err::BofOrEof);
     EXPECT_FALSE(conn->scalar(QStringLiteral("select nombre from articulos where id < 0")).isValid());
 }
 
@@ -150,7 +138,7 @@ TEST_P(ConnectionEngine, UpdatesAndDeletesTheCurrentRow) {
     ASSERT_EQ(rs->value(QStringLiteral("nombre")).toString(), QStringLiteral("Soja"));
     rs->deleteCurrent();
     EXPECT_EQ(count(QStringLiteral("nombre = 'Soja'")), 0);
-    EXPECT_EQ(errorNumber([&] { rs->value(0); }), err::BofOrEof);
+    EXPECT_EQ(test::errorNumberOf([&] { rs->value(0); }), err::BofOrEof);
     EXPECT_EQ(rs->recordCount(), 1);
     rs->moveNext();
     EXPECT_TRUE(rs->eof()) << "Heno has no cantidad and is not in this recordset";
@@ -182,8 +170,8 @@ TEST_P(ConnectionEngine, NestedTransactions) {
     conn->rollbackTrans();
     EXPECT_EQ(count(QStringLiteral("nombre = 'efimero'")), 0);
 
-    EXPECT_EQ(errorNumber([&] { conn->commitTrans(); }), err::AdoNoTransaction);
-    EXPECT_EQ(errorNumber([&] { conn->rollbackTrans(); }), err::AdoNoTransaction);
+    EXPECT_EQ(test::errorNumberOf([&] { conn->commitTrans(); }), err::AdoNoTransaction);
+    EXPECT_EQ(test::errorNumberOf([&] { conn->rollbackTrans(); }), err::AdoNoTransaction);
 
     {
         db::Transaction t(*conn);
@@ -213,8 +201,8 @@ TEST_P(ConnectionEngine, RefusedStatementsRaiseAdoNumbers) {
     };
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
-        EXPECT_EQ(errorNumber([&] { conn->execute(sql); }), c.number) << c.sql;
-        EXPECT_EQ(errorNumber([&] { conn->open(sql); }), c.number) << c.sql;
+        EXPECT_EQ(test::errorNumberOf([&] { conn->execute(sql); }), c.number) << c.sql;
+        EXPECT_EQ(test::errorNumberOf([&] { conn->open(sql); }), c.number) << c.sql;
     }
     try {
         conn->execute(QStringLiteral("select * from no_existe"));
@@ -223,23 +211,23 @@ TEST_P(ConnectionEngine, RefusedStatementsRaiseAdoNumbers) {
     }
     ddl("create table unico (id {ID}, codigo {INT} not null, unique (codigo))");
     conn->execute(QStringLiteral("insert into unico (codigo) values (1)"));
-    EXPECT_EQ(errorNumber([&] { conn->execute(QStringLiteral("insert into unico (codigo) values (1)")); }),
+    EXPECT_EQ(test::errorNumberOf([&] { conn->execute(QStringLiteral("insert into unico (codigo) values (1)")); }),
               err::AdoProvider);
-    EXPECT_EQ(errorNumber([&] { conn->execute(QStringLiteral("insert into unico (codigo) values (null)")); }),
+    EXPECT_EQ(test::errorNumberOf([&] { conn->execute(QStringLiteral("insert into unico (codigo) values (null)")); }),
               err::AdoProvider);
 
     conn->close();
     EXPECT_FALSE(conn->isOpen());
-    EXPECT_EQ(errorNumber([&] { conn->execute(QStringLiteral("select 1")); }), err::ObjectClosed);
-    EXPECT_EQ(errorNumber([&] { conn->open(QStringLiteral("articulos")); }), err::ObjectClosed);
-    EXPECT_EQ(errorNumber([&] { conn->beginTrans(); }), err::ObjectClosed);
+    EXPECT_EQ(test::errorNumberOf([&] { conn->execute(QStringLiteral("select 1")); }), err::ObjectClosed);
+    EXPECT_EQ(test::errorNumberOf([&] { conn->open(QStringLiteral("articulos")); }), err::ObjectClosed);
+    EXPECT_EQ(test::errorNumberOf([&] { conn->beginTrans(); }), err::ObjectClosed);
 }
 
 TEST_P(ConnectionEngine, ActionStatementOpenedAsRecordsetRuns) {
     auto rs = conn->open(QStringLiteral("update articulos set cantidad = 9 where nombre = ?"), {QStringLiteral("Heno")});
     EXPECT_FALSE(rs->isOpen());
     EXPECT_EQ(count(QStringLiteral("cantidad = 9")), 1);
-    EXPECT_EQ(errorNumber([&] { rs->moveNext(); }), err::ObjectClosed);
+    EXPECT_EQ(test::errorNumberOf([&] { rs->moveNext(); }), err::ObjectClosed);
     EXPECT_EQ(conn->execute(QStringLiteral("update articulos set cantidad = 1 where cantidad is not null")), 3);
     EXPECT_EQ(conn->execute(QStringLiteral("delete from articulos where id < 0")), 0);
 }

@@ -4,22 +4,13 @@
 #include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "core/ui/Modal.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo;
 using namespace pellavo::ui;
-
-namespace {
-int errorNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-}  // namespace
 
 TEST(Modal, ModelessWhileAModalScreenIsUpRaises401) {
     QWidget modal, other;
@@ -27,25 +18,25 @@ TEST(Modal, ModelessWhileAModalScreenIsUpRaises401) {
         ModalScope up(&modal);
         EXPECT_TRUE(isModalUp());
         EXPECT_EQ(topModal(), &modal);
-        EXPECT_EQ(errorNumberOf([&] { showModeless(&other); }), 401);
+        EXPECT_EQ(test::errorNumberOf([&] { showModeless(&other); }), 401);
         EXPECT_FALSE(other.isVisible());
     }
     EXPECT_FALSE(isModalUp());
-    EXPECT_EQ(errorNumberOf([&] { showModeless(&other); }), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { showModeless(&other); }), 0);
     EXPECT_TRUE(other.isVisible());
     // Showing it again only brings it up.
-    EXPECT_EQ(errorNumberOf([&] { showModeless(&other); }), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { showModeless(&other); }), 0);
 }
 
 TEST(Modal, ModalOfAScreenAlreadyShownRaises400) {
     QWidget shown;
     showModeless(&shown);
-    EXPECT_EQ(errorNumberOf([&] { showModal(&shown); }), 400);
+    EXPECT_EQ(test::errorNumberOf([&] { showModal(&shown); }), 400);
     EXPECT_FALSE(isModalUp());
 
     QWidget held;
     ModalScope up(&held);
-    EXPECT_EQ(errorNumberOf([&] { ModalScope again(&held); }), 400);
+    EXPECT_EQ(test::errorNumberOf([&] { ModalScope again(&held); }), 400);
     EXPECT_EQ(modalDepth(), 1);
 }
 
@@ -57,8 +48,8 @@ TEST(Modal, DialogShownModallyIsTrackedUntilItCloses) {
     QTimer::singleShot(0, [&] {
         depth = modalDepth();
         top = topModal();
-        inside400 = errorNumberOf([&] { showModal(&dlg); });
-        inside401 = errorNumberOf([&] { showModeless(&other); });
+        inside400 = test::errorNumberOf([&] { showModal(&dlg); });
+        inside401 = test::errorNumberOf([&] { showModeless(&other); });
         dlg.accept();
     });
     EXPECT_EQ(showModal(&dlg), int(QDialog::Accepted));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <cmath>
@@ -12,20 +14,6 @@
 
 using namespace pellavo;
 using pellavo::test::DecimalMark;
-
-namespace {
-
-// The VB error number a call raises, or 0.
-int raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
-}  // namespace
 
 TEST(VbConversions, ValReadsTheLeadingNumberWithAPoint) {
     struct Case {
@@ -85,12 +73,12 @@ TEST(VbConversions, CDblAndIsNumericFollowTheLocale) {
             if (want) {
                 EXPECT_DOUBLE_EQ(CDbl(v), *want) << c.text;
             } else {
-                EXPECT_EQ(raised([&] { CDbl(v); }), err::TypeMismatch) << c.text;
+                EXPECT_EQ(test::errorNumberOf([&] { CDbl(v); }), err::TypeMismatch) << c.text;
             }
         }
     }
-    EXPECT_EQ(raised([] { CDbl(QVariant()); }), err::InvalidUseOfNull);
-    EXPECT_EQ(raised([] { CDbl(QVariant(QMetaType(QMetaType::QString))); }), err::InvalidUseOfNull);
+    EXPECT_EQ(test::errorNumberOf([] { CDbl(QVariant()); }), err::InvalidUseOfNull);
+    EXPECT_EQ(test::errorNumberOf([] { CDbl(QVariant(QMetaType(QMetaType::QString))); }), err::InvalidUseOfNull);
     EXPECT_FALSE(IsNumeric(QVariant()));
     EXPECT_FALSE(IsNumeric(QVariant(QDate(2024, 1, 1))));
     EXPECT_TRUE(IsNumeric(QVariant(5)));
@@ -98,7 +86,7 @@ TEST(VbConversions, CDblAndIsNumericFollowTheLocale) {
     EXPECT_DOUBLE_EQ(CDbl(QVariant(true)), -1);
     EXPECT_DOUBLE_EQ(CDbl(QVariant(qint64(42))), 42);
     EXPECT_DOUBLE_EQ(CDbl(QVariant(QDateTime(QDate(2024, 1, 15), QTime(18, 0)))), 45306.75);
-    EXPECT_EQ(raised([] { CDbl(QVariant(QStringLiteral("1e999"))); }), err::Overflow);
+    EXPECT_EQ(test::errorNumberOf([] { CDbl(QVariant(QStringLiteral("1e999"))); }), err::Overflow);
     EXPECT_DOUBLE_EQ(CDbl(QVariant(QStringLiteral("1e-999"))), 0);
 }
 
@@ -131,7 +119,7 @@ TEST(VbConversions, CStrUsesTheLocaleMarkAndShortDate) {
         DecimalMark point(".");
         EXPECT_EQ(CStr(c.value).toStdString(), c.point);
     }
-    EXPECT_EQ(raised([] { CStr(QVariant()); }), err::InvalidUseOfNull);
+    EXPECT_EQ(test::errorNumberOf([] { CStr(QVariant()); }), err::InvalidUseOfNull);
 }
 
 TEST(VbConversions, CStrAndBackRoundTrip) {
@@ -185,10 +173,10 @@ TEST(VbConversions, CDateReadsDayMonthYear) {
         if (c.expected.isValid()) {
             EXPECT_EQ(CDate(v), c.expected) << c.text;
         } else {
-            EXPECT_EQ(raised([&] { CDate(v); }), err::TypeMismatch) << c.text;
+            EXPECT_EQ(test::errorNumberOf([&] { CDate(v); }), err::TypeMismatch) << c.text;
         }
     }
-    EXPECT_EQ(raised([] { CDate(QVariant()); }), err::InvalidUseOfNull);
+    EXPECT_EQ(test::errorNumberOf([] { CDate(QVariant()); }), err::InvalidUseOfNull);
     EXPECT_EQ(CDate(QVariant(QDate(2024, 1, 5))), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
     EXPECT_EQ(CDate(QVariant(45306.75)), QDateTime(QDate(2024, 1, 15), QTime(18, 0)));
     EXPECT_EQ(CDate(QVariant(-1.5)), QDateTime(QDate(1899, 12, 29), QTime(12, 0)));
@@ -221,7 +209,7 @@ TEST(VbConversions, IntegerAndBooleanConversions) {
     };
     for (const IntCase& c : ints) {
         if (c.error) {
-            EXPECT_EQ(raised([&] { CInt(c.value); }), c.cint) << c.value.toString().toStdString();
+            EXPECT_EQ(test::errorNumberOf([&] { CInt(c.value); }), c.cint) << c.value.toString().toStdString();
         } else {
             EXPECT_EQ(CInt(c.value), c.cint) << c.value.toString().toStdString();
         }
@@ -231,8 +219,8 @@ TEST(VbConversions, IntegerAndBooleanConversions) {
     EXPECT_EQ(CLng(QVariant(40000)), 40000);
     EXPECT_EQ(CLng(QVariant(0.5)), 0);
     EXPECT_EQ(CLng(QVariant(1.5)), 2);
-    EXPECT_EQ(raised([] { CLng(QVariant(2147483647.5)); }), err::Overflow);
-    EXPECT_EQ(raised([] { CLng(QVariant(QStringLiteral("x"))); }), err::TypeMismatch);
+    EXPECT_EQ(test::errorNumberOf([] { CLng(QVariant(2147483647.5)); }), err::Overflow);
+    EXPECT_EQ(test::errorNumberOf([] { CLng(QVariant(QStringLiteral("x"))); }), err::TypeMismatch);
 
     EXPECT_FALSE(CBool(QVariant(0)));
     EXPECT_TRUE(CBool(QVariant(2)));
@@ -242,15 +230,15 @@ TEST(VbConversions, IntegerAndBooleanConversions) {
     EXPECT_TRUE(CBool(QVariant(QStringLiteral("-1"))));
     EXPECT_TRUE(CBool(QVariant(QStringLiteral("True"))));
     EXPECT_FALSE(CBool(QVariant(QStringLiteral("falso"))));
-    EXPECT_EQ(raised([] { CBool(QVariant(QStringLiteral("x"))); }), err::TypeMismatch);
-    EXPECT_EQ(raised([] { CBool(QVariant()); }), err::InvalidUseOfNull);
+    EXPECT_EQ(test::errorNumberOf([] { CBool(QVariant(QStringLiteral("x"))); }), err::TypeMismatch);
+    EXPECT_EQ(test::errorNumberOf([] { CBool(QVariant()); }), err::InvalidUseOfNull);
 }
 
 TEST(VbConversions, DivisionRaisesAsVb) {
     EXPECT_DOUBLE_EQ(Dividir(6, 3), 2);
-    EXPECT_EQ(raised([] { Dividir(1, 0); }), err::DivisionByZero);
-    EXPECT_EQ(raised([] { Dividir(0, 0); }), err::Overflow);
-    EXPECT_EQ(raised([] { Dividir(1e308, 1e-308); }), err::Overflow);
+    EXPECT_EQ(test::errorNumberOf([] { Dividir(1, 0); }), err::DivisionByZero);
+    EXPECT_EQ(test::errorNumberOf([] { Dividir(0, 0); }), err::Overflow);
+    EXPECT_EQ(test::errorNumberOf([] { Dividir(1e308, 1e-308); }), err::Overflow);
 }
 
 TEST(VbConversions, DecimalSeparatorHelpers) {

@@ -10,6 +10,8 @@
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
 
@@ -39,15 +41,6 @@ struct Fixture {
     }
 };
 
-int errorNumber(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 }  // namespace
 
 TEST(ReportGrid, BgrColoursHoldRedInTheLowByte) {
@@ -70,7 +63,7 @@ TEST(ReportGrid, ShownTextFollowsTheValueUntilSet) {
     kg->setValue(13);
     EXPECT_EQ(kg->caption(), QStringLiteral("12,00"));
     EXPECT_EQ(r->text(7), QString());
-    EXPECT_EQ(errorNumber([&] { r->item(7); }), pellavo::err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { r->item(7); }), pellavo::err::SubscriptOutOfRange);
 }
 
 TEST(ReportGrid, BadDisplayedRowIndexRaisesError5) {
@@ -78,10 +71,10 @@ TEST(ReportGrid, BadDisplayedRowIndexRaisesError5) {
     f.add(1, QStringLiteral("A"), 1);
     f.grid.populate();
     ASSERT_EQ(f.grid.rowCount(), 1);
-    EXPECT_EQ(errorNumber([&] { f.grid.row(1); }), 5);
-    EXPECT_EQ(errorNumber([&] { f.grid.row(-1); }), 5);
-    EXPECT_EQ(errorNumber([&] { f.grid.row(0).child(0); }), 5);
-    EXPECT_EQ(errorNumber([&] { f.grid.row(0); }), 0);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.row(1); }), 5);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.row(-1); }), 5);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.row(0).child(0); }), 5);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.row(0); }), 0);
 }
 
 TEST(ReportGrid, RowsChangeOnlyAtPopulate) {
@@ -98,7 +91,7 @@ TEST(ReportGrid, RowsChangeOnlyAtPopulate) {
     ASSERT_EQ(f.grid.rowCount(), 1);
     EXPECT_EQ(before.record()->text(1), QStringLiteral("A"));
     // Removing it again must not remove the record now at its old index.
-    EXPECT_EQ(errorNumber([&] { f.grid.removeRecord(before.record()); }), 5);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.removeRecord(before.record()); }), 5);
     EXPECT_EQ(f.grid.record(0), b);
     EXPECT_EQ(b->index(), 0);
     f.grid.populate();
@@ -310,7 +303,7 @@ TEST(ReportGrid, TotalRecordsStayOutOfTheRows) {
     f.grid.clearTotalRecords();
     EXPECT_EQ(area->model()->rowCount(), 0);
     EXPECT_TRUE(area->isHidden());
-    EXPECT_EQ(errorNumber([&] { f.grid.totalRecord(0); }), pellavo::err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.totalRecord(0); }), pellavo::err::SubscriptOutOfRange);
 }
 
 TEST(ReportGrid, ValueChangingHandlerRewritesOrCancels) {
@@ -470,7 +463,7 @@ TEST(ReportGrid, ColumnsByItemIndexAndDisplayPosition) {
     EXPECT_EQ(grid.columnByItemIndex(12)->caption(), QStringLiteral("C2"));
     EXPECT_EQ(grid.columnByItemIndex(99), nullptr);
     EXPECT_EQ(grid.findColumn(QStringLiteral("C3"))->position(), 3);
-    EXPECT_EQ(errorNumber([&] { grid.column(4); }), pellavo::err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { grid.column(4); }), pellavo::err::SubscriptOutOfRange);
     int moved = 0;
     QObject::connect(&grid, &ReportGrid::columnArrangementChanged, [&](int, int) { ++moved; });
     grid.column(3)->setDisplayPosition(1);
@@ -516,7 +509,7 @@ TEST(ReportGrid, SelectionAndFocus) {
     EXPECT_EQ(f.grid.selectedRows(), (QList<int>{0, 2}));
     f.grid.clearSelection();
     EXPECT_TRUE(f.grid.selectedRows().isEmpty());
-    EXPECT_EQ(errorNumber([&] { f.grid.setFocusedRow(9); }), 5);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { f.grid.setFocusedRow(9); }), 5);
 }
 
 TEST(ReportGrid, PrintsToPdfWithThePageHeaderOnPageOne) {
