@@ -2,6 +2,8 @@
 
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/FoundationTables.h"
+#include "feeds/FeedsTables.h"
+#include "recipes/RecipesTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
 #include "users/UsersTables.h"
@@ -12,6 +14,8 @@ void declareCompanyTables(schema::Catalog& catalog) {
     schema::declareFoundationTables(catalog);
     settings::declareSettingsTables(catalog);
     users::declareUsersTables(catalog);
+    feeds::declareFeedsTables(catalog);
+    recipes::declareRecipesTables(catalog);
     declareShellTables(catalog);
 }
 
