@@ -661,7 +661,7 @@ void MdiPrincipal::Form_Resize() {
 void MdiPrincipal::Ubicar_Paneles() {
     const int h = height() * kTwipsPerPixel;  // twips
     auto px = [](int twips) { return twips / kTwipsPerPixel; };
-    const int width = px(6000);
+    const int width = px(7200);
     FrAlaPunt->setGeometry(px(200), px(100), width, px(h / 4));
     if (!FrAlaPunt->isHidden())
         FrAlaStock->setGeometry(px(200), FrAlaPunt->height() + px(200), width, px(h / 2));
