@@ -6,6 +6,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellavo"));
     QApplication::setOrganizationName(QStringLiteral("Pellavo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
     return pellavo::shell::Main(app);
 }

@@ -546,3 +546,40 @@ TEST_F(LoginTest, MultiCompanyModeHidesTheConnectionManager) {
     EXPECT_TRUE(w.CmdConexion()->isHidden());
     EXPECT_TRUE(w.connected());
 }
+
+TEST_F(LoginTest, ServerCompanyDatabaseLogsInWithExactNicks) {
+    test::MySqlSchema schema;
+    schema::buildCompanySchema(*schema.connect(), schema::companyCatalog());
+    const db::MySqlParams& p = schema.params();
+    writeConnectionSettings({"Mysql", p.host + ":" + QString::number(p.port), p.database, p.user, p.password});
+    readConnectionSettings();
+    ASSERT_EQ(G().Tipo_Conexion, "Mysql");
+
+    frmAcceso w;
+    w.load();
+    ASSERT_TRUE(w.connected()) << w.LblEstado()->text().toStdString();
+    EXPECT_EQ(G().Ruta_Base, p.database);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("conexion.txt"))) << "no local database on a server";
+    ASSERT_TRUE(w.firstUserPage());
+    w.TxtNuevoNick()->setText("admin");
+    w.TxtNuevoNombre()->setText("Ana");
+    w.TxtNuevoApellido()->setText("Ruiz");
+    w.TxtNuevaClave()->setText("s3creta");
+    w.TxtNuevaClave2()->setText("s3creta");
+    w.CmdCrearUsuario()->click();
+    ASSERT_FALSE(w.firstUserPage());
+
+    // The server compares without regard to case or trailing blanks; the login does not.
+    login(w, "ADMIN", "s3creta");
+    login(w, "admin ", "s3creta");
+    login(w, "admin", "%");
+    EXPECT_EQ(script->messageTexts(), QStringList({kWrong, kWrong, kWrong}));
+    w.throttle().setClock([] { return qint64(1) << 40; });  // long after the hold-off
+    w.CmdAceptar()->setEnabled(true);
+    login(w, "admin", "s3creta");
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(G().Nombre_Usuario, "Ana, Ruiz");
+    EXPECT_EQ(conn().scalar("select defa from usuario").toInt(), -1);
+    CerrarConexionPrincipal();
+    setConnectionKind("Acces");
+}
