@@ -93,7 +93,15 @@ bool checkCredentials(db::Connection& conn, const QString& nick, const QString& 
         if (!isPasswordHash(stored)) {
             const QVariant id = rs->value(10);
             rs->close();
-            conn.execute(QStringLiteral("update usuario set clave = ? where id = ?"), {hashPassword(password), id});
+            // Best effort: a column too narrow for the hash (an old server
+            // database) keeps the plain text, never a cut hash.
+            const QString hashed = hashPassword(password);
+            try {
+                conn.execute(QStringLiteral("update usuario set clave = ? where id = ?"), {hashed, id});
+                if (conn.scalar(QStringLiteral("select clave from usuario where id = ?"), {id}).toString() != hashed)
+                    conn.execute(QStringLiteral("update usuario set clave = ? where id = ?"), {stored, id});
+            } catch (const VbError&) {
+            }
         }
         if (user) *user = found;
         return true;

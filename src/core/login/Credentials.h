@@ -4,7 +4,7 @@
 // "pbkdf2$sha256$<iterations>$<salt base64>$<hash base64>" (PBKDF2-HMAC-SHA256,
 // 16-byte random salt). A clave not in that form is an old plain-text
 // password: only an exact match is accepted, and it is then replaced by its
-// hash.
+// hash (when the column can hold it; otherwise it stays as it was).
 #pragma once
 #include <QtCore/QString>
 #include <functional>

@@ -583,3 +583,29 @@ TEST_F(LoginTest, ServerCompanyDatabaseLogsInWithExactNicks) {
     CerrarConexionPrincipal();
     setConnectionKind("Acces");
 }
+
+TEST_F(LoginTest, PlainPasswordInANarrowServerColumnStaysPlain) {
+    test::MySqlSchema schema;
+    auto c = schema.connect();
+    schema::buildCompanySchema(*c, schema::companyCatalog());
+    c->execute("alter table usuario modify clave varchar(10)");
+    c->execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+               "values (1, 'Luis', 'Sosa', 123, 'abc', 'luis', 0, -1)");
+    const db::MySqlParams& p = schema.params();
+    writeConnectionSettings({"Mysql", p.host + ":" + QString::number(p.port), p.database, p.user, p.password});
+    readConnectionSettings();
+    for (const char* sqlMode : {"STRICT_ALL_TABLES", ""}) {
+        SCOPED_TRACE(sqlMode);
+        frmAcceso w;
+        w.load();
+        conn().execute(QStringLiteral("set session sql_mode = ?"), {QString::fromLatin1(sqlMode)});
+        login(w, "luis", "abc");
+        EXPECT_EQ(G().Nombre_Usuario, "Luis, Sosa");
+        G().Nombre_Usuario.clear();
+        EXPECT_EQ(conn().scalar("select clave from usuario").toString(), "abc");
+        CerrarConexionPrincipal();
+    }
+    EXPECT_EQ(accepted, 2);
+    EXPECT_TRUE(script->calls().isEmpty());
+    setConnectionKind("Acces");
+}
