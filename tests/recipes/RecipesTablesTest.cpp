@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "core/schema/Ddl.h"
+#include "feeds/FeedsDb.h"
+
+using namespace pellavo;
+using namespace pellavo::schema;
+using db::Engine;
+
+namespace {
+
+QStringList names(const Table& t) {
+    QStringList n;
+    for (const Column& c : t.columns) n << c.name;
+    return n;
+}
+
+class RecipesTables : public ::testing::TestWithParam<Engine> {};
+
+}  // namespace
+
+TEST_P(RecipesTables, NewDatabaseHoldsTheRecipeAndHistoryTables) {
+    auto d = test::CompanyDb::create(GetParam());
+    db::Connection& c = *d->conn;
+    const Catalog& cat = companyCatalog();
+    for (const char* t : {"dietas", "detalle_dieta", "H_dietas", "Detalle_H_dieta"})
+        EXPECT_EQ(c.columnNames(t), names(*cat.find(t))) << t;
+    EXPECT_EQ(cat.find("dietas")->columnIndex("delpro"), 5);
+    EXPECT_EQ(cat.find("detalle_dieta")->columnIndex("CTC"), 5);
+    EXPECT_EQ(cat.find("detalle_dieta")->columnIndex("no_modif"), 7);
+
+    // An entry's lines go with it.
+    c.execute("insert into H_dietas (Id_Dieta, Descripcion, Fecha, Ms, Nominal) values (10, 'Vacas', ?, -1, 40)",
+              {QDate(2024, 3, 1)});
+    const qint64 id = c.scalar("select Id from H_dietas").toLongLong();
+    c.execute("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim) values (?, 10, 'Maiz', 2)", {id});
+    c.execute("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim) values (?, 10, 'Agua', 1)", {id});
+    c.execute("delete from H_dietas where Id = ?", {id});
+    EXPECT_EQ(c.scalar("select count(*) from Detalle_H_dieta").toInt(), 0);
+}
+
+// An old database: delpro and no_modif appended as 0, the history tables
+// created; the fixed flag a user saves survives later upgrades.
+TEST_P(RecipesTables, UpgradeAddsTheColumnsAndKeepsTheFixedFlags) {
+    auto d = test::CompanyDb::create(GetParam(), false);
+    db::Connection& c = *d->conn;
+    const Catalog& cat = companyCatalog();
+    for (const char* t : {"dietas", "detalle_dieta"}) {
+        const Table& old = *cat.find(t);
+        c.execute(createTableSql(old, GetParam(), old.columnsAt(0), {}));
+    }
+    c.execute("insert into dietas (id_dieta, descripcion, ms, nominal) values (10, 'Vacas', -1, 40)");
+    c.execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, orden, CTC) values (10, 2, 5, 1, 6)");
+    c.execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, orden, CTC) values (10, 1, 0, 2, 4)");
+
+    Comprobar_Tablas(c, cat, true);
+    EXPECT_EQ(c.columnNames("dietas"), names(*cat.find("dietas")));
+    EXPECT_EQ(c.columnNames("detalle_dieta"), names(*cat.find("detalle_dieta")));
+    EXPECT_EQ(c.scalar("select delpro from dietas").toInt(), 0);
+    EXPECT_EQ(c.scalar("select count(*) from detalle_dieta where no_modif = 0").toInt(), 2);
+    EXPECT_TRUE(c.tableExists("H_dietas"));
+    EXPECT_TRUE(c.tableExists("Detalle_H_dieta"));
+
+    c.execute("update detalle_dieta set no_modif = 1 where id_alim = 2");
+    Comprobar_Tablas(c, cat, true);
+    EXPECT_EQ(c.scalar("select no_modif from detalle_dieta where id_alim = 2").toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecipesTables, ::testing::Values(Engine::Sqlite, Engine::MySql), test::engineName);
