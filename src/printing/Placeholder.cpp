@@ -1,1 +1,0 @@
-#include "core/ui/pch_ui.h"
