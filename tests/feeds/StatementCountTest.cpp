@@ -84,6 +84,7 @@ TEST_P(StatementCount, DoesNotGrowWithRecipesAndLines) {
     conn().execute("delete from alimentos where id <> 1");
     catalogue(80);
     const int large = statementsForAChange();
+    RecordProperty("statements", large);
     EXPECT_EQ(small, large);
     EXPECT_LE(large, 12);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
