@@ -33,7 +33,7 @@ struct Globals {
     double Dni_Usuario = 0;
 
     // Cross-screen shared values.
-    qint16 Id_Alimento_Historial = 0;
+    qint64 Id_Alimento_Historial = 0;
     double MS_Alimento = 0;
     QString Tabla_Catalogo;
     QString SQL_Reporte;
