@@ -2,10 +2,13 @@
 
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/FoundationTables.h"
+#include "exchange/ExchangeTables.h"
 #include "feeds/FeedsTables.h"
 #include "recipes/RecipesTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
+#include "stock/StockTables.h"
+#include "trips/dispatch/DispatchTables.h"
 #include "users/UsersTables.h"
 
 namespace pellavo::shell {
@@ -16,6 +19,9 @@ void declareCompanyTables(schema::Catalog& catalog) {
     users::declareUsersTables(catalog);
     feeds::declareFeedsTables(catalog);
     recipes::declareRecipesTables(catalog);
+    exchange::declareExchangeTables(catalog);
+    dispatch::declareDispatchTables(catalog);
+    stock::declareStockTables(catalog);
     declareShellTables(catalog);
 }
 

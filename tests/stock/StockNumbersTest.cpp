@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "StockDb.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/schema/Upgrade.h"
+#include "stock/StockNumbers.h"
+
+using namespace pellavo;
+using namespace pellavo::test;
+
+namespace {
+
+class StockNumbers : public StockDbTest {
+protected:
+    QString siguiente(bool recuento, bool produccion) {
+        QString n;
+        stock::Buscar_Numeros_Stock(conn(), n, recuento, produccion);
+        return n;
+    }
+    bool existe(const QString& numero, bool compra, bool recuento, bool produccion) {
+        bool e = true;
+        stock::Comprobar_Numeros_Stock(conn(), numero, compra, recuento, produccion, e);
+        return e;
+    }
+    QDateTime hace(int dias) { return QDateTime(QDate::currentDate().addDays(-dias), QTime(9, 0)); }
+};
+
+}  // namespace
+
+TEST_P(StockNumbers, NextNumberFollowsTheNewestDate) {
+    EXPECT_EQ(siguiente(true, false), "1");
+    EXPECT_EQ(siguiente(false, true), "1");
+
+    voucher(Tipo::Recuento, hace(0), "00000041");
+    voucher(Tipo::Recuento, hace(7), "00000057");
+    voucher(Tipo::Produccion, hace(3), "00000009");
+    voucher(Tipo::Compra, hace(-1), "0001-00000777");
+    EXPECT_EQ(siguiente(true, false), "42");
+    EXPECT_EQ(siguiente(false, true), "10");
+    // No kind: the newest voucher of all (here the purchase, read up to the dash).
+    EXPECT_EQ(siguiente(false, false), "2");
+
+    // In- and out-recounts share one sequence.
+    voucher(Tipo::Egreso, hace(-2), "00000005");
+    EXPECT_EQ(siguiente(true, false), "6");
+
+    // A newest number without a leading number reads as 0.
+    voucher(Tipo::Produccion, hace(-3), "ABC");
+    EXPECT_EQ(siguiente(false, true), "1");
+    voucher(Tipo::Produccion, hace(-4), "  12x");
+    EXPECT_EQ(siguiente(false, true), "13");
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
+}
+
+TEST_P(StockNumbers, NextNumberOverflowIsReported) {
+    voucher(Tipo::Recuento, hace(0), "2147483647");
+    QString n;
+    stock::Buscar_Numeros_Stock(conn(), n, true, false);
+    EXPECT_EQ(n, "");
+    ASSERT_EQ(m_msgs->calls().size(), 1);
+    const auto& c = m_msgs->calls().front();
+    EXPECT_EQ(c.title, "Error en Buscar_Numeros_Stock ");
+    EXPECT_TRUE(c.text.startsWith("Error 6 (")) << c.text.toStdString();
+    EXPECT_TRUE(c.text.endsWith(") en procedimiento Buscar_Numeros_Stock de Módulo Module1")) << c.text.toStdString();
+    EXPECT_EQ(c.icon, ui::Icon::Critical);
+}
+
+TEST_P(StockNumbers, DuplicateCheckLooksOnlyAtItsKind) {
+    voucher(Tipo::Produccion, hace(0), "0001-00000023");
+    voucher(Tipo::Egreso, hace(0), "00000007");
+    voucher(Tipo::Compra, hace(0), "0001-0000'9");
+
+    EXPECT_FALSE(existe("0001-00000023", true, false, false));
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
+
+    struct Caso {
+        QString numero;
+        bool compra, recuento, produccion;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"0001-00000023", false, false, true, "Ya existe una produccion con el mismo numero"},
+        {"00000007", false, true, false, "Ya existe un recuento con el mismo numero"},  // a stock-out recount
+        {"0001-0000'9", true, false, false, "Ya existe una compra con el mismo numero"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        m_msgs->clear();
+        EXPECT_TRUE(existe(c.numero, c.compra, c.recuento, c.produccion));
+        ASSERT_EQ(m_msgs->calls().size(), 1);
+        EXPECT_EQ(m_msgs->calls().front().text, c.texto);
+        EXPECT_EQ(m_msgs->calls().front().title, "ya existe esta numeracion");
+        EXPECT_EQ(m_msgs->calls().front().icon, ui::Icon::Exclamation);
+    }
+    // Compared as text, not as a number.
+    m_msgs->clear();
+    EXPECT_FALSE(existe("7", false, true, false));
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
+}
+
+TEST_P(StockNumbers, LinesAndCascade) {
+    feed(2);
+    const qint64 a = voucher(Tipo::Compra, hace(0), "0001-00000001", {{2, 10, 1}, {2, 20, 1}});
+    const qint64 b = voucher(Tipo::Compra, hace(0), "0001-00000002", {{2, 5, 1}});
+    EXPECT_EQ(scalar("select count(*) from detalle_Movimiento_Stock where id = ?", {a}).toInt(), 2);
+    conn().execute("delete from Movimientos_Stock where id = ?", {a});
+    EXPECT_EQ(scalar("select count(*) from detalle_Movimiento_Stock").toInt(), 1);
+    EXPECT_EQ(scalar("select id from detalle_Movimiento_Stock").toLongLong(), b);
+}
+
+// Column positions are a format; the upgrade replaces an old voucher layout
+// and drops the two obsolete line columns.
+TEST_P(StockNumbers, TablesAndUpgrade) {
+    EXPECT_EQ(conn().columnNames("Movimientos_Stock"),
+              (QStringList{"id", "Descripcion", "N_Operacion", "Fecha", "Ingreso", "Egreso", "Compra", "Produccion",
+                           "Recuento", "TotKg", "TotPre"}));
+    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock"),
+              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre"}));
+    const QStringList lote = conn().columnNames("stock_compra");
+    ASSERT_EQ(lote.size(), 9);
+    EXPECT_EQ(lote.mid(4), (QStringList{"fecha_compra", "STK_FECHA", "STOCK_COMPRA", "restante", "precio_uni"}));
+    EXPECT_EQ(conn().columnNames("lectura_viajes").value(10), "Kg_Tot_Pres");
+    EXPECT_EQ(conn().columnNames("lectura_carga").value(11), "id_mod");
+    EXPECT_EQ(conn().columnNames("lectura_carga").mid(10), (QStringList{"Kg_Prescriptos", "id_mod", "estado"}));
+    EXPECT_EQ(conn().columnNames("lectura_descarga").value(13), "gps");
+    EXPECT_EQ(conn().columnNames("lectura_descarga").size(), 17);
+    EXPECT_EQ(conn().columnNames("prescripcion"), (QStringList{"id", "fecha", "hora", "precio_leche"}));
+    EXPECT_EQ(conn().columnNames("prescripcion_alimentos"),
+              (QStringList{"id_prescripcion", "id_alim", "nombre", "Tipo", "precio", "MS"}));
+
+    // An older layout: no Compra, and lines with id_conc and id_mezc.
+    conn().execute("drop table detalle_Movimiento_Stock");
+    conn().execute("drop table Movimientos_Stock");
+    conn().execute("create table Movimientos_Stock (id integer, Descripcion varchar(255), Fecha date)");
+    conn().execute("insert into Movimientos_Stock (id, Descripcion) values (1, 'vieja')");
+    conn().execute("create table detalle_Movimiento_Stock (id integer, Id_Alim integer, id_conc integer, "
+                   "id_mezc integer)");
+    schema::Comprobar_Tablas(conn(), schema::companyCatalog(), true);
+    EXPECT_EQ(conn().columnNames("Movimientos_Stock").value(6), "Compra");
+    EXPECT_EQ(scalar("select count(*) from Movimientos_Stock").toInt(), 0);
+    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock").size(), 6);
+
+    // Lines of a current layout lose only the obsolete columns.
+    conn().execute("alter table detalle_Movimiento_Stock add id_conc integer");
+    conn().execute("alter table detalle_Movimiento_Stock add id_mezc integer");
+    schema::Comprobar_Tablas(conn(), schema::companyCatalog(), true);
+    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock"),
+              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre"}));
+    // The relation is in place again: lines go with their header.
+    feed(2);
+    const qint64 a = voucher(Tipo::Compra, hace(0), "0001-00000001", {{2, 10, 1}});
+    conn().execute("delete from Movimientos_Stock where id = ?", {a});
+    EXPECT_EQ(scalar("select count(*) from detalle_Movimiento_Stock").toInt(), 0);
+}
+
+PELLAVO_BOTH_ENGINES(StockNumbers);
