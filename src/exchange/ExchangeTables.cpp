@@ -45,7 +45,8 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("Kg_Prescriptos", Type::Currency).since(v)
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
-        .index({"id_viaje"})
+        // Covering the stock sums: per feed, and per trip joined to its reading.
+        .index({"id_viaje", "id_alim", "Kg_Real"})
         .index({"id_alim", "id_viaje", "Kg_Real"});
 
     // One herd unloaded on a trip.

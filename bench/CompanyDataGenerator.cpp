@@ -1,0 +1,196 @@
+#include "CompanyDataGenerator.h"
+
+#include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
+#include "shell/CompanyCatalog.h"
+#include "stock/StockBalance.h"
+
+#include <random>
+
+namespace pellavo::bench {
+
+namespace {
+
+// Rows gathered into multi-row inserts of up to `porLote` rows.
+class Insercion {
+public:
+    Insercion(db::Connection& conn, QString cabecera, int columnas, int porLote = 400)
+        : m_conn(conn), m_cabecera(std::move(cabecera)), m_columnas(columnas), m_porLote(porLote) {
+        QStringList q;
+        for (int i = 0; i < columnas; ++i) q << QStringLiteral("?");
+        m_fila = u'(' + q.join(u',') + u')';
+    }
+    void add(const db::Params& fila) {
+        m_params += fila;
+        if (++m_filas == m_porLote) flush();
+    }
+    void flush() {
+        if (!m_filas) return;
+        QStringList filas;
+        for (int i = 0; i < m_filas; ++i) filas << m_fila;
+        m_conn.execute(m_cabecera + QStringLiteral(" values ") + filas.join(u','), m_params);
+        m_params.clear();
+        m_filas = 0;
+    }
+
+private:
+    db::Connection& m_conn;
+    QString m_cabecera, m_fila;
+    int m_columnas, m_porLote, m_filas = 0;
+    db::Params m_params;
+};
+
+}  // namespace
+
+CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& o) {
+    std::mt19937 rnd(o.seed);
+    auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rnd); };
+    CompanyDataCounts n;
+    const QDate primero = o.lastDay.addYears(-o.years).addDays(1);
+
+    std::vector<qint64> alimentos, concentrados, mezclas;
+    {
+        db::Transaction tx(conn);
+        Insercion ali(conn,
+                      QStringLiteral("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, "
+                                     "sobrante, rigurosidad, Total, inactivo)"),
+                      10);
+        for (int i = 0; i < o.feeds; ++i) {
+            const qint64 id = 2 + i;
+            alimentos.push_back(id);
+            ali.add({id, QStringLiteral("Alimento %1").arg(id), 0.3 + (i % 60) / 100.0, -1, 0, 0, 0, 10, 0, 0});
+        }
+        for (int i = 0; i < o.concentrates; ++i) {
+            const qint64 id = 1001 + i;
+            concentrados.push_back(id);
+            ali.add({id, QStringLiteral("Concentrado %1").arg(i + 1), 0.88, 0, -1, 0, 0, 10, 0, 0});
+        }
+        for (int i = 0; i < o.mixes; ++i) {
+            const qint64 id = 2001 + i;
+            mezclas.push_back(id);
+            ali.add({id, QStringLiteral("Mezcla %1").arg(i + 1), 0.6, 0, -1, -1, 0, 10, 0, 0});
+        }
+        ali.flush();
+        tx.commit();
+    }
+    n.feeds = qint64(alimentos.size() + concentrados.size() + mezclas.size());
+
+    // Trips: a day's trips, the first of them making a mix.
+    {
+        db::Transaction tx(conn);
+        Insercion viajes(conn,
+                         QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, "
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres)"),
+                         10);
+        Insercion cargas(conn,
+                         QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Descripcion, Porcentaje, Kg_Sug, "
+                                        "Kg_Real, Hora, Operario, id_tablet, nom_tablet, Kg_Prescriptos, estado)"),
+                         12);
+        Insercion descargas(conn,
+                            QStringLiteral("insert into lectura_descarga (id_viaje, id_rodeo, Descripcion, Cabezas, "
+                                           "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, id_tablet, "
+                                           "nom_tablet, Kg_Prescriptos, estado)"),
+                            15);
+        qint64 idViaje = 0;
+        for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+            for (int t = 0; t < o.tripsPerDay; ++t) {
+                ++idViaje;
+                const bool haceMezcla = t == 0 && !mezclas.empty();
+                const qint64 receta = haceMezcla ? mezclas[size_t(entre(0, int(mezclas.size()) - 1))] : 100 + t;
+                const QDateTime fecha(d, QTime(5 + t, entre(0, 59)));
+                double total = 0;
+                for (int k = 0; k < o.loadsPerTrip; ++k) {
+                    qint64 alim;
+                    const int r = entre(0, 99);
+                    if (!haceMezcla && r < 8 && !mezclas.empty())
+                        alim = mezclas[size_t(entre(0, int(mezclas.size()) - 1))];
+                    else if (r < 20 && !concentrados.empty())
+                        alim = concentrados[size_t(entre(0, int(concentrados.size()) - 1))];
+                    else
+                        alim = alimentos[size_t(entre(0, int(alimentos.size()) - 1))];
+                    const double kg = entre(50, 1500);
+                    total += kg;
+                    cargas.add({idViaje, alim, QStringLiteral("Alimento"), QVariant(), kg, kg + entre(-20, 20),
+                                QTime(5 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
+                                QStringLiteral("M")});
+                    ++n.loads;
+                }
+                for (int k = 0; k < o.unloadsPerTrip; ++k) {
+                    const double kg = total / o.unloadsPerTrip;
+                    descargas.add({idViaje, 1 + (t * 7 + k) % 60, QStringLiteral("Rodeo"), 100, 1, 1, 1 + k, kg, kg,
+                                   QTime(6 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
+                                   QStringLiteral("M")});
+                    ++n.unloads;
+                }
+                viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                            fecha, 120, total, total, idViaje, 1});
+                ++n.trips;
+            }
+        }
+        viajes.flush();
+        cargas.flush();
+        descargas.flush();
+        tx.commit();
+    }
+
+    // Purchases through the years, then the open lots of every plain feed.
+    {
+        db::Transaction tx(conn);
+        const QString cabecera = QStringLiteral(
+            "insert into Movimientos_Stock (Descripcion, N_Operacion, Fecha, Ingreso, Egreso, Compra, Produccion, "
+            "Recuento, TotKg, TotPre) values (?, ?, ?, -1, 0, -1, 0, 0, '', '')");
+        Insercion lineas(conn,
+                         QStringLiteral("insert into detalle_Movimiento_Stock (id, Id_Alim, Cantidad, Precio_Uni, "
+                                        "Total, Nombre)"),
+                         6);
+        std::vector<qint64> todos = alimentos;
+        todos.insert(todos.end(), concentrados.begin(), concentrados.end());
+        int numero = 0;
+        for (QDate d = primero; d <= o.lastDay; d = d.addDays(7)) {
+            for (int c = 0; c < o.purchasesPerWeek; ++c) {
+                conn.execute(cabecera, {QStringLiteral("Compra"),
+                                        QStringLiteral("0001-%1").arg(++numero, 8, 10, QLatin1Char('0')),
+                                        QDateTime(d.addDays(c), QTime(10, 0))});
+                const qint64 id = conn.lastInsertId();
+                ++n.vouchers;
+                for (int k = 0; k < 10; ++k) {
+                    const qint64 alim = todos[size_t(entre(0, int(todos.size()) - 1))];
+                    const double kg = entre(100, 400) * 100.0, precio = entre(50, 900) / 100.0;
+                    lineas.add({id, alim, kg, precio, kg * precio, QStringLiteral("Alimento")});
+                    ++n.voucherLines;
+                }
+            }
+        }
+        lineas.flush();
+        // Open lots as a purchase save leaves them, kept at the feed's
+        // current balance by the last FIFO pass.
+        const auto saldos = stock::Comprobar_Stock_Todos(conn);
+        Insercion lotes(conn,
+                        QStringLiteral("insert into stock_compra (id_compra, id_alim, fecha_compra, STK_FECHA, "
+                                       "STOCK_COMPRA, restante, precio_uni)"),
+                        7);
+        for (qint64 alim : alimentos) {
+            const double saldo = saldos.at(alim).saldo;
+            for (int k = 0; k < o.lotsPerFeed; ++k) {
+                lotes.add({numero, alim, o.lastDay.addDays(-30 + k), saldo, 5000.0, 2000.0 * (k + 1),
+                           entre(50, 900) / 100.0});
+                ++n.lots;
+            }
+        }
+        lotes.flush();
+        tx.commit();
+    }
+    return n;
+}
+
+std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options) {
+    shell::installCompanyCatalog();
+    auto f = std::make_unique<CompanyDataFile>();
+    f->path = f->dir.filePath(QStringLiteral("empresa.mdb"));
+    schema::buildBlankDatabase(f->path, schema::companyCatalog());
+    f->conn = db::openSqlite(f->path);
+    f->counts = fillCompanyData(*f->conn, options);
+    return f;
+}
+
+}  // namespace pellavo::bench

@@ -1,0 +1,48 @@
+// A company database of realistic size for benchmarks: feeds, concentrates
+// and mixes, stock vouchers with FIFO purchase lots, and years of executed
+// trips with their loads (turno 99 trips make the mixes).
+#pragma once
+#include <QtCore/QDate>
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+#include <memory>
+
+namespace pellavo::db {
+class Connection;
+}
+
+namespace pellavo::bench {
+
+struct CompanyDataOptions {
+    int feeds = 300;          // plain feeds, ids 2 .. feeds + 1 (1 is water)
+    int concentrates = 20;    // ids from 1001
+    int mixes = 10;           // ids from 2001
+    int lotsPerFeed = 5;      // open purchase lots (stock_compra) per plain feed
+    int years = 5;
+    int tripsPerDay = 15;     // one of them makes a mix (turno 99)
+    int loadsPerTrip = 8;
+    int unloadsPerTrip = 0;   // lectura_descarga rows per trip
+    int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
+    QDate lastDay = QDate(2024, 12, 31);
+    unsigned seed = 7;
+};
+
+// What was generated.
+struct CompanyDataCounts {
+    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0;
+};
+
+// Fills a company database that already has its tables (any engine), in
+// multi-row inserts inside one transaction per table.
+CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& options = {});
+
+// A new SQLite company database in a temporary folder, filled.
+struct CompanyDataFile {
+    QTemporaryDir dir;
+    QString path;
+    std::shared_ptr<db::Connection> conn;
+    CompanyDataCounts counts;
+};
+std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options = {});
+
+}  // namespace pellavo::bench
