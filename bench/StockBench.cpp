@@ -35,6 +35,17 @@ std::shared_ptr<db::Connection> empresaMySql() {
         p.password = QString::fromLocal8Bit(qgetenv("PELLAVO_TEST_MYSQL_PASSWORD"));
         const QString name = "b_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
         db::openMySql(p)->execute("CREATE DATABASE " + name);
+        // Dropped at exit.
+        static struct Borrar {
+            db::MySqlParams p;
+            QString name;
+            ~Borrar() {
+                try {
+                    db::openMySql(p)->execute("DROP DATABASE IF EXISTS " + name);
+                } catch (...) {
+                }
+            }
+        } borrar{p, name};
         p.database = name;
         c = db::openMySql(p);
         shell::installCompanyCatalog();
@@ -85,6 +96,38 @@ void BM_ComprobarStockUnAlimento(benchmark::State& state) {
     G().Stock_Fifo = false;
 }
 
+// The same after a trip loaded 1 kg of every plain feed: every feed's head
+// lot moves (300 lot rows written in one transaction).
+void BM_SaldoTodosConPasoFifo(benchmark::State& state) {
+    ui::ScopedScriptedMessages mensajes;
+    db::Connection* c = conexion(state);
+    if (!c) {
+        state.SkipWithError("sin servidor MariaDB");
+        return;
+    }
+    G().Stock_Fifo = true;
+    stock::Comprobar_Stock_Todos(*c);
+    qint64 viaje = 10000000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            db::Transaction tx(*c);
+            ++viaje;
+            c->execute(QStringLiteral("insert into lectura_viajes (id, turno, id_receta, fecha, kg_tot_real) "
+                                      "values (?, 1, 100, ?, 300)"),
+                       {viaje, QDateTime(QDate(2024, 12, 31), QTime(22, 0))});
+            for (qint64 id = 2; id <= 301; ++id)
+                c->execute(QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Kg_Sug, Kg_Real) "
+                                          "values (?, ?, 1, 1)"),
+                           {viaje, id});
+            tx.commit();
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(stock::Comprobar_Stock_Todos(*c).size());
+    }
+    G().Stock_Fifo = false;
+}
+
 // The old way, for comparison: one Comprobar_Stock per feed of the catalogue.
 void BM_SaldoTodosUnoPorUno(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
@@ -110,6 +153,8 @@ void BM_SaldoTodosUnoPorUno(benchmark::State& state) {
 BENCHMARK(BM_SaldoTodosLosAlimentos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ComprobarStockUnAlimento)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaldoTodosConPasoFifo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaldoTodosUnoPorUno)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true);
