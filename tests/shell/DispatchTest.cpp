@@ -168,9 +168,8 @@ TEST_F(Dispatch, EveryKeyOpensItsScreenOrSaysItIsNotAvailable) {
         const bool modal = c.how == ShowMode::Modal || c.how == ShowMode::ModalNoOwner;
         registerProbe(key, made, modal);
         messages->clear();
-        G().Conexion_Principal->execute("create table if not exists lectura_viajes (Fecha datetime)");
         G().Conexion_Principal->execute("delete from lectura_viajes");
-        G().Conexion_Principal->execute("insert into lectura_viajes values ('2023-01-09')");
+        G().Conexion_Principal->execute("insert into lectura_viajes (id, fecha) values (1, '2023-01-09')");
         w.Execute(command);
         EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join("|").toStdString();
         EXPECT_EQ(made.count, 1);
@@ -184,7 +183,7 @@ TEST_F(Dispatch, EveryKeyOpensItsScreenOrSaysItIsNotAvailable) {
         EXPECT_EQ(w.T2->isActive(), key == "egxali");
         EXPECT_EQ(w.PanelDatos->text() == "Datos reales actualizados al 09/01/2023", c.statusBar);
         w.Cargar_Barra_Estado();  // back to a known text
-        G().Conexion_Principal->execute("drop table lectura_viajes");
+        G().Conexion_Principal->execute("delete from lectura_viajes");
         w.Cargar_Barra_Estado();
         if (modal) {
             EXPECT_EQ(made.afterCalls, 1);

@@ -209,8 +209,8 @@ TEST_F(MainWindow, ReportsGroupListsTopReportsAndChildren) {
 }
 
 TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {
-    conn().execute("create table lectura_viajes (id integer, Fecha datetime)");
-    conn().execute("insert into lectura_viajes values (1, '2024-03-01'), (2, '2024-03-05 17:20:00'), (3, '2024-02-28')");
+    conn().execute("insert into lectura_viajes (id, fecha) values (1, '2024-03-01'), (2, '2024-03-05 17:20:00'), "
+                   "(3, '2024-02-28')");
     shell::MdiPrincipal& w = load();
     EXPECT_EQ(w.PanelDatos->text(), "Datos reales actualizados al 05/03/2024");
     EXPECT_EQ(G().Fecha_Datos_Reales, QDate(2024, 3, 6));
