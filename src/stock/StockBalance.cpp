@@ -70,8 +70,7 @@ void guardarLote(db::Connection& conn, const LoteCompra& l) {
 // are never a head or a next lot). The head lot keeps the balance of the
 // previous pass; the drop since then is consumption. When the older stock is
 // used up the head's price becomes current and the head goes; the overshoot
-// moves to the next lot. Lots left below 0 are deleted afterwards (by the
-// caller: limpiar says whether any is left).
+// moves to the next lot. Lots left below 0 are deleted afterwards.
 void pasoFifo(db::Connection& conn, qint64 idAlim, double saldo, std::vector<LoteCompra>& lotes, double& precio) {
     auto activo = [](const LoteCompra& l) { return l.restante > 0; };
     auto head = std::find_if(lotes.begin(), lotes.end(), activo);
@@ -224,7 +223,10 @@ std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& 
         const bool esAlimento = numero(rs->value(1)) != 0;
         const bool esMezcla = !esAlimento && numero(rs->value(2)) != 0 && numero(rs->value(3)) != 0;
         SaldoAlimento& s = out[id];
-        auto valor = [id](const auto& m) { auto it = m.find(id); return it == m.end() ? std::pair<double, double>{} : it->second; };
+        auto valor = [id](const auto& m) {
+            const auto it = m.find(id);
+            return it == m.end() ? std::pair<double, double>{} : it->second;
+        };
         double ing = valor(ingresos).first;
         s.precio = valor(ingresos).second;
         if (esMezcla) ing += valor(mezclas).first;
@@ -234,7 +236,8 @@ std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& 
         if (l == lotes.end()) continue;
         s.lotes = std::move(l->second);
         if (!fifo || !esAlimento) continue;
-        const bool activos = std::any_of(s.lotes.begin(), s.lotes.end(), [](const LoteCompra& x) { return x.restante > 0; });
+        const bool activos =
+            std::any_of(s.lotes.begin(), s.lotes.end(), [](const LoteCompra& x) { return x.restante > 0; });
         if (activos && !tx) tx.emplace(conn);
         if (activos) pasoFifo(conn, id, s.saldo, s.lotes, s.precio);
         if (std::any_of(s.lotes.begin(), s.lotes.end(), [](const LoteCompra& x) { return x.restante < 0; })) {

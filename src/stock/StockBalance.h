@@ -22,8 +22,10 @@ namespace pellavo::stock {
 // date text ("dd/mm/yyyy" or ISO) and only movements strictly before it
 // count. saldo is written only when the balance is complete; precio gets the
 // plain average unit price of the stock-in lines, or a lot's price when this
-// call used it up. Errors are shown (" Error n", "... en Procedimiento
-// Comprobar_Stock") and not passed on; the outputs keep what they held.
+// call used it up. A pass's lot and price writes go in one transaction
+// (a savepoint inside the caller's). Errors are shown (" Error n", "... en
+// Procedimiento Comprobar_Stock") and not passed on; the outputs keep what
+// they held.
 void Comprobar_Stock(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla,
                      double& saldo, const QString& fechaTope, double& precio, bool sinCargas = false);
 void Comprobar_Stock(double idAlimento, double idConcentrado, double idMezcla, double& saldo,

@@ -61,8 +61,8 @@ void Comprobar_Numeros_Stock(db::Connection& conn, const QString& numero, bool c
                             {numero}, db::LockType::ReadOnly);
         if (!rs->eof()) {
             rs.reset();
-            ui::MsgBox(QStringLiteral("Ya existe un") + palabra + QStringLiteral(" con el mismo numero"), ui::Buttons::Ok,
-                       ui::Icon::Exclamation, QStringLiteral("ya existe esta numeracion"));
+            ui::MsgBox(QStringLiteral("Ya existe un") + palabra + QStringLiteral(" con el mismo numero"),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("ya existe esta numeracion"));
             existe = true;
         }
     } catch (const VbError& e) {
