@@ -153,4 +153,26 @@ TEST_P(StockNumbers, TablesAndUpgrade) {
     EXPECT_EQ(scalar("select count(*) from detalle_Movimiento_Stock").toInt(), 0);
 }
 
+// An older trip-reading table gets its appended columns after the base ones;
+// the loads already stored get their own id_mod.
+TEST_P(StockNumbers, TripReadingsUpgradeAppendsInOrder) {
+    const schema::Catalog& catalog = schema::companyCatalog();
+    for (const char* t : {"lectura_carga", "lectura_descarga", "lectura_viajes"}) {
+        conn().execute(QStringLiteral("drop table ") + t);
+        schema::createBaseTable(conn(), catalog, *catalog.find(t));
+    }
+    EXPECT_EQ(conn().columnNames("lectura_viajes").size(), 10);
+    EXPECT_EQ(conn().columnNames("lectura_carga").size(), 10);
+    EXPECT_EQ(conn().columnNames("lectura_descarga").size(), 13);
+    conn().execute("insert into lectura_carga (id_viaje, id_alim, Kg_Real) values (1, 2, 10), (1, 3, 20)");
+    schema::Comprobar_Tablas(conn(), catalog, true);
+    EXPECT_EQ(conn().columnNames("lectura_viajes").mid(9), (QStringList{"id_pres", "Kg_Tot_Pres"}));
+    EXPECT_EQ(conn().columnNames("lectura_carga").mid(9),
+              (QStringList{"nom_tablet", "Kg_Prescriptos", "id_mod", "estado"}));
+    EXPECT_EQ(conn().columnNames("lectura_descarga").mid(12),
+              (QStringList{"nom_tablet", "gps", "Kg_Prescriptos", "id_mod", "estado"}));
+    EXPECT_EQ(scalar("select count(distinct id_mod) from lectura_carga where id_mod is not null").toInt(), 2);
+    EXPECT_DOUBLE_EQ(scalar("select sum(Kg_Real) from lectura_carga").toDouble(), 30);
+}
+
 PELLAVO_BOTH_ENGINES(StockNumbers);
