@@ -4,6 +4,7 @@
 #include "core/schema/FoundationTables.h"
 #include "exchange/ExchangeTables.h"
 #include "feeds/FeedsTables.h"
+#include "feeds/PriceSheetTables.h"
 #include "recipes/RecipesTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
@@ -18,6 +19,7 @@ void declareCompanyTables(schema::Catalog& catalog) {
     settings::declareSettingsTables(catalog);
     users::declareUsersTables(catalog);
     feeds::declareFeedsTables(catalog);
+    feeds::declarePriceSheetTables(catalog);
     recipes::declareRecipesTables(catalog);
     exchange::declareExchangeTables(catalog);
     dispatch::declareDispatchTables(catalog);

@@ -18,6 +18,7 @@
 #include "core/vb/VbError.h"
 #include "settings/CompanySettings.h"
 #include "shell/CompanyCatalog.h"
+#include "shell/FeedScreens.h"
 #include "shell/MdiPrincipal.h"
 
 namespace pellavo::shell {
@@ -137,6 +138,7 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
+    registerFeedScreens();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;

@@ -1,0 +1,693 @@
+#include "feeds/FrmAlimentos.h"
+
+#include <cmath>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/settings/ProgramDir.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/excel/ExcelExport.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/ErrorMessages.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+#include "feeds/DeleteGuard.h"
+#include "feeds/FeedHistoryPanel.h"
+#include "feeds/FeedRecalc.h"
+#include "feeds/Prices.h"
+#include "feeds/RecipeCalc.h"
+
+namespace pellavo::feeds {
+
+namespace {
+
+const QString kScreen = QStringLiteral("FrmAlimentos");
+const QString kImporte = QStringLiteral("#,##0.000");
+const QString kSeteos = QStringLiteral("Seteos_Alimentos.ini");
+
+StockCatalogo& stockCatalogo() {
+    static StockCatalogo p;
+    return p;
+}
+
+struct ColDef {
+    const char* caption;
+    int width;
+    bool resizable;
+    bool editable;
+    bool right;
+};
+
+const ColDef kCols[FrmAlimentos::kColumnas] = {
+    {"ID", 0, false, false, true},
+    {"Descripcion", 100, true, true, false},
+    {"Precio $", 50, true, true, true},
+    {"Stock", 50, true, false, true},
+    {"MS", 40, true, true, true},
+    {"PB", 40, true, true, true},
+    {"PB_DEG", 40, true, true, true},
+    {"PB_BY", 40, true, true, true},
+    {"FDA", 40, true, true, true},
+    {"FDN", 40, true, true, true},
+    {"EE", 40, true, true, true},
+    {"TND", 40, true, true, true},
+    {"ED", 40, true, true, true},
+    {"EM", 40, true, true, true},
+    {"ENI", 40, true, true, true},
+    {"ENm", 40, true, true, true},
+    {"Ca", 40, true, true, true},
+    {"P", 40, true, true, true},
+    {"Mg", 40, true, true, true},
+    {"Cod Mixer", 0, false, true, false},
+    {"Cod Consumo", 60, true, true, false},
+    {"Graba", 0, false, false, false},
+    {"Fecha Modificacion", 0, false, true, false},
+    {"Rigurosidad Puntuacion", 40, false, true, true},
+};
+
+// Nutrient columns of alimentos written from grid cells 5 to 18.
+const char* const kNutrientes[] = {"pb", "pb_deg", "pb_by", "fda", "fdn", "ee", "tnd",
+                                   "ed", "em", "eni", "enm", "ca", "p", "mg"};
+
+QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
+
+// A cell's number as the locale reads it; empty cells read as 0.
+double numero(const QString& text) {
+    const QString t = text.trimmed();
+    return t.isEmpty() ? 0.0 : CDbl(t);
+}
+
+}  // namespace
+
+void setStockCatalogo(StockCatalogo provider) { stockCatalogo() = std::move(provider); }
+
+FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
+    setObjectName(kScreen);
+    setWindowTitle(QStringLiteral("Alimentos"));
+    resize(1100, 650);
+
+    auto* root = new QVBoxLayout(this);
+    auto* filtros = new QHBoxLayout;
+    ChMez = new QCheckBox(QStringLiteral("Productos Utilizados en Concentrados o Mezclas"), this);
+    ChDiet = new QCheckBox(QStringLiteral("Productos Utilizados en Dietas"), this);
+    CmdColumn = new QPushButton(QStringLiteral("Columnas Visibles"), this);
+    filtros->addWidget(ChMez);
+    filtros->addWidget(ChDiet);
+    filtros->addStretch();
+    filtros->addWidget(CmdColumn);
+    root->addLayout(filtros);
+
+    auto* frame = new QGroupBox(QStringLiteral("Listado de Alimentos"), this);
+    auto* frameLay = new QHBoxLayout(frame);
+    Report = new ui::ReportGrid(frame);
+    Report->setObjectName(QStringLiteral("Report"));
+    Report->setMultipleSelection(true);
+    Report->setAllowUserGrouping(false);
+    frameLay->addWidget(Report, 1);
+    FRMatSec = new FeedHistoryPanel(QStringLiteral("Alimento"), kScreen, frame);
+    FRMatSec->hide();
+    frameLay->addWidget(FRMatSec);
+    FrColum = new QGroupBox(QStringLiteral("Columnas Visibles"), frame);
+    FrColum->setObjectName(QStringLiteral("FrColum"));
+    auto* colLay = new QVBoxLayout(FrColum);
+    CmdCerrar = new QPushButton(QStringLiteral("X"), FrColum);
+    colLay->addWidget(CmdCerrar, 0, Qt::AlignRight);
+    List = new QListWidget(FrColum);
+    colLay->addWidget(List);
+    FrColum->hide();
+    frameLay->addWidget(FrColum);
+    root->addWidget(frame, 1);
+
+    auto* botones = new QHBoxLayout;
+    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
+    auto* FRb = new QGroupBox(this);
+    auto* frbLay = new QHBoxLayout(FRb);
+    cmdagregar = new QPushButton(QStringLiteral("Agregar"), FRb);
+    cmdborrar = new QPushButton(QStringLiteral("Eliminar"), FRb);
+    cmdgrabar = new QPushButton(QStringLiteral("Grabar"), FRb);
+    cmdcancelar = new QPushButton(QStringLiteral("Cancelar"), FRb);
+    for (QPushButton* b : {cmdagregar, cmdborrar, cmdgrabar, cmdcancelar}) frbLay->addWidget(b);
+    CmdHistorial = new QPushButton(QStringLiteral("Historial de Precios y Ms"), this);
+    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
+    botones->addWidget(CmdExportar);
+    botones->addWidget(FRb);
+    botones->addWidget(CmdHistorial);
+    botones->addStretch();
+    botones->addWidget(CmdImprimir);
+    botones->addWidget(cmdsalir);
+    root->addLayout(botones);
+
+    FrEspere = new ui::WaitFrame(this);
+    FrEspere->hide();
+
+    Report->setValueChangingHandler([this](ui::ReportValueChange& c) { Report_ValueChanging(c); });
+    connect(Report, &ui::ReportGrid::itemButtonClick, this,
+            [this](int row, int column, int) { Report_ItemButtonClick(row, column); });
+    connect(Report, &ui::ReportGrid::selectionChanged, this, [this] {
+        if (FRMatSec->isVisible()) FRMatSec->CmdHisMS();
+    });
+    connect(FRMatSec, &FeedHistoryPanel::needItem, this, [this](qint64& id) {
+        if (ui::ReportRecord* r = primerSeleccionado()) id = r->text(ColId).toLongLong();
+    });
+    connect(cmdagregar, &QPushButton::clicked, this, &FrmAlimentos::CmdAgregar_Click);
+    connect(cmdborrar, &QPushButton::clicked, this, &FrmAlimentos::cmdBorrar_Click);
+    connect(cmdgrabar, &QPushButton::clicked, this, &FrmAlimentos::CmdGrabar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &FrmAlimentos::CmdCancelar_Click);
+    connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
+    connect(CmdHistorial, &QPushButton::clicked, this, &FrmAlimentos::CmdHistorial_Click);
+    connect(CmdColumn, &QPushButton::clicked, this, &FrmAlimentos::CmdColumn_Click);
+    connect(CmdCerrar, &QPushButton::clicked, FrColum, &QWidget::hide);
+    connect(CmdImprimir, &QPushButton::clicked, this, &FrmAlimentos::CmdImprimir_Click);
+    connect(CmdExportar, &QPushButton::clicked, this, &FrmAlimentos::CmdExportar_Click);
+    connect(ChMez, &QCheckBox::clicked, this, &FrmAlimentos::Filtrar_Alimentos);
+    connect(ChDiet, &QCheckBox::clicked, this, &FrmAlimentos::Filtrar_Alimentos);
+    connect(List, &QListWidget::itemChanged, this, [this] { List_ItemCheck(); });
+
+    vistaPrevia = [this](ui::ReportGrid& grid) { grid.printPreview(this); };
+    Mostrar_Calendario = [this](QDate& fecha) {
+        QDialog dlg(this);
+        dlg.setWindowTitle(QStringLiteral("Fecha"));
+        auto* cal = new QCalendarWidget(&dlg);
+        cal->setSelectedDate(fecha);
+        auto* bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        auto* lay = new QVBoxLayout(&dlg);
+        lay->addWidget(cal);
+        lay->addWidget(bb);
+        connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
+        if (dlg.exec() != QDialog::Accepted) return 0;
+        fecha = cal->selectedDate();
+        return 1;
+    };
+}
+
+FrmAlimentos::~FrmAlimentos() = default;
+
+void FrmAlimentos::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_loaded) Form_Load();
+}
+
+void FrmAlimentos::Form_Load() {
+    m_loaded = true;
+    const QDate hoy = QDate::currentDate();
+    FRMatSec->DtDesde->setValue(hoy.addMonths(-6));
+    FRMatSec->DtHasta->setValue(hoy);
+    Cargar_Alimentos();
+    if (Report->recordCount() > 0) estadoNavegacion();
+    List->clear();
+    Cargando_Columnas = 1;
+    for (int c = ColPrecio; c < Report->columnCount(); ++c) {
+        auto* item = new QListWidgetItem(Report->column(c)->caption(), List);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    for (int i = 0; i < List->count(); ++i) {
+        for (int c = 1; c < Report->columnCount() - 1; ++c)
+            if (Report->column(c)->caption() == List->item(i)->text())
+                List->item(i)->setCheckState(Report->column(c)->visible() ? Qt::Checked : Qt::Unchecked);
+    }
+    Cargando_Columnas = 0;
+}
+
+void FrmAlimentos::Cargar_Alimentos() {
+    try {
+        Report->clearRecords();
+        Report->clearColumns();
+        for (int i = 0; i < kColumnas; ++i) {
+            const ColDef& d = kCols[i];
+            ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(d.caption), d.width, d.resizable);
+            c->setEditable(d.editable);
+            c->setAlignment((d.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            c->setAutoSize(false);
+            if (d.width == 0) c->setVisible(false);
+        }
+        Report->column(ColDescripcion)->setTreeColumn(true);
+
+        db::Connection& conn = conexionPrincipal();
+        // Prices are read before the stock: a FIFO pass may record a new one.
+        QHash<qint64, double> precios;
+        {
+            auto rs = conn.open(QStringLiteral("select id_ali, precio from precio_x_alimento where vigente <> 0"), {},
+                                db::LockType::ReadOnly);
+            for (; !rs->eof(); rs->moveNext()) precios.insert(rs->value(0).toLongLong(), rs->value(1).toDouble());
+        }
+        std::unordered_map<qint64, StockVista> stock;
+        if (stockCatalogo()) stock = stockCatalogo()(conn);
+        QSet<qint64> enRecetas, enConcentrados;
+        {
+            auto rs = conn.open(QStringLiteral("select distinct id_alim from detalle_dieta"), {}, db::LockType::ReadOnly);
+            for (; !rs->eof(); rs->moveNext()) enRecetas.insert(rs->value(0).toLongLong());
+            rs = conn.open(QStringLiteral("select distinct id_ali from detalle_concentrado"), {}, db::LockType::ReadOnly);
+            for (; !rs->eof(); rs->moveNext()) enConcentrados.insert(rs->value(0).toLongLong());
+        }
+
+        auto rs = conn.open(QStringLiteral("select * from alimentos where alimento <> 0 order by descripcion"), {},
+                            db::LockType::ReadOnly);
+        const qint64 n = rs->recordCount();
+        if (n > 0) {
+            FrEspere->setValue(0);
+            FrEspere->setMaximum(int(n));
+            FrEspere->showInFront();
+            QCoreApplication::processEvents();
+        }
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint64 id = rs->value(0).toLongLong();
+            QVariantList v;
+            v << QString::number(id) << texto(rs->value(1)) << Format(precios.value(id, 0.0), kImporte);
+            const auto st = stock.find(id);
+            v << Format(st == stock.end() ? 0.0 : st->second.saldo, QStringLiteral("#,##0"));
+            for (int c = 2; c <= 16; ++c) v << texto(rs->value(c));
+            v << QString() << texto(rs->value(18)) << QStringLiteral("0") << QStringLiteral("0") << texto(rs->value(26));
+            ui::ReportRecord* rec = Report->addRecord(v);
+            if (st != stock.end() && !st->second.lotes.empty()) {
+                ui::ReportRecord* head = rec->addChild({QString(), QStringLiteral("Cantidad Restante"),
+                                                        QStringLiteral("Proximo Precio"), QStringLiteral("Total Adquirido"),
+                                                        QStringLiteral("Fecha Compra")});
+                for (int c = 1; c <= 4; ++c) head->item(c)->setBackColorBgr(0xE0E0E0);
+                for (const LoteVista& l : st->second.lotes)
+                    rec->addChild(QVariantList{QString(), QString(Format(l.restante, QStringLiteral("#,##0")) + QStringLiteral(" Kg")),
+                                               QString(Format(l.precio, kImporte) + QStringLiteral(" $")),
+                                               QString(Format(l.comprado, QStringLiteral("#,##0")) + QStringLiteral(" Kg")),
+                                               l.fecha.toString(QStringLiteral("dd/MM/yyyy"))});
+                for (int i = 0; i < rec->childCount(); ++i)
+                    for (int c = 0; c < rec->child(i)->itemCount(); ++c) rec->child(i)->item(c)->setEditable(false);
+            }
+            const qint64 color = enRecetas.contains(id) ? kColorReceta : enConcentrados.contains(id) ? kColorConcentrado : -1;
+            if (color >= 0)
+                for (int c = 0; c < rec->itemCount(); ++c) rec->item(c)->setBackColorBgr(color);
+            rec->item(ColPrecio)->addButton(-1, 18);
+            FrEspere->setValue(FrEspere->value() + 1);
+        }
+        FrEspere->hide();
+        Report->populate();
+        Abrir_Seteos();
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        Report->populate();
+        ui::MsgBox(e.description() + QStringLiteral(" en procedimiento Cargar_Alimentos "), ui::Buttons::Ok,
+                   ui::Icon::Critical, QStringLiteral("Error ") + QString::number(e.number()), this);
+    }
+}
+
+void FrmAlimentos::estadoNavegacion() {
+    cmdagregar->setEnabled(true);
+    cmdborrar->setEnabled(true);
+    cmdgrabar->setEnabled(false);
+    cmdcancelar->setEnabled(false);
+}
+
+void FrmAlimentos::marcarFila(ui::ReportRecord* record) {
+    record->item(ColGraba)->setValue(QStringLiteral("1"));
+    cmdcancelar->setEnabled(true);
+    cmdgrabar->setEnabled(true);
+}
+
+ui::ReportRecord* FrmAlimentos::primerSeleccionado() const {
+    for (int r : Report->selectedRows()) {
+        ui::ReportRecord* rec = Report->row(r).record();
+        if (rec && !rec->parentRecord()) return rec;
+    }
+    return nullptr;
+}
+
+void FrmAlimentos::CmdAgregar_Click() {
+    QVariantList v;
+    v << QStringLiteral("0") << QString() << Format(0.0, kImporte) << Format(0.0, QStringLiteral("#,##0"));
+    for (int c = ColMs; c <= ColMg; ++c) v << Format(0.0, QStringLiteral("#,##0.00"));
+    v << QStringLiteral("Seleccione...") << Format(0.0, QStringLiteral("#,##0.00")) << QStringLiteral("1")
+      << QStringLiteral("0") << QStringLiteral("10");
+    ui::ReportRecord* rec = Report->addRecord(v);
+    rec->item(ColPrecio)->addButton(-1, 18);
+    Report->populate();
+    const ui::ReportRow row = Report->rowOfRecord(rec);
+    if (!row.isNull() && row.index() >= 0) {
+        Report->clearSelection();
+        Report->setFocusedRow(row.index(), ColDescripcion);
+        Report->row(row.index()).setSelected(true);
+        if (isVisible()) Report->editItem(row.index(), ColDescripcion);
+    }
+}
+
+void FrmAlimentos::Report_ValueChanging(ui::ReportValueChange& change) {
+    ui::ReportRecord* rec = change.record;
+    if (!rec) return;
+    if (rec->parentRecord()) {
+        ui::MsgBox(QStringLiteral("No se pueden modificar estos datos"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   QStringLiteral("Modificar"), this);
+        change.cancel = true;
+        return;
+    }
+    const int col = change.column;
+    if (col >= ColPrecio && col <= ColMg) {
+        QString v = change.newValue.toString().trimmed();
+        if (G().Separador_Decimal == QLatin1String(",")) v.replace(QLatin1Char('.'), QLatin1Char(','));
+        if (!IsNumeric(v)) {
+            ui::MsgBox(QStringLiteral("Solo puede ingresar numeros"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                       kProgramTitle, this);
+            change.cancel = true;
+        } else {
+            double x = CDbl(v);
+            if (col == ColMs && x > 1) x /= 100;
+            change.newValue = Format(x, kImporte);
+        }
+    } else if (col == ColDescripcion) {
+        if (rec->text(ColId) == QLatin1String("1")) {
+            ui::MsgBox(QStringLiteral("No se puede modificar la descripcion del agua"), ui::Buttons::Ok,
+                       ui::Icon::Exclamation, kProgramTitle, this);
+            change.cancel = true;
+            return;
+        }
+        change.newValue = change.newValue.toString().remove(QLatin1Char(','));
+    } else if (col == ColRigurosidad) {
+        const QString v = change.newValue.toString().trimmed();
+        const double x = IsNumeric(v) ? CDbl(v) : -1;
+        if (x > 10 || x < 0 || x != std::floor(x)) {
+            ui::MsgBox(QStringLiteral("Solo puede ingresar valores de 0 a 10 siendo el 0 el valor de descarte, 1 el "
+                                      "valor mas riguroso y 10 el valor menos riguroso"),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
+            change.cancel = true;
+        } else {
+            change.newValue = QString::number(int(x));
+        }
+    }
+    marcarFila(rec);
+}
+
+void FrmAlimentos::cmdBorrar_Click() {
+    if (m_saving) return;
+    if (ui::MsgBox(QStringLiteral("¿Desea eliminar los registros seleccionados?"), ui::Buttons::YesNo,
+                   ui::Icon::Question, QStringLiteral("Eliminar"), this) != ui::Answer::Yes)
+        return;
+    const QList<int> sel = Report->selectedRows();
+    QSet<const ui::ReportRecord*> elegidos;
+    for (int r : sel)
+        if (ui::ReportRecord* rec = Report->row(r).record()) elegidos.insert(rec);
+    try {
+        db::Connection& conn = conexionPrincipal();
+        db::Transaction tx(conn);
+        for (int i = 0; i < Report->recordCount(); ++i) {
+            ui::ReportRecord* rec = Report->record(i);
+            if (!rec->visible()) continue;
+            if (elegidos.contains(rec)) {
+                const qint64 id = rec->text(ColId).toLongLong();
+                if (id == 1) {
+                    ui::MsgBox(QStringLiteral("No se puede eliminar el Agua"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                               QStringLiteral("Eliminar"), this);
+                    return;
+                }
+                const QString motivo = id == 0 ? QString() : Verificar_Eliminar(conn, id, QStringLiteral("Alimento"));
+                if (!motivo.isEmpty())
+                    ui::MsgBox(motivo, ui::Buttons::Ok, ui::Icon::Exclamation,
+                               QStringLiteral("No se puede eliminar el alimento ") + rec->text(ColDescripcion), this);
+                else if (id != 0)
+                    conn.execute(QStringLiteral("delete from alimentos where id = ?"), {id});
+            }
+            for (int c = 0; c < rec->childCount(); ++c)
+                if (elegidos.contains(rec->child(c))) {
+                    ui::MsgBox(QStringLiteral("No se puede eliminar esto"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                               QStringLiteral("Eliminar"), this);
+                    return;
+                }
+        }
+        tx.commit();
+    } catch (const VbError& e) {
+        ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), kScreen), this);
+        return;
+    }
+    Cargar_Alimentos();
+    if (Report->recordCount() > 0) estadoNavegacion();
+}
+
+void FrmAlimentos::CmdCancelar_Click() {
+    if (m_saving) return;
+    Cargar_Alimentos();
+    if (Report->recordCount() > 0) estadoNavegacion();
+}
+
+void FrmAlimentos::setComandos(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(cmdagregar), static_cast<QWidget*>(cmdborrar),
+                       static_cast<QWidget*>(cmdgrabar), static_cast<QWidget*>(cmdcancelar),
+                       static_cast<QWidget*>(ChMez), static_cast<QWidget*>(ChDiet), static_cast<QWidget*>(cmdsalir)})
+        w->setEnabled(on);
+    Report->setAllowEdit(on);
+}
+
+void FrmAlimentos::CmdGrabar_Click() {
+    if (m_saving) return;
+    if (ui::MsgBox(QStringLiteral("¿Confirma los cambios realizados?"), ui::Buttons::YesNo, ui::Icon::Question,
+                   QStringLiteral("Agregar"), this) != ui::Answer::Yes)
+        return;
+    const bool agregar = cmdagregar->isEnabled(), borrar = cmdborrar->isEnabled();
+    m_saving = true;
+    setComandos(false);
+    auto restaurar = [&] {
+        m_saving = false;
+        setComandos(true);
+        cmdagregar->setEnabled(agregar);
+        cmdborrar->setEnabled(borrar);
+    };
+    // Ids given to new rows: written into the grid only once committed.
+    std::vector<std::pair<ui::ReportRecord*, qint64>> nuevos;
+    ui::ReportRecord* sinMs = nullptr;  // a marked feed without dry matter
+    try {
+        db::Connection& conn = conexionPrincipal();
+        db::Transaction tx(conn);
+        FrEspere->setValue(0);
+        FrEspere->setMaximum(Report->recordCount());
+        FrEspere->showInFront();
+        QString columnas;
+        for (const char* c : kNutrientes) columnas += QStringLiteral(", ") + QLatin1String(c);
+        for (int i = 0; i < Report->recordCount(); ++i) {
+            ui::ReportRecord* rec = Report->record(i);
+            if (rec->text(ColGraba) == QLatin1String("1")) {
+                qint64 id = rec->text(ColId).toLongLong();
+                const QString msTxt = rec->text(ColMs).trimmed();
+                if (id != 1 && (msTxt.isEmpty() || numero(msTxt) == 0)) {
+                    sinMs = rec;
+                    break;
+                }
+                db::Params p{rec->text(ColDescripcion), numero(msTxt)};
+                for (int c = ColPb; c <= ColMg; ++c) p << numero(rec->text(c));
+                p << rec->text(ColConsumo) << numero(rec->text(ColRigurosidad));
+                double msVieja = 0;
+                bool existe = false;
+                if (id != 0) {
+                    const QVariant vieja = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {id});
+                    existe = vieja.isValid();
+                    msVieja = vieja.toDouble();
+                }
+                if (existe) {
+                    QString set = QStringLiteral("descripcion = ?, ms = ?");
+                    for (const char* c : kNutrientes) set += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" = ?");
+                    conn.execute(QStringLiteral("update alimentos set ") + set +
+                                     QStringLiteral(", cod_mixer = 0, Consumo = ?, alimento = -1, rigurosidad = ? where id = ?"),
+                                 p << id);
+                } else {
+                    conn.execute(QStringLiteral("insert into alimentos (descripcion, ms") + columnas +
+                                     QStringLiteral(", cod_mixer, Consumo, alimento, rigurosidad) values (?, ?") +
+                                     QStringLiteral(", ?").repeated(14) + QStringLiteral(", 0, ?, -1, ?)"),
+                                 p);
+                    id = conn.lastInsertId();
+                    if (id == 0) id = conn.scalar(QStringLiteral("select max(id) from alimentos")).toLongLong();
+                    nuevos.emplace_back(rec, id);
+                }
+                const double msNueva = numero(msTxt);
+                if (existe && msVieja != msNueva) Recalcular_Recetas(conn, msNueva, id, 0);
+                const QString fechaTxt = rec->text(ColFecha).trimmed();
+                const QDateTime fecha = fechaTxt == QLatin1String("0") || !IsDate(fechaTxt)
+                                            ? QDateTime(QDate::currentDate(), QTime(0, 0))
+                                            : CDate(fechaTxt);
+                Grabar_Precio_Alimento(conn, id, numero(rec->text(ColPrecio)), fecha);
+                Modificar_Concentrados(conn, id);
+            }
+            FrEspere->setValue(FrEspere->value() + 1);
+            QCoreApplication::processEvents();
+        }
+        if (!sinMs) tx.commit();
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        restaurar();
+        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
+        return;
+    }
+    if (sinMs) {
+        FrEspere->hide();
+        restaurar();
+        ui::MsgBox(QStringLiteral("El alimento ") + sinMs->text(ColDescripcion) +
+                       QStringLiteral(" no tiene valor de Materia Seca, este dato es requerido para continuar"),
+                   ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
+        return;
+    }
+    for (const auto& [rec, id] : nuevos) rec->item(ColId)->setValue(QString::number(id));
+    Report->redraw();
+    restaurar();
+    estadoNavegacion();
+    ui::MsgBox(QStringLiteral("Datos guardados correctamente"), ui::Buttons::Ok, ui::Icon::Information,
+               QStringLiteral("Grabar"), this);
+    FrEspere->hide();
+}
+
+void FrmAlimentos::Filtrar_Alimentos() {
+    Cargar_Alimentos();
+    const bool diet = ChDiet->isChecked(), mez = ChMez->isChecked();
+    for (int i = 0; i < Report->recordCount(); ++i) {
+        ui::ReportRecord* rec = Report->record(i);
+        const qint64 color = rec->item(0)->backColor().isValid() ? ui::bgrFromColor(rec->item(0)->backColor()) : -1;
+        bool ver = true;
+        if (diet && mez) ver = color == kColorReceta || color == kColorConcentrado;
+        else if (diet) ver = color == kColorReceta;
+        else if (mez) ver = color == kColorConcentrado;
+        rec->setVisible(ver);
+    }
+    Report->populate();
+}
+
+void FrmAlimentos::List_ItemCheck() {
+    if (Cargando_Columnas == 1) return;
+    for (int i = 0; i < List->count(); ++i) {
+        const bool on = List->item(i)->checkState() == Qt::Checked;
+        for (int c = 1; c < Report->columnCount(); ++c)
+            if (Report->column(c)->caption() == List->item(i)->text()) Report->column(c)->setVisible(on);
+    }
+    Guardar_Seteos();
+}
+
+void FrmAlimentos::Guardar_Seteos() {
+    QFile f(programFile(kSeteos));
+    QByteArray text;
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->checkState() != Qt::Checked) text += List->item(i)->text().toLocal8Bit() + "\r\n";
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
+        ui::MsgBox(f.errorString() + QStringLiteral(") en procedimiento Guardar_Seteos "), ui::Buttons::Ok,
+                   ui::Icon::Critical, QStringLiteral("Error ") + QString::number(err::PermissionDenied), this);
+    }
+}
+
+void FrmAlimentos::Abrir_Seteos() {
+    QFile f(programFile(kSeteos));
+    if (!f.exists()) {
+        if (f.open(QIODevice::WriteOnly)) f.close();
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        ui::MsgBox(QStringLiteral("Error ") + f.errorString() + QStringLiteral(" en procedimiento Abrir_Seteos"),
+                   ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(err::PathFileAccess),
+                   this);
+        return;
+    }
+    while (!f.atEnd()) {
+        QString line = QString::fromLocal8Bit(f.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        bool found = false;
+        for (int c = ColPrecio; c < Report->columnCount() - 1; ++c)
+            if (Report->column(c)->caption() == line) {
+                Report->column(c)->setVisible(false);
+                found = true;
+            }
+        if (!found) break;
+    }
+}
+
+void FrmAlimentos::CmdColumn_Click() {
+    FrColum->show();
+    FrColum->setFocus();
+}
+
+void FrmAlimentos::CmdHistorial_Click() {
+    FRMatSec->txtPrecio->clear();
+    FRMatSec->TxtMs->clear();
+    FRMatSec->show();
+    FRMatSec->setFocus();
+    FRMatSec->CmdHisMS();
+}
+
+void FrmAlimentos::CmdExportar_Click() {
+    try {
+        if (m_exportPath.isEmpty()) m_exportPath = programFile(QStringLiteral("Alimentos.xlsx"));
+        const QString path = ui::cancelIsError(ui::messages().saveFile(QStringLiteral("Seleccione la carpeta de destino"),
+                                                                       m_exportPath,
+                                                                       ui::qtFileFilter(QStringLiteral("[Archivos XLSX]|*.xlsx")),
+                                                                       this));
+        m_exportPath = path;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = ui::ExportarReport_Excel(path, *Report);
+        QApplication::restoreOverrideCursor();
+        if (ok)
+            ui::MsgBox(QStringLiteral(" Datos exportados en ") + path, ui::Buttons::Ok, ui::Icon::Information,
+                       kProgramTitle, this);
+    } catch (const VbError& e) {
+        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
+    }
+}
+
+void FrmAlimentos::CmdImprimir_Click() {
+    try {
+        Report->setPrintHeader(QStringLiteral("Alimentos"));
+        QFont f = Report->printHeaderFont();
+        f.setBold(true);
+        f.setPointSize(12);
+        Report->setPrintHeaderFont(f);
+        const Globals& g = G();
+        Report->setPrintFooter(QStringLiteral("Velnor - ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                               texto(g.Nombre_Empresa) + QStringLiteral(" - ") + texto(g.Direccion_Empresa) +
+                                   QStringLiteral(" - ") + g.Telefono_Empresa + QStringLiteral(" - ") + g.Mail_Empresa);
+        if (vistaPrevia) vistaPrevia(*Report);
+    } catch (const VbError& e) {
+        ui::MsgBox(e.description() + QStringLiteral(" en procedimiento CmdImprimir_Click "), ui::Buttons::Ok,
+                   ui::Icon::Critical, QStringLiteral("Error ") + QString::number(e.number()), this);
+    }
+}
+
+void FrmAlimentos::Report_ItemButtonClick(int row, int column) {
+    if (column != ColPrecio) return;
+    try {
+        ui::ReportRecord* rec = Report->row(row).record();
+        if (!rec || rec->parentRecord()) return;
+        const QString actual = rec->text(ColFecha);
+        QDate fecha = IsDate(actual) && actual != QLatin1String("0") ? CDate(actual).date() : QDate::currentDate();
+        if (!Mostrar_Calendario || Mostrar_Calendario(fecha) != 1) return;
+        rec->item(ColFecha)->setValue(fecha.toString(QStringLiteral("dd/MM/yyyy")));
+        // The chosen date is saved with the row's price.
+        marcarFila(rec);
+        Report->redraw();
+    } catch (const VbError&) {
+    }
+}
+
+void FrmAlimentos::closeEvent(QCloseEvent* event) {
+    if (m_saving) {
+        event->ignore();
+        return;
+    }
+    if (cmdgrabar->isEnabled() &&
+        ui::MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"), ui::Buttons::YesNo,
+                   ui::Icon::Information, QStringLiteral("¿Salir?"), this) != ui::Answer::Yes) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace pellavo::feeds
