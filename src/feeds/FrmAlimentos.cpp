@@ -240,8 +240,8 @@ void FrmAlimentos::Cargar_Alimentos() {
             ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(d.caption), d.width, d.resizable);
             c->setEditable(d.editable);
             c->setAlignment((d.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            // Width 0 hides a column; its visibility stays the list's.
             c->setAutoSize(false);
-            if (d.width == 0) c->setVisible(false);
         }
         Report->column(ColDescripcion)->setTreeColumn(true);
 

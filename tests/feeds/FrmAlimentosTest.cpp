@@ -1,0 +1,310 @@
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+
+#include "ScreenFixture.h"
+#include "core/settings/ProgramDir.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/excel/XlsxReader.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "feeds/FeedHistoryPanel.h"
+#include "feeds/FrmAlimentos.h"
+
+using namespace pellavo;
+using feeds::FrmAlimentos;
+using Answer = ui::Answer;
+
+namespace {
+
+class FrmAlimentosTest : public test::FeedScreenTest {
+protected:
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        conn().execute(QStringLiteral("insert into alimentos (id, descripcion, ms, pb, alimento, rigurosidad) values "
+                                      "(2, 'Maiz', 0.88, 9, -1, 10), (3, 'Soja', 0.9, 40, -1, 10), "
+                                      "(4, 'Heno', 0.85, 12, -1, 10), (5, 'Balanceado', 0.9, 0, 0, 10)"));
+        conn().execute(QStringLiteral("update alimentos set concentrado = -1 where id = 5"));
+        for (const char* c : {"pb", "pb_deg", "pb_by", "fda", "fdn", "ee", "tnd", "ed", "em", "eni", "enm", "ca", "p",
+                              "mg", "cod_mixer", "adicionado", "Total"})
+            conn().execute(QStringLiteral("update alimentos set %1 = 0 where %1 is null").arg(QLatin1String(c)));
+        conn().execute(QStringLiteral("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) "
+                                      "values (1, 'Engorde', ?, 0, 0, 0)"), {QDate(2026, 1, 1)});
+        conn().execute(QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
+                                      "no_modif) values (1, 2, 5, 100, 1, 4.4, 100, 0)"));
+        conn().execute(QStringLiteral("insert into detalle_concentrado (id_con, id_ali, prop, orden, prop_ms) values "
+                                      "(5, 2, 50, 1, 0), (5, 3, 50, 2, 0)"));
+    }
+    static int rowOf(FrmAlimentos& s, const QString& desc) {
+        for (int i = 0; i < s.Report->rowCount(); ++i)
+            if (s.Report->row(i).text(FrmAlimentos::ColDescripcion) == desc) return i;
+        return -1;
+    }
+    static QStringList shown(FrmAlimentos& s) {
+        QStringList out;
+        for (int i = 0; i < s.Report->rowCount(); ++i) out << s.Report->row(i).text(FrmAlimentos::ColDescripcion);
+        return out;
+    }
+    static void select(FrmAlimentos& s, const QStringList& descs) {
+        s.Report->clearSelection();
+        for (const QString& d : descs) s.Report->row(rowOf(s, d)).setSelected(true);
+    }
+    QVariant stored(const QString& column, qint64 id) {
+        return conn().scalar(QStringLiteral("select ") + column + QStringLiteral(" from alimentos where id = ?"), {id});
+    }
+};
+
+TEST_F(FrmAlimentosTest, ListsPlainFeedsColouredByUseAndFilters) {
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        EXPECT_EQ(shown(s), (QStringList{"Agua", "Heno", "Maiz", "Soja"}));
+        EXPECT_EQ(s.Report->columnCount(), 24);
+        EXPECT_EQ(s.Report->row(rowOf(s, "Maiz")).text(FrmAlimentos::ColPrecio), QStringLiteral("0,000"));
+        auto color = [&](const char* d) {
+            return ui::bgrFromColor(s.Report->row(rowOf(s, d)).record()->item(0)->backColor());
+        };
+        EXPECT_EQ(color("Maiz"), FrmAlimentos::kColorReceta);  // recipe wins over concentrate
+        EXPECT_EQ(color("Soja"), FrmAlimentos::kColorConcentrado);
+        EXPECT_TRUE(s.cmdagregar->isEnabled());
+        EXPECT_FALSE(s.cmdgrabar->isEnabled());
+        EXPECT_EQ(s.List->count(), 22);
+
+        struct Case {
+            bool diet, mez;
+            QStringList rows;
+        };
+        for (const Case& c : {Case{true, false, {"Maiz"}}, Case{false, true, {"Soja"}},
+                              Case{true, true, {"Maiz", "Soja"}}, Case{false, false, {"Agua", "Heno", "Maiz", "Soja"}}}) {
+            s.ChDiet->setChecked(c.diet);
+            s.ChMez->setChecked(c.mez);
+            s.Filtrar_Alimentos();
+            EXPECT_EQ(shown(s), c.rows) << c.diet << c.mez;
+        }
+    });
+}
+
+TEST_F(FrmAlimentosTest, CellChecksMarkRowsAndSaveStoresThem) {
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        const int maiz = rowOf(s, "Maiz");
+        struct Case {
+            const char* typed;
+            const char* shown;
+        };
+        for (const Case& c : {Case{"85", "0,850"}, Case{"0.85", "0,850"}, Case{"1", "1,000"}, Case{"0,85", "0,850"}}) {
+            EXPECT_TRUE(s.Report->applyEdit(maiz, FrmAlimentos::ColMs, QString::fromLatin1(c.typed)));
+            EXPECT_EQ(s.Report->row(maiz).text(FrmAlimentos::ColMs), QString::fromLatin1(c.shown)) << c.typed;
+        }
+        EXPECT_EQ(s.Report->row(maiz).text(FrmAlimentos::ColGraba), QStringLiteral("1"));
+        EXPECT_TRUE(s.cmdgrabar->isEnabled());
+
+        // Refused values keep the old one.
+        EXPECT_FALSE(s.Report->applyEdit(maiz, FrmAlimentos::ColPb, QStringLiteral("abc")));
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Solo puede ingresar numeros"));
+        EXPECT_FALSE(s.Report->applyEdit(maiz, FrmAlimentos::ColRigurosidad, QStringLiteral("11")));
+        EXPECT_FALSE(s.Report->applyEdit(maiz, FrmAlimentos::ColRigurosidad, QStringLiteral("-1")));
+        EXPECT_TRUE(s.Report->applyEdit(maiz, FrmAlimentos::ColRigurosidad, QStringLiteral("7")));
+        EXPECT_TRUE(s.Report->applyEdit(maiz, FrmAlimentos::ColDescripcion, QStringLiteral("Maiz, partido")));
+        EXPECT_TRUE(s.Report->applyEdit(maiz, FrmAlimentos::ColPrecio, QStringLiteral("120.5")));
+
+        // Water keeps its name and stays unmarked.
+        const int agua = rowOf(s, "Agua");
+        EXPECT_FALSE(s.Report->applyEdit(agua, FrmAlimentos::ColDescripcion, QStringLiteral("Otra")));
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("No se puede modificar la descripcion del agua"));
+        EXPECT_EQ(s.Report->row(agua).text(FrmAlimentos::ColGraba), QStringLiteral("0"));
+
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Datos guardados correctamente"))
+            << messages->messageTexts().last().toStdString();
+        EXPECT_FALSE(s.cmdgrabar->isEnabled());
+    });
+    EXPECT_EQ(stored("descripcion", 2).toString(), QStringLiteral("Maiz partido"));
+    EXPECT_NEAR(stored("ms", 2).toDouble(), 0.85, 1e-9);
+    EXPECT_EQ(stored("pb", 2).toDouble(), 9.0);
+    EXPECT_EQ(stored("rigurosidad", 2).toInt(), 7);
+    EXPECT_EQ(conn().scalar(QStringLiteral("select precio from precio_x_alimento where id_ali = 2 and vigente <> 0"))
+                  .toDouble(), 120.5);
+}
+
+TEST_F(FrmAlimentosTest, NewFeedNeedsDryMatterAndFailedSaveLeavesTheGrid) {
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        s.CmdAgregar_Click();
+        const int nuevo = s.Report->rowCount() - 1;
+        EXPECT_EQ(s.Report->row(nuevo).text(FrmAlimentos::ColId), QStringLiteral("0"));
+        EXPECT_EQ(s.Report->row(nuevo).text(FrmAlimentos::ColGraba), QStringLiteral("1"));
+        EXPECT_FALSE(s.cmdgrabar->isEnabled());  // adding alone enables nothing
+        ASSERT_TRUE(s.Report->applyEdit(nuevo, FrmAlimentos::ColDescripcion, QStringLiteral("Afrechillo")));
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(),
+                  QStringLiteral("El alimento Afrechillo no tiene valor de Materia Seca, este dato es requerido para continuar"));
+        EXPECT_TRUE(s.cmdgrabar->isEnabled());
+
+        // A save that fails rolls back and keeps the grid as it was.
+        ASSERT_TRUE(s.Report->applyEdit(nuevo, FrmAlimentos::ColMs, QStringLiteral("50")));
+        conn().execute(QStringLiteral("alter table precio_x_alimento rename to precio_aparte"));
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_TRUE(messages->messageTexts().last().contains(QStringLiteral("CmdGrabar_Click")));
+        EXPECT_EQ(s.Report->row(nuevo).text(FrmAlimentos::ColId), QStringLiteral("0"));
+        EXPECT_TRUE(s.cmdgrabar->isEnabled());
+        EXPECT_TRUE(s.cmdagregar->isEnabled());
+        EXPECT_FALSE(s.saving());
+        EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from alimentos where descripcion = 'Afrechillo'")).toInt(), 0);
+
+        conn().execute(QStringLiteral("alter table precio_aparte rename to precio_x_alimento"));
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Datos guardados correctamente"));
+        const qint64 id = s.Report->row(nuevo).text(FrmAlimentos::ColId).toLongLong();
+        EXPECT_GT(id, 5);
+        EXPECT_EQ(stored("descripcion", id).toString(), QStringLiteral("Afrechillo"));
+        EXPECT_NEAR(stored("ms", id).toDouble(), 0.5, 1e-9);
+        EXPECT_EQ(stored("alimento", id).toInt(), -1);
+    });
+}
+
+TEST_F(FrmAlimentosTest, DeleteGuardsWaterAndFeedsInUse) {
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        select(s, {"Agua", "Heno"});
+        messages->pushAnswer(Answer::Yes);
+        s.cmdBorrar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("No se puede eliminar el Agua"));
+        EXPECT_TRUE(stored("id", 4).isValid());
+
+        select(s, {"Heno", "Maiz"});
+        messages->pushAnswer(Answer::Yes);
+        s.cmdBorrar_Click();
+        EXPECT_TRUE(messages->messageTexts().last().startsWith(
+            QStringLiteral("No se puede eliminar el alimento por que pertenece a la Receta: ")));
+        EXPECT_EQ(messages->calls().last().title, QStringLiteral("No se puede eliminar el alimento Maiz"));
+        EXPECT_FALSE(stored("id", 4).isValid());
+        EXPECT_EQ(shown(s), (QStringList{"Agua", "Maiz", "Soja"}));
+    });
+    EXPECT_EQ(messages->unusedAnswers(), 0);
+}
+
+TEST_F(FrmAlimentosTest, VisibleColumnsSurviveAReopen) {
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        EXPECT_TRUE(QFile::exists(programFile(QStringLiteral("Seteos_Alimentos.ini"))));
+        for (int i = 0; i < s.List->count(); ++i)
+            if (s.List->item(i)->text() == QLatin1String("Stock") || s.List->item(i)->text() == QLatin1String("PB"))
+                s.List->item(i)->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(s.Report->column(FrmAlimentos::ColStock)->visible());
+        EXPECT_FALSE(s.Report->column(FrmAlimentos::ColPb)->visible());
+    });
+    QFile f(programFile(QStringLiteral("Seteos_Alimentos.ini")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Stock\r\nPB\r\n"));
+    f.close();
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        EXPECT_FALSE(s.Report->column(FrmAlimentos::ColStock)->visible());
+        EXPECT_FALSE(s.Report->column(FrmAlimentos::ColPb)->visible());
+        EXPECT_TRUE(s.Report->column(FrmAlimentos::ColMs)->visible());
+        EXPECT_EQ(s.List->item(1)->checkState(), Qt::Unchecked);  // Stock
+        EXPECT_EQ(s.List->item(0)->checkState(), Qt::Checked);    // Precio $
+        // A filter reloads the grid and keeps them hidden.
+        s.ChDiet->setChecked(true);
+        s.Filtrar_Alimentos();
+        EXPECT_FALSE(s.Report->column(FrmAlimentos::ColStock)->visible());
+    });
+    // A file whose first line names no column hides nothing.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Nada\r\nStock\r\n");
+    f.close();
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        EXPECT_TRUE(s.Report->column(FrmAlimentos::ColStock)->visible());
+    });
+}
+
+TEST_F(FrmAlimentosTest, ExportPrintAndPriceDate) {
+    const QString xlsx = m_dir.file(QStringLiteral("alimentos.xlsx"));
+    const QString pdf = m_dir.file(QStringLiteral("alimentos.pdf"));
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        s.CmdExportar_Click();  // cancelled dialog
+        EXPECT_EQ(messages->calls(ui::ScriptedMessages::Kind::SaveFile).last().defaultText,
+                  programFile(QStringLiteral("Alimentos.xlsx")));
+        EXPECT_TRUE(messages->messageTexts().last().contains(QStringLiteral("CmdExportar_Click")));
+        messages->pushPath(xlsx);
+        s.CmdExportar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral(" Datos exportados en ") + xlsx);
+
+        s.vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(pdf)); };
+        s.CmdImprimir_Click();
+        EXPECT_EQ(s.Report->printHeader(), QStringLiteral("Alimentos"));
+        EXPECT_TRUE(s.Report->printFooterLeft().startsWith(QStringLiteral("Velnor - ")));
+
+        const int heno = rowOf(s, "Heno");
+        QDate shownDate;
+        s.Mostrar_Calendario = [&](QDate& d) {
+            shownDate = d;
+            return 0;
+        };
+        s.Report_ItemButtonClick(heno, FrmAlimentos::ColPrecio);
+        EXPECT_EQ(shownDate, QDate::currentDate());
+        EXPECT_EQ(s.Report->row(heno).text(FrmAlimentos::ColFecha), QStringLiteral("0"));
+        s.Mostrar_Calendario = [](QDate& d) {
+            d = QDate(2026, 1, 15);
+            return 1;
+        };
+        s.Report_ItemButtonClick(heno, FrmAlimentos::ColPrecio);
+        EXPECT_EQ(s.Report->row(heno).text(FrmAlimentos::ColFecha), QStringLiteral("15/01/2026"));
+        EXPECT_EQ(s.Report->row(heno).text(FrmAlimentos::ColGraba), QStringLiteral("1"));
+        ASSERT_TRUE(s.Report->applyEdit(heno, FrmAlimentos::ColPrecio, QStringLiteral("30")));
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+    });
+    ui::excel::XlsxReader reader(xlsx);
+    const ui::excel::XlsxSheet sheet = reader.sheet(0);
+    bool found = false;
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.columnCount(); ++c) found = found || sheet.value(r, c).toString() == QLatin1String("Heno");
+    EXPECT_TRUE(found);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("select fecha from precio_x_alimento where id_ali = 4 and vigente <> 0")).toDate(),
+              QDate(2026, 1, 15));
+}
+
+TEST_F(FrmAlimentosTest, HistoryPanelListsAndCorrectsPrescriptionCopies) {
+    const QDate hoy = QDate::currentDate();
+    conn().execute(QStringLiteral("insert into prescripcion (id, fecha) values (1, ?), (2, ?), (3, ?)"),
+                   {hoy.addDays(-10), hoy.addDays(-2), hoy.addYears(-2)});
+    conn().execute(QStringLiteral("insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo, precio, MS) "
+                                  "values (1, 2, 'Maiz', 'Alimento', 10, 0.88), (2, 2, 'Maiz', 'Alimento', 11, 0.88), "
+                                  "(3, 2, 'Maiz', 'Alimento', 9, 0.88), (2, 2, 'Maiz', 'Mezcla', 99, 0.5)"));
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        select(s, {"Maiz"});
+        s.CmdHistorial_Click();
+        feeds::FeedHistoryPanel& p = *s.FRMatSec;
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(G().Id_Alimento_Historial, 2);
+        EXPECT_EQ(p.LblAlim->text(), QStringLiteral("Alimento: Maiz"));
+        ASSERT_EQ(p.ReportH->rowCount(), 2);
+        EXPECT_EQ(p.ReportH->row(0).text(0), QStringLiteral("2"));  // newest first
+        EXPECT_EQ(p.ReportH->row(0).text(2), QStringLiteral("11,00"));
+        EXPECT_FALSE(p.ReportH->allowEdit());
+
+        p.TxtMs->setText(QStringLiteral("85"));  // not a fraction
+        messages->pushAnswer(Answer::Yes);
+        p.cmdModif_Click();
+        EXPECT_TRUE(messages->messageTexts().last().startsWith(QStringLiteral("La materia seca debe ser")));
+
+        p.txtPrecio->setText(QStringLiteral("12,5"));
+        p.TxtMs->setText(QStringLiteral("0,8"));
+        messages->pushAnswer(Answer::Yes);
+        p.cmdModif_Click();
+        EXPECT_EQ(p.ReportH->row(0).text(2), QStringLiteral("12,50"));
+        EXPECT_EQ(p.ReportH->row(1).text(3), QStringLiteral("0,80"));
+    });
+    auto copia = [&](int presc, const char* tipo) {
+        return conn().scalar(QStringLiteral("select precio from prescripcion_alimentos where id_prescripcion = ? and Tipo = ?"),
+                             {presc, QString::fromLatin1(tipo)}).toDouble();
+    };
+    EXPECT_EQ(copia(1, "Alimento"), 12.5);
+    EXPECT_EQ(copia(3, "Alimento"), 9.0);  // out of range
+    EXPECT_EQ(copia(2, "Mezcla"), 99.0);
+}
+
+}  // namespace
