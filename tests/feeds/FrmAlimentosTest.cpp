@@ -308,3 +308,40 @@ TEST_F(FrmAlimentosTest, HistoryPanelListsAndCorrectsPrescriptionCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrmAlimentosTest, PurchaseBatchesHangUnderTheirFeedAndCannotBeEdited) {
+    feeds::setStockCatalogo([](db::Connection&) {
+        std::unordered_map<qint64, feeds::StockVista> out;
+        out[3].saldo = 1500;
+        out[3].lotes = {{QDate(2026, 1, 2), 1000, 0, 10.5}, {QDate(2026, 2, 3), 2000, 1500, 11}};
+        return out;
+    });
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        const int soja = rowOf(s, "Soja");
+        ui::ReportRecord* rec = s.Report->row(soja).record();
+        EXPECT_EQ(rec->text(FrmAlimentos::ColStock), QStringLiteral("1.500"));
+        ASSERT_EQ(rec->childCount(), 3);
+        EXPECT_EQ(rec->child(0)->text(1), QStringLiteral("Cantidad Restante"));
+        EXPECT_EQ(ui::bgrFromColor(rec->child(0)->item(1)->backColor()), 0xE0E0E0);
+        EXPECT_EQ(rec->child(1)->text(1), QStringLiteral("0 Kg"));
+        EXPECT_EQ(rec->child(2)->text(2), QStringLiteral("11,000 $"));
+        EXPECT_EQ(rec->child(2)->text(4), QStringLiteral("03/02/2026"));
+        s.Report->row(soja).setExpanded(true);
+        EXPECT_FALSE(s.Report->applyEdit(soja + 2, 1, QStringLiteral("5")));
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("No se pueden modificar estos datos"));
+        EXPECT_EQ(rec->text(FrmAlimentos::ColGraba), QStringLiteral("0"));
+
+        // Leaving with unsaved edits asks; No keeps the screen open.
+        ASSERT_TRUE(s.Report->applyEdit(soja, FrmAlimentos::ColPb, QStringLiteral("41")));
+        messages->pushAnswer(Answer::No);
+        EXPECT_FALSE(s.close());
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"));
+        messages->pushAnswer(Answer::Yes);
+    });
+    EXPECT_EQ(messages->unusedAnswers(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("select pb from alimentos where id = 3")).toDouble(), 40.0);
+}
+
+}  // namespace
