@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
-#include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
@@ -676,18 +675,14 @@ void FrmAlimentos::Report_ItemButtonClick(int row, int column) {
     }
 }
 
-void FrmAlimentos::closeEvent(QCloseEvent* event) {
-    if (m_saving) {
-        event->ignore();
-        return;
-    }
+// Every way out (Salir, the close box, Escape) comes here.
+void FrmAlimentos::reject() {
+    if (m_saving) return;
     if (cmdgrabar->isEnabled() &&
         ui::MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"), ui::Buttons::YesNo,
-                   ui::Icon::Information, QStringLiteral("¿Salir?"), this) != ui::Answer::Yes) {
-        event->ignore();
+                   ui::Icon::Information, QStringLiteral("¿Salir?"), this) != ui::Answer::Yes)
         return;
-    }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 }  // namespace pellavo::feeds

@@ -104,8 +104,10 @@ public:
 
     bool saving() const { return m_saving; }
 
+public slots:
+    void reject() override;
+
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

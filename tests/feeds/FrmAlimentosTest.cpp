@@ -100,6 +100,8 @@ TEST_F(FrmAlimentosTest, CellChecksMarkRowsAndSaveStoresThem) {
         EXPECT_TRUE(s.cmdgrabar->isEnabled());
 
         // Refused values keep the old one.
+        EXPECT_FALSE(s.Report->applyEdit(maiz, FrmAlimentos::ColMs, QStringLiteral("x")));
+        EXPECT_EQ(s.Report->row(maiz).text(FrmAlimentos::ColMs), QStringLiteral("0,850"));
         EXPECT_FALSE(s.Report->applyEdit(maiz, FrmAlimentos::ColPb, QStringLiteral("abc")));
         EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Solo puede ingresar numeros"));
         EXPECT_FALSE(s.Report->applyEdit(maiz, FrmAlimentos::ColRigurosidad, QStringLiteral("11")));
@@ -337,6 +339,9 @@ TEST_F(FrmAlimentosTest, PurchaseBatchesHangUnderTheirFeedAndCannotBeEdited) {
         ASSERT_TRUE(s.Report->applyEdit(soja, FrmAlimentos::ColPb, QStringLiteral("41")));
         messages->pushAnswer(Answer::No);
         EXPECT_FALSE(s.close());
+        messages->pushAnswer(Answer::No);
+        s.reject();  // Escape
+        EXPECT_TRUE(s.isVisible());
         EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"));
         messages->pushAnswer(Answer::Yes);
     });
