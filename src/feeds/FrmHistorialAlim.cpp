@@ -246,7 +246,13 @@ void FrmHistorialAlim::Form_Load() {
     DtHasta->setValue(hoy);
     const qint64 id = G().Id_Alimento_Historial;
     if (id == 0) return;
-    const QVariant desc = conexionPrincipal().scalar(QStringLiteral("select descripcion from alimentos where id = ?"), {id});
+    QVariant desc;
+    try {
+        desc = conexionPrincipal().scalar(QStringLiteral("select descripcion from alimentos where id = ?"), {id});
+    } catch (const VbError& e) {
+        ui::showError(errorPantalla(e, QStringLiteral("Form_Resize"), kScreen), this);
+        return;
+    }
     if (!desc.isValid()) return;
     const int index = CmbAlim->findData(id);
     if (index >= 0) CmbAlim->setCurrentIndex(index);
