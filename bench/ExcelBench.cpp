@@ -3,6 +3,8 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/Globals.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/excel/ExcelExport.h"
@@ -41,15 +43,6 @@ QStringList rowTexts(int r) {
             r % 5 ? QStringLiteral("OK") : QStringLiteral("Revisar")};
 }
 
-void ensureApplication() {
-    if (QApplication::instance()) return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives until the process ends
-}
-
 void BM_ExcelExportTable(benchmark::State& state) {
     G().Separador_Decimal = QStringLiteral(",");
     ui::excel::TextTable table;
@@ -66,7 +59,7 @@ void BM_ExcelExportTable(benchmark::State& state) {
 BENCHMARK(BM_ExcelExportTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ExcelExportReportGrid(benchmark::State& state) {
-    ensureApplication();
+    pellavo::bench::ensureApp();
     G().Separador_Decimal = QStringLiteral(",");
     auto* grid = new ui::ReportGrid;  // lives until the process ends, like the application
     const QStringList caps = captions();

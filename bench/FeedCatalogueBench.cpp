@@ -4,6 +4,8 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "CompanyDataGenerator.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -16,18 +18,8 @@ using namespace pellavo;
 
 namespace {
 
-bool ensureApp() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
-
 void BM_CatalogoAlimentosCarga(benchmark::State& state) {
-    if (!ensureApp()) {
+    if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }

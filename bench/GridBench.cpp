@@ -2,6 +2,8 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/ui/grid/ReportGrid.h"
 
 using pellavo::ui::ReportGrid;
@@ -10,16 +12,6 @@ namespace {
 
 constexpr int kRows = 20000;
 constexpr int kColumns = 12;
-
-bool ensureApp() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 const QStringList& recipes() {
     static const QStringList list = [] {
@@ -50,7 +42,7 @@ void fill(ReportGrid& grid) {
 }
 
 void BM_GridFill(benchmark::State& state) {
-    if (!ensureApp()) {
+    if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }
@@ -69,7 +61,7 @@ void BM_GridFill(benchmark::State& state) {
 BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond);
 
 void BM_GridGroup(benchmark::State& state) {
-    if (!ensureApp()) {
+    if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }
@@ -91,7 +83,7 @@ BENCHMARK(BM_GridGroup)->Unit(benchmark::kMillisecond);
 
 // Sorts alternately by a text column and by a number column.
 void BM_GridSort(benchmark::State& state) {
-    if (!ensureApp()) {
+    if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }

@@ -7,6 +7,8 @@
 #include <QtWidgets/QTreeWidget>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "printing/PrintListView.h"
 #include "printing/PrintSurface.h"
 
@@ -15,16 +17,6 @@ using namespace pellavo::printing;
 namespace {
 
 constexpr int kListRows = 5000;
-
-bool ensureApp() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 // The feed price history's list: hidden id, date, unit, price, state.
 std::unique_ptr<QTreeWidget> priceList() {
@@ -47,7 +39,7 @@ std::unique_ptr<QTreeWidget> priceList() {
 }
 
 void BM_ListToPdf(benchmark::State& state) {
-    if (!ensureApp()) {
+    if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }
@@ -67,7 +59,7 @@ void BM_ListToPdf(benchmark::State& state) {
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_TableToImages(benchmark::State& state) {
-    if (!ensureApp()) {
+    if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }

@@ -5,6 +5,8 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
@@ -17,23 +19,13 @@ using namespace pellavo;
 
 namespace {
 
-bool haveGuiApp() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
-
 }  // namespace
 
 // From an accepted login to the main window on screen with its ribbon, on an
 // up-to-date company database: load (upgrade check, settings, ribbon, status
 // bar), show, first paint.
 static void BM_MainWindowFromLogin(benchmark::State& state) {
-    if (!haveGuiApp()) {
+    if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }

@@ -7,6 +7,8 @@
 #include <QtWidgets/QPushButton>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/login/Credentials.h"
@@ -21,16 +23,6 @@
 using namespace pellavo;
 
 namespace {
-
-bool ensureApp() {
-    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pellavo_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app != nullptr;
-}
 
 // A program folder with a company database at the program's version and
 // one user "admin" / "clave".
@@ -61,7 +53,7 @@ private:
 };
 
 void BM_StartToLoginWindow(benchmark::State& state) {
-    if (!ensureApp()) return state.SkipWithError("no QApplication");
+    if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
     Company company;
     ui::ScopedScriptedMessages script;
     for (auto _ : state) {
@@ -78,7 +70,7 @@ void BM_StartToLoginWindow(benchmark::State& state) {
 BENCHMARK(BM_StartToLoginWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PasswordCheck(benchmark::State& state) {
-    if (!ensureApp()) return state.SkipWithError("no QApplication");
+    if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
     Company company;
     login::AbrirConexionPrincipal();
     for (auto _ : state) {
@@ -91,7 +83,7 @@ void BM_PasswordCheck(benchmark::State& state) {
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AcceptedLoginToMainWindow(benchmark::State& state) {
-    if (!ensureApp()) return state.SkipWithError("no QApplication");
+    if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
     Company company;
     ui::ScopedScriptedMessages script;
     for (auto _ : state) {
