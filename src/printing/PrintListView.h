@@ -37,16 +37,9 @@ QString textoImpresoPor(const QDate& date);
 // Errors go to the caller.
 void Importar_ListView(clsTablePrintL& table, const QAbstractItemView& list, double fitWidth, bool withIcons);
 
-class PrintListView {
+// Header and footer settings shared by the list printers.
+class ListPrintSettings {
 public:
-    PrintListView();
-    ~PrintListView();
-
-    // Prints the list on Printer(). An empty Cerrar ends the job; an Enc that
-    // is not empty is printed as the only header line. Errors are shown in a
-    // message box titled "Error".
-    void ImprimirListView(const QAbstractItemView& ListView, const QString& Cerrar = {}, const QString& Enc = {});
-
     bool AjustarColumnas() const { return m_ajustarColumnas; }
     void setAjustarColumnas(bool vNewValue) { m_ajustarColumnas = vNewValue; }
     int Orientacion() const { return m_orientacion; }
@@ -69,6 +62,31 @@ public:
     void setTextPiePagina(const QString& vNewValue) { m_textPiePagina = vNewValue; }
     quint8 SizePiePagina() const { return m_sizePiePagina; }
     void setSizePiePagina(quint8 vNewValue) { m_sizePiePagina = vNewValue; }
+
+protected:
+    bool m_ajustarColumnas = false;
+    int m_orientacion = 0;
+    QString m_textEncabezado1;
+    QString m_textEncabezado2;
+    qint64 m_colorEncabezado1 = 0;
+    qint64 m_colorEncabezado2 = 0;
+    quint8 m_sizeEncabezado1 = 0;
+    quint8 m_sizeEncabezado2 = 0;
+    qint64 m_colorPiePagina = 0;
+    QString m_textPiePagina;
+    quint8 m_sizePiePagina = 0;
+};
+
+class PrintListView : public ListPrintSettings {
+public:
+    PrintListView();
+    ~PrintListView();
+
+    // Prints the list on Printer(). An empty Cerrar ends the job; an Enc that
+    // is not empty is printed as the only header line. Errors are shown in a
+    // message box titled "Error".
+    void ImprimirListView(const QAbstractItemView& ListView, const QString& Cerrar = {}, const QString& Enc = {});
+
     bool PrinterIconos() const { return m_printerIconos; }
     void setPrinterIconos(bool vNewValue) { m_printerIconos = vNewValue; }
 
@@ -80,23 +98,12 @@ private:
     void CTPL_NewPage(PrintSurface& objOutput, bool& TopMarginAlreadySet, bool& bCancel, int lLastPrintedRow);
 
     std::unique_ptr<clsTablePrintL> CTPL;
-    bool m_ajustarColumnas = false;
-    int m_orientacion = 0;
-    QString m_textEncabezado1;
-    QString m_textEncabezado2;
-    qint64 m_colorEncabezado1 = 0;
-    qint64 m_colorEncabezado2 = 0;
-    quint8 m_sizeEncabezado1 = 0;
-    quint8 m_sizeEncabezado2 = 0;
-    qint64 m_colorPiePagina = 0;
-    QString m_textPiePagina;
-    quint8 m_sizePiePagina = 0;
     bool m_printerIconos = false;
 };
 
 // The same header and footer settings for a table printer the caller owns
 // and draws: it starts a new printer page at each of its page breaks.
-class PrinterFlex {
+class PrinterFlex : public ListPrintSettings {
 public:
     // The table printer whose page breaks this object handles.
     std::shared_ptr<clsTablePrint> cTP() const { return m_cTP; }
@@ -106,42 +113,8 @@ public:
     // text that is not empty, then 250 twips more when either was.
     void Imprimir_Encabezado();
 
-    bool AjustarColumnas() const { return m_ajustarColumnas; }
-    void setAjustarColumnas(bool vNewValue) { m_ajustarColumnas = vNewValue; }
-    int Orientacion() const { return m_orientacion; }
-    void setOrientacion(int vNewValue) { m_orientacion = vNewValue; }
-    QString TextEncabezado1() const { return m_textEncabezado1; }
-    void setTextEncabezado1(const QString& vNewValue) { m_textEncabezado1 = vNewValue; }
-    QString TextEncabezado2() const { return m_textEncabezado2; }
-    void setTextEncabezado2(const QString& vNewValue) { m_textEncabezado2 = vNewValue; }
-    qint64 ColorEncabezado1() const { return m_colorEncabezado1; }
-    void setColorEncabezado1(qint64 vNewValue) { m_colorEncabezado1 = vNewValue; }
-    qint64 ColorEncabezado2() const { return m_colorEncabezado2; }
-    void setColorEncabezado2(qint64 vNewValue) { m_colorEncabezado2 = vNewValue; }
-    quint8 SizeEncabezado1() const { return m_sizeEncabezado1; }
-    void setSizeEncabezado1(quint8 vNewValue) { m_sizeEncabezado1 = vNewValue; }
-    quint8 SizeEncabezado2() const { return m_sizeEncabezado2; }
-    void setSizeEncabezado2(quint8 vNewValue) { m_sizeEncabezado2 = vNewValue; }
-    qint64 ColorPiePagina() const { return m_colorPiePagina; }
-    void setColorPiePagina(qint64 vNewValue) { m_colorPiePagina = vNewValue; }
-    QString TextPiePagina() const { return m_textPiePagina; }
-    void setTextPiePagina(const QString& vNewValue) { m_textPiePagina = vNewValue; }
-    quint8 SizePiePagina() const { return m_sizePiePagina; }
-    void setSizePiePagina(quint8 vNewValue) { m_sizePiePagina = vNewValue; }
-
 private:
     std::shared_ptr<clsTablePrint> m_cTP;
-    bool m_ajustarColumnas = false;
-    int m_orientacion = 0;
-    QString m_textEncabezado1;
-    QString m_textEncabezado2;
-    qint64 m_colorEncabezado1 = 0;
-    qint64 m_colorEncabezado2 = 0;
-    quint8 m_sizeEncabezado1 = 0;
-    quint8 m_sizeEncabezado2 = 0;
-    qint64 m_colorPiePagina = 0;
-    QString m_textPiePagina;
-    quint8 m_sizePiePagina = 0;
 };
 
 }  // namespace pellavo::printing
