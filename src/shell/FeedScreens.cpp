@@ -1,6 +1,7 @@
 #include "shell/FeedScreens.h"
 
 #include "feeds/FrmAlimentos.h"
+#include "feeds/FrmConcentrados.h"
 #include "feeds/FrmHistorialAlim.h"
 #include "feeds/FrmPrecioLeche.h"
 #include "shell/Dispatch.h"
@@ -29,6 +30,13 @@ void registerFeedScreens() {
     feeds::setStockCatalogo(&stockDeAlimentos);
     registerScreen(QStringLiteral("carali"), [](QWidget* owner) -> QWidget* { return new feeds::FrmAlimentos(owner); },
                    ShowMode::Modal);
+    feeds::setStockConcentrado([](db::Connection& conn, qint64 id, bool mezcla) {
+        double saldo = 0, precio = 0;
+        stock::Comprobar_Stock(conn, 0, mezcla ? 0 : double(id), mezcla ? double(id) : 0, saldo, QString(), precio);
+        return saldo;
+    });
+    registerScreen(QStringLiteral("caralicon"),
+                   [](QWidget* owner) -> QWidget* { return new feeds::FrmConcentrados(owner); }, ShowMode::Modal);
     registerScreen(QStringLiteral("prelec"), [](QWidget* owner) -> QWidget* { return new feeds::FrmPrecioLeche(owner); },
                    ShowMode::ToolWindow);
     registerScreen(QStringLiteral("hispre"),

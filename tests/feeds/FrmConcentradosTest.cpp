@@ -1,0 +1,334 @@
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include "ScreenFixture.h"
+#include "core/ui/excel/XlsxReader.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "feeds/FeedHistoryPanel.h"
+#include "feeds/FrmConcentrados.h"
+
+using namespace pellavo;
+using feeds::FrmConcentrados;
+using Answer = ui::Answer;
+using K = FrmConcentrados;
+
+namespace {
+
+// Feeds Maiz (ms 0,90, price 100), Soja (0,50, 100) and "Afrechillo d'trigo"
+// (0,88, 80); the concentrate Nucleo (ms 0,50, 0 % added) of Maiz and Soja
+// half each, and Engorde (10 % added) made of Nucleo.
+class FrmConcentradosTest : public test::FeedScreenTest {
+protected:
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        conn().execute(QStringLiteral("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, adicionado) "
+                                      "values (2, 'Maiz', 0.9, -1, 0, 0, 0), (3, 'Soja', 0.5, -1, 0, 0, 0), "
+                                      "(4, 'Afrechillo d''trigo', 0.88, -1, 0, 0, 0), (5, 'Nucleo', 0.5, 0, -1, -1, 0), "
+                                      "(6, 'Engorde', 0.5, 0, -1, -1, 10)"));
+        conn().execute(QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente) values "
+                                      "(2, ?, 3, 100, -1), (3, ?, 3, 100, -1), (4, ?, 3, 80, -1)"),
+                       {QDate(2026, 1, 1), QDate(2026, 1, 1), QDate(2026, 1, 1)});
+        conn().execute(QStringLiteral("insert into detalle_concentrado (id_con, id_ali, prop, orden, prop_ms) values "
+                                      "(5, 2, 50, 1, 0), (5, 3, 50, 2, 0), (6, 5, 100, 1, 0)"));
+    }
+    static int rowOf(ui::ReportGrid& g, const QString& desc, int col = K::ColDescripcion) {
+        for (int i = 0; i < g.rowCount(); ++i)
+            if (g.row(i).text(col) == desc) return i;
+        return -1;
+    }
+    static void pick(FrmConcentrados& s, const QString& desc) {
+        s.Report->clearSelection();
+        s.Report->row(rowOf(*s.Report, desc)).setSelected(true);
+        s.Mostrar_Detalles();
+    }
+    // Types a component and its share on a line of the composition grid.
+    static void linea(FrmConcentrados& s, int row, const QString& ali, const QString& col, int column) {
+        ASSERT_TRUE(s.ReportA->applyEdit(row, K::AAlimento, ali));
+        ASSERT_TRUE(s.ReportA->applyEdit(row, column, col));
+    }
+    QVariant stored(const QString& sql, const db::Params& p = {}) { return conn().scalar(sql, p); }
+};
+
+TEST_F(FrmConcentradosTest, ListShowsPriceDryMatterStateAndComponents) {
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        ASSERT_EQ(s.Report->recordCount(), 2);
+        EXPECT_EQ(s.Report->record(0)->text(K::ColDescripcion), QStringLiteral("Engorde"));
+        ui::ReportRecord* nucleo = s.Report->record(1);
+        EXPECT_EQ(nucleo->text(K::ColPrecio), QStringLiteral("100,00"));
+        EXPECT_EQ(nucleo->text(K::ColMs), QStringLiteral("0,500"));
+        EXPECT_EQ(nucleo->text(K::ColEstado), QStringLiteral("ACTIVO"));
+        ASSERT_EQ(nucleo->childCount(), 2);
+        EXPECT_EQ(nucleo->child(0)->text(1), QStringLiteral("Maiz"));
+        EXPECT_EQ(nucleo->child(0)->text(4), QStringLiteral("0,900"));
+        // A nested concentrate is priced from its own composition, plus 10 %.
+        EXPECT_EQ(s.Report->record(0)->text(K::ColPrecio), QStringLiteral("110,00"));
+        EXPECT_FALSE(s.CmdModificar->isEnabled());
+        EXPECT_FALSE(s.cmdborrar->isEnabled());
+        EXPECT_FALSE(s.FrConcentrado->isVisible());
+
+        pick(s, QStringLiteral("Nucleo"));
+        EXPECT_EQ(s.Id_Concentrado, 5);
+        EXPECT_FALSE(s.ChInactivo->isChecked());
+        EXPECT_EQ(s.TxtDes->text(), QStringLiteral("Nucleo"));
+        EXPECT_EQ(s.txtPre->text(), QStringLiteral("100,000"));
+        ASSERT_EQ(s.ReportA->recordCount(), 2);
+        EXPECT_EQ(s.ReportA->record(1)->text(K::AOrden), QStringLiteral("2"));
+        EXPECT_EQ(s.ReportA->column(K::AProp)->footerText(), QStringLiteral("100,00"));
+        EXPECT_TRUE(s.CmdModificar->isEnabled());
+
+        // A component row keeps the current concentrate and turns modify and delete off.
+        s.Report->row(rowOf(*s.Report, QStringLiteral("Nucleo"))).setExpanded(true);
+        s.Report->clearSelection();
+        s.Report->row(rowOf(*s.Report, QStringLiteral("Maiz"))).setSelected(true);
+        s.Mostrar_Detalles();
+        EXPECT_EQ(s.Id_Concentrado, 5);
+        EXPECT_FALSE(s.CmdModificar->isEnabled());
+        EXPECT_FALSE(s.cmdborrar->isEnabled());
+    });
+}
+
+TEST_F(FrmConcentradosTest, AddAsFedFromFeedAndConcentrateSavesDryMatterAndSelectsById) {
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        s.cmdagregar_Click();
+        EXPECT_TRUE(s.FrConcentrado->isVisible());
+        EXPECT_EQ(s.Modo_Edicion, QStringLiteral("agregar"));
+        ASSERT_EQ(s.ReportA->recordCount(), 1);
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AOrden), QStringLiteral("1"));
+        EXPECT_EQ(s.ReportA->column(K::AAlimento)->choices().size(), 6u);  // water too
+        EXPECT_EQ(s.TxtPor->text(), QStringLiteral("7"));
+        for (QPushButton* b : {s.cmdagregar, s.CmdImprimir, s.CmdModificar, s.cmdborrar}) EXPECT_FALSE(b->isEnabled());
+
+        s.TxtDes->setText(QStringLiteral("Mezcla d'engorde"));
+        linea(s, 0, QStringLiteral("Maiz"), QStringLiteral("60"), K::AProp);
+        s.ReportA_ItemButtonClick(0, K::AKgTc);  // insert below
+        ASSERT_EQ(s.ReportA->rowCount(), 2);
+        EXPECT_EQ(s.ReportA->row(1).text(K::AOrden), QStringLiteral("2"));
+        linea(s, 1, QStringLiteral("Nucleo"), QStringLiteral("40"), K::AProp);
+        EXPECT_EQ(s.ReportA->row(1).text(K::APrecio), QStringLiteral("100,00"));
+        EXPECT_EQ(s.ReportA->column(K::AProp)->footerText(), QStringLiteral("100,00"));
+        EXPECT_DOUBLE_EQ(s.Total_Costo, 10000);
+        EXPECT_EQ(s.txtPre->text(), QStringLiteral("107,000"));
+
+        // The same feed twice is refused and the line emptied.
+        s.ReportA_ItemButtonClick(1, K::AKgTc);
+        EXPECT_FALSE(s.ReportA->applyEdit(2, K::AAlimento, QStringLiteral("Maiz")));
+        EXPECT_EQ(messages->calls(ui::ScriptedMessages::Kind::MsgBox).last().title,
+                  QStringLiteral("Alimento ya esta agregado"));
+        EXPECT_EQ(s.txtPre->text(), QStringLiteral("107,000"));
+        s.ReportA_ItemButtonClick(2, K::AMs);  // delete it again
+        ASSERT_EQ(s.ReportA->rowCount(), 2);
+
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_FALSE(s.FrConcentrado->isVisible());
+        EXPECT_TRUE(s.Modo_Edicion.isEmpty());
+        const qint64 id = stored(QStringLiteral("select id from alimentos where descripcion = ?"),
+                                 {QStringLiteral("Mezcla d'engorde")}).toLongLong();
+        ASSERT_GT(id, 6);
+        EXPECT_EQ(s.Id_Concentrado, id);
+        const QList<int> sel = s.Report->selectedRows();
+        ASSERT_EQ(sel.size(), 1);
+        EXPECT_EQ(s.Report->row(sel[0]).text(K::ColId).toLongLong(), id);
+        EXPECT_TRUE(s.CmdModificar->isEnabled());
+        EXPECT_TRUE(s.cmdborrar->isEnabled());
+        EXPECT_EQ(s.Report->row(sel[0]).text(K::ColPrecio), QStringLiteral("107,00"));
+
+        // Modify straight away: the same dry matter is stored again.
+        s.Mostrar_Detalles();
+        s.CmdModificar_Click();
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(s.Id_Concentrado, id);
+    });
+    EXPECT_NEAR(stored(QStringLiteral("select ms from alimentos where descripcion = 'Mezcla d''engorde'")).toDouble(),
+                0.74, 1e-9);
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado d, alimentos a where a.id = d.id_con and "
+                                    "a.descripcion = 'Mezcla d''engorde'")).toInt(), 2);
+    EXPECT_EQ(stored(QStringLiteral("select adicionado from alimentos where descripcion = 'Mezcla d''engorde'")).toDouble(), 7.0);
+}
+
+TEST_F(FrmConcentradosTest, DryMatterModeSharesFromKgMs) {
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        s.cmdagregar_Click();
+        s.TxtDes->setText(QStringLiteral("Seco"));
+        linea(s, 0, QStringLiteral("Afrechillo d'trigo"), QStringLiteral("44"), K::AKgMs);
+        EXPECT_EQ(s.ReportA->row(0).text(K::AKgTc), QStringLiteral("50,00"));
+        EXPECT_EQ(s.ReportA->row(0).text(K::AProp), QStringLiteral("100,00"));
+        s.ReportA_ItemButtonClick(0, K::AKgTc);
+        linea(s, 1, QStringLiteral("Maiz"), QStringLiteral("135"), K::AKgMs);
+        EXPECT_EQ(s.ReportA->row(1).text(K::AKgTc), QStringLiteral("150,00"));
+        EXPECT_EQ(s.ReportA->row(0).text(K::AProp), QStringLiteral("25,00"));
+        EXPECT_EQ(s.ReportA->row(1).text(K::AProp), QStringLiteral("75,00"));
+        EXPECT_EQ(s.ReportA->column(K::AKgMs)->footerText(), QStringLiteral("179,00"));
+
+        // Typing 50 over a share of 25 doubles its Kg MS.
+        ASSERT_TRUE(s.ReportA->applyEdit(0, K::AProp, QStringLiteral("50")));
+        EXPECT_EQ(s.ReportA->row(0).text(K::AKgMs), QStringLiteral("88,00"));
+
+        // Deleting a line with Kg MS shares the rest out again.
+        s.ReportA_ItemButtonClick(0, K::AMs);
+        ASSERT_EQ(s.ReportA->rowCount(), 1);
+        EXPECT_EQ(s.ReportA->row(0).text(K::AProp), QStringLiteral("100,00"));
+        EXPECT_EQ(s.ReportA->row(0).text(K::AOrden), QStringLiteral("1"));
+        // The line keeps the cost of its last own edit (share 75).
+        EXPECT_EQ(s.txtPre->text(), QStringLiteral("80,250"));
+
+        s.TxtPor->clear();
+        s.TxtPor_LostFocus();
+        EXPECT_EQ(s.TxtPor->text(), QStringLiteral("0"));
+        EXPECT_EQ(s.txtPre->text(), QStringLiteral("75,000"));
+
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+    });
+    EXPECT_NEAR(stored(QStringLiteral("select ms from alimentos where descripcion = 'Seco'")).toDouble(), 0.9, 1e-9);
+    EXPECT_EQ(stored(QStringLiteral("select d.prop_ms from detalle_concentrado d, alimentos a where a.id = d.id_con and "
+                                    "a.descripcion = 'Seco'")).toDouble(), 135.0);
+}
+
+TEST_F(FrmConcentradosTest, SaveRefusesCyclesEmptyNamesBlankLinesAndDeactivationInUse) {
+    conn().execute(QStringLiteral("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) "
+                                  "values (1, 'Recria', ?, 0, 0, 0)"), {QDate(2026, 1, 1)});
+    conn().execute(QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
+                                  "no_modif) values (1, 5, 5, 100, 1, 4.4, 100, 0)"));
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        pick(s, QStringLiteral("Nucleo"));
+        s.CmdModificar_Click();
+        EXPECT_EQ(s.Modo_Edicion, QStringLiteral("modificar"));
+        for (const char* ciclo : {"Engorde", "Nucleo"}) {  // through another, and directly
+            s.ReportA_ItemButtonClick(1, K::AKgTc);
+            linea(s, 2, QString::fromLatin1(ciclo), QStringLiteral("10"), K::AProp);
+            s.CmdGrabar_Click();
+            EXPECT_TRUE(messages->messageTexts().last().startsWith(QStringLiteral("Un concentrado no puede contenerse")))
+                << ciclo;
+            EXPECT_TRUE(s.FrConcentrado->isVisible());
+            s.ReportA_ItemButtonClick(2, K::AMs);
+        }
+
+        // A blank line fails the save and changes nothing.
+        s.ReportA_ItemButtonClick(1, K::AKgTc);
+        s.CmdGrabar_Click();
+        EXPECT_TRUE(messages->messageTexts().last().contains(QStringLiteral("CmdGrabar_Click")));
+        s.ReportA_ItemButtonClick(2, K::AMs);
+
+        // Used by a recipe: cannot be deactivated.
+        s.ChInactivo->setChecked(true);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(),
+                  QStringLiteral("no puede guardar esta mezcla como desactivada, ya que es parte de una receta"));
+        s.ChInactivo->setChecked(false);
+
+        // No at the question keeps the editor as it is.
+        s.TxtDes->setText(QStringLiteral("Nucleo nuevo"));
+        messages->pushAnswer(Answer::No);
+        s.CmdGrabar_Click();
+        EXPECT_TRUE(s.FrConcentrado->isVisible());
+
+        s.TxtDes->clear();
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("El campo Descripcion no puede ser nulo"));
+
+        s.cmdcancelar_Click();
+        EXPECT_FALSE(s.FrConcentrado->isVisible());
+        EXPECT_TRUE(s.Modo_Edicion.isEmpty());
+        EXPECT_TRUE(s.TxtPor->text().isEmpty());
+        EXPECT_TRUE(s.cmdagregar->isEnabled());
+        EXPECT_FALSE(s.CmdModificar->isEnabled());
+        EXPECT_EQ(s.ReportA->recordCount(), 2);  // the grid keeps its lines
+    });
+    EXPECT_EQ(messages->unusedAnswers(), 0);
+    EXPECT_EQ(stored(QStringLiteral("select descripcion from alimentos where id = 5")).toString(), QStringLiteral("Nucleo"));
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado where id_con = 5")).toInt(), 2);
+}
+
+TEST_F(FrmConcentradosTest, DeleteIsGuardedAndTakesTheCompositionAlong) {
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        pick(s, QStringLiteral("Nucleo"));
+        messages->pushAnswer(Answer::Yes);
+        s.cmdborrar_Click();
+        const auto last = messages->calls(ui::ScriptedMessages::Kind::MsgBox).last();
+        EXPECT_EQ(last.title, QStringLiteral("No se puede eliminar el Concentrado Nucleo"));
+        EXPECT_TRUE(last.text.contains(QStringLiteral("Engorde"))) << last.text.toStdString();
+
+        pick(s, QStringLiteral("Engorde"));
+        messages->pushAnswer(Answer::No);
+        s.cmdborrar_Click();
+        EXPECT_EQ(s.Report->recordCount(), 2);
+        messages->pushAnswer(Answer::Yes);
+        s.cmdborrar_Click();
+        EXPECT_EQ(s.Report->recordCount(), 1);
+        EXPECT_FALSE(s.cmdborrar->isEnabled());
+    });
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from alimentos where id = 6")).toInt(), 0);
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado where id_con = 6")).toInt(), 0);
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado where id_con = 5")).toInt(), 2);
+}
+
+TEST_F(FrmConcentradosTest, HistoryPanelListsAndRewritesMixCopies) {
+    const QDate hoy = QDate::currentDate();
+    conn().execute(QStringLiteral("insert into prescripcion (id, fecha) values (1, ?), (2, ?), (3, ?)"),
+                   {hoy.addDays(-10), hoy, hoy.addYears(-2)});
+    conn().execute(QStringLiteral("insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo, precio, MS) "
+                                  "values (1, 5, 'Nucleo', 'Mezcla', 10, 0.5), (2, 5, 'Nucleo', 'Mezcla', 12.3456, 0.5), "
+                                  "(3, 5, 'Nucleo', 'Mezcla', 9, 0.5), (2, 5, 'Nucleo', 'Concentrado', 99, 0.5)"));
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        pick(s, QStringLiteral("Nucleo"));
+        s.CmdHistorial_Click();
+        feeds::FeedHistoryPanel& p = *s.FRMatSec;
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(G().Id_Alimento_Historial, 5);
+        ASSERT_EQ(p.ReportH->rowCount(), 2);
+        EXPECT_EQ(p.ReportH->row(0).text(2), QStringLiteral("12,35"));
+
+        p.txtPrecio->setText(QStringLiteral("abc"));
+        messages->pushAnswer(Answer::Yes);
+        p.cmdModif_Click();
+        EXPECT_EQ(p.ReportH->row(0).text(2), QStringLiteral("12,35"));
+
+        p.txtPrecio->setText(QStringLiteral("20"));
+        p.TxtMs->clear();
+        messages->pushAnswer(Answer::Yes);
+        p.cmdModif_Click();
+        EXPECT_EQ(p.ReportH->row(1).text(2), QStringLiteral("20,00"));
+
+        // Another concentrate while the panel is up reloads it.
+        s.Report->clearSelection();
+        s.Report->row(rowOf(*s.Report, QStringLiteral("Engorde"))).setSelected(true);
+        EXPECT_EQ(p.ReportH->rowCount(), 0);
+    });
+    auto precio = [&](int presc, const char* tipo) {
+        return stored(QStringLiteral("select precio from prescripcion_alimentos where id_prescripcion = ? and Tipo = ?"),
+                      {presc, QString::fromLatin1(tipo)}).toDouble();
+    };
+    EXPECT_EQ(precio(1, "Mezcla"), 20.0);
+    EXPECT_EQ(precio(3, "Mezcla"), 9.0);
+    EXPECT_EQ(precio(2, "Concentrado"), 99.0);
+}
+
+TEST_F(FrmConcentradosTest, ListPrintsToPdfAndExportsToXlsx) {
+    const QString xlsx = m_dir.file(QStringLiteral("concentrados.xlsx"));
+    const QString pdf = m_dir.file(QStringLiteral("concentrados.pdf"));
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        messages->pushPath(xlsx);
+        s.CmdExportar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral(" Datos exportados en ") + xlsx);
+        s.vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(pdf)); };
+        s.CmdImprimir_Click();
+        EXPECT_EQ(s.Report->printHeader(), QStringLiteral("Concentrados"));
+        EXPECT_TRUE(s.Report->printFooterLeft().startsWith(QStringLiteral("Velnor - ")));
+    });
+    ui::excel::XlsxReader reader(xlsx);
+    const ui::excel::XlsxSheet sheet = reader.sheet(0);
+    bool found = false;
+    for (int r = 1; r <= sheet.rowCount(); ++r)
+        for (int c = 1; c <= sheet.columnCount(); ++c) found = found || sheet.value(r, c).toString() == QLatin1String("Nucleo");
+    EXPECT_TRUE(found);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+}  // namespace
