@@ -1,5 +1,7 @@
 #include "feeds/FrmConcentrados.h"
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -628,9 +630,14 @@ void FrmConcentrados::ReportA_ItemButtonClick(int row, int column) {
         QVariantList v;
         for (int i = 0; i < 9; ++i) v << QString();
         v << QString();
+        // Numbered in display order with the new line right below the clicked one.
+        std::vector<ui::ReportRecord*> vista;
+        for (int i = 0; i < ReportA->rowCount(); ++i)
+            if (ui::ReportRecord* r = ReportA->row(i).record()) vista.push_back(r);
         agregarLinea(rec->index() + 1, v);
-        ReportA->populate();
-        renumerar();
+        ui::ReportRecord* nueva = ReportA->record(rec->index() + 1);
+        vista.insert(std::find(vista.begin(), vista.end(), rec) + 1, nueva);
+        for (size_t i = 0; i < vista.size(); ++i) vista[i]->item(AOrden)->setValue(int(i + 1));
         ReportA->populate();
     }
     Totalizar_Detalle();
@@ -733,7 +740,7 @@ void FrmConcentrados::CmdGrabar_Click() {
                 throw VbError(err::TypeMismatch, QStringLiteral("La fila ") + QString::number(i + 1) +
                                                      QStringLiteral(" del detalle no tiene alimento"));
             const QString p = rec->text(AProp).trimmed();
-            if (!p.isEmpty() && !IsNumeric(p))
+            if (p.isEmpty() || !IsNumeric(p))
                 throw VbError(err::TypeMismatch, QStringLiteral("No coinciden los tipos"));
             lineas.push_back({ali, numero(p), numero(rec->text(AKgMs)), rec->text(AOrden).toInt()});
             componentes << ali;

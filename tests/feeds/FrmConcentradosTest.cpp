@@ -331,4 +331,54 @@ TEST_F(FrmConcentradosTest, ListPrintsToPdfAndExportsToXlsx) {
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
+TEST_F(FrmConcentradosTest, LinesInsertMoveAndRenumber) {
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        s.cmdagregar_Click();
+        linea(s, 0, QStringLiteral("Maiz"), QStringLiteral("10"), K::AProp);
+        s.ReportA_ItemButtonClick(0, K::AKgTc);
+        linea(s, 1, QStringLiteral("Soja"), QStringLiteral("20"), K::AProp);
+        s.ReportA_ItemButtonClick(1, K::AKgTc);
+        linea(s, 2, QStringLiteral("Nucleo"), QStringLiteral("30"), K::AProp);
+        // Inserting below the second of three: four lines, the new one third.
+        s.ReportA_ItemButtonClick(1, K::AKgTc);
+        ASSERT_EQ(s.ReportA->rowCount(), 4);
+        EXPECT_TRUE(s.ReportA->row(2).text(K::AAlimento).isEmpty());
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(s.ReportA->row(i).text(K::AOrden), QString::number(i + 1));
+        linea(s, 2, QStringLiteral("Engorde"), QStringLiteral("40"), K::AProp);
+
+        // Up on the first line changes nothing; up on the third swaps it with the second.
+        s.ReportA->clearSelection();
+        s.ReportA->row(0).setSelected(true);
+        s.Mover(true);
+        EXPECT_EQ(s.ReportA->row(0).text(K::AAlimento), QStringLiteral("Maiz"));
+        s.ReportA->clearSelection();
+        s.ReportA->row(2).setSelected(true);
+        s.Mover(true);
+        QStringList orden;
+        for (int i = 0; i < 4; ++i) orden << s.ReportA->row(i).text(K::AAlimento);
+        EXPECT_EQ(orden, (QStringList{"Maiz", "Engorde", "Soja", "Nucleo"}));
+        s.ReportA->clearSelection();
+        s.ReportA->row(3).setSelected(true);
+        s.Mover(false);  // the last line stays last
+        EXPECT_EQ(s.ReportA->row(3).text(K::AAlimento), QStringLiteral("Nucleo"));
+        EXPECT_EQ(s.ReportA->column(K::AProp)->footerText(), QStringLiteral("100,00"));
+
+        // A line with a feed and no share fails the save.
+        s.TxtDes->setText(QStringLiteral("Cuatro"));
+        ASSERT_TRUE(s.ReportA->applyEdit(3, K::AProp, QStringLiteral("x")) == false);
+        s.ReportA_ItemButtonClick(3, K::AKgTc);
+        ASSERT_TRUE(s.ReportA->applyEdit(4, K::AAlimento, QStringLiteral("Afrechillo d'trigo")));
+        EXPECT_EQ(s.ReportA->row(4).text(K::ACosto), QStringLiteral("0,00"));
+        s.CmdGrabar_Click();
+        EXPECT_TRUE(messages->messageTexts().last().contains(QStringLiteral("CmdGrabar_Click")));
+        s.ReportA_ItemButtonClick(4, K::AMs);
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+    });
+    EXPECT_EQ(stored(QStringLiteral("select d.orden from detalle_concentrado d, alimentos a where a.id = d.id_con and "
+                                    "a.descripcion = 'Cuatro' and d.id_ali = 6")).toInt(), 2);
+    EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado d, alimentos a where a.id = d.id_con and "
+                                    "a.descripcion = 'Cuatro'")).toInt(), 4);
+}
+
 }  // namespace
