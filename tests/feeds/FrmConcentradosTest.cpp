@@ -1,4 +1,5 @@
 #include <QtCore/QFileInfo>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -379,6 +380,28 @@ TEST_F(FrmConcentradosTest, LinesInsertMoveAndRenumber) {
                                     "a.descripcion = 'Cuatro' and d.id_ali = 6")).toInt(), 2);
     EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado d, alimentos a where a.id = d.id_con and "
                                     "a.descripcion = 'Cuatro'")).toInt(), 4);
+}
+
+TEST_F(FrmConcentradosTest, NumberBoxesFilterKeysAndFillEmptyWithZero) {
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        s.cmdagregar_Click();
+        s.TxtPor->clear();
+        auto tecla = [&](QWidget* w, QChar c) {
+            QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w, &ev);
+        };
+        tecla(s.TxtPor, QLatin1Char('a'));
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Solo Puede Ingresar Numeros"));
+        for (QChar c : QStringLiteral("7.5")) tecla(s.TxtPor, c);
+        EXPECT_EQ(s.TxtPor->text(), QStringLiteral("7,5"));
+        s.TxTTot->clear();
+        s.TxTTot_LostFocus();
+        EXPECT_EQ(s.TxTTot->text(), QStringLiteral("0"));
+        s.TxtPor->clear();
+        s.TxtPor_LostFocus();
+        EXPECT_EQ(s.TxtPor->text(), QStringLiteral("0"));
+        EXPECT_EQ(s.txtPre->text(), QStringLiteral("0"));  // no shares yet
+    });
 }
 
 }  // namespace
