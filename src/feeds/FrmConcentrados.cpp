@@ -780,6 +780,8 @@ void FrmConcentrados::CmdGrabar_Click() {
             if (id == 0)
                 id = conn.scalar(QStringLiteral("select id from alimentos where concentrado = -1 order by id desc")).toLongLong();
         } else {
+            if (conn.scalar(QStringLiteral("select count(*) from alimentos where id = ?"), {id}).toLongLong() == 0)
+                throw VbError(err::InvalidProcedureCall, QStringLiteral("No existe el concentrado ") + QString::number(id));
             conn.execute(QStringLiteral("update alimentos set descripcion = ?, ms = ?, Consumo = ?, adicionado = ?, fec_mod = ?, "
                                         "Observacion = ?, mezcla = ?, Total = ?, inactivo = ?, concentrado = -1 where id = ?"),
                          p << id);
@@ -839,6 +841,8 @@ void FrmConcentrados::cmdborrar_Click() {
         return;
     }
     Id_Concentrado = 0;
+    FrConcentrado->hide();
+    Modo_Edicion.clear();
     Cargar_Conc();
     ui::Limpiar_Controles(this);
     prepararGrilla();

@@ -257,6 +257,7 @@ TEST_F(FrmConcentradosTest, DeleteIsGuardedAndTakesTheCompositionAlong) {
         EXPECT_TRUE(last.text.contains(QStringLiteral("Engorde"))) << last.text.toStdString();
 
         pick(s, QStringLiteral("Engorde"));
+        s.CmdModificar_Click();  // deleting from the open editor closes it
         messages->pushAnswer(Answer::No);
         s.cmdborrar_Click();
         EXPECT_EQ(s.Report->recordCount(), 2);
@@ -264,6 +265,8 @@ TEST_F(FrmConcentradosTest, DeleteIsGuardedAndTakesTheCompositionAlong) {
         s.cmdborrar_Click();
         EXPECT_EQ(s.Report->recordCount(), 1);
         EXPECT_FALSE(s.cmdborrar->isEnabled());
+        EXPECT_FALSE(s.FrConcentrado->isVisible());
+        EXPECT_TRUE(s.Modo_Edicion.isEmpty());
     });
     EXPECT_EQ(stored(QStringLiteral("select count(*) from alimentos where id = 6")).toInt(), 0);
     EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado where id_con = 6")).toInt(), 0);
