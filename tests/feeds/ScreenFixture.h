@@ -2,6 +2,7 @@
 // registered; screens are opened through their ribbon keys.
 #pragma once
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <functional>
 
@@ -38,10 +39,15 @@ protected:
     template <class Screen>
     void openModal(const QString& key, const std::function<void(Screen&)>& drive) {
         bool driven = false;
-        // Not at once: loading screens let pending events run while they load.
-        QTimer::singleShot(50, [&] {
-            auto* s = qobject_cast<Screen*>(window().lastScreen());
-            ASSERT_NE(s, nullptr);
+        // Drives the screen once it is up as the modal one: loading screens
+        // let pending events run while they load, so a fixed delay may fire
+        // before the screen is shown on a busy machine.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* s = qobject_cast<Screen*>(QApplication::activeModalWidget());
+            if (!s || !s->isVisible()) return;
+            poll.stop();
             driven = true;
             struct Closer {
                 Screen* s;
@@ -49,7 +55,9 @@ protected:
             } closer{s};
             drive(*s);
         });
+        poll.start();
         window().Execute(keyed(key));
+        poll.stop();
         EXPECT_TRUE(driven);
     }
 };
