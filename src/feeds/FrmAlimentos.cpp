@@ -25,6 +25,7 @@
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
+#include "core/ui/grid/CompanyPrint.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
@@ -623,35 +624,15 @@ void FrmAlimentos::CmdHistorial_Click() {
 
 void FrmAlimentos::CmdExportar_Click() {
     try {
-        if (m_exportPath.isEmpty()) m_exportPath = programFile(QStringLiteral("Alimentos.xlsx"));
-        const QString path = ui::cancelIsError(ui::messages().saveFile(QStringLiteral("Seleccione la carpeta de destino"),
-                                                                       m_exportPath,
-                                                                       ui::qtFileFilter(QStringLiteral("[Archivos XLSX]|*.xlsx")),
-                                                                       this));
-        m_exportPath = path;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = ui::ExportarReport_Excel(path, *Report);
-        QApplication::restoreOverrideCursor();
-        if (ok)
-            ui::MsgBox(QStringLiteral(" Datos exportados en ") + path, ui::Buttons::Ok, ui::Icon::Information,
-                       kProgramTitle, this);
+        ui::exportarGrilla(*Report, m_exportPath, QStringLiteral("Alimentos.xlsx"), this);
     } catch (const VbError& e) {
-        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
     }
 }
 
 void FrmAlimentos::CmdImprimir_Click() {
     try {
-        Report->setPrintHeader(QStringLiteral("Alimentos"));
-        QFont f = Report->printHeaderFont();
-        f.setBold(true);
-        f.setPointSize(12);
-        Report->setPrintHeaderFont(f);
-        const Globals& g = G();
-        Report->setPrintFooter(QStringLiteral("Velnor - ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
-                               texto(g.Nombre_Empresa) + QStringLiteral(" - ") + texto(g.Direccion_Empresa) +
-                                   QStringLiteral(" - ") + g.Telefono_Empresa + QStringLiteral(" - ") + g.Mail_Empresa);
+        ui::prepararImpresion(*Report, QStringLiteral("Alimentos"));
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
         ui::MsgBox(e.description() + QStringLiteral(" en procedimiento CmdImprimir_Click "), ui::Buttons::Ok,

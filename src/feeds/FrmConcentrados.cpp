@@ -23,6 +23,7 @@
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
+#include "core/ui/grid/CompanyPrint.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
@@ -850,15 +851,7 @@ void FrmConcentrados::cmdborrar_Click() {
 
 void FrmConcentrados::CmdImprimir_Click() {
     try {
-        Report->setPrintHeader(QStringLiteral("Concentrados"));
-        QFont f = Report->printHeaderFont();
-        f.setBold(true);
-        f.setPointSize(12);
-        Report->setPrintHeaderFont(f);
-        const Globals& g = G();
-        Report->setPrintFooter(kProgramTitle + QStringLiteral(" - ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
-                               texto(g.Nombre_Empresa) + QStringLiteral(" - ") + texto(g.Direccion_Empresa) +
-                                   QStringLiteral(" - ") + g.Telefono_Empresa + QStringLiteral(" - ") + g.Mail_Empresa);
+        ui::prepararImpresion(*Report, QStringLiteral("Concentrados"));
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
         ui::showError(errorPantalla(e, QStringLiteral("CmdImprimir_Click"), kScreen), this);
@@ -867,20 +860,8 @@ void FrmConcentrados::CmdImprimir_Click() {
 
 void FrmConcentrados::CmdExportar_Click() {
     try {
-        if (m_exportPath.isEmpty()) m_exportPath = programFile(QStringLiteral("Concentrados.xlsx"));
-        const QString path = ui::cancelIsError(ui::messages().saveFile(QStringLiteral("Seleccione la carpeta de destino"),
-                                                                       m_exportPath,
-                                                                       ui::qtFileFilter(QStringLiteral("[Archivos XLSX]|*.xlsx")),
-                                                                       this));
-        m_exportPath = path;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = ui::ExportarReport_Excel(path, *Report);
-        QApplication::restoreOverrideCursor();
-        if (ok)
-            ui::MsgBox(QStringLiteral(" Datos exportados en ") + path, ui::Buttons::Ok, ui::Icon::Information,
-                       kProgramTitle, this);
+        ui::exportarGrilla(*Report, m_exportPath, QStringLiteral("Concentrados.xlsx"), this);
     } catch (const VbError& e) {
-        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
     }
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
+
 namespace pellavo {
 namespace db {
 class Recordset;
@@ -70,6 +72,13 @@ WorkbookOpener setWorkbookOpener(WorkbookOpener opener);
 // errors; true when the workbook was written.
 bool ExportarReport_Excel(const QString& path, ReportGrid& grid);
 bool ExportarReport_Excel(const QString& path, const excel::ExportSource& source);
+
+// A screen's export command: asks where to save (proposing lastPath, or
+// defaultName in the program folder), exports the grid's rows and shows
+// " Datos exportados en " + path. lastPath keeps the chosen path. A cancelled
+// dialog raises 32755 for the caller; export errors are shown by
+// ExportarReport_Excel, which then returns false.
+bool exportarGrilla(ReportGrid& grid, QString& lastPath, const QString& defaultName, QWidget* parent);
 
 // The recordset, under one or two title rows, in a new workbook that is left
 // open in the spreadsheet program and unsaved. Reports its own errors.

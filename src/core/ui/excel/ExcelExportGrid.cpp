@@ -2,6 +2,11 @@
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/grid/ReportGrid.h"
 
+#include <QtGui/QGuiApplication>
+
+#include "core/settings/ProgramDir.h"
+#include "core/ui/Messages.h"
+
 namespace pellavo::ui {
 
 namespace {
@@ -39,6 +44,25 @@ private:
 bool ExportarReport_Excel(const QString& path, ReportGrid& grid) {
     const GridSource source(grid);
     return ExportarReport_Excel(path, source);
+}
+
+bool exportarGrilla(ReportGrid& grid, QString& lastPath, const QString& defaultName, QWidget* parent) {
+    if (lastPath.isEmpty()) lastPath = programFile(defaultName);
+    const QString path = cancelIsError(messages().saveFile(QStringLiteral("Seleccione la carpeta de destino"), lastPath,
+                                                           qtFileFilter(QStringLiteral("[Archivos XLSX]|*.xlsx")), parent));
+    lastPath = path;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = false;
+    try {
+        ok = ExportarReport_Excel(path, grid);
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    if (ok)
+        MsgBox(QStringLiteral(" Datos exportados en ") + path, Buttons::Ok, Icon::Information, kDefaultTitle, parent);
+    return ok;
 }
 
 }  // namespace pellavo::ui
