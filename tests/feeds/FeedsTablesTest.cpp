@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "FeedsDb.h"
 #include "core/schema/Ddl.h"
 
@@ -8,20 +10,6 @@ using namespace pellavo::schema;
 using db::Engine;
 
 namespace {
-
-QStringList names(const Table& t) {
-    QStringList n;
-    for (const Column& c : t.columns) n << c.name;
-    return n;
-}
-
-QVariantList firstRow(db::Connection& conn, const QString& sql) {
-    QVariantList r;
-    auto rs = conn.open(sql, {}, db::LockType::ReadOnly);
-    if (rs->eof()) return r;
-    for (int i = 0; i < rs->fieldCount(); ++i) r << rs->value(i);
-    return r;
-}
 
 bool indexExists(db::Connection& conn, const QString& name) {
     if (conn.engine() == Engine::MySql)
@@ -43,7 +31,7 @@ TEST_P(FeedsTables, NewDatabaseHoldsTheTablesWaterAndTheUnit) {
     db::Connection& c = *d->conn;
     const Catalog& cat = companyCatalog();
     for (const char* t : {"alimentos", "precio_x_alimento", "Precio_Leche", "detalle_concentrado", "medidas"})
-        EXPECT_EQ(c.columnNames(t), names(*cat.find(t))) << t;
+        EXPECT_EQ(c.columnNames(t), cat.find(t)->columnNames()) << t;
 
     const Table& a = *cat.find("alimentos");
     ASSERT_EQ(a.columns.size(), 29u);
@@ -55,7 +43,7 @@ TEST_P(FeedsTables, NewDatabaseHoldsTheTablesWaterAndTheUnit) {
     EXPECT_EQ(cat.find("detalle_concentrado")->columnIndex("prop_ms"), 4);
     EXPECT_EQ(cat.find("precio_x_alimento")->columnIndex("id_pre"), 5);
 
-    const QVariantList agua = firstRow(c, "select * from alimentos");
+    const QVariantList agua = test::firstRow(c, "select * from alimentos");
     ASSERT_EQ(agua.size(), 29);
     EXPECT_EQ(agua[0].toInt(), 1);
     EXPECT_EQ(agua[1].toString(), "Agua");
@@ -90,8 +78,8 @@ TEST_P(FeedsTables, UpgradeAppendsTheNewColumnsWithTheirValues) {
     c.execute("insert into detalle_concentrado (id_con, id_ali, prop, orden) values (7, 1, 100, 1)");
 
     Comprobar_Tablas(c, cat, true);
-    EXPECT_EQ(c.columnNames("alimentos"), names(*cat.find("alimentos")));
-    EXPECT_EQ(c.columnNames("detalle_concentrado"), names(*cat.find("detalle_concentrado")));
+    EXPECT_EQ(c.columnNames("alimentos"), cat.find("alimentos")->columnNames());
+    EXPECT_EQ(c.columnNames("detalle_concentrado"), cat.find("detalle_concentrado")->columnNames());
     EXPECT_EQ(c.scalar("select count(*) from alimentos where rigurosidad = 10 and Total = 0 and inactivo = 0").toInt(),
               2);
     EXPECT_EQ(c.scalar("select prop_ms from detalle_concentrado").toDouble(), 0.0);

@@ -9,12 +9,6 @@ using db::Engine;
 
 namespace {
 
-QStringList names(const Table& t) {
-    QStringList n;
-    for (const Column& c : t.columns) n << c.name;
-    return n;
-}
-
 class RecipesTables : public ::testing::TestWithParam<Engine> {};
 
 }  // namespace
@@ -24,7 +18,7 @@ TEST_P(RecipesTables, NewDatabaseHoldsTheRecipeAndHistoryTables) {
     db::Connection& c = *d->conn;
     const Catalog& cat = companyCatalog();
     for (const char* t : {"dietas", "detalle_dieta", "H_dietas", "Detalle_H_dieta"})
-        EXPECT_EQ(c.columnNames(t), names(*cat.find(t))) << t;
+        EXPECT_EQ(c.columnNames(t), cat.find(t)->columnNames()) << t;
     EXPECT_EQ(cat.find("dietas")->columnIndex("delpro"), 5);
     EXPECT_EQ(cat.find("detalle_dieta")->columnIndex("CTC"), 5);
     EXPECT_EQ(cat.find("detalle_dieta")->columnIndex("no_modif"), 7);
@@ -54,8 +48,8 @@ TEST_P(RecipesTables, UpgradeAddsTheColumnsAndKeepsTheFixedFlags) {
     c.execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, orden, CTC) values (10, 1, 0, 2, 4)");
 
     Comprobar_Tablas(c, cat, true);
-    EXPECT_EQ(c.columnNames("dietas"), names(*cat.find("dietas")));
-    EXPECT_EQ(c.columnNames("detalle_dieta"), names(*cat.find("detalle_dieta")));
+    EXPECT_EQ(c.columnNames("dietas"), cat.find("dietas")->columnNames());
+    EXPECT_EQ(c.columnNames("detalle_dieta"), cat.find("detalle_dieta")->columnNames());
     EXPECT_EQ(c.scalar("select delpro from dietas").toInt(), 0);
     EXPECT_EQ(c.scalar("select count(*) from detalle_dieta where no_modif = 0").toInt(), 2);
     EXPECT_TRUE(c.tableExists("H_dietas"));

@@ -14,20 +14,6 @@ using db::Engine;
 
 namespace {
 
-QStringList declaredNames(const Table& t) {
-    QStringList n;
-    for (const Column& c : t.columns) n << c.name;
-    return n;
-}
-
-QVariantList firstRow(db::Connection& conn, const QString& sql) {
-    QVariantList r;
-    auto rs = conn.open(sql, {}, db::LockType::ReadOnly);
-    if (rs->eof()) return r;
-    for (int i = 0; i < rs->fieldCount(); ++i) r << rs->value(i);
-    return r;
-}
-
 // A value as the tests compare it: Null, or its text.
 QString show(const QVariant& v) {
     if (v.isNull()) return QStringLiteral("<null>");
@@ -51,9 +37,9 @@ const QStringList kTemplateSettings = {
 
 void expectTemplateRows(db::Connection& conn) {
     EXPECT_EQ(conn.scalar("select count(*) from mi_empresa").toInt(), 1);
-    EXPECT_EQ(showRow(firstRow(conn, "select * from mi_empresa")), kTemplateSettings);
-    EXPECT_EQ(showRow(firstRow(conn, "select * from configuraciones")), (QStringList{"1", "No"}));
-    EXPECT_EQ(showRow(firstRow(conn, "select * from Tipo_De_Usuario")), (QStringList{"1", "Administrador"}));
+    EXPECT_EQ(showRow(test::firstRow(conn, "select * from mi_empresa")), kTemplateSettings);
+    EXPECT_EQ(showRow(test::firstRow(conn, "select * from configuraciones")), (QStringList{"1", "No"}));
+    EXPECT_EQ(showRow(test::firstRow(conn, "select * from Tipo_De_Usuario")), (QStringList{"1", "Administrador"}));
     EXPECT_EQ(conn.scalar("select count(*) from Tipo_De_Usuario").toInt(), 1);
     for (const char* empty : {"usuario", "DetallePerfil", "proximo_bk", "sucesos", "imprimir"})
         EXPECT_EQ(conn.scalar(QStringLiteral("select count(*) from ") + empty).toInt(), 0) << empty;
@@ -85,8 +71,8 @@ TEST_F(CompanyDatabase, SqliteAndMariaDbHaveTheDeclaredColumnsInPlace) {
         EXPECT_NE(catalog.find(name), nullptr) << name;
     for (const Table& t : catalog.tables()) {
         SCOPED_TRACE(t.name.toStdString());
-        EXPECT_EQ(lite->columnNames(t.name), declaredNames(t));
-        EXPECT_EQ(my->columnNames(t.name), declaredNames(t));
+        EXPECT_EQ(lite->columnNames(t.name), t.columnNames());
+        EXPECT_EQ(my->columnNames(t.name), t.columnNames());
     }
     EXPECT_EQ(catalog.find("mi_empresa")->columns.size(), 47u);
     EXPECT_EQ(catalog.find("usuario")->columns.size(), 11u);
@@ -111,7 +97,7 @@ namespace {
 void expectAnonymousOperatorWithIdZero(db::Connection& conn) {
     conn.execute("insert into usuario values (2, 'Anonimo', '-', 99, '-', '', '', 'Anonimo', -1, 0, 0)");
     conn.execute("insert into usuario (nombre, nick) values ('Ana', 'ana')");
-    EXPECT_EQ(showRow(firstRow(conn, "select id, nick, operario from usuario order by id")),
+    EXPECT_EQ(showRow(test::firstRow(conn, "select id, nick, operario from usuario order by id")),
               (QStringList{"0", "Anonimo", "-1"}));
     EXPECT_EQ(conn.scalar("select id from usuario where nick = 'ana'").toInt(), 1);
     // Texts keep their leading zeros and compare without regard to case.
@@ -173,7 +159,7 @@ TEST_F(CompanyDatabase, UpgradeOnTheMainConnection) {
     int calls = 0;
     schema::Comprobar_Tablas(false, [&](int, int, const QString&) { ++calls; });
     EXPECT_GT(calls, 0);
-    EXPECT_EQ(G().Conexion_Principal->columnNames("mi_empresa"), declaredNames(*companyCatalog().find("mi_empresa")));
+    EXPECT_EQ(G().Conexion_Principal->columnNames("mi_empresa"), (companyCatalog().find("mi_empresa"))->columnNames());
     EXPECT_TRUE(G().Conexion_Principal->tableExists("submenu"));
     calls = 0;
     schema::Comprobar_Tablas(false, [&](int, int, const QString&) { ++calls; });
@@ -210,7 +196,7 @@ protected:
         m_conn->execute(insertSql(t, static_cast<int>(row.size()), GetParam()), row);
     }
 
-    QStringList settingsRow() { return showRow(firstRow(*m_conn, "select * from mi_empresa")); }
+    QStringList settingsRow() { return showRow(test::firstRow(*m_conn, "select * from mi_empresa")); }
 
     test::ProgramDir m_dir;
     std::unique_ptr<test::MySqlSchema> m_mysql;
@@ -222,7 +208,7 @@ protected:
 TEST_P(OldSettings, AppendsPositions23To46WithTheirInitialValues) {
     makeOld({});
     Comprobar_Tablas(*m_conn, companyCatalog(), false);
-    EXPECT_EQ(m_conn->columnNames("mi_empresa"), declaredNames(*companyCatalog().find("mi_empresa")));
+    EXPECT_EQ(m_conn->columnNames("mi_empresa"), (companyCatalog().find("mi_empresa"))->columnNames());
     const QStringList old = {"Vieja", "Calle 1", "123", "a@b.c", "1", "2", "3", "4", "-1", "0", "-1", "0",
                              "0", "-1", "15", "-1", "8", "4", "7.9", "3.9", "cli", "serv", "pw"};
     const QStringList appended = {"<null>", "0", "<null>", "0", "-1", "0", "0", "<null>", "<null>", "<null>",

@@ -17,6 +17,14 @@ int errorNumberOf(const std::function<void()>& f) {
     return 0;
 }
 
+QVariantList firstRow(db::Connection& conn, const QString& sql) {
+    QVariantList r;
+    auto rs = conn.open(sql, {}, db::LockType::ReadOnly);
+    if (!rs->isOpen() || rs->eof()) return r;
+    for (int i = 0; i < rs->fieldCount(); ++i) r << rs->value(i);
+    return r;
+}
+
 ProgramDir::ProgramDir() {
     m_hadPrevious = qEnvironmentVariableIsSet("PELLAVO_DIR");
     m_previous = qgetenv("PELLAVO_DIR");

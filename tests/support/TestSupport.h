@@ -12,6 +12,9 @@ namespace pellavo::test {
 // The number of the VbError a call raises; 0 when it raises none.
 int errorNumberOf(const std::function<void()>& f);
 
+// The values of the first row a query returns; empty when it returns none.
+QVariantList firstRow(db::Connection& conn, const QString& sql);
+
 // A temporary program folder: PELLAVO_DIR points at it while the object lives.
 class ProgramDir {
 public:

@@ -23,6 +23,12 @@ int Table::columnIndex(const QString& n) const {
     return -1;
 }
 
+QStringList Table::columnNames() const {
+    QStringList n;
+    for (const Column& c : columns) n << c.name;
+    return n;
+}
+
 std::vector<const Column*> Table::columnsAt(int version) const {
     std::vector<const Column*> out;
     for (const Column& c : columns)

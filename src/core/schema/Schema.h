@@ -98,6 +98,8 @@ struct Table {
     int columnIndex(const QString& name) const;       // -1 when absent
     // Columns that exist at the given version, in order.
     std::vector<const Column*> columnsAt(int version) const;
+    // Names of every declared column, in position order.
+    QStringList columnNames() const;
 
     // Declaration helpers; the column modifiers apply to the last column added.
     Table& column(const QString& name, Type type, int size = 0);

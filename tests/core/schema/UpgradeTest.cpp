@@ -69,12 +69,6 @@ QString snapshot(db::Connection& conn, const Catalog& c) {
     return s;
 }
 
-QStringList declaredNames(const Table& t) {
-    QStringList n;
-    for (const Column& c : t.columns) n << c.name;
-    return n;
-}
-
 class SchemaUpgrade : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
@@ -103,7 +97,7 @@ TEST_P(SchemaUpgrade, FreshBuildHasDeclaredColumnsSeedsAndVersion) {
         steps.push_back(step);
         total = all;
     });
-    for (const Table& t : c.tables()) EXPECT_EQ(conn().columnNames(t.name), declaredNames(t)) << t.name.toStdString();
+    for (const Table& t : c.tables()) EXPECT_EQ(conn().columnNames(t.name), t.columnNames()) << t.name.toStdString();
     EXPECT_EQ(storedVersion(conn()), "3.2.5");
     // The seed row got the fix-up of the column appended after it.
     const auto padre = rowsOf(conn(), "select Id, Nombre, Activo from Padre");
@@ -130,7 +124,7 @@ TEST_P(SchemaUpgrade, OldDatabaseGainsColumnsInOrderAndSecondPassChangesNothing)
 
     Comprobar_Tablas(conn(), c, false);
 
-    for (const Table& t : c.tables()) EXPECT_EQ(conn().columnNames(t.name), declaredNames(t)) << t.name.toStdString();
+    for (const Table& t : c.tables()) EXPECT_EQ(conn().columnNames(t.name), t.columnNames()) << t.name.toStdString();
     const auto padre = rowsOf(conn(), "select Id, Nombre, Activo, Peso, Alta from Padre order by Id");
     ASSERT_EQ(padre.size(), 2);
     for (const auto& r : padre) {
