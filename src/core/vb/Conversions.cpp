@@ -582,3 +582,7 @@ double Dividir(double dividend, double divisor) {
 }
 
 }  // namespace pellavo
+
+namespace pellavo {
+bool isNumberVariant(const QVariant& v) { return vbimpl::isNumberType(v); }
+}  // namespace pellavo

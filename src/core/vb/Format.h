@@ -53,4 +53,7 @@ QString toLocaleDecimal(const QString& text);
 // Every "," becomes "." (numbers sent to the cloud).
 QString toPointDecimal(const QString& text);
 
+// True for a QVariant holding any of Qt's integer or floating types.
+bool isNumberVariant(const QVariant& v);
+
 }  // namespace pellavo

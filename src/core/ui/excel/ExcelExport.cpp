@@ -14,6 +14,7 @@
 #include "core/db/Connection.h"
 #include "core/ui/Messages.h"
 #include "core/ui/excel/ExcelCells.h"
+#include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::ui {
@@ -268,22 +269,13 @@ void writeRecordsetWorkbook(const QString& file, db::Recordset& rs, const QStrin
                 worksheet_write_boolean(ws, row, col, v.toBool() ? 1 : 0, nullptr);
                 length = 5;
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Double:
-            case QMetaType::Float: {
-                const double d = v.toDouble();
-                worksheet_write_number(ws, row, col, d, nullptr);
-                length = int(QString::number(d, 'g', 15).size());
-                break;
-            }
             default: {
+                if (isNumberVariant(v)) {
+                    const double d = v.toDouble();
+                    worksheet_write_number(ws, row, col, d, nullptr);
+                    length = int(QString::number(d, 'g', 15).size());
+                    break;
+                }
                 const QString text = v.toString();
                 excel::writeText(ws, row, col, text);
                 length = shownLength(text);

@@ -806,24 +806,12 @@ struct KeyBuilder {
     Key make(const QVariant& v) {
         Key k;
         if (!v.isValid() || v.isNull()) return k;
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
+        if (v.typeId() == QMetaType::Bool || isNumberVariant(v)) {
             k.kind = 1;
             k.number = v.toDouble();
             return k;
+        }
+        switch (v.typeId()) {
         case QMetaType::QDate:
             k.kind = 1;
             k.number = double(v.toDate().toJulianDay());
