@@ -5,6 +5,7 @@
 #include "shell/CompanyCatalog.h"
 #include "stock/StockBalance.h"
 
+#include <algorithm>
 #include <random>
 
 namespace pellavo::bench {
@@ -40,6 +41,132 @@ private:
     db::Params m_params;
 };
 
+// Current prices of the plain feeds, and the compositions of the
+// concentrates: the first 30 of feeds only, the rest with one of the first
+// 30 among their components (nested two deep).
+void fillPricesAndCompositions(db::Connection& conn, const CompanyDataOptions& o, const std::vector<qint64>& alimentos,
+                               const std::vector<qint64>& concentrados, CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    Insercion precios(conn, QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente)"), 5);
+    for (size_t i = 0; i < alimentos.size(); ++i) {
+        precios.add({alimentos[i], o.lastDay.addDays(-400), 3, 50.0 + double(i % 40), 0});
+        precios.add({alimentos[i], o.lastDay.addDays(-30), 3, 60.0 + double(i % 50), -1});
+    }
+    precios.flush();
+    Insercion partes(conn, QStringLiteral("insert into detalle_concentrado (id_con, id_ali, prop, orden, prop_ms)"), 5);
+    for (size_t k = 0; k < concentrados.size(); ++k) {
+        const int c = 8 + int(k) % std::max(1, o.componentsPerConcentrate - 7);
+        for (int j = 0; j < c; ++j) {
+            qint64 ali = alimentos[(k * 7 + size_t(j) * 13) % alimentos.size()];
+            if (j == 1 && k >= 30 && concentrados.size() > 30) ali = concentrados[k % 30];
+            partes.add({concentrados[k], ali, 100.0 / c, j + 1, 0.0});
+            ++n.components;
+        }
+    }
+    partes.flush();
+    tx.commit();
+}
+
+// Recipes with water and concentrates, years of replaced versions, the
+// scenarios with every herd's bunk readings, and the planned trips of the
+// first recipes.
+void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::vector<qint64>& alimentos,
+                 const std::vector<qint64>& concentrados, CompanyDataCounts& n) {
+    struct Linea {
+        qint64 alim;
+        double kgMs, porc, kgTc, ptc;
+    };
+    std::vector<std::vector<Linea>> recetas;
+    db::Transaction tx(conn);
+    Insercion cabeceras(conn, QStringLiteral("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro)"), 6);
+    Insercion lineas(conn,
+                     QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
+                                    "no_modif)"),
+                     8);
+    for (int r = 0; r < o.recipes; ++r) {
+        const qint64 id = r + 1;
+        const int total = 15 + (r * 7) % 11;
+        std::vector<Linea> ls;
+        for (int j = 0; j + 1 < total; ++j) {
+            const bool conc = j % 7 == 3 && !concentrados.empty();
+            const qint64 alim = conc ? concentrados[size_t(r * 3 + j) % concentrados.size()]
+                                     : alimentos[size_t(r * 11 + j * 17) % alimentos.size()];
+            const double kg = 0.25 + (j % 6) * 0.5;
+            ls.push_back({alim, kg, 100.0 / total, kg / 0.6, 100.0 / total});
+        }
+        ls.push_back({1, 0.0, 0.0, 8.0 + r % 5, 20.0});
+        cabeceras.add({id, QStringLiteral("Receta %1").arg(id, 3, 10, QLatin1Char('0')), o.lastDay.addDays(-(r % 30)),
+                       r % 3 ? -1 : 0, r % 2 ? 40.0 + r % 10 : 0.0, 0});
+        for (size_t j = 0; j < ls.size(); ++j)
+            lineas.add({id, ls[j].alim, ls[j].kgMs, ls[j].porc, int(j + 1), ls[j].kgTc, ls[j].ptc, 0});
+        n.recipeLines += qint64(ls.size());
+        ++n.recipes;
+        recetas.push_back(std::move(ls));
+    }
+    cabeceras.flush();
+    lineas.flush();
+
+    // Versions replaced by the saves of five years, oldest first.
+    const QDate primero = o.lastDay.addYears(-o.years).addDays(1);
+    const qint64 dias = primero.daysTo(o.lastDay);
+    Insercion versiones(conn, QStringLiteral("insert into H_dietas (Id, Id_Dieta, Descripcion, Fecha, Ms, Nominal)"), 6);
+    Insercion historial(conn,
+                        QStringLiteral("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim, Cantidad, Porc, "
+                                       "orden, CTC, PTC)"),
+                        9);
+    for (int v = 0; v < o.historyVersions && !recetas.empty(); ++v) {
+        const int r = v % int(recetas.size());
+        const qint64 idDieta = r + 1;
+        versiones.add({v + 1, idDieta, QStringLiteral("Receta %1").arg(idDieta, 3, 10, QLatin1Char('0')),
+                       primero.addDays(qint64(v) * dias / std::max(1, o.historyVersions)), r % 3 ? -1 : 0,
+                       r % 2 ? 40 + r % 10 : 0});
+        const std::vector<Linea>& ls = recetas[size_t(r)];
+        for (size_t j = 0; j < ls.size(); ++j) {
+            const double kg = ls[j].kgMs + (v % 3) * 0.05;
+            historial.add({v + 1, idDieta, QStringLiteral("Alimento"), ls[j].alim, kg, ls[j].porc, int(j + 1),
+                           ls[j].kgTc, ls[j].ptc});
+        }
+        n.historyLines += qint64(ls.size());
+        ++n.historyVersions;
+    }
+    versiones.flush();
+    historial.flush();
+
+    // Scenarios and the bunk readings of every herd in each.
+    Insercion escenarios(conn, QStringLiteral("insert into escenarios (id, descripcion)"), 2);
+    for (int e = 1; e <= o.scenarios; ++e) escenarios.add({e, QStringLiteral("Escenario %1").arg(e)});
+    escenarios.flush();
+    Insercion lecturas(conn, QStringLiteral("insert into lectura_comederos (id_cor, escenario, kgcab, porc)"), 4);
+    for (int h = 1; h <= o.herds; ++h)
+        for (int e = 1; e <= o.scenarios; ++e) {
+            lecturas.add({QString::number(h), e, 8.0 + h % 7, 100.0});
+            ++n.bunkReadings;
+        }
+    lecturas.flush();
+
+    // Planned trips of the first 20 recipes, each unloading at its herds.
+    Insercion viajes(conn,
+                     QStringLiteral("insert into viajes (id, descripcion, fecha, hora, turno, receta, orden, escenario, "
+                                    "libre)"),
+                     9);
+    Insercion descargas(conn, QStringLiteral("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa)"), 5);
+    for (int t = 0; t < o.plannedTrips && o.recipes > 0; ++t) {
+        const qint64 receta = 1 + t % std::min(20, o.recipes);
+        viajes.add({t + 1, QStringLiteral("Receta %1").arg(receta, 3, 10, QLatin1Char('0')), o.lastDay,
+                    QDateTime(o.lastDay, QTime(5 + t % 12, 0)), QStringLiteral("Mañana"), receta, t,
+                    1 + t % std::max(1, o.scenarios), 0});
+        for (int k = 0; k < o.unloadsPerPlannedTrip && o.herds > 0; ++k) {
+            descargas.add({t + 1, QString::number(1 + (t * o.unloadsPerPlannedTrip + k) % o.herds),
+                           100.0 / o.unloadsPerPlannedTrip, k + 1, -1});
+            ++n.plannedUnloads;
+        }
+        ++n.plannedTrips;
+    }
+    viajes.flush();
+    descargas.flush();
+    tx.commit();
+}
+
 }  // namespace
 
 CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& o) {
@@ -74,6 +201,10 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         tx.commit();
     }
     n.feeds = qint64(alimentos.size() + concentrados.size() + mezclas.size());
+    if (!alimentos.empty()) {
+        fillPricesAndCompositions(conn, o, alimentos, concentrados, n);
+        fillRecipes(conn, o, alimentos, concentrados, n);
+    }
 
     // Trips: a day's trips, the first of them making a mix.
     {

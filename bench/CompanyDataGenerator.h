@@ -1,6 +1,8 @@
-// A company database of realistic size for benchmarks: feeds, concentrates
-// and mixes, stock vouchers with FIFO purchase lots, and years of executed
-// trips with their loads (turno 99 trips make the mixes).
+// A company database of realistic size for benchmarks: feeds with current
+// prices, concentrates (composed of feeds and of other concentrates) and
+// mixes, recipes with their history, bunk readings and planned trips, stock
+// vouchers with FIFO purchase lots, and years of executed trips with their
+// loads (turno 99 trips make the mixes).
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>
@@ -15,7 +17,9 @@ namespace pellavo::bench {
 
 struct CompanyDataOptions {
     int feeds = 300;          // plain feeds, ids 2 .. feeds + 1 (1 is water)
-    int concentrates = 20;    // ids from 1001
+    int concentrates = 80;    // ids from 1001, 8 to componentsPerConcentrate components each;
+                              // from the 31st on, one component is one of the first 30
+    int componentsPerConcentrate = 15;
     int mixes = 10;           // ids from 2001
     int lotsPerFeed = 5;      // open purchase lots (stock_compra) per plain feed
     int years = 5;
@@ -23,6 +27,12 @@ struct CompanyDataOptions {
     int loadsPerTrip = 8;
     int unloadsPerTrip = 0;   // lectura_descarga rows per trip
     int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
+    int recipes = 150;        // ids 1 .. recipes, 15 to 25 lines: feeds, concentrates and water
+    int historyVersions = 9000;  // replaced versions of the recipes, spread over the years
+    int herds = 300;          // bunk readings of every herd (ids "1" ..) in every scenario
+    int scenarios = 4;
+    int plannedTrips = 60;    // viajes of the first 20 recipes, each unloading at
+    int unloadsPerPlannedTrip = 15;  // this many herds
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
 };
@@ -30,6 +40,8 @@ struct CompanyDataOptions {
 // What was generated.
 struct CompanyDataCounts {
     qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0;
+    qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
+    qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

@@ -18,6 +18,7 @@ struct LineaGrilla {
     QString pctTc;  // 5 "% TC", written
     QString tipo;   // 6 "Tipo": "A"
     QString ms;     // 7 "MS": the feed's dry-matter fraction
+    QString alimento;  // 1 "Alimento": the feed's name
 };
 
 struct GrillaReceta {

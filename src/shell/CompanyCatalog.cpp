@@ -5,11 +5,13 @@
 #include "exchange/ExchangeTables.h"
 #include "feeds/FeedsTables.h"
 #include "feeds/PriceSheetTables.h"
+#include "herds/HerdsTables.h"
 #include "recipes/RecipesTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
 #include "stock/StockTables.h"
 #include "trips/dispatch/DispatchTables.h"
+#include "trips/planning/PlanningTables.h"
 #include "users/UsersTables.h"
 
 namespace pellavo::shell {
@@ -21,6 +23,8 @@ void declareCompanyTables(schema::Catalog& catalog) {
     feeds::declareFeedsTables(catalog);
     feeds::declarePriceSheetTables(catalog);
     recipes::declareRecipesTables(catalog);
+    herds::declareHerdsTables(catalog);
+    planning::declarePlanningTables(catalog);
     exchange::declareExchangeTables(catalog);
     dispatch::declareDispatchTables(catalog);
     stock::declareStockTables(catalog);

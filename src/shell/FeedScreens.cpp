@@ -4,6 +4,7 @@
 #include "feeds/FrmConcentrados.h"
 #include "feeds/FrmHistorialAlim.h"
 #include "feeds/FrmPrecioLeche.h"
+#include "recipes/FrmRecetas.h"
 #include "shell/Dispatch.h"
 #include "stock/StockBalance.h"
 
@@ -41,6 +42,8 @@ void registerFeedScreens() {
                    ShowMode::ToolWindow);
     registerScreen(QStringLiteral("hispre"),
                    [](QWidget* owner) -> QWidget* { return new feeds::FrmHistorialAlim(owner); }, ShowMode::Modal);
+    registerScreen(QStringLiteral("diet"), [](QWidget* owner) -> QWidget* { return new recipes::FrmRecetas(owner); },
+                   ShowMode::Modal);
 }
 
 }  // namespace pellavo::shell

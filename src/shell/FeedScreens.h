@@ -1,4 +1,5 @@
-// Registers the feed screens with the dispatch: "carali", "hispre", "prelec".
+// Registers the feed and recipe screens with the dispatch: "carali",
+// "caralicon", "hispre", "prelec" and "diet".
 #pragma once
 
 namespace pellavo::shell {

@@ -10,9 +10,9 @@ using namespace pellavo::recipes;
 namespace {
 
 LineaGrilla alimento(const QString& cod, const QString& kgMs, const QString& ms) {
-    return {cod, kgMs, {}, {}, {}, QStringLiteral("A"), ms};
+    return {cod, kgMs, {}, {}, {}, QStringLiteral("A"), ms, {}};
 }
-LineaGrilla agua(const QString& kgTc) { return {"1", "0,00", {}, kgTc, {}, QStringLiteral("A"), "0,00"}; }
+LineaGrilla agua(const QString& kgTc) { return {"1", "0,00", {}, kgTc, {}, QStringLiteral("A"), "0,00", {}}; }
 
 QStringList column(const GrillaReceta& g, QString LineaGrilla::*cell) {
     QStringList out;

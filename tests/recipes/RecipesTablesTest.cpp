@@ -60,4 +60,35 @@ TEST_P(RecipesTables, UpgradeAddsTheColumnsAndKeepsTheFixedFlags) {
     EXPECT_EQ(c.scalar("select no_modif from detalle_dieta where id_alim = 2").toInt(), 1);
 }
 
+// The tables the recipe save reads, declared by their owners: scenarios and
+// bunk readings (herds), planned trips and their unloads (trip planning).
+TEST_P(RecipesTables, TablesOfHerdsAndPlannedTripsKeepTheirOwnersPositions) {
+    auto d = test::CompanyDb::create(GetParam());
+    db::Connection& c = *d->conn;
+    EXPECT_EQ(c.columnNames("escenarios"), (QStringList{"id", "descripcion"}));
+    EXPECT_EQ(c.columnNames("lectura_comederos"), (QStringList{"id_cor", "escenario", "kgcab", "porc"}));
+    EXPECT_EQ(c.columnNames("viajes"), (QStringList{"id", "descripcion", "fecha", "hora", "turno", "receta", "orden",
+                                                    "escenario", "libre"}));
+    EXPECT_EQ(c.columnNames("viajes_descarga"), (QStringList{"id_via", "id_corral", "porc", "orden", "agrupa"}));
+}
+
+// An older database gets libre and agrupa appended last, off on old rows.
+TEST_P(RecipesTables, UpgradeAppendsFreeTripAndGroupingMarks) {
+    auto d = test::CompanyDb::create(GetParam(), false);
+    db::Connection& c = *d->conn;
+    const Catalog& cat = companyCatalog();
+    for (const char* t : {"viajes", "viajes_descarga"}) {
+        const Table& old = *cat.find(t);
+        c.execute(createTableSql(old, GetParam(), old.columnsAt(0), {}));
+    }
+    EXPECT_FALSE(c.columnNames("viajes").contains("libre", Qt::CaseInsensitive));
+    c.execute("insert into viajes (descripcion, receta, escenario) values ('Vacas', 3, 1)");
+    c.execute("insert into viajes_descarga (id_via, id_corral, porc, orden) values (1, '7', 100, 1)");
+    Comprobar_Tablas(c, cat, true);
+    EXPECT_EQ(c.columnNames("viajes").last(), "libre");
+    EXPECT_EQ(c.columnNames("viajes_descarga").last(), "agrupa");
+    EXPECT_EQ(c.scalar("select libre from viajes").toInt(), 0);
+    EXPECT_EQ(c.scalar("select agrupa from viajes_descarga").toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecipesTables, ::testing::Values(Engine::Sqlite, Engine::MySql), test::engineName);
