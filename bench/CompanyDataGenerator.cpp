@@ -114,22 +114,26 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
                         QStringLiteral("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim, Cantidad, Porc, "
                                        "orden, CTC, PTC)"),
                         9);
+    // Each entry before its lines (the lines refer to it).
     for (int v = 0; v < o.historyVersions && !recetas.empty(); ++v) {
         const int r = v % int(recetas.size());
         const qint64 idDieta = r + 1;
         versiones.add({v + 1, idDieta, QStringLiteral("Receta %1").arg(idDieta, 3, 10, QLatin1Char('0')),
                        primero.addDays(qint64(v) * dias / std::max(1, o.historyVersions)), r % 3 ? -1 : 0,
                        r % 2 ? 40 + r % 10 : 0});
-        const std::vector<Linea>& ls = recetas[size_t(r)];
-        for (size_t j = 0; j < ls.size(); ++j) {
-            const double kg = ls[j].kgMs + (v % 3) * 0.05;
-            historial.add({v + 1, idDieta, QStringLiteral("Alimento"), ls[j].alim, kg, ls[j].porc, int(j + 1),
-                           ls[j].kgTc, ls[j].ptc});
-        }
-        n.historyLines += qint64(ls.size());
         ++n.historyVersions;
     }
     versiones.flush();
+    for (int v = 0; v < o.historyVersions && !recetas.empty(); ++v) {
+        const int r = v % int(recetas.size());
+        const std::vector<Linea>& ls = recetas[size_t(r)];
+        for (size_t j = 0; j < ls.size(); ++j) {
+            const double kg = ls[j].kgMs + (v % 3) * 0.05;
+            historial.add({v + 1, r + 1, QStringLiteral("Alimento"), ls[j].alim, kg, ls[j].porc, int(j + 1),
+                           ls[j].kgTc, ls[j].ptc});
+        }
+        n.historyLines += qint64(ls.size());
+    }
     historial.flush();
 
     // Scenarios and the bunk readings of every herd in each.

@@ -145,7 +145,7 @@ void BM_RecetaGrabarConLectura(benchmark::State& state) {
     medir(
         state, [&] { recipes::Grabar_Receta(c, r, id, true); },
         [&] {
-            // The same statements, rolled back.
+            // The same statements in one transaction.
             db::Transaction tx(c);
             leer(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas where id_dieta = ?"), {id});
             c.execute(QStringLiteral("insert into H_dietas (Id_Dieta, Descripcion, Fecha, Ms, Nominal) "
@@ -178,6 +178,7 @@ void BM_RecetaGrabarConLectura(benchmark::State& state) {
             for (const auto& [esc, pen] : pens)
                 c.execute(QStringLiteral("update lectura_comederos set kgcab = ? where id_cor = ? and escenario = ?"),
                           {9.5, pen, esc});
+            tx.commit();
         });
 }
 BENCHMARK(BM_RecetaGrabarConLectura)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(5)

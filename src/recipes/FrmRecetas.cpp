@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
@@ -47,11 +48,20 @@ const QString kMarca = QStringLiteral("d");
 constexpr int kIconBorrar = 3;
 constexpr int kIconInsertar = 5;
 constexpr int kIconEditar = 6;
-constexpr int kAnchoBoton = 26;
+constexpr int kAnchoBoton = 30;
 
+// A theme icon, or the style's own when the theme has none; looked up once
+// per run (theme look-ups are slow).
 QIcon icono(const char* tema, QStyle::StandardPixmap reserva, const QWidget* w) {
-    const QIcon i = QIcon::fromTheme(QString::fromLatin1(tema));
-    return i.isNull() ? w->style()->standardIcon(reserva) : i;
+    static QHash<QByteArray, QIcon> vistos;
+    const QByteArray clave(tema);
+    auto it = vistos.find(clave);
+    if (it == vistos.end()) {
+        QIcon i = QIcon::fromTheme(QString::fromLatin1(tema));
+        if (i.isNull()) i = w->style()->standardIcon(reserva);
+        it = vistos.insert(clave, i);
+    }
+    return *it;
 }
 
 QString textoNominal(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
@@ -98,6 +108,11 @@ private:
 
 }  // namespace
 
+struct FrmRecetas::Lista {
+    std::vector<RecetaListada> recetas;
+    BuscadorReceta buscador;
+};
+
 struct FrmRecetas::Historial {
     std::vector<EntradaHistorial> entradas;
     BuscadorReceta buscador;
@@ -109,8 +124,8 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     resize(1000, 700);
 
+    // The list above, the editor (when open) below it, the commands at the foot.
     auto* root = new QVBoxLayout(this);
-    auto* arriba = new QHBoxLayout;
 
     // The list.
     FrDiet = new QGroupBox(QStringLiteral("Recetas Registrada"), this);
@@ -123,7 +138,7 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     Report->setAllowEdit(false);
     Report->setShowFooter(true);
     listaLay->addWidget(Report, 1);
-    arriba->addWidget(FrDiet, 4);
+    root->addWidget(FrDiet, 4);
 
     // The editor.
     FrReceta = new QGroupBox(QStringLiteral("Datos de la Receta Seleccionada"), this);
@@ -142,7 +157,7 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     TxtMsA->setAlignment(Qt::AlignRight);
     TxtMs = new QLineEdit(fr);
     TxtMs->setAlignment(Qt::AlignRight);
-    for (QLineEdit* e : {TxtMsA, TxtMs}) e->setMaximumWidth(90);
+    for (QLineEdit* e : {TxtMsA, TxtMs}) e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("100,00")) + 24);
     frLay->addWidget(new QLabel(QStringLiteral("Fecha:"), fr), 0, 0);
     frLay->addWidget(DT, 0, 1);
     frLay->addWidget(new QLabel(QStringLiteral("Descripción:"), fr), 0, 2);
@@ -189,8 +204,7 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     pie->addWidget(cmdcancelar);
     edLay->addLayout(pie);
     FrReceta->hide();
-    arriba->addWidget(FrReceta, 6);
-    root->addLayout(arriba, 1);
+    root->addWidget(FrReceta, 5);
 
     // The buttons under the list.
     auto* botones = new QHBoxLayout;
@@ -275,6 +289,10 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
 
     connect(Report, &ui::ReportGrid::itemButtonClick, this,
             [this](int row, int column, int) { Report_ItemButtonClick(row, column); });
+    connect(Report, &ui::ReportGrid::rowExpanded, this, [this](int row, bool expanded) {
+        // After the view has finished expanding.
+        if (expanded) QMetaObject::invokeMethod(this, [this, row] { Report_RowExpanded(row); }, Qt::QueuedConnection);
+    });
     ReportA->setValueChangingHandler([this](ui::ReportValueChange& c) { ReportA_ValueChanging(c); });
     connect(ReportA, &ui::ReportGrid::itemButtonClick, this,
             [this](int row, int column, int) { ReportA_ItemButtonClick(row, column); });
@@ -400,21 +418,29 @@ void FrmRecetas::Cargar_Recetas() {
         FrEspere->setValue(0);
         FrEspere->showInFront();
         QCoreApplication::processEvents();
-        const BuscadorReceta b = BuscadorReceta::leer(conn);
-        const std::vector<RecetaListada> recetas = recipes::Cargar_Recetas(conn, b);
-        if (!recetas.empty()) FrEspere->setMaximum(int(recetas.size()));
-        for (const RecetaListada& r : recetas) {
+        m_lista.reset();
+        auto l = std::make_unique<Lista>();
+        l->buscador = BuscadorReceta::leer(conn);
+        l->recetas = recipes::Cargar_Recetas(conn, l->buscador);
+        if (!l->recetas.empty()) FrEspere->setMaximum(int(l->recetas.size()));
+        for (size_t k = 0; k < l->recetas.size(); ++k) {
+            const RecetaListada& r = l->recetas[k];
             ui::ReportRecord* rec =
                 Report->addRecord({QString::number(r.id), r.descripcion, r.fecha, r.calculaTexto(), textoNominal(r.nominal),
                                    Format(r.precio, QStringLiteral("$ #,##0.00")), kMarca, QString()});
             rec->item(ColFecha)->setCaption(textoFecha(r.fecha));
             rec->item(ColBorrar)->setCaption(QString());
-            rec->item(ColBorrar)->addButton(kIconBorrar, kAnchoBoton - 4);
-            rec->item(ColEditar)->addButton(kIconEditar, kAnchoBoton - 4);
-            for (const FilaAlimento& f : r.lineas) agregarFila(rec, f);
+            rec->item(ColBorrar)->addButton(kIconBorrar, kAnchoBoton - 6);
+            rec->item(ColEditar)->addButton(kIconEditar, kAnchoBoton - 6);
+            // The lines go under the recipe when it is first expanded.
+            if (!r.lineas.empty()) {
+                rec->addChild();
+                rec->setTag(qint64(k));
+            }
             for (int i : {ColNombre, ColFecha, ColCalcula}) rec->item(i)->setBold(true);
             FrEspere->setValue(FrEspere->value() + 1);
         }
+        m_lista = std::move(l);
         FrEspere->hide();
         Report->populate();
     } catch (const VbError& e) {
@@ -440,8 +466,8 @@ void FrmRecetas::seleccionarReceta(qint64 id) {
 
 void FrmRecetas::agregarLinea(int index, const QVariantList& values, bool fijo) {
     ui::ReportRecord* rec = ReportA->insertRecord(index, values);
-    rec->item(ABorrar)->addButton(kIconBorrar, kAnchoBoton - 4);
-    rec->item(AInsertar)->addButton(kIconInsertar, kAnchoBoton - 4);
+    rec->item(ABorrar)->addButton(kIconBorrar, kAnchoBoton - 6);
+    rec->item(AInsertar)->addButton(kIconInsertar, kAnchoBoton - 6);
     ui::ReportItem* f = rec->item(AFijo);
     f->setHasCheckbox(true);
     f->setChecked(fijo);
@@ -1032,6 +1058,36 @@ void FrmRecetas::Cargar_H_Recetas() {
     }
 }
 
+// populate() without losing the selected records.
+void FrmRecetas::repoblar(ui::ReportGrid* grilla) {
+    std::vector<ui::ReportRecord*> elegidos;
+    for (int r : grilla->selectedRows())
+        if (ui::ReportRecord* rec = grilla->row(r).record()) elegidos.push_back(rec);
+    grilla->populate();
+    for (ui::ReportRecord* rec : elegidos) {
+        ui::ReportRow row = grilla->rowOfRecord(rec);
+        if (!row.isNull() && row.index() >= 0) row.setSelected(true);
+    }
+}
+
+void FrmRecetas::abrirReceta(ui::ReportRecord* receta) {
+    if (!m_lista || !receta->tag().isValid()) return;
+    const size_t k = size_t(receta->tag().toLongLong());
+    receta->setTag({});
+    receta->clearChildren();
+    if (k < m_lista->recetas.size())
+        for (const FilaAlimento& f : filasDeReceta(m_lista->buscador, m_lista->recetas[k])) agregarFila(receta, f);
+}
+
+void FrmRecetas::Report_RowExpanded(int row) {
+    if (row < 0 || row >= Report->rowCount()) return;
+    ui::ReportRecord* rec = Report->row(row).record();
+    if (!rec || rec->parentRecord() || !rec->tag().isValid()) return;
+    abrirReceta(rec);
+    rec->setExpanded(true);
+    repoblar(Report);
+}
+
 void FrmRecetas::abrirEntrada(ui::ReportRecord* entrada) {
     if (!m_historial || !entrada->tag().isValid()) return;
     const size_t k = size_t(entrada->tag().toLongLong());
@@ -1047,7 +1103,7 @@ void FrmRecetas::ReportH_RowExpanded(int row) {
     if (!rec || rec->parentRecord() || !rec->tag().isValid()) return;
     abrirEntrada(rec);
     rec->setExpanded(true);
-    ReportH->populate();
+    repoblar(ReportH);
 }
 
 void FrmRecetas::ChExp_Click() {

@@ -95,6 +95,8 @@ public:
     void cmdcancelar_Click();
     void ChMs_Click();
     void Report_ItemButtonClick(int row, int column);
+    // A recipe of the list is expanded: its lines are put under it.
+    void Report_RowExpanded(int row);
     void CmdAdd_Click();
     void PushButton1_Click();
     void PushButton2_Click();
@@ -135,11 +137,15 @@ private:
     void eliminar(qint64 idDieta, const QString& procedimiento);
     void ubicarMigrar();
     ui::ReportRecord* lineaDeFila(int row) const;
+    void abrirReceta(ui::ReportRecord* receta);
     void abrirEntrada(ui::ReportRecord* entrada);
+    void repoblar(ui::ReportGrid* grilla);
 
-    // The history entries listed, whose lines are put under them when first
-    // expanded.
+    // The recipes and the history entries listed, whose lines are put under
+    // them when first expanded.
+    struct Lista;
     struct Historial;
+    std::unique_ptr<Lista> m_lista;
     std::unique_ptr<Historial> m_historial;
 
     bool m_loaded = false;

@@ -17,49 +17,52 @@ const QString kConcentrado = QStringLiteral("Concentrado");
 
 bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-void insertar(const BuscadorReceta& b, std::vector<FilaAlimento>& destino, qint64 id, double cantidad,
-              const QString& tipo, bool linea, double tc, bool recalcula, SumasReceta& sumas, QList<qint64>& dentro) {
-    destino.emplace_back();
-    FilaAlimento& f = destino.back();
+// Insertar_Alim on a row, or without one only for the sums: the same steps
+// fail in both, so that a line adds to the sums exactly when its row would.
+void insertar(const BuscadorReceta& b, FilaAlimento* f, qint64 id, double cantidad, const QString& tipo, bool linea,
+              double tc, bool recalcula, SumasReceta& sumas, QList<qint64>& dentro) {
     try {
-        f.celdas << QString::number(id) << b.Buscar_Ali(id);
+        if (f) f->celdas << QString::number(id) << b.Buscar_Ali(id);
         const double ms = b.Buscar_MS_A(id);
         const double precio = b.Buscar_Precio_A(id);
-        f.celdas << Format(cantidad, k2);
+        if (f) f->celdas << Format(cantidad, k2);
         const double kgTc = id != feeds::kAgua && recalcula ? Dividir(cantidad, ms) : tc;
-        f.celdas << Format(kgTc, k2);
-        f.celdas << Format(ms, k2);
-        if (tc != 0) {
-            f.celdas << Format(precio, kPesos);
-        } else {
-            // No as fed: the price share of the amount, plus 7 %.
-            const double g = precio * cantidad / 100;
-            f.celdas << Format(g * 7 / 100 + g, kPesos);
+        if (f) {
+            f->celdas << Format(kgTc, k2) << Format(ms, k2);
+            if (tc != 0) {
+                f->celdas << Format(precio, kPesos);
+            } else {
+                // No as fed: the price share of the amount, plus 7 %.
+                const double g = precio * cantidad / 100;
+                f->celdas << Format(g * 7 / 100 + g, kPesos);
+            }
+            f->celdas << QString() << QString();
         }
-        f.celdas << QString() << QString();
         const bool concentrado = tipo == kConcentrado;
         double precioLinea = precio;
         if (concentrado) {
             precioLinea = b.Buscar_Precio_C(id);
-            f.celdas[5] = Format(precioLinea, kPesos);
+            if (f) f->celdas[5] = Format(precioLinea, kPesos);
         }
         if (linea) {
             sumas.kgTc += tc;
             if (tc != 0) sumas.precioTc += tc * precioLinea;
         }
         // A concentrate the walk is already inside is not entered again.
-        if (concentrado && !dentro.contains(id)) {
+        if (f && concentrado && !dentro.contains(id)) {
             dentro.append(id);
             for (const BuscadorReceta::Componente& c : b.composicion(id)) {
                 const bool alimento = !nulo(c.concentrado) && c.concentrado.toDouble() == 0;
                 const double adicionado = nulo(c.adicionado) ? 0.0 : CDbl(c.adicionado);
-                insertar(b, f.hijos, c.idAli, CDbl(c.prop), alimento ? QStringLiteral("Alimento") : kConcentrado, false,
+                const double prop = CDbl(c.prop);
+                f->hijos.emplace_back();
+                insertar(b, &f->hijos.back(), c.idAli, prop, alimento ? QStringLiteral("Alimento") : kConcentrado, false,
                          alimento ? 0.0 : adicionado, false, sumas, dentro);
             }
             dentro.removeLast();
         }
     } catch (const VbError& e) {
-        f.error = e;
+        if (f) f->error = e;
     }
 }
 
@@ -68,7 +71,8 @@ void insertar(const BuscadorReceta& b, std::vector<FilaAlimento>& destino, qint6
 void Insertar_Alim(const BuscadorReceta& b, std::vector<FilaAlimento>& destino, qint64 id, double cantidad,
                    const QString& tipo, bool linea, double tc, bool recalcula, SumasReceta& sumas) {
     QList<qint64> dentro;
-    insertar(b, destino, id, cantidad, tipo, linea, tc, recalcula, sumas, dentro);
+    destino.emplace_back();
+    insertar(b, &destino.back(), id, cantidad, tipo, linea, tc, recalcula, sumas, dentro);
 }
 
 QString tipoDeAlimento(const QVariant& concentrado) {
@@ -81,12 +85,7 @@ std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn) {
 }
 
 std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn, const BuscadorReceta& b) {
-    struct Linea {
-        qint64 idAlim;
-        double cantidad, ctc;
-        QVariant concentrado;
-    };
-    QHash<qint64, std::vector<Linea>> lineas;
+    QHash<qint64, std::vector<LineaListada>> lineas;
     auto rl = conn.open(QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.CTC, a.concentrado "
                                        "from detalle_dieta d, alimentos a where a.id = d.id_alim "
                                        "order by d.id_dieta, d.orden"),
@@ -107,13 +106,24 @@ std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn, const BuscadorRe
         const int ms = rs->value(3).toInt();
         r.calculaKgtc = ms == 1 || ms == -1;
         r.nominal = rs->value(4);
+        r.lineas = lineas.value(r.id);
         SumasReceta sumas;
-        for (const Linea& l : lineas.value(r.id))
-            Insertar_Alim(b, r.lineas, l.idAlim, l.cantidad, tipoDeAlimento(l.concentrado), true, l.ctc, r.calculaKgtc,
-                          sumas);
+        for (const LineaListada& l : r.lineas) {
+            QList<qint64> dentro;
+            insertar(b, nullptr, l.idAlim, l.cantidad, tipoDeAlimento(l.concentrado), true, l.ctc, r.calculaKgtc, sumas,
+                     dentro);
+        }
         r.precio = sumas.kgTc > 0 ? sumas.precioTc / sumas.kgTc : 0.0;
         out.push_back(std::move(r));
     }
+    return out;
+}
+
+std::vector<FilaAlimento> filasDeReceta(const BuscadorReceta& b, const RecetaListada& r) {
+    std::vector<FilaAlimento> out;
+    SumasReceta sumas;
+    for (const LineaListada& l : r.lineas)
+        Insertar_Alim(b, out, l.idAlim, l.cantidad, tipoDeAlimento(l.concentrado), true, l.ctc, r.calculaKgtc, sumas);
     return out;
 }
 

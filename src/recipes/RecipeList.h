@@ -52,6 +52,14 @@ void Insertar_Alim(const BuscadorReceta& b, std::vector<FilaAlimento>& destino, 
 // other value, an empty one included.
 QString tipoDeAlimento(const QVariant& concentrado);
 
+// A line of a listed recipe, as stored.
+struct LineaListada {
+    qint64 idAlim = 0;
+    double cantidad = 0;  // kg of dry matter per head
+    double ctc = 0;       // kg as fed per head
+    QVariant concentrado;
+};
+
 // A recipe of the list.
 struct RecetaListada {
     qint64 id = 0;
@@ -60,13 +68,17 @@ struct RecetaListada {
     bool calculaKgtc = false;  // ms stored as 1 or -1
     QVariant nominal;
     double precio = 0;  // per kilogram as fed; 0 without as fed
-    std::vector<FilaAlimento> lineas;
+    std::vector<LineaListada> lineas;  // by orden; lines of deleted feeds left out
     QString calculaTexto() const { return calculaKgtc ? QStringLiteral("SI") : QStringLiteral("NO"); }
 };
 
-// Cargar_Recetas: every recipe by name with its lines in order.
+// Cargar_Recetas: every recipe by name with its lines in order and its price
+// per kilogram as fed, the sums that Insertar_Alim would make of its lines.
 std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn);
 std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn, const BuscadorReceta& b);
+
+// The rows of a listed recipe's lines, built by Insertar_Alim.
+std::vector<FilaAlimento> filasDeReceta(const BuscadorReceta& b, const RecetaListada& r);
 
 // The rows of one history entry's lines.
 std::vector<FilaAlimento> lineasHistorial(const BuscadorReceta& b, const EntradaHistorial& e);

@@ -21,9 +21,11 @@ BuscadorReceta BuscadorReceta::leer(db::Connection& conn) {
     BuscadorReceta b;
     auto ra = conn.open(QStringLiteral("select id, descripcion, ms, concentrado, adicionado from alimentos"), {},
                         db::LockType::ReadOnly);
-    for (; !ra->eof(); ra->moveNext())
-        b.m_alimentos.insert(ra->value(0).toLongLong(),
-                             {ra->value(1), valor(ra->value(2)), ra->value(3), ra->value(4)});
+    for (; !ra->eof(); ra->moveNext()) {
+        Alimento a{ra->value(1), valor(ra->value(2)), ra->value(3), ra->value(4)};
+        if (!nulo(a.ms)) a.ms2 = feeds::redondear2(CDbl(a.ms));
+        b.m_alimentos.insert(ra->value(0).toLongLong(), a);
+    }
     ra->close();
 
     auto rp = conn.open(QStringLiteral("select p.id_ali, p.precio from alimentos a, precio_x_alimento p "
@@ -31,7 +33,10 @@ BuscadorReceta BuscadorReceta::leer(db::Connection& conn) {
                         {}, db::LockType::ReadOnly);
     for (; !rp->eof(); rp->moveNext()) {
         const qint64 id = rp->value(0).toLongLong();
-        if (!b.m_precios.contains(id)) b.m_precios.insert(id, valor(rp->value(1)));
+        if (b.m_precios.contains(id)) continue;
+        Precio p{valor(rp->value(1))};
+        if (!nulo(p.valor)) p.precio2 = feeds::redondear2(CDbl(p.valor));
+        b.m_precios.insert(id, p);
     }
     rp->close();
 
@@ -56,15 +61,19 @@ QString BuscadorReceta::Buscar_Ali(qint64 id) const {
 
 double BuscadorReceta::Buscar_MS_A(qint64 id) const {
     const auto it = m_alimentos.constFind(id);
-    return it == m_alimentos.constEnd() ? 0.0 : feeds::redondear2(CDbl(it->ms));
+    if (it == m_alimentos.constEnd()) return 0.0;
+    return nulo(it->ms) ? CDbl(it->ms) : it->ms2;  // an empty dry matter raises
 }
 
 double BuscadorReceta::Buscar_Precio_A(qint64 id) const {
     const auto it = m_precios.constFind(id);
-    return it == m_precios.constEnd() ? 0.0 : feeds::redondear2(CDbl(*it));
+    if (it == m_precios.constEnd()) return 0.0;
+    return nulo(it->valor) ? CDbl(it->valor) : it->precio2;  // an empty price raises
 }
 
 double BuscadorReceta::Buscar_Precio_C(qint64 id) const {
+    const auto hecho = m_compuestos.constFind(id);
+    if (hecho != m_compuestos.constEnd()) return *hecho;
     const auto partes = m_partes.constFind(id);
     if (partes == m_partes.constEnd() || partes->empty()) return Buscar_Precio_A(id);
     double adicionado = 0;
@@ -76,7 +85,9 @@ double BuscadorReceta::Buscar_Precio_C(qint64 id) const {
         cantidad += CDbl(prop);
     }
     const double p = Dividir(costo, cantidad);
-    return feeds::redondear2(p + p * adicionado / 100);
+    const double precio = feeds::redondear2(p + p * adicionado / 100);
+    m_compuestos.insert(id, precio);
+    return precio;
 }
 
 QVariant BuscadorReceta::concentrado(qint64 id) const {

@@ -49,9 +49,16 @@ private:
         QVariant ms;
         QVariant concentrado;
         QVariant adicionado;
+        double ms2 = 0;  // ms to two decimals, when it is not empty
+    };
+    // A current price as stored and to two decimals (when not empty).
+    struct Precio {
+        QVariant valor;
+        double precio2 = 0;
     };
     QHash<qint64, Alimento> m_alimentos;
-    QHash<qint64, QVariant> m_precios;                          // current price, first row per feed
+    QHash<qint64, Precio> m_precios;                            // current price, first row per feed
+    mutable QHash<qint64, double> m_compuestos;                 // composed prices worked out
     QHash<qint64, std::vector<std::pair<qint64, QVariant>>> m_partes;  // every composition row
     QHash<qint64, std::vector<Componente>> m_componentes;        // rows whose component exists
 };

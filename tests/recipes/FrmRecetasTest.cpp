@@ -74,6 +74,7 @@ protected:
     }
     QVariant stored(const QString& sql, const db::Params& p = {}) { return conn().scalar(sql, p); }
     QStringList texts() const { return messages->messageTexts(); }
+    QString lastText() const { return texts().isEmpty() ? QString() : texts().last(); }
     static QStringList cells(const ui::ReportRecord* r, int from = 0, int to = 5) {
         QStringList out;
         for (int i = from; i <= to; ++i) out << r->text(i);
@@ -128,6 +129,11 @@ TEST_F(FrmRecetasTest, ListShowsLinesComponentsAndPricePerKgAsFed) {
         EXPECT_EQ(cells(v, 1, 5), (QStringList{"Vacas", "01/03/2024", "NO", "0", "$ 87,00"}));
         EXPECT_EQ(v->text(K::ColBorrar), QString());  // the recipe mark does not show
         EXPECT_TRUE(v->item(K::ColNombre)->bold());
+        // Expanding the recipe puts its lines under it, the selection kept.
+        select(s, QStringLiteral("Alfa sin lineas"));
+        s.Report_RowExpanded(rowOf(*s.Report, QStringLiteral("Vacas")));
+        EXPECT_EQ(s.Report->rowCount(), 5);
+        ASSERT_EQ(s.Report->selectedRows(), QList<int>{0});
         ASSERT_EQ(v->childCount(), 3);
         EXPECT_EQ(cells(v->child(0)), (QStringList{"2", "Maiz", "5,00", "10,00", "0,50", "$ 100,00"}));
         // No as fed: price x kg DM / 100, plus 7 %.
@@ -144,14 +150,14 @@ TEST_F(FrmRecetasTest, ListShowsLinesComponentsAndPricePerKgAsFed) {
         EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
 
         // Nothing selected, or a line: modify and delete refuse.
+        s.Report->clearSelection();
         s.CmdModificar_Click();
-        EXPECT_EQ(texts().last(), QStringLiteral("no puede modificar parte de la receta desde este item, seleccione "
+        EXPECT_EQ(lastText(), QStringLiteral("no puede modificar parte de la receta desde este item, seleccione "
                                                  "la receta que contiene los alimentos"));
-        s.Report->row(rowOf(*s.Report, QStringLiteral("Vacas"))).setExpanded(true);
         s.Report->clearSelection();
         s.Report->row(rowOf(*s.Report, QStringLiteral("Maiz"))).setSelected(true);
         s.cmdborrar_Click();
-        EXPECT_EQ(texts().last(), QStringLiteral("no puede Eliminar parte de la receta desde este item, seleccione "
+        EXPECT_EQ(lastText(), QStringLiteral("no puede Eliminar parte de la receta desde este item, seleccione "
                                                  "la receta que contiene los alimentos"));
         EXPECT_TRUE(s.Tipo_Seleccion.isEmpty());
         EXPECT_FALSE(s.FrReceta->isVisible());
@@ -199,7 +205,7 @@ TEST_F(FrmRecetasTest, AddRecipeFromFeedsWaterToTheNominalAndSelectItById) {
         // A feed without dry matter takes kg as fed only.
         ASSERT_TRUE(s.ReportA->applyEdit(1, AAlimento, QStringLiteral("Paja")));
         EXPECT_FALSE(s.ReportA->applyEdit(1, AKgMs, QStringLiteral("3")));
-        EXPECT_EQ(texts().last(), QStringLiteral("El Alimento seleccionado no posee materia seca, no puede ingresar un "
+        EXPECT_EQ(lastText(), QStringLiteral("El Alimento seleccionado no posee materia seca, no puede ingresar un "
                                                  "valor en tal columna"));
         EXPECT_EQ(column(s, AKgMs), (QStringList{"12,5", "0,00"}));
         ASSERT_TRUE(s.ReportA->applyEdit(1, AKgTc, QStringLiteral("4")));
@@ -389,8 +395,8 @@ TEST_F(FrmRecetasTest, ModifyChecksAsksAndKeepsTheReplacedVersion) {
                                       "begin select raise(abort, 'lectura bloqueada'); end"));
         messages->pushAnswer(Answer::Yes);
         s.CmdGrabar_Click();
-        EXPECT_TRUE(texts().last().contains(QStringLiteral("lectura bloqueada")));
-        EXPECT_TRUE(texts().last().endsWith(QStringLiteral("in procedure CmdGrabar_Click of Formulario FrmRecetas")));
+        EXPECT_TRUE(lastText().contains(QStringLiteral("lectura bloqueada")));
+        EXPECT_TRUE(lastText().endsWith(QStringLiteral("in procedure CmdGrabar_Click of Formulario FrmRecetas")));
         EXPECT_EQ(messages->calls().last().title, QStringLiteral("Velnor"));
         EXPECT_TRUE(s.FrReceta->isVisible());
         EXPECT_EQ(s.Modo_Edicion, QStringLiteral("modificar"));
@@ -437,7 +443,7 @@ TEST_F(FrmRecetasTest, DeleteTakesLinesLeavesTripsAndReportsFailures) {
         select(s, QStringLiteral("Vacas"));
         messages->pushAnswer(Answer::Yes);
         s.cmdborrar_Click();
-        EXPECT_TRUE(texts().last().contains(QStringLiteral("en procedimiento cmdBorrar_Click de Formulario FrmRecetas")));
+        EXPECT_TRUE(lastText().contains(QStringLiteral("en procedimiento cmdBorrar_Click de Formulario FrmRecetas")));
         EXPECT_EQ(messages->calls().last().title, QStringLiteral(" Error FrmRecetas"));
         EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_dieta where id_dieta = 100")).toInt(), 3);
         conn().execute(QStringLiteral("drop trigger falla"));
@@ -516,7 +522,7 @@ TEST_F(FrmRecetasTest, HistoryFiltersExpandsExportsAndPrints) {
         s.CmdExportar_Click();
         EXPECT_EQ(messages->calls(ui::ScriptedMessages::Kind::SaveFile).last().defaultText,
                   programFile(QStringLiteral("Historial.xlsx")));
-        EXPECT_EQ(texts().last(), QStringLiteral(" Datos exportados en ") + xlsx);
+        EXPECT_EQ(lastText(), QStringLiteral(" Datos exportados en ") + xlsx);
 
         s.vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(&g == s.ReportH ? pdfH : pdfL)); };
         s.PushButton4_Click();
@@ -557,6 +563,6 @@ TEST_F(FrmRecetasTest, ParlourPitBoxAndWebUploadFollowTheCompanySettings) {
         EXPECT_FALSE(s.ChDelpro->isHidden());
         EXPECT_TRUE(s.CmdMigrar->isVisible());
         s.CmdMigrar->click();
-        EXPECT_EQ(texts().last(), QStringLiteral("Pantalla no disponible en esta versión"));
+        EXPECT_EQ(lastText(), QStringLiteral("Pantalla no disponible en esta versión"));
     });
 }

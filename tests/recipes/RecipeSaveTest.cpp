@@ -221,9 +221,12 @@ TEST_P(RecipeSave, ListStopsOnAConcentrateItIsAlreadyInside) {
     comp(11, 10, 100, 1);
     recipe(7, "Vacas", false, 0);
     line(7, 10, 2.0, 3.0, 1);
-    const std::vector<RecetaListada> recetas = Cargar_Recetas(conn());
+    const BuscadorReceta b = BuscadorReceta::leer(conn());
+    const std::vector<RecetaListada> recetas = Cargar_Recetas(conn(), b);
     ASSERT_EQ(recetas.size(), 1u);
-    const FilaAlimento& nucleo = recetas[0].lineas.at(0);
+    const std::vector<FilaAlimento> filas = filasDeReceta(b, recetas[0]);
+    ASSERT_EQ(filas.size(), 1u);
+    const FilaAlimento& nucleo = filas[0];
     ASSERT_EQ(nucleo.hijos.size(), 2u);
     const FilaAlimento& engorde = nucleo.hijos[0];
     EXPECT_EQ(engorde.celdas.value(1), QStringLiteral("Engorde"));
