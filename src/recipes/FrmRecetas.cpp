@@ -327,6 +327,10 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmRecetas::CmdImprimir_Click);
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 
+    // Enter in a box is the box's own (it confirms "MS Nominal:"), never a
+    // button's.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
     vistaPrevia = [this](ui::ReportGrid& grid) { grid.printPreview(this); };
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/settings/ProgramDir.h"
 #include "core/vb/Format.h"
+#include "core/vb/VbError.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/XlsxReader.h"
@@ -113,6 +114,27 @@ protected:
 
 }  // namespace
 
+// A line of a feed without dry matter in a recalculating recipe cannot be
+// worked out: reported when the recipe is expanded, with the cells it got,
+// and left out of the price.
+TEST_F(FrmRecetasTest, ListReportsALineThatCannotBeWorkedOut) {
+    recipe(100, QStringLiteral("Con paja"), true, 0);
+    line(100, 2, 5, 10, 1);
+    line(100, 5, 1, 3, 2);
+    openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
+        ASSERT_EQ(s.Report->recordCount(), 1);
+        EXPECT_EQ(s.Report->record(0)->text(K::ColPrecio), QStringLiteral("$ 100,00"));
+        EXPECT_TRUE(texts().isEmpty());
+        s.Report_RowExpanded(0);
+        EXPECT_EQ(lastText(), vbErrorDescription(err::DivisionByZero) +
+                                  QStringLiteral(" en procedimiento Insertar_Alim of Formulario FrmRecetas"));
+        EXPECT_EQ(messages->calls().last().title, QStringLiteral("Error: 11"));
+        const ui::ReportRecord* paja = s.Report->record(0)->child(1);
+        EXPECT_EQ(cells(paja, 0, 2), (QStringList{"5", "Paja", "1,00"}));
+        EXPECT_EQ(paja->text(3), QString());
+    });
+}
+
 TEST_F(FrmRecetasTest, ListShowsLinesComponentsAndPricePerKgAsFed) {
     vacas();
     recipe(101, QStringLiteral("Alfa sin lineas"), true, 45.5);
@@ -182,6 +204,13 @@ TEST_F(FrmRecetasTest, AddRecipeFromFeedsWaterToTheNominalAndSelectItById) {
         EXPECT_TRUE(offered.contains(QStringLiteral("Rastrojo")));  // an inactive plain feed is offered
         EXPECT_FALSE(offered.contains(QStringLiteral("Viejo")));    // an inactive concentrate is not
         s.TxtDes->setText(QStringLiteral("Recría d'engorde"));
+        // Without lines the save refuses.
+        s.ReportA_ItemButtonClick(0, ABorrar);
+        ASSERT_EQ(s.ReportA->rowCount(), 0);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(lastText(), QStringLiteral("No Puede guardar una receta sin alimentos"));
+        s.CmdAdd_Click();
+        EXPECT_EQ(s.ReportA->row(0).text(AOrden), QStringLiteral("1"));
 
         // A feed and its kg of dry matter; "." typed is the decimal comma.
         ASSERT_TRUE(s.ReportA->applyEdit(0, AAlimento, QStringLiteral("Maiz")));
@@ -335,6 +364,21 @@ TEST_F(FrmRecetasTest, LoadingNumbersLinesRecalculatesAsFedAndReloadsOnTheFlag) 
         EXPECT_TRUE(s.ReportA->column(AFijo)->visible());
         EXPECT_EQ(s.ReportA->column(AFijo)->displayPosition(), 2);
 
+        // The nominal box takes numbers, "." as the comma, and recalculates on Enter.
+        s.TxtMs->clear();
+        for (const QString& k : {QStringLiteral("a"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("."),
+                                 QStringLiteral("5")}) {
+            QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, k);
+            QApplication::sendEvent(s.TxtMs, &e);
+        }
+        EXPECT_EQ(s.TxtMs->text(), QStringLiteral("80,5"));
+        EXPECT_EQ(messages->calls().last().text, QStringLiteral("Solo Puede Ingresar Numeros"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(s.TxtMs, &enter);
+        EXPECT_EQ(s.TxtMs->text(), QStringLiteral("80,50"));
+        // Calcular works the as-fed kilograms out from dry matter; no water line to move.
+        EXPECT_EQ(s.TxtMsA->text(), QStringLiteral("75,00"));
+
         // Cancel leaves the list state and writes nothing.
         s.cmdcancelar_Click();
         EXPECT_FALSE(s.FrReceta->isVisible());
@@ -342,6 +386,23 @@ TEST_F(FrmRecetasTest, LoadingNumbersLinesRecalculatesAsFedAndReloadsOnTheFlag) 
         EXPECT_EQ(s.Id_Dieta_Actual, 100);  // the selection is shown again
     });
     EXPECT_EQ(stored(QStringLiteral("select CTC from detalle_dieta where id_alim = 2")).toDouble(), 11);
+}
+
+// A recalculating recipe with a feed no longer stored stops loading there.
+TEST_F(FrmRecetasTest, LoadingStopsAtAFeedThatNoLongerExists) {
+    recipe(100, QStringLiteral("Rota"), true, 0);
+    line(100, 2, 5, 10, 1);
+    line(100, 77, 2, 4, 2);
+    line(100, 3, 9, 10, 3);
+    openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
+        s.Report_ItemButtonClick(0, K::ColEditar);
+        EXPECT_EQ(lastText(), QStringLiteral("Error 11 (") + vbErrorDescription(err::DivisionByZero) +
+                                  QStringLiteral(") en procedimiento Buscar_Det de Formulario FrmRecetas"));
+        EXPECT_EQ(messages->calls().last().title, QStringLiteral(" Error FrmRecetas"));
+        ASSERT_EQ(s.ReportA->rowCount(), 2);
+        EXPECT_EQ(s.ReportA->row(1).text(AAlimento), QStringLiteral("No Existe"));
+        EXPECT_EQ(s.ReportA->column(AKgTc)->footerText(), QString());
+    });
 }
 
 TEST_F(FrmRecetasTest, ModifyChecksAsksAndKeepsTheReplacedVersion) {
