@@ -61,7 +61,6 @@ double numero(const QString& text, bool* ok = nullptr) {
     return good ? CDbl(t) : 0.0;
 }
 
-
 }  // namespace
 
 void setStockConcentrado(StockConcentrado provider) { stockConcentrado() = std::move(provider); }

@@ -48,13 +48,7 @@ int Solo_Letras(int keyAscii) {
     return 0;
 }
 
-namespace {
-
-// The character code a key press types, or 0 for keys that type none:
-// shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z ...), Alt mnemonics,
-// navigation and dialog keys (arrows, Home, Tab, Delete, Escape) pass to the
-// box untouched.
-int keyAsciiOf(const QKeyEvent* e) {
+int typedKeyAscii(const QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers();
     // Ctrl+Alt is AltGr on some keyboards: it types characters.
     const bool altGr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
@@ -75,6 +69,8 @@ int keyAsciiOf(const QKeyEvent* e) {
     if (c < 32 || c == 127) return 0;  // control characters type nothing
     return c;
 }
+
+namespace {
 
 class KeyPressFilter : public QObject {
 public:
@@ -133,7 +129,7 @@ protected:
 
 private:
     bool key(QObject* watched, QKeyEvent* ke) {
-        const int key = keyAsciiOf(ke);
+        const int key = typedKeyAscii(ke);
         if (key == 0) return false;
         const int result = m_handler(key);
         if (result == key) return false;

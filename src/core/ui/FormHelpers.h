@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+class QKeyEvent;
 class QObject;
 class QWidget;
 
@@ -14,6 +15,12 @@ int Solo_Numeros(int keyAscii);
 // Letters (ñ and Ñ included), ",", blank, Enter and Backspace pass; any other
 // key, accented vowels included, gives 0 silently.
 int Solo_Letras(int keyAscii);
+
+// The character code a key press types, as a KeyPress handler gets it:
+// 13 for Enter, 8 for Backspace, 0 for keys that type no character
+// (arrows, Home, Tab, Delete, Escape) and for shortcuts (Ctrl+A, Ctrl+C,
+// Ctrl+V, Ctrl+X, Ctrl+Z, Alt mnemonics), which no filter may swallow.
+int typedKeyAscii(const QKeyEvent* event);
 
 // A KeyPress handler: takes the typed character code and returns it, another
 // code to type instead, or 0 to drop the key.
