@@ -1,5 +1,6 @@
 #include "recipes/RecipeEditor.h"
 
+#include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/Messages.h"
 #include "core/vb/ErrorMessages.h"
@@ -134,7 +135,12 @@ std::vector<OpcionAlimento> opcionesAlimento(db::Connection& conn) {
     return out;
 }
 
-QString cantidadTipeada(const QString& texto) { return toLocaleDecimal(texto); }
+QString cantidadTipeada(const QString& texto) {
+    // "12.5" is kept as "12,5"; a text with both marks ("1.234,5") reads as it is.
+    if (G().Separador_Decimal == QLatin1String(",") && !texto.contains(QLatin1Char(',')))
+        return QString(texto).replace(QLatin1Char('.'), QLatin1Char(','));
+    return texto;
+}
 
 bool Elegir_Alimento(db::Connection& conn, GrillaReceta& g, size_t linea, const QString& nombre,
                      std::optional<qint64> idLista) {
@@ -175,8 +181,8 @@ bool Elegir_Alimento(db::Connection& conn, GrillaReceta& g, size_t linea, const 
 bool Tipear_KgMs(GrillaReceta& g, size_t linea, const QString& texto) {
     LineaGrilla& l = g.lineas.at(linea);
     try {
-        double q = 0;
-        paso([&] { q = CDbl(texto); });
+        // A typed text that is no number counts 0.
+        const double q = readTypedNumber(texto).value_or(0);
         if (q != 0 && (l.ms.isEmpty() || l.ms == kCero)) {
             ui::MsgBox(QStringLiteral("El Alimento seleccionado no posee materia seca, no puede ingresar un valor en "
                                       "tal columna"),
@@ -221,8 +227,7 @@ bool Tipear_KgMs(GrillaReceta& g, size_t linea, const QString& texto) {
 void Tipear_KgTc(GrillaReceta& g, size_t linea, const QString& texto) {
     LineaGrilla& l = g.lineas.at(linea);
     try {
-        double t = 0;
-        paso([&] { t = CDbl(texto); });
+        const double t = readTypedNumber(texto).value_or(0);
         l.kgTc = Format(t, k2);
         double kgMs = 0;
         paso([&] { kgMs = t * CDbl(l.ms); });

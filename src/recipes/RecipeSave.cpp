@@ -28,12 +28,25 @@ bool lineaSeGuarda(const LineaReceta& l) {
     return !cod.isEmpty() && Val(cod) != 0 && !l.kgTc.trimmed().isEmpty();
 }
 
-double nominalDe(const QString& texto) { return numero(texto); }
+double nominalDe(const QString& texto) {
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? 0.0 : readTypedNumber(t, TypedPoint::AsLocale).value_or(0);
+}
 
 std::optional<RechazoReceta> validarReceta(const RecetaEditada& r) {
     using Foco = RechazoReceta::Foco;
     if (r.descripcion.isEmpty()) return RechazoReceta{QStringLiteral("El campo Descripcion no puede ser nulo"), Foco::Descripcion};
     if (r.lineas.empty()) return RechazoReceta{QStringLiteral("No Puede guardar una receta sin alimentos")};
+    // A quantity that is no number is named before anything is read as one.
+    for (size_t i = 0; i < r.lineas.size(); ++i) {
+        const LineaReceta& l = r.lineas[i];
+        const std::pair<const QString*, const char*> celdas[] = {{&l.kgMs, "KgMS/Cab"}, {&l.kgTc, "KgTC/Cab"}};
+        for (const auto& [texto, columna] : celdas)
+            if (!texto->trimmed().isEmpty() && !IsNumeric(texto->trimmed()))
+                return RechazoReceta{QStringLiteral("La fila %1 (%2) tiene en %3 un valor que no es un número: %4")
+                                         .arg(i + 1)
+                                         .arg(l.alimento, QString::fromLatin1(columna), *texto)};
+    }
     for (const LineaReceta& l : r.lineas) {
         const double kgMs = numero(l.kgMs), kgTc = numero(l.kgTc), cod = numero(l.cod);
         if (!(kgMs > 0 || kgTc > 0 || cod <= 1))
@@ -52,7 +65,8 @@ std::optional<RechazoReceta> validarReceta(const RecetaEditada& r) {
     if (r.delpro && r.lineas.size() > 1)
         return RechazoReceta{QStringLiteral("La receta de fosa en delpro solo puede contener un alimento")};
     const QString nominal = r.nominal.trimmed();
-    if (!nominal.isEmpty() && (!IsNumeric(nominal) || CDbl(nominal) < 0 || CDbl(nominal) > 100))
+    const std::optional<double> n = nominal.isEmpty() ? 0.0 : readTypedNumber(nominal, TypedPoint::AsLocale);
+    if (!n || *n < 0 || *n > 100)
         return RechazoReceta{QStringLiteral("El campo MS Nominal debe ser un número entre 0 y 100"), Foco::Nominal};
     return std::nullopt;
 }

@@ -237,6 +237,9 @@ TEST_F(FrmRecetasTest, AddRecipeFromFeedsWaterToTheNominalAndSelectItById) {
         EXPECT_EQ(lastText(), QStringLiteral("El Alimento seleccionado no posee materia seca, no puede ingresar un "
                                                  "valor en tal columna"));
         EXPECT_EQ(column(s, AKgMs), (QStringList{"12,5", "0,00"}));
+        // A text that is no number counts 0.
+        ASSERT_TRUE(s.ReportA->applyEdit(1, AKgTc, QStringLiteral("cuatro")));
+        EXPECT_EQ(s.ReportA->column(AKgTc)->footerText(), QStringLiteral("25,00 Kg"));
         ASSERT_TRUE(s.ReportA->applyEdit(1, AKgTc, QStringLiteral("4")));
         EXPECT_EQ(s.ReportA->row(1).text(AKgMs), QStringLiteral("0,00"));
         EXPECT_EQ(column(s, APctTc), (QStringList{"86,21", "13,79"}));

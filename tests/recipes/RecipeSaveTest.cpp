@@ -282,8 +282,15 @@ TEST(RecipeSaveChecks, RefuseInOrderAndNameTheLine) {
     fosa.delpro = true;
     fosa.nominal.clear();
     EXPECT_FALSE(validarReceta(fosa).has_value());
-    // A quantity that is no number is an error, not a refusal.
+    // A quantity that is no number is named.
     RecetaEditada mala = receta();
-    mala.lineas[0].kgMs = QStringLiteral("cinco");
-    EXPECT_EQ(test::errorNumberOf([&] { validarReceta(mala); }), err::TypeMismatch);
+    mala.lineas[0].kgTc = QStringLiteral("cinco");
+    const auto rechazo = validarReceta(mala);
+    ASSERT_TRUE(rechazo.has_value());
+    EXPECT_EQ(rechazo->mensaje, QStringLiteral("La fila 1 (Alimento 2) tiene en KgTC/Cab un valor que no es un número: cinco"));
+    // "1.234" typed in the nominal box is the program's grouping: 1234, refused.
+    RecetaEditada agrupada = receta();
+    agrupada.nominal = QStringLiteral("1.234");
+    ASSERT_TRUE(validarReceta(agrupada).has_value());
+    EXPECT_DOUBLE_EQ(nominalDe(QStringLiteral("45,5")), 45.5);
 }
