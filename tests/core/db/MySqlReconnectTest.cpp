@@ -57,9 +57,11 @@ protected:
     // Kills a connection and waits until the server has closed it.
     void kill(qint64 victim) {
         admin->execute(QStringLiteral("kill connection %1").arg(victim));
+        waitClosed(victim);
+    }
+    void waitClosed(qint64 victim) {
         const QString alive = QStringLiteral("select count(*) from information_schema.processlist where id = ?");
-        while (admin->scalar(alive, {victim}).toLongLong() > 0)
-            QThread::msleep(5);
+        while (admin->scalar(alive, {victim}).toLongLong() > 0) QThread::msleep(5);
     }
 };
 
@@ -80,6 +82,13 @@ TEST_F(MySqlGoneTest, ClosedConnectionIsOpenedAgainWithItsSession) {
     kill(id(*conn));
     conn->execute(QStringLiteral("insert into t (nombre) values ('despues')"));
     EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from t where nombre = 'despues'")).toLongLong(), 1);
+
+    // The idle time-out itself (a second here, eight hours by default).
+    conn->execute(QStringLiteral("set session wait_timeout = 1"));
+    waitClosed(id(*conn));
+    conn->execute(QStringLiteral("insert into t (nombre) values ('tras la espera')"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from t where nombre = 'tras la espera'")).toLongLong(), 1);
+    expectSessionSettings(*conn, "after the idle time-out");
 }
 
 // Lost while the statement runs: a read is run again on a new connection; a
