@@ -105,66 +105,85 @@ void borrarNegativos(db::Connection& conn, qint64 idAlim, std::vector<LoteCompra
 
 }  // namespace
 
+namespace {
+
+// The balance and, for a plain feed's current balance with FIFO lots on, the
+// pass; errors go to the caller.
+void saldoYPaso(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla, double& saldo,
+                const QString& fechaTope, double& precio, bool sinCargas) {
+    db::Params idp;
+    QString filtro;
+    for (double id : {idAlimento, idConcentrado, idMezcla}) {
+        if (id > 0) {
+            filtro = QStringLiteral(" and id_alim = ? ");
+            idp = {idParam(id)};
+            break;
+        }
+    }
+    const std::optional<QDate> tope = diaTope(fechaTope);
+    const QString fecha = tope ? QStringLiteral(" and fecha < ? ") : QString();
+    auto params = [&](db::Params p) {
+        if (tope) p << *tope;
+        return p;
+    };
+
+    double ingresos = 0;
+    {
+        auto rs = conn.open(QStringLiteral("select sum(cantidad), avg(Precio_uni) from movimientos_Stock m, "
+                                           "detalle_movimiento_stock d where m.id = d.id and ingreso = -1 ") +
+                                filtro + fecha,
+                            params(idp), db::LockType::ReadOnly);
+        ingresos = numero(rs->value(0));
+        precio = numero(rs->value(1));
+    }
+    if (idMezcla > 0) {
+        ingresos += numero(conn.scalar(QStringLiteral("select sum(Kg_tot_Real) from Lectura_Viajes where "
+                                                      "id_receta = ? and turno = 99 ") +
+                                           fecha,
+                                       params({idParam(idMezcla)})));
+    }
+    double egresos = numero(conn.scalar(QStringLiteral("select sum(cantidad) from movimientos_Stock m, "
+                                                       "detalle_movimiento_stock d where m.id = d.id and "
+                                                       "egreso = -1 ") +
+                                            filtro + fecha,
+                                        params(idp)));
+    if (!sinCargas) {
+        egresos += numero(conn.scalar(QStringLiteral("select sum(Kg_Real) from Lectura_Carga d, Lectura_Viajes p "
+                                                     "where p.id = d.id_Viaje ") +
+                                          filtro + fecha,
+                                      params(idp)));
+    }
+    saldo = ingresos - egresos;
+
+    // A past balance is no consumption: bounded calls leave the lots alone.
+    if (!G().Stock_Fifo || !(idAlimento > 0) || tope) return;
+    const QVariant id = idParam(idAlimento);
+    std::vector<LoteCompra> lotes =
+        leerLotes(conn, QStringLiteral("where id_alim = ? and restante > 0 order by id"), {id});
+    if (lotes.empty()) {
+        conn.execute(QStringLiteral("delete from stock_compra where id_alim = ? and restante < 0 "), {id});
+        return;
+    }
+    db::Transaction tx(conn);
+    pasoFifo(conn, qint64(idAlimento), saldo, lotes, precio);
+    borrarNegativos(conn, qint64(idAlimento), lotes);
+    tx.commit();
+}
+
+}  // namespace
+
 void Comprobar_Stock(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla, double& saldo,
                      const QString& fechaTope, double& precio, bool sinCargas) {
     try {
-        db::Params idp;
-        QString filtro;
-        for (double id : {idAlimento, idConcentrado, idMezcla}) {
-            if (id > 0) {
-                filtro = QStringLiteral(" and id_alim = ? ");
-                idp = {idParam(id)};
-                break;
-            }
-        }
-        const std::optional<QDate> tope = diaTope(fechaTope);
-        const QString fecha = tope ? QStringLiteral(" and fecha < ? ") : QString();
-        auto params = [&](db::Params p) {
-            if (tope) p << *tope;
-            return p;
-        };
-
-        double ingresos = 0;
-        {
-            auto rs = conn.open(QStringLiteral("select sum(cantidad), avg(Precio_uni) from movimientos_Stock m, "
-                                               "detalle_movimiento_stock d where m.id = d.id and ingreso = -1 ") +
-                                    filtro + fecha,
-                                params(idp), db::LockType::ReadOnly);
-            ingresos = numero(rs->value(0));
-            precio = numero(rs->value(1));
-        }
-        if (idMezcla > 0) {
-            ingresos += numero(conn.scalar(QStringLiteral("select sum(Kg_tot_Real) from Lectura_Viajes where "
-                                                          "id_receta = ? and turno = 99 ") +
-                                               fecha,
-                                           params({idParam(idMezcla)})));
-        }
-        double egresos = numero(conn.scalar(QStringLiteral("select sum(cantidad) from movimientos_Stock m, "
-                                                           "detalle_movimiento_stock d where m.id = d.id and "
-                                                           "egreso = -1 ") +
-                                                filtro + fecha,
-                                            params(idp)));
-        if (!sinCargas) {
-            egresos += numero(conn.scalar(QStringLiteral("select sum(Kg_Real) from Lectura_Carga d, Lectura_Viajes p "
-                                                         "where p.id = d.id_Viaje ") +
-                                              filtro + fecha,
-                                          params(idp)));
-        }
-        saldo = ingresos - egresos;
-
-        // A past balance is no consumption: bounded calls leave the lots alone.
-        if (!G().Stock_Fifo || !(idAlimento > 0) || tope) return;
-        const QVariant id = idParam(idAlimento);
-        std::vector<LoteCompra> lotes =
-            leerLotes(conn, QStringLiteral("where id_alim = ? and restante > 0 order by id"), {id});
-        if (lotes.empty()) {
-            conn.execute(QStringLiteral("delete from stock_compra where id_alim = ? and restante < 0 "), {id});
-            return;
-        }
-        db::Transaction tx(conn);
-        pasoFifo(conn, qint64(idAlimento), saldo, lotes, precio);
-        borrarNegativos(conn, qint64(idAlimento), lotes);
-        tx.commit();
+        // The pass writes from what it reads: balance, lots and writes go in
+        // one short write transaction, run again when another desk holds the
+        // database.
+        if (G().Stock_Fifo && idAlimento > 0 && !diaTope(fechaTope))
+            db::runTransaction(conn, [&] {
+                saldoYPaso(conn, idAlimento, idConcentrado, idMezcla, saldo, fechaTope, precio, sinCargas);
+            });
+        else
+            saldoYPaso(conn, idAlimento, idConcentrado, idMezcla, saldo, fechaTope, precio, sinCargas);
     } catch (const VbError& e) {
         ui::showError(errorEnProcedimiento(e, QStringLiteral("Comprobar_Stock")));
     }
@@ -176,7 +195,9 @@ void Comprobar_Stock(double idAlimento, double idConcentrado, double idMezcla, d
                     sinCargas);
 }
 
-std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& conn, const QString& fechaTope) {
+namespace {
+
+std::unordered_map<qint64, SaldoAlimento> saldosTodos(db::Connection& conn, const QString& fechaTope) {
     const std::optional<QDate> tope = diaTope(fechaTope);
     db::Params p;
     if (tope) p << *tope;
@@ -246,6 +267,17 @@ std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& 
         }
     }
     if (tx) tx->commit();
+    return out;
+}
+
+}  // namespace
+
+std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& conn, const QString& fechaTope) {
+    if (!G().Stock_Fifo || diaTope(fechaTope)) return saldosTodos(conn, fechaTope);
+    // The passes write from what is read: sums, lots and writes go in one
+    // short write transaction, run again when another desk holds the database.
+    std::unordered_map<qint64, SaldoAlimento> out;
+    db::runTransaction(conn, [&] { out = saldosTodos(conn, fechaTope); });
     return out;
 }
 
