@@ -47,6 +47,8 @@ FrmConexion::FrmConexion(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmConexion"));
     setWindowTitle(QStringLiteral("Conexión a la Base de Datos"));
     auto* root = new QVBoxLayout(this);
+    // As tall as the settings of the kind chosen: switching kinds leaves no gap.
+    root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* top = new QFormLayout;
     m_kind = new QComboBox(this);
