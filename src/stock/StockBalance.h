@@ -50,10 +50,11 @@ struct SaldoAlimento {
 
 // The balance of every row of alimentos at once, each through the slot of
 // its kind (alimento -> feed, concentrado+mezcla -> mix, concentrado ->
-// concentrate, none -> concentrate slot), from a fixed number of grouped
-// queries. With Stock_Fifo on and no bound, the FIFO pass runs for every
-// plain feed as Comprobar_Stock would. Same numbers as one call per feed.
-// Errors go to the caller (VbError); nothing is shown.
+// concentrate, none -> concentrate slot), from a few grouped queries that
+// read the loads once. With Stock_Fifo on and no bound, the FIFO pass runs
+// for every plain feed as Comprobar_Stock would; when no lot has to move
+// nothing is written and no transaction begun. Same numbers as one call per
+// feed. Errors go to the caller (VbError); nothing is shown.
 std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& conn,
                                                                 const QString& fechaTope = {});
 std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(const QString& fechaTope = {});  // Conexion_Principal
