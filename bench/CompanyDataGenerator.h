@@ -23,13 +23,14 @@ struct CompanyDataOptions {
     int loadsPerTrip = 8;
     int unloadsPerTrip = 0;   // lectura_descarga rows per trip
     int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
+    int deletedTrips = 0;     // trip readings deleted afterwards, their loads left behind
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
 };
 
 // What was generated.
 struct CompanyDataCounts {
-    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0;
+    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

@@ -51,11 +51,12 @@ struct SaldoAlimento {
 
 // The balance of every row of alimentos at once, each through the slot of
 // its kind (alimento -> feed, concentrado+mezcla -> mix, concentrado ->
-// concentrate, none -> concentrate slot), from a fixed number of grouped
-// queries. With Stock_Fifo on and no bound, the FIFO pass runs for every
-// plain feed as Comprobar_Stock would, all in one short write transaction
-// run again when another desk holds the database. Same numbers as one call
-// per feed.
+// concentrate, none -> concentrate slot), from a few grouped queries that
+// read the loads once. With Stock_Fifo on and no bound, the FIFO pass runs
+// for every plain feed as Comprobar_Stock would: when no lot has to move
+// nothing is written and no transaction begun; otherwise the balances are
+// read again and the lots moved in one short write transaction, run again
+// when another desk holds the database. Same numbers as one call per feed.
 // Errors go to the caller (VbError); nothing is shown.
 std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& conn,
                                                                 const QString& fechaTope = {});
