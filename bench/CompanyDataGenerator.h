@@ -27,6 +27,7 @@ struct CompanyDataOptions {
     int loadsPerTrip = 8;
     int unloadsPerTrip = 0;   // lectura_descarga rows per trip
     int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
+    int deletedTrips = 0;     // trip readings deleted afterwards, their loads left behind
     int recipes = 150;        // ids 1 .. recipes, 15 to 25 lines: feeds, concentrates and water
     int historyVersions = 9000;  // replaced versions of the recipes, spread over the years
     int herds = 300;          // bunk readings of every herd (ids "1" ..) in every scenario
@@ -39,7 +40,7 @@ struct CompanyDataOptions {
 
 // What was generated.
 struct CompanyDataCounts {
-    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0;
+    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
     qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
 };
