@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/FormHelpers.h"
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
@@ -45,9 +46,9 @@ const QString k2 = QStringLiteral("#,##0.00");
 const QString kDieta = QStringLiteral("dieta");
 const QString kMarca = QStringLiteral("d");
 // Icons of the grids' row buttons.
-constexpr int kIconBorrar = 3;
-constexpr int kIconInsertar = 5;
-constexpr int kIconEditar = 6;
+constexpr int kIconBorrar = ui::rowicon::Delete;
+constexpr int kIconInsertar = ui::rowicon::Insert;
+constexpr int kIconEditar = ui::rowicon::Edit;
 constexpr int kAnchoBoton = 30;
 
 // A theme icon, or the style's own when the theme has none; looked up once
@@ -57,6 +58,7 @@ QIcon icono(const char* tema, QStyle::StandardPixmap reserva, const QWidget* w) 
     const QByteArray clave(tema);
     auto it = vistos.find(clave);
     if (it == vistos.end()) {
+        ui::useIconTheme();
         QIcon i = QIcon::fromTheme(QString::fromLatin1(tema));
         if (i.isNull()) i = w->style()->standardIcon(reserva);
         it = vistos.insert(clave, i);
@@ -281,11 +283,8 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     FrEspere->hide();
 
     // The icons of the row buttons, the same on the three grids.
-    for (ui::ReportGrid* g : {Report, ReportA, ReportH}) {
-        g->setIcon(kIconBorrar, icono("edit-delete", QStyle::SP_DialogDiscardButton, this));
-        g->setIcon(kIconInsertar, icono("list-add", QStyle::SP_FileDialogNewFolder, this));
-        g->setIcon(kIconEditar, icono("document-edit", QStyle::SP_FileDialogDetailedView, this));
-    }
+    for (ui::ReportGrid* g : {Report, ReportA, ReportH})
+        for (int i : {kIconBorrar, kIconInsertar, kIconEditar}) g->setIcon(i, ui::programIcon(ui::ImageSet::Row, i));
 
     connect(Report, &ui::ReportGrid::itemButtonClick, this,
             [this](int row, int column, int) { Report_ItemButtonClick(row, column); });
@@ -987,7 +986,7 @@ void FrmRecetas::CmdGrabar_Click() {
 }
 
 void FrmRecetas::CmdMigrar_Click() {
-    ui::MsgBox(QStringLiteral("Pantalla no disponible en esta versión"), ui::Buttons::Ok, ui::Icon::Information,
+    ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information,
                kProgramTitle, this);
 }
 

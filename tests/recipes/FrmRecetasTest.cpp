@@ -5,6 +5,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 
 #include "core/settings/ProgramDir.h"
 #include "core/vb/Format.h"
@@ -13,6 +14,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "CellFit.h"
 #include "feeds/ScreenFixture.h"
 #include "recipes/FrmRecetas.h"
 #include "recipes/RecipeEditor.h"
@@ -629,4 +631,71 @@ TEST_F(FrmRecetasTest, ParlourPitBoxAndWebUploadFollowTheCompanySettings) {
         s.CmdMigrar->click();
         EXPECT_EQ(lastText(), QStringLiteral("Pantalla no disponible en esta versión"));
     });
+}
+
+TEST_F(FrmRecetasTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
+    conn().execute(QStringLiteral("update alimentos set descripcion = 'Silaje de maiz planta entera picado fino' "
+                                  "where id = 4"));
+    conn().execute(QStringLiteral("update precio_x_alimento set precio = 123456.75 where id_ali = 4"));
+    for (int r = 0; r < 14; ++r) {
+        recipe(200 + r, QStringLiteral("Terminacion novillos pesados lote %1 d'invierno").arg(r), r % 2, 45.75);
+        line(200 + r, 2, 6.5, 13, 1);
+        line(200 + r, 4, 4.25, 5, 2);
+        line(200 + r, 11, 1, 1.25, 3);
+        line(200 + r, 1, 0, 12.5, 4);
+        conn().execute(QStringLiteral("insert into H_dietas (Id_Dieta, Descripcion, Fecha, Ms, Nominal) "
+                                      "values (?, ?, ?, -1, 45)"),
+                       {200 + r, QStringLiteral("Terminacion novillos pesados lote %1 d'invierno").arg(r),
+                        QDate::currentDate()});
+        conn().execute(QStringLiteral("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim, Cantidad, Porc, "
+                                      "orden, CTC, PTC) values (?, ?, 'x', 4, 4.25, 50, 1, 12.14, 50)"),
+                       {conn().lastInsertId(), 200 + r});
+    }
+    G().Direccion_Migracion = QStringLiteral("http://127.0.0.1:9/velnor");
+    G().Importar_Delpo = true;
+    const QString pdf = m_dir.file(QStringLiteral("recetas.pdf"));
+    QStringList texts;
+    openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
+        s.resize(1024, 768);
+        QCoreApplication::processEvents();
+        s.Report_RowExpanded(0);
+        s.Report->expandAll();
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmRecetas"));
+        EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+        EXPECT_EQ(test::overlappingControls(&s), QStringList());
+        texts = test::shownTexts(*s.Report);
+        ASSERT_TRUE(texts.contains(QStringLiteral("Silaje de maiz planta entera picado fino")));
+
+        s.Report_ItemButtonClick(0, K::ColEditar);
+        ASSERT_TRUE(s.FrReceta->isVisible());
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(s.TxtDes, &f5);
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmRecetas-editor"));
+        EXPECT_EQ(test::cutCells(*s.ReportA), QStringList());
+        EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+        EXPECT_EQ(test::overlappingControls(&s), QStringList());
+        // The row buttons are theme pictures and fit their cells.
+        const QTreeView* v = s.ReportA->view();
+        for (int col : {int(ABorrar), int(AInsertar)}) {
+            const ui::ReportItem* it = s.ReportA->itemAt(0, col);
+            ASSERT_TRUE(it && it->buttonCount() == 1);
+            EXPECT_GE(v->header()->sectionSize(col), it->button(0).width);
+            EXPECT_TRUE(QIcon::hasThemeIcon(s.ReportA->icon(it->button(0).icon).name()));
+        }
+
+        s.CmdHistorial_Click();
+        s.ChExp->setChecked(true);
+        s.ChExp_Click();
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmRecetas-historial"));
+        EXPECT_EQ(test::cutCells(*s.ReportH), QStringList());
+        s.PushButton3_Click();
+        s.cmdcancelar_Click();
+
+        s.vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(pdf)); };
+        s.CmdImprimir_Click();
+    });
+    EXPECT_EQ(test::missingFromPrint(texts, test::pdfText(pdf)), QStringList());
 }

@@ -80,6 +80,7 @@ constexpr IconEntry kTable[] = {
     {S::Row, rowicon::Delete, "edit-delete", "borrar la fila"},
     {S::Row, rowicon::Insert, "list-add", "insertar una fila"},
     {S::Row, rowicon::Calendar, "view-calendar", "elegir la fecha"},
+    {S::Row, rowicon::Edit, "document-edit", "modificar la fila"},
 
     {S::Sync, 1, "emblem-success", "enviado a la nube"},
     {S::Sync, 4, "cloud-upload", "pendiente de envio"},

@@ -48,6 +48,7 @@ namespace rowicon {
 constexpr int Delete = 3;
 constexpr int Insert = 5;
 constexpr int Calendar = 6;
+constexpr int Edit = 7;
 }  // namespace rowicon
 
 }  // namespace pellavo::ui
