@@ -106,6 +106,7 @@ void BM_RecetasHistorial(benchmark::State& state) {
     const QDate desde = hasta.addMonths(-int(state.range(0)));
     recipes::FrmRecetas f;
     f.Form_Load();
+    f.Crear_Historial();
     f.DTdesde->setValue(desde);
     f.DThasta->setValue(hasta);
     const QString filtro = QStringLiteral("fecha between ? and ?");

@@ -233,57 +233,11 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     botones->addWidget(cmdsalir);
     root->addLayout(botones);
 
-    // The history panel, over the list.
-    FrHistorial = new MarcoHistorial(QStringLiteral("Historial de Recetas"), this);
-    FrHistorial->setObjectName(QStringLiteral("FrHistorial"));
-    FrHistorial->setAutoFillBackground(true);
-    auto* hLay = new QVBoxLayout(FrHistorial);
-    auto* filtros = new QHBoxLayout;
-    auto* GroupBox1 = new QGroupBox(QStringLiteral("Receta"), FrHistorial);
-    auto* g1 = new QHBoxLayout(GroupBox1);
-    TxtRec = new QLineEdit(GroupBox1);
-    g1->addWidget(TxtRec);
-    auto* FrFechas = new QGroupBox(FrHistorial);
-    auto* ff = new QHBoxLayout(FrFechas);
-    DTdesde = new ui::DatePicker(FrFechas);
-    DThasta = new ui::DatePicker(FrFechas);
-    ff->addWidget(new QLabel(QStringLiteral("Desde:"), FrFechas));
-    ff->addWidget(DTdesde);
-    ff->addWidget(new QLabel(QStringLiteral("Hasta:"), FrFechas));
-    ff->addWidget(DThasta);
-    CmdCargar_Hist = new QPushButton(QStringLiteral("Cargar"), FrHistorial);
-    PushButton3 = new QPushButton(icono("window-close", QStyle::SP_TitleBarCloseButton, this), QString(), FrHistorial);
-    PushButton3->setToolTip(QStringLiteral("Cerrar el historial"));
-    PushButton3->setFlat(true);
-    filtros->addWidget(GroupBox1, 1);
-    filtros->addWidget(FrFechas);
-    filtros->addWidget(CmdCargar_Hist, 0, Qt::AlignBottom);
-    filtros->addWidget(PushButton3, 0, Qt::AlignTop);
-    hLay->addLayout(filtros);
-    ReportH = new ui::ReportGrid(FrHistorial);
-    ReportH->setObjectName(QStringLiteral("ReportH"));
-    ReportH->setAllowUserGrouping(false);
-    ReportH->setAllowEdit(false);
-    ReportH->setShowFooter(true);
-    hLay->addWidget(ReportH, 1);
-    auto* hPie = new QHBoxLayout;
-    ChExp = new QCheckBox(QStringLiteral("Expandir Resultados"), FrHistorial);
-    CmdExportar = new QPushButton(icono("x-office-spreadsheet", QStyle::SP_DriveFDIcon, this), QStringLiteral("EXPORTAR"),
-                                  FrHistorial);
-    PushButton4 = new QPushButton(icono("document-print", QStyle::SP_FileIcon, this), QStringLiteral("Imprimir"),
-                                  FrHistorial);
-    hPie->addWidget(ChExp);
-    hPie->addStretch();
-    hPie->addWidget(CmdExportar);
-    hPie->addWidget(PushButton4);
-    hLay->addLayout(hPie);
-    FrHistorial->hide();
-
     FrEspere = new ui::WaitFrame(this);
     FrEspere->hide();
 
     // The icons of the row buttons, the same on the three grids.
-    for (ui::ReportGrid* g : {Report, ReportA, ReportH})
+    for (ui::ReportGrid* g : {Report, ReportA})
         for (int i : {kIconBorrar, kIconInsertar, kIconEditar}) g->setIcon(i, ui::programIcon(ui::ImageSet::Row, i));
 
     connect(Report, &ui::ReportGrid::itemButtonClick, this,
@@ -295,10 +249,6 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     ReportA->setValueChangingHandler([this](ui::ReportValueChange& c) { ReportA_ValueChanging(c); });
     connect(ReportA, &ui::ReportGrid::itemButtonClick, this,
             [this](int row, int column, int) { ReportA_ItemButtonClick(row, column); });
-    connect(ReportH, &ui::ReportGrid::rowExpanded, this, [this](int row, bool expanded) {
-        // After the view has finished expanding.
-        if (expanded) QMetaObject::invokeMethod(this, [this, row] { ReportH_RowExpanded(row); }, Qt::QueuedConnection);
-    });
     connect(PushButton1, &QPushButton::clicked, this, &FrmRecetas::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &FrmRecetas::PushButton2_Click);
     connect(ChMs, &QCheckBox::clicked, this, &FrmRecetas::ChMs_Click);
@@ -318,11 +268,6 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     connect(CmdAdd, &QPushButton::clicked, this, &FrmRecetas::CmdAdd_Click);
     connect(CmdMigrar, &QPushButton::clicked, this, &FrmRecetas::CmdMigrar_Click);
     connect(CmdHistorial, &QPushButton::clicked, this, &FrmRecetas::CmdHistorial_Click);
-    connect(CmdCargar_Hist, &QPushButton::clicked, this, &FrmRecetas::Cargar_H_Recetas);
-    connect(ChExp, &QCheckBox::clicked, this, &FrmRecetas::ChExp_Click);
-    connect(PushButton3, &QPushButton::clicked, this, &FrmRecetas::PushButton3_Click);
-    connect(CmdExportar, &QPushButton::clicked, this, &FrmRecetas::CmdExportar_Click);
-    connect(PushButton4, &QPushButton::clicked, this, &FrmRecetas::PushButton4_Click);
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmRecetas::CmdImprimir_Click);
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 
@@ -367,11 +312,15 @@ bool FrmRecetas::eventFilter(QObject* watched, QEvent* event) {
 
 void FrmRecetas::Form_Load() {
     m_loaded = true;
-    const QDate hoy = QDate::currentDate();
-    DTdesde->setValue(hoy.addMonths(-6));
-    DThasta->setValue(hoy);
+    // The history panel's range: the last six months.
+    m_hasta = QDate::currentDate();
+    m_desde = m_hasta.addMonths(-6);
+    if (DTdesde) {
+        DTdesde->setValue(m_desde);
+        DThasta->setValue(m_hasta);
+    }
     Cargar_Recetas();
-    Setear_Reports();
+    // The ingredient grid is set up when the editor is first used.
     ChDelpro->setVisible(G().Importar_Delpo);
     ubicarMigrar();
 }
@@ -541,10 +490,14 @@ GrillaReceta FrmRecetas::grilla() const {
     }
     g.txtMs = TxtMs->text();
     g.txtMsA = TxtMsA->text();
-    g.pieKgMs = ReportA->column(AKgMs)->footerText();
-    g.piePctMs = ReportA->column(APctMs)->footerText();
-    g.pieKgTc = ReportA->column(AKgTc)->footerText();
-    g.piePctTc = ReportA->column(APctTc)->footerText();
+    auto pie = [this](int c) {
+        const ui::ReportColumn* col = ReportA->columnByItemIndex(c);
+        return col ? col->footerText() : QString();
+    };
+    g.pieKgMs = pie(AKgMs);
+    g.piePctMs = pie(APctMs);
+    g.pieKgTc = pie(AKgTc);
+    g.piePctTc = pie(APctTc);
     return g;
 }
 
@@ -561,14 +514,15 @@ void FrmRecetas::volcar(const GrillaReceta& g) {
             if (r->text(c) != *t) r->item(c)->setValue(*t);
     }
     TxtMsA->setText(g.txtMsA);
-    ReportA->column(AKgMs)->setFooterText(g.pieKgMs);
-    ReportA->column(APctMs)->setFooterText(g.piePctMs);
-    ReportA->column(AKgTc)->setFooterText(g.pieKgTc);
-    ReportA->column(APctTc)->setFooterText(g.piePctTc);
+    const std::pair<int, const QString*> pies[] = {
+        {AKgMs, &g.pieKgMs}, {APctMs, &g.piePctMs}, {AKgTc, &g.pieKgTc}, {APctTc, &g.piePctTc}};
+    for (const auto& [c, t] : pies)
+        if (ui::ReportColumn* col = ReportA->columnByItemIndex(c)) col->setFooterText(*t);
     ReportA->redraw();
 }
 
 void FrmRecetas::Buscar_Det(qint64 idDieta) {
+    if (ReportA->columnCount() == 0) Setear_Reports();
     try {
         ReportA->clearRecords();
         FrEspere->setValue(0);
@@ -992,7 +946,71 @@ void FrmRecetas::CmdMigrar_Click() {
 
 // ---- history panel, export and print
 
+// The history panel, over the list, made the first time it is needed.
+void FrmRecetas::Crear_Historial() {
+    if (FrHistorial) return;
+    FrHistorial = new MarcoHistorial(QStringLiteral("Historial de Recetas"), this);
+    FrHistorial->setObjectName(QStringLiteral("FrHistorial"));
+    FrHistorial->setAutoFillBackground(true);
+    auto* hLay = new QVBoxLayout(FrHistorial);
+    auto* filtros = new QHBoxLayout;
+    auto* GroupBox1 = new QGroupBox(QStringLiteral("Receta"), FrHistorial);
+    auto* g1 = new QHBoxLayout(GroupBox1);
+    TxtRec = new QLineEdit(GroupBox1);
+    g1->addWidget(TxtRec);
+    auto* FrFechas = new QGroupBox(FrHistorial);
+    auto* ff = new QHBoxLayout(FrFechas);
+    DTdesde = new ui::DatePicker(FrFechas);
+    DThasta = new ui::DatePicker(FrFechas);
+    ff->addWidget(new QLabel(QStringLiteral("Desde:"), FrFechas));
+    ff->addWidget(DTdesde);
+    ff->addWidget(new QLabel(QStringLiteral("Hasta:"), FrFechas));
+    ff->addWidget(DThasta);
+    CmdCargar_Hist = new QPushButton(QStringLiteral("Cargar"), FrHistorial);
+    PushButton3 = new QPushButton(icono("window-close", QStyle::SP_TitleBarCloseButton, this), QString(), FrHistorial);
+    PushButton3->setToolTip(QStringLiteral("Cerrar el historial"));
+    PushButton3->setFlat(true);
+    filtros->addWidget(GroupBox1, 1);
+    filtros->addWidget(FrFechas);
+    filtros->addWidget(CmdCargar_Hist, 0, Qt::AlignBottom);
+    filtros->addWidget(PushButton3, 0, Qt::AlignTop);
+    hLay->addLayout(filtros);
+    ReportH = new ui::ReportGrid(FrHistorial);
+    ReportH->setObjectName(QStringLiteral("ReportH"));
+    ReportH->setAllowUserGrouping(false);
+    ReportH->setAllowEdit(false);
+    ReportH->setShowFooter(true);
+    hLay->addWidget(ReportH, 1);
+    auto* hPie = new QHBoxLayout;
+    ChExp = new QCheckBox(QStringLiteral("Expandir Resultados"), FrHistorial);
+    CmdExportar = new QPushButton(icono("x-office-spreadsheet", QStyle::SP_DriveFDIcon, this), QStringLiteral("EXPORTAR"),
+                                  FrHistorial);
+    PushButton4 = new QPushButton(icono("document-print", QStyle::SP_FileIcon, this), QStringLiteral("Imprimir"),
+                                  FrHistorial);
+    hPie->addWidget(ChExp);
+    hPie->addStretch();
+    hPie->addWidget(CmdExportar);
+    hPie->addWidget(PushButton4);
+    hLay->addLayout(hPie);
+    FrHistorial->hide();
+
+    DTdesde->setValue(m_desde);
+    DThasta->setValue(m_hasta);
+    for (int i : {kIconBorrar, kIconInsertar, kIconEditar}) ReportH->setIcon(i, ui::programIcon(ui::ImageSet::Row, i));
+    for (QPushButton* b : FrHistorial->findChildren<QPushButton*>()) b->setAutoDefault(false);
+    connect(ReportH, &ui::ReportGrid::rowExpanded, this, [this](int row, bool expanded) {
+        // After the view has finished expanding.
+        if (expanded) QMetaObject::invokeMethod(this, [this, row] { ReportH_RowExpanded(row); }, Qt::QueuedConnection);
+    });
+    connect(CmdCargar_Hist, &QPushButton::clicked, this, &FrmRecetas::Cargar_H_Recetas);
+    connect(ChExp, &QCheckBox::clicked, this, &FrmRecetas::ChExp_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &FrmRecetas::PushButton3_Click);
+    connect(CmdExportar, &QPushButton::clicked, this, &FrmRecetas::CmdExportar_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &FrmRecetas::PushButton4_Click);
+}
+
 void FrmRecetas::CmdHistorial_Click() {
+    Crear_Historial();
     Cargar_H_Recetas();
     if (!m_historialUbicado) {
         // First shown over the recipe list, at least wide enough for its filters.
@@ -1007,6 +1025,7 @@ void FrmRecetas::CmdHistorial_Click() {
 }
 
 void FrmRecetas::Cargar_H_Recetas() {
+    Crear_Historial();
     try {
         ReportH->clearRecords();
         ReportH->clearColumns();
@@ -1101,7 +1120,7 @@ void FrmRecetas::abrirEntrada(ui::ReportRecord* entrada) {
 }
 
 void FrmRecetas::ReportH_RowExpanded(int row) {
-    if (row < 0 || row >= ReportH->rowCount()) return;
+    if (!ReportH || row < 0 || row >= ReportH->rowCount()) return;
     ui::ReportRecord* rec = ReportH->row(row).record();
     if (!rec || rec->parentRecord() || !rec->tag().isValid()) return;
     abrirEntrada(rec);

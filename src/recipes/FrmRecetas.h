@@ -2,6 +2,7 @@
 // price per kilogram as fed; the editor of one recipe with its ingredient
 // grid; save, delete, print, and the history panel of replaced versions.
 #pragma once
+#include <QtCore/QDate>
 #include <QtWidgets/QDialog>
 #include <functional>
 #include <memory>
@@ -61,7 +62,7 @@ public:
     QPushButton* cmdgrabar = nullptr;
     QPushButton* cmdcancelar = nullptr;
     QPushButton* CmdAdd = nullptr;
-    // The history panel.
+    // The history panel, made by Crear_Historial the first time it is needed.
     QGroupBox* FrHistorial = nullptr;
     ui::ReportGrid* ReportH = nullptr;
     QLineEdit* TxtRec = nullptr;
@@ -107,6 +108,7 @@ public:
     void CmdGrabar_Click();
     void CmdMigrar_Click();
 
+    void Crear_Historial();
     void CmdHistorial_Click();
     void Cargar_H_Recetas();
     // An entry of the history is expanded: its lines are put under it.
@@ -148,6 +150,7 @@ private:
     std::unique_ptr<Lista> m_lista;
     std::unique_ptr<Historial> m_historial;
 
+    QDate m_desde, m_hasta;  // the history range until the panel is made
     bool m_loaded = false;
     bool m_historialUbicado = false;
     QString m_exportPath;

@@ -142,7 +142,7 @@ TEST_F(FrmRecetasTest, ListShowsLinesComponentsAndPricePerKgAsFed) {
     recipe(101, QStringLiteral("Alfa sin lineas"), true, 45.5);
     openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
         EXPECT_FALSE(s.FrReceta->isVisible());
-        EXPECT_FALSE(s.FrHistorial->isVisible());
+        EXPECT_EQ(s.FrHistorial, nullptr);  // made when first opened
         EXPECT_FALSE(s.FrEspere->isVisible());
         ASSERT_EQ(s.Report->recordCount(), 2);
         const ui::ReportRecord* alfa = s.Report->record(0);
@@ -550,10 +550,10 @@ TEST_F(FrmRecetasTest, HistoryFiltersExpandsExportsAndPrints) {
     const QString pdfH = m_dir.file(QStringLiteral("historial.pdf"));
     const QString pdfL = m_dir.file(QStringLiteral("recetas.pdf"));
     openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
-        EXPECT_EQ(s.DTdesde->value(), hoy.addMonths(-6));
-        EXPECT_EQ(s.DThasta->value(), hoy);
         s.CmdHistorial_Click();
         EXPECT_TRUE(s.FrHistorial->isVisible());
+        EXPECT_EQ(s.DTdesde->value(), hoy.addMonths(-6));
+        EXPECT_EQ(s.DThasta->value(), hoy);
         QStringList names;
         for (int i = 0; i < s.ReportH->recordCount(); ++i) names << s.ReportH->record(i)->text(K::ColNombre);
         EXPECT_EQ(names, (QStringList{"50 y 50", "50% grano", "Terneros", "Vacas"}));
@@ -601,6 +601,13 @@ TEST_F(FrmRecetasTest, HistoryFiltersExpandsExportsAndPrints) {
 
         s.PushButton3_Click();
         EXPECT_FALSE(s.FrHistorial->isVisible());
+        // Reopened: the same filters, the rows read again.
+        s.TxtRec->setText(QStringLiteral("Ter"));
+        s.CmdHistorial_Click();
+        EXPECT_EQ(s.TxtRec->text(), QStringLiteral("Ter"));
+        EXPECT_EQ(s.DTdesde->value(), QDate(2020, 1, 1));
+        ASSERT_EQ(s.ReportH->recordCount(), 1);
+        EXPECT_EQ(s.ReportH->record(0)->text(K::ColNombre), QStringLiteral("Terneros"));
         // A cancelled export dialog is reported as an error.
         messages->pushPath(QString());
         s.CmdExportar_Click();
