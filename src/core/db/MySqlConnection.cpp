@@ -1062,6 +1062,7 @@ void MySqlRecordset::deleteCurrent() {
 std::shared_ptr<Connection> openMySql(const MySqlParams& params) {
     auto conn = std::make_shared<MySqlConnection>();
     conn->connect(params);
+    conn->setAccessSql(params.accessSql);
     return conn;
 }
 

@@ -233,7 +233,7 @@ TEST_P(ConnectionEngine, ActionStatementOpenedAsRecordsetRuns) {
 }
 
 TEST_P(ConnectionEngine, AccessDatesAndBooleansAreRewritten) {
-    conn->setAccessSql(true);
+    ASSERT_TRUE(conn->accessSql()) << "a company database takes Access SQL";
     struct Case {
         const char* where;
         const char* expected;  // names in id order
