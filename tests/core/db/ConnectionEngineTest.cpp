@@ -258,3 +258,55 @@ TEST_P(ConnectionEngine, AccessDatesAndBooleansAreRewritten) {
               QVariant(QDate(2021, 12, 31)));
     EXPECT_EQ(conn->scalar(QStringLiteral("select activo from articulos where nombre = '#x#'")).toInt(), -1);
 }
+
+TEST_P(ConnectionEngine, JetStringsConcatenationAndDayFirstDates) {
+    ASSERT_TRUE(conn->accessSql());
+    // Values of row Maíz (id 1) and Heno (id 3, all Null but its name).
+    struct Value {
+        const char* expr;
+        const char* maiz;
+        const char* heno;  // nullptr: Null
+    };
+    const Value values[] = {
+        {"\"it's \"\"fino\"\" #02 01 2020# & true\"", "it's \"fino\" #02 01 2020# & true",
+         "it's \"fino\" #02 01 2020# & true"},
+        {"nombre & '-' & cantidad", "Maíz-3", "Heno-"},
+        {"COALESCE(precio, 'a,b') & 'c'", "10.5c", "a,bc"},
+        {"cantidad + 1 & \"x\" & -cantidad * 2", "4x-6", "x"},
+        {"ucase(nombre & 'x') & (cantidad & cantidad)", "MAÍZX33", "HENOX"},
+        {"precio & cantidad", "10.53", ""},
+    };
+    for (const Value& v : values) {
+        const QString expr = QString::fromUtf8(v.expr);
+        EXPECT_EQ(conn->scalar("select " + expr + " from articulos where id = 1").toString(),
+                  QString::fromUtf8(v.maiz))
+            << v.expr;
+        EXPECT_EQ(conn->scalar("select " + expr + " from articulos where id = 3").toString(),
+                  QString::fromUtf8(v.heno))
+            << v.expr;
+    }
+    struct Where {
+        const char* where;
+        const char* expected;  // names in id order
+    };
+    const Where wheres[] = {
+        {"nombre = \"nombre\"", ""},
+        {"nombre = \"Soja\" or nombre = \"#x\"", "Soja"},
+        {"nombre & 'x' = 'Sojax' or cantidad & '' = '3'", "Maíz,Soja"},
+        {"nombre & cantidad like 'Heno' and activo = false", "Heno"},
+        {"fecha < #13/2/2020#", "Maíz,Soja"},
+        {"fecha = #1/2/2020#", ""},
+        {"fecha between #01/02/2020# and #13/02/2020 08:30#", "Maíz,Soja"},
+        {"fecha between #02/02/2020# and #3/2/2020 08:30#", "Soja"},
+        {"fecha < #31/01/2020# or fecha > #12/31/2019# and activo = true", "Maíz"},
+    };
+    for (const Where& c : wheres) {
+        auto rs = conn->open("select nombre from articulos where " + QString::fromUtf8(c.where) + " order by id");
+        QStringList names;
+        for (; !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
+        EXPECT_EQ(names.join(u','), QString::fromUtf8(c.expected)) << c.where;
+    }
+    conn->execute(QStringLiteral("insert into articulos (nombre, fecha) values (\"O'Higgins\", #31/12/2026 10:00#)"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select fecha from articulos where nombre = 'O''Higgins'")),
+              QVariant(QDateTime(QDate(2026, 12, 31), QTime(10, 0))));
+}
