@@ -20,6 +20,7 @@
 #include "core/db/Connection.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
+#include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -53,7 +54,7 @@ inline QVariant intVariant(qint64 v) {
 }
 
 inline QVariant textValue(const char* p, int n, Kind k) {
-    if (k == Kind::Date || (k == Kind::Dynamic && (n == 10 || n == 19))) {
+    if (k == Kind::Date) {
         QVariant d = dateFromIsoText(p, n);
         if (d.isValid()) return d;
     } else if (k == Kind::YesNo) {
@@ -240,8 +241,15 @@ public:
     QString integerKey(const QString& table);
     // Forgets what is known of the tables after a create, alter or drop.
     void noteSchemaChange(const QByteArray& sql) {
-        if (!m_keys.isEmpty() && isSchemaStatement(sql)) m_keys.clear();
+        if ((!m_keys.isEmpty() || !m_dateColumns.isEmpty()) && isSchemaStatement(sql)) {
+            m_keys.clear();
+            m_dateColumns.clear();
+        }
     }
+    // Which columns of a statement's result that SQLite gives no declared
+    // type hold dates: those made by date functions, or by MIN, MAX, NZ …
+    // of declared date columns (see sqltext::selectOrigins).
+    const std::vector<char>& dateColumns(const QByteArray& sql);
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
 private:
@@ -255,6 +263,7 @@ private:
     int m_level = 0;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
+    QHash<QByteArray, std::vector<char>> m_dateColumns;
     std::vector<SqliteRecordset*> m_recordsets;
 };
 
@@ -679,6 +688,75 @@ QStringList SqliteConnection::columnNames(const QString& table) {
     return names;
 }
 
+namespace {
+
+// A statement prepared only to look at its columns.
+struct Probe {
+    Probe(sqlite3* db, const QByteArray& sql) {
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+    }
+    ~Probe() { sqlite3_finalize(st); }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    sqlite3_stmt* st = nullptr;
+};
+
+std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth);
+
+bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
+    const QByteArray text = select.toUtf8();
+    Probe p(db, text);
+    if (!p.st || sqlite3_column_count(p.st) < 1) return false;
+    const char* decl = sqlite3_column_decltype(p.st, 0);
+    if (decl) return kindOfDeclType(decl) == Kind::Date;
+    if (depth >= 3) return false;
+    const std::vector<char> dates = findDateColumns(db, text, depth + 1);
+    return !dates.empty() && dates[0];
+}
+
+std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth) {
+    const sqltext::SelectOrigins o = sqltext::selectOrigins(QString::fromUtf8(sql));
+    std::vector<char> dates;
+    QStringList columns;
+    std::vector<size_t> owners;
+    for (const sqltext::ColumnOrigin& c : o.columns) {
+        if (!c.star.isEmpty()) {
+            Probe p(db, (o.prefix + QStringLiteral("select ") + c.star + QLatin1Char(' ') + o.from).toUtf8());
+            if (!p.st) break;
+            dates.resize(dates.size() + size_t(sqlite3_column_count(p.st)), 0);
+            continue;
+        }
+        bool date = c.date;
+        for (const QString& q : c.subqueries) date = date || firstColumnIsDate(db, q, depth);
+        for (const QString& col : c.columns) {
+            columns << col;
+            owners.push_back(dates.size());
+        }
+        dates.push_back(date);
+    }
+    if (!columns.isEmpty() && !o.from.isEmpty()) {
+        Probe p(db, (o.prefix + QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + o.from)
+                        .toUtf8());
+        if (p.st && sqlite3_column_count(p.st) == columns.size()) {
+            for (size_t j = 0; j < owners.size(); ++j)
+                if (kindOfDeclType(sqlite3_column_decltype(p.st, int(j))) == Kind::Date) dates[owners[j]] = 1;
+        }
+    }
+    return dates;
+}
+
+}  // namespace
+
+const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
+    auto it = m_dateColumns.find(sql);
+    if (it != m_dateColumns.end()) return *it;
+    if (m_dateColumns.size() >= 256) m_dateColumns.clear();
+    return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
+}
+
 // ---------------------------------------------------------------------------
 // Recordset
 
@@ -742,6 +820,11 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
         for (int i = 0; i < m_cols; ++i) {
             m_fieldNames << QString::fromUtf8(sqlite3_column_name(st, i + m_offset));
             m_kinds[size_t(i)] = kindOfDeclType(sqlite3_column_decltype(st, i + m_offset));
+        }
+        if (std::find(m_kinds.begin(), m_kinds.end(), Kind::Dynamic) != m_kinds.end()) {
+            const std::vector<char>& dates = c.dateColumns(m_sql);
+            for (int i = 0; i < m_cols && size_t(i + m_offset) < dates.size(); ++i)
+                if (m_kinds[size_t(i)] == Kind::Dynamic && dates[size_t(i + m_offset)]) m_kinds[size_t(i)] = Kind::Date;
         }
         if (!key.isEmpty()) {
             m_keyField = m_rowidCol = fieldIndex(key);

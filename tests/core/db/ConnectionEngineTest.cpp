@@ -310,3 +310,34 @@ TEST_P(ConnectionEngine, JetStringsConcatenationAndDayFirstDates) {
     EXPECT_EQ(conn->scalar(QStringLiteral("select fecha from articulos where nombre = 'O''Higgins'")),
               QVariant(QDateTime(QDate(2026, 12, 31), QTime(10, 0))));
 }
+
+TEST_P(ConnectionEngine, ExpressionsGiveDatesOnlyFromDates) {
+    conn->execute(QStringLiteral("insert into articulos (nombre, cantidad) values ('2024-01-05', 1)"));
+    struct Case {
+        const char* sql;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        // Texts that look like dates stay texts.
+        {"select min(nombre) from articulos", QStringLiteral("2024-01-05")},
+        {"select coalesce(min(nombre), 'x') as n from articulos where cantidad > ?", QStringLiteral("2024-01-05")},
+        {"select '2024-01-05'", QStringLiteral("2024-01-05")},
+        {"select nombre from articulos where cantidad = 1", QStringLiteral("2024-01-05")},
+        // Dates through expressions stay dates.
+        {"select max(fecha) from articulos", QDateTime(QDate(2020, 2, 3), QTime(8, 30))},
+        {"select min(fecha) as primera from articulos where activo = -1 group by activo order by primera",
+         QDate(2020, 2, 1)},
+        {"select min(a.fecha) from articulos a inner join articulos b on a.id = b.id where b.cantidad > ?",
+         QDate(2020, 2, 1)},
+        {"select (select min(fecha) from articulos) as f", QDate(2020, 2, 1)},
+        {"select coalesce(min(fecha), max(fecha)) from articulos", QDate(2020, 2, 1)},
+        {"select max(f) from (select fecha as f from articulos where cantidad <> 1) x",
+         QDateTime(QDate(2020, 2, 3), QTime(8, 30))},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const QVariant got = conn->scalar(sql, sql.contains(u'?') ? Params{0} : Params{});
+        EXPECT_EQ(got, c.expected) << c.sql << " gave " << got.toString().toStdString() << " (" << got.typeName()
+                                   << ")";
+    }
+}
