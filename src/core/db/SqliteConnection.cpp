@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
@@ -53,6 +56,48 @@ inline QVariant intVariant(qint64 v) {
     return (v >= INT_MIN && v <= INT_MAX) ? QVariant(int(v)) : QVariant(qlonglong(v));
 }
 
+// Copies ASCII text to UTF-16; false when the text is not all ASCII.
+inline bool widenAscii(const char* p, int n, char16_t* out) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    if (n >= 16) {
+        __m128i high = zero;
+        auto block = [&](int i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            high = _mm_or_si128(high, x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(x, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(x, zero));
+        };
+        int i = 0;
+        for (; i + 16 <= n; i += 16) block(i);
+        if (i < n) block(n - 16);  // the last 16 bytes again, overlapping
+        return _mm_movemask_epi8(high) == 0;
+    }
+    if (n >= 8) {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(x, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(y, zero));
+        return _mm_movemask_epi8(_mm_or_si128(x, y)) == 0;
+    }
+#endif
+    unsigned char high = 0;
+    for (int i = 0; i < n; ++i) {
+        high |= static_cast<unsigned char>(p[i]);
+        out[i] = static_cast<unsigned char>(p[i]);
+    }
+    return high < 0x80;
+}
+
+// The text as a QString: ASCII, the usual case for names, codes and dates,
+// is widened directly; anything else goes through the UTF-8 decoder.
+inline QString stringOf(const char* p, int n) {
+    if (n == 0) return QString::fromUtf8(p, 0);
+    QString s(n, Qt::Uninitialized);
+    if (widenAscii(p, n, reinterpret_cast<char16_t*>(s.data()))) return s;
+    return QString::fromUtf8(p, n);
+}
+
 inline QVariant textValue(const char* p, int n, Kind k) {
     if (k == Kind::Date) {
         QVariant d = dateFromIsoText(p, n);
@@ -62,7 +107,7 @@ inline QVariant textValue(const char* p, int n, Kind k) {
         if (t == "true" || t == "-1" || t == "1") return QVariant(-1);
         if (t == "false" || t == "0") return QVariant(0);
     }
-    return QString::fromUtf8(p, n);
+    return stringOf(p, n);
 }
 
 inline QVariant integerValue(qint64 i, Kind k) {

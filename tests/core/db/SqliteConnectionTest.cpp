@@ -184,6 +184,38 @@ TEST(SqliteRecordset, StreamedTextsAndDatesReadBackExactly) {
     EXPECT_EQ(i, rows);
 }
 
+TEST(SqliteRecordset, TextsOfEveryLengthReadBackExactly) {
+    // Plain ASCII and texts with a letter beyond it at the start, inside or at
+    // the end, around every length the conversion handles in blocks.
+    auto conn = newSqlite();
+    conn->execute(QStringLiteral("create table t (n integer, txt text)"));
+    QStringList texts;
+    const QString ascii = QStringLiteral("Corral de engorde 0123456789 abcdefghij");
+    for (int len = 0; len <= ascii.size(); ++len) {
+        const QString base = ascii.left(len);
+        texts << base;
+        if (len == 0) continue;
+        for (int at : {0, len / 2, len - 1}) {
+            QString t = base;
+            t[at] = QChar(u'ñ');
+            texts << t;
+        }
+    }
+    texts << QStringLiteral("Ñandú \U0001F404 vaca") << QString(300, QChar(u'x')) + QStringLiteral("é");
+    {
+        db::Transaction tr(*conn);
+        for (int i = 0; i < texts.size(); ++i) conn->execute(QStringLiteral("insert into t values (?, ?)"), {i, texts[i]});
+        tr.commit();
+    }
+    auto rs = conn->open(QStringLiteral("select txt from t order by n"), {}, db::LockType::ReadOnly);
+    int i = 0;
+    for (; !rs->eof(); rs->moveNext(), ++i) ASSERT_EQ(rs->value(0).toString(), texts[i]) << i;
+    EXPECT_EQ(i, texts.size());
+    rs->moveFirst();
+    EXPECT_EQ(rs->value(0), QVariant(QString()));
+    EXPECT_EQ(rs->value(0).typeId(), QMetaType::QString);
+}
+
 TEST_F(SqliteRecordsetTest, CursorKeepsItsRowsWhenTheConnectionWrites) {
     auto rs = conn->open(QStringLiteral("select * from lote where n >= 100 order by n"));
     for (int i = 0; i < 150; ++i) rs->moveNext();
