@@ -144,12 +144,11 @@ void appendSingleQuoted(QString& out, QStringView body, bool backslash) {
 // clause words around expressions.
 bool endsOperand(QStringView w) {
     static const char16_t* const kWords[] = {
-        u"all",   u"and",    u"as",       u"asc",    u"between", u"by",     u"case",   u"cross", u"delete", u"desc",
-        u"distinct", u"distinctrow", u"else", u"end", u"eqv", u"escape", u"exists", u"from", u"full", u"group",
-        u"having", u"imp",   u"in",       u"inner",  u"insert",  u"into",   u"is",     u"join",  u"left",   u"like",
-        u"limit",  u"not",   u"offset",   u"on",     u"or",      u"order",  u"outer",  u"percent", u"pivot", u"right",
-        u"select", u"set",   u"then",     u"top",    u"transform", u"union", u"update", u"values", u"when", u"where",
-        u"with",   u"xor"};
+        u"all", u"and", u"as", u"asc", u"between", u"by", u"case", u"cross", u"delete", u"desc", u"distinct",
+        u"distinctrow", u"else", u"end", u"eqv", u"escape", u"exists", u"from", u"full", u"group", u"having",
+        u"imp", u"in", u"inner", u"insert", u"into", u"is", u"join", u"left", u"like", u"limit", u"not",
+        u"offset", u"on", u"or", u"order", u"outer", u"percent", u"pivot", u"right", u"select", u"set", u"then",
+        u"top", u"transform", u"union", u"update", u"values", u"when", u"where", u"with", u"xor"};
     for (const char16_t* k : kWords)
         if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
     return false;
