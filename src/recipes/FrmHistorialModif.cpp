@@ -35,6 +35,20 @@ FrmHistorialModif::FrmHistorialModif(QWidget* parent) : QDialog(parent) {
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowEdit(false);
     Report->setAllowUserGrouping(false);
+    const struct {
+        const char* caption;
+        int width;
+        bool derecha;
+    } cols[] = {{"Fecha / Hora", 40, false},
+                {"Usuario", 40, false},
+                {"Descripcion", 60, false},
+                {"Valor Anterior", 40, true},
+                {"Valor Insertado", 40, true}};
+    for (int i = 0; i < 5; ++i) {
+        ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
+        c->setEditable(false);
+        c->setAlignment((cols[i].derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     root->addWidget(Report, 1);
 
     auto* botones = new QHBoxLayout;
@@ -108,22 +122,7 @@ void FrmHistorialModif::anchoParaContenido() {
 }
 
 void FrmHistorialModif::Cargar_Historial() {
-    Report->clearColumns();
     Report->clearRecords();
-    const struct {
-        const char* caption;
-        int width;
-        bool derecha;
-    } cols[] = {{"Fecha / Hora", 40, false},
-                {"Usuario", 40, false},
-                {"Descripcion", 60, false},
-                {"Valor Anterior", 40, true},
-                {"Valor Insertado", 40, true}};
-    for (int i = 0; i < 5; ++i) {
-        ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
-        c->setEditable(false);
-        c->setAlignment((cols[i].derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    }
     auto poblar = qScopeGuard([this] { Report->populate(); });
     for (const Modificacion& m : Leer_Historial(feeds::conexionPrincipal(), m_tabla, m_id))
         Report->addRecord({m.fechaHora(), m.usuario, m.descripcion, m.valAnt, m.valAct});

@@ -33,7 +33,8 @@ public:
     std::function<void(ui::ReportGrid&)> vistaPrevia;
 
     void Form_Load();
-    // Rebuilds the list from the values the screen was loaded with.
+    // Rebuilds the list from the values the screen was loaded with; the
+    // columns stay as they are.
     void Cargar_Historial();
     void CmdImprimir_Click();
 
