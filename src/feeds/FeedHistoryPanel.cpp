@@ -24,11 +24,11 @@ const QString kJoin = QStringLiteral(
     " from prescripcion p, prescripcion_alimentos a where p.fecha >= ? and p.fecha < ? "
     "and p.id = a.id_prescripcion and a.id_alim = ? and a.Tipo = ?");
 
-// A number typed in a box, read with the locale.
+// A number typed in a box ("." a decimal mark too).
 bool leerNumero(const QString& text, double& out) {
-    if (!IsNumeric(text)) return false;
-    out = CDbl(text);
-    return true;
+    const std::optional<double> v = readTypedNumber(text);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace

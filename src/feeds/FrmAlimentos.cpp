@@ -246,15 +246,18 @@ void FrmAlimentos::Cargar_Alimentos() {
         Report->column(ColDescripcion)->setTreeColumn(true);
 
         db::Connection& conn = conexionPrincipal();
-        // Prices are read before the stock: a FIFO pass may record a new one.
+        // The stock first: with FIFO lots its pass may make the next lot's
+        // price current, and the grid must show that one. A save writes the
+        // shown price back, so a price read before the pass would undo the
+        // switch (and the used-up lot is gone, so it would never come again).
+        std::unordered_map<qint64, StockVista> stock;
+        if (stockCatalogo()) stock = stockCatalogo()(conn);
         QHash<qint64, double> precios;
         {
             auto rs = conn.open(QStringLiteral("select id_ali, precio from precio_x_alimento where vigente <> 0"), {},
                                 db::LockType::ReadOnly);
             for (; !rs->eof(); rs->moveNext()) precios.insert(rs->value(0).toLongLong(), rs->value(1).toDouble());
         }
-        std::unordered_map<qint64, StockVista> stock;
-        if (stockCatalogo()) stock = stockCatalogo()(conn);
         QSet<qint64> enRecetas, enConcentrados;
         {
             auto rs = conn.open(QStringLiteral("select distinct id_alim from detalle_dieta"), {}, db::LockType::ReadOnly);
@@ -361,14 +364,15 @@ void FrmAlimentos::Report_ValueChanging(ui::ReportValueChange& change) {
     }
     const int col = change.column;
     if (col >= ColPrecio && col <= ColMg) {
-        QString v = change.newValue.toString().trimmed();
-        if (G().Separador_Decimal == QLatin1String(",")) v.replace(QLatin1Char('.'), QLatin1Char(','));
-        if (!IsNumeric(v)) {
+        // "." is a decimal mark where "," is the locale's; the cell's own
+        // text ("1.234,500") reads back as shown.
+        const std::optional<double> v = readTypedNumber(change.newValue.toString());
+        if (!v) {
             ui::MsgBox(QStringLiteral("Solo puede ingresar numeros"), ui::Buttons::Ok, ui::Icon::Exclamation,
                        kProgramTitle, this);
             change.cancel = true;
         } else {
-            double x = CDbl(v);
+            double x = *v;
             if (col == ColMs && x > 1) x /= 100;
             change.newValue = Format(x, kImporte);
         }
@@ -381,8 +385,7 @@ void FrmAlimentos::Report_ValueChanging(ui::ReportValueChange& change) {
         }
         change.newValue = change.newValue.toString().remove(QLatin1Char(','));
     } else if (col == ColRigurosidad) {
-        const QString v = change.newValue.toString().trimmed();
-        const double x = IsNumeric(v) ? CDbl(v) : -1;
+        const double x = readTypedNumber(change.newValue.toString()).value_or(-1);
         if (x > 10 || x < 0 || x != std::floor(x)) {
             ui::MsgBox(QStringLiteral("Solo puede ingresar valores de 0 a 10 siendo el 0 el valor de descarte, 1 el "
                                       "valor mas riguroso y 10 el valor menos riguroso"),
@@ -404,9 +407,15 @@ void FrmAlimentos::cmdBorrar_Click() {
     QSet<const ui::ReportRecord*> elegidos;
     for (int r : sel)
         if (ui::ReportRecord* rec = Report->row(r).record()) elegidos.insert(rec);
+    // The rows are checked and every refusal said before the transaction
+    // begins: no box is up while the delete holds the database.
+    struct Borrado {
+        qint64 id;
+        QString descripcion;
+    };
+    std::vector<Borrado> borrar;
     try {
         db::Connection& conn = conexionPrincipal();
-        db::Transaction tx(conn);
         for (int i = 0; i < Report->recordCount(); ++i) {
             ui::ReportRecord* rec = Report->record(i);
             if (!rec->visible()) continue;
@@ -422,7 +431,7 @@ void FrmAlimentos::cmdBorrar_Click() {
                     ui::MsgBox(motivo, ui::Buttons::Ok, ui::Icon::Exclamation,
                                QStringLiteral("No se puede eliminar el alimento ") + rec->text(ColDescripcion), this);
                 else if (id != 0)
-                    conn.execute(QStringLiteral("delete from alimentos where id = ?"), {id});
+                    borrar.push_back({id, rec->text(ColDescripcion)});
             }
             for (int c = 0; c < rec->childCount(); ++c)
                 if (elegidos.contains(rec->child(c))) {
@@ -430,6 +439,19 @@ void FrmAlimentos::cmdBorrar_Click() {
                                QStringLiteral("Eliminar"), this);
                     return;
                 }
+        }
+        // Another desk may have put a feed to use since it was checked: the
+        // check runs again inside the transaction, and its reason is said
+        // once the transaction has ended.
+        ui::HeldMessages tarde;
+        db::Transaction tx(conn);
+        for (const Borrado& b : borrar) {
+            const QString motivo = Verificar_Eliminar(conn, b.id, QStringLiteral("Alimento"));
+            if (!motivo.isEmpty())
+                ui::MsgBox(motivo, ui::Buttons::Ok, ui::Icon::Exclamation,
+                           QStringLiteral("No se puede eliminar el alimento ") + b.descripcion, this);
+            else
+                conn.execute(QStringLiteral("delete from alimentos where id = ?"), {b.id});
         }
         tx.commit();
     } catch (const VbError& e) {
@@ -471,6 +493,9 @@ void FrmAlimentos::CmdGrabar_Click() {
     // Ids given to new rows: written into the grid only once committed.
     std::vector<std::pair<ui::ReportRecord*, qint64>> nuevos;
     ui::ReportRecord* sinMs = nullptr;  // a marked feed without dry matter
+    ui::ReportRecord* borrado = nullptr;  // a feed another desk deleted
+    // What the recalculations report waits for the end of the transaction.
+    ui::HeldMessages avisos;
     try {
         db::Connection& conn = conexionPrincipal();
         db::Transaction tx(conn);
@@ -497,6 +522,12 @@ void FrmAlimentos::CmdGrabar_Click() {
                     const QVariant vieja = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {id});
                     existe = vieja.isValid();
                     msVieja = vieja.toDouble();
+                    // Deleted by another desk since it was listed: it is not
+                    // stored again as a new feed.
+                    if (!existe) {
+                        borrado = rec;
+                        break;
+                    }
                 }
                 if (existe) {
                     QString set = QStringLiteral("descripcion = ?, ms = ?");
@@ -525,11 +556,20 @@ void FrmAlimentos::CmdGrabar_Click() {
             FrEspere->setValue(FrEspere->value() + 1);
             QCoreApplication::processEvents();
         }
-        if (!sinMs) tx.commit();
+        if (!sinMs && !borrado) tx.commit();
     } catch (const VbError& e) {
         FrEspere->hide();
         restaurar();
+        avisos.release();
         ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
+        return;
+    }
+    avisos.release();
+    if (borrado) {
+        FrEspere->hide();
+        restaurar();
+        ui::MsgBox(QStringLiteral("El alimento a modificar ya no existe"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   QStringLiteral("Grabar"), this);
         return;
     }
     if (sinMs) {

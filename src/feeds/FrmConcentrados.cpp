@@ -61,14 +61,6 @@ double numero(const QString& text, bool* ok = nullptr) {
     return good ? CDbl(t) : 0.0;
 }
 
-// A typed number with "." taken as the decimal separator where "," is it.
-QString decimal(QString v) {
-    v = v.trimmed();
-    if (G().Separador_Decimal == QLatin1String(",") && v.contains(QLatin1Char('.')))
-        v.replace(QLatin1Char('.'), QLatin1Char(','));
-    return v;
-}
-
 }  // namespace
 
 void setStockConcentrado(StockConcentrado provider) { stockConcentrado() = std::move(provider); }
@@ -497,9 +489,9 @@ void FrmConcentrados::Totalizar_Detalle() {
 }
 
 void FrmConcentrados::Aplicar_Adicionado() {
-    bool ok = false;
-    const double r = numero(TxtPor->text(), &ok);
-    if (!ok || Total_TC == 0) {
+    const std::optional<double> por = readTypedNumber(TxtPor->text());
+    const double r = por.value_or(0);
+    if (!por || Total_TC == 0) {
         Precio_Concentrado = 0;
         txtPre->setText(QStringLiteral("0"));
         return;
@@ -560,18 +552,17 @@ void FrmConcentrados::ReportA_ValueChanging(ui::ReportValueChange& change) {
                 rec->item(APrecio)->setValue(Format(precio, kDos));
                 costo();
                 rec->item(AMarca)->setValue(QStringLiteral("A"));
-                rec->item(AMs)->setValue(Format(rs->value(0).isNull() ? 0.0 : rs->value(0).toDouble(),
-                                                QStringLiteral("0.000")));
+                // The dry matter as read: the as-fed kilograms divide by it.
+                rec->item(AMs)->setValue(rs->value(0).isNull() ? QVariant() : QVariant(rs->value(0).toDouble()));
             }
         }
         rec->item(AAlimento)->setValue(nuevo);
         break;
     }
     case AProp: {
-        const QString v = decimal(change.newValue.toString());
-        bool ok = false;
-        const double p = numero(v, &ok);
-        if (!ok) return noNumero();
+        const std::optional<double> v = readTypedNumber(change.newValue.toString());
+        if (!v) return noNumero();
+        const double p = *v;
         const QString antes = rec->text(AProp).trimmed();
         const double q = numero(antes);
         if (antes.isEmpty()) rec->item(AKgMs)->setValue(0);
@@ -582,10 +573,9 @@ void FrmConcentrados::ReportA_ValueChanging(ui::ReportValueChange& change) {
         break;
     }
     case AKgMs: {
-        const QString v = decimal(change.newValue.toString());
-        bool ok = false;
-        const double m = numero(v, &ok);
-        if (!ok) return noNumero();
+        const std::optional<double> v = readTypedNumber(change.newValue.toString());
+        if (!v) return noNumero();
+        const double m = *v;
         const double ms = numero(rec->text(AMs));
         if (ms <= 0) {
             ui::MsgBox(QStringLiteral("El alimento no tiene materia seca, no se pueden calcular los Kg TC"),
@@ -752,13 +742,26 @@ void FrmConcentrados::CmdGrabar_Click() {
                        ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Guardar Concentrado"), this);
             return;
         }
+        // The two boxes as typed; text that is no number is refused, not stored as 0.
+        const QString porTxt = TxtPor->text().trimmed(), totTxt = TxTTot->text().trimmed();
+        const std::optional<double> por = porTxt.isEmpty() ? 0.0 : readTypedNumber(porTxt);
+        const std::optional<double> total =
+            totTxt.isEmpty() ? 0.0 : readTypedNumber(totTxt, TypedPoint::AsLocale);
+        if (!por || !total) {
+            ui::MsgBox((!por ? QStringLiteral("El % Adicionado no es un número válido: ") + porTxt
+                             : QStringLiteral("El Total de Carga TC no es un número válido: ") + totTxt),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Guardar Concentrado"), this);
+            (!por ? TxtPor : TxTTot)->setFocus();
+            return;
+        }
         Totalizar_Detalle();
-        db::Transaction tx(conn);
+        // Asked before the transaction: no box is up while it holds the database.
         const QString pregunta = agregar ? QStringLiteral("Desea Agregar el Concentrado actual")
                                          : QStringLiteral("Desea modificar la Concentrado actual");
         if (ui::MsgBox(pregunta, ui::Buttons::YesNo, ui::Icon::Question,
                        agregar ? QStringLiteral("Agregar") : QStringLiteral("Modificar"), this) != ui::Answer::Yes)
             return;
+        db::Transaction tx(conn);
         double suma = 0;
         for (const Linea& l : lineas) {
             const QVariant ms = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {l.idAli});
@@ -767,12 +770,9 @@ void FrmConcentrados::CmdGrabar_Click() {
         }
         if (Total_TC == 0) throw VbError(err::DivisionByZero, QStringLiteral("División por cero"));
         const double ms = suma / Total_TC;
-        const double total = numero(TxTTot->text());
-        bool porOk = false;
-        const double por = numero(TxtPor->text(), &porOk);
-        db::Params p{TxtDes->text(), ms, TxtConsu->text(), porOk ? por : 0.0,
+        db::Params p{TxtDes->text(), ms, TxtConsu->text(), *por,
                      QDateTime(QDate::currentDate(), QTime(0, 0)), txtOb->toPlainText(),
-                     ChMezcla->isChecked() ? -1 : 0, total > 0 ? qint64(total) : 0, ChInactivo->isChecked() ? 1 : 0};
+                     ChMezcla->isChecked() ? -1 : 0, *total > 0 ? qint64(*total) : 0, ChInactivo->isChecked() ? 1 : 0};
         if (agregar) {
             conn.execute(QStringLiteral("insert into alimentos (descripcion, ms, Consumo, adicionado, fec_mod, Observacion, "
                                         "mezcla, Total, inactivo, concentrado, alimento) values (?, ?, ?, ?, ?, ?, ?, ?, ?, -1, 0)"),

@@ -370,8 +370,8 @@ void FrmHistorialAlim::CmdModificar_Click() {
 }
 
 void FrmHistorialAlim::txtPreLostFocus() {
-    const QString t = TxtPre->text().trimmed();
-    if (!t.isEmpty() && IsNumeric(t)) TxtPre->setText(Format(CDbl(t), QStringLiteral("0.000")));
+    if (const std::optional<double> v = readTypedNumber(TxtPre->text()))
+        TxtPre->setText(Format(*v, QStringLiteral("0.000")));
 }
 
 void FrmHistorialAlim::CmdGrabar_Click() {
@@ -386,35 +386,40 @@ void FrmHistorialAlim::CmdGrabar_Click() {
                    ui::Icon::Exclamation, QStringLiteral("Modificar"), this);
         return;
     }
-    if (!IsNumeric(precioTxt) || CDbl(precioTxt) < 0) {
+    const std::optional<double> leido = readTypedNumber(precioTxt);
+    if (!leido || *leido < 0) {
         ui::MsgBox(QStringLiteral("El precio ingresado no es válido: ") + precioTxt, ui::Buttons::Ok,
                    ui::Icon::Exclamation, QStringLiteral("Modificar"), this);
         return;
     }
     const QDateTime fecha = CDate(fechaTxt);
-    const double precio = CDbl(precioTxt);
+    const double precio = *leido;
+    QVariant idAli;
     try {
         db::Connection& conn = conexionPrincipal();
         db::Transaction tx(conn);
-        const QVariant idAli = row ? conn.scalar(QStringLiteral("select id_ali from precio_x_alimento where id_pre = ?"),
-                                                 {row->text(ColId).toLongLong()})
-                                   : QVariant();
-        if (!idAli.isValid()) {
-            ui::MsgBox(QStringLiteral("Error no se ha encontrado el precio a modificar"), ui::Buttons::Ok,
-                       ui::Icon::Critical, QStringLiteral("Error en Grabar"), this);
-            return;
+        if (row)
+            idAli = conn.scalar(QStringLiteral("select id_ali from precio_x_alimento where id_pre = ?"),
+                                {row->text(ColId).toLongLong()});
+        if (idAli.isValid()) {
+            conn.execute(QStringLiteral("update precio_x_alimento set fecha = ?, precio = ? where id_pre = ?"),
+                         {valorFecha(fecha), precio, row->text(ColId).toLongLong()});
+            if (ChMod->isChecked())
+                conn.execute(QStringLiteral("update detalle_planilla set precio = ? where id_alim = ? and id_planilla "
+                                            "in (select id_planilla from planilla_Mixer where fecha >= ? and fecha < ?)"),
+                             {precio, idAli.toLongLong(), DtD->value(), DtH->value().addDays(1)});
+            tx.commit();
         }
-        conn.execute(QStringLiteral("update precio_x_alimento set fecha = ?, precio = ? where id_pre = ?"),
-                     {valorFecha(fecha), precio, row->text(ColId).toLongLong()});
-        if (ChMod->isChecked())
-            conn.execute(QStringLiteral("update detalle_planilla set precio = ? where id_alim = ? and id_planilla in "
-                                        "(select id_planilla from planilla_Mixer where fecha >= ? and fecha < ?)"),
-                         {precio, idAli.toLongLong(), DtD->value(), DtH->value().addDays(1)});
-        tx.commit();
     } catch (const VbError& e) {
         ui::showError(errorInProcedure(e, QStringLiteral("CmdGrabar_Click"), kScreen, InProcedureTitle::Error,
                                        MsgIcon::Critical),
                       this);
+        return;
+    }
+    // Said once the transaction has ended.
+    if (!idAli.isValid()) {
+        ui::MsgBox(QStringLiteral("Error no se ha encontrado el precio a modificar"), ui::Buttons::Ok,
+                   ui::Icon::Critical, QStringLiteral("Error en Grabar"), this);
         return;
     }
     row->setText(ColFecha, fecha.date().toString(QStringLiteral("dd/MM/yyyy")));
@@ -432,6 +437,7 @@ void FrmHistorialAlim::CmdVigente_Click() {
         return;
     FrEspere->showInFront();
     QCoreApplication::processEvents();
+    bool existe = false;
     try {
         db::Connection& conn = conexionPrincipal();
         db::Transaction tx(conn);
@@ -439,16 +445,19 @@ void FrmHistorialAlim::CmdVigente_Click() {
                      {Id_Alimento_Seleccionado});
         QTreeWidgetItem* row = selectedRow();
         const qint64 idPre = row ? row->text(ColId).toLongLong() : 0;
-        if (!row || conn.execute(QStringLiteral("update precio_x_alimento set vigente = -1 where id_pre = ?"), {idPre}) == 0) {
-            ui::MsgBox(QStringLiteral("No Existe el Precio Seleccionado"), ui::Buttons::Ok, ui::Icon::Critical,
-                       QStringLiteral("No Se Pudo Completar la Operacion"), this);
-            FrEspere->hide();
-            return;  // rolled back: the previous current price stays
-        }
-        tx.commit();
+        existe = row && conn.execute(QStringLiteral("update precio_x_alimento set vigente = -1 where id_pre = ?"),
+                                     {idPre}) != 0;
+        // Without it the transaction rolls back: the previous current price stays.
+        if (existe) tx.commit();
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorPantalla(e, QStringLiteral("CmdVigente_Click"), kScreen), this);
+        return;
+    }
+    if (!existe) {
+        FrEspere->hide();
+        ui::MsgBox(QStringLiteral("No Existe el Precio Seleccionado"), ui::Buttons::Ok, ui::Icon::Critical,
+                   QStringLiteral("No Se Pudo Completar la Operacion"), this);
         return;
     }
     if (G().Mensajes_Exito == QLatin1String("Si"))

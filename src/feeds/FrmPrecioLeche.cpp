@@ -122,7 +122,8 @@ bool FrmPrecioLeche::txtpre_LostFocus() {
     const QString text = txtpre->currentText().trimmed();
     double precio = 0;
     if (!text.isEmpty()) {
-        if (!IsNumeric(text) || (precio = CDbl(text)) < 0) {
+        const std::optional<double> leido = readTypedNumber(text);
+        if (!leido || (precio = *leido) < 0) {
             ui::MsgBox(QStringLiteral("El precio ingresado no es un número válido: ") + text, ui::Buttons::Ok,
                        ui::Icon::Exclamation, kTitle, this);
             return false;

@@ -14,6 +14,7 @@
 #include <QtWidgets/QTreeView>
 #include <cmath>
 
+#include "core/ui/FormHelpers.h"
 #include "core/ui/grid/ReportGrid.h"
 
 namespace pellavo::printing {
@@ -487,9 +488,9 @@ bool cSubclassListView::editKeyPress(QKeyEvent* event) {
     default:
         break;
     }
-    const QString typed = event->text();
-    if (typed.isEmpty() || m_lastHitColumn == -1) return false;
-    const int original = typed.at(0).unicode();
+    // Shortcuts (Ctrl+A, Ctrl+C, Ctrl+V ...) and navigation keys go to the box untouched.
+    const int original = ui::typedKeyAscii(event);
+    if (original == 0 || m_lastHitColumn == -1) return false;
     int keyAscii = original;
     bool cancel = false;
     emit KeyPress(m_lastHitColumn, cancel, keyAscii);

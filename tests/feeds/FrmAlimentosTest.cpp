@@ -11,6 +11,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "core/vb/Format.h"
 #include "feeds/FeedHistoryPanel.h"
 #include "feeds/FrmAlimentos.h"
 
@@ -347,6 +348,194 @@ TEST_F(FrmAlimentosTest, PurchaseBatchesHangUnderTheirFeedAndCannotBeEdited) {
     });
     EXPECT_EQ(messages->unusedAnswers(), 0);
     EXPECT_EQ(conn().scalar(QStringLiteral("select pb from alimentos where id = 3")).toDouble(), 40.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The catalogue shows the price the FIFO pass leaves current: saving the row
+// then keeps it. Feed Heno at 10, its head lot at 15 used up by a balance of
+// 380 (500 at the last pass, 100 left in the head lot, 300 in the next).
+TEST_F(FrmAlimentosTest, PriceIsReadAfterTheFifoPassAndASaveKeepsIt) {
+    G().Stock_Fifo = true;
+    conn().execute(QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente) "
+                                  "values (4, ?, 3, 10, -1)"),
+                   {QDate(2026, 1, 1)});
+    conn().execute(QStringLiteral("insert into Movimientos_Stock (Descripcion, N_Operacion, Fecha, Ingreso, Egreso, "
+                                  "Compra, Produccion, Recuento, TotKg, TotPre) "
+                                  "values ('x', '00000001', ?, -1, 0, -1, 0, 0, '', '')"),
+                   {QDate(2026, 1, 2)});
+    conn().execute(QStringLiteral("insert into detalle_Movimiento_Stock (id, Id_Alim, Cantidad, Precio_Uni, Total, "
+                                  "Nombre) values (?, 4, 380, 11, 4180, 'x')"),
+                   {conn().lastInsertId()});
+    conn().execute(QStringLiteral("insert into stock_compra (id_compra, id_alim, fecha_compra, STK_FECHA, "
+                                  "STOCK_COMPRA, restante, precio_uni) values (0, 4, ?, 500, 100, 100, 15), "
+                                  "(0, 4, ?, 500, 300, 300, 18)"),
+                   {QDate(2026, 1, 2), QDate(2026, 1, 3)});
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        const int heno = rowOf(s, "Heno");
+        EXPECT_EQ(s.Report->row(heno).text(FrmAlimentos::ColStock), QStringLiteral("380"));
+        EXPECT_EQ(s.Report->row(heno).text(FrmAlimentos::ColPrecio), QStringLiteral("15,000"));
+        ASSERT_TRUE(s.Report->applyEdit(heno, FrmAlimentos::ColPb, QStringLiteral("13")));
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Datos guardados correctamente"));
+    });
+    EXPECT_EQ(conn().scalar(QStringLiteral("select precio from precio_x_alimento where id_ali = 4 and vigente <> 0"))
+                  .toDouble(),
+              15.0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from precio_x_alimento where id_ali = 4")).toInt(), 2);
+}
+
+// A number typed in a price cell under either decimal mark: "." is a decimal
+// mark where "," is the locale's, the cell's own grouping reads back, and
+// anything else is refused with the cell's message, the old value kept.
+TEST_F(FrmAlimentosTest, TypedPricesReadOneWayUnderBothDecimalMarks) {
+    struct Case {
+        const char* typed;
+        const char* comma;  // cell shown afterwards; nullptr: refused
+        const char* point;
+    };
+    const Case cases[] = {
+        {"1234.5", "1.234,500", "1,234.500"},
+        {"1234,5", "1.234,500", nullptr},
+        {"1.234,5", "1.234,500", nullptr},
+        {"abc12.5x-", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const char* mark : {",", "."}) {
+        SCOPED_TRACE(mark);
+        G().Separador_Decimal = QString::fromLatin1(mark);
+        openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+            const int maiz = rowOf(s, "Maiz");
+            for (const Case& c : cases) {
+                const char* shown = *mark == ',' ? c.comma : c.point;
+                ASSERT_TRUE(s.Report->applyEdit(maiz, FrmAlimentos::ColPrecio, QStringLiteral("7")));
+                const QString before = s.Report->row(maiz).text(FrmAlimentos::ColPrecio);
+                messages->clear();
+                const bool taken = s.Report->applyEdit(maiz, FrmAlimentos::ColPrecio, QString::fromLatin1(c.typed));
+                EXPECT_EQ(taken, shown != nullptr) << c.typed;
+                EXPECT_EQ(s.Report->row(maiz).text(FrmAlimentos::ColPrecio),
+                          shown ? QString::fromLatin1(shown) : before)
+                    << c.typed;
+                EXPECT_EQ(messages->messageTexts(),
+                          shown ? QStringList() : QStringList{QStringLiteral("Solo puede ingresar numeros")})
+                    << c.typed;
+                // The cell as shown is what a save stores.
+                if (shown) {
+                    EXPECT_DOUBLE_EQ(CDbl(s.Report->row(maiz).text(FrmAlimentos::ColPrecio)), 1234.5);
+                }
+            }
+            ASSERT_TRUE(s.Report->applyEdit(maiz, FrmAlimentos::ColPrecio, QStringLiteral("1234.5")));
+            messages->pushAnswer(Answer::Yes);
+            s.CmdGrabar_Click();
+            EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Datos guardados correctamente"));
+        });
+        EXPECT_EQ(conn().scalar(QStringLiteral("select precio from precio_x_alimento where id_ali = 2 and vigente <> 0"))
+                      .toDouble(),
+                  1234.5);
+    }
+}
+
+// A feed deleted by another desk after the catalogue was loaded is not
+// stored again as a new feed: the whole save is refused.
+TEST_F(FrmAlimentosTest, FeedDeletedElsewhereIsNotInsertedAgain) {
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        ASSERT_TRUE(s.Report->applyEdit(rowOf(s, "Heno"), FrmAlimentos::ColPb, QStringLiteral("13")));
+        ASSERT_TRUE(s.Report->applyEdit(rowOf(s, "Soja"), FrmAlimentos::ColPb, QStringLiteral("41")));
+        conn().execute(QStringLiteral("delete from alimentos where id = 4"));  // another desk
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("El alimento a modificar ya no existe"));
+        EXPECT_TRUE(s.cmdgrabar->isEnabled());
+        EXPECT_FALSE(s.saving());
+    });
+    EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from alimentos where descripcion = 'Heno'")).toInt(), 0);
+    EXPECT_EQ(stored("pb", 3).toDouble(), 40.0);  // nothing written
+    EXPECT_EQ(conn().scalar(QStringLiteral("select count(*) from precio_x_alimento")).toInt(), 0);
+}
+
+// Boxes come after the transaction: the delete says its refusals before it
+// begins, and what the save's recalculations report waits for the commit.
+TEST_F(FrmAlimentosTest, NoBoxIsUpWhileATransactionIsOpen) {
+    QStringList insideTransaction;
+    messages->setOnMsgBox([&](const ui::ScriptedMessages::Call& c) {
+        if (conn().transactionLevel() != 0) insideTransaction << c.text;
+    });
+    // A recipe of fixed dry matter with a nominal, one of whose lines has no
+    // amount: recalculating it after Soja's dry matter changes reports an error.
+    conn().execute(QStringLiteral("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) "
+                                  "values (2, 'Lecheras', ?, -1, 40, 0)"), {QDate(2026, 1, 1)});
+    conn().execute(QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
+                                  "no_modif) values (2, 3, 5, 50, 1, 5.5, 50, 0), (2, 1, null, 50, 2, 4, 50, 0)"));
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        select(s, {"Heno", "Maiz"});
+        messages->pushAnswer(Answer::Yes);
+        s.cmdBorrar_Click();
+        EXPECT_TRUE(messages->messageTexts().last().startsWith(
+            QStringLiteral("No se puede eliminar el alimento por que pertenece a la Receta: ")));
+
+        ASSERT_TRUE(s.Report->applyEdit(rowOf(s, "Soja"), FrmAlimentos::ColMs, QStringLiteral("80")));
+        messages->pushAnswer(Answer::Yes);
+        const qsizetype before = messages->messageTexts().size();
+        s.CmdGrabar_Click();
+        const QStringList shown = messages->messageTexts().mid(before + 1);
+        ASSERT_GE(shown.size(), 2) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("Calcular"))) << shown.first().toStdString();
+        EXPECT_EQ(shown.last(), QStringLiteral("Datos guardados correctamente"));
+    });
+    EXPECT_TRUE(insideTransaction.isEmpty()) << insideTransaction.join(u'|').toStdString();
+    EXPECT_NEAR(stored("ms", 3).toDouble(), 0.8, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The history panel's price under either decimal mark: "." is a decimal
+// mark where "," is the locale's; anything else is refused, nothing stored.
+TEST_F(FrmAlimentosTest, HistoryPanelPriceReadsOneWayUnderBothDecimalMarks) {
+    conn().execute(QStringLiteral("insert into prescripcion (id, fecha) values (1, ?)"),
+                   {QDate::currentDate().addDays(-2)});
+    conn().execute(QStringLiteral("insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo, precio, MS) "
+                                  "values (1, 2, 'Maiz', 'Alimento', 10, 0.88)"));
+    struct Case {
+        const char* typed;
+        bool comma;  // taken as 1234.5
+        bool point;
+    };
+    const Case cases[] = {
+        {"1234.5", true, true}, {"1234,5", true, false}, {"1.234,5", true, false},
+        {"abc12.5x-", false, false}, {"", false, false},
+    };
+    auto precio = [&] {
+        return conn().scalar(QStringLiteral("select precio from prescripcion_alimentos where id_prescripcion = 1"))
+            .toDouble();
+    };
+    for (const char* mark : {",", "."}) {
+        SCOPED_TRACE(mark);
+        G().Separador_Decimal = QString::fromLatin1(mark);
+        openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+            select(s, {"Maiz"});
+            s.CmdHistorial_Click();
+            feeds::FeedHistoryPanel& p = *s.FRMatSec;
+            for (const Case& c : cases) {
+                const bool taken = *mark == ',' ? c.comma : c.point;
+                conn().execute(QStringLiteral("update prescripcion_alimentos set precio = 10"));
+                p.txtPrecio->setText(QString::fromLatin1(c.typed));
+                messages->pushAnswer(Answer::Yes);
+                p.cmdModif_Click();
+                EXPECT_EQ(precio(), taken ? 1234.5 : 10.0) << c.typed;
+                if (!taken) {
+                    EXPECT_TRUE(messages->messageTexts().last().startsWith(
+                        *c.typed ? QStringLiteral("El precio ingresado no es válido")
+                                 : QStringLiteral("No se modifico nada")))
+                        << c.typed;
+                }
+            }
+        });
+    }
 }
 
 }  // namespace

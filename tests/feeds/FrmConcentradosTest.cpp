@@ -10,6 +10,7 @@
 #include "ScreenFixture.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "core/vb/Format.h"
 #include "feeds/FeedHistoryPanel.h"
 #include "feeds/FrmConcentrados.h"
 
@@ -383,6 +384,96 @@ TEST_F(FrmConcentradosTest, LinesInsertMoveAndRenumber) {
                                     "a.descripcion = 'Cuatro' and d.id_ali = 6")).toInt(), 2);
     EXPECT_EQ(stored(QStringLiteral("select count(*) from detalle_concentrado d, alimentos a where a.id = d.id_con and "
                                     "a.descripcion = 'Cuatro'")).toInt(), 4);
+}
+
+// The dry matter of a chosen feed is taken as read, not rounded to three
+// decimals: 44 kg of dry matter at 0.8765 are 50.20 kg as fed (not 50.17).
+TEST_F(FrmConcentradosTest, ChosenFeedKeepsItsDryMatterAsRead) {
+    conn().execute(QStringLiteral("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, adicionado) "
+                                  "values (7, 'Melaza', 0.8765, -1, 0, 0, 0)"));
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        s.cmdagregar_Click();
+        linea(s, 0, QStringLiteral("Melaza"), QStringLiteral("44"), K::AKgMs);
+        EXPECT_EQ(s.ReportA->row(0).text(K::AMs), QStringLiteral("0,8765"));
+        EXPECT_EQ(s.ReportA->row(0).text(K::AKgTc), QStringLiteral("50,20"));
+    });
+}
+
+// A share typed under either decimal mark: "." is a decimal mark where ","
+// is the locale's, and anything else is refused with the grid's message,
+// the old share kept. The share shown is the share stored.
+TEST_F(FrmConcentradosTest, TypedSharesReadOneWayUnderBothDecimalMarks) {
+    struct Case {
+        const char* typed;
+        const char* comma;  // share shown afterwards; nullptr: refused
+        const char* point;
+    };
+    const Case cases[] = {
+        {"1234.5", "1.234,50", "1,234.50"},
+        {"1234,5", "1.234,50", nullptr},
+        {"1.234,5", "1.234,50", nullptr},
+        {"abc12.5x-", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const char* mark : {",", "."}) {
+        SCOPED_TRACE(mark);
+        G().Separador_Decimal = QString::fromLatin1(mark);
+        const QString nombre = QStringLiteral("Mezcla ") + QString::fromLatin1(mark);
+        openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+            s.cmdagregar_Click();
+            s.TxtDes->setText(nombre);
+            ASSERT_TRUE(s.ReportA->applyEdit(0, K::AAlimento, QStringLiteral("Maiz")));
+            for (const Case& c : cases) {
+                const char* shown = *mark == ',' ? c.comma : c.point;
+                ASSERT_TRUE(s.ReportA->applyEdit(0, K::AProp, QStringLiteral("10")));
+                const QString before = s.ReportA->row(0).text(K::AProp);
+                messages->clear();
+                EXPECT_EQ(s.ReportA->applyEdit(0, K::AProp, QString::fromLatin1(c.typed)), shown != nullptr) << c.typed;
+                EXPECT_EQ(s.ReportA->row(0).text(K::AProp), shown ? QString::fromLatin1(shown) : before) << c.typed;
+                EXPECT_EQ(messages->messageTexts(),
+                          shown ? QStringList() : QStringList{QStringLiteral("Solo puede ingresar numeros")})
+                    << c.typed;
+            }
+            ASSERT_TRUE(s.ReportA->applyEdit(0, K::AProp, QStringLiteral("1234.5")));
+            // The boxes below the grid refuse a text that is no number instead of storing 0.
+            s.TxtPor->setText(QStringLiteral("1-2"));
+            s.CmdGrabar_Click();
+            EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("El % Adicionado no es un número válido: 1-2"));
+            EXPECT_TRUE(s.FrConcentrado->isVisible());
+            s.TxtPor->setText(QStringLiteral("7"));
+            messages->pushAnswer(Answer::Yes);
+            s.CmdGrabar_Click();
+            EXPECT_FALSE(s.FrConcentrado->isVisible());
+        });
+        EXPECT_EQ(stored(QStringLiteral("select d.prop from detalle_concentrado d, alimentos a where a.id = d.id_con "
+                                        "and a.descripcion = ?"),
+                         {nombre})
+                      .toDouble(),
+                  1234.5);
+    }
+}
+
+// The save asks before its transaction begins, so that no box is up while
+// the transaction holds the database; a No leaves nothing begun.
+TEST_F(FrmConcentradosTest, SaveAsksBeforeItsTransaction) {
+    int levelAtQuestion = -1;
+    messages->setOnMsgBox([&](const ui::ScriptedMessages::Call& c) {
+        if (c.buttons == ui::Buttons::YesNo) levelAtQuestion = conn().transactionLevel();
+    });
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        pick(s, QStringLiteral("Nucleo"));
+        s.CmdModificar_Click();
+        s.TxtDes->setText(QStringLiteral("Nucleo 2"));
+        messages->pushAnswer(Answer::No);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(levelAtQuestion, 0);
+        EXPECT_EQ(conn().transactionLevel(), 0);
+        levelAtQuestion = -1;
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(levelAtQuestion, 0);
+    });
+    EXPECT_EQ(stored(QStringLiteral("select descripcion from alimentos where id = 5")).toString(), QStringLiteral("Nucleo 2"));
 }
 
 TEST_F(FrmConcentradosTest, NumberBoxesFilterKeysAndFillEmptyWithZero) {

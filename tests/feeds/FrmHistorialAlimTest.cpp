@@ -159,6 +159,53 @@ TEST_F(FrmHistorialAlimTest, CorrectsPriceAndRepricesSheetsInOneTransaction) {
     EXPECT_EQ(sheet(2, 2), 1.0);      // out of range
 }
 
+// A corrected price typed under either decimal mark: "." is a decimal mark
+// where "," is the locale's; anything else is refused, nothing stored. A
+// price deleted meanwhile is said once the transaction has ended.
+TEST_F(FrmHistorialAlimTest, CorrectedPriceReadsOneWayUnderBothDecimalMarks) {
+    struct Case {
+        const char* typed;
+        bool comma;  // taken as 1234.5
+        bool point;
+    };
+    const Case cases[] = {
+        {"1234.5", true, true}, {"1234,5", true, false}, {"1.234,5", true, false},
+        {"abc12.5x-", false, false}, {"", false, false},
+    };
+    auto precio = [&] {
+        return conn().scalar(QStringLiteral("select precio from precio_x_alimento where id_pre = ?"), {m_ids[0]}).toDouble();
+    };
+    for (const char* mark : {",", "."}) {
+        SCOPED_TRACE(mark);
+        G().Separador_Decimal = QString::fromLatin1(mark);
+        openModal<FrmHistorialAlim>(QStringLiteral("hispre"), [&](FrmHistorialAlim& s) {
+            for (const Case& c : cases) {
+                const bool taken = *mark == ',' ? c.comma : c.point;
+                conn().execute(QStringLiteral("update precio_x_alimento set precio = 10000 where id_pre = ?"), {m_ids[0]});
+                select(s, QStringLiteral("10/01/2026"));
+                s.CmdModificar_Click();
+                s.TxtPre->setText(QString::fromLatin1(c.typed));
+                messages->pushAnswer(Answer::Yes);
+                s.CmdGrabar_Click();
+                if (taken)
+                    EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("El precio se modifico Correctamente")) << c.typed;
+                else
+                    EXPECT_TRUE(messages->messageTexts().last().startsWith(QStringLiteral("El precio ingresado no es válido")))
+                        << c.typed;
+                EXPECT_EQ(precio(), taken ? 1234.5 : 10000.0) << c.typed;
+            }
+            select(s, QStringLiteral("10/01/2026"));
+            s.CmdModificar_Click();
+            conn().execute(QStringLiteral("delete from precio_x_alimento where id_pre = ?"), {m_ids[0]});  // another desk
+            messages->pushAnswer(Answer::Yes);
+            s.CmdGrabar_Click();
+            EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("Error no se ha encontrado el precio a modificar"));
+            EXPECT_EQ(conn().transactionLevel(), 0);
+        });
+        m_ids[0] = addPrice(2, QDate(2026, 1, 10), 3, 10000, false);
+    }
+}
+
 TEST_F(FrmHistorialAlimTest, MakesCurrentAndDeletesInOneTransactionWithWarning) {
     G().Mensajes_Exito = QStringLiteral("Si");
     openModal<FrmHistorialAlim>(QStringLiteral("hispre"), [&](FrmHistorialAlim& s) {

@@ -1,4 +1,7 @@
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
+#include <optional>
 #include <QtWidgets/QComboBox>
 
 #include "ScreenFixture.h"
@@ -96,6 +99,64 @@ TEST_F(FrmPrecioLecheTest, KeyFilterAndFocusLossFormat) {
     EXPECT_EQ(s->txtpre->currentText(), QStringLiteral("0,000"));
     EXPECT_EQ(s->Precio_Actual, 0.0);
     EXPECT_TRUE(messages->messageTexts().isEmpty());
+}
+
+// The milk price under either decimal mark, typed key by key (the box drops
+// what is not a number and turns "." into the locale's mark) and as the box
+// may hold it: "." is a decimal mark where "," is the locale's, a misplaced
+// mark is refused with the screen's message and nothing is stored, an empty
+// box stores 0.
+TEST_F(FrmPrecioLecheTest, PriceReadsOneWayUnderBothDecimalMarks) {
+    struct Case {
+        const char* text;
+        std::optional<double> typedComma, typedPoint;  // nullopt: refused
+        std::optional<double> heldComma, heldPoint;
+    };
+    const std::nullopt_t no = std::nullopt;
+    const Case cases[] = {
+        {"1234.5", 1234.5, 1234.5, 1234.5, 1234.5},
+        {"1234,5", 1234.5, no, 1234.5, no},
+        {"1.234,5", no, no, 1234.5, no},  // typed, its "." became a second ","
+        {"abc12.5x-", 12.5, 12.5, no, no},
+        {"", 0.0, 0.0, 0.0, 0.0},
+    };
+    for (const char* mark : {",", "."}) {
+        G().Separador_Decimal = QString::fromLatin1(mark);
+        for (const Case& c : cases) {
+            for (bool typed : {true, false}) {
+                SCOPED_TRACE(std::string(mark) + " " + c.text + (typed ? " typed" : " held"));
+                conn().execute(QStringLiteral("delete from Precio_Leche"));
+                messages->clear();
+                QPointer<FrmPrecioLeche> s = openModeless<FrmPrecioLeche>(QStringLiteral("prelec"));
+                ASSERT_TRUE(s);
+                s->txtpre->setEditText(QString());
+                if (typed) {
+                    for (QChar ch : QString::fromLatin1(c.text)) {
+                        QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                        QCoreApplication::sendEvent(s->txtpre->lineEdit(), &ev);
+                    }
+                } else {
+                    s->txtpre->setEditText(QString::fromLatin1(c.text));
+                }
+                s->CmdGrabar_Click();
+                const std::optional<double> want =
+                    *mark == ',' ? (typed ? c.typedComma : c.heldComma) : (typed ? c.typedPoint : c.heldPoint);
+                const auto stored = prices();
+                if (want) {
+                    ASSERT_EQ(stored.size(), 1);
+                    EXPECT_EQ(stored[0].second, *want);
+                    EXPECT_EQ(messages->messageTexts(), QStringList{kOk});
+                } else {
+                    EXPECT_TRUE(stored.isEmpty());
+                    ASSERT_EQ(messages->messageTexts().size(), 1);
+                    EXPECT_TRUE(messages->messageTexts()[0].startsWith(
+                        QStringLiteral("El precio ingresado no es un número válido")));
+                    EXPECT_TRUE(s && s->isVisible());
+                    if (s) s->close();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FrmPrecioLecheTest, BadPriceOrDatabaseErrorKeepsTheScreenOpen) {

@@ -124,5 +124,23 @@ TEST_P(Walk, CyclesEndTheWalk) {
     EXPECT_FALSE(c.formaCiclo(21, {2}));
 }
 
+// A sub-concentrate in two branches is no cycle: 21 holds 20 and 22, and 22
+// holds 20 again. The guard knows only the concentrates the walk is inside,
+// so 20 is entered under 22 as well.
+TEST_P(Walk, SharedSubConcentrateIsEnteredInEachBranch) {
+    feed(3, "b", 0.5);
+    feed(20, "Nucleo", 0.7, true);
+    feed(21, "Balanceado", 0.7, true);
+    feed(22, "Premezcla", 0.7, true);
+    comp(20, 3, 100, 1);
+    comp(21, 20, 50, 1);
+    comp(21, 22, 50, 2);
+    comp(22, 20, 100, 1);
+    EXPECT_EQ(walk(21), (QStringList{"21>20@1", "20>3@2", "21>22@1", "22>20@2", "20>3@3"}));
+    const Composiciones c = Composiciones::leer(conn());
+    EXPECT_FALSE(c.formaCiclo(21, {20, 22}));
+    EXPECT_FALSE(c.formaCiclo(22, {20}));
+}
+
 PELLAVO_BOTH_ENGINES(Lookups);
 PELLAVO_BOTH_ENGINES(Walk);

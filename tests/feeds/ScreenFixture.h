@@ -17,6 +17,13 @@ protected:
         MainWindowTest::SetUp();
         shell::registerFeedScreens();
         load();
+        // No box may be up while a transaction holds the company database:
+        // every other desk would wait on it.
+        messages->setOnMsgBox([](const ui::ScriptedMessages::Call& c) {
+            const auto& conn = G().Conexion_Principal;
+            if (conn && conn->transactionLevel() != 0)
+                ADD_FAILURE() << "message box shown inside a transaction: " << c.text.toStdString();
+        });
     }
 
     static shell::Command keyed(const QString& key) {

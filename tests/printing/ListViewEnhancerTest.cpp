@@ -193,6 +193,28 @@ TEST_F(Enhancer, EscKeysAndScrollingCloseWithoutWriting) {
     EXPECT_GT(enhancer.GetScrollListViewWidth(&list), 0);
 }
 
+// A KeyPress handler that lets only digits through still leaves shortcuts
+// and navigation keys to the edit box.
+TEST_F(Enhancer, ShortcutsReachTheEditBoxPastTheKeyHandler) {
+    QList<int> asked;
+    QObject::connect(&enhancer, &cSubclassListView::KeyPress, [&](int, bool& cancel, int& keyAscii) {
+        asked << keyAscii;
+        if (keyAscii < '0' || keyAscii > '9') cancel = true;
+    });
+    Permitir_Edicion = true;
+    doubleClick(0, 1);
+    ASSERT_TRUE(enhancer.editBoxVisible());
+    enhancer.editBox()->setText("12");
+    QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(enhancer.editBox(), &ctrlA);
+    EXPECT_EQ(enhancer.editBox()->selectedText(), "12");
+    key(Qt::Key_Home);
+    key(Qt::Key_3, "3");
+    key(Qt::Key_X, "x");
+    EXPECT_EQ(enhancer.editBox()->text(), "312");
+    EXPECT_EQ(asked, (QList<int>{'3', 'x'}));
+}
+
 TEST_F(Enhancer, SkinnedHeaderLooks) {
     EXPECT_EQ(enhancer.sliceWidth(), 100);
     EXPECT_EQ(enhancer.header()->height(), 24);

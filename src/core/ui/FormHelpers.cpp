@@ -1,6 +1,12 @@
 #include "core/ui/FormHelpers.h"
 
+#include <memory>
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QCheckBox>
@@ -42,15 +48,16 @@ int Solo_Letras(int keyAscii) {
     return 0;
 }
 
-namespace {
-
-// The character code a key press types, or 0 for keys that type none.
-int keyAsciiOf(const QKeyEvent* e) {
+int typedKeyAscii(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    // Ctrl+Alt is AltGr on some keyboards: it types characters.
+    const bool altGr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
+    if (!altGr && (mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) return 0;
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return kEnter;
     case Qt::Key_Backspace: return kBackspace;
-    case Qt::Key_Escape: return 27;
+    case Qt::Key_Escape:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Delete: return 0;
@@ -58,8 +65,12 @@ int keyAsciiOf(const QKeyEvent* e) {
     }
     const QString t = e->text();
     if (t.size() != 1) return 0;
-    return t.at(0).unicode();
+    const char16_t c = t.at(0).unicode();
+    if (c < 32 || c == 127) return 0;  // control characters type nothing
+    return c;
 }
+
+namespace {
 
 class KeyPressFilter : public QObject {
 public:
@@ -69,9 +80,56 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (m_busy || event->type() != QEvent::KeyPress) return false;
-        auto* ke = static_cast<QKeyEvent*>(event);
-        const int key = keyAsciiOf(ke);
+        if (m_busy) return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (edit && ke->matches(QKeySequence::Paste)) {
+                paste(edit, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+                return true;
+            }
+            return key(watched, ke);
+        }
+        case QEvent::MouseButtonRelease: {
+            // The middle button pastes the selection on X11.
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (!edit || me->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+                return false;
+            edit->setCursorPosition(edit->cursorPositionAt(me->position().toPoint()));
+            paste(edit, QGuiApplication::clipboard()->text(QClipboard::Selection));
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* de = static_cast<QDropEvent*>(event);
+            if (!edit || !de->mimeData() || !de->mimeData()->hasText()) return false;
+            edit->setCursorPosition(edit->cursorPositionAt(de->position().toPoint()));
+            paste(edit, de->mimeData()->text());
+            de->acceptProposedAction();
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            if (!edit) return false;
+            // The menu's Paste goes through the filter too.
+            std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            for (QAction* a : menu->actions()) {
+                if (a->objectName() != QLatin1String("edit-paste")) continue;
+                QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+                QObject::connect(a, &QAction::triggered, edit, [this, edit] {
+                    paste(edit, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+                });
+            }
+            menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool key(QObject* watched, QKeyEvent* ke) {
+        const int key = typedKeyAscii(ke);
         if (key == 0) return false;
         const int result = m_handler(key);
         if (result == key) return false;
@@ -88,7 +146,24 @@ protected:
         return true;
     }
 
-private:
+    // Pasted or dropped text goes through the handler character by
+    // character, as if typed; line breaks and other control characters of
+    // the copied text are left out. A refusal repeated for several
+    // characters is shown once.
+    void paste(QLineEdit* edit, const QString& text) {
+        if (edit->isReadOnly()) return;
+        HeldMessages once(true);
+        QString typed;
+        for (QChar ch : text) {
+            const char16_t k = ch.unicode();
+            if (k < 32 || k == 127) continue;
+            const int r = m_handler(k);
+            if (r > 31 && r != 127 && r <= 0xFFFF) typed += QChar(char16_t(r));
+        }
+        if (!typed.isEmpty()) edit->insert(typed);
+        once.release();
+    }
+
     KeyPressHandler m_handler;
     bool m_busy = false;
 };

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+class QKeyEvent;
 class QObject;
 class QWidget;
 
@@ -15,12 +16,22 @@ int Solo_Numeros(int keyAscii);
 // key, accented vowels included, gives 0 silently.
 int Solo_Letras(int keyAscii);
 
+// The character code a key press types, as a KeyPress handler gets it:
+// 13 for Enter, 8 for Backspace, 0 for keys that type no character
+// (arrows, Home, Tab, Delete, Escape) and for shortcuts (Ctrl+A, Ctrl+C,
+// Ctrl+V, Ctrl+X, Ctrl+Z, Alt mnemonics), which no filter may swallow.
+int typedKeyAscii(const QKeyEvent* event);
+
 // A KeyPress handler: takes the typed character code and returns it, another
 // code to type instead, or 0 to drop the key.
 using KeyPressHandler = std::function<int(int keyAscii)>;
-// Runs the handler on every character typed into the widget (keys that type
-// no character, such as arrows and Delete, are not passed). Returns the
-// filter object, owned by the widget.
+// Runs the handler on every character typed into the widget. Keys that type
+// no character (arrows, Home, End, Tab, Delete, Escape) and shortcuts
+// (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z, Alt mnemonics) are not passed and
+// do their usual work. In a line edit, text pasted (Ctrl+V, Shift+Insert, the
+// context menu, the middle button) or dropped goes through the handler
+// character by character as typed text does; a refusal repeated for several
+// characters is shown once. Returns the filter object, owned by the widget.
 QObject* onKeyPress(QWidget* widget, KeyPressHandler handler);
 
 // Empties every plain text box (line edits, multi-line text boxes) and the

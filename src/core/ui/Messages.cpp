@@ -1,5 +1,9 @@
 #include "core/ui/Messages.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QtCore/QPointer>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMessageBox>
@@ -117,6 +121,19 @@ public:
     }
 };
 
+struct HeldBox {
+    QString text;
+    Icon icon;
+    QString title;
+    QPointer<QWidget> parent;
+    bool operator==(const HeldBox& o) const { return text == o.text && icon == o.icon && title == o.title; }
+};
+
+std::vector<HeldMessages*>& holds() {
+    static std::vector<HeldMessages*> h;
+    return h;
+}
+
 std::unique_ptr<MessageService>& installed() {
     static std::unique_ptr<MessageService> service;
     return service;
@@ -136,7 +153,50 @@ std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService
     return previous;
 }
 
+struct HeldMessages::Impl {
+    bool collapse = false;
+    bool active = true;
+    std::vector<HeldBox> boxes;
+};
+
+HeldMessages::HeldMessages(bool collapse) : d(std::make_unique<Impl>()) {
+    d->collapse = collapse;
+    holds().push_back(this);
+}
+
+HeldMessages::~HeldMessages() { release(); }
+
+qsizetype HeldMessages::held() const { return qsizetype(d->boxes.size()); }
+
+void HeldMessages::release() {
+    if (!d->active) return;
+    d->active = false;
+    auto& h = holds();
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
+    std::vector<HeldBox> boxes = std::move(d->boxes);
+    d->boxes.clear();
+    for (const HeldBox& b : boxes) MsgBox(b.text, Buttons::Ok, b.icon, b.title, b.parent);
+}
+
+void HeldMessages::add(const QString& text, Icon icon, const QString& title, QWidget* parent) {
+    HeldBox box{text, icon, title, parent};
+    if (d->collapse && std::find(d->boxes.begin(), d->boxes.end(), box) != d->boxes.end()) return;
+    d->boxes.push_back(std::move(box));
+}
+
+namespace {
+
+// True when a hold took the box.
+bool hold(const QString& text, Buttons buttons, Icon icon, const QString& title, QWidget* parent) {
+    if (buttons != Buttons::Ok || holds().empty()) return false;
+    holds().back()->add(text, icon, title, parent);
+    return true;
+}
+
+}  // namespace
+
 Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title, QWidget* parent) {
+    if (hold(text, buttons, icon, title, parent)) return Answer::Ok;
     return messages().msgBox(text, buttons, icon, title, parent);
 }
 
@@ -153,7 +213,7 @@ void showError(const ErrorMessage& message, QWidget* parent) {
     case MsgIcon::Information: icon = Icon::Information; break;
     case MsgIcon::Question: icon = Icon::Question; break;
     }
-    messages().msgBox(message.text, Buttons::Ok, icon, message.title, parent);
+    MsgBox(message.text, Buttons::Ok, icon, message.title, parent);
 }
 
 void showError(const VbError& error, const QString& proc, const QString& screen, QWidget* parent) {

@@ -57,6 +57,32 @@ void showError(const ErrorMessage& message, QWidget* parent = nullptr);
 // title "Error en P ", critical icon.
 void showError(const VbError& error, const QString& proc, const QString& screen, QWidget* parent = nullptr);
 
+// Holds back the boxes with only an OK button (reports, warnings) that
+// MsgBox and showError are asked for while it lives, and shows them in
+// order when it is released or destroyed. For work inside a write
+// transaction: its messages wait for the transaction's end, so that no box
+// keeps the database locked while it is up. Boxes that ask (Yes/No and the
+// like) are not held: ask them before the transaction begins. A hold inside
+// another passes its boxes on to the outer one. With collapse, a box equal
+// to one already held is dropped (the same refusal for each pasted letter).
+class HeldMessages {
+public:
+    explicit HeldMessages(bool collapse = false);
+    ~HeldMessages();
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    // Shows what is held and stops holding.
+    void release();
+    qsizetype held() const;
+    // Keeps a box to show at release (what MsgBox does while this holds).
+    void add(const QString& text, Icon icon, const QString& title, QWidget* parent);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // The answer a box gives when the user just presses Enter: its first button.
 Answer defaultAnswer(Buttons buttons);
 

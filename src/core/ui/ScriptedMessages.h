@@ -4,6 +4,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <deque>
+#include <functional>
 
 #include "core/ui/Messages.h"
 
@@ -30,6 +31,10 @@ public:
     void pushAnswer(Answer answer) { m_answers.push_back(answer); }
     void pushText(const QString& text) { m_texts.push_back(text); }   // input boxes
     void pushPath(const QString& path) { m_paths.push_back(path); }   // open, save and folder dialogs
+
+    // Runs on every message box as it is shown, with its call (answer
+    // included): a test can check the state the program is in at that moment.
+    void setOnMsgBox(std::function<void(const Call&)> check) { m_onMsgBox = std::move(check); }
 
     const QList<Call>& calls() const { return m_calls; }
     // Calls of one kind, in order.
@@ -59,6 +64,7 @@ private:
     std::deque<Answer> m_answers;
     std::deque<QString> m_texts;
     std::deque<QString> m_paths;
+    std::function<void(const Call&)> m_onMsgBox;
 };
 
 // Installs a ScriptedMessages for the life of the object and puts the

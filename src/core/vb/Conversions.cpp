@@ -390,6 +390,53 @@ QString toPointDecimal(const QString& text) {
     return s;
 }
 
+std::optional<double> readTypedNumber(const QString& text, TypedPoint point) {
+    QString s = text.trimmed();
+    if (s.isEmpty()) return std::nullopt;
+    const QChar dec = decimalMark(), grp = groupMark();
+    if (point == TypedPoint::Decimal && dec == u',' && !s.contains(u',')) s.replace(u'.', u',');
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    bool neg = false;
+    if (s[0] == u'-' || s[0] == u'+') {
+        neg = s[0] == u'-';
+        ++i;
+    }
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    QVarLengthArray<char, 64> buf;
+    buf.append('0');  // ".5" reads as "0.5"
+    int run = 0;          // digits since the start or the last grouping mark
+    bool grouped = false;
+    for (; i < n; ++i) {
+        const QChar c = s[i];
+        if (digit(c)) {
+            buf.append(char(c.unicode()));
+            ++run;
+        } else if (c == grp) {
+            if (grouped ? run != 3 : run < 1 || run > 3) return std::nullopt;
+            grouped = true;
+            run = 0;
+        } else {
+            break;
+        }
+    }
+    if (grouped && run != 3) return std::nullopt;
+    bool any = buf.size() > 1;
+    if (i < n && s[i] == dec) {
+        ++i;
+        buf.append('.');
+        for (; i < n && digit(s[i]); ++i) {
+            buf.append(char(s[i].unicode()));
+            any = true;
+        }
+    }
+    if (!any || i != n) return std::nullopt;
+    double v = 0;
+    const auto res = std::from_chars(buf.constData(), buf.constData() + buf.size(), v);
+    if (res.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    return neg ? -v : v;
+}
+
 double Val(const QString& text) {
     QVarLengthArray<char, 64> buf;
     const qsizetype len = text.size();

@@ -4,6 +4,7 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QVariant>
+#include <optional>
 
 class QDate;
 class QDateTime;
@@ -52,6 +53,19 @@ int decimalKey(int keyAscii);
 QString toLocaleDecimal(const QString& text);
 // Every "," becomes "." (numbers sent to the cloud).
 QString toPointDecimal(const QString& text);
+
+// A number the user typed, read the one way every screen reads them. Blanks
+// around it are ignored; an optional sign leads. Where "," is the decimal
+// mark, a "." in a text without any "," is a decimal mark too ("1234.5" is
+// 1234.5). Grouping marks are taken only before the decimal mark and in
+// groups of three ("1.234,5"), so a mark in the wrong place is refused rather
+// than read ten times off. Empty text, letters, exponents, currency signs and
+// every other form give nullopt: the caller refuses the text with its message.
+// TypedPoint::AsLocale is for a box whose key filter already turns a typed "."
+// into the decimal mark: a "." left there is the program's own grouping (a
+// whole total shown as "1.234") and reads as the locale says.
+enum class TypedPoint { Decimal, AsLocale };
+std::optional<double> readTypedNumber(const QString& text, TypedPoint point = TypedPoint::Decimal);
 
 // True for a QVariant holding any of Qt's integer or floating types.
 bool isNumberVariant(const QVariant& v);

@@ -1,3 +1,5 @@
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -64,6 +66,62 @@ TEST(FormHelpersKeyPress, HandlerCanDropOrReplaceTheTypedKey) {
     EXPECT_EQ(box.text(), QStringLiteral("1,5"));
     EXPECT_EQ(box.cursorPosition(), 2);
     EXPECT_EQ(script->messageTexts(), QStringList{QStringLiteral("Solo Puede Ingresar Numeros")});
+}
+
+// Shortcuts and navigation keys reach the box untouched; pasted and dropped
+// text goes through the filter as typed text does.
+TEST(FormHelpersKeyPress, ShortcutsAndNavigationPassPastedTextIsFiltered) {
+    ScopedScriptedMessages script;
+    QLineEdit box;
+    QObject* filter = onKeyPress(&box, [](int k) {
+        k = Solo_Numeros(k);
+        if (k == '.') k = ',';
+        return k;
+    });
+    // As X11 delivers them: Ctrl+letter carries a control character.
+    auto send = [&](int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(&box, &e);
+    };
+    auto ctrl = [&](char letter) { send(Qt::Key_A + (letter - 'a'), Qt::ControlModifier, QString(QChar(letter - 'a' + 1))); };
+    QClipboard* clip = QGuiApplication::clipboard();
+
+    box.setText(QStringLiteral("12"));
+    ctrl('a');
+    EXPECT_EQ(box.selectedText(), QStringLiteral("12"));
+    ctrl('c');
+    EXPECT_EQ(clip->text(), QStringLiteral("12"));
+    ctrl('x');
+    EXPECT_EQ(box.text(), QString());
+    ctrl('z');
+    EXPECT_EQ(box.text(), QStringLiteral("12"));
+    send(Qt::Key_Home, Qt::NoModifier);
+    EXPECT_EQ(box.cursorPosition(), 0);
+    send(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(box.selectedText(), QStringLiteral("12"));
+    send(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    send(Qt::Key_G, Qt::AltModifier, QStringLiteral("g"));  // a mnemonic
+    EXPECT_TRUE(script->calls().isEmpty()) << script->messageTexts().join(u'|').toStdString();
+
+    // Pasted text: digits kept, "." turned as typed, letters dropped with
+    // one message, the line break left out.
+    box.clear();
+    clip->setText(QStringLiteral("1a2.5b\n"));
+    ctrl('v');
+    EXPECT_EQ(box.text(), QStringLiteral("12,5"));
+    EXPECT_EQ(script->messageTexts(), QStringList{QStringLiteral("Solo Puede Ingresar Numeros")});
+    clip->setText(QStringLiteral("3"));
+    send(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(box.text(), QStringLiteral("12,53"));
+    // Dropped text likewise (handed to the filter as a drop on the box; a
+    // real drop comes only inside a drag).
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("x7"));
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(filter->eventFilter(&box, &drop));
+    EXPECT_TRUE(box.text().contains(u'7')) << box.text().toStdString();
+    EXPECT_FALSE(box.text().contains(u'x'));
+    EXPECT_EQ(script->messageTexts().size(), 2);
 }
 
 namespace {

@@ -265,3 +265,64 @@ TEST(VbConversions, DecimalSeparatorHelpers) {
     const QString system = QLocale::system().decimalPoint();
     EXPECT_EQ(G().Separador_Decimal, system == "." ? "." : ",");
 }
+
+// Typed numbers: "." is a decimal mark too where "," is the locale's, grouping
+// only in threes, and nothing that could be read ten times off.
+TEST(VbConversions, ReadTypedNumberTakesAPointAsDecimalAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<double> comma;
+        std::optional<double> point;
+    };
+    const std::nullopt_t bad = std::nullopt;
+    const Case cases[] = {
+        {"1234.5", 1234.5, 1234.5},
+        {"1234,5", 1234.5, bad},  // a "," between 4 and 1 digits groups nothing
+        {"1.234,5", 1234.5, bad},
+        {"1,234.5", bad, 1234.5},
+        {"abc12.5x-", bad, bad},
+        {"", bad, bad},
+        {"   ", bad, bad},
+        {" 12,5 ", 12.5, bad},
+        {"1.234.567,25", 1234567.25, bad},
+        {"1.234.567", bad, bad},  // with "," as the mark, two decimal points
+        {"1,234,567", bad, 1234567.0},
+        {"1.234", 1.234, 1.234},  // "." alone is a decimal point
+        {"1,234", 1.234, 1234.0},
+        {"12.34,5", bad, bad},
+        {"1.2345,6", bad, bad},
+        {",5", 0.5, bad},
+        {".5", 0.5, 0.5},
+        {"5,", 5.0, bad},
+        {"5.", 5.0, 5.0},
+        {"-3.75", -3.75, -3.75},
+        {"+7", 7.0, 7.0},
+        {"5-", bad, bad},
+        {"1e3", bad, bad},
+        {"$5", bad, bad},
+        {"1 234", bad, bad},
+        {"-", bad, bad},
+        {".", bad, bad},
+        {"0", 0.0, 0.0},
+    };
+    for (const char* mark : {",", "."}) {
+        DecimalMark m(mark);
+        for (const Case& c : cases) {
+            const std::optional<double> expected = *mark == ',' ? c.comma : c.point;
+            const std::optional<double> got = readTypedNumber(QString::fromUtf8(c.text));
+            EXPECT_EQ(got.has_value(), expected.has_value()) << mark << " " << c.text;
+            if (got && expected) {
+                EXPECT_DOUBLE_EQ(*got, *expected) << mark << " " << c.text;
+            }
+        }
+    }
+}
+
+// A box that turns "." into "," as typed keeps the program's grouping.
+TEST(VbConversions, ReadTypedNumberAsLocaleKeepsGrouping) {
+    DecimalMark comma(",");
+    EXPECT_EQ(readTypedNumber("1.234", TypedPoint::AsLocale), 1234.0);
+    EXPECT_EQ(readTypedNumber("1.234,5", TypedPoint::AsLocale), 1234.5);
+    EXPECT_EQ(readTypedNumber("1234.5", TypedPoint::AsLocale), std::nullopt);
+    EXPECT_EQ(readTypedNumber("1.234"), 1.234);
+}
