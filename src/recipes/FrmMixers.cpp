@@ -59,9 +59,6 @@ private:
     QPoint m_agarre;
 };
 
-// Keys that type no text (Ctrl+C, Ctrl+V, Escape ...) go on untouched.
-bool esControl(int keyAscii) { return keyAscii > 0 && keyAscii < 32 && keyAscii != 8 && keyAscii != 13; }
-
 bool vacio(const QLineEdit* e) { return e->text().trimmed().isEmpty(); }
 
 }  // namespace
@@ -253,10 +250,8 @@ void FrmMixers::cmdgrabar_Click() {
                    QStringLiteral("Agregar"), this) != ui::Answer::Yes)
         return;
     try {
-        // A pasted text follows the same rules as typed keys.
-        Agregar_Mixer(feeds::conexionPrincipal(), {0, TxtNom->text(), txtdir->text(),
-                                                   Calibracion_Con_Punto(txtcal->text()),
-                                                   Sin_Separadores(txtpeso->text()), Sin_Separadores(txttara->text())});
+        Agregar_Mixer(feeds::conexionPrincipal(), {0, TxtNom->text(), txtdir->text(), txtcal->text(), txtpeso->text(),
+                                                   txttara->text()});
     } catch (const VbError& e) {
         ui::showError(e, QStringLiteral("cmdgrabar_Click"), kScreen, this);
         return;
@@ -268,13 +263,11 @@ void FrmMixers::cmdgrabar_Click() {
 void FrmMixers::cmdcancelar_Click() { FrAg->hide(); }
 
 int FrmMixers::txtcal_KeyPress(int keyAscii) {
-    if (esControl(keyAscii)) return keyAscii;
     keyAscii = ui::Solo_Numeros(keyAscii);
     return keyAscii == ',' ? '.' : keyAscii;
 }
 
 int FrmMixers::txtpeso_KeyPress(int keyAscii) {
-    if (esControl(keyAscii)) return keyAscii;
     keyAscii = ui::Solo_Numeros(keyAscii);
     return keyAscii == ',' || keyAscii == '.' ? 0 : keyAscii;
 }
@@ -293,7 +286,7 @@ void FrmMixers::Report_ValueChanging(ui::ReportValueChange& change) {
     }
     QString texto = change.newValue.isNull() ? QString() : change.newValue.toString();
     // Numbers always take a decimal point, whatever the locale.
-    if (change.column >= ColCal) texto = Calibracion_Con_Punto(texto);
+    if (change.column >= ColCal) texto = Numero_Con_Punto(texto);
     change.newValue = texto;
     try {
         Modificar_Mixer(feeds::conexionPrincipal(), change.record->item(ColId)->value().toLongLong(), campo, texto);

@@ -48,16 +48,9 @@ void Eliminar_Mixer(db::Connection& conn, qint64 id) {
     conn.execute(QStringLiteral("delete from mixers where id = ?"), {id});
 }
 
-QString Calibracion_Con_Punto(const QString& t) {
+QString Numero_Con_Punto(const QString& t) {
     QString out = t;
     out.replace(QLatin1Char(','), QLatin1Char('.'));
-    return out;
-}
-
-QString Sin_Separadores(const QString& t) {
-    QString out = t;
-    out.remove(QLatin1Char(','));
-    out.remove(QLatin1Char('.'));
     return out;
 }
 

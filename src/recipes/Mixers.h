@@ -35,9 +35,8 @@ void Modificar_Mixer(db::Connection& conn, qint64 id, CampoMixer campo, const QS
 // Deletes one stored mixer at once.
 void Eliminar_Mixer(db::Connection& conn, qint64 id);
 
-// A calibration always carries a decimal point: every "," becomes ".".
-QString Calibracion_Con_Punto(const QString& texto);
-// A known weight or a tare takes no decimal mark: "." and "," are dropped.
-QString Sin_Separadores(const QString& texto);
+// A number of the register always carries a decimal point: every ","
+// becomes ".".
+QString Numero_Con_Punto(const QString& texto);
 
 }  // namespace pellavo::recipes

@@ -1,4 +1,6 @@
 #include <QtCore/QFileInfo>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -195,14 +197,27 @@ TEST_F(FrmMixersTest, AddBoxesFilterKeysAndTakeAPointForTheComma) {
         s.cmdgrabar_Click();
         EXPECT_EQ(stored(), (QList<QStringList>{{"M. d'Ana, 2", "x.y", "1.25", "8000", "75"}}));
 
-        // A pasted calibration with a comma is stored with a point too.
+        // Pasted text follows the same rules; shortcuts pass untouched.
         s.cmdagregar_Click();
+        messages->clear();
         s.TxtNom->setText(QStringLiteral("Otro"));
         s.txtdir->setText(QStringLiteral("B"));
-        s.txtcal->setText(QStringLiteral("2,5"));
+        const auto pegar = [](QLineEdit* e, const QString& texto) {
+            QGuiApplication::clipboard()->setText(texto);
+            e->selectAll();
+            QKeyEvent v(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+            QCoreApplication::sendEvent(e, &v);
+        };
+        pegar(s.txtcal, QStringLiteral("2,5x"));
+        pegar(s.txtpeso, QStringLiteral("1.500"));
+        pegar(s.txttara, QStringLiteral("7,5"));
+        EXPECT_EQ(s.txtcal->text(), QStringLiteral("2.5"));
+        EXPECT_EQ(s.txtpeso->text(), QStringLiteral("1500"));
+        EXPECT_EQ(s.txttara->text(), QStringLiteral("75"));
+        EXPECT_EQ(messages->messageTexts(), QStringList{"Solo Puede Ingresar Numeros"});
         messages->pushAnswer(Answer::Yes);
         s.cmdgrabar_Click();
-        EXPECT_EQ(stored().value(1).value(2), QStringLiteral("2.5"));
+        EXPECT_EQ(stored().value(1), (QStringList{"Otro", "B", "2.5", "1500", "75"}));
     });
 }
 
