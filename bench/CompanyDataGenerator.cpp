@@ -131,6 +131,12 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         viajes.flush();
         cargas.flush();
         descargas.flush();
+        // Readings deleted one by one (duplicates removed by hand), spread
+        // over the years; their load and unload lines stay.
+        for (int k = 0; k < o.deletedTrips; ++k) {
+            const qint64 id = 1 + (qint64(k) * idViaje) / o.deletedTrips;
+            n.deletedTrips += conn.execute(QStringLiteral("delete from lectura_viajes where id = ?"), {id});
+        }
         tx.commit();
     }
 

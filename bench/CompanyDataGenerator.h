@@ -25,13 +25,14 @@ struct CompanyDataOptions {
     int unloadsPerTrip = 0;   // lectura_descarga rows per trip
     int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
     int corrections = 20000;  // historial_modificaciones rows, 1 to 3 per corrected line
+    int deletedTrips = 0;     // trip readings deleted afterwards, their loads left behind
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
 };
 
 // What was generated.
 struct CompanyDataCounts {
-    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0;
+    qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
     qint64 corrections = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
 };

@@ -8,7 +8,20 @@
 #include "shell/CompanyCatalog.h"
 #include "stock/StockBalance.h"
 
+#include "core/db/AccessSql.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QUuid>
+#include <mysql.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 using namespace pellavo;
 
@@ -20,13 +33,28 @@ bench::CompanyDataFile& empresa() {
     return *f;
 }
 
+// The same with 5 trip readings deleted by hand, their loads left behind.
+bench::CompanyDataFile& empresaConLecturasBorradas() {
+    static std::unique_ptr<bench::CompanyDataFile> f = [] {
+        bench::CompanyDataOptions o;
+        o.deletedTrips = 5;
+        return bench::makeCompanyDataFile(o);
+    }();
+    return *f;
+}
+
 // The same company on the private MariaDB server when the test script has
-// started one (PELLAVO_TEST_MYSQL_PORT); null otherwise.
-std::shared_ptr<db::Connection> empresaMySql() {
-    static std::shared_ptr<db::Connection> conn = [] {
-        std::shared_ptr<db::Connection> c;
+// started one (PELLAVO_TEST_MYSQL_PORT); no connection otherwise.
+struct EmpresaMySql {
+    std::shared_ptr<db::Connection> conn;
+    db::MySqlParams params;
+};
+
+const EmpresaMySql& empresaMySql() {
+    static EmpresaMySql e = [] {
+        EmpresaMySql out;
         const QByteArray port = qgetenv("PELLAVO_TEST_MYSQL_PORT");
-        if (port.isEmpty()) return c;
+        if (port.isEmpty()) return out;
         db::MySqlParams p;
         p.host = QString::fromLocal8Bit(qgetenv("PELLAVO_TEST_MYSQL_HOST"));
         if (p.host.isEmpty()) p.host = QStringLiteral("127.0.0.1");
@@ -47,22 +75,175 @@ std::shared_ptr<db::Connection> empresaMySql() {
             }
         } borrar{p, name};
         p.database = name;
-        c = db::openMySql(p);
+        out.conn = db::openMySql(p);
+        out.params = p;
         shell::installCompanyCatalog();
-        schema::buildCompanySchema(*c, schema::companyCatalog());
-        bench::fillCompanyData(*c);
-        return c;
+        schema::buildCompanySchema(*out.conn, schema::companyCatalog());
+        bench::fillCompanyData(*out.conn);
+        return out;
     }();
-    return conn;
+    return e;
 }
 
+// Argument: 0 SQLite, 1 MariaDB, 2 SQLite with readings deleted.
 db::Connection* conexion(const benchmark::State& state) {
     if (state.range(0) == 0) return empresa().conn.get();
-    return empresaMySql().get();
+    if (state.range(0) == 2) return empresaConLecturasBorradas().conn.get();
+    return empresaMySql().conn.get();
+}
+
+// Passes everything to a connection and keeps the queries it was asked.
+class Registro final : public db::Connection {
+public:
+    explicit Registro(db::Connection& c) : m_c(c) {}
+    std::vector<std::pair<QString, db::Params>> consultas;
+
+    db::Engine engine() const override { return m_c.engine(); }
+    bool isOpen() const override { return m_c.isOpen(); }
+    void close() override { m_c.close(); }
+    qint64 execute(const QString& sql, const db::Params& p) override { return m_c.execute(sql, p); }
+    std::unique_ptr<db::Recordset> open(const QString& sql, const db::Params& p, db::LockType l) override {
+        consultas.emplace_back(sql, p);
+        return m_c.open(sql, p, l);
+    }
+    int beginTrans() override { return m_c.beginTrans(); }
+    void commitTrans() override { m_c.commitTrans(); }
+    void rollbackTrans() override { m_c.rollbackTrans(); }
+    int transactionLevel() const override { return m_c.transactionLevel(); }
+    qint64 lastInsertId() const override { return m_c.lastInsertId(); }
+    QString quote(const QVariant& v) const override { return m_c.quote(v); }
+    bool tableExists(const QString& t) override { return m_c.tableExists(t); }
+    QStringList columnNames(const QString& t) override { return m_c.columnNames(t); }
+    void setAccessSql(bool on) override { m_c.setAccessSql(on); }
+    bool accessSql() const override { return m_c.accessSql(); }
+
+private:
+    db::Connection& m_c;
+};
+
+// Queries run bare on the engine's own client library, every value of every
+// row read once; the statements are prepared once.
+class SqlDesnudo {
+public:
+    virtual ~SqlDesnudo() = default;
+    virtual void correr() = 0;
+};
+
+class SqliteDesnudo final : public SqlDesnudo {
+public:
+    SqliteDesnudo(const QString& path, const std::vector<QByteArray>& consultas) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        for (const QByteArray& q : consultas) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(m_db, q.constData(), int(q.size()), &st, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(m_db));
+            m_st.push_back(st);
+        }
+    }
+    ~SqliteDesnudo() override {
+        for (sqlite3_stmt* st : m_st) sqlite3_finalize(st);
+        sqlite3_close(m_db);
+    }
+    void correr() override {
+        for (sqlite3_stmt* st : m_st) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const int n = sqlite3_column_count(st);
+                for (int i = 0; i < n; ++i) {
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER: m_sink += double(sqlite3_column_int64(st, i)); break;
+                    case SQLITE_FLOAT: m_sink += sqlite3_column_double(st, i); break;
+                    case SQLITE_TEXT: m_sink += double(sqlite3_column_bytes(st, i)); break;
+                    default: break;
+                    }
+                }
+            }
+            sqlite3_reset(st);
+        }
+        benchmark::DoNotOptimize(m_sink);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_st;
+    double m_sink = 0;
+};
+
+class MySqlDesnudo final : public SqlDesnudo {
+public:
+    MySqlDesnudo(const db::MySqlParams& p, std::vector<QByteArray> consultas) : m_consultas(std::move(consultas)) {
+        m_db = mysql_init(nullptr);
+        mysql_optionsv(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (!mysql_real_connect(m_db, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
+                                p.password.toUtf8().constData(), p.database.toUtf8().constData(), uint(p.port),
+                                nullptr, 0))
+            throw std::runtime_error(mysql_error(m_db));
+    }
+    ~MySqlDesnudo() override { mysql_close(m_db); }
+    void correr() override {
+        for (const QByteArray& q : m_consultas) {
+            if (mysql_real_query(m_db, q.constData(), q.size()) != 0) throw std::runtime_error(mysql_error(m_db));
+            MYSQL_RES* r = mysql_use_result(m_db);
+            const unsigned n = mysql_num_fields(r);
+            while (MYSQL_ROW row = mysql_fetch_row(r)) {
+                const unsigned long* len = mysql_fetch_lengths(r);
+                for (unsigned i = 0; i < n; ++i)
+                    if (row[i]) m_sink += std::strtod(row[i], nullptr) + double(len[i]);
+            }
+            mysql_free_result(r);
+        }
+        benchmark::DoNotOptimize(m_sink);
+    }
+
+private:
+    MYSQL* m_db = nullptr;
+    std::vector<QByteArray> m_consultas;
+    double m_sink = 0;
+};
+
+std::unique_ptr<SqlDesnudo> desnudo(const benchmark::State& state, const std::vector<QByteArray>& consultas) {
+    if (state.range(0) == 1) return std::make_unique<MySqlDesnudo>(empresaMySql().params, consultas);
+    return std::make_unique<SqliteDesnudo>(state.range(0) == 2 ? empresaConLecturasBorradas().path : empresa().path,
+                                           consultas);
+}
+
+// The statement with its numeric parameters written in as literals; none
+// when a parameter is not a number.
+std::optional<QByteArray> conValores(const QString& sql, const db::Params& params) {
+    QString out;
+    qsizetype k = 0;
+    for (const QChar ch : sql) {
+        if (ch != u'?') {
+            out += ch;
+            continue;
+        }
+        if (k >= params.size()) return std::nullopt;
+        const QVariant& v = params[k++];
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) out += QString::number(v.toLongLong());
+        else if (v.typeId() == QMetaType::Double) out += QString::number(v.toDouble(), 'g', 17);
+        else return std::nullopt;
+    }
+    return out.toUtf8();
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double msDe(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1.0e6;
 }
 
 // The feed catalogue's balances: every feed at once, FIFO lots on (the pass
 // finds every lot at the current balance, as between two catalogue loads).
+// Each iteration also runs bare the queries the balance ran (recorded on the
+// first call), and the load sums alone: grouped by feed, and through their
+// trip readings one by one as a call for one feed reads them. Reported:
+// medians in ms and the balance's ratio to its bare SQL.
 void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
     db::Connection* c = conexion(state);
@@ -71,10 +252,48 @@ void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
         return;
     }
     G().Stock_Fifo = true;
+    std::vector<QByteArray> consultas;
+    {
+        Registro r(*c);
+        stock::Comprobar_Stock_Todos(r);
+        for (const auto& [sql, params] : r.consultas) {
+            const auto q = conValores(db::rewriteAccessSql(sql, c->engine()), params);
+            if (!q) {
+                state.SkipWithError("consulta con parámetros que no son números");
+                return;
+            }
+            consultas.push_back(*q);
+        }
+    }
+    auto sql = desnudo(state, consultas);
+    auto cargas = desnudo(state, {QByteArrayLiteral("select id_alim, sum(Kg_Real) from lectura_carga group by id_alim")});
+    auto cargasPorViaje =
+        desnudo(state, {QByteArrayLiteral("select d.id_alim, sum(d.Kg_Real) from lectura_carga d, lectura_viajes p "
+                                          "where p.id = d.id_viaje group by d.id_alim")});
+    std::vector<double> tSaldo, tSql, tCargas, tPorViaje;
     size_t n = 0;
-    for (auto _ : state) n = stock::Comprobar_Stock_Todos(*c).size();
+    for (auto _ : state) {
+        const double ms = msDe([&] { n = stock::Comprobar_Stock_Todos(*c).size(); });
+        state.SetIterationTime(ms / 1000.0);
+        tSaldo.push_back(ms);
+        tSql.push_back(msDe([&] { sql->correr(); }));
+        tCargas.push_back(msDe([&] { cargas->correr(); }));
+        tPorViaje.push_back(msDe([&] { cargasPorViaje->correr(); }));
+    }
     G().Stock_Fifo = false;
     state.counters["alimentos"] = double(n);
+    state.counters["consultas"] = double(consultas.size());
+    state.counters["saldo_ms"] = mediana(tSaldo);
+    state.counters["sql_ms"] = mediana(tSql);
+    state.counters["razon"] = mediana(tSaldo) / mediana(tSql);
+    state.counters["cargas_ms"] = mediana(tCargas);
+    state.counters["razon_cargas"] = mediana(tSaldo) / mediana(tCargas);
+    state.counters["cargas_por_viaje_ms"] = mediana(tPorViaje);
+    std::printf("Saldo de todos los alimentos (%s): %.1f ms, su SQL desnudo %.1f ms (%zu consultas), razón %.2f; "
+                "sumas de cargas por alimento %.1f ms (razón %.2f), por viaje %.1f ms\n",
+                state.range(0) == 1 ? "MariaDB" : state.range(0) == 2 ? "SQLite, lecturas borradas" : "SQLite",
+                mediana(tSaldo), mediana(tSql), consultas.size(), mediana(tSaldo) / mediana(tSql), mediana(tCargas),
+                mediana(tSaldo) / mediana(tCargas), mediana(tPorViaje));
 }
 
 // One feed's balance through Comprobar_Stock (FIFO on).
@@ -149,9 +368,9 @@ void BM_SaldoTodosUnoPorUno(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 0 SQLite, 1 MariaDB.
-BENCHMARK(BM_SaldoTodosLosAlimentos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Argument: 0 SQLite, 1 MariaDB, 2 SQLite with readings deleted.
+BENCHMARK(BM_SaldoTodosLosAlimentos)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(21)
+    ->UseManualTime();
 BENCHMARK(BM_ComprobarStockUnAlimento)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaldoTodosConPasoFifo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
+# Icons come from the Breeze theme (drawn through Qt's SVG plugin); Qt's own
+# dialogs speak Spanish through qt6-translations-l10n.
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
@@ -7,6 +9,7 @@ PKGS=(
   libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
   libcurl4-openssl-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
+  breeze-icon-theme libqt6svg6 qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

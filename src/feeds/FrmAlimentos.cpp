@@ -21,6 +21,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/settings/ProgramDir.h"
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
@@ -122,6 +123,7 @@ FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
     Report->setObjectName(QStringLiteral("Report"));
     Report->setMultipleSelection(true);
     Report->setAllowUserGrouping(false);
+    Report->setIcon(ui::rowicon::Calendar, ui::programIcon(ui::ImageSet::Row, ui::rowicon::Calendar));
     frameLay->addWidget(Report, 1);
     FRMatSec = new FeedHistoryPanel(QStringLiteral("Alimento"), kScreen, frame);
     FRMatSec->hide();
@@ -240,8 +242,9 @@ void FrmAlimentos::Cargar_Alimentos() {
             ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(d.caption), d.width, d.resizable);
             c->setEditable(d.editable);
             c->setAlignment((d.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            // Width 0 hides a column; its visibility stays the list's.
-            c->setAutoSize(false);
+            // The resizable columns share the grid's width; width 0 hides a
+            // column, and its visibility stays the list's.
+            c->setAutoSize(d.resizable);
         }
         Report->column(ColDescripcion)->setTreeColumn(true);
 
@@ -300,7 +303,7 @@ void FrmAlimentos::Cargar_Alimentos() {
             const qint64 color = enRecetas.contains(id) ? kColorReceta : enConcentrados.contains(id) ? kColorConcentrado : -1;
             if (color >= 0)
                 for (int c = 0; c < rec->itemCount(); ++c) rec->item(c)->setBackColorBgr(color);
-            rec->item(ColPrecio)->addButton(-1, 18);
+            rec->item(ColPrecio)->addButton(ui::rowicon::Calendar, 18);
             FrEspere->setValue(FrEspere->value() + 1);
         }
         FrEspere->hide();
@@ -342,7 +345,7 @@ void FrmAlimentos::CmdAgregar_Click() {
     v << QStringLiteral("Seleccione...") << Format(0.0, QStringLiteral("#,##0.00")) << QStringLiteral("1")
       << QStringLiteral("0") << QStringLiteral("10");
     ui::ReportRecord* rec = Report->addRecord(v);
-    rec->item(ColPrecio)->addButton(-1, 18);
+    rec->item(ColPrecio)->addButton(ui::rowicon::Calendar, 18);
     Report->populate();
     const ui::ReportRow row = Report->rowOfRecord(rec);
     if (!row.isNull() && row.index() >= 0) {

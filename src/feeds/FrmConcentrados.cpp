@@ -19,6 +19,7 @@
 #include "core/db/Connection.h"
 #include "core/settings/ProgramDir.h"
 #include "core/ui/FormHelpers.h"
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
@@ -40,8 +41,8 @@ namespace {
 
 const QString kScreen = QStringLiteral("FrmConcentrados");
 const QString kDos = QStringLiteral("#,##0.00");
-constexpr int kIconBorrar = 3;
-constexpr int kIconInsertar = 5;
+constexpr int kIconBorrar = ui::rowicon::Delete;
+constexpr int kIconInsertar = ui::rowicon::Insert;
 
 StockConcentrado& stockConcentrado() {
     static StockConcentrado p;
@@ -123,8 +124,7 @@ FrmConcentrados::FrmConcentrados(QWidget* parent) : QDialog(parent) {
     ReportA->setAllowUserGrouping(false);
     ReportA->setMultipleSelection(true);
     ReportA->setShowFooter(true);
-    ReportA->setIcon(kIconBorrar, style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    ReportA->setIcon(kIconInsertar, style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    for (int icon : {kIconBorrar, kIconInsertar}) ReportA->setIcon(icon, ui::programIcon(ui::ImageSet::Row, icon));
     detLay->addWidget(ReportA, 1);
     auto* mover = new QVBoxLayout;
     PushButton1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QString(), FrDet);
@@ -311,15 +311,16 @@ void FrmConcentrados::Cargar_Conc() {
             const char* caption;
             int width;
             bool right;
-        } cols[] = {{"ID", 0, true},     {"Descripcion", 150, false}, {"Stock", 60, true},
-                    {"Precio", 60, true}, {"MS", 50, true},             {"% Adicionado", 60, true},
-                    {"Ultima Modificacion", 90, false}, {"Cod Exporta", 60, false}, {"Observacion", 120, false},
-                    {"Estado", 80, false}};
+        } cols[] = {{"ID", 30, true},     {"Descripcion", 100, false}, {"Stock", 40, true},
+                    {"Precio", 40, true}, {"MS", 40, true},             {"% Adicionado", 40, true},
+                    {"Ultima Modificacion", 40, false}, {"Cod Exporta", 40, false}, {"Observacion", 100, false},
+                    {"Estado", 50, false}};
+        // The resizable columns (all but the hidden id) share the grid's width.
         for (int i = 0; i < 10; ++i) {
-            ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
+            ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, i != ColId);
             c->setEditable(false);
             c->setAlignment((cols[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            c->setAutoSize(false);
+            c->setAutoSize(i != ColId);
         }
         Report->column(ColId)->setVisible(false);
         Report->column(ColDescripcion)->setTreeColumn(true);

@@ -138,7 +138,11 @@ FrmHistorialAlim::FrmHistorialAlim(QWidget* parent) : QDialog(parent), m_printer
     named(CmdImprimir, "CmdImprimir");
     for (QPushButton* b : {cmdeliminar, CmdVigente, cmdmodificar, CmdImprimir}) cmds->addWidget(b);
     histLay->addLayout(cmds);
-    root->addWidget(hist);
+    // The correction panel opens beside the list: the window grows sideways
+    // and the list keeps its height.
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(hist, 1);
+    root->addLayout(middle);
 
     FRMod = new QGroupBox(QStringLiteral("Modificar Precio de Historial"), this);
     named(FRMod, "FRMod");
@@ -179,7 +183,8 @@ FrmHistorialAlim::FrmHistorialAlim(QWidget* parent) : QDialog(parent), m_printer
     modGrid->addWidget(nota, 4, 0, 1, 4);
     modGrid->addWidget(cmdGrabar, 5, 3);
     FRMod->hide();
-    root->addWidget(FRMod);
+    middle->addWidget(FRMod);
+    root->setSizeConstraint(QLayout::SetFixedSize);
 
     cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
     named(cmdsalir, "cmdsalir");

@@ -7,6 +7,7 @@
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/grid/CompanyPrint.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -14,13 +15,18 @@
 #include "core/vb/VbError.h"
 #include "feeds/RecipeCalc.h"
 #include "recipes/HistorialModif.h"
-#include "recipes/Iconos.h"
 
 namespace pellavo::recipes {
 
 namespace {
 const QString kScreen = QStringLiteral("FrmHistorialModif");
 const QString kTitulo = QStringLiteral("Historial de Modificaciones");
+
+// A button's icon from the program's icon theme.
+QIcon icono(const char* nombre) {
+    ui::useIconTheme();
+    return QIcon::fromTheme(QLatin1String(nombre));
+}
 }  // namespace
 
 FrmHistorialModif::FrmHistorialModif(QWidget* parent) : QDialog(parent) {
@@ -53,9 +59,9 @@ FrmHistorialModif::FrmHistorialModif(QWidget* parent) : QDialog(parent) {
 
     auto* botones = new QHBoxLayout;
     botones->addStretch();
-    CmdImprimir = new QPushButton(iconoTema(QStringLiteral("document-print")), QStringLiteral("Imprimir"), this);
+    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
     CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(iconoTema(QStringLiteral("application-exit")), QStringLiteral("Salir"), this);
+    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
     cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
     for (QPushButton* b : {CmdImprimir, cmdsalir}) {
         b->setMinimumWidth(1365 / 15);

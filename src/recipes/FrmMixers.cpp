@@ -13,6 +13,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "core/ui/FormHelpers.h"
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/CompanyPrint.h"
@@ -20,7 +21,6 @@
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
 #include "feeds/RecipeCalc.h"
-#include "recipes/Iconos.h"
 #include "recipes/Mixers.h"
 
 namespace pellavo::recipes {
@@ -29,7 +29,13 @@ namespace {
 
 const QString kScreen = QStringLiteral("FrmMixers");
 const QString kNoDisponible = QStringLiteral("Pantalla no disponible en esta versión");
-constexpr int kIconEliminar = 1;
+constexpr int kIconEliminar = ui::rowicon::Delete;
+
+// A button's icon from the program's icon theme.
+QIcon icono(const char* nombre) {
+    ui::useIconTheme();
+    return QIcon::fromTheme(QLatin1String(nombre));
+}
 
 // A frame over the grid that the user can drag by any free spot.
 class FrameMovible : public QGroupBox {
@@ -73,21 +79,21 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     Report = new ui::ReportGrid(this);
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowUserGrouping(false);
-    Report->setIcon(kIconEliminar, iconoTema(QStringLiteral("edit-delete")));
+    Report->setIcon(kIconEliminar, ui::programIcon(ui::ImageSet::Row, kIconEliminar));
     root->addWidget(Report, 1);
 
     auto* abajo = new QHBoxLayout;
     FRb = new QGroupBox(this);
     FRb->setObjectName(QStringLiteral("FRb"));
     auto* frb = new QHBoxLayout(FRb);
-    cmdagregar = new QPushButton(iconoTema(QStringLiteral("list-add")), QStringLiteral("Agregar"), FRb);
-    CmdDescargar = new QPushButton(iconoTema(QStringLiteral("cloud-download")), QStringLiteral("Descargar"), FRb);
-    CmdEnviar = new QPushButton(iconoTema(QStringLiteral("cloud-upload")), QStringLiteral("Subir"), FRb);
+    cmdagregar = new QPushButton(icono("list-add"), QStringLiteral("Agregar"), FRb);
+    CmdDescargar = new QPushButton(icono("cloud-download"), QStringLiteral("Descargar"), FRb);
+    CmdEnviar = new QPushButton(icono("cloud-upload"), QStringLiteral("Subir"), FRb);
     for (QPushButton* b : {cmdagregar, CmdDescargar, CmdEnviar}) frb->addWidget(b);
     abajo->addWidget(FRb);
     abajo->addStretch();
-    CmdImprimir = new QPushButton(iconoTema(QStringLiteral("document-print")), QStringLiteral("Imprimir"), this);
-    cmdsalir = new QPushButton(iconoTema(QStringLiteral("application-exit")), QStringLiteral("Salir"), this);
+    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
+    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
     abajo->addWidget(CmdImprimir, 0, Qt::AlignBottom);
     abajo->addWidget(cmdsalir, 0, Qt::AlignBottom);
     root->addLayout(abajo);
@@ -122,8 +128,8 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     ag->addLayout(form);
     auto* agBotones = new QHBoxLayout;
     agBotones->addStretch();
-    cmdgrabar = new QPushButton(iconoTema(QStringLiteral("document-save")), QStringLiteral("Guardar"), FrAg);
-    cmdcancelar = new QPushButton(iconoTema(QStringLiteral("dialog-cancel")), QStringLiteral("Cancelar"), FrAg);
+    cmdgrabar = new QPushButton(icono("document-save"), QStringLiteral("Guardar"), FrAg);
+    cmdcancelar = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), FrAg);
     cmdgrabar->setObjectName(QStringLiteral("cmdgrabar"));
     cmdcancelar->setObjectName(QStringLiteral("cmdcancelar"));
     agBotones->addWidget(cmdgrabar);
@@ -140,8 +146,8 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     des->addWidget(Label6);
     auto* desBotones = new QHBoxLayout;
     desBotones->addStretch();
-    CmdGua = new QPushButton(iconoTema(QStringLiteral("document-save")), QStringLiteral("Guardar"), FrDesFin);
-    CmdCan = new QPushButton(iconoTema(QStringLiteral("dialog-cancel")), QStringLiteral("Cancelar"), FrDesFin);
+    CmdGua = new QPushButton(icono("document-save"), QStringLiteral("Guardar"), FrDesFin);
+    CmdCan = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), FrDesFin);
     CmdGua->setObjectName(QStringLiteral("CmdGua"));
     CmdCan->setObjectName(QStringLiteral("CmdCan"));
     desBotones->addWidget(CmdGua);
@@ -191,24 +197,23 @@ void FrmMixers::Cargar_DATOS() {
     try {
         Report->clearColumns();
         Report->clearRecords();
+        // Widths in the grid's units, in the register's proportions; the
+        // button column keeps the width of its caption.
         const struct {
             const char* caption;
             int width;
             bool editable;
             bool derecha;
-        } cols[] = {{"ID", 18, false, true},           {"Descripción", 100, true, false},
-                    {"Direccion Bluetooth", 100, true, false}, {"Calibracion", 50, true, true},
-                    {"Peso Conocido", 50, true, true}, {"Tara", 50, true, true},
-                    {"Eliminar", 16, false, false}};
+        } cols[] = {{"ID", 32, false, true},           {"Descripción", 180, true, false},
+                    {"Direccion Bluetooth", 180, true, false}, {"Calibracion", 90, true, true},
+                    {"Peso Conocido", 95, true, true}, {"Tara", 90, true, true},
+                    {"Eliminar", 60, false, false}};
         for (int i = 0; i < 7; ++i) {
             ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
             c->setEditable(cols[i].editable);
             c->setAlignment((cols[i].derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
-        // The button column keeps the width of its caption.
-        ui::ReportColumn* eliminar = Report->column(ColEliminar);
-        eliminar->setAutoSize(false);
-        eliminar->setWidth(Report->fontMetrics().horizontalAdvance(eliminar->caption()) + 24);
+        Report->column(ColEliminar)->setAutoSize(false);
         auto poblar = qScopeGuard([this] { Report->populate(); });
         for (const Mixer& m : Leer_Mixers(feeds::conexionPrincipal())) {
             ui::ReportRecord* rec =

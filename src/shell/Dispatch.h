@@ -8,6 +8,8 @@
 #include <QtCore/QStringList>
 #include <functional>
 
+#include "core/ui/Messages.h"
+
 class QWidget;
 
 namespace pellavo::shell {
@@ -67,6 +69,6 @@ const ScreenRegistration* registeredScreen(int commandId);
 QStringList dispatchKeys();
 QList<int> dispatchIds();
 
-inline const QString kNotAvailableText = QStringLiteral("Pantalla no disponible en esta versión");
+inline const QString& kNotAvailableText = ui::kScreenNotAvailable;
 
 }  // namespace pellavo::shell

@@ -1,37 +1,11 @@
 #include "shell/ImageLists.h"
 
-#include <QtGui/QColor>
-#include <algorithm>
-#include <QtGui/QFont>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 
 namespace pellavo::shell {
 
 namespace {
-
-// A rounded tile in a colour of its own with the picture's number.
-QPixmap placeholder(int number, QSize size) {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = QColor::fromHsv((number * 47) % 360, 120, 200);
-    const QRectF r = QRectF(pm.rect()).adjusted(1, 1, -1, -1);
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, base.lighter(130));
-    g.setColorAt(1, base.darker(115));
-    p.setPen(base.darker(160));
-    p.setBrush(g);
-    p.drawRoundedRect(r, size.width() / 6.0, size.height() / 6.0);
-    QFont f = p.font();
-    f.setPixelSize(std::max(6, size.height() * 2 / 5));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(r, Qt::AlignCenter, QString::number(number));
-    return pm;
-}
 
 // The built-in background: a soft vertical gradient.
 QPixmap builtInBackground() {
@@ -46,17 +20,26 @@ QPixmap builtInBackground() {
 
 }  // namespace
 
-ImageList::ImageList(const QString& name, QSize size) : m_name(name), m_size(size) {}
+ImageList::ImageList(const QString& name, QSize size, std::optional<ui::ImageSet> set)
+    : m_name(name), m_size(size), m_set(set) {}
 
 QPixmap ImageList::picture(int number) const {
     const auto it = m_pictures.constFind(number);
     if (it != m_pictures.constEnd()) return *it;
-    return placeholder(number, m_size);
+    if (m_set) return icon(number).pixmap(m_size);
+    return ui::numberedTile(number, m_size);
 }
 
 QIcon ImageList::icon(int number) const {
     auto it = m_icons.find(number);
-    if (it == m_icons.end()) it = m_icons.insert(number, QIcon(picture(number)));
+    if (it == m_icons.end()) {
+        const auto own = m_pictures.constFind(number);
+        QIcon made;
+        if (own != m_pictures.constEnd()) made = QIcon(*own);
+        else if (m_set) made = ui::programIcon(*m_set, number, m_size);
+        else made = QIcon(ui::numberedTile(number, m_size));
+        it = m_icons.insert(number, made);
+    }
     return *it;
 }
 
@@ -66,7 +49,7 @@ void ImageList::setPicture(int number, const QPixmap& picture) {
 }
 
 ImageList& Iconos_Principal() {
-    static ImageList list(QStringLiteral("Iconos_Principal"), QSize(32, 32));
+    static ImageList list(QStringLiteral("Iconos_Principal"), QSize(32, 32), ui::ImageSet::Menu);
     return list;
 }
 
@@ -85,12 +68,12 @@ ImageList& Image1() {
 }
 
 ImageList& IcoAla() {
-    static ImageList list(QStringLiteral("IcoAla"), QSize(16, 16));
+    static ImageList list(QStringLiteral("IcoAla"), QSize(16, 16), ui::ImageSet::Alarm);
     return list;
 }
 
 ImageList& Im() {
-    static ImageList list(QStringLiteral("Im"), QSize(32, 32));
+    static ImageList list(QStringLiteral("Im"), QSize(32, 32), ui::ImageSet::Popup);
     return list;
 }
 

@@ -1,18 +1,22 @@
 // The main window's image lists, shared by the whole program. Pictures are
-// numbered from 1; a number with no picture of its own gives a drawn
-// placeholder, so any icon number read from the database shows something.
+// numbered from 1. A number with no picture of its own shows the icon the
+// program's icon table gives it (core/ui/Icons.h), else a drawn number, so
+// any icon number read from the database shows something.
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
+#include <optional>
+
+#include "core/ui/Icons.h"
 
 namespace pellavo::shell {
 
 class ImageList {
 public:
-    ImageList(const QString& name, QSize size);
+    ImageList(const QString& name, QSize size, std::optional<ui::ImageSet> set = std::nullopt);
 
     const QString& name() const { return m_name; }
     QSize size() const { return m_size; }
@@ -24,6 +28,7 @@ public:
 private:
     QString m_name;
     QSize m_size;
+    std::optional<ui::ImageSet> m_set;
     QHash<int, QPixmap> m_pictures;
     mutable QHash<int, QIcon> m_icons;
 };

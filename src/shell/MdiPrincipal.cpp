@@ -193,13 +193,13 @@ void passing(F&& f) {
 }
 
 // Colour of the ribbon by theme.
-QString themeColor(int theme) {
+QColor themeColor(int theme) {
     switch (theme) {
-    case 1: return QStringLiteral("#dbe6f4");
-    case 2: return QStringLiteral("#3b3b3b");
-    case 3: return QStringLiteral("#d4eef0");
-    case 4: return QStringLiteral("#f0f0f0");
-    default: return QStringLiteral("#e6e9ed");
+    case 1: return QColor(0xdb, 0xe6, 0xf4);
+    case 2: return QColor(0x3b, 0x3b, 0x3b);
+    case 3: return QColor(0xd4, 0xee, 0xf0);
+    case 4: return QColor(0xf0, 0xf0, 0xf0);
+    default: return QColor(0xe6, 0xe9, 0xed);
     }
 }
 
@@ -407,8 +407,7 @@ void MdiPrincipal::Form_Load() {
         else if (line.startsWith(QLatin1String("Tipo:"), Qt::CaseInsensitive))
             d->style = line.mid(5).trimmed();
     }
-    CommandBars->setStyleSheet(QStringLiteral("QTabWidget#CommandBars > QWidget { background: %1; }")
-                                   .arg(themeColor(G().Colores_Tema)));
+    CommandBars->setBackground(themeColor(G().Colores_Tema));
 
     if (G().Mostrar_Puntaje_Operarios) hooks::Buscar_Puntaje_OP();
     Ubicar_Paneles();
@@ -840,8 +839,8 @@ void MdiPrincipal::Execute(const Command& command) {
             if (G().Mostrar_Puntaje_Operarios) hooks::Buscar_Puntaje_OP();
             break;
         }
-        case 3:
-            hooks::Realizar_Backup();
+        case 3:  // "Realizar Backup"
+            if (!hooks::Realizar_Backup()) notAvailable(this);
             break;
         case 5:
             if (key.isEmpty()) byId(5);
@@ -863,8 +862,7 @@ void MdiPrincipal::Execute(const Command& command) {
             static const int themes[] = {1, 0, 2, 3, 4, 4};
             G().Colores_Tema = themes[command.id - 500];
             Guardar_Seteos(G().Colores_Tema, d->style);
-            CommandBars->setStyleSheet(QStringLiteral("QTabWidget#CommandBars > QWidget { background: %1; }")
-                                           .arg(themeColor(G().Colores_Tema)));
+            CommandBars->setBackground(themeColor(G().Colores_Tema));
             break;
         }
         case 508:
@@ -1015,7 +1013,8 @@ bool MdiPrincipal::Form_Unload() {
             if (!next.isValid()) return;
             due = QDate::currentDate() >= next;
         });
-        if (due && !g.Ruta_Base.contains(QLatin1String("BD_TMP"))) {
+        // No backup is made, claimed or dated while there is none to make.
+        if (due && !g.Ruta_Base.contains(QLatin1String("BD_TMP")) && shellHooks().Comprimir_Backup) {
             QString folder;
             passing([&] { hide(); });
             passing([&] {
@@ -1029,6 +1028,7 @@ bool MdiPrincipal::Form_Unload() {
             passing([] { mainConnection().execute(QStringLiteral("delete from imprimir")); });
             passing([] { login::CerrarConexionPrincipal(); });
             passing([] { ui::showFrmBack(QStringLiteral("Realizando Backup... Por Favor Espere")); });
+            g.Resultado_Backup.clear();
             passing([&] { hooks::Comprimir_Backup(folder); });
             if (g.No_Reparar) {
                 passing([&] {

@@ -33,8 +33,8 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QWidget(pare
     m_buttons->setSpacing(2);
     box->addLayout(m_buttons, 1);
     auto* label = new QLabel(caption, this);
+    label->setObjectName(QStringLiteral("RibbonGroupCaption"));
     label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);
     box->addWidget(label);
 }
 
@@ -47,6 +47,23 @@ Ribbon::Ribbon(QWidget* parent) : QTabWidget(parent) {
     setDocumentMode(true);
     setUsesScrollButtons(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void Ribbon::setBackground(const QColor& colour) {
+    const bool dark = qGray(colour.rgb()) < 128;
+    QString sheet = QStringLiteral("QTabWidget#CommandBars > QWidget { background: %1; } "
+                                   "QTabWidget#CommandBars QLabel#RibbonGroupCaption { color: %2; } ")
+                        .arg(colour.name(), dark ? QStringLiteral("#ffffff") : QStringLiteral("#202020"));
+    // The theme's icons are drawn for light backgrounds: on a dark ribbon
+    // the buttons keep a light plate.
+    if (dark)
+        sheet += QStringLiteral("QTabWidget#CommandBars QToolButton { background: #e4e4e4; color: #202020; "
+                                "border: 1px solid #9a9a9a; border-radius: 4px; padding: 2px; margin: 1px; } "
+                                "QTabWidget#CommandBars QToolButton:hover { background: #ffffff; } "
+                                "QTabWidget#CommandBars QToolButton:disabled { color: #707070; }");
+    else
+        sheet += QStringLiteral("QTabWidget#CommandBars QToolButton { color: #202020; }");
+    setStyleSheet(sheet);
 }
 
 void Ribbon::clearRibbon() {

@@ -9,6 +9,7 @@
 #include "shell/Dispatch.h"
 
 class QAction;
+class QColor;
 class QMenu;
 class QHBoxLayout;
 class QIcon;
@@ -25,6 +26,9 @@ public:
 
     // Removes every tab, group and control.
     void clearRibbon();
+    // Colour of the tab pages; captions and button texts take black or
+    // white, whichever reads better on it.
+    void setBackground(const QColor& colour);
 
     int addRibbonTab(const QString& caption);
     // Tab index by caption as given (with its "&"), -1 when absent.

@@ -36,19 +36,13 @@ void dar_viajes_automaticos() { PELLAVO_CALL(dar_viajes_automaticos); }
 void Buscar_Actualizaciones() { PELLAVO_CALL(Buscar_Actualizaciones); }
 void Mostrar_Popup_Backup(const QString& message) { PELLAVO_CALL(Mostrar_Popup_Backup, message); }
 
-void Realizar_Backup() {
-    if (shellHooks().Realizar_Backup)
-        shellHooks().Realizar_Backup();
-    else
-        G().Resultado_Backup = QStringLiteral("ok");
+bool Realizar_Backup() {
+    if (!shellHooks().Realizar_Backup) return false;
+    shellHooks().Realizar_Backup();
+    return true;
 }
 
-void Comprimir_Backup(const QString& folder) {
-    if (shellHooks().Comprimir_Backup)
-        shellHooks().Comprimir_Backup(folder);
-    else
-        G().Resultado_Backup = QStringLiteral("ok");
-}
+void Comprimir_Backup(const QString& folder) { PELLAVO_CALL(Comprimir_Backup, folder); }
 
 void Compactar(const QString& folder) { PELLAVO_CALL(Compactar, folder); }
 

@@ -31,7 +31,8 @@ struct ShellHooks {
 
     // Backups. Comprimir_Backup and Realizar_Backup leave "ok" in
     // Resultado_Backup when they succeed; Compactar stores Mensaje_Backup.
-    // The defaults succeed without doing anything.
+    // Until the backups are built they are unset: the backup commands say
+    // the screen is not available and the shut-down makes no backup.
     std::function<void()> Realizar_Backup;
     std::function<void(const QString& folder)> Comprimir_Backup;
     std::function<void(const QString& folder)> Compactar;
@@ -59,7 +60,8 @@ void Sincronizar_Produccion(bool quiet);
 void dar_viajes_automaticos();
 void Buscar_Actualizaciones();
 void Mostrar_Popup_Backup(const QString& message);
-void Realizar_Backup();
+// False, doing nothing, while unset.
+bool Realizar_Backup();
 void Comprimir_Backup(const QString& folder);
 void Compactar(const QString& folder);
 bool Cambiar_Usuario(QWidget* owner);

@@ -120,7 +120,7 @@ const SubRow kSubs[] = {
     {1, 10, "Escritorio", "Tema del escritorio", 504, 6, ""},  // id 505
     {3, 34, "Categorias", "Categorías de hacienda", 19, 7, "categorias"},
     {3, 34, "Corrales", "Corrales", 20, 8, "corrales"},
-    {3, 34, "Actividades", "Actividades", 21, 9, "actividades"},
+    {3, 34, "Actividades", "Actividades", 30, 9, "actividades"},
     {3, 34, "Escenarios", "Escenarios", 22, 10, "escenarios"},
     {3, 34, "Turnos", "Turnos", 23, 11, "turnos"},
 };

@@ -2,6 +2,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 #include <QtWidgets/QApplication>
@@ -12,6 +15,7 @@
 #include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/vb/Format.h"
@@ -130,11 +134,27 @@ bool confirmAnotherInstance(const QList<qint64>& others, const QString& serverNa
     return false;
 }
 
+bool installQtTranslations() {
+    static QTranslator* installed = nullptr;
+    if (installed) return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
+}
+
 void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
 QWidget* startUp() {
+    installQtTranslations();
+    ui::useIconTheme();
     initDecimalSeparator();
     readConnectionSettings();
     installCompanyCatalog();

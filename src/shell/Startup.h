@@ -47,14 +47,19 @@ inline const QString kAlreadyRunningQuestion =
 // running copy to come forward. True when this start goes on.
 bool confirmAnotherInstance(const QList<qint64>& others, const QString& serverName);
 
+// Qt's own texts (file, print and preview dialogs, standard buttons) in
+// Spanish: Qt's translation qtbase_es, installed once. False when it
+// cannot be loaded (Debian package qt6-translations-l10n missing).
+bool installQtTranslations();
+
 // The login hooks: an accepted login shows the main window.
 void installLoginHooks();
 
 inline const QString kMultiCompanyNotAvailable = QStringLiteral(
     "La elección de empresa no está disponible en esta versión del programa. Para abrir la base de datos de "
     "la empresa escriba \"Uniempresa\" en la primera línea del archivo Seteos_Principal.ini.");
-// Decimal separator, settings files, company catalog, login hooks, then the
-// login window, loaded and shown modeless. nullptr when the program must
+// Qt's translations and the icon theme, decimal separator, settings
+// files, company catalog, login hooks, then the login window, loaded and shown modeless. nullptr when the program must
 // end (multi-company mode, or the login window's load asked to end).
 QWidget* startUp();
 

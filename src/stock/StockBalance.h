@@ -22,10 +22,11 @@ namespace pellavo::stock {
 // date text ("dd/mm/yyyy" or ISO) and only movements strictly before it
 // count. saldo is written only when the balance is complete; precio gets the
 // plain average unit price of the stock-in lines, or a lot's price when this
-// call used it up. A pass's lot and price writes go in one transaction
-// (a savepoint inside the caller's). Errors are shown (" Error n", "... en
-// Procedimiento Comprobar_Stock") and not passed on; the outputs keep what
-// they held.
+// call used it up. With the pass, the balance, the lots and their writes go
+// in one short write transaction (a savepoint inside the caller's), run
+// again when another desk holds the database. Errors are shown (" Error n",
+// "... en Procedimiento Comprobar_Stock") and not passed on; the outputs
+// keep what they held.
 void Comprobar_Stock(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla,
                      double& saldo, const QString& fechaTope, double& precio, bool sinCargas = false);
 void Comprobar_Stock(double idAlimento, double idConcentrado, double idMezcla, double& saldo,
@@ -50,9 +51,12 @@ struct SaldoAlimento {
 
 // The balance of every row of alimentos at once, each through the slot of
 // its kind (alimento -> feed, concentrado+mezcla -> mix, concentrado ->
-// concentrate, none -> concentrate slot), from a fixed number of grouped
-// queries. With Stock_Fifo on and no bound, the FIFO pass runs for every
-// plain feed as Comprobar_Stock would. Same numbers as one call per feed.
+// concentrate, none -> concentrate slot), from a few grouped queries that
+// read the loads once. With Stock_Fifo on and no bound, the FIFO pass runs
+// for every plain feed as Comprobar_Stock would: when no lot has to move
+// nothing is written and no transaction begun; otherwise the balances are
+// read again and the lots moved in one short write transaction, run again
+// when another desk holds the database. Same numbers as one call per feed.
 // Errors go to the caller (VbError); nothing is shown.
 std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& conn,
                                                                 const QString& fechaTope = {});

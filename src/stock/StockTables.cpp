@@ -50,7 +50,8 @@ void declareStockTables(schema::Catalog& c) {
         .column("Nombre", Type::Text, 255)
         .relation("Relation1", {"id"}, "Movimientos_Stock", {"id"})
         .index({"id"})
-        .index({"Id_Alim"})
+        // Covering the balance's sums by feed (the lines of one feed in voucher order).
+        .index({"Id_Alim", "id", "Cantidad", "Precio_Uni"}, QStringLiteral("detalle_Movimiento_Stock_saldo"))
         // Older line tables may still carry two unused columns.
         .step(QStringLiteral("Quitando columnas viejas de detalle_Movimiento_Stock"),
               [](schema::UpgradeContext& ctx) {

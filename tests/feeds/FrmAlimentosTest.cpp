@@ -1,11 +1,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
+#include "CellFit.h"
 #include "ScreenFixture.h"
 #include "core/settings/ProgramDir.h"
 #include "core/ui/controls/DatePicker.h"
@@ -539,3 +541,52 @@ TEST_F(FrmAlimentosTest, HistoryPanelPriceReadsOneWayUnderBothDecimalMarks) {
 }
 
 }  // namespace
+
+TEST_F(FrmAlimentosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
+    conn().execute(QStringLiteral(
+        "update alimentos set descripcion = 'Expeller de soja de alta proteina', ms = 0.8765, pb = 44.125, "
+        "pb_deg = 61.25, pb_by = 38.75, fda = 12.5, fdn = 24.375, ee = 1.875, tnd = 81.5, ed = 3.5875, em = 2.9375, "
+        "eni = 1.9875, enm = 2.0125, ca = 0.3125, p = 0.6875, mg = 0.2875, Consumo = 'EXP-SOJA-01' where id = 3"));
+    conn().execute(QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente) values "
+                                  "(3, ?, 3, 1234567.5, -1)"),
+                   {QDate(2026, 1, 2)});
+    const QString pdf = m_dir.file("alimentos.pdf");
+    QStringList texts;
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        s.resize(1024, 768);
+        QCoreApplication::processEvents();
+        s.Report->expandAll();
+        test::saveShot(&s, QStringLiteral("FrmAlimentos"));
+        EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+        texts = test::shownTexts(*s.Report);
+        ASSERT_TRUE(texts.contains(QStringLiteral("Expeller de soja de alta proteina")));
+
+        // A larger window shows more: the columns fill the grid.
+        s.resize(1400, 768);
+        QCoreApplication::processEvents();
+        QHeaderView* h = s.Report->view()->header();
+        EXPECT_GE(h->length(), s.Report->view()->viewport()->width() - 1);
+        EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+
+        // The user's own width stays while the screen is open, reloads included.
+        const int desc = FrmAlimentos::ColDescripcion;
+        h->resizeSection(desc, 333);
+        QCoreApplication::processEvents();
+        s.resize(1024, 768);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(h->sectionSize(desc), 333);
+        s.cmdcancelar->setEnabled(true);
+        s.CmdCancelar_Click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.Report->view()->header()->sectionSize(desc), 333);
+
+        s.CmdHistorial->click();
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmAlimentos-historial"));
+        EXPECT_EQ(test::cutCells(*s.FRMatSec->ReportH), QStringList());
+
+        s.vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(pdf)); };
+        s.CmdImprimir->click();
+    });
+    EXPECT_EQ(test::missingFromPrint(texts, test::pdfText(pdf)), QStringList());
+}

@@ -7,6 +7,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include "CellFit.h"
 #include "ScreenFixture.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -499,3 +500,57 @@ TEST_F(FrmConcentradosTest, NumberBoxesFilterKeysAndFillEmptyWithZero) {
 }
 
 }  // namespace
+
+TEST_F(FrmConcentradosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
+    conn().execute(QStringLiteral("update alimentos set descripcion = 'Nucleo vitaminico mineral de recria', "
+                                  "Observacion = 'Usar solo en la recria de terneros', Consumo = 'NUC-REC-2026', "
+                                  "MS = 0.8765 where id = 5"));
+    conn().execute(QStringLiteral("update alimentos set descripcion = 'Expeller de soja de alta proteina' where id = 3"));
+    conn().execute(QStringLiteral("update precio_x_alimento set precio = 123456.75 where id_ali = 3"));
+    const QString pdf = m_dir.file(QStringLiteral("concentrados.pdf"));
+    QStringList texts;
+    openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+        s.resize(1024, 768);
+        QCoreApplication::processEvents();
+        s.Report->expandAll();
+        test::saveShot(&s, QStringLiteral("FrmConcentrados"));
+        EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+        texts = test::shownTexts(*s.Report);
+        ASSERT_TRUE(texts.contains(QStringLiteral("Nucleo vitaminico mineral de recria")));
+
+        for (int r = 0; r < s.Report->rowCount(); ++r) {
+            const ui::ReportRecord* rec = s.Report->row(r).record();
+            if (rec && !rec->parentRecord() && rec->text(K::ColDescripcion).startsWith(QStringLiteral("Nucleo"))) {
+                s.Report->clearSelection();
+                s.Report->row(r).setSelected(true);
+            }
+        }
+        s.Mostrar_Detalles();
+        s.CmdModificar_Click();
+        ASSERT_TRUE(s.FrConcentrado->isVisible());
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmConcentrados-editor"));
+        EXPECT_EQ(test::cutCells(*s.ReportA), QStringList());
+        EXPECT_EQ(test::overlappingControls(&s), QStringList());
+
+        // The in-cell buttons of the composition rows stay inside their cells.
+        const QTreeView* v = s.ReportA->view();
+        const int rowHeight = v->visualRect(v->model()->index(0, K::AMs)).height();
+        for (int r = 0; r < s.ReportA->rowCount(); ++r) {
+            for (int col : {int(K::AMs), int(K::AKgTc)}) {
+                const ui::ReportItem* it = s.ReportA->itemAt(r, col);
+                ASSERT_TRUE(it && it->buttonCount() == 1);
+                EXPECT_GE(v->header()->sectionSize(col), it->button(0).width) << r << "," << col;
+                // Its picture comes from the icon theme.
+                const QIcon icon = s.ReportA->icon(it->button(0).icon);
+                EXPECT_TRUE(!icon.name().isEmpty() && QIcon::hasThemeIcon(icon.name())) << icon.name().toStdString();
+            }
+        }
+        EXPECT_GE(rowHeight, 16 + 4) << "room for the buttons' icons";
+        s.cmdcancelar_Click();
+
+        s.vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(pdf)); };
+        s.CmdImprimir_Click();
+    });
+    EXPECT_EQ(test::missingFromPrint(texts, test::pdfText(pdf)), QStringList());
+}

@@ -5,6 +5,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
+#include "CellFit.h"
 #include "ScreenFixture.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
@@ -270,3 +271,33 @@ TEST_F(FrmHistorialAlimTest, PrintsToPdfAndReportsACancelledDialog) {
 }
 
 }  // namespace
+
+TEST_F(FrmHistorialAlimTest, EditPanelFitsBesideTheListAndEveryCellShowsWhole) {
+    addPrice(2, QDate(2026, 3, 1), 3, 1234567.5, false);
+    const QString pdf = m_dir.file(QStringLiteral("historial.pdf"));
+    QStringList texts;
+    {
+        printing::ScopedPrinter printer(std::make_unique<printing::PdfSurface>(pdf));
+        openModal<FrmHistorialAlim>(QStringLiteral("hispre"), [&](FrmHistorialAlim& s) {
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmHistorialAlim"));
+            EXPECT_EQ(test::cutCells(*s.ListPre), QStringList());
+            EXPECT_EQ(test::overlappingControls(&s), QStringList());
+            select(s, QStringLiteral("10/01/2026"));
+            s.CmdModificar_Click();
+            ASSERT_TRUE(s.FRMod->isVisible());
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmHistorialAlim-modificar"));
+            EXPECT_EQ(test::overlappingControls(&s), QStringList());
+            EXPECT_LE(s.frameGeometry().height(), 768);
+            EXPECT_LE(s.frameGeometry().width(), 1024);
+            for (int i = 0; i < s.ListPre->topLevelItemCount(); ++i)
+                for (int c = 1; c < s.ListPre->columnCount(); ++c) texts << s.ListPre->topLevelItem(i)->text(c);
+            s.elegirImpresora = [](QWidget*) { return true; };
+            s.CmdImprimir_Click();
+        });
+    }
+    texts.removeAll(QString());
+    const QString printed = test::pdfText(pdf);
+    EXPECT_EQ(test::missingFromPrint(texts, printed), QStringList()) << printed.toStdString();
+}

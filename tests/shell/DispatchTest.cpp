@@ -309,6 +309,19 @@ TEST_F(Dispatch, ThemesBackupAndUnknownCommands) {
     EXPECT_EQ(feeds.count, 1);
 }
 
+TEST_F(Dispatch, BackupCommandsWithoutBackupsSayNotAvailableAndClaimNothing) {
+    shell::MdiPrincipal& w = load();
+    G().Resultado_Backup.clear();
+    Command c;
+    c.id = 3;  // "Realizar Backup"
+    c.caption = "Realizar Backup";
+    w.Execute(c);
+    w.Execute(w.CommandBars->command(action("Crear Backup")));
+    w.Execute(w.CommandBars->command(action("Recuperar Backup")));
+    EXPECT_EQ(messages->messageTexts(), QStringList(3, "Pantalla no disponible en esta versión"));
+    EXPECT_EQ(G().Resultado_Backup, "");
+}
+
 TEST_F(Dispatch, ScreenAlreadyShownGivesTheUsualError) {
     shell::MdiPrincipal& w = load();
     Probe shared(&w);

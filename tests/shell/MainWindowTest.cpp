@@ -1,9 +1,15 @@
 #include <QtCore/QDate>
+#include <QtCore/QHash>
+#include <QtGui/QIcon>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <cmath>
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtCore/QTimer>
 
+#include "CellFit.h"
 #include "MainWindowSupport.h"
 #include "core/settings/ProgramDir.h"
 #include "core/vb/VbError.h"
@@ -300,4 +306,119 @@ TEST_F(MainWindow, BackgroundPictureChangesAndComesBack) {
         EXPECT_FALSE(QFile::exists(programFile("logo.bmp")));
     }
     EXPECT_EQ(messages->calls(Kind::MsgBox).size(), 0);
+}
+
+// What the main window shows of its commands: real icons from the icon
+// theme for every picture number it uses, and readable group captions.
+
+namespace {
+
+using RibbonLook = test::MainWindowTest;
+
+// An icon drawn from the installed theme, not a drawn placeholder.
+::testing::AssertionResult themeIcon(const QIcon& icon, const QString& what) {
+    if (icon.isNull()) return ::testing::AssertionFailure() << what.toStdString() << ": no icon";
+    if (icon.name().isEmpty() || !QIcon::hasThemeIcon(icon.name()))
+        return ::testing::AssertionFailure() << what.toStdString() << ": not a theme icon ("
+                                             << icon.name().toStdString() << ")";
+    return ::testing::AssertionSuccess();
+}
+
+double luminance(QRgb c) {
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Contrast of the text drawn in a rectangle of the picture: the most
+// common colour is the background; the text is the colour farthest from it.
+double textContrast(const QImage& image, const QRect& r) {
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) most = it.value(), background = it.key();
+    double best = 1;
+    for (auto it = counts.begin(); it != counts.end(); ++it) best = std::max(best, contrast(it.key(), background));
+    return best;
+}
+
+}  // namespace
+
+TEST_F(RibbonLook, EveryCommandAndWindowIconComesFromTheIconTheme) {
+    shell::MdiPrincipal& w = load();
+    EXPECT_EQ(QIcon::themeName(), "breeze");
+    for (QAction* a : w.CommandBars->commandActions()) EXPECT_TRUE(themeIcon(a->icon(), a->text()));
+    for (QToolButton* b : w.CommandBars->findChildren<QToolButton*>())
+        if (b->menu()) EXPECT_TRUE(themeIcon(b->icon(), b->text()));
+
+    // The background's context menu.
+    const QWidget* pic = w.findChild<QWidget*>(QStringLiteral("pic"));
+    ASSERT_TRUE(pic);
+    for (QMenu* m : w.findChildren<QMenu*>())
+        if (m->title() == "Context Menu")
+            for (QAction* a : m->actions()) EXPECT_TRUE(themeIcon(a->icon(), a->text()));
+
+    // Window icons the dispatch gives to the screens it opens.
+    int iconed = 0;
+    for (const QString& key : shell::dispatchKeys()) {
+        if (key == "cu") continue;
+        QIcon got;
+        shell::ScreenRegistration r;
+        r.factory = [](QWidget* owner) {
+            auto* d = new QDialog(owner);
+            QTimer::singleShot(0, d, &QDialog::reject);
+            return d;
+        };
+        r.before = [&got](QWidget* s) { got = s->windowIcon(); };
+        r.shared = false;
+        shell::registerScreen(key, r);
+        Command c;
+        c.id = 901;
+        c.key = key;
+        w.Execute(c);
+        QCoreApplication::processEvents();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible()) top->close();
+        if (got.isNull() || got.cacheKey() == QApplication::windowIcon().cacheKey()) continue;
+        ++iconed;
+        EXPECT_TRUE(themeIcon(got, key));
+    }
+    EXPECT_GE(iconed, 9) << "vifal, grafhor, compra, recuento, produccion, merma, consmov, coxcor, cabprod";
+}
+
+TEST_F(RibbonLook, GroupCaptionsAreReadableInEveryTheme) {
+    shell::MdiPrincipal& w = load();
+    w.resize(1024, 768);
+    w.show();
+    for (int id = 500; id <= 505; ++id) {
+        SCOPED_TRACE(id);
+        Command c;
+        c.id = id;
+        w.Execute(c);
+        for (int tab = 0; tab < w.CommandBars->count(); ++tab) {
+            w.CommandBars->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            // What the window shows: the page over the ribbon's background.
+            const QImage image = w.grab().toImage();
+            if (tab <= 1) test::saveShot(&w, QStringLiteral("MdiPrincipal-%1-%2").arg(id).arg(tab));
+            for (shell::RibbonGroup* g : w.CommandBars->groups(tab)) {
+                for (QLabel* label : g->findChildren<QLabel*>()) {
+                    if (label->text() != g->caption() || g->caption().isEmpty()) continue;
+                    EXPECT_TRUE(label->isEnabled()) << g->caption().toStdString();
+                    const QRect r(label->mapTo(&w, QPoint(0, 0)), label->size());
+                    EXPECT_GE(textContrast(image, r.intersected(image.rect())), 4.5) << g->caption().toStdString();
+                }
+            }
+        }
+    }
 }

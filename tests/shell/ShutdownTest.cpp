@@ -146,3 +146,23 @@ TEST_F(Shutdown, ChangeOfCompanyReturnsWithTheDatabaseOpen) {
     EXPECT_TRUE(G().Conexion_Principal->isOpen());
     EXPECT_EQ(G().Conexion_Principal->scalar("select count(*) from proximo_bk").toInt(), 1);
 }
+
+TEST_F(Shutdown, WithoutBackupsNoBackupIsClaimedAndTheDateStays) {
+    auto& h = shell::shellHooks();
+    h.Comprimir_Backup = nullptr;
+    h.Compactar = nullptr;
+    conn().execute("insert into proximo_bk values ('01/01/2020', '/respaldos')");
+    for (bool noRepair : {false, true}) {
+        SCOPED_TRACE(noRepair);
+        G().No_Reparar = noRepair;
+        G().Resultado_Backup.clear();
+        ASSERT_TRUE(window().Form_Unload());
+        EXPECT_EQ(nextBackup(), QList<QStringList>({{"01/01/2020", "/respaldos"}}));
+        EXPECT_EQ(G().Resultado_Backup, "");
+        EXPECT_TRUE(G().Mensaje_Backup.isEmpty());
+        EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join("|").toStdString();
+        G().Conexion_Principal = db::openSqlite(m_path);
+        load();
+    }
+    EXPECT_EQ(ended, 2);
+}

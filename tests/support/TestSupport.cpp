@@ -1,8 +1,13 @@
 #include "TestSupport.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
 #include <QtCore/QUuid>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "core/vb/VbError.h"
 
@@ -81,5 +86,82 @@ MySqlSchema::~MySqlSchema() {
 }
 
 std::shared_ptr<db::Connection> MySqlSchema::connect() const { return db::openMySql(m_params); }
+
+namespace {
+
+std::map<QString, ChildRole>& childRoles() {
+    static std::map<QString, ChildRole> roles;
+    return roles;
+}
+
+const char* const kChildVariable = "PELLAVO_TEST_CHILD";
+
+}  // namespace
+
+ChildRoleRegistration::ChildRoleRegistration(const char* name, ChildRole role) {
+    childRoles()[QString::fromUtf8(name)] = std::move(role);
+}
+
+std::optional<int> runChildRole(const QStringList& args) {
+    const QString name = qEnvironmentVariable(kChildVariable);
+    if (name.isEmpty()) return std::nullopt;
+    const auto it = childRoles().find(name);
+    if (it == childRoles().end()) {
+        fprintf(stderr, "No child role %s in this test program\n", qPrintable(name));
+        return 2;
+    }
+    try {
+        return it->second(args);
+    } catch (const VbError& e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 3;
+    }
+}
+
+struct ChildProcess::Impl {
+    QProcess process;
+    QByteArray seen;
+};
+
+ChildProcess::ChildProcess(const QString& role, const QStringList& args) : d(std::make_unique<Impl>()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), role);
+    d->process.setProcessEnvironment(env);
+    d->process.setProcessChannelMode(QProcess::MergedChannels);
+    d->process.start(QCoreApplication::applicationFilePath(), args);
+    if (!d->process.waitForStarted(10000)) throw std::runtime_error("the child process did not start");
+}
+
+ChildProcess::~ChildProcess() {
+    if (d->process.state() != QProcess::NotRunning) {
+        d->process.kill();
+        d->process.waitForFinished(5000);
+    }
+}
+
+bool ChildProcess::waitForLine(const QByteArray& line, int ms) {
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        d->seen += d->process.readAll();
+        if (d->seen.split('\n').contains(line)) return true;
+        if (d->process.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
+        d->process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+int ChildProcess::finish(int ms) {
+    if (!d->process.waitForFinished(ms) && d->process.state() != QProcess::NotRunning) {
+        d->process.kill();
+        d->process.waitForFinished(5000);
+        return -1;
+    }
+    d->seen += d->process.readAll();
+    return d->process.exitStatus() == QProcess::NormalExit ? d->process.exitCode() : -1;
+}
+
+QString ChildProcess::output() {
+    d->seen += d->process.readAll();
+    return QString::fromLocal8Bit(d->seen);
+}
 
 }  // namespace pellavo::test

@@ -2,8 +2,10 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/db/Connection.h"
 
@@ -45,6 +47,36 @@ public:
 
 private:
     db::MySqlParams m_params;
+};
+
+// Another desk: this test program run again as a child process that plays a
+// role registered by a test file instead of running tests. A role gets the
+// arguments it was started with and gives the process's exit code.
+using ChildRole = std::function<int(const QStringList& args)>;
+struct ChildRoleRegistration {
+    ChildRoleRegistration(const char* name, ChildRole role);
+};
+// The exit code of the role PELLAVO_TEST_CHILD names; nothing when this
+// process is no child (the tests run).
+std::optional<int> runChildRole(const QStringList& args);
+
+class ChildProcess {
+public:
+    ChildProcess(const QString& role, const QStringList& args);
+    ~ChildProcess();  // kills a child still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Waits until the child writes this line on its output; false when it
+    // ends or the time passes first.
+    bool waitForLine(const QByteArray& line, int ms = 20000);
+    // Waits for the end; the exit code, -1 when it crashed or the time passed.
+    int finish(int ms = 30000);
+    // Everything the child wrote (output and errors), for failure messages.
+    QString output();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 }  // namespace pellavo::test

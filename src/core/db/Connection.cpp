@@ -1,5 +1,10 @@
 #include "core/db/Connection.h"
 
+#include <QtCore/QRandomGenerator>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -39,6 +44,38 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     m_conn.commitTrans();
     m_done = true;
+}
+
+void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy) {
+    const auto once = [&] {
+        Transaction t(conn);
+        body();
+        t.commit();
+    };
+    if (conn.transactionLevel() > 0) {
+        once();
+        return;
+    }
+    const int attempts = std::max(1, policy.attempts);
+    int pause = std::max(0, policy.firstPauseMs);
+    for (int run = 1;; ++run) {
+        try {
+            once();
+            return;
+        } catch (const LockConflict& e) {
+            if (run >= attempts || conn.transactionLevel() > 0)
+                raise(err::AdoProvider,
+                      QStringLiteral("La base de datos está ocupada por otro puesto y la operación no se pudo "
+                                     "completar después de %1 intentos: no quedó grabado ninguno de sus cambios. "
+                                     "Espere unos segundos y vuelva a intentarlo. (%2)")
+                          .arg(attempts)
+                          .arg(e.description()));
+        }
+        // Desks that met here do not all come back at the same moment.
+        const int wait = pause + int(QRandomGenerator::global()->bounded(pause + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        pause *= 2;
+    }
 }
 
 }  // namespace pellavo::db

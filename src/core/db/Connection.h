@@ -4,7 +4,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <functional>
 #include <memory>
+
+#include "core/vb/VbError.h"
 
 namespace pellavo::db {
 
@@ -23,6 +26,12 @@ struct MySqlParams {
     QString user;
     QString password;
     int connectTimeoutSeconds = 10;
+    // Longest wait for the server's reply to one statement, and for sending
+    // one: a server that stops answering gives an error instead of a hang.
+    // Above the server's lock wait time-out (50 s), so a lock wait ends
+    // with the server's own error.
+    int readTimeoutSeconds = 60;
+    int writeTimeoutSeconds = 60;
     // The company database needs a server with lower_case_table_names=1;
     // remote cloud connections may skip the check.
     bool requireLowerCaseNames = true;
@@ -85,6 +94,12 @@ public:
 
     // Nested transactions: the outermost level is a real transaction, inner
     // levels are savepoints. beginTrans returns the new level (1 = outermost).
+    // On SQLite the outermost level takes the write lock at once (waiting up
+    // to the busy time-out for another desk to finish). When the engine ends
+    // the transaction by itself after an error (deadlock, disk full, lost
+    // connection...), the whole nest has failed: every later statement,
+    // beginTrans and commitTrans raise AdoTransactionAborted until the
+    // outermost rollbackTrans, which clears the state.
     virtual int beginTrans() = 0;
     virtual void commitTrans() = 0;
     virtual void rollbackTrans() = 0;
@@ -114,6 +129,14 @@ enum class OpenMode { Existing, Create };
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode = OpenMode::Existing);
 std::shared_ptr<Connection> openMySql(const MySqlParams& params);
 
+// Another desk's lock stopped a statement or a commit (SQLite busy, MySQL
+// deadlock or lock wait time-out), or the transaction it aborted: the whole
+// transaction may succeed when run again.
+class LockConflict : public VbError {
+public:
+    using VbError::VbError;
+};
+
 // Rolls back on scope exit unless committed.
 class Transaction {
 public:
@@ -127,5 +150,19 @@ private:
     Connection& m_conn;
     bool m_done = false;
 };
+
+struct RetryPolicy {
+    int attempts = 4;        // runs in all
+    int firstPauseMs = 100;  // before the second run; doubled for each further one, plus a random part
+};
+
+// Runs body in a transaction and commits it: for short write transactions
+// that may meet another desk. At the outermost level, when another desk's
+// lock stops it (LockConflict), the transaction is rolled back and run again
+// whole, up to policy.attempts runs with short pauses, before a clear
+// provider error is raised. Inside a caller's transaction body runs once, as
+// a savepoint. The body works on the database only (no messages): it may
+// run more than once.
+void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy = {});
 
 }  // namespace pellavo::db

@@ -4,14 +4,17 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <mutex>
 
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/FailedNest.h"
 #include "core/db/MySqlValues.h"
 #include "core/db/RecordsetBase.h"
 #include "core/vb/VbError.h"
@@ -97,9 +100,69 @@ QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
 }
 
-[[noreturn]] void raiseServer(unsigned code, const char* message) {
-    raise(mysql::adoErrorNumber(code), serverMessage(code, message));
+// The connection is gone: closed by the server (restart, idle time-out,
+// kill) or cut (network, read or write time-out).
+bool connectionLost(unsigned code) {
+    switch (code) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_CONNECTION_KILLED:
+    case ER_SERVER_SHUTDOWN:
+        return true;
+    default:
+        return false;
+    }
 }
+
+// Another desk's lock: the whole transaction may succeed when run again.
+bool lockConflict(unsigned code) { return code == ER_LOCK_DEADLOCK || code == ER_LOCK_WAIT_TIMEOUT; }
+
+// A statement that changes nothing, so running it again on a new connection
+// cannot store anything twice.
+bool repeatable(const QByteArray& sql) {
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+        if (sql.mid(i, 2) == "/*") {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            if (end < 0) return false;
+            i = end + 2;
+        } else if (sql.mid(i, 2) == "--" || (i < n && sql[i] == '#')) {
+            const qsizetype end = sql.indexOf('\n', i);
+            if (end < 0) return false;
+            i = end + 1;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    const QByteArray word = sql.mid(i, j - i).toLower();
+    static const char* const kReading[] = {"select", "show", "describe", "desc", "explain", "with",
+                                           "do",     "values", "table",  "set",  "use"};
+    return std::any_of(std::begin(kReading), std::end(kReading), [&](const char* w) { return word == w; });
+}
+
+// Lost outside a transaction: the caller opens the connection again.
+class ConnectionLost : public VbError {
+public:
+    explicit ConnectionLost(const QString& detail)
+        : VbError(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL. ") + detail),
+          m_detail(detail) {}
+    const QString& detail() const { return m_detail; }
+
+private:
+    QString m_detail;
+};
+
+const QString kLostInTransaction = QStringLiteral(
+    "Se perdió la conexión con el servidor MySQL durante una transacción: la transacción se anuló y no quedó "
+    "grabado ninguno de sus cambios. Repita la operación. ");
+const QString kLostAtCommit = QStringLiteral(
+    "Se perdió la conexión con el servidor MySQL al confirmar la transacción: no se sabe si sus cambios quedaron "
+    "grabados. Revise los datos antes de repetir la operación. ");
 
 QString quoteName(const QString& name) {
     QString n = name;
@@ -327,6 +390,7 @@ class MySqlConnection final : public Connection, public std::enable_shared_from_
 public:
     MySqlConnection() = default;
     ~MySqlConnection() override { close(); }
+    // Opens the connection and sets up its session.
     void connect(const MySqlParams& p);
 
     Engine engine() const override { return Engine::MySql; }
@@ -352,34 +416,65 @@ public:
     }
 
 private:
+    // Open, and not in a nest the server ended.
+    void ensureUsable() const {
+        ensureOpen();
+        if (m_nest.failed()) m_nest.raise();
+    }
+    static MYSQL* openHandle(const MySqlParams& p);
+    // What every session of this connection needs; run again after a reconnect.
+    void setUpSession();
+    // Runs call on a live connection. A connection found closed, or lost
+    // during a repeatable call, outside a transaction is opened again (and
+    // the call run once more); inside one the transaction fails.
+    template <class F>
+    Result guarded(bool repeatable, F&& call);
+    void checkAlive();
+    bool peerClosed() const;
+    void reconnect(const QString& cause);
     QString statement(const QString& sql) const;
     Result query(const QByteArray& sql);
     Result prepared(const QByteArray& sql, const Params& params);
     void drainResults();
     bool inServerTransaction() const;
-    [[noreturn]] void fail() const { raiseServer(mysql_errno(m_db), mysql_error(m_db)); }
+    [[noreturn]] void fail() { fail(mysql_errno(m_db), mysql_error(m_db)); }
+    [[noreturn]] void fail(unsigned code, const char* message);
     void noteInsertId(quint64 id) {
         if (id != 0) m_lastInsertId = static_cast<qint64>(id);
     }
 
     MYSQL* m_db = nullptr;
+    MySqlParams m_params;
     int m_level = 0;
     qint64 m_lastInsertId = 0;
     bool m_accessSql = false;
+    bool m_lost = false;        // the server side is gone; open again before the next statement
+    bool m_committing = false;  // the outermost COMMIT is on its way
+    FailedNest m_nest;
 };
 
 // ---------------------------------------------------------------- connection
 
 void MySqlConnection::connect(const MySqlParams& p) {
+    m_params = p;
+    m_db = openHandle(p);
+    setUpSession();
+}
+
+MYSQL* MySqlConnection::openHandle(const MySqlParams& p) {
     static std::once_flag libraryInit;
     std::call_once(libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
 
     MYSQL* db = mysql_init(nullptr);
     if (!db) raise(err::AdoProvider, QStringLiteral("No hay memoria para abrir la conexión MySQL."));
     const unsigned timeout = unsigned(std::max(1, p.connectTimeoutSeconds));
+    const unsigned readTimeout = unsigned(std::max(1, p.readTimeoutSeconds));
+    const unsigned writeTimeout = unsigned(std::max(1, p.writeTimeoutSeconds));
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     const unsigned noLocalFiles = 0;
     mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(db, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(db, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -406,10 +501,15 @@ void MySqlConnection::connect(const MySqlParams& p) {
         raise(err::AdoProvider,
               QStringLiteral("No se pudo conectar con el servidor MySQL %1. %2").arg(where, detail));
     }
-    m_db = db;
+    return db;
+}
+
+// Names (utf8mb4) come with the handle's options; the Access rewrite is the
+// connection's own. The rest is the session's.
+void MySqlConnection::setUpSession() {
     // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id).
     query(QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
-    if (p.requireLowerCaseNames) {
+    if (m_params.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");
         mysql::checkLowerCaseTableNames(r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString());
     }
@@ -420,6 +520,103 @@ void MySqlConnection::close() {
     mysql_close(m_db);
     m_db = nullptr;
     m_level = 0;
+    m_lost = false;
+    m_nest.clear();
+}
+
+// Nothing is expected from the server between statements: anything to read
+// (its farewell error packet, or the end of the stream) means it closed the
+// connection (restart, idle time-out, kill).
+bool MySqlConnection::peerClosed() const {
+    const my_socket fd = mysql_get_socket(m_db);
+    if (fd < 0) return true;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void MySqlConnection::checkAlive() {
+    if (!m_lost && peerClosed()) m_lost = true;
+    if (!m_lost) return;
+    if (m_level > 0) {
+        const QString detail = QStringLiteral("El servidor cerró la conexión.");
+        m_nest.set(detail, false);
+        raise(err::AdoProvider, kLostInTransaction + detail);
+    }
+    reconnect({});
+}
+
+void MySqlConnection::reconnect(const QString& cause) {
+    const QString lost = QStringLiteral("Se perdió la conexión con el servidor MySQL y no se pudo restablecer. ");
+    MYSQL* fresh = nullptr;
+    try {
+        fresh = openHandle(m_params);
+    } catch (const VbError& e) {
+        raise(err::AdoProvider, lost + e.description() + (cause.isEmpty() ? QString() : u' ' + cause));
+    }
+    mysql_close(m_db);
+    m_db = fresh;
+    m_lost = false;
+    try {
+        setUpSession();
+    } catch (const VbError& e) {
+        m_lost = true;
+        raise(err::AdoProvider, lost + e.description());
+    }
+}
+
+template <class F>
+Result MySqlConnection::guarded(bool repeatable, F&& call) {
+    checkAlive();
+    try {
+        return call();
+    } catch (const ConnectionLost& lost) {
+        if (!repeatable)
+            raise(err::AdoProvider,
+                  QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se ejecutaba la instrucción: no "
+                                 "se sabe si llegó a grabarse. Revise los datos antes de repetir la operación. ") +
+                      lost.detail());
+        reconnect(lost.detail());
+    }
+    try {
+        return call();
+    } catch (const ConnectionLost& again) {
+        raise(err::AdoProvider,
+              QStringLiteral("Se perdió la conexión con el servidor MySQL otra vez al repetir la instrucción. ") +
+                  again.detail());
+    }
+}
+
+// After an error inside a transaction the server may have rolled the whole
+// transaction back (deadlock, lock wait time-out with
+// innodb_rollback_on_timeout): a statement that changes nothing brings its
+// state flags. An error packet carries none, so the flags read before the
+// probe are those of the last statement that worked.
+void MySqlConnection::fail(unsigned code, const char* message) {
+    QString detail = serverMessage(code, message);
+    if (connectionLost(code)) {
+        m_lost = true;
+        if (m_level > 0) {
+            m_nest.set(detail, false);
+            raise(err::AdoProvider, (m_committing ? kLostAtCommit : kLostInTransaction) + detail);
+        }
+        throw ConnectionLost(detail);
+    }
+    const bool lock = lockConflict(code);
+    if (m_level > 0 && !m_nest.failed() && inServerTransaction()) {
+        bool ended;
+        if (mysql_real_query(m_db, "DO 0", 4) != 0) {
+            ended = true;
+            if (connectionLost(mysql_errno(m_db))) m_lost = true;
+        } else {
+            ended = !inServerTransaction();
+        }
+        if (ended) {
+            m_nest.set(detail, lock);
+            detail += FailedNest::endedByThisError();
+        }
+    }
+    if (lock) throw LockConflict(mysql::adoErrorNumber(code), detail);
+    raise(mysql::adoErrorNumber(code), detail);
 }
 
 QString MySqlConnection::statement(const QString& sql) const {
@@ -453,9 +650,9 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
 }
 
 Result MySqlConnection::run(const QString& sql, const Params& params) {
-    ensureOpen();
+    ensureUsable();
     const QByteArray text = sql.toUtf8();
-    return params.isEmpty() ? query(text) : prepared(text, params);
+    return guarded(repeatable(text), [&] { return params.isEmpty() ? query(text) : prepared(text, params); });
 }
 
 void MySqlConnection::drainResults() {
@@ -498,7 +695,7 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
     MYSQL_STMT* st = mysql_stmt_init(m_db);
     if (!st) fail();
     StmtGuard guard{st};
-    const auto failStmt = [st]() { raiseServer(mysql_stmt_errno(st), mysql_stmt_error(st)); };
+    const auto failStmt = [this, st]() { fail(mysql_stmt_errno(st), mysql_stmt_error(st)); };
     if (mysql_stmt_prepare(st, sql.constData(), static_cast<unsigned long>(sql.size()))) failStmt();
     if (mysql_stmt_param_count(st) != static_cast<unsigned long>(params.size()))
         raise(err::AdoSyntax, QStringLiteral("La sentencia tiene %1 parámetros y se dieron %2 valores.")
@@ -636,34 +833,57 @@ bool MySqlConnection::inServerTransaction() const {
 // and drops its savepoints; the schema upgrade runs its DDL outside any
 // transaction. Ending a level the server already committed does nothing.
 int MySqlConnection::beginTrans() {
-    ensureOpen();
-    if (m_level == 0)
-        query("START TRANSACTION");
-    else
-        query(QByteArrayLiteral("SAVEPOINT pellavo_sp") + QByteArray::number(m_level + 1));
+    ensureUsable();
+    if (m_level == 0) {
+        guarded(true, [&] { return query("START TRANSACTION"); });
+    } else {
+        const QByteArray savepoint = QByteArrayLiteral("SAVEPOINT pellavo_sp") + QByteArray::number(m_level + 1);
+        guarded(false, [&] { return query(savepoint); });
+    }
     return ++m_level;
 }
 
 void MySqlConnection::commitTrans() {
     ensureOpen();
     if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción abierta."));
-    const int level = m_level--;
-    if (level == 1)
-        query("COMMIT");
-    else if (inServerTransaction())
-        query(QByteArrayLiteral("RELEASE SAVEPOINT pellavo_sp") + QByteArray::number(level));
+    ensureUsable();
+    if (m_level == 1) {
+        struct Committing {
+            bool& flag;
+            explicit Committing(bool& f) : flag(f) { flag = true; }
+            ~Committing() { flag = false; }
+        } committing(m_committing);
+        guarded(false, [&] { return query("COMMIT"); });
+    } else if (inServerTransaction()) {
+        const QByteArray release = QByteArrayLiteral("RELEASE SAVEPOINT pellavo_sp") + QByteArray::number(m_level);
+        guarded(false, [&] { return query(release); });
+    }
+    --m_level;
 }
 
+// Never refused for a lost connection: the server drops the transaction
+// with the connection.
 void MySqlConnection::rollbackTrans() {
     ensureOpen();
     if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción abierta."));
-    const int level = m_level--;
-    if (level == 1) {
-        query("ROLLBACK");
-    } else if (inServerTransaction()) {
-        const QByteArray name = QByteArrayLiteral("pellavo_sp") + QByteArray::number(level);
-        query("ROLLBACK TO SAVEPOINT " + name);
-        query("RELEASE SAVEPOINT " + name);
+    struct Leave {
+        MySqlConnection& c;
+        ~Leave() {
+            if (--c.m_level == 0) c.m_nest.clear();
+        }
+    } leave{*this};
+    if (!m_lost && peerClosed()) m_lost = true;
+    if (m_nest.failed() || m_lost) return;
+    try {
+        if (m_level == 1) {
+            query("ROLLBACK");
+        } else if (inServerTransaction()) {
+            const QByteArray name = QByteArrayLiteral("pellavo_sp") + QByteArray::number(m_level);
+            query("ROLLBACK TO SAVEPOINT " + name);
+            query("RELEASE SAVEPOINT " + name);
+        }
+    } catch (const VbError&) {
+        if (!m_lost) throw;
     }
 }
 

@@ -15,6 +15,7 @@ namespace pellavo {
 namespace err {
 constexpr int NotUpdatable = 3251;                                   // recordset does not support updating
 constexpr int AdoNoTransaction = static_cast<int>(0x8004D00Eu);      // commit/rollback with no transaction
+constexpr int AdoTransactionAborted = static_cast<int>(0x8004D019u); // the engine already ended the transaction
 }  // namespace err
 
 namespace db {

@@ -18,6 +18,7 @@
 
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/FailedNest.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
 #include "core/vb/VbError.h"
@@ -209,6 +210,7 @@ public:
     void commitTrans() override;
     void rollbackTrans() override;
     int transactionLevel() const override {
+        if (m_nest.failed()) return m_level;
         return (m_db && m_level > 0 && !sqlite3_get_autocommit(m_db)) ? m_level : 0;
     }
     qint64 lastInsertId() const override { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
@@ -222,6 +224,11 @@ public:
     sqlite3* handle() const { return m_db; }
     void requireOpen() const {
         if (!m_db) raise(err::ObjectClosed);
+    }
+    // Open, and not in a nest the engine ended.
+    void requireUsable() const {
+        requireOpen();
+        if (m_nest.failed()) m_nest.raise();
     }
     QByteArray statementText(const QString& sql) const;
     // A prepared statement for the text, from the cache when there is one.
@@ -245,14 +252,16 @@ public:
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
 private:
+    // A transaction ended by an explicit COMMIT or ROLLBACK statement.
     void syncLevel() {
-        if (m_level > 0 && sqlite3_get_autocommit(m_db)) m_level = 0;
+        if (!m_nest.failed() && m_level > 0 && sqlite3_get_autocommit(m_db)) m_level = 0;
     }
 
     sqlite3* m_db;
     QString m_path;
     bool m_accessSql = true;
     int m_level = 0;
+    mutable FailedNest m_nest;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
     std::vector<SqliteRecordset*> m_recordsets;
@@ -417,6 +426,7 @@ void SqliteConnection::close() {
     sqlite3_close_v2(m_db);  // an open transaction is rolled back
     m_db = nullptr;
     m_level = 0;
+    m_nest.clear();
 }
 
 QByteArray SqliteConnection::statementText(const QString& sql) const {
@@ -447,7 +457,7 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
 }
 
 sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
-    requireOpen();
+    requireUsable();
     const auto it = m_cache.constFind(sql);
     if (it != m_cache.cend()) {
         sqlite3_stmt* st = it.value();
@@ -486,8 +496,21 @@ void SqliteConnection::release(sqlite3_stmt* st, const QByteArray& sql) {
     m_cache.insert(sql, st);
 }
 
+// SQLite rolls the whole transaction back after some errors (disk full, I/O
+// error, out of memory...): the nest has then failed. Another desk's lock
+// (busy after the busy time-out) is a LockConflict.
 void SqliteConnection::fail(int rc) const {
-    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const bool busy = (rc & 0xff) == SQLITE_BUSY;
+    if (busy)
+        msg = QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella. Espere unos segundos "
+                             "y vuelva a intentarlo. (%1)")
+                  .arg(msg);
+    if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {
+        m_nest.set(msg, busy);
+        msg += FailedNest::endedByThisError();
+    }
+    if (busy) throw LockConflict(adoNumber(rc), msg);
     raise(adoNumber(rc), msg);
 }
 
@@ -586,27 +609,31 @@ qint64 SqliteConnection::run(const QByteArray& sql, const Params& params) {
 }
 
 qint64 SqliteConnection::execute(const QString& sql, const Params& params) {
-    requireOpen();
+    requireUsable();
     return run(statementText(sql), params);
 }
 
 std::unique_ptr<Recordset> SqliteConnection::open(const QString& sqlOrTable, const Params& params, LockType lock) {
-    requireOpen();
+    requireUsable();
     const QString text = sqlOrTable.trimmed();
     auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), lock);
     rs->start(isBareTableName(text) ? QStringLiteral("select * from ") + text : sqlOrTable, params);
     return rs;
 }
 
+// The outermost level takes the write lock at once: a transaction that reads
+// first and writes later could not wait for another desk's lock when it
+// comes to write (SQLite answers busy at once there), while BEGIN IMMEDIATE
+// waits for it up to the busy time-out.
 int SqliteConnection::beginTrans() {
-    requireOpen();
+    requireUsable();
     syncLevel();
-    run(m_level == 0 ? QByteArrayLiteral("BEGIN") : "SAVEPOINT sp" + QByteArray::number(m_level + 1));
+    run(m_level == 0 ? QByteArrayLiteral("BEGIN IMMEDIATE") : "SAVEPOINT sp" + QByteArray::number(m_level + 1));
     return ++m_level;
 }
 
 void SqliteConnection::commitTrans() {
-    requireOpen();
+    requireUsable();
     syncLevel();
     if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción activa."));
     if (m_level == 1) {
@@ -620,6 +647,14 @@ void SqliteConnection::commitTrans() {
 
 void SqliteConnection::rollbackTrans() {
     requireOpen();
+    if (m_nest.failed()) {
+        // The engine rolled everything back already; the outermost level ends the state.
+        if (--m_level <= 0) {
+            m_level = 0;
+            m_nest.clear();
+        }
+        return;
+    }
     syncLevel();
     if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción activa."));
     beforeWrite();
@@ -658,7 +693,7 @@ QString SqliteConnection::quote(const QVariant& v) const {
 }
 
 bool SqliteConnection::tableExists(const QString& table) {
-    requireOpen();
+    requireUsable();
     StatementLease st(*this, QByteArrayLiteral(
                                  "select 1 from sqlite_master where type in ('table','view') and name = ? collate nocase"));
     bind(st.get(), {table});
@@ -668,7 +703,7 @@ bool SqliteConnection::tableExists(const QString& table) {
 }
 
 QStringList SqliteConnection::columnNames(const QString& table) {
-    requireOpen();
+    requireUsable();
     StatementLease st(*this, QByteArrayLiteral("select name from pragma_table_info(?) order by cid"));
     bind(st.get(), {table});
     QStringList names;

@@ -47,6 +47,8 @@ FrmConexion::FrmConexion(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmConexion"));
     setWindowTitle(QStringLiteral("Conexión a la Base de Datos"));
     auto* root = new QVBoxLayout(this);
+    // As tall as the settings of the kind chosen: switching kinds leaves no gap.
+    root->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* top = new QFormLayout;
     m_kind = new QComboBox(this);
@@ -60,6 +62,7 @@ FrmConexion::FrmConexion(QWidget* parent) : QDialog(parent) {
     auto* lf = new QHBoxLayout(local);
     m_file = new QLineEdit(local);
     m_file->setObjectName(QStringLiteral("TxtArchivo"));
+    m_file->setMinimumWidth(m_file->fontMetrics().averageCharWidth() * 48);  // room for a usual path
     m_browse = new QPushButton(QStringLiteral("Buscar..."), local);
     m_browse->setObjectName(QStringLiteral("CmdBuscar"));
     lf->addWidget(m_file, 1);

@@ -135,6 +135,9 @@ void frmAcceso::buildUi() {
                                               : QStringLiteral("Velnor - Acceso al Sistema"));
     setObjectName(QStringLiteral("frmAcceso"));
     auto* root = new QVBoxLayout(this);
+    // The window is as tall as what it shows: the page in use, the status
+    // line when there is one.
+    root->setSizeConstraint(QLayout::SetFixedSize);
 
     m_company = new QLabel(this);
     m_company->setObjectName(QStringLiteral("LblEmpresa"));
@@ -226,12 +229,16 @@ void frmAcceso::buildUi() {
     connect(m_createUser, &QPushButton::clicked, this, &frmAcceso::onCreateUser);
     connect(m_pass, &QLineEdit::returnPressed, this, &frmAcceso::onAccept);
 
-    // Change of user works on the open connection: no connection tools.
+    // Change of user works on the open connection: no connection tools,
+    // and their rows take no room.
     if (m_mode == Mode::ChangeUser) {
         m_recover->hide();
         m_connection->hide();
         m_update->hide();
+        form->setRowVisible(m_update, false);
+        form->setRowVisible(tools, false);
     }
+    showPage(0);
 }
 
 void frmAcceso::showEvent(QShowEvent* event) {
@@ -374,13 +381,22 @@ void frmAcceso::Cargar_Nicks() {
 
 bool frmAcceso::firstUserPage() const { return m_pages->currentIndex() == 1; }
 
+void frmAcceso::showPage(int index) {
+    m_pages->setCurrentIndex(index);
+    // The pages not shown take no room.
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->setSizePolicy(i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                          i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_pages->updateGeometry();
+}
+
 void frmAcceso::showLoginPage() {
-    m_pages->setCurrentIndex(0);
+    showPage(0);
     m_accept->setDefault(true);
 }
 
 void frmAcceso::showFirstUserPage() {
-    m_pages->setCurrentIndex(1);
+    showPage(1);
     m_createUser->setDefault(true);
     m_newNick->setFocus();
 }
@@ -479,7 +495,10 @@ void frmAcceso::onConnectionManager() {
 }
 
 void frmAcceso::onRecover() {
-    if (loginHooks().recoverBackup) loginHooks().recoverBackup(this);
+    if (loginHooks().recoverBackup)
+        loginHooks().recoverBackup(this);
+    else
+        ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
 }
 
 void frmAcceso::requestEnd() {

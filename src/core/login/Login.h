@@ -23,7 +23,7 @@ struct LoginHooks {
     // Nombre_Usuario and Dni_Usuario set: shows the main window.
     std::function<void()> accepted;
     // "Recuperar BKP": the maintenance screen in restore mode, shown modally
-    // over the login window (nothing happens while unset).
+    // over the login window (unset: "Pantalla no disponible en esta versión").
     std::function<void(QWidget* parent)> recoverBackup;
     // Ends the program (newer database, refused lock file). Unset: the
     // application's event loop is told to quit.
@@ -117,6 +117,7 @@ private:
     bool connect_();
     void fillFromDatabase();
     void Cargar_Nicks();
+    void showPage(int index);
     void showLoginPage();
     void showFirstUserPage();
     void showStatus(const QString& text);

@@ -5,8 +5,29 @@
 namespace pellavo {
 
 namespace {
+
 constexpr qint64 kMaxRead = 1 << 20;
+
+// Windows-1252 is Latin-1 except for 0x80-0x9F, where it has printable
+// characters (euro, curly quotes, dashes...). Its five unused bytes are
+// kept as the C1 controls of the same number.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray& bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
 }
+
+}  // namespace
 
 void GuardarArchivo(const QString& path, const QString& text) {
     writeFileBytes(path, text.toUtf8() + kLineEnd);
@@ -19,7 +40,7 @@ std::optional<QString> readTextFile(const QString& path) {
     if (f.error() != QFileDevice::NoError) return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
+    if (utf8.hasError()) text = fromWindows1252(bytes);
     return text;
 }
 

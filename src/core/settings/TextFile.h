@@ -17,8 +17,8 @@ inline constexpr char kLineEnd[] = "\r\n";
 void GuardarArchivo(const QString& path, const QString& text);
 
 // Whole content of a small text file, UTF-8 when it decodes as such and
-// Latin-1 otherwise. Nothing when the file is missing or unreadable; files
-// larger than 1 MiB are read up to that size.
+// Windows-1252 (files written on Windows) otherwise. Nothing when the file
+// is missing or unreadable; files larger than 1 MiB are read up to that size.
 std::optional<QString> readTextFile(const QString& path);
 
 // Lines split at CR LF, CR or LF; a final line end adds no empty line, so an

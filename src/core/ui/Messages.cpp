@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QtCore/QPointer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMessageBox>
@@ -15,6 +17,19 @@
 namespace pellavo::ui {
 
 MessageService::~MessageService() = default;
+
+void placeBeforeShown(QWidget* window) {
+    if (!window || !window->isWindow() || window->isVisible() || window->testAttribute(Qt::WA_Moved)) return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Its size as showing would make it; still free to follow its content.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    if (!sized) window->adjustSize();
+    QRect r(QPoint(0, 0), window->size());
+    r.moveCenter(screen->availableGeometry().center());
+    window->move(r.topLeft());
+    if (!sized) window->setAttribute(Qt::WA_Resized, false);
+}
 
 namespace {
 
@@ -62,7 +77,11 @@ QString shownText(const QString& text) {
     return t;
 }
 
-QWidget* ownerOf(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+QWidget* ownerOf(QWidget* parent) {
+    QWidget* owner = parent ? parent : QApplication::activeWindow();
+    if (owner) placeBeforeShown(owner->window());
+    return owner;
+}
 
 class QtMessageService final : public MessageService {
 public:

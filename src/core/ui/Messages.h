@@ -82,6 +82,14 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+// A window not shown yet is given the place it will open at (centred on its
+// screen, at its own size), so that a box shown over it while it loads opens
+// centred on it and not at the screen's corner. Windows already shown or
+// placed are left alone.
+void placeBeforeShown(QWidget* window);
+
+// What a command of a part not built yet says.
+inline const QString kScreenNotAvailable = QStringLiteral("Pantalla no disponible en esta versión");
 
 // The answer a box gives when the user just presses Enter: its first button.
 Answer defaultAnswer(Buttons buttons);

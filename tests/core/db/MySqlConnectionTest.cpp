@@ -153,12 +153,17 @@ TEST_F(MySqlTest, RefusedStatementsKeepTheServerMessage) {
     EXPECT_EQ(errorOf([&] { conn->execute("insert into padre values (?)", {1, 2}); }).number(), err::AdoSyntax);
 }
 
+// Outside a transaction a lost connection is opened again (MySqlGoneTest);
+// inside one it is a provider error.
 TEST_F(MySqlTest, LostServerIsAProviderError) {
     auto other = schema.connect();
+    conn->beginTrans();
     other->execute("KILL " + QString::number(conn->scalar("select connection_id()").toLongLong()));
     const VbError e = errorOf([&] { conn->execute("select 1"); });
     EXPECT_EQ(e.number(), err::AdoProvider);
-    EXPECT_TRUE(e.description().startsWith(QStringLiteral("[MySQL 20"))) << e.description().toStdString();
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("Se perdió la conexión con el servidor MySQL")))
+        << e.description().toStdString();
+    conn->rollbackTrans();
 }
 
 TEST_F(MySqlTest, MixedCaseTableNames) {

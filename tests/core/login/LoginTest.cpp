@@ -9,6 +9,7 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "CellFit.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -530,7 +531,8 @@ TEST_F(LoginTest, RecoverButtonCallsTheHookOverTheWindow) {
     standardCompany();
     frmAcceso w;
     w.load();
-    w.Recuperar()->click();  // unset: nothing
+    w.Recuperar()->click();  // unset: backups are not built yet
+    EXPECT_EQ(script->messageTexts(), QStringList({"Pantalla no disponible en esta versión"}));
     QWidget* parent = nullptr;
     loginHooks().recoverBackup = [&](QWidget* p) { parent = p; };
     w.Recuperar()->click();
@@ -608,4 +610,42 @@ TEST_F(LoginTest, PlainPasswordInANarrowServerColumnStaysPlain) {
     EXPECT_EQ(accepted, 2);
     EXPECT_TRUE(script->calls().isEmpty());
     setConnectionKind("Acces");
+}
+
+TEST_F(LoginTest, WindowsFitTheirContentWithoutEmptyBands) {
+    standardCompany();
+    const int band = 24;  // the window's margin and a spacing, at most
+    {
+        frmAcceso w;
+        w.show();
+        QCoreApplication::processEvents();
+        test::saveShot(&w, "frmAcceso");
+        EXPECT_LE(test::emptyBandBelow(&w), band);
+        EXPECT_EQ(test::overlappingControls(&w), QStringList());
+    }
+    {
+        frmAcceso w(frmAcceso::Mode::ChangeUser);
+        w.load();
+        w.show();
+        QCoreApplication::processEvents();
+        test::saveShot(&w, "frmAcceso-cambio");
+        EXPECT_LE(test::emptyBandBelow(&w), band);
+    }
+    {
+        FrmConexion d;
+        d.show();
+        QCoreApplication::processEvents();
+        const int height = d.height();
+        auto* kind = d.findChild<QComboBox*>(QStringLiteral("CmbTipo"));
+        ASSERT_TRUE(kind);
+        kind->setCurrentIndex(kind->currentIndex() == 0 ? 1 : 0);
+        QCoreApplication::processEvents();
+        test::saveShot(&d, "FrmConexion-otro");
+        EXPECT_LE(test::emptyBandBelow(&d), band);
+        kind->setCurrentIndex(kind->currentIndex() == 0 ? 1 : 0);
+        QCoreApplication::processEvents();
+        test::saveShot(&d, "FrmConexion");
+        EXPECT_EQ(d.height(), height);
+        EXPECT_LE(test::emptyBandBelow(&d), band);
+    }
 }

@@ -2,7 +2,10 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QLocalServer>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -99,6 +102,21 @@ TEST(StartupFlow, SingleCompanyShowsTheLoginWindowOnTheCompanyDatabase) {
     EXPECT_TRUE(script->calls().isEmpty());
     EXPECT_LT(ms, 5000) << "first start, template included";
     w->close();  // deletes itself
+    login::CerrarConexionPrincipal();
+    login::loginHooks() = {};
+}
+
+TEST(StartupFlow, QtOwnDialogsSpeakSpanish) {
+    test::ProgramDir dir;
+    ui::ScopedScriptedMessages script;
+    QWidget* w = shell::startUp();
+    ASSERT_TRUE(w);
+    QStringList files;
+    for (const QTranslator* t : qApp->findChildren<QTranslator*>()) files << QFileInfo(t->filePath()).fileName();
+    EXPECT_TRUE(files.contains("qtbase_es.qm")) << files.join(",").toStdString();
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), "Cancelar");
+    w->close();
     login::CerrarConexionPrincipal();
     login::loginHooks() = {};
 }

@@ -54,6 +54,14 @@ TEST(SettingsTextFile, ReadsUtf8AndFallsBackToLatin1) {
     EXPECT_FALSE(readFirstLine(dir.file("vacio.txt")).has_value());
 }
 
+TEST(SettingsTextFile, ConnectionFileWrittenOnWindowsKeepsItsPunctuation) {
+    // Windows-1252 differs from Latin-1 in 0x80-0x9F: quotes, dashes, euro.
+    test::ProgramDir dir;
+    dir.write("conexion.txt", "Conexion = C:\\Campa\xf1" "a \x93" "2024\x94 \x96 Jos\xe9\x92s \x80.mdb\r\n");
+    EXPECT_EQ(readConnectionPath(kCompanyConnectionFile),
+              QString::fromUtf8("C:\\Campaña “2024” – José’s €.mdb"));
+}
+
 TEST(SettingsTextFile, GuardarArchivoWritesLineAndIgnoresErrors) {
     test::ProgramDir dir;
     dir.write("a.txt", "un texto mucho mas largo que el nuevo\r\n");

@@ -1,4 +1,5 @@
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMessageBox>
@@ -163,4 +164,28 @@ TEST(MessagesQt, InputBoxGivesTheTypedTextOrEmptyWhenCancelled) {
 
     onNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(InputBox(QStringLiteral("Cantidad"), kDefaultTitle, QStringLiteral("12")), QString());
+}
+
+TEST(MessagesQt, BoxOfAWindowNotYetShownOpensCentredOnItsWindow) {
+    // Start-up errors come while the login window loads, before it is shown.
+    const QRect desk = QApplication::primaryScreen()->availableGeometry();
+    for (bool withParent : {true, false}) {
+        SCOPED_TRACE(withParent);
+        QDialog owner;
+        owner.resize(300, 200);
+        QRect box;
+        onNextModal([&](QWidget* w) {
+            box = w->frameGeometry();
+            qobject_cast<QDialog*>(w)->accept();
+        });
+        MsgBox(QStringLiteral("No se encuentra la base de datos de la empresa"), Buttons::Ok, Icon::Critical,
+               kDefaultTitle, withParent ? &owner : nullptr);
+        ASSERT_TRUE(box.isValid());
+        EXPECT_LE((box.center() - desk.center()).manhattanLength(), 4)
+            << box.center().x() << "," << box.center().y();
+        if (!withParent) continue;
+        owner.show();
+        EXPECT_LE((owner.frameGeometry().center() - box.center()).manhattanLength(), 4)
+            << "the window then opens around the box";
+    }
 }

@@ -87,6 +87,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // Rows with in-cell buttons are tall enough for the buttons' icons.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
@@ -109,6 +111,9 @@ public:
     bool takeSuppressedClick();
 
 protected:
+    // Captions too long for their section end in "…" (the tooltip shows
+    // them whole).
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -197,6 +202,13 @@ struct ReportGrid::Impl {
     std::vector<std::unique_ptr<ReportRecord>> removed;
     // Group keys folded by the user or by code, kept across populate().
     QSet<QString> collapsedGroups;
+
+    // Widest cell of each column (by position) in pixels, cell margins,
+    // icons, check boxes, buttons and tree indentation included.
+    std::vector<int> contentWidth;
+    bool contentDirty = true;
+    // Widths the user dragged, by item index and caption.
+    QHash<QString, int> userWidths;
 
     bool applyingExpansion = false;
     bool relayouting = false;

@@ -146,6 +146,7 @@ QVariant Model::headerData(int section, Qt::Orientation orientation, int role) c
     const ReportColumn* c = m_grid->m_columns[size_t(section)].get();
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
         return c->caption();
     case Qt::DecorationRole:
         return c->icon() >= 0 ? QVariant(m_grid->icon(c->icon())) : QVariant();

@@ -1,6 +1,8 @@
 // Printing of the report grid: page header, column headers, the displayed
 // rows with page breaks, total rows, footer row and the two page-footer texts.
 #include <QtCore/QFileInfo>
+#include <cmath>
+#include <numeric>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
@@ -32,8 +34,61 @@ void ReportGrid::print(QPrinter* printer) const {
     if (!printer || !p.begin(printer)) return;
     const QRect page(QPoint(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
 
+    // Shown columns in display order (a column without width is hidden by
+    // it). Their share of the page follows their widths on screen; a grid
+    // never shown uses the columns' own widths.
+    const QHeaderView* h = d->view->header();
+    std::vector<PrintColumn> cols;
+    std::vector<double> base;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || logical >= columnCount()) continue;
+        const ReportColumn* c = m_columns[size_t(logical)].get();
+        if (!c->visible() || c->width() == 0) continue;
+        const int w = d->view->isVisible() ? h->sectionSize(logical) : c->width();
+        if (w <= 0) continue;
+        cols.push_back({c, 0, 0});
+        base.push_back(w);
+    }
+    const ReportColumn* tree = treeColumn();
+    if (!tree && !m_columns.empty()) tree = m_columns.front().get();
+    d->ensureDisplayed();
+
+    // Room each column's cells need in a font: text, margins, check box and
+    // the tree column's indentation.
+    auto widest = [&](const QFont& font, std::vector<int>& least) {
+        QFont boldFont = font;
+        boldFont.setBold(true);
+        const QFontMetrics m(font, printer), mb(boldFont, printer);
+        const int pad = qMax(2, m.averageCharWidth() / 2);
+        const int indent = m.averageCharWidth() * 2;
+        least.assign(cols.size(), 0);
+        auto measure = [&](const ReportRecord* rec, int depth) {
+            for (size_t i = 0; i < cols.size(); ++i) {
+                const ReportItem* item = rec->itemOrNull(cols[i].column->itemIndex());
+                if (!item) continue;
+                int w = (item->bold() ? mb : m).horizontalAdvance(item->caption()) + 2 * pad + 1;
+                if (item->hasCheckbox()) w += m.height() * 2 / 3 + pad;
+                if (cols[i].column == tree) w += depth * indent;
+                least[i] = qMax(least[i], w);
+            }
+        };
+        for (const Node* n : d->displayed)
+            if (!n->isGroup()) measure(n->record, depthOf(n, &d->root));
+        for (const auto& t : m_totals) measure(t.get(), 0);
+    };
+
+    // A list too wide for the page is printed in a smaller font.
     QFont body = font();
     body.setPointSizeF(9);
+    std::vector<int> least;
+    widest(body, least);
+    for (int tries = 0; tries < 8; ++tries) {
+        const double need = std::accumulate(least.begin(), least.end(), 0.0);
+        if (need <= page.width() || body.pointSizeF() <= 5) break;
+        body.setPointSizeF(qMax(5.0, std::floor(body.pointSizeF() * page.width() / need * 10) / 10));
+        widest(body, least);
+    }
     QFont bold = body;
     bold.setBold(true);
     const QFontMetrics fm(body, printer);
@@ -47,30 +102,36 @@ void ReportGrid::print(QPrinter* printer) const {
     const int bodyBottom = page.bottom() - footerH;
     const QColor line(0xC0, 0xC0, 0xC0);
 
-    // Shown columns in display order, scaled to the page width.
-    const QHeaderView* h = d->view->header();
-    std::vector<PrintColumn> cols;
-    double total = 0;
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (logical < 0 || logical >= columnCount()) continue;
-        const ReportColumn* c = m_columns[size_t(logical)].get();
-        if (!c->visible()) continue;
-        // A grid never shown has no real section sizes: use the columns' own widths.
-        const int w = d->view->isVisible() && h->sectionSize(logical) > 0 ? h->sectionSize(logical) : c->width();
-        cols.push_back({c, 0, w});
-        total += w;
+    // The page width shared in proportion to the screen widths, no column
+    // below its widest text.
+    std::vector<int> widths(cols.size(), 0);
+    std::vector<size_t> open(cols.size());
+    std::iota(open.begin(), open.end(), size_t(0));
+    double space = page.width();
+    while (!open.empty()) {
+        double weight = 0;
+        for (size_t i : open) weight += base[i];
+        std::vector<size_t> rest;
+        for (size_t i : open) {
+            if (base[i] * space / weight < least[i]) {
+                widths[i] = least[i];
+                space -= least[i];
+            } else {
+                rest.push_back(i);
+            }
+        }
+        if (rest.size() == open.size()) {
+            for (size_t i : open) widths[i] = int(base[i] * space / weight);
+            break;
+        }
+        open.swap(rest);
     }
-    if (total <= 0) total = 1;
     int x = page.left();
     for (size_t i = 0; i < cols.size(); ++i) {
-        const int w = i + 1 == cols.size() ? page.right() + 1 - x : int(cols[i].width * page.width() / total);
         cols[i].x = x;
-        cols[i].width = w;
-        x += w;
+        cols[i].width = i + 1 == cols.size() ? qMax(widths[i], page.right() + 1 - x) : widths[i];
+        x += cols[i].width;
     }
-    const ReportColumn* tree = treeColumn();
-    if (!tree && !m_columns.empty()) tree = m_columns.front().get();
 
     int y = 0;
     auto drawHeader = [&] {
@@ -143,7 +204,6 @@ void ReportGrid::print(QPrinter* printer) const {
     };
 
     drawHeader();
-    d->ensureDisplayed();
     for (const Node* n : d->displayed) {
         const int depth = depthOf(n, &d->root);
         if (n->isGroup()) {

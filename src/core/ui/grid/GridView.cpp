@@ -10,6 +10,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 #include "core/ui/grid/GridInternals.h"
 
@@ -135,6 +136,29 @@ Header::Header(ReportGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setStretchLastSection(false);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    QStyleOptionHeaderV2 opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = rect;
+    // The style draws the label in its own rectangle (less margins and the
+    // sort arrow): elide to that, so that a right-aligned caption keeps its
+    // start instead of losing it past the left edge.
+    QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+    if (opt.sortIndicator != QStyleOptionHeader::None) {
+        const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
+        if (arrow.isValid() && arrow.intersects(label)) label.setRight(arrow.left() - 1);
+    }
+    int room = label.width() - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
+    if (!opt.icon.isNull()) room -= style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, this) + 2;
+    opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, qMax(0, room));
+    opt.textElideMode = Qt::ElideNone;
+    painter->save();
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
 }
 
 bool Header::takeSuppressedClick() {
@@ -352,6 +376,18 @@ void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QM
     }
     if (text == item->caption()) return;  // nothing typed
     model->setData(index, text, Qt::EditRole);
+}
+
+QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (const ReportItem* item = itemOf(index); item && item->buttonCount() > 0) {
+        // A push button around a 16-pixel icon: the icon, the button's
+        // frame and a pixel above and below.
+        constexpr int kButtonHeight = 16 + 2 * 2 + 2;
+        size.setHeight(qMax(size.height(), kButtonHeight));
+        size.setWidth(size.width() + buttonsWidth(item));
+    }
+    return size;
 }
 
 void Delegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

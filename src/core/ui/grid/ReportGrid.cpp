@@ -3,6 +3,7 @@
 #include <QtCore/QCollator>
 #include <QtCore/QDateTime>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -219,7 +220,7 @@ void ReportColumn::setIcon(int iconId) {
 
 void ReportColumn::setFooterText(const QString& text) {
     m_footerText = text;
-    if (m_grid->d->footer) m_grid->d->footer->update();
+    if (m_grid->d->footer) m_grid->contentChanged();
 }
 
 void ReportColumn::setFooterAlignment(Qt::Alignment alignment) {
@@ -378,21 +379,8 @@ ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
         d->totalsView->header()->resizeSection(logical, size);
         d->footer->update();
         if (d->relayouting || logical < 0 || logical >= columnCount()) return;
-        // A user resize: keep the new width in the column's own scale.
-        ReportColumn* c = m_columns[size_t(logical)].get();
-        if (m_autoColumnSizing && c->m_autoSize) {
-            int fixed = 0, autoSum = 0;
-            for (auto& col : m_columns) {
-                if (!col->m_visible) continue;
-                if (col->m_autoSize) autoSum += col->m_width;
-                else fixed += col->m_width;
-            }
-            const int extra = d->view->viewport()->width() - fixed;
-            if (extra > 0 && autoSum > 0) c->m_width = qMax(1, int(double(size) * autoSum / extra));
-        } else {
-            c->m_width = size;
-        }
-        QTimer::singleShot(0, this, [this] { relayoutColumns(); });
+        if (d->view->header()->isSectionHidden(logical)) return;
+        userResized(m_columns[size_t(logical)].get(), size);
     });
     connect(h, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
         d->footer->update();
@@ -470,6 +458,7 @@ void ReportGrid::clearIcons() { m_icons.clear(); }
 ReportColumn* ReportGrid::addColumn(int itemIndex, const QString& caption, int width, bool resizable) {
     std::unique_ptr<ReportColumn> c(new ReportColumn(this, itemIndex, caption, qMax(0, width), resizable));
     c->m_position = columnCount();
+    c->m_userWidth = d->userWidths.value(QString::number(itemIndex) + QLatin1Char('\x1f') + caption, -1);
     m_columns.push_back(std::move(c));
     columnsChanged();
     return m_columns.back().get();
@@ -541,32 +530,39 @@ void applyExpansion(ReportGrid::Impl* d) {
 }  // namespace
 
 void ReportGrid::columnsChanged() {
-    d->model->beginReset();
-    d->model->endReset();
-    d->totalsModel->reload();
-    QHeaderView* h = d->view->header();
-    for (auto& c : m_columns) {
-        const int p = c->m_position;
-        d->view->setColumnHidden(p, !c->m_visible);
-        d->totalsView->setColumnHidden(p, !c->m_visible);
-        h->setSectionResizeMode(p, c->m_resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    {
+        // Sections hidden and shown here are no user's resize.
+        const QScopedValueRollback<bool> byCode(d->relayouting, true);
+        d->model->beginReset();
+        d->model->endReset();
+        d->totalsModel->reload();
+        QHeaderView* h = d->view->header();
+        for (auto& c : m_columns) {
+            const int p = c->m_position;
+            d->view->setColumnHidden(p, !c->m_visible);
+            d->totalsView->setColumnHidden(p, !c->m_visible);
+            h->setSectionResizeMode(p, c->m_resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        }
+        d->view->setTreePosition(qMax(0, d->treeColumn));
+        d->totalsView->setTreePosition(qMax(0, d->treeColumn));
+        applyExpansion(d.get());
     }
-    d->view->setTreePosition(qMax(0, d->treeColumn));
-    d->totalsView->setTreePosition(qMax(0, d->treeColumn));
-    applyExpansion(d.get());
-    relayoutColumns();
+    contentChanged();
 }
 
 void ReportGrid::columnLookChanged(ReportColumn* column) {
-    const int p = column->m_position;
-    d->view->setColumnHidden(p, !column->m_visible);
-    d->totalsView->setColumnHidden(p, !column->m_visible);
-    d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive
-                                                                   : QHeaderView::Fixed);
-    d->view->setTreePosition(qMax(0, d->treeColumn));
-    d->totalsView->setTreePosition(qMax(0, d->treeColumn));
-    d->model->headerChanged();
-    relayoutColumns();
+    {
+        const QScopedValueRollback<bool> byCode(d->relayouting, true);
+        const int p = column->m_position;
+        d->view->setColumnHidden(p, !column->m_visible);
+        d->totalsView->setColumnHidden(p, !column->m_visible);
+        d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive
+                                                                       : QHeaderView::Fixed);
+        d->view->setTreePosition(qMax(0, d->treeColumn));
+        d->totalsView->setTreePosition(qMax(0, d->treeColumn));
+        d->model->headerChanged();
+    }
+    contentChanged();
 }
 
 void ReportGrid::setAutoColumnSizing(bool on) {
@@ -574,33 +570,131 @@ void ReportGrid::setAutoColumnSizing(bool on) {
     relayoutColumns();
 }
 
+void ReportGrid::userResized(ReportColumn* column, int size) {
+    column->m_userWidth = size;
+    d->userWidths.insert(QString::number(column->m_itemIndex) + QLatin1Char('\x1f') + column->m_caption, size);
+    // The other auto-size columns share what is left, once the drag settles.
+    QTimer::singleShot(0, this, [this] { relayoutColumns(); });
+}
+
+void ReportGrid::contentChanged() {
+    d->contentDirty = true;
+    relayoutColumns();
+}
+
+void ReportGrid::measureContent() {
+    const QTreeView* v = d->view;
+    const QStyle* st = v->style();
+    const QFont font = v->font();
+    QFont boldFont = font;
+    boldFont.setBold(true);
+    const QFontMetrics fm(font), bfm(boldFont);
+    // The item views keep this much room on each side of a cell's text.
+    const int margin = st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+    const int iconRoom = (v->iconSize().isValid() ? v->iconSize().width()
+                                                   : st->pixelMetric(QStyle::PM_SmallIconSize, nullptr, v)) +
+                         2 * margin;
+    const int checkRoom = st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, v) + 2 * margin;
+    const int treePosition = qMax(0, d->treeColumn);
+    const int indent = v->indentation();
+    const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
+    std::vector<int>& widest = d->contentWidth;
+    widest.assign(m_columns.size(), 0);
+    std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
+        for (const auto& c : m_columns) {
+            if (!c->m_visible) continue;
+            const ReportItem* it = rec->itemOrNull(c->m_itemIndex);
+            if (!it) continue;
+            const QString text = it->caption();
+            int w = text.isEmpty() ? 0 : (it->m_bold ? bfm : fm).horizontalAdvance(text) + 2 * margin + 1;
+            if (it->m_icon >= 0) w += iconRoom;
+            if (it->m_hasCheckbox) w += checkRoom;
+            w += gridimpl::Delegate::buttonsWidth(it);
+            if (w == 0) continue;
+            if (c->m_position == treePosition) w += indent * (rec->m_total ? 0 : depth + rootLevel);
+            int& most = widest[size_t(c->m_position)];
+            most = qMax(most, w);
+        }
+        for (const auto& child : rec->m_children)
+            if (child->m_visible) visit(child.get(), depth + 1);
+    };
+    for (const auto& r : m_records)
+        if (r->m_visible) visit(r.get(), 0);
+    for (const auto& t : m_totals) visit(t.get(), 0);
+    // Footer texts, and the caption as far as the column's own width goes
+    // (a longer caption may end in "…").
+    const QHeaderView* h = v->header();
+    const QFontMetrics hfm(h->font());
+    const int headerMargin = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
+    for (const auto& c : m_columns) {
+        int& most = widest[size_t(c->m_position)];
+        if (d->showFooter && !c->m_footerText.isEmpty()) most = qMax(most, fm.horizontalAdvance(c->m_footerText) + 7);
+        if (!c->m_caption.isEmpty())
+            most = qMax(most, qMin(c->m_width, hfm.horizontalAdvance(c->m_caption) + headerMargin));
+    }
+    d->contentDirty = false;
+}
+
 void ReportGrid::relayoutColumns() {
     if (d->relayouting || !d->view) return;
     d->relayouting = true;
     auto done = qScopeGuard([this] { d->relayouting = false; });
+    if (d->contentDirty || d->contentWidth.size() != m_columns.size()) measureContent();
     QHeaderView* h = d->view->header();
     QHeaderView* th = d->totalsView->header();
-    int fixed = 0, autoSum = 0;
-    for (auto& c : m_columns) {
+
+    // A column with a width is never narrower than its widest cell.
+    auto least = [this](const ReportColumn* c) { return c->m_width > 0 ? d->contentWidth[size_t(c->m_position)] : 0; };
+    std::vector<int> widths(m_columns.size(), 0);
+    std::vector<const ReportColumn*> shared;
+    int taken = 0;
+    for (const auto& c : m_columns) {
         if (!c->m_visible) continue;
-        if (m_autoColumnSizing && c->m_autoSize) autoSum += c->m_width;
-        else fixed += c->m_width;
-    }
-    const int avail = d->view->viewport()->width();
-    const int extra = avail - fixed;
-    int lastAuto = -1;
-    for (auto& c : m_columns)
-        if (c->m_visible && m_autoColumnSizing && c->m_autoSize) lastAuto = c->m_position;
-    int given = 0;
-    for (auto& c : m_columns) {
-        if (!c->m_visible) continue;
-        int w = c->m_width;
-        if (m_autoColumnSizing && c->m_autoSize && autoSum > 0 && extra > 0) {
-            w = c->m_position == lastAuto ? extra - given : int(double(c->m_width) * extra / autoSum);
-            given += w;
+        int& w = widths[size_t(c->m_position)];
+        if (c->m_userWidth >= 0) {
+            w = c->m_userWidth;
+        } else if (m_autoColumnSizing && c->m_autoSize && c->m_width > 0) {
+            shared.push_back(c.get());
+            continue;
+        } else {
+            w = qMax(c->m_width, least(c.get()));
         }
-        h->resizeSection(c->m_position, w);
-        th->resizeSection(c->m_position, w);
+        taken += w;
+    }
+    // The auto-size columns share the room left in proportion to their
+    // widths; one whose share is below its widest cell gets that width and
+    // the others share the rest.
+    int room = d->view->viewport()->width() - taken;
+    while (!shared.empty()) {
+        double weight = 0;
+        for (const ReportColumn* c : shared) weight += c->m_width;
+        std::vector<const ReportColumn*> open;
+        for (const ReportColumn* c : shared) {
+            const int share = room > 0 ? int(c->m_width * room / weight) : 0;
+            if (share < least(c)) {
+                widths[size_t(c->m_position)] = least(c);
+                room -= least(c);
+            } else {
+                open.push_back(c);
+            }
+        }
+        if (open.size() == shared.size()) {
+            int given = 0;
+            for (size_t i = 0; i < open.size(); ++i) {
+                const ReportColumn* c = open[i];
+                int w = i + 1 == open.size() ? room - given : int(c->m_width * room / weight);
+                if (room <= 0) w = least(c);
+                widths[size_t(c->m_position)] = w;
+                given += w;
+            }
+            break;
+        }
+        shared.swap(open);
+    }
+    for (const auto& c : m_columns) {
+        if (!c->m_visible) continue;
+        h->resizeSection(c->m_position, widths[size_t(c->m_position)]);
+        th->resizeSection(c->m_position, widths[size_t(c->m_position)]);
     }
     d->footer->update();
 }
@@ -1032,7 +1126,7 @@ void ReportGrid::populate() {
         h->setSortIndicatorShown(false);
     }
     d->groupBox->update();
-    d->footer->update();
+    contentChanged();
 }
 
 void ReportGrid::redraw() {
@@ -1041,6 +1135,7 @@ void ReportGrid::redraw() {
     d->totalsView->viewport()->update();
     d->footer->update();
     d->groupBox->update();
+    contentChanged();
 }
 
 // ---- displayed rows
@@ -1188,6 +1283,7 @@ bool ReportGrid::applyEdit(int rowIndex, int column, const QVariant& value) {
     it->m_value = change.newValue;
     it->clearCaption();
     d->view->viewport()->update();
+    contentChanged();
     emit valueChanged(rowIndex, column);
     return true;
 }
@@ -1197,6 +1293,7 @@ bool ReportGrid::applyEdit(int rowIndex, int column, const QVariant& value) {
 void ReportGrid::setShowFooter(bool on) {
     d->showFooter = on;
     d->footer->setVisible(on);
+    contentChanged();
 }
 
 bool ReportGrid::showFooter() const { return d->showFooter; }

@@ -223,8 +223,13 @@ public:
     void setWidth(int width);
     bool resizable() const { return m_resizable; }
     void setResizable(bool on);
-    // Auto-size columns share the width left by the others, in proportion
-    // to their widths.
+    // Widths are in the grid's own units (pixels at the normal font size).
+    // Auto-size columns share the width the others leave, in proportion to
+    // their widths, again on every resize. No column with a width is made
+    // narrower than its widest cell; the grid scrolls sideways when the
+    // columns need more room than it has. A width the user drags stays
+    // while the grid lives (columns added again with the same item index
+    // and caption keep it).
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
     Qt::Alignment alignment() const { return m_alignment; }
@@ -282,6 +287,7 @@ private:
     int m_itemIndex;
     int m_position = 0;
     int m_width;
+    int m_userWidth = -1;  // pixels the user gave it, -1 none
     int m_icon = -1;
     bool m_resizable;
     bool m_autoSize = true;
@@ -516,6 +522,9 @@ private:
     void userUngroup(ReportColumn* column);
     void userSort(ReportColumn* column);
     void relayoutColumns();
+    void contentChanged();
+    void measureContent();
+    void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;
     std::vector<std::unique_ptr<ReportRecord>> m_records;

@@ -1,0 +1,142 @@
+// MySQL transactions against the private test server: a deadlock the server
+// ends the transaction for, and a short transaction run again after one.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThread>
+#include <atomic>
+#include <thread>
+
+#include "TestSupport.h"
+#include "core/db/Connection.h"
+#include "core/db/RecordsetBase.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+
+namespace {
+
+VbError errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e;
+    }
+    return VbError(0, {});
+}
+
+// Two desks on one schema: this one (conn) saves a stock-in (header, then a
+// line) and touches the balance rows 1 then 2; the other desk holds row 2
+// and, having done more work, is not the one the server gives up.
+class MySqlDeadlock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn->execute(QStringLiteral("create table cabecera (id int auto_increment primary key, n varchar(20))"));
+        conn->execute(QStringLiteral("create table linea (id int auto_increment primary key, id_cab int, kg double)"));
+        conn->execute(QStringLiteral("create table saldo (id int primary key, kg double)"));
+        conn->execute(QStringLiteral("create table trabajo (id int auto_increment primary key, n int)"));
+        conn->execute(QStringLiteral("insert into saldo values (1, 0), (2, 0)"));
+    }
+    void TearDown() override {
+        if (waiter.joinable()) waiter.join();
+    }
+
+    // The other desk takes row 2, then (in a thread) waits for row 1, which
+    // this desk holds; returns once it waits.
+    void otherDeskWaitsForRowOne() {
+        const qint64 otherId = other->scalar(QStringLiteral("select connection_id()")).toLongLong();
+        other->beginTrans();
+        for (int i = 0; i < 30; ++i) other->execute(QStringLiteral("insert into trabajo (n) values (?)"), {i});
+        other->execute(QStringLiteral("update saldo set kg = kg + 100 where id = 2"));
+        waiter = std::thread([this] {
+            try {
+                other->execute(QStringLiteral("update saldo set kg = kg + 100 where id = 1"));
+                other->commitTrans();
+                otherCommitted = true;
+            } catch (const VbError& e) {
+                otherError = e.description().toStdString();
+            }
+        });
+        auto watch = schema.connect();
+        const QDeadlineTimer deadline(10000);
+        // Its statement shows while it waits (the row update itself takes no time).
+        while (watch->scalar(QStringLiteral("select count(*) from information_schema.processlist where id = ? and "
+                                            "info like 'update saldo%'"),
+                             {otherId})
+                   .toLongLong() == 0) {
+            ASSERT_FALSE(deadline.hasExpired()) << "the other desk never waited: " << otherError;
+            QThread::msleep(10);
+        }
+    }
+    qint64 count(const char* table) {
+        return conn->scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toLongLong();
+    }
+
+    test::MySqlSchema schema;
+    std::shared_ptr<db::Connection> conn = schema.connect();
+    std::shared_ptr<db::Connection> other = schema.connect();
+    std::thread waiter;
+    std::atomic<bool> otherCommitted{false};
+    std::string otherError;
+};
+
+}  // namespace
+
+// The inner step (Comprobar_Stock's way) hits the deadlock and swallows the
+// error. The server has rolled the whole transaction back: the line that
+// follows, and the commit, must raise; nothing of the save is stored.
+TEST_F(MySqlDeadlock, SwallowedDeadlockLeavesNothingStoredAndCommitRaises) {
+    conn->beginTrans();
+    conn->execute(QStringLiteral("insert into cabecera (n) values ('ingreso')"));
+    conn->execute(QStringLiteral("update saldo set kg = kg - 1 where id = 1"));
+    otherDeskWaitsForRowOne();
+    VbError deadlock(0, {});
+    try {
+        db::Transaction step(*conn);
+        conn->execute(QStringLiteral("update saldo set kg = kg - 1 where id = 2"));
+        step.commit();
+    } catch (const VbError& e) {
+        deadlock = e;  // shown and not passed on
+    }
+    waiter.join();
+    EXPECT_TRUE(deadlock.description().contains(QStringLiteral("1213"))) << deadlock.what();
+    EXPECT_TRUE(otherCommitted) << otherError;
+
+    const VbError line = errorOf(
+        [&] { conn->execute(QStringLiteral("insert into linea (id_cab, kg) values (1, 5)")); });
+    EXPECT_EQ(line.number(), err::AdoTransactionAborted) << line.what();
+    EXPECT_TRUE(line.description().contains(QStringLiteral("1213"))) << line.what();
+    EXPECT_EQ(test::errorNumberOf([&] { conn->commitTrans(); }), err::AdoTransactionAborted);
+    EXPECT_NO_THROW(conn->rollbackTrans());
+    EXPECT_EQ(conn->transactionLevel(), 0);
+    EXPECT_EQ(count("cabecera"), 0);
+    EXPECT_EQ(count("linea"), 0);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select sum(kg) from saldo")).toDouble(), 200.0) << "only the other desk's";
+
+    // A DDL statement ends the transaction without an error: that is no failed nest.
+    conn->beginTrans();
+    conn->execute(QStringLiteral("create table otra (id int)"));
+    EXPECT_EQ(test::errorNumberOf([&] { conn->execute(QStringLiteral("insert into no_existe values (1)")); }),
+              err::AdoSyntax);
+    EXPECT_NO_THROW(conn->execute(QStringLiteral("insert into otra values (1)")));
+    EXPECT_NO_THROW(conn->commitTrans());
+}
+
+// The deadlock victim's short transaction is run again whole and stored once.
+TEST_F(MySqlDeadlock, ShortTransactionIsRunAgainAfterADeadlock) {
+    int runs = 0;
+    db::runTransaction(*conn, [&] {
+        ++runs;
+        conn->execute(QStringLiteral("insert into cabecera (n) values ('ingreso')"));
+        conn->execute(QStringLiteral("update saldo set kg = kg - 1 where id = 1"));
+        if (runs == 1) otherDeskWaitsForRowOne();
+        conn->execute(QStringLiteral("update saldo set kg = kg - 1 where id = 2"));
+        conn->execute(QStringLiteral("insert into linea (id_cab, kg) values (?, 1)"), {conn->lastInsertId()});
+    });
+    waiter.join();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(otherCommitted) << otherError;
+    EXPECT_EQ(count("cabecera"), 1);
+    EXPECT_EQ(count("linea"), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("select sum(kg) from saldo")).toDouble(), 198.0);
+}

@@ -1,0 +1,40 @@
+// A MariaDB server of the test's own, for tests that restart or freeze it:
+// the shared test server stays untouched for the tests running beside them.
+// Empty data folder, no grant tables (any user gets in), 127.0.0.1 on a free
+// port. The server dies with the test process and is always resumed and
+// stopped when the object goes.
+#pragma once
+#include <sys/types.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include "core/db/Connection.h"
+
+namespace pellavo::test {
+
+class OwnMariaDb {
+public:
+    OwnMariaDb();  // started and answering
+    ~OwnMariaDb();
+    OwnMariaDb(const OwnMariaDb&) = delete;
+    OwnMariaDb& operator=(const OwnMariaDb&) = delete;
+
+    // Server, user and a database "prueba" on it.
+    db::MySqlParams params() const;
+
+    void restart();  // stopped (clients see their connections closed) and started again
+    void freeze();   // SIGSTOP: connections stay, nothing answers
+    void thaw();     // SIGCONT
+
+private:
+    void start();
+    void stop();
+    void waitUntilAnswering();
+
+    QTemporaryDir m_dir;
+    int m_port = 0;
+    pid_t m_pid = -1;
+    bool m_frozen = false;
+};
+
+}  // namespace pellavo::test

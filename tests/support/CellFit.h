@@ -1,0 +1,163 @@
+// Checks of what a screen shows: cells whose text does not fit its column
+// (the view would elide it), overlapping controls, and pictures of screens
+// for a person to look at (written when PELLAVO_SHOTS_DIR is set).
+#pragma once
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QTreeWidget>
+
+#include "core/ui/grid/ReportGrid.h"
+
+namespace pellavo::test {
+
+// Room the item views keep on each side of a cell's text.
+inline int cellTextMargin(const QWidget* view) {
+    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+// Cells of the grid's displayed rows (record rows and total rows) whose
+// text is wider than the room its column gives it: "row/caption: text".
+// Columns without width (hidden by their width) are left out.
+inline QStringList cutCells(const ui::ReportGrid& grid) {
+    QStringList out;
+    const QTreeView* view = grid.view();
+    const QHeaderView* h = view->header();
+    const QFontMetrics fm(view->font());
+    const int margin = cellTextMargin(view);
+    auto check = [&](const ui::ReportRecord* rec, int depth, const QString& where) {
+        for (int p = 0; p < grid.columnCount(); ++p) {
+            const ui::ReportColumn* c = grid.column(p);
+            if (!c->visible() || h->isSectionHidden(p) || c->width() == 0) continue;
+            const ui::ReportItem* item = rec->itemOrNull(c->itemIndex());
+            if (!item || item->caption().isEmpty()) continue;
+            int room = h->sectionSize(p) - 2 * margin;
+            for (int b = 0; b < item->buttonCount(); ++b) room -= item->button(b).width;
+            if (p == std::max(0, view->treePosition()))
+                room -= view->indentation() * (depth + (view->rootIsDecorated() ? 1 : 0));
+            if (item->icon() >= 0) room -= view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
+            if (fm.horizontalAdvance(item->caption()) > room)
+                out << where + QLatin1Char('/') + c->caption() + QStringLiteral(": ") + item->caption();
+        }
+    };
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const ui::ReportRow row = grid.row(r);
+        if (const ui::ReportRecord* rec = row.record()) check(rec, row.depth(), QString::number(r));
+    }
+    for (int t = 0; t < grid.totalRecordCount(); ++t)
+        check(grid.totalRecord(t), 0, QStringLiteral("total ") + QString::number(t));
+    return out;
+}
+
+// The same for a flat tree widget list.
+inline QStringList cutCells(const QTreeWidget& list) {
+    QStringList out;
+    const QFontMetrics fm(list.font());
+    const int margin = cellTextMargin(&list);
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* it = list.topLevelItem(i);
+        for (int c = 0; c < list.columnCount(); ++c) {
+            if (list.isColumnHidden(c) || it->text(c).isEmpty()) continue;
+            if (fm.horizontalAdvance(it->text(c)) > list.header()->sectionSize(c) - 2 * margin)
+                out << QString::number(i) + QLatin1Char('/') + list.headerItem()->text(c) + QStringLiteral(": ") +
+                           it->text(c);
+        }
+    }
+    return out;
+}
+
+// Visible widgets under root (buttons, inputs, lists; not containers) whose
+// rectangles overlap one another: "a / b".
+inline QStringList overlappingControls(QWidget* root) {
+    QList<QWidget*> leaves;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || w->isWindow()) continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                             w->inherits("QLineEdit") || w->inherits("QComboBox") || w->inherits("QLabel") ||
+                             w->inherits("QAbstractSpinBox") || w->inherits("QPlainTextEdit") ||
+                             w->inherits("pellavo::ui::ReportGrid");
+        if (!control) continue;
+        // Parts of a composite control count with it.
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(p) || p->inherits("QComboBox") || p->inherits("QAbstractSpinBox") ||
+                p->inherits("pellavo::ui::ReportGrid") || p->inherits("pellavo::ui::DatePicker"))
+                inner = true;
+        if (!inner) leaves << w;
+    }
+    QStringList out;
+    for (int i = 0; i < leaves.size(); ++i) {
+        const QRect a(leaves[i]->mapTo(root, QPoint(0, 0)), leaves[i]->size());
+        for (int j = i + 1; j < leaves.size(); ++j) {
+            const QRect b(leaves[j]->mapTo(root, QPoint(0, 0)), leaves[j]->size());
+            if (a.intersects(b) && !leaves[i]->isAncestorOf(leaves[j]) && !leaves[j]->isAncestorOf(leaves[i]))
+                out << leaves[i]->objectName() + QLatin1Char('(') + leaves[i]->metaObject()->className() +
+                           QStringLiteral(") / ") + leaves[j]->objectName() + QLatin1Char('(') +
+                           leaves[j]->metaObject()->className() + QLatin1Char(')');
+        }
+    }
+    return out;
+}
+
+// Height of the empty band between the lowest visible control and the
+// window's bottom edge (controls: visible widgets without visible children).
+inline int emptyBandBelow(QWidget* window) {
+    int lowest = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow()) continue;
+        bool leaf = true;
+        for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(window) && !c->isWindow()) leaf = false;
+        if (leaf) lowest = std::max(lowest, w->mapTo(window, QPoint(0, w->height() - 1)).y());
+    }
+    return window->height() - 1 - lowest;
+}
+
+// Text of a PDF file (pdftotext, layout kept); "" when it cannot be read.
+inline QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    // Ligatures ("ﬁ") read back as their letters.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// Cell texts of a grid's record rows and total rows, in its shown columns.
+inline QStringList shownTexts(const ui::ReportGrid& grid) {
+    QStringList out;
+    auto add = [&](const ui::ReportRecord* rec) {
+        for (int p = 0; p < grid.columnCount(); ++p) {
+            const ui::ReportColumn* c = grid.column(p);
+            if (!c->visible() || c->width() == 0) continue;
+            const QString t = rec->text(c->itemIndex());
+            if (!t.trimmed().isEmpty()) out << t.trimmed();
+        }
+    };
+    for (int r = 0; r < grid.rowCount(); ++r)
+        if (const ui::ReportRecord* rec = grid.row(r).record()) add(rec);
+    for (int t = 0; t < grid.totalRecordCount(); ++t) add(grid.totalRecord(t));
+    return out;
+}
+
+// Texts of the list that the printout lacks (a cut text is not there whole).
+inline QStringList missingFromPrint(const QStringList& texts, const QString& printed) {
+    QStringList out;
+    for (const QString& t : texts)
+        if (!printed.contains(t)) out << t;
+    return out;
+}
+
+// Saves a picture of the widget to $PELLAVO_SHOTS_DIR/name.png when set.
+inline void saveShot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("PELLAVO_SHOTS_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace pellavo::test
