@@ -1,6 +1,7 @@
 // A company database of realistic size for benchmarks: feeds, concentrates
-// and mixes, stock vouchers with FIFO purchase lots, and years of executed
-// trips with their loads (turno 99 trips make the mixes).
+// and mixes, stock vouchers with FIFO purchase lots, years of executed trips
+// with their loads (turno 99 trips make the mixes), and the corrections of
+// their reading lines.
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>
@@ -23,6 +24,7 @@ struct CompanyDataOptions {
     int loadsPerTrip = 8;
     int unloadsPerTrip = 0;   // lectura_descarga rows per trip
     int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
+    int corrections = 20000;  // historial_modificaciones rows, 1 to 3 per corrected line
     int deletedTrips = 0;     // trip readings deleted afterwards, their loads left behind
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
@@ -31,6 +33,8 @@ struct CompanyDataOptions {
 // What was generated.
 struct CompanyDataCounts {
     qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
+    qint64 corrections = 0;
+    qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
 };
 
 // Fills a company database that already has its tables (any engine), in
