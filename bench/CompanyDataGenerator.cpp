@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 namespace pellavo::bench {
 
@@ -271,6 +272,48 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
             const qint64 id = 1 + (qint64(k) * idViaje) / o.deletedTrips;
             n.deletedTrips += conn.execute(QStringLiteral("delete from lectura_viajes where id = ?"), {id});
         }
+        tx.commit();
+    }
+
+    // Corrections of reading lines, on the trip's day or a few days later.
+    // Lines get their id_mod in the order they were written: load k is
+    // line k of trip (k - 1) / loadsPerTrip + 1.
+    if (o.corrections > 0 && n.loads + n.unloads > 0) {
+        db::Transaction tx(conn);
+        Insercion hist(conn,
+                       QStringLiteral("insert into historial_modificaciones (Tabla, Id_Tabla, fecha, usuario, "
+                                      "descripcion, val_ant, val_act, hora)"),
+                       8);
+        const QStringList usuarios = {QStringLiteral("Perez, Juan"), QStringLiteral("Gomez, Ana"),
+                                      QStringLiteral("Diaz, Pedro"), QStringLiteral("Ruiz, Marta")};
+        std::set<std::pair<bool, qint64>> corregidas;
+        int masCorrecciones = 0;
+        while (n.corrections < o.corrections) {
+            const bool carga = n.unloads == 0 || entre(0, 99) < 70;
+            const qint64 linea = carga ? entre(1, int(n.loads)) : entre(1, int(n.unloads));
+            if (!corregidas.insert({carga, linea}).second) continue;
+            const int porViaje = carga ? o.loadsPerTrip : o.unloadsPerTrip;
+            const QDate dia = primero.addDays((linea - 1) / porViaje / o.tripsPerDay);
+            const int veces = int(qMin<qint64>(entre(1, 3), o.corrections - n.corrections));
+            int valor = entre(50, 1500);
+            for (int v = 0; v < veces; ++v) {
+                const int nuevo = valor + entre(-40, 40);
+                hist.add({carga ? QStringLiteral("lectura_carga") : QStringLiteral("lectura_descarga"), linea,
+                          dia.addDays(entre(0, 2)), usuarios[entre(0, int(usuarios.size()) - 1)],
+                          carga ? QStringLiteral("modificacion de kilos reales")
+                                : (entre(0, 1) ? QStringLiteral("modificacion de Kg Reales")
+                                               : QStringLiteral("modificacion de Cabezas")),
+                          QString::number(valor), QString::number(nuevo),
+                          QTime(6 + entre(0, 12), entre(0, 59), entre(0, 59)).toString(QStringLiteral("HH:mm:ss"))});
+                valor = nuevo;
+                ++n.corrections;
+            }
+            if (carga && veces > masCorrecciones) {
+                masCorrecciones = veces;
+                n.mostCorrectedLoad = linea;
+            }
+        }
+        hist.flush();
         tx.commit();
     }
 

@@ -1,8 +1,8 @@
 // A company database of realistic size for benchmarks: feeds with current
 // prices, concentrates (composed of feeds and of other concentrates) and
 // mixes, recipes with their history, bunk readings and planned trips, stock
-// vouchers with FIFO purchase lots, and years of executed trips with their
-// loads (turno 99 trips make the mixes).
+// vouchers with FIFO purchase lots, years of executed trips with their loads
+// (turno 99 trips make the mixes), and the corrections of their reading lines.
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>
@@ -27,6 +27,7 @@ struct CompanyDataOptions {
     int loadsPerTrip = 8;
     int unloadsPerTrip = 0;   // lectura_descarga rows per trip
     int purchasesPerWeek = 2; // purchase vouchers, 10 lines each
+    int corrections = 20000;  // historial_modificaciones rows, 1 to 3 per corrected line
     int deletedTrips = 0;     // trip readings deleted afterwards, their loads left behind
     int recipes = 150;        // ids 1 .. recipes, 15 to 25 lines: feeds, concentrates and water
     int historyVersions = 9000;  // replaced versions of the recipes, spread over the years
@@ -43,6 +44,8 @@ struct CompanyDataCounts {
     qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
     qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
+    qint64 corrections = 0;
+    qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
 };
 
 // Fills a company database that already has its tables (any engine), in

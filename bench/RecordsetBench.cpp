@@ -1,5 +1,6 @@
 // Reading a large table through the recordset layer against a plain
-// sqlite3_step loop over the same file.
+// sqlite3_step loop over the same file, both in the same run: the counters
+// give the median of each and their ratio (target: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -8,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "core/db/Connection.h"
@@ -51,65 +53,98 @@ const QString& benchFile() {
 
 const char* tableOf(const benchmark::State& state) { return state.range(0) ? "unica" : "lectura"; }
 
-void BM_PlainSqliteLoop(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(benchFile());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QByteArray("select * from ") + tableOf(state);
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        qint64 rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const qint64 id = sqlite3_column_int64(st, 0);
-            const qint64 corral = sqlite3_column_int64(st, 1);
-            const qint64 cabezas = sqlite3_column_int64(st, 2);
-            const double sug = sqlite3_column_double(st, 3);
-            const double real = sqlite3_column_double(st, 4);
-            const unsigned char* desc = sqlite3_column_text(st, 5);
-            const int descLen = sqlite3_column_bytes(st, 5);
-            const unsigned char* oper = sqlite3_column_text(st, 6);
-            const int operLen = sqlite3_column_bytes(st, 6);
-            const unsigned char* fecha = sqlite3_column_text(st, 7);
-            const int fechaLen = sqlite3_column_bytes(st, 7);
-            // One sink per row keeps every read without forcing the locals to memory.
-            quintptr sum = quintptr(id + corral + cabezas + descLen + operLen + fechaLen) + quintptr(desc) +
-                           quintptr(oper) + quintptr(fecha) + quintptr(qint64(sug) + qint64(real));
-            benchmark::DoNotOptimize(sum);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        if (rows != kRows) state.SkipWithError("wrong row count");
+// Every column of every row with the plain sqlite3 calls. Both loops stay
+// functions of their own, so that profiles show them apart.
+[[gnu::noinline]] qint64 bareLoop(sqlite3* db, const char* table) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("select * from ") + table;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    qint64 rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(st, 0);
+        const qint64 corral = sqlite3_column_int64(st, 1);
+        const qint64 cabezas = sqlite3_column_int64(st, 2);
+        const double sug = sqlite3_column_double(st, 3);
+        const double real = sqlite3_column_double(st, 4);
+        const unsigned char* desc = sqlite3_column_text(st, 5);
+        const int descLen = sqlite3_column_bytes(st, 5);
+        const unsigned char* oper = sqlite3_column_text(st, 6);
+        const int operLen = sqlite3_column_bytes(st, 6);
+        const unsigned char* fecha = sqlite3_column_text(st, 7);
+        const int fechaLen = sqlite3_column_bytes(st, 7);
+        // One sink per row keeps every read without forcing the locals to memory.
+        quintptr sum = quintptr(id + corral + cabezas + descLen + operLen + fechaLen) + quintptr(desc) +
+                       quintptr(oper) + quintptr(fecha) + quintptr(qint64(sug) + qint64(real));
+        benchmark::DoNotOptimize(sum);
+        ++rows;
     }
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    sqlite3_finalize(st);
+    return rows;
 }
 
-void BM_RecordsetLoop(benchmark::State& state) {
-    auto conn = db::openSqlite(benchFile());
-    for (auto _ : state) {
-        auto rs = conn->open(QString::fromLatin1(tableOf(state)));
-        const int fields = rs->fieldCount();
-        qint64 rows = 0;
-        while (!rs->eof()) {
-            for (int i = 0; i < fields; ++i) {
-                QVariant v = rs->value(i);
-                benchmark::DoNotOptimize(v);
-            }
-            rs->moveNext();
-            ++rows;
+// Every field of every row through the recordset, as the screens read them.
+[[gnu::noinline]] qint64 recordsetLoop(db::Connection& conn, const char* table) {
+    auto rs = conn.open(QString::fromLatin1(table));
+    const int fields = rs->fieldCount();
+    qint64 rows = 0;
+    while (!rs->eof()) {
+        for (int i = 0; i < fields; ++i) {
+            QVariant v = rs->value(i);
+            benchmark::DoNotOptimize(v);
         }
-        if (rows != kRows || fields != 8) state.SkipWithError("wrong row or field count");
+        rs->moveNext();
+        ++rows;
     }
+    return fields == 8 ? rows : -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each iteration reads the table both ways; the time is the recordset's, and
+// the counters give the medians of both and their ratio.
+void BM_RecordsetAgainstBareLoop(benchmark::State& state) {
+    const char* table = tableOf(state);
+    auto conn = db::openSqlite(benchFile());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(benchFile()).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> bare, recordset;
+    for (auto _ : state) {
+        // Taking turns at going first, so that neither always finds the
+        // other's pages in the cache.
+        const bool bareFirst = bare.size() % 2 == 0;
+        Clock::duration bareTime{}, rsTime{};
+        qint64 bareRows = 0, rsRows = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto t0 = Clock::now();
+            if ((turn == 0) == bareFirst) {
+                bareRows = bareLoop(db, table);
+                bareTime = Clock::now() - t0;
+            } else {
+                rsRows = recordsetLoop(*conn, table);
+                rsTime = Clock::now() - t0;
+            }
+        }
+        if (bareRows != kRows || rsRows != kRows) state.SkipWithError("wrong row or field count");
+        bare.push_back(ms(bareTime));
+        recordset.push_back(ms(rsTime));
+        state.SetIterationTime(std::chrono::duration<double>(rsTime).count());
+    }
+    sqlite3_close(db);
+    const double b = median(bare), r = median(recordset);
+    state.counters["bare_ms"] = b;
+    state.counters["recordset_ms"] = r;
+    state.counters["ratio"] = b > 0 ? r / b : 0;
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 }  // namespace
 
-double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 // Argument 0: table "lectura" (repeated names), 1: table "unica" (every text different).
-BENCHMARK(BM_PlainSqliteLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecordsetLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecordsetAgainstBareLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(21);

@@ -56,6 +56,17 @@ void declareRecipesTables(schema::Catalog& c) {
         .column("PTC", Type::Double)
         .relation("Relation9", {"ID"}, "H_dietas", {"Id"})
         .index({"ID"});
+
+    // The company's mixer wagons. The three numbers are kept as the text
+    // typed: the calibration with a decimal point, weight and tare whole.
+    c.table("Mixers")
+        .createdSince(v)
+        .column("Id", Type::AutoId)
+        .column("dir_caja", Type::Text, 255)  // Bluetooth address of the weighing box
+        .column("nombre", Type::Text, 255)
+        .column("calibracion", Type::Text, 255)
+        .column("peso_con", Type::Text, 255)  // known weight
+        .column("tara", Type::Text, 255);
 }
 
 }  // namespace pellavo::recipes

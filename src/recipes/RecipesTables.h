@@ -1,5 +1,5 @@
-// Tables owned by recipes: dietas, detalle_dieta and the recipe history
-// H_dietas, Detalle_H_dieta.
+// Tables owned by recipes: dietas, detalle_dieta, the recipe history
+// H_dietas, Detalle_H_dieta, and the mixer register Mixers.
 #pragma once
 
 namespace pellavo::schema {

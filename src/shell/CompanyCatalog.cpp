@@ -1,5 +1,6 @@
 #include "shell/CompanyCatalog.h"
 
+#include "audit/AuditTables.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/FoundationTables.h"
 #include "exchange/ExchangeTables.h"
@@ -26,6 +27,7 @@ void declareCompanyTables(schema::Catalog& catalog) {
     herds::declareHerdsTables(catalog);
     planning::declarePlanningTables(catalog);
     exchange::declareExchangeTables(catalog);
+    audit::declareAuditTables(catalog);
     dispatch::declareDispatchTables(catalog);
     stock::declareStockTables(catalog);
     declareShellTables(catalog);

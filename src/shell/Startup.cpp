@@ -23,6 +23,7 @@
 #include "settings/CompanySettings.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/FeedScreens.h"
+#include "shell/MixerScreens.h"
 #include "shell/MdiPrincipal.h"
 
 namespace pellavo::shell {
@@ -159,6 +160,7 @@ QWidget* startUp() {
     installCompanyCatalog();
     installLoginHooks();
     registerFeedScreens();
+    registerMixerScreens();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;

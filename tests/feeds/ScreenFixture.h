@@ -45,6 +45,12 @@ protected:
     // the screen is closed afterwards.
     template <class Screen>
     void openModal(const QString& key, const std::function<void(Screen&)>& drive) {
+        openModal<Screen>(keyed(key), drive);
+    }
+
+    // The same for any ribbon command (a control id, a key).
+    template <class Screen>
+    void openModal(const shell::Command& command, const std::function<void(Screen&)>& drive) {
         bool driven = false;
         // Drives the screen once it is up as the modal one: loading screens
         // let pending events run while they load, so a fixed delay may fire
@@ -63,7 +69,7 @@ protected:
             drive(*s);
         });
         poll.start();
-        window().Execute(keyed(key));
+        window().Execute(command);
         poll.stop();
         EXPECT_TRUE(driven);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/schema/Ddl.h"
+#include "core/schema/Upgrade.h"
 #include "feeds/FeedsDb.h"
 
 using namespace pellavo;
@@ -89,6 +90,26 @@ TEST_P(RecipesTables, UpgradeAppendsFreeTripAndGroupingMarks) {
     EXPECT_EQ(c.columnNames("viajes_descarga").last(), "agrupa");
     EXPECT_EQ(c.scalar("select libre from viajes").toInt(), 0);
     EXPECT_EQ(c.scalar("select agrupa from viajes_descarga").toInt(), 0);
+}
+
+// The mixer register: columns in the owner's order, the id given by the
+// database; an older database gets the table from the upgrade.
+TEST_P(RecipesTables, MixerRegisterTableIsCreatedNewAndByTheUpgrade) {
+    auto d = test::CompanyDb::create(GetParam());
+    db::Connection& c = *d->conn;
+    const QStringList columnas = {"Id", "dir_caja", "nombre", "calibracion", "peso_con", "tara"};
+    EXPECT_EQ(c.columnNames("Mixers"), columnas);
+    EXPECT_EQ(companyCatalog().find("Mixers")->columnNames(), columnas);
+
+    c.execute("drop table Mixers");
+    Comprobar_Tablas(c, companyCatalog(), true);
+    EXPECT_EQ(c.columnNames("Mixers"), columnas);
+    c.execute("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values ('00:11', 'M1', '1.5', '1', "
+              "'8000')");
+    const QVariantList row = test::firstRow(c, "select * from mixers");
+    ASSERT_EQ(row.size(), 6);
+    EXPECT_GT(row[0].toLongLong(), 0);
+    EXPECT_EQ(row[3].toString(), "1.5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecipesTables, ::testing::Values(Engine::Sqlite, Engine::MySql), test::engineName);

@@ -74,6 +74,7 @@ MySqlSchema::MySqlSchema() : m_params(mysqlServer()) {
     auto admin = db::openMySql(m_params);
     admin->execute("CREATE DATABASE " + name);
     m_params.database = name;
+    m_params.accessSql = true;  // a company database, opened as the program opens it
 }
 
 MySqlSchema::~MySqlSchema() {

@@ -37,7 +37,8 @@ private:
 // a test failure, never a skip.
 db::MySqlParams mysqlServer();
 
-// A new, empty schema on the private server, dropped when the object goes.
+// A new, empty schema on the private server, dropped when the object goes;
+// connect() opens it as a company database (Access SQL on).
 class MySqlSchema {
 public:
     MySqlSchema();

@@ -1,14 +1,22 @@
 #include "core/db/AccessSql.h"
 
+#include "core/db/SqlText.h"
+
 #include <QtCore/QDate>
 #include <QtCore/QTime>
 #include <QtCore/QVarLengthArray>
+#include <utility>
+#include <vector>
 
 namespace pellavo::db {
 
 namespace {
 
-inline bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+using sqltext::isWordChar;
+using sqltext::quotedEnd;
+using sqltext::Tok;
+using sqltext::Token;
+using sqltext::tokenize;
 
 // Reads 1..maxDigits digits at p.
 bool number(QStringView s, qsizetype& p, int maxDigits, int& value, int& digits) {
@@ -91,6 +99,8 @@ bool dateLiteral(QStringView body, QString& out) {
         if (da > 2 || (dc != 4 && dc != 2)) return false;
         m = a, d = b, y = c;
         if (dc == 2) y += y < 30 ? 2000 : 1900;
+        // Month first when that is a date, else day first, as Jet reads it.
+        if (!QDate::isValid(y, m, d)) std::swap(m, d);
     }
     if (!QDate::isValid(y, m, d)) return false;
     if (p < body.size()) {
@@ -106,28 +116,226 @@ bool dateLiteral(QStringView body, QString& out) {
     return true;
 }
 
-// Copies a quoted run starting at i (opening quote q) up to and including the
-// closing quote; doubled quotes and, on MySQL, backslash escapes stay inside.
-qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
-    const qsizetype n = s.size();
-    qsizetype j = i + 1;
-    while (j < n) {
-        const QChar c = s[j];
-        if (backslash && c == u'\\') {
-            j += 2;
-            continue;
+// The body of a Jet "double-quoted" text as a 'single-quoted' one.
+void appendSingleQuoted(QString& out, QStringView body, bool backslash) {
+    out += u'\'';
+    for (qsizetype j = 0; j < body.size(); ++j) {
+        const QChar c = body[j];
+        if (backslash && c == u'\\' && j + 1 < body.size()) {
+            out += c;
+            out += body[++j];
+        } else if (c == u'"') {
+            out += c;
+            ++j;  // "" inside stands for one "
+        } else {
+            if (c == u'\'') out += c;
+            out += c;
         }
-        if (c == q) {
-            if (j + 1 < n && s[j + 1] == q) {
-                j += 2;
+    }
+    out += u'\'';
+}
+
+// ---------------------------------------------------------------------------
+// Jet's & concatenation. It binds looser than arithmetic and tighter than
+// comparisons, so an operand runs from the & back to the nearest comma,
+// comparison, keyword or bracket of its own level, and on likewise.
+
+// Words that end an operand of &: everything binding looser, and the
+// clause words around expressions.
+bool endsOperand(QStringView w) {
+    static const char16_t* const kWords[] = {
+        u"all", u"and", u"as", u"asc", u"between", u"by", u"case", u"cross", u"delete", u"desc", u"distinct",
+        u"distinctrow", u"else", u"end", u"eqv", u"escape", u"exists", u"from", u"full", u"group", u"having",
+        u"imp", u"in", u"inner", u"insert", u"into", u"is", u"join", u"left", u"like", u"limit", u"not",
+        u"offset", u"on", u"or", u"order", u"outer", u"percent", u"pivot", u"right", u"select", u"set", u"then",
+        u"top", u"transform", u"union", u"update", u"values", u"when", u"where", u"with", u"xor"};
+    for (const char16_t* k : kWords)
+        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+class Concatenation {
+public:
+    Concatenation(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(tokenize(s, mysql)) {}
+
+    QString render() const { return renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size()); }
+
+private:
+    struct Item {
+        qsizetype first, last;  // tokens; a bracketed group spans ( … )
+        bool group;
+    };
+    enum class Role { Boundary, Arith, Amp, Primary, Call };
+
+    QStringView text(const Token& t) const { return m_s.mid(t.begin, t.end - t.begin); }
+
+    Role roleOf(const std::vector<Item>& items, size_t k) const {
+        const Item& it = items[k];
+        if (it.group) {
+            // A bracket right after a name is that function's argument list.
+            if (k > 0 && !items[k - 1].group && m_toks[size_t(items[k - 1].last)].kind == Tok::Word &&
+                roleOf(items, k - 1) == Role::Primary)
+                return Role::Call;
+            return Role::Primary;
+        }
+        const Token& t = m_toks[size_t(it.first)];
+        switch (t.kind) {
+        case Tok::Word: {
+            const QStringView w = text(t);
+            if (w.compare(u"mod", Qt::CaseInsensitive) == 0) return Role::Arith;
+            const bool call = k + 1 < items.size() && items[k + 1].group;
+            if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0) &&
+                call)
+                return Role::Primary;
+            return endsOperand(w) ? Role::Boundary : Role::Primary;
+        }
+        case Tok::Number:
+        case Tok::Text:
+        case Tok::Name:
+        case Tok::Param: return Role::Primary;
+        case Tok::Amp: return Role::Amp;
+        case Tok::Other: return Role::Arith;
+        default: return Role::Boundary;  // , ; comparisons, a stray )
+        }
+    }
+
+    // Tokens [from, to) of one level; the level's text runs [start, stop).
+    QString renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) const {
+        std::vector<Item> items;
+        for (qsizetype t = from; t < to; ++t) {
+            if (m_toks[size_t(t)].kind != Tok::Open) {
+                items.push_back({t, t, false});
                 continue;
             }
-            return j + 1;
+            int depth = 0;
+            qsizetype e = t;
+            for (; e < to; ++e) {
+                const Tok k = m_toks[size_t(e)].kind;
+                if (k == Tok::Open) ++depth;
+                else if (k == Tok::Close && --depth == 0) break;
+            }
+            if (e >= to) {  // not closed: the rest is this group
+                items.push_back({t, to - 1, true});
+                break;
+            }
+            items.push_back({t, e, true});
+            t = e;
         }
-        ++j;
+
+        // Chains of operands joined by &, as ranges of items.
+        struct Chain {
+            size_t first, last;
+            std::vector<std::pair<size_t, size_t>> operands;
+        };
+        std::vector<Chain> chains;
+        std::vector<std::pair<size_t, size_t>> operands;
+        long operandStart = -1;
+        bool expectOperand = true;
+        auto close = [&](size_t lastItem) {
+            if (!operands.empty() && operandStart >= 0 && !expectOperand) {
+                operands.emplace_back(size_t(operandStart), lastItem);
+                chains.push_back({operands.front().first, lastItem, std::move(operands)});
+            }
+            operands.clear();
+        };
+        for (size_t k = 0; k < items.size(); ++k) {
+            switch (roleOf(items, k)) {
+            case Role::Boundary:
+                if (k > 0) close(k - 1);
+                operands.clear();
+                operandStart = -1;
+                expectOperand = true;
+                break;
+            case Role::Arith:
+                if (operandStart < 0) operandStart = long(k);
+                expectOperand = true;
+                break;
+            case Role::Amp:
+                if (operandStart < 0 || expectOperand) {  // nothing before it: not ours to mend
+                    operands.clear();
+                    operandStart = -1;
+                } else {
+                    operands.emplace_back(size_t(operandStart), k - 1);
+                    operandStart = -1;
+                }
+                expectOperand = true;
+                break;
+            case Role::Call: break;
+            case Role::Primary:
+                if (!expectOperand) {  // two terms side by side: a new expression starts
+                    close(k - 1);
+                    operandStart = long(k);
+                } else if (operandStart < 0) {
+                    operandStart = long(k);
+                }
+                expectOperand = false;
+                break;
+            }
+        }
+        if (!items.empty()) close(items.size() - 1);
+
+        QString out;
+        qsizetype at = start;  // text before `at` is written
+        auto gapTo = [&](size_t k) {
+            const qsizetype b = m_toks[size_t(items[k].first)].begin;
+            out += m_s.mid(at, b - at);
+            at = b;
+        };
+        auto afterItem = [&](size_t k) { return m_toks[size_t(items[k].last)].end; };
+        size_t c = 0;
+        for (size_t k = 0; k < items.size(); ++k) {
+            gapTo(k);
+            if (c < chains.size() && chains[c].first == k) {
+                const Chain& ch = chains[c++];
+                out += m_mysql ? u"CONCAT(" : u"(";
+                for (size_t o = 0; o < ch.operands.size(); ++o) {
+                    if (o > 0) out += m_mysql ? u"," : u"||";
+                    out += u"COALESCE(";
+                    out += renderItems(items, ch.operands[o].first, ch.operands[o].second);
+                    out += u",'')";
+                }
+                out += u')';
+                k = ch.last;
+            } else {
+                out += renderItems(items, k, k);
+            }
+            at = afterItem(k);
+        }
+        out += m_s.mid(at, stop - at);
+        return out;
     }
-    return n;
-}
+
+    // Items [a, b] with the text between them.
+    QString renderItems(const std::vector<Item>& items, size_t a, size_t b) const {
+        QString out;
+        for (size_t k = a; k <= b; ++k) {
+            const Item& it = items[k];
+            if (k > a) {
+                const qsizetype prev = m_toks[size_t(items[k - 1].last)].end;
+                out += m_s.mid(prev, m_toks[size_t(it.first)].begin - prev);
+            }
+            const Token& first = m_toks[size_t(it.first)];
+            if (!it.group) {
+                out += text(first);
+                continue;
+            }
+            const Token& last = m_toks[size_t(it.last)];
+            const bool closed = it.last > it.first && last.kind == Tok::Close;
+            out += u'(';
+            if (closed) {
+                out += renderLevel(it.first + 1, it.last, first.end, last.begin);
+                out += u')';
+            } else {
+                out += renderLevel(it.first + 1, it.last + 1, first.end, last.end);
+            }
+        }
+        return out;
+    }
+
+    QStringView m_s;
+    bool m_mysql;
+    std::vector<Token> m_toks;
+};
 
 }  // namespace
 
@@ -142,7 +350,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         for (qsizetype i = 0; i < n && !maybe; ++i) {
             const char16_t c = s[i].unicode();
             maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
-                    c == u'V';
+                    c == u'V' || c == u'"' || c == u'&';
         }
         if (!maybe) return sql;
     }
@@ -152,6 +360,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
     // Parenthesis depths at which a VAL( call was opened (SQLite only).
     QVarLengthArray<int, 8> valDepths;
     int depth = 0;
+    bool concatenates = false;
     qsizetype i = 0;
     qsizetype copied = 0;  // s[copied, i) not yet written to out
     auto flush = [&](qsizetype upTo) {
@@ -162,8 +371,19 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
     while (i < n) {
         const QChar c = s[i];
         const char16_t u = c.unicode();
-        if (u == u'\'' || u == u'"' || u == u'`') {
-            i = quotedEnd(s, i, c, mysql && u != u'`');
+        if (u == u'"') {
+            // Jet reads "…" as text, as '…'.
+            const qsizetype end = quotedEnd(s, i, c, mysql);
+            if (end < 0) {
+                i = n;
+            } else {
+                flush(i);
+                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), mysql);
+                copied = i = end;
+            }
+        } else if (u == u'\'' || u == u'`') {
+            const qsizetype end = quotedEnd(s, i, c, mysql && u != u'`');
+            i = end < 0 ? n : end;
         } else if (u == u'[') {
             qsizetype end = s.indexOf(u']', i + 1);
             if (end < 0) end = n - 1;
@@ -244,12 +464,19 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
             --depth;
             ++i;
         } else {
+            concatenates |= u == u'&';
             ++i;
         }
     }
-    if (copied == 0) return sql;
-    flush(n);
-    return out;
+    QString result;
+    if (copied == 0) {
+        result = sql;
+    } else {
+        flush(n);
+        result = std::move(out);
+    }
+    if (concatenates) result = Concatenation(result, mysql).render();
+    return result;
 }
 
 }  // namespace pellavo::db

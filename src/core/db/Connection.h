@@ -35,6 +35,9 @@ struct MySqlParams {
     // The company database needs a server with lower_case_table_names=1;
     // remote cloud connections may skip the check.
     bool requireLowerCaseNames = true;
+    // The company database takes Access-style SQL, as the local file does
+    // (see Connection::setAccessSql); remote cloud connections leave it off.
+    bool accessSql = false;
 };
 
 // A static cursor over the rows of a query, or over a whole table opened by
@@ -116,8 +119,10 @@ public:
     // Column names of a table in their positions.
     virtual QStringList columnNames(const QString& table) = 0;
 
-    // Local company databases take Access-style SQL: #date# literals and
-    // true/false are rewritten for the engine. Remote connections leave SQL as it is.
+    // Company databases take Access-style SQL: #date# literals, true/false,
+    // "texts", & and [names] are rewritten for the engine. On by default for
+    // the local file; on MySQL when MySqlParams::accessSql says so. Remote
+    // connections leave SQL as it is.
     virtual void setAccessSql(bool on) = 0;
     virtual bool accessSql() const = 0;
 };

@@ -1282,6 +1282,7 @@ void MySqlRecordset::deleteCurrent() {
 std::shared_ptr<Connection> openMySql(const MySqlParams& params) {
     auto conn = std::make_shared<MySqlConnection>();
     conn->connect(params);
+    conn->setAccessSql(params.accessSql);
     return conn;
 }
 

@@ -15,12 +15,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
 #include "core/db/FailedNest.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
+#include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -53,8 +57,50 @@ inline QVariant intVariant(qint64 v) {
     return (v >= INT_MIN && v <= INT_MAX) ? QVariant(int(v)) : QVariant(qlonglong(v));
 }
 
+// Copies ASCII text to UTF-16; false when the text is not all ASCII.
+inline bool widenAscii(const char* p, int n, char16_t* out) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    if (n >= 16) {
+        __m128i high = zero;
+        auto block = [&](int i) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            high = _mm_or_si128(high, x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(x, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(x, zero));
+        };
+        int i = 0;
+        for (; i + 16 <= n; i += 16) block(i);
+        if (i < n) block(n - 16);  // the last 16 bytes again, overlapping
+        return _mm_movemask_epi8(high) == 0;
+    }
+    if (n >= 8) {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(x, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(y, zero));
+        return _mm_movemask_epi8(_mm_or_si128(x, y)) == 0;
+    }
+#endif
+    unsigned char high = 0;
+    for (int i = 0; i < n; ++i) {
+        high |= static_cast<unsigned char>(p[i]);
+        out[i] = static_cast<unsigned char>(p[i]);
+    }
+    return high < 0x80;
+}
+
+// The text as a QString: ASCII, the usual case for names, codes and dates,
+// is widened directly; anything else goes through the UTF-8 decoder.
+inline QString stringOf(const char* p, int n) {
+    if (n == 0) return QString::fromUtf8(p, 0);
+    QString s(n, Qt::Uninitialized);
+    if (widenAscii(p, n, reinterpret_cast<char16_t*>(s.data()))) return s;
+    return QString::fromUtf8(p, n);
+}
+
 inline QVariant textValue(const char* p, int n, Kind k) {
-    if (k == Kind::Date || (k == Kind::Dynamic && (n == 10 || n == 19))) {
+    if (k == Kind::Date) {
         QVariant d = dateFromIsoText(p, n);
         if (d.isValid()) return d;
     } else if (k == Kind::YesNo) {
@@ -62,7 +108,7 @@ inline QVariant textValue(const char* p, int n, Kind k) {
         if (t == "true" || t == "-1" || t == "1") return QVariant(-1);
         if (t == "false" || t == "0") return QVariant(0);
     }
-    return QString::fromUtf8(p, n);
+    return stringOf(p, n);
 }
 
 inline QVariant integerValue(qint64 i, Kind k) {
@@ -247,8 +293,15 @@ public:
     QString integerKey(const QString& table);
     // Forgets what is known of the tables after a create, alter or drop.
     void noteSchemaChange(const QByteArray& sql) {
-        if (!m_keys.isEmpty() && isSchemaStatement(sql)) m_keys.clear();
+        if ((!m_keys.isEmpty() || !m_dateColumns.isEmpty()) && isSchemaStatement(sql)) {
+            m_keys.clear();
+            m_dateColumns.clear();
+        }
     }
+    // Which columns of a statement's result that SQLite gives no declared
+    // type hold dates: those made by date functions, or by MIN, MAX, NZ …
+    // of declared date columns (see sqltext::selectOrigins).
+    const std::vector<char>& dateColumns(const QByteArray& sql);
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
 private:
@@ -264,6 +317,7 @@ private:
     mutable FailedNest m_nest;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
+    QHash<QByteArray, std::vector<char>> m_dateColumns;
     std::vector<SqliteRecordset*> m_recordsets;
 };
 
@@ -714,6 +768,75 @@ QStringList SqliteConnection::columnNames(const QString& table) {
     return names;
 }
 
+namespace {
+
+// A statement prepared only to look at its columns.
+struct Probe {
+    Probe(sqlite3* db, const QByteArray& sql) {
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+    }
+    ~Probe() { sqlite3_finalize(st); }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    sqlite3_stmt* st = nullptr;
+};
+
+std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth);
+
+bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
+    const QByteArray text = select.toUtf8();
+    Probe p(db, text);
+    if (!p.st || sqlite3_column_count(p.st) < 1) return false;
+    const char* decl = sqlite3_column_decltype(p.st, 0);
+    if (decl) return kindOfDeclType(decl) == Kind::Date;
+    if (depth >= 3) return false;
+    const std::vector<char> dates = findDateColumns(db, text, depth + 1);
+    return !dates.empty() && dates[0];
+}
+
+std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth) {
+    const sqltext::SelectOrigins o = sqltext::selectOrigins(QString::fromUtf8(sql));
+    std::vector<char> dates;
+    QStringList columns;
+    std::vector<size_t> owners;
+    for (const sqltext::ColumnOrigin& c : o.columns) {
+        if (!c.star.isEmpty()) {
+            Probe p(db, (o.prefix + QStringLiteral("select ") + c.star + QLatin1Char(' ') + o.from).toUtf8());
+            if (!p.st) break;
+            dates.resize(dates.size() + size_t(sqlite3_column_count(p.st)), 0);
+            continue;
+        }
+        bool date = c.date;
+        for (const QString& q : c.subqueries) date = date || firstColumnIsDate(db, q, depth);
+        for (const QString& col : c.columns) {
+            columns << col;
+            owners.push_back(dates.size());
+        }
+        dates.push_back(date);
+    }
+    if (!columns.isEmpty() && !o.from.isEmpty()) {
+        Probe p(db, (o.prefix + QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + o.from)
+                        .toUtf8());
+        if (p.st && sqlite3_column_count(p.st) == columns.size()) {
+            for (size_t j = 0; j < owners.size(); ++j)
+                if (kindOfDeclType(sqlite3_column_decltype(p.st, int(j))) == Kind::Date) dates[owners[j]] = 1;
+        }
+    }
+    return dates;
+}
+
+}  // namespace
+
+const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
+    auto it = m_dateColumns.find(sql);
+    if (it != m_dateColumns.end()) return *it;
+    if (m_dateColumns.size() >= 256) m_dateColumns.clear();
+    return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
+}
+
 // ---------------------------------------------------------------------------
 // Recordset
 
@@ -777,6 +900,11 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
         for (int i = 0; i < m_cols; ++i) {
             m_fieldNames << QString::fromUtf8(sqlite3_column_name(st, i + m_offset));
             m_kinds[size_t(i)] = kindOfDeclType(sqlite3_column_decltype(st, i + m_offset));
+        }
+        if (std::find(m_kinds.begin(), m_kinds.end(), Kind::Dynamic) != m_kinds.end()) {
+            const std::vector<char>& dates = c.dateColumns(m_sql);
+            for (int i = 0; i < m_cols && size_t(i + m_offset) < dates.size(); ++i)
+                if (m_kinds[size_t(i)] == Kind::Dynamic && dates[size_t(i + m_offset)]) m_kinds[size_t(i)] = Kind::Date;
         }
         if (!key.isEmpty()) {
             m_keyField = m_rowidCol = fieldIndex(key);

@@ -31,6 +31,7 @@ db::MySqlParams serverParams(const ConnectionSettings& s) {
     p.database = s.base;
     p.user = s.user;
     p.password = s.password;
+    p.accessSql = true;  // the company database
     const int colon = p.host.lastIndexOf(QLatin1Char(':'));
     if (colon > 0) {
         bool ok = false;

@@ -18,8 +18,8 @@ struct MySqlParams;
 
 namespace pellavo::login {
 
-// Server settings as connection parameters; "host:port" in Servidor gives
-// the port, 3306 otherwise.
+// Server settings as the company database's connection parameters (Access
+// SQL on); "host:port" in Servidor gives the port, 3306 otherwise.
 db::MySqlParams serverParams(const ConnectionSettings& settings);
 
 class FrmConexion : public QDialog {

@@ -31,7 +31,6 @@ TEST(AccessSql, RewritesDatesBooleansAndNames) {
         {"x = '#02 01 2020#'", "x = '#02 01 2020#'", "x = '#02 01 2020#'"},
         {"x = 'it''s #02 01 2020#' and y = #02 01 2020#", "x = 'it''s #02 01 2020#' and y = '2020-02-01'",
          "x = 'it''s #02 01 2020#' and y = '2020-02-01'"},
-        {"x = \"#02 01 2020# true\"", "x = \"#02 01 2020# true\"", "x = \"#02 01 2020# true\""},
         {"a # b", "a # b", "a # b"},
         // Booleans as words only.
         {"activo = true and borrado = FALSE", "activo = -1 and borrado = 0", "activo = -1 and borrado = 0"},
@@ -66,9 +65,64 @@ TEST(AccessSql, RewritesDatesBooleansAndNames) {
     }
 }
 
+TEST(AccessSql, JetStringsConcatenationAndDayFirstDates) {
+    struct Case {
+        const char* in;
+        const char* sqlite;
+        const char* mysql;
+    };
+    const Case cases[] = {
+        // "Double-quoted" texts become 'single-quoted' ones; # & true and [ inside stay text.
+        {"x = \"#02 01 2020# & true [a]\"", "x = '#02 01 2020# & true [a]'", "x = '#02 01 2020# & true [a]'"},
+        {"nombre = \"it's \"\"fino\"\"\" and y = 'a\"b'", "nombre = 'it''s \"fino\"' and y = 'a\"b'",
+         "nombre = 'it''s \"fino\"' and y = 'a\"b'"},
+        {"x = \"\"", "x = ''", "x = ''"},
+        {"x = \"sin cerrar", "x = \"sin cerrar", "x = \"sin cerrar"},
+        // & joins texts, Null as empty text; a chain is one call.
+        {"a & b & c", "(COALESCE(a,'')||COALESCE(b,'')||COALESCE(c,''))",
+         "CONCAT(COALESCE(a,''),COALESCE(b,''),COALESCE(c,''))"},
+        {"select Nz(x,'a,b') & 'c' as y from t", "select (COALESCE(Nz(x,'a,b'),'')||COALESCE('c','')) as y from t",
+         "select CONCAT(COALESCE(Nz(x,'a,b'),''),COALESCE('c','')) as y from t"},
+        // Arithmetic binds tighter, comparisons and logic looser.
+        {"where a + 1 & b * -2 = 'x' and not c.d & [e f] like 'z%'",
+         "where (COALESCE(a + 1,'')||COALESCE(b * -2,'')) = 'x' and not (COALESCE(c.d,'')||COALESCE([e f],'')) "
+         "like 'z%'",
+         "where CONCAT(COALESCE(a + 1,''),COALESCE(b * -2,'')) = 'x' and not CONCAT(COALESCE(c.d,''),"
+         "COALESCE(`e f`,'')) like 'z%'"},
+        {"select f(a & b, c) & d, (e) & (f mod 2) from t order by 1",
+         "select (COALESCE(f((COALESCE(a,'')||COALESCE(b,'')), c),'')||COALESCE(d,'')), "
+         "(COALESCE((e),'')||COALESCE((f mod 2),'')) from t order by 1",
+         "select CONCAT(COALESCE(f(CONCAT(COALESCE(a,''),COALESCE(b,'')), c),''),COALESCE(d,'')), "
+         "CONCAT(COALESCE((e),''),COALESCE((f mod 2),'')) from t order by 1"},
+        {"select top 5 n & \"-\" & ? from t where x in (a & b)",
+         "select top 5 (COALESCE(n,'')||COALESCE('-','')||COALESCE(?,'')) from t where x in "
+         "((COALESCE(a,'')||COALESCE(b,'')))",
+         "select top 5 CONCAT(COALESCE(n,''),COALESCE('-',''),COALESCE(?,'')) from t where x in "
+         "(CONCAT(COALESCE(a,''),COALESCE(b,'')))"},
+        {"set x = left(a, 2) & right(b, 1) where id = 1",
+         "set x = (COALESCE(vbleft(a, 2),'')||COALESCE(vbright(b, 1),'')) where id = 1",
+         "set x = CONCAT(COALESCE(left(a, 2),''),COALESCE(right(b, 1),'')) where id = 1"},
+        {"x = '&' and [a&b] = 1 -- a & b", "x = '&' and [a&b] = 1 -- a & b", "x = '&' and `a&b` = 1 -- a & b"},
+        {"x = & b", "x = & b", "x = & b"},
+        // Dates: month first when that is a date, else day first.
+        {"f = #31/12/2026#", "f = '2026-12-31'", "f = '2026-12-31'"},
+        {"f = #12/31/2026#", "f = '2026-12-31'", "f = '2026-12-31'"},
+        {"f = #13-01-2020 10:30#", "f = '2020-01-13 10:30:00'", "f = '2020-01-13 10:30:00'"},
+        {"f = #03/02/2020#", "f = '2020-03-02'", "f = '2020-03-02'"},
+        {"f = #31/02/2020#", "f = #31/02/2020#", "f = #31/02/2020#"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
+        EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+    }
+}
+
 TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {
     EXPECT_EQ(rewriteAccessSql(QStringLiteral("x = 'a\\' true' and y = true"), Engine::MySql),
               QStringLiteral("x = 'a\\' true' and y = -1"));
+    EXPECT_EQ(rewriteAccessSql(QStringLiteral("x = \"a\\\" 'b\" & true"), Engine::MySql),
+              QStringLiteral("x = CONCAT(COALESCE('a\\\" ''b',''),COALESCE(-1,''))"));
 }
 
 TEST(RecordsetBaseHelpers, IsoDateTexts) {

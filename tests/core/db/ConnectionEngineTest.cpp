@@ -233,7 +233,7 @@ TEST_P(ConnectionEngine, ActionStatementOpenedAsRecordsetRuns) {
 }
 
 TEST_P(ConnectionEngine, AccessDatesAndBooleansAreRewritten) {
-    conn->setAccessSql(true);
+    ASSERT_TRUE(conn->accessSql()) << "a company database takes Access SQL";
     struct Case {
         const char* where;
         const char* expected;  // names in id order
@@ -257,4 +257,87 @@ TEST_P(ConnectionEngine, AccessDatesAndBooleansAreRewritten) {
     EXPECT_EQ(conn->scalar(QStringLiteral("select fecha from articulos where nombre = '#x#'")),
               QVariant(QDate(2021, 12, 31)));
     EXPECT_EQ(conn->scalar(QStringLiteral("select activo from articulos where nombre = '#x#'")).toInt(), -1);
+}
+
+TEST_P(ConnectionEngine, JetStringsConcatenationAndDayFirstDates) {
+    ASSERT_TRUE(conn->accessSql());
+    // Values of row Maíz (id 1) and Heno (id 3, all Null but its name).
+    struct Value {
+        const char* expr;
+        const char* maiz;
+        const char* heno;  // nullptr: Null
+    };
+    const Value values[] = {
+        {"\"it's \"\"fino\"\" #02 01 2020# & true\"", "it's \"fino\" #02 01 2020# & true",
+         "it's \"fino\" #02 01 2020# & true"},
+        {"nombre & '-' & cantidad", "Maíz-3", "Heno-"},
+        {"COALESCE(precio, 'a,b') & 'c'", "10.5c", "a,bc"},
+        {"cantidad + 1 & \"x\" & -cantidad * 2", "4x-6", "x"},
+        {"ucase(nombre & 'x') & (cantidad & cantidad)", "MAÍZX33", "HENOX"},
+        {"precio & cantidad", "10.53", ""},
+    };
+    for (const Value& v : values) {
+        const QString expr = QString::fromUtf8(v.expr);
+        EXPECT_EQ(conn->scalar("select " + expr + " from articulos where id = 1").toString(),
+                  QString::fromUtf8(v.maiz))
+            << v.expr;
+        EXPECT_EQ(conn->scalar("select " + expr + " from articulos where id = 3").toString(),
+                  QString::fromUtf8(v.heno))
+            << v.expr;
+    }
+    struct Where {
+        const char* where;
+        const char* expected;  // names in id order
+    };
+    const Where wheres[] = {
+        {"nombre = \"nombre\"", ""},
+        {"nombre = \"Soja\" or nombre = \"#x\"", "Soja"},
+        {"nombre & 'x' = 'Sojax' or cantidad & '' = '3'", "Maíz,Soja"},
+        {"nombre & cantidad like 'Heno' and activo = false", "Heno"},
+        {"fecha < #13/2/2020#", "Maíz,Soja"},
+        {"fecha = #1/2/2020#", ""},
+        {"fecha between #01/02/2020# and #13/02/2020 08:30#", "Maíz,Soja"},
+        {"fecha between #02/02/2020# and #3/2/2020 08:30#", "Soja"},
+        {"fecha < #31/01/2020# or fecha > #12/31/2019# and activo = true", "Maíz"},
+    };
+    for (const Where& c : wheres) {
+        auto rs = conn->open("select nombre from articulos where " + QString::fromUtf8(c.where) + " order by id");
+        QStringList names;
+        for (; !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
+        EXPECT_EQ(names.join(u','), QString::fromUtf8(c.expected)) << c.where;
+    }
+    conn->execute(QStringLiteral("insert into articulos (nombre, fecha) values (\"O'Higgins\", #31/12/2026 10:00#)"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("select fecha from articulos where nombre = 'O''Higgins'")),
+              QVariant(QDateTime(QDate(2026, 12, 31), QTime(10, 0))));
+}
+
+TEST_P(ConnectionEngine, ExpressionsGiveDatesOnlyFromDates) {
+    conn->execute(QStringLiteral("insert into articulos (nombre, cantidad) values ('2024-01-05', 1)"));
+    struct Case {
+        const char* sql;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        // Texts that look like dates stay texts.
+        {"select min(nombre) from articulos", QStringLiteral("2024-01-05")},
+        {"select coalesce(min(nombre), 'x') as n from articulos where cantidad > ?", QStringLiteral("2024-01-05")},
+        {"select '2024-01-05'", QStringLiteral("2024-01-05")},
+        {"select nombre from articulos where cantidad = 1", QStringLiteral("2024-01-05")},
+        // Dates through expressions stay dates.
+        {"select max(fecha) from articulos", QDateTime(QDate(2020, 2, 3), QTime(8, 30))},
+        {"select min(fecha) as primera from articulos where activo = -1 group by activo order by primera",
+         QDate(2020, 2, 1)},
+        {"select min(a.fecha) from articulos a inner join articulos b on a.id = b.id where b.cantidad > ?",
+         QDate(2020, 2, 1)},
+        {"select (select min(fecha) from articulos) as f", QDate(2020, 2, 1)},
+        {"select coalesce(min(fecha), max(fecha)) from articulos", QDate(2020, 2, 1)},
+        {"select max(f) from (select fecha as f from articulos where cantidad <> 1) x",
+         QDateTime(QDate(2020, 2, 3), QTime(8, 30))},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        const QVariant got = conn->scalar(sql, sql.contains(u'?') ? Params{0} : Params{});
+        EXPECT_EQ(got, c.expected) << c.sql << " gave " << got.toString().toStdString() << " (" << got.typeName()
+                                   << ")";
+    }
 }

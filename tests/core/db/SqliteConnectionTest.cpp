@@ -184,6 +184,38 @@ TEST(SqliteRecordset, StreamedTextsAndDatesReadBackExactly) {
     EXPECT_EQ(i, rows);
 }
 
+TEST(SqliteRecordset, TextsOfEveryLengthReadBackExactly) {
+    // Plain ASCII and texts with a letter beyond it at the start, inside or at
+    // the end, around every length the conversion handles in blocks.
+    auto conn = newSqlite();
+    conn->execute(QStringLiteral("create table t (n integer, txt text)"));
+    QStringList texts;
+    const QString ascii = QStringLiteral("Corral de engorde 0123456789 abcdefghij");
+    for (int len = 0; len <= ascii.size(); ++len) {
+        const QString base = ascii.left(len);
+        texts << base;
+        if (len == 0) continue;
+        for (int at : {0, len / 2, len - 1}) {
+            QString t = base;
+            t[at] = QChar(u'ñ');
+            texts << t;
+        }
+    }
+    texts << QStringLiteral("Ñandú \U0001F404 vaca") << QString(300, QChar(u'x')) + QStringLiteral("é");
+    {
+        db::Transaction tr(*conn);
+        for (int i = 0; i < texts.size(); ++i) conn->execute(QStringLiteral("insert into t values (?, ?)"), {i, texts[i]});
+        tr.commit();
+    }
+    auto rs = conn->open(QStringLiteral("select txt from t order by n"), {}, db::LockType::ReadOnly);
+    int i = 0;
+    for (; !rs->eof(); rs->moveNext(), ++i) ASSERT_EQ(rs->value(0).toString(), texts[i]) << i;
+    EXPECT_EQ(i, texts.size());
+    rs->moveFirst();
+    EXPECT_EQ(rs->value(0), QVariant(QString()));
+    EXPECT_EQ(rs->value(0).typeId(), QMetaType::QString);
+}
+
 TEST_F(SqliteRecordsetTest, CursorKeepsItsRowsWhenTheConnectionWrites) {
     auto rs = conn->open(QStringLiteral("select * from lote where n >= 100 order by n"));
     for (int i = 0; i < 150; ++i) rs->moveNext();
@@ -321,6 +353,35 @@ TEST(SqliteRecordset, ExpressionColumnsKeepDatesAsDates) {
     EXPECT_EQ(kg.typeId(), QMetaType::Double);
     EXPECT_EQ(conn->scalar(QStringLiteral("select n from v")).typeId(), QMetaType::Double) << "currency reads as double";
     EXPECT_EQ(conn->scalar(QStringLiteral("select 'abc'")), QVariant(QStringLiteral("abc")));
+    // Access date functions give dates; other expressions give texts, whatever they look like.
+    conn->execute(QStringLiteral("create table nombres (nombre text)"));
+    conn->execute(QStringLiteral("insert into nombres values ('2024-01-05'), ('2024-01-05 10:00:00')"));
+    struct Case {
+        const char* sql;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"select dateadd('d', 1, fecha) from v order by fecha", QDate(2020, 3, 5)},
+        {"select iif(kg > 3, fecha, null) from v order by fecha", QDate(2020, 3, 4)},
+        {"select nz(max(fecha), date()) from v", QDate(2020, 3, 9)},
+        {"select dateserial(2020, 1, 2), 1", QDate(2020, 1, 2)},
+        {"select datetime('2020-01-02 10:00')", QDateTime(QDate(2020, 1, 2), QTime(10, 0))},
+        {"with u as (select fecha from v) select max(fecha) from u", QDate(2020, 3, 9)},
+        {"select max(fecha) from v union select min(fecha) from v order by 1 desc", QDate(2020, 3, 9)},
+        {"select format(fecha, 'yyyy-mm-dd') from v order by fecha", QStringLiteral("2020-03-04")},
+        {"select max(nombre) from nombres", QStringLiteral("2024-01-05 10:00:00")},
+        {"select iif(1, min(nombre), null) from nombres", QStringLiteral("2024-01-05")},
+        {"select nombre || '' from nombres", QStringLiteral("2024-01-05")},
+    };
+    for (const Case& c : cases) {
+        const QVariant got = conn->scalar(QString::fromUtf8(c.sql));
+        EXPECT_EQ(got, c.expected) << c.sql << " gave " << got.toString().toStdString() << " (" << got.typeName()
+                                   << ")";
+    }
+    // After a star, columns are counted from the table.
+    auto rs = conn->open(QStringLiteral("select v.*, max(fecha) as ultima, max(n) from v"));
+    EXPECT_EQ(rs->value(QStringLiteral("ultima")), QVariant(QDate(2020, 3, 9)));
+    EXPECT_EQ(rs->value(5).typeId(), QMetaType::Double);
     // A time of day written back stays a time of day.
     conn->execute(QStringLiteral("update v set hora = ? where fecha = '2020-03-04'"),
                   {QDateTime(db::vbZeroDate(), QTime(9, 15))});

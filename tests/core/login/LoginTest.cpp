@@ -582,6 +582,12 @@ TEST_F(LoginTest, ServerCompanyDatabaseLogsInWithExactNicks) {
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(G().Nombre_Usuario, "Ana, Ruiz");
     EXPECT_EQ(conn().scalar("select defa from usuario").toInt(), -1);
+    // The server's company database takes the Access SQL the local file takes.
+    EXPECT_TRUE(conn().accessSql());
+    EXPECT_EQ(conn().scalar("select count(*) from usuario where defa = true and [nick] = \"admin\" and "
+                            "#31/12/2026# > #12/30/2026#")
+                  .toInt(),
+              1);
     CerrarConexionPrincipal();
     setConnectionKind("Acces");
 }

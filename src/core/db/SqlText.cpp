@@ -1,0 +1,261 @@
+#include "core/db/SqlText.h"
+
+namespace pellavo::db::sqltext {
+
+qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
+    const qsizetype n = s.size();
+    qsizetype j = i + 1;
+    while (j < n) {
+        const QChar c = s[j];
+        if (backslash && c == u'\\') {
+            j += 2;
+            continue;
+        }
+        if (c == q) {
+            if (j + 1 < n && s[j + 1] == q) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return -1;
+}
+
+std::vector<Token> tokenize(QStringView s, bool backslash) {
+    std::vector<Token> toks;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const char16_t u = c.unicode();
+        const qsizetype b = i;
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            const qsizetype end = s.indexOf(u'\n', i);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        Tok k = Tok::Other;
+        if (u == u'\'' || u == u'"' || u == u'`') {
+            const qsizetype end = quotedEnd(s, i, c, backslash && u != u'`');
+            i = end < 0 ? n : end;
+            k = u == u'`' ? Tok::Name : Tok::Text;
+        } else if (u == u'[') {
+            const qsizetype end = s.indexOf(u']', i + 1);
+            i = end < 0 ? n : end + 1;
+            k = Tok::Name;
+        } else if (c.isLetter() || u == u'_') {
+            while (i < n && isWordChar(s[i])) ++i;
+            k = Tok::Word;
+        } else if (c.isDigit() || (u == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && (isWordChar(s[i]) || s[i] == u'.')) ++i;
+            k = Tok::Number;
+        } else {
+            ++i;
+            switch (u) {
+            case u'?': k = Tok::Param; break;
+            case u'(': k = Tok::Open; break;
+            case u')': k = Tok::Close; break;
+            case u',': k = Tok::Comma; break;
+            case u';': k = Tok::Semicolon; break;
+            case u'&': k = Tok::Amp; break;
+            case u'<':
+            case u'>':
+            case u'=':
+                if (i < n && (s[i] == u'=' || s[i] == u'>')) ++i;
+                k = Tok::Compare;
+                break;
+            case u'!':
+                if (i < n && s[i] == u'=') {
+                    ++i;
+                    k = Tok::Compare;
+                }
+                break;
+            case u'|':
+                if (i < n && s[i] == u'|') ++i;
+                break;
+            default: break;
+            }
+        }
+        toks.push_back({b, i, k});
+    }
+    return toks;
+}
+
+namespace {
+
+bool isWord(QStringView s, const Token& t, QStringView w) {
+    return t.kind == Tok::Word && s.mid(t.begin, t.end - t.begin).compare(w, Qt::CaseInsensitive) == 0;
+}
+
+bool isWordIn(QStringView s, const Token& t, std::initializer_list<const char16_t*> words) {
+    if (t.kind != Tok::Word) return false;
+    for (const char16_t* w : words)
+        if (isWord(s, t, QStringView(w))) return true;
+    return false;
+}
+
+// The token closing the bracket opened at `open`, or `end` when none does.
+qsizetype matching(const std::vector<Token>& toks, qsizetype open, qsizetype end) {
+    int depth = 0;
+    for (qsizetype k = open; k < end; ++k) {
+        if (toks[size_t(k)].kind == Tok::Open) ++depth;
+        else if (toks[size_t(k)].kind == Tok::Close && --depth == 0) return k;
+    }
+    return end;
+}
+
+// Tokens [a, b) split at the commas of their own level.
+std::vector<std::pair<qsizetype, qsizetype>> splitAtCommas(const std::vector<Token>& toks, qsizetype a, qsizetype b) {
+    std::vector<std::pair<qsizetype, qsizetype>> parts;
+    int depth = 0;
+    qsizetype start = a;
+    for (qsizetype k = a; k < b; ++k) {
+        const Tok kind = toks[size_t(k)].kind;
+        if (kind == Tok::Open) ++depth;
+        else if (kind == Tok::Close) --depth;
+        else if (kind == Tok::Comma && depth == 0) {
+            parts.emplace_back(start, k);
+            start = k + 1;
+        }
+    }
+    parts.emplace_back(start, b);
+    return parts;
+}
+
+class Origins {
+public:
+    explicit Origins(QStringView s) : m_s(s), m_toks(tokenize(s)) {}
+
+    SelectOrigins read() const {
+        SelectOrigins out;
+        const qsizetype n = qsizetype(m_toks.size());
+        qsizetype k = 0;
+        int depth = 0;
+        for (; k < n; ++k) {
+            const Tok kind = m_toks[size_t(k)].kind;
+            if (kind == Tok::Open) ++depth;
+            else if (kind == Tok::Close) --depth;
+            else if (depth == 0 && isWord(m_s, m_toks[size_t(k)], u"select")) break;
+        }
+        if (k >= n) return out;
+        out.prefix = m_s.left(m_toks[size_t(k)].begin).toString();
+        ++k;
+        while (k < n && isWordIn(m_s, m_toks[size_t(k)], {u"distinct", u"all"})) ++k;
+
+        // The select list ends at FROM or at whatever ends this SELECT.
+        qsizetype listEnd = k;
+        depth = 0;
+        bool from = false;
+        for (; listEnd < n; ++listEnd) {
+            const Token& t = m_toks[size_t(listEnd)];
+            if (t.kind == Tok::Open) ++depth;
+            else if (t.kind == Tok::Close && --depth < 0) break;
+            else if (depth == 0 && (t.kind == Tok::Semicolon || isWordIn(m_s, t, {u"union", u"except", u"intersect"}))) break;
+            else if (depth == 0 && isWord(m_s, t, u"from")) {
+                from = true;
+                break;
+            }
+        }
+        for (const auto& [a, b] : splitAtCommas(m_toks, k, listEnd)) out.columns.push_back(item(a, b));
+        if (from) {
+            qsizetype e = listEnd + 1;
+            depth = 0;
+            for (; e < n; ++e) {
+                const Token& t = m_toks[size_t(e)];
+                if (t.kind == Tok::Open) ++depth;
+                else if (t.kind == Tok::Close && --depth < 0) break;
+                else if (depth == 0 &&
+                         (t.kind == Tok::Semicolon || isWordIn(m_s, t, {u"union", u"except", u"intersect"}) ||
+                          isWordIn(m_s, t, {u"where", u"group", u"having", u"order", u"limit", u"window"})))
+                    break;
+            }
+            const qsizetype b = m_toks[size_t(listEnd)].begin;
+            const qsizetype end = e < n ? m_toks[size_t(e)].begin : m_s.size();
+            out.from = m_s.mid(b, end - b).toString();
+        }
+        return out;
+    }
+
+private:
+    QString textOf(qsizetype a, qsizetype b) const {
+        if (a >= b) return {};
+        const qsizetype begin = m_toks[size_t(a)].begin;
+        return m_s.mid(begin, m_toks[size_t(b - 1)].end - begin).toString();
+    }
+
+    ColumnOrigin item(qsizetype a, qsizetype b) const {
+        ColumnOrigin o;
+        if (b - a >= 1 && m_toks[size_t(b - 1)].kind == Tok::Other && textOf(b - 1, b) == u"*") {
+            o.star = textOf(a, b);
+            return o;
+        }
+        // Without its alias.
+        if (b - a >= 3 && isWord(m_s, m_toks[size_t(b - 2)], u"as")) {
+            b -= 2;
+        } else if (b - a >= 2) {
+            const Tok last = m_toks[size_t(b - 1)].kind;
+            const Token& before = m_toks[size_t(b - 2)];
+            const bool termBefore = before.kind == Tok::Word || before.kind == Tok::Name ||
+                                    before.kind == Tok::Number || before.kind == Tok::Text ||
+                                    before.kind == Tok::Close || before.kind == Tok::Param;
+            if ((last == Tok::Word || last == Tok::Name) && termBefore) --b;
+        }
+        expression(a, b, o, 0);
+        return o;
+    }
+
+    // Adds what tokens [a, b) are made of to o.
+    void expression(qsizetype a, qsizetype b, ColumnOrigin& o, int depth) const {
+        if (a >= b || depth > 8) return;
+        const Token& first = m_toks[size_t(a)];
+        if (first.kind == Tok::Open && matching(m_toks, a, b) == b - 1) {
+            if (a + 1 < b - 1 && isWord(m_s, m_toks[size_t(a + 1)], u"select")) o.subqueries << textOf(a + 1, b - 1);
+            else expression(a + 1, b - 1, o, depth + 1);
+            return;
+        }
+        if (first.kind == Tok::Word && b - a >= 3 && m_toks[size_t(a + 1)].kind == Tok::Open &&
+            matching(m_toks, a + 1, b) == b - 1) {
+            const auto args = splitAtCommas(m_toks, a + 2, b - 1);
+            if (isWordIn(m_s, first, {u"dateadd", u"dateserial", u"datevalue", u"cdate", u"now", u"date", u"time",
+                                      u"datetime"})) {
+                o.date = true;
+            } else if (isWordIn(m_s, first, {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last"})) {
+                for (const auto& [x, y] : args) expression(x, y, o, depth + 1);
+            } else if (isWord(m_s, first, u"nullif")) {
+                expression(args[0].first, args[0].second, o, depth + 1);
+            } else if (isWord(m_s, first, u"iif") && args.size() == 3) {
+                expression(args[1].first, args[1].second, o, depth + 1);
+                expression(args[2].first, args[2].second, o, depth + 1);
+            }
+            return;
+        }
+        // A column: names joined by dots.
+        for (qsizetype k = a; k < b; ++k) {
+            const Tok kind = m_toks[size_t(k)].kind;
+            const bool name = kind == Tok::Word || kind == Tok::Name;
+            const bool dot = kind == Tok::Other && textOf(k, k + 1) == u".";
+            if ((k - a) % 2 == 0 ? !name : !dot) return;
+        }
+        if ((b - a) % 2 == 1 && !isWordIn(m_s, first, {u"null", u"true", u"false"})) o.columns << textOf(a, b);
+    }
+
+    QStringView m_s;
+    std::vector<Token> m_toks;
+};
+
+}  // namespace
+
+SelectOrigins selectOrigins(QStringView sql) { return Origins(sql).read(); }
+
+}  // namespace pellavo::db::sqltext

@@ -1,0 +1,59 @@
+// Reading SQL text: its tokens, and what the columns of a select list are
+// made of.
+#pragma once
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <vector>
+
+namespace pellavo::db::sqltext {
+
+inline bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// The end of a quoted run starting at i (opening quote q): the index after
+// its closing quote, or -1 when it is not closed. Doubled quotes and, with
+// `backslash` (MySQL), backslash escapes stay inside.
+qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash);
+
+enum class Tok : unsigned char {
+    Word,       // name or keyword
+    Number,
+    Text,       // '…' or "…"
+    Name,       // [name] or `name`
+    Param,      // ?
+    Open,       // (
+    Close,      // )
+    Comma,
+    Semicolon,
+    Amp,        // &
+    Compare,    // = < > <= >= <> != ==
+    Other,      // + - * / \ ^ % . || and the rest
+};
+
+struct Token {
+    qsizetype begin, end;
+    Tok kind;
+};
+
+// Blanks and comments are skipped.
+std::vector<Token> tokenize(QStringView s, bool backslash = false);
+
+// Where the values of a select list's columns come from, for an engine that
+// gives expression results no declared type.
+struct ColumnOrigin {
+    bool date = false;       // a date function's result
+    QStringList columns;     // a date when one of these columns is declared a date
+    QStringList subqueries;  // a date when the first column of one of these is
+    QString star;            // "*" or "t.*": the columns that gives, none made here
+};
+struct SelectOrigins {
+    QString prefix;  // text before the first SELECT (a WITH clause)
+    QString from;    // the FROM clause up to WHERE, GROUP BY and the like; empty without one
+    std::vector<ColumnOrigin> columns;  // one per select-list item
+};
+// Functions whose result is a date: DATEADD, DATESERIAL, DATEVALUE, CDATE,
+// NOW, DATE, TIME, DATETIME. MIN, MAX, NZ, COALESCE, IFNULL, IIF (its two
+// results) and NULLIF give a date when their arguments do; anything else is
+// not a date. Empty columns when the text is not a SELECT.
+SelectOrigins selectOrigins(QStringView sql);
+
+}  // namespace pellavo::db::sqltext

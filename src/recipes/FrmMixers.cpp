@@ -1,0 +1,348 @@
+#include "recipes/FrmMixers.h"
+
+#include <QtCore/QScopeGuard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include "core/ui/FormHelpers.h"
+#include "core/ui/Icons.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/grid/CompanyPrint.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/ErrorMessages.h"
+#include "core/vb/VbError.h"
+#include "feeds/RecipeCalc.h"
+#include "recipes/Mixers.h"
+
+namespace pellavo::recipes {
+
+namespace {
+
+const QString kScreen = QStringLiteral("FrmMixers");
+const QString kNoDisponible = QStringLiteral("Pantalla no disponible en esta versión");
+constexpr int kIconEliminar = ui::rowicon::Delete;
+
+// A button's icon from the program's icon theme.
+QIcon icono(const char* nombre) {
+    ui::useIconTheme();
+    return QIcon::fromTheme(QLatin1String(nombre));
+}
+
+// A frame over the grid that the user can drag by any free spot.
+class FrameMovible : public QGroupBox {
+public:
+    FrameMovible(const QString& title, QWidget* parent) : QGroupBox(title, parent) {
+        setAutoFillBackground(true);
+        setCursor(Qt::SizeAllCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) m_agarre = e->position().toPoint();
+        QGroupBox::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if ((e->buttons() & Qt::LeftButton) && parentWidget()) {
+            QPoint p = mapToParent(e->position().toPoint()) - m_agarre;
+            const QRect area = parentWidget()->rect();
+            p.setX(qBound(0, p.x(), qMax(0, area.width() - width())));
+            p.setY(qBound(0, p.y(), qMax(0, area.height() - height())));
+            move(p);
+        }
+        QGroupBox::mouseMoveEvent(e);
+    }
+
+private:
+    QPoint m_agarre;
+};
+
+bool vacio(const QLineEdit* e) { return e->text().trimmed().isEmpty(); }
+
+}  // namespace
+
+FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
+    setObjectName(kScreen);
+    setWindowTitle(QStringLiteral("Mixers Pertenecientes a su Empresa"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(780, 440);
+
+    auto* root = new QVBoxLayout(this);
+    Report = new ui::ReportGrid(this);
+    Report->setObjectName(QStringLiteral("Report"));
+    Report->setAllowUserGrouping(false);
+    Report->setIcon(kIconEliminar, ui::programIcon(ui::ImageSet::Row, kIconEliminar));
+    root->addWidget(Report, 1);
+
+    auto* abajo = new QHBoxLayout;
+    FRb = new QGroupBox(this);
+    FRb->setObjectName(QStringLiteral("FRb"));
+    auto* frb = new QHBoxLayout(FRb);
+    cmdagregar = new QPushButton(icono("list-add"), QStringLiteral("Agregar"), FRb);
+    CmdDescargar = new QPushButton(icono("cloud-download"), QStringLiteral("Descargar"), FRb);
+    CmdEnviar = new QPushButton(icono("cloud-upload"), QStringLiteral("Subir"), FRb);
+    for (QPushButton* b : {cmdagregar, CmdDescargar, CmdEnviar}) frb->addWidget(b);
+    abajo->addWidget(FRb);
+    abajo->addStretch();
+    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
+    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
+    abajo->addWidget(CmdImprimir, 0, Qt::AlignBottom);
+    abajo->addWidget(cmdsalir, 0, Qt::AlignBottom);
+    root->addLayout(abajo);
+    cmdagregar->setObjectName(QStringLiteral("cmdagregar"));
+    CmdDescargar->setObjectName(QStringLiteral("CmdDescargar"));
+    CmdEnviar->setObjectName(QStringLiteral("CmdEnviar"));
+    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
+    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
+
+    // "Nuevo Mixer", over the grid until saved or cancelled.
+    FrAg = new FrameMovible(QStringLiteral("Nuevo Mixer"), this);
+    FrAg->setObjectName(QStringLiteral("FrAg"));
+    auto* ag = new QVBoxLayout(FrAg);
+    auto* form = new QFormLayout;
+    TxtNom = new QLineEdit(FrAg);
+    txtdir = new QLineEdit(FrAg);
+    txtcal = new QLineEdit(FrAg);
+    txtpeso = new QLineEdit(FrAg);
+    txttara = new QLineEdit(FrAg);
+    TxtNom->setObjectName(QStringLiteral("TxtNom"));
+    txtdir->setObjectName(QStringLiteral("txtdir"));
+    txtcal->setObjectName(QStringLiteral("txtcal"));
+    txtpeso->setObjectName(QStringLiteral("txtpeso"));
+    txttara->setObjectName(QStringLiteral("txttara"));
+    for (QLineEdit* e : {TxtNom, txtdir}) e->setMinimumWidth(220);
+    for (QLineEdit* e : {txtcal, txtpeso, txttara}) e->setAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("Nombre del Mixer:"), TxtNom);
+    form->addRow(QStringLiteral("Direccion Bluetooth:"), txtdir);
+    form->addRow(QStringLiteral("Calibracion:"), txtcal);
+    form->addRow(QStringLiteral("Peso Conocido:"), txtpeso);
+    form->addRow(QStringLiteral("Tara:"), txttara);
+    ag->addLayout(form);
+    auto* agBotones = new QHBoxLayout;
+    agBotones->addStretch();
+    cmdgrabar = new QPushButton(icono("document-save"), QStringLiteral("Guardar"), FrAg);
+    cmdcancelar = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), FrAg);
+    cmdgrabar->setObjectName(QStringLiteral("cmdgrabar"));
+    cmdcancelar->setObjectName(QStringLiteral("cmdcancelar"));
+    agBotones->addWidget(cmdgrabar);
+    agBotones->addWidget(cmdcancelar);
+    ag->addLayout(agBotones);
+    FrAg->hide();
+
+    // "Descarga finalizada", up after a download from the cloud.
+    FrDesFin = new FrameMovible(QStringLiteral("Descarga finalizada"), this);
+    FrDesFin->setObjectName(QStringLiteral("FrDesFin"));
+    auto* des = new QVBoxLayout(FrDesFin);
+    Label6 = new QLabel(QStringLiteral("¿Desea guardar estos datos en su base de datos local?"), FrDesFin);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    des->addWidget(Label6);
+    auto* desBotones = new QHBoxLayout;
+    desBotones->addStretch();
+    CmdGua = new QPushButton(icono("document-save"), QStringLiteral("Guardar"), FrDesFin);
+    CmdCan = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), FrDesFin);
+    CmdGua->setObjectName(QStringLiteral("CmdGua"));
+    CmdCan->setObjectName(QStringLiteral("CmdCan"));
+    desBotones->addWidget(CmdGua);
+    desBotones->addWidget(CmdCan);
+    des->addLayout(desBotones);
+    FrDesFin->hide();
+
+    FrEspere = new ui::WaitFrame(this);
+    FrEspere->setObjectName(QStringLiteral("FrEspere"));
+    FrEspere->hide();
+
+    ui::onKeyPress(txtcal, [this](int k) { return txtcal_KeyPress(k); });
+    ui::onKeyPress(txtpeso, [this](int k) { return txtpeso_KeyPress(k); });
+    ui::onKeyPress(txttara, [this](int k) { return txttara_KeyPress(k); });
+    Report->setValueChangingHandler([this](ui::ReportValueChange& c) { Report_ValueChanging(c); });
+    connect(Report, &ui::ReportGrid::itemButtonClick, this,
+            [this](int row, int column, int) { Report_ItemButtonClick(row, column); });
+    connect(cmdagregar, &QPushButton::clicked, this, &FrmMixers::cmdagregar_Click);
+    connect(cmdgrabar, &QPushButton::clicked, this, &FrmMixers::cmdgrabar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &FrmMixers::cmdcancelar_Click);
+    connect(CmdDescargar, &QPushButton::clicked, this, &FrmMixers::CmdDescargar_Click);
+    connect(CmdEnviar, &QPushButton::clicked, this, &FrmMixers::CmdEnviar_Click);
+    connect(CmdGua, &QPushButton::clicked, this, &FrmMixers::CmdGua_Click);
+    connect(CmdCan, &QPushButton::clicked, this, &FrmMixers::CmdCan_Click);
+    connect(CmdImprimir, &QPushButton::clicked, this, &FrmMixers::CmdImprimir_Click);
+    connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
+
+    vistaPrevia = [this](ui::ReportGrid& grid) { grid.printPreview(this); };
+}
+
+void FrmMixers::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_loaded) Form_Load();
+}
+
+void FrmMixers::Form_Load() {
+    m_loaded = true;
+    if (QScreen* pantalla = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(pantalla->availableGeometry().center());
+        move(r.topLeft());
+    }
+    Cargar_DATOS();
+}
+
+void FrmMixers::Cargar_DATOS() {
+    try {
+        Report->clearColumns();
+        Report->clearRecords();
+        // Widths in the grid's units, in the register's proportions; the
+        // button column keeps the width of its caption.
+        const struct {
+            const char* caption;
+            int width;
+            bool editable;
+            bool derecha;
+        } cols[] = {{"ID", 32, false, true},           {"Descripción", 180, true, false},
+                    {"Direccion Bluetooth", 180, true, false}, {"Calibracion", 90, true, true},
+                    {"Peso Conocido", 95, true, true}, {"Tara", 90, true, true},
+                    {"Eliminar", 60, false, false}};
+        for (int i = 0; i < 7; ++i) {
+            ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
+            c->setEditable(cols[i].editable);
+            c->setAlignment((cols[i].derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        Report->column(ColEliminar)->setAutoSize(false);
+        auto poblar = qScopeGuard([this] { Report->populate(); });
+        for (const Mixer& m : Leer_Mixers(feeds::conexionPrincipal())) {
+            ui::ReportRecord* rec =
+                Report->addRecord({m.id, m.nombre, m.dirCaja, m.calibracion, m.pesoCon, m.tara, QString()});
+            rec->item(ColEliminar)->addButton(kIconEliminar, 22);
+        }
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("Cargar_DATOS"), kScreen, this);
+    }
+}
+
+void FrmMixers::mostrarSobreGrilla(QWidget* frame) {
+    frame->adjustSize();
+    QRect r(QPoint(), frame->size());
+    r.moveCenter(Report->geometry().center());
+    frame->move(r.topLeft());
+    frame->show();
+    frame->raise();
+}
+
+void FrmMixers::cmdagregar_Click() {
+    mostrarSobreGrilla(FrAg);
+    ui::Limpiar_Controles(this);
+    txtcal->setText(QStringLiteral("1"));
+    txtpeso->setText(QStringLiteral("1"));
+    txttara->setText(QStringLiteral("8000"));
+    TxtNom->setFocus();
+}
+
+void FrmMixers::cmdgrabar_Click() {
+    for (const QLineEdit* e : {TxtNom, txtdir, txtcal, txtpeso, txttara}) {
+        if (vacio(e)) {
+            ui::MsgBox(QStringLiteral("Todos los campos son requeridos, completelos antes de Guardar"), ui::Buttons::Ok,
+                       ui::Icon::Information, QStringLiteral("Guardar Mixer"), this);
+            return;
+        }
+    }
+    if (ui::MsgBox(QStringLiteral("Desea Agregar el Mixer actual"), ui::Buttons::YesNo, ui::Icon::Question,
+                   QStringLiteral("Agregar"), this) != ui::Answer::Yes)
+        return;
+    try {
+        Agregar_Mixer(feeds::conexionPrincipal(), {0, TxtNom->text(), txtdir->text(), txtcal->text(), txtpeso->text(),
+                                                   txttara->text()});
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("cmdgrabar_Click"), kScreen, this);
+        return;
+    }
+    Cargar_DATOS();
+    FrAg->hide();
+}
+
+void FrmMixers::cmdcancelar_Click() { FrAg->hide(); }
+
+int FrmMixers::txtcal_KeyPress(int keyAscii) {
+    keyAscii = ui::Solo_Numeros(keyAscii);
+    return keyAscii == ',' ? '.' : keyAscii;
+}
+
+int FrmMixers::txtpeso_KeyPress(int keyAscii) {
+    keyAscii = ui::Solo_Numeros(keyAscii);
+    return keyAscii == ',' || keyAscii == '.' ? 0 : keyAscii;
+}
+
+int FrmMixers::txttara_KeyPress(int keyAscii) { return txtpeso_KeyPress(keyAscii); }
+
+void FrmMixers::Report_ValueChanging(ui::ReportValueChange& change) {
+    CampoMixer campo;
+    switch (change.column) {
+    case ColNombre: campo = CampoMixer::Nombre; break;
+    case ColDir: campo = CampoMixer::DirCaja; break;
+    case ColCal: campo = CampoMixer::Calibracion; break;
+    case ColPeso: campo = CampoMixer::PesoCon; break;
+    case ColTara: campo = CampoMixer::Tara; break;
+    default: return;
+    }
+    QString texto = change.newValue.isNull() ? QString() : change.newValue.toString();
+    // Numbers always take a decimal point, whatever the locale.
+    if (change.column >= ColCal) texto = Numero_Con_Punto(texto);
+    change.newValue = texto;
+    try {
+        Modificar_Mixer(feeds::conexionPrincipal(), change.record->item(ColId)->value().toLongLong(), campo, texto);
+    } catch (const VbError& e) {
+        // The table keeps its value: so does the cell.
+        change.cancel = true;
+        ui::showError(errorInProcedure(e, QStringLiteral("Report_ValueChanging"), kScreen, InProcedureTitle::Program),
+                      this);
+    }
+}
+
+void FrmMixers::Report_ItemButtonClick(int row, int column) {
+    if (column != ColEliminar) return;
+    try {
+        ui::ReportRecord* rec = Report->row(row).record();
+        if (!rec) return;
+        Eliminar_Mixer(feeds::conexionPrincipal(), rec->item(ColId)->value().toLongLong());
+        Report->removeRecord(rec);
+        Report->populate();
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreen, this);
+    }
+}
+
+void FrmMixers::CmdImprimir_Click() {
+    try {
+        ui::prepararImpresion(*Report, QStringLiteral("Mixers"));
+        if (vistaPrevia) vistaPrevia(*Report);
+    } catch (const VbError& e) {
+        ui::showError(errorConTitulo(e.description() + QStringLiteral(" en procedimiento CmdImprimir_Click "),
+                                     QStringLiteral("Error ") + QString::number(e.number())),
+                      this);
+    }
+}
+
+// The cloud exchange of the register is not in this version.
+void FrmMixers::CmdDescargar_Click() {
+    ui::MsgBox(kNoDisponible, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+}
+
+void FrmMixers::CmdEnviar_Click() {
+    ui::MsgBox(kNoDisponible, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+}
+
+void FrmMixers::CmdGua_Click() {
+    ui::MsgBox(kNoDisponible, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+}
+
+void FrmMixers::CmdCan_Click() {
+    FrDesFin->hide();
+    Cargar_DATOS();
+}
+
+}  // namespace pellavo::recipes

@@ -1,0 +1,57 @@
+#include "recipes/Mixers.h"
+
+#include "core/db/Connection.h"
+
+namespace pellavo::recipes {
+
+namespace {
+
+QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+QString columna(CampoMixer campo) {
+    switch (campo) {
+    case CampoMixer::Nombre: return QStringLiteral("nombre");
+    case CampoMixer::DirCaja: return QStringLiteral("dir_caja");
+    case CampoMixer::Calibracion: return QStringLiteral("calibracion");
+    case CampoMixer::PesoCon: return QStringLiteral("peso_con");
+    case CampoMixer::Tara: return QStringLiteral("tara");
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<Mixer> Leer_Mixers(db::Connection& conn) {
+    std::vector<Mixer> out;
+    auto rs = conn.open(QStringLiteral("select Id, dir_caja, nombre, calibracion, peso_con, tara from mixers order by Id"),
+                        {}, db::LockType::ReadOnly);
+    for (; !rs->eof(); rs->moveNext())
+        out.push_back({rs->value(0).toLongLong(), texto(rs->value(2)), texto(rs->value(1)), texto(rs->value(3)),
+                       texto(rs->value(4)), texto(rs->value(5))});
+    return out;
+}
+
+qint64 Agregar_Mixer(db::Connection& conn, const Mixer& m) {
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values (?, ?, ?, ?, ?)"),
+                 {m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara});
+    qint64 id = conn.lastInsertId();
+    tx.commit();
+    return id;
+}
+
+void Modificar_Mixer(db::Connection& conn, qint64 id, CampoMixer campo, const QString& valor) {
+    conn.execute(QStringLiteral("update mixers set ") + columna(campo) + QStringLiteral(" = ? where id = ?"), {valor, id});
+}
+
+void Eliminar_Mixer(db::Connection& conn, qint64 id) {
+    conn.execute(QStringLiteral("delete from mixers where id = ?"), {id});
+}
+
+QString Numero_Con_Punto(const QString& t) {
+    QString out = t;
+    out.replace(QLatin1Char(','), QLatin1Char('.'));
+    return out;
+}
+
+}  // namespace pellavo::recipes

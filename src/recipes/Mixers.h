@@ -1,0 +1,42 @@
+// The mixer register's reads and writes on table Mixers. Every text goes in
+// bound, as typed. They raise on a failure; the screen reports it.
+#pragma once
+#include <QtCore/QString>
+#include <vector>
+
+namespace pellavo::db {
+class Connection;
+}
+
+namespace pellavo::recipes {
+
+struct Mixer {
+    qint64 id = 0;
+    QString nombre;
+    QString dirCaja;      // Bluetooth address of the weighing box
+    QString calibracion;  // decimal point
+    QString pesoCon;      // known weight
+    QString tara;
+};
+
+// The table columns an in-place edit can change.
+enum class CampoMixer { Nombre, DirCaja, Calibracion, PesoCon, Tara };
+
+// Every stored mixer, in the table's order (the order they were added).
+std::vector<Mixer> Leer_Mixers(db::Connection& conn);
+
+// Adds one mixer in its own transaction; returns the id the table gave it.
+qint64 Agregar_Mixer(db::Connection& conn, const Mixer& mixer);
+
+// Writes one column of one stored mixer at once, outside any transaction.
+// An id that no stored mixer has changes nothing.
+void Modificar_Mixer(db::Connection& conn, qint64 id, CampoMixer campo, const QString& texto);
+
+// Deletes one stored mixer at once.
+void Eliminar_Mixer(db::Connection& conn, qint64 id);
+
+// A number of the register always carries a decimal point: every ","
+// becomes ".".
+QString Numero_Con_Punto(const QString& texto);
+
+}  // namespace pellavo::recipes
