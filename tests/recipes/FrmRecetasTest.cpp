@@ -665,7 +665,9 @@ TEST_F(FrmRecetasTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
     openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
         s.resize(1024, 768);
         QCoreApplication::processEvents();
-        s.Report_RowExpanded(0);
+        // Every recipe opened as a click on it does, then every level shown.
+        for (int i = 0; i < s.Report->recordCount(); ++i)
+            s.Report_RowExpanded(s.Report->rowOfRecord(s.Report->record(i)).index());
         s.Report->expandAll();
         QCoreApplication::processEvents();
         test::saveShot(&s, QStringLiteral("FrmRecetas"));
