@@ -2,6 +2,7 @@
 
 #include "herds/FrmAgregar.h"
 #include "herds/FrmCategorias.h"
+#include "herds/FrmComederos.h"
 #include "herds/FrmCorrales.h"
 #include "shell/Dispatch.h"
 
@@ -14,6 +15,8 @@ void registerCatalogueScreens() {
     for (const char* key : {"turnos", "escenarios", "actividades"})
         registerScreen(QLatin1String(key), agregar, ShowMode::Modal);
     registerScreen(QStringLiteral("corrales"), [](QWidget* owner) -> QWidget* { return new herds::FrmCorrales(owner); },
+                   ShowMode::Modal);
+    registerScreen(QStringLiteral("lec"), [](QWidget* owner) -> QWidget* { return new herds::FrmComederos(owner); },
                    ShowMode::Modal);
 }
 
