@@ -600,13 +600,24 @@ void ReportGrid::measureContent() {
     const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
     std::vector<int>& widest = d->contentWidth;
     widest.assign(m_columns.size(), 0);
+    // Texts repeat down a column (figures, names of groups): each is
+    // measured once.
+    QHash<QString, int> advances[2];
+    const auto advance = [&](const QString& text, bool bold) {
+        QHash<QString, int>& known = advances[bold ? 1 : 0];
+        const auto found = known.constFind(text);
+        if (found != known.constEnd()) return *found;
+        const int w = (bold ? bfm : fm).horizontalAdvance(text);
+        known.insert(text, w);
+        return w;
+    };
     std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
         for (const auto& c : m_columns) {
             if (!c->m_visible) continue;
             const ReportItem* it = rec->itemOrNull(c->m_itemIndex);
             if (!it) continue;
             const QString text = it->caption();
-            int w = text.isEmpty() ? 0 : (it->m_bold ? bfm : fm).horizontalAdvance(text) + 2 * margin + 1;
+            int w = text.isEmpty() ? 0 : advance(text, it->m_bold) + 2 * margin + 1;
             if (it->m_icon >= 0) w += iconRoom;
             if (it->m_hasCheckbox) w += checkRoom;
             w += gridimpl::Delegate::buttonsWidth(it);
