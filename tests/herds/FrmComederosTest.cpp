@@ -77,6 +77,8 @@ TEST_F(FrmComederosTest, OpensOnTheFirstScenarioByNameWithHerdsInNumericOrder) {
         EXPECT_EQ(column(*s.Report, K::ColRodeo), (QStringList{"Rodeo 9", "Rodeo 10", "Inexistente", "Rodeo 100"}));
         EXPECT_EQ(column(*s.Report, K::ColActividad), (QStringList{"Feedlot", "Feedlot", "Sin Actividad", "Feedlot"}));
         EXPECT_EQ(figures(s, 0), QStringLiteral("10,00/90,00/9,00"));
+        s.Arrange(K::ColRodeo, s.Report);
+        EXPECT_EQ(column(*s.Report, K::ColRodeo), (QStringList{"Inexistente", "Rodeo 10", "Rodeo 100", "Rodeo 9"}));
 
         // Choosing the other scenario shows its readings only.
         s.CmbEscenario->setCurrentIndex(1);
