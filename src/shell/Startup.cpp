@@ -23,8 +23,10 @@
 #include "settings/CompanySettings.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/FeedScreens.h"
+#include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
 #include "shell/MdiPrincipal.h"
+#include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
 
@@ -161,6 +163,8 @@ QWidget* startUp() {
     installLoginHooks();
     registerFeedScreens();
     registerMixerScreens();
+    registerHerdScreen();
+    planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;
