@@ -175,6 +175,74 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
     tx.commit();
 }
 
+// The herd register and what hangs on it: categories, activities with
+// their pens, the herds, shifts, operators, leftovers with their herds, and
+// years of milkings (two a day) with a line per milked herd.
+void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    Insercion cats(conn, QStringLiteral("insert into categorias_hacienda (id_cat, categoria, engorde_diario)"), 3);
+    for (int i = 1; i <= o.categories; ++i) cats.add({i, QStringLiteral("Categoria %1").arg(i), 0.8});
+    cats.flush();
+    Insercion acts(conn, QStringLiteral("insert into actividad (id, descripcion)"), 2);
+    for (int i = 1; i <= o.activities; ++i) acts.add({i, QStringLiteral("Actividad %1").arg(i)});
+    acts.flush();
+    Insercion corrales(conn, QStringLiteral("insert into corral (id_corral, descripcion, id_actividad)"), 3);
+    for (int i = 1; i <= o.pens; ++i) {
+        corrales.add({i, QStringLiteral("Corral %1").arg(i), 1 + (i - 1) % std::max(1, o.activities)});
+        ++n.pens;
+    }
+    corrales.flush();
+    Insercion rodeos(conn,
+                     QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, consumo, entrega, cabezas, "
+                                    "produccion, actividad, corral, Prioridad, id_exp)"),
+                     12);
+    for (int h = 1; h <= o.herds; ++h) {
+        const int corral = 1 + (h - 1) % std::max(1, o.pens);
+        rodeos.add({QString::number(h), 1 + (h - 1) % std::max(1, o.categories), QStringLiteral("Rodeo %1").arg(h),
+                    h <= o.milkedHerds ? -1 : 0, QStringLiteral("R%1").arg(h), h <= o.milkedHerds ? -1 : 0,
+                    50 + h % 150, 0, 1 + (corral - 1) % std::max(1, o.activities), corral, h,
+                    QStringLiteral("E%1").arg(h)});
+        ++n.herdRows;
+    }
+    rodeos.flush();
+    Insercion turnos(conn, QStringLiteral("insert into turnos (id, descripcion)"), 2);
+    const QStringList nombres = {QStringLiteral("Mañana"), QStringLiteral("Tarde"), QStringLiteral("Noche")};
+    for (int i = 1; i <= o.shifts; ++i)
+        turnos.add({i, i <= nombres.size() ? nombres[i - 1] : QStringLiteral("Turno %1").arg(i)});
+    turnos.flush();
+    for (int i = 1; i <= o.operators; ++i)
+        conn.execute(QStringLiteral("insert into usuario (nombre, apellido, nick, operario, defa) values (?, ?, ?, -1, 0)"),
+                     {QStringLiteral("Operario"), QString::number(i), QStringLiteral("op%1").arg(i)});
+    Insercion sobrantes(conn, QStringLiteral("insert into sobrantes_x_rodeos (id_sobrante, id_rodeo)"), 2);
+    for (int i = 1; i <= o.leftovers; ++i)
+        for (int k = 0; k < 3 && o.herds > 0; ++k) sobrantes.add({i, QString::number(1 + (i * 3 + k) % o.herds)});
+    sobrantes.flush();
+    Insercion ordenies(conn, QStringLiteral("insert into Produccion_Lactea (Id, Fecha, Usuario, Turno, Total_Cabezas)"), 5);
+    Insercion lineas(conn, QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros)"), 4);
+    const int herdsMilked = std::min(o.milkedHerds, o.herds);
+    const QDate desde = o.lastDay.addYears(-o.milkingYears).addDays(1);
+    // Lines name their milking: the milkings are stored first.
+    qint64 id = 0;
+    for (QDate d = desde; d <= o.lastDay; d = d.addDays(1))
+        for (int t = 0; t < 2; ++t) {
+            ordenies.add({++id, QDateTime(d, QTime()), QStringLiteral("Operario 1"),
+                          t ? QStringLiteral("Tarde") : QStringLiteral("Mañana"), herdsMilked * 80});
+            ++n.milkings;
+        }
+    ordenies.flush();
+    id = 0;
+    for (QDate d = desde; d <= o.lastDay; d = d.addDays(1))
+        for (int t = 0; t < 2; ++t) {
+            ++id;
+            for (int h = 1; h <= herdsMilked; ++h) {
+                lineas.add({id, QString::number(h), 60 + (h + d.day()) % 40, 1500 + h});
+                ++n.milkingLines;
+            }
+        }
+    lineas.flush();
+    tx.commit();
+}
+
 }  // namespace
 
 CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& o) {
@@ -367,6 +435,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         lotes.flush();
         tx.commit();
     }
+    fillHerdRegister(conn, o, n);
     return n;
 }
 

@@ -37,6 +37,17 @@ struct CompanyDataOptions {
     int unloadsPerPlannedTrip = 15;  // this many herds
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
+    // The herd register: every herd of `herds` in a category, an activity and
+    // one of its pens; shifts, mixer operators, leftovers with their herds,
+    // and two milkings a day over `milkingYears` with a line per milked herd.
+    int categories = 20;
+    int activities = 10;
+    int pens = 60;
+    int shifts = 3;
+    int operators = 5;
+    int leftovers = 10;
+    int milkingYears = 5;
+    int milkedHerds = 30;
 };
 
 // What was generated.
@@ -46,6 +57,7 @@ struct CompanyDataCounts {
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
     qint64 corrections = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
+    qint64 herdRows = 0, pens = 0, milkings = 0, milkingLines = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in
