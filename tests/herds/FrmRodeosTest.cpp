@@ -364,3 +364,27 @@ TEST_F(FrmRodeosTest, PrintsTripsTimerAndMigration) {
     EXPECT_GT(QFileInfo(pdfHerds).size(), 0);
     EXPECT_GT(QFileInfo(pdfTrips).size(), 0);
 }
+
+// With the readings following the recipes, the tick makes a scenario's
+// kg the mean of its rows' recipes: 12 and 8 kg give 10.
+TEST_F(FrmRodeosTest, TickWithReadingsFollowingRecipes) {
+    herd("7", "Siete", 10, 1);
+    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (11, 'Recria', 0, 0, 0)");
+    for (auto [dieta, kg] : {std::pair{10, 7.0}, {10, 5.0}, {11, 8.0}})
+        conn().execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif) "
+                       "values (?, 1, ?, 0, 1, 0, 0, 0)",
+                       {dieta, kg});
+    G().Actualizar_Lectura = true;
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        s.cmdagregar_Click();
+        s.ReportDist->applyEdit(distRow(s, 0), K::DEscenario, "Normal");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DReceta, "Engorde");
+        s.ReportDist_ItemButtonClick(distRow(s, 0), K::DInsertar);
+        s.ReportDist->applyEdit(distRow(s, 1), K::DEscenario, "Normal");
+        s.ReportDist->applyEdit(distRow(s, 1), K::DReceta, "Recria");
+        s.T1_Timer();
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AKg), "10,00");
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AFinal), "10,00");
+    });
+    G().Actualizar_Lectura = false;
+}
