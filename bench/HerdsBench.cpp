@@ -161,8 +161,12 @@ void BM_RodeosGrabar(benchmark::State& state) {
         [&] {
             db::Transaction tx(c);
             c.execute(QStringLiteral("update rodeos set descripcion = descripcion, cabezas = cabezas where id = '5'"));
-            leer(c, QStringLiteral("select * from lectura_comederos where id_cor = '5'"));
-            c.execute(QStringLiteral("update lectura_comederos set kgcab = kgcab where id_cor = '5'"));
+            // The readings are rewritten whole, as the save does.
+            c.execute(QStringLiteral("delete from lectura_comederos where id_cor = '5'"));
+            for (const auto& l : lect)
+                c.execute(QStringLiteral("insert into lectura_comederos (id_cor, escenario, kgcab, porc) "
+                                         "values ('5', ?, ?, ?)"),
+                          {l.idEscenario.toLongLong(), *herds::numeroDe(l.kg), *herds::numeroDe(l.lectura)});
             for (const auto& fila : filas) {
                 if (fila.idVia.isEmpty()) continue;
                 leer(c, QStringLiteral("select v.hora, v.receta, v.turno, v.escenario from viajes_descarga d, viajes v "
