@@ -149,6 +149,11 @@ TEST_F(FrmRodeosTest, AddsAHerdWithItsTrip) {
         s.ReportA->applyEdit(lectRow(s, 1), K::AEscenario, "Normal");
         EXPECT_TRUE(messages->messageTexts().contains("Ya existe este escenario en la grilla"));
         EXPECT_EQ(s.ReportA->record(1)->text(K::AEscenario), "");
+        // Kilograms typed with no reading fill in 100; a row without a
+        // scenario is not stored.
+        ASSERT_TRUE(s.ReportA->applyEdit(lectRow(s, 1), K::AKg, "7.5"));
+        EXPECT_EQ(s.ReportA->record(1)->text(K::ALectura), "100,00");
+        EXPECT_EQ(s.ReportA->record(1)->text(K::AFinal), "7,50");
 
         // Start times.
         messages->clear();
@@ -208,6 +213,7 @@ TEST_F(FrmRodeosTest, AddsAHerdWithItsTrip) {
     EXPECT_EQ(scalar("select count(*) from viajes").toInt(), 1);
     EXPECT_DOUBLE_EQ(scalar("select porc from viajes_descarga where id_corral = '8'").toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(scalar("select kgcab from lectura_comederos where id_cor = '8'").toDouble(), 10.0);
+    EXPECT_EQ(scalar("select count(*) from lectura_comederos where id_cor = '8'").toInt(), 1);
     EXPECT_EQ(scalar("select fecha from viajes").toDate(), QDate::currentDate());
 }
 
