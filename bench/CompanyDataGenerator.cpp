@@ -205,12 +205,49 @@ void fillHerds(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCou
     for (int h = 1; h <= o.herds; ++h, ++n.herdRows) {
         const int corral = o.pens > 0 ? 1 + (h - 1) % o.pens : 0;
         const int actividad = corral > 0 ? 1 + (corral - 1) % actividades : 1 + (h - 1) % actividades;
-        const bool leche = actividad == 1;
+        const bool leche = h <= o.milkedHerds;
         rod.add({QString::number(h), o.categories > 0 ? 1 + (h - 1) % o.categories : 0,
                  QStringLiteral("Rodeo %1").arg(h), leche ? -1 : 0, QString::number(h), leche ? -1 : 0, 40 + h % 80, 0,
                  actividad, corral, h, QString::number(h)});
     }
     rod.flush();
+    tx.commit();
+}
+
+// What hangs on the herd register: mixer operators, leftovers with their
+// herds, and years of milkings (two a day) with a line per milked herd.
+void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    for (int i = 1; i <= o.operators; ++i)
+        conn.execute(QStringLiteral("insert into usuario (nombre, apellido, nick, operario, defa) values (?, ?, ?, -1, 0)"),
+                     {QStringLiteral("Operario"), QString::number(i), QStringLiteral("op%1").arg(i)});
+    Insercion sobrantes(conn, QStringLiteral("insert into sobrantes_x_rodeos (id_sobrante, id_rodeo)"), 2);
+    for (int i = 1; i <= o.leftovers; ++i)
+        for (int k = 0; k < 3 && o.herds > 0; ++k) sobrantes.add({i, QString::number(1 + (i * 3 + k) % o.herds)});
+    sobrantes.flush();
+    Insercion ordenies(conn, QStringLiteral("insert into Produccion_Lactea (Id, Fecha, Usuario, Turno, Total_Cabezas)"), 5);
+    Insercion lineas(conn, QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros)"), 4);
+    const int herdsMilked = std::min(o.milkedHerds, o.herds);
+    const QDate desde = o.lastDay.addYears(-o.milkingYears).addDays(1);
+    // Lines name their milking: the milkings are stored first.
+    qint64 id = 0;
+    for (QDate d = desde; d <= o.lastDay; d = d.addDays(1))
+        for (int t = 0; t < 2; ++t) {
+            ordenies.add({++id, QDateTime(d, QTime()), QStringLiteral("Operario 1"),
+                          t ? QStringLiteral("Tarde") : QStringLiteral("Mañana"), herdsMilked * 80});
+            ++n.milkings;
+        }
+    ordenies.flush();
+    id = 0;
+    for (QDate d = desde; d <= o.lastDay; d = d.addDays(1))
+        for (int t = 0; t < 2; ++t) {
+            ++id;
+            for (int h = 1; h <= herdsMilked; ++h) {
+                lineas.add({id, QString::number(h), 60 + (h + d.day()) % 40, 1500 + h});
+                ++n.milkingLines;
+            }
+        }
+    lineas.flush();
     tx.commit();
 }
 
@@ -407,6 +444,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         lotes.flush();
         tx.commit();
     }
+    fillHerdRegister(conn, o, n);
     return n;
 }
 

@@ -42,6 +42,13 @@ struct CompanyDataOptions {
     int unloadsPerPlannedTrip = 15;  // this many herds
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
+    // What hangs on the herd register: mixer operators, leftovers with their
+    // herds, and two milkings a day over `milkingYears` with a line for each
+    // of the first `milkedHerds` herds (the ones that produce milk).
+    int operators = 5;
+    int leftovers = 10;
+    int milkingYears = 5;
+    int milkedHerds = 30;
 };
 
 // What was generated.
@@ -52,6 +59,7 @@ struct CompanyDataCounts {
     qint64 herdRows = 0, activities = 0, shifts = 0, categories = 0, pens = 0;
     qint64 corrections = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
+    qint64 milkings = 0, milkingLines = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

@@ -3,6 +3,7 @@
 #include "core/db/Connection.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
+#include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::herds {
 
@@ -85,6 +86,8 @@ void numberHerdPriorities(db::Connection& conn) {
                                 {}, db::LockType::ReadOnly);
             for (; !rs->eof(); rs->moveNext()) herds.append({rs->value(0), rs->value(1)});
         }
+        // Reordena_Rodeos works on this connection, inside this transaction.
+        planning::ConexionDeReorden reorden(conn);
         db::Transaction tx(conn);
         if (!sqlite) conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = NULL"));
         qint32 n = 0;

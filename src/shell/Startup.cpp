@@ -23,9 +23,11 @@
 #include "settings/CompanySettings.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/FeedScreens.h"
+#include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/MdiPrincipal.h"
+#include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
 
@@ -163,6 +165,8 @@ QWidget* startUp() {
     registerFeedScreens();
     registerMixerScreens();
     registerCatalogueScreens();
+    registerHerdScreen();
+    planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;

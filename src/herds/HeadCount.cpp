@@ -1,0 +1,101 @@
+#include "herds/HeadCount.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/db/Connection.h"
+#include "core/vb/Format.h"
+#include "herds/BunkReadings.h"
+#include "trips/planning/UnloadOrder.h"
+
+namespace pellavo::herds {
+
+namespace {
+
+bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+QString texto(const QVariant& v) { return nulo(v) ? QString() : v.toString(); }
+
+bool cabeEn32(double v) {
+    return v >= double(std::numeric_limits<qint32>::min()) && v <= double(std::numeric_limits<qint32>::max());
+}
+
+}  // namespace
+
+Entrada leerCabezas(const QString& texto) {
+    const std::optional<double> n = numeroDe(texto);
+    if (!n || *n < 0 || *n != std::floor(*n) || !cabeEn32(*n))
+        return {0, QStringLiteral("Las cabezas deben ser un número entero, cero o mayor")};
+    return {qint32(*n), {}};
+}
+
+Entrada leerPrioridad(const QString& texto) {
+    const std::optional<double> n = numeroDe(texto);
+    if (!n) return {0, QStringLiteral("La prioridad de descarga debe ser un número entero")};
+    const double r = std::nearbyint(*n);  // halves to even
+    if (!cabeEn32(r))
+        return {0, QStringLiteral("La prioridad de descarga debe estar entre -2.147.483.648 y 2.147.483.647")};
+    return {qint32(r), {}};
+}
+
+void grabarCabezas(db::Connection& conn, const QString& idRodeo, qint32 cabezas) {
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {cabezas, idRodeo});
+    });
+}
+
+void grabarPrioridad(db::Connection& conn, const QString& idRodeo, qint32 prioridad) {
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("update rodeos set Prioridad = ? where id = ?"), {prioridad, idRodeo});
+        planning::Reordena_Rodeos(conn, idRodeo, prioridad);
+    });
+}
+
+Sincronizacion sincronizarCabezas(db::Connection& conn) {
+    Sincronizacion s;
+    QVariant idOrdenie, fecha;
+    {
+        auto rs = conn.open(QStringLiteral("select p.Id, p.Fecha from Produccion_Lactea p where exists "
+                                           "(select d.Id from Detalle_Produccion_Lactea d where d.Id = p.Id) "
+                                           "order by p.Fecha desc, p.Id desc"),
+                            {}, db::LockType::ReadOnly);
+        if (rs->eof()) return s;
+        idOrdenie = rs->value(0);
+        fecha = rs->value(1);
+    }
+    s.hayDatos = true;
+    s.fecha = nulo(fecha) ? QString() : CStr(fecha);
+
+    // The heads of the first line of each herd number.
+    QHash<double, qint64> cabezas;
+    {
+        auto rs = conn.open(QStringLiteral("select Rodeo, Cabezas from Detalle_Produccion_Lactea where Id = ?"),
+                            {idOrdenie}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            const double n = Val(texto(rs->value(0)));
+            if (!cabezas.contains(n)) cabezas.insert(n, nulo(rs->value(1)) ? 0 : rs->value(1).toLongLong());
+        }
+    }
+    struct Cambio {
+        QString id;
+        qint64 cabezas;
+    };
+    std::vector<Cambio> cambios;
+    {
+        auto rs = conn.open(QStringLiteral("select id, cabezas, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            const auto it = cabezas.constFind(Val(texto(rs->value(0))));
+            if (it == cabezas.constEnd()) continue;
+            cambios.push_back({texto(rs->value(0)), *it});
+            s.rodeos << texto(rs->value(2)) + QStringLiteral(": ") + QString::number(*it) + QStringLiteral(" Cabezas");
+        }
+    }
+    if (!cambios.empty())
+        db::runTransaction(conn, [&] {
+            for (const Cambio& c : cambios)
+                conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {c.cabezas, c.id});
+        });
+    return s;
+}
+
+}  // namespace pellavo::herds

@@ -1,0 +1,396 @@
+// The herd screen opened from its key and driven headless.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include "core/db/RecordsetBase.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "feeds/ScreenFixture.h"
+#include "herds/FrmRodeos.h"
+#include "shell/HerdScreen.h"
+
+using namespace pellavo;
+using herds::FrmRodeos;
+using Answer = ui::Answer;
+using K = FrmRodeos;
+
+namespace {
+
+class FrmRodeosTest : public test::FeedScreenTest {
+protected:
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        shell::registerHerdScreen();
+        herds::herdScreenHooks().Sincronizar_Produccion = [this](bool quiet) {
+            syncCalls << quiet;
+        };
+        conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) values (1, 'Vacas', 0)");
+        conn().execute("insert into actividad (id, descripcion) values (1, 'Tambo')");
+        conn().execute("insert into corral (id_corral, descripcion, id_actividad) values (1, 'C1', 1)");
+        conn().execute("insert into escenarios (id, descripcion) values (1, 'Normal')");
+        conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
+        conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, 'Engorde', 0, 0, 0)");
+    }
+    void TearDown() override {
+        herds::herdScreenHooks().Sincronizar_Produccion = nullptr;
+        FeedScreenTest::TearDown();
+    }
+    void herd(const QString& id, const QString& name, int heads, int prio, qint64 cat = 1) {
+        conn().execute("insert into rodeos (id, id_cat, descripcion, cabezas, Prioridad, actividad, corral, produce) "
+                       "values (?, ?, ?, ?, ?, 1, 1, 1)",
+                       {id, cat, name, heads, prio});
+    }
+    QVariant scalar(const QString& sql, const db::Params& p = {}) { return conn().scalar(sql, p); }
+
+    // Selects the herd's row as a click does.
+    static void click(FrmRodeos& s, const QString& id) {
+        s.Report->clearSelection();
+        for (int i = 0; i < s.Report->rowCount(); ++i)
+            if (s.Report->row(i).record() && s.Report->row(i).text(K::ColId) == id) {
+                s.Report->row(i).setSelected(true);
+                s.Report_Click();
+                return;
+            }
+        ADD_FAILURE() << "no row for herd " << id.toStdString();
+    }
+    static int rowOf(FrmRodeos& s, const QString& id) {
+        for (int i = 0; i < s.Report->rowCount(); ++i)
+            if (s.Report->row(i).record() && s.Report->row(i).text(K::ColId) == id) return i;
+        return -1;
+    }
+    static int distRow(FrmRodeos& s, int record) {
+        return s.ReportDist->rowOfRecord(s.ReportDist->record(record)).index();
+    }
+    static int lectRow(FrmRodeos& s, int record) { return s.ReportA->rowOfRecord(s.ReportA->record(record)).index(); }
+    static bool enabled(std::initializer_list<QPushButton*> bs) {
+        for (auto* b : bs)
+            if (!b->isEnabled()) return false;
+        return true;
+    }
+
+    QList<bool> syncCalls;
+};
+
+}  // namespace
+
+// Numeric order under the activity; the detail of a click; the button sets;
+// next priority on Agregar and Reutilizar; the milk boxes; cancel.
+TEST_F(FrmRodeosTest, ListsShowsAndOffersTheNextPriority) {
+    herd("10", "Diez", 10, 1);
+    herd("9", "Nueve", 9, 7);
+    herd("100", "Cien", 100, 3, 44);  // its category is gone
+    for (int p = 2; p <= 6; ++p) herd(QString::number(200 + p), "x", 1, p == 3 ? 2 : p);
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        EXPECT_TRUE(s.cmdagregar->isEnabled());
+        EXPECT_FALSE(s.cmdborrar->isEnabled());
+        EXPECT_FALSE(s.Fr->isEnabled());
+        ASSERT_TRUE(s.Report->row(0).isGroupRow());
+        EXPECT_LT(rowOf(s, "9"), rowOf(s, "10"));
+        EXPECT_LT(rowOf(s, "10"), rowOf(s, "100"));
+        EXPECT_EQ(s.Report->row(rowOf(s, "100")).text(K::ColCategoria), "No Categorizado");
+
+        click(s, "9");
+        EXPECT_EQ(s.TxtDes->text(), "Nueve");
+        EXPECT_EQ(s.txtProd->text(), "7");
+        EXPECT_TRUE(s.ChLec->isChecked());
+        EXPECT_TRUE(s.ChEnt->isEnabledTo(s.Fr));
+        EXPECT_TRUE(enabled({s.cmdagregar, s.cmdborrar, s.cmdmodificar, s.CmdReut, s.cmdcancelar, s.CmdImprimir}));
+        EXPECT_FALSE(s.cmdgrabar->isEnabled());
+        // Readings: a herd without any shows the default row of scenario 1.
+        ASSERT_EQ(s.ReportA->recordCount(), 1);
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AEscenario), "Normal");
+        EXPECT_EQ(s.ReportA->record(0)->text(K::ALectura), "100,00");
+
+        s.ChLec->setChecked(false);
+        s.ChLec_Click();
+        EXPECT_FALSE(s.ChEnt->isEnabledTo(s.Fr));
+        EXPECT_FALSE(s.ChEnt->isChecked());
+
+        s.CmdReut_Click();
+        EXPECT_EQ(s.Modo_Edicion, "agregar");
+        EXPECT_EQ(s.TxtId->text(), "");
+        EXPECT_EQ(s.TxtDes->text(), "Nueve");
+        EXPECT_EQ(s.txtProd->text(), "8");
+        EXPECT_TRUE(s.cmdgrabar->isEnabled());
+        EXPECT_FALSE(s.FrHac->isEnabled());
+        s.cmdcancelar_Click();
+        EXPECT_EQ(s.Modo_Edicion, "");
+        EXPECT_TRUE(s.ChLec->isChecked());  // reloaded from the table
+
+        s.cmdagregar_Click();
+        EXPECT_EQ(s.txtProd->text(), "8");
+        EXPECT_EQ(s.Rodeo_Seleccionado, "0");
+        EXPECT_EQ(s.ReportDist->recordCount(), 1);
+        EXPECT_EQ(s.ReportDist->totalRecordCount(), 0);
+    });
+}
+
+// A new herd with its reading and one distribution row: the kilograms, the
+// typed start time and kilograms, the checks, then the save with its trip.
+TEST_F(FrmRodeosTest, AddsAHerdWithItsTrip) {
+    herd("7", "Siete", 10, 1);
+    G().Mensajes_Exito = QStringLiteral("Si");
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        s.cmdagregar_Click();
+        s.Lista_Recetas.recetas = {{10, "Engorde", 50.0}};
+        s.TxtDes->setText("Nuevas");
+        s.TxtCab->setText("50");
+        // 10 kg at 100 %.
+        ASSERT_TRUE(s.ReportA->applyEdit(lectRow(s, 0), K::AKg, "10"));
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AFinal), "10,00");
+        // A second row of the same scenario is refused.
+        s.ReportA_ItemButtonClick(lectRow(s, 0), K::AInsertar);
+        ASSERT_EQ(s.ReportA->recordCount(), 2);
+        messages->pushAnswer(Answer::Ok);
+        s.ReportA->applyEdit(lectRow(s, 1), K::AEscenario, "Normal");
+        EXPECT_TRUE(messages->messageTexts().contains("Ya existe este escenario en la grilla"));
+        EXPECT_EQ(s.ReportA->record(1)->text(K::AEscenario), "");
+        // Kilograms typed with no reading fill in 100; a row without a
+        // scenario is not stored.
+        ASSERT_TRUE(s.ReportA->applyEdit(lectRow(s, 1), K::AKg, "7.5"));
+        EXPECT_EQ(s.ReportA->record(1)->text(K::ALectura), "100,00");
+        EXPECT_EQ(s.ReportA->record(1)->text(K::AFinal), "7,50");
+
+        // Start times.
+        messages->clear();
+        ASSERT_TRUE(s.ReportDist->applyEdit(distRow(s, 0), K::DHora, "45"));
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DHora), "00:45");
+        messages->pushAnswer(Answer::Ok);
+        s.ReportDist->applyEdit(distRow(s, 0), K::DHora, "2400");
+        EXPECT_EQ(messages->messageTexts(), QStringList{"Ingrese una Hora Valida"});
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DHora), "00:00");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DHora, "830");
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DHora), "08:30");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DEscenario, "Normal");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DTurno, "Mañana");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DReceta, "Engorde");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DPorc, "40");
+        // 50 heads x 10 kg at 40 % of a 50 % recipe.
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DKg), "400");
+        ASSERT_EQ(s.ReportDist->totalRecordCount(), 1);
+        EXPECT_EQ(s.ReportDist->totalRecord(0)->text(K::DPorc), "40,00");
+        // Typed kilograms give the share: 125 kg of the 1.000 at 100 %.
+        s.ReportDist->applyEdit(distRow(s, 0), K::DKg, "125");
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DPorc), "12,50");
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DKg), "125");
+
+        // Checks: name, id, category, then a whole-number id that is free.
+        messages->clear();
+        s.TxtId->setText("7");
+        messages->pushAnswer(Answer::Ok);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts(), QStringList{"Seleccione una categoria"});
+        s.Id_Categoria_Elegida = 1;
+        messages->clear();
+        messages->pushAnswer(Answer::Ok);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts(), QStringList{"Ya existe un rodeo con el Id 7"});
+        s.TxtId->setText("1.5");
+        messages->clear();
+        messages->pushAnswer(Answer::Ok);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts(), QStringList{"El Id Rodeo debe ser un número entero"});
+        s.TxtId->setText("8");
+        // No to the question writes nothing.
+        messages->clear();
+        messages->pushAnswer(Answer::No);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(scalar("select count(*) from rodeos").toInt(), 1);
+
+        messages->clear();
+        messages->pushAnswer(Answer::Yes);
+        messages->pushAnswer(Answer::Ok);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts(), (QStringList{"Desea Agregar el Rodeo actual", "El Corral se agregó correctamente"}));
+        EXPECT_EQ(s.Modo_Edicion, "agregar");  // ready for the next herd
+        EXPECT_EQ(s.TxtId->text(), "");
+    });
+    EXPECT_EQ(scalar("select descripcion from rodeos where id = '8'").toString(), "Nuevas");
+    EXPECT_EQ(scalar("select count(*) from viajes").toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar("select porc from viajes_descarga where id_corral = '8'").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(scalar("select kgcab from lectura_comederos where id_cor = '8'").toDouble(), 10.0);
+    EXPECT_EQ(scalar("select count(*) from lectura_comederos where id_cor = '8'").toInt(), 1);
+    EXPECT_EQ(scalar("select fecha from viajes").toDate(), QDate::currentDate());
+}
+
+// Modify with an unchanged id keeps the trip; delete asks and removes.
+TEST_F(FrmRodeosTest, ModifiesAndDeletes) {
+    herd("7", "Siete", 50, 2);
+    herd("8", "Ocho", 50, 3);
+    conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', 1, 10, 100)");
+    conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                   "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
+                   {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), QTime(8, 30))});
+    const qint64 v = conn().lastInsertId();
+    conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (?, '7', 40, 2, -1)",
+                   {v});
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        click(s, "7");
+        s.CmdModificar_Click();
+        EXPECT_EQ(s.Modo_Edicion, "modificar");
+        s.Lista_Recetas.recetas = {{10, "Engorde", 50.0}};
+        s.Calcular_Distribucion();
+        ASSERT_EQ(s.ReportDist->recordCount(), 1);
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DIdVia), QString::number(v));
+        EXPECT_EQ(s.ReportDist->record(0)->text(K::DKg), "400");
+        s.TxtDes->setText("Siete bis");
+        messages->pushAnswer(Answer::Yes);
+        s.CmdGrabar_Click();
+        EXPECT_EQ(s.Modo_Edicion, "");
+        EXPECT_EQ(s.Report->row(rowOf(s, "7")).text(K::ColNombre), "Siete bis");
+
+        click(s, "8");
+        messages->pushAnswer(Answer::No);
+        s.cmdborrar_Click();
+        EXPECT_EQ(scalar("select count(*) from rodeos").toInt(), 2);
+        messages->pushAnswer(Answer::Yes);
+        s.cmdborrar_Click();
+        EXPECT_EQ(rowOf(s, "8"), -1);
+        EXPECT_TRUE(s.cmdborrar->isEnabled());
+    });
+    EXPECT_EQ(scalar("select descripcion from rodeos where id = '7'").toString(), "Siete bis");
+    EXPECT_EQ(scalar("select count(*) from viajes where id = ?", {v}).toInt(), 1);
+    EXPECT_EQ(scalar("select fecha from viajes where id = ?", {v}).toDate(), QDate(2026, 1, 1));
+    EXPECT_EQ(scalar("select count(*) from rodeos where id = '8'").toInt(), 0);
+}
+
+// Heads and priority typed in the list: Enter writes at once, otherwise
+// the question; halves to even with the unloads following; refusals.
+TEST_F(FrmRodeosTest, HeadsAndPriorityEditsInTheList) {
+    herd("7", "Siete", 50, 2);
+    conn().execute("insert into viajes (id, descripcion, turno, receta, orden, escenario, libre) "
+                   "values (1, 'Engorde', 'Mañana', 10, 1, 1, 0)");
+    conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (1, '7', 40, 2, -1)");
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        const int r = rowOf(s, "7");
+        s.Report_KeyDown(Qt::Key_Return);
+        EXPECT_TRUE(s.Report->applyEdit(r, K::ColCabezas, "1200"));
+        EXPECT_TRUE(messages->messageTexts().isEmpty());
+        EXPECT_EQ(scalar("select cabezas from rodeos").toInt(), 1200);
+        EXPECT_EQ(s.Report->row(r).text(K::ColCabezas), "1.200");
+
+        messages->pushAnswer(Answer::No);
+        EXPECT_FALSE(s.Report->applyEdit(r, K::ColCabezas, "5"));
+        EXPECT_EQ(messages->messageTexts(), QStringList{"confirma la accion?"});
+        EXPECT_EQ(scalar("select cabezas from rodeos").toInt(), 1200);
+
+        messages->clear();
+        messages->pushAnswer(Answer::Yes);
+        EXPECT_TRUE(s.Report->applyEdit(r, K::ColPrioridad, "3,5"));
+        EXPECT_EQ(scalar("select Prioridad from rodeos").toInt(), 4);
+        EXPECT_EQ(scalar("select orden from viajes_descarga").toInt(), 4);
+        EXPECT_EQ(s.Report->row(r).text(K::ColPrioridad), "4");
+
+        for (const char* bad : {"-5", "abc"}) {
+            messages->clear();
+            s.Report_KeyDown(Qt::Key_Return);
+            messages->pushAnswer(Answer::Ok);
+            EXPECT_FALSE(s.Report->applyEdit(r, K::ColCabezas, bad)) << bad;
+            EXPECT_EQ(messages->calls().size(), 1) << bad;
+            EXPECT_EQ(s.Report->row(r).text(K::ColCabezas), "1.200") << bad;
+        }
+        s.Report_KeyDown(Qt::Key_Return);
+        messages->pushAnswer(Answer::Ok);
+        EXPECT_FALSE(s.Report->applyEdit(r, K::ColPrioridad, "3000000000"));
+        EXPECT_EQ(scalar("select Prioridad from rodeos").toInt(), 4);
+    });
+}
+
+// The sync calls the milking exchange quietly first; 07 takes the line of 7.
+TEST_F(FrmRodeosTest, HeadCountSyncWithTheExchangeStubbed) {
+    herd("07", "Siete", 50, 1);
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        messages->pushAnswer(Answer::Ok);
+        s.CmdSincro_Click();
+        EXPECT_EQ(syncCalls, QList<bool>{true});
+        EXPECT_EQ(messages->messageTexts(), QStringList{"No hay datos a sincronizar"});
+
+        conn().execute("insert into Produccion_Lactea (Id, Fecha, Usuario, Turno, Total_Cabezas) "
+                       "values (1, ?, 'u', 'M', 0)",
+                       {QDateTime(QDate(2026, 2, 1), QTime())});
+        conn().execute("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros) values (1, '7', 70, 0)");
+        messages->clear();
+        messages->pushAnswer(Answer::Ok);
+        s.CmdSincro_Click();
+        ASSERT_EQ(messages->messageTexts().size(), 1);
+        EXPECT_TRUE(messages->messageTexts()[0].startsWith("Se sincronizaron correctamente con fecha de lectura "));
+        EXPECT_TRUE(messages->messageTexts()[0].contains("Siete: 70 Cabezas"));
+        EXPECT_EQ(s.Report->row(rowOf(s, "07")).text(K::ColCabezas), "70");
+    });
+    EXPECT_EQ(scalar("select cabezas from rodeos").toInt(), 70);
+}
+
+// The herd list and the trips list print to PDF; the trips frame lists;
+// quick restarts of the timer give one tick; "Migrar al web" is not here.
+TEST_F(FrmRodeosTest, PrintsTripsTimerAndMigration) {
+    herd("7", "Siete", 100, 1);
+    conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', 1, 8, 100)");
+    conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                   "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
+                   {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), QTime(8, 30))});
+    const qint64 v = conn().lastInsertId();
+    conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (?, '7', 50, 1, -1)",
+                   {v});
+    const QString pdfHerds = m_dir.file("rodeos.pdf"), pdfTrips = m_dir.file("viajes.pdf");
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        s.vistaPrevia = [&](ui::ReportGrid& g) {
+            EXPECT_TRUE(g.printToPdf(&g == s.Report ? pdfHerds : pdfTrips));
+        };
+        s.CmdImprimir_Click();
+        EXPECT_EQ(s.Report->printHeader(), "Listado de Corrales");
+
+        click(s, "7");
+        s.PushButton1_Click();
+        EXPECT_TRUE(s.FrViajes->isVisible());
+        s.Lista_Recetas.recetas = {{10, "Engorde", 40.0}};
+        s.CmdVerTo_Click();
+        ASSERT_EQ(s.ReportVia->recordCount(), 1);
+        EXPECT_EQ(s.ReportVia->record(0)->text(K::VKg), "1.000");
+        s.CmdImp_Click();
+        EXPECT_EQ(s.ReportVia->printHeader(), "Listado de Viajes");
+
+        const int before = s.T1_Ticks;
+        s.reiniciarT1();
+        s.reiniciarT1();
+        s.reiniciarT1();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 350) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(s.T1_Ticks, before + 1);
+
+        messages->clear();
+        messages->pushAnswer(Answer::Ok);
+        s.CmdMigrar_Click();
+        EXPECT_EQ(messages->messageTexts(), QStringList{"Pantalla no disponible en esta versión"});
+    });
+    EXPECT_GT(QFileInfo(pdfHerds).size(), 0);
+    EXPECT_GT(QFileInfo(pdfTrips).size(), 0);
+}
+
+// With the readings following the recipes, the tick makes a scenario's
+// kg the mean of its rows' recipes: 12 and 8 kg give 10.
+TEST_F(FrmRodeosTest, TickWithReadingsFollowingRecipes) {
+    herd("7", "Siete", 10, 1);
+    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (11, 'Recria', 0, 0, 0)");
+    for (auto [dieta, kg] : {std::pair{10, 7.0}, {10, 5.0}, {11, 8.0}})
+        conn().execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif) "
+                       "values (?, 1, ?, 0, 1, 0, 0, 0)",
+                       {dieta, kg});
+    G().Actualizar_Lectura = true;
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        s.cmdagregar_Click();
+        s.ReportDist->applyEdit(distRow(s, 0), K::DEscenario, "Normal");
+        s.ReportDist->applyEdit(distRow(s, 0), K::DReceta, "Engorde");
+        s.ReportDist_ItemButtonClick(distRow(s, 0), K::DInsertar);
+        s.ReportDist->applyEdit(distRow(s, 1), K::DEscenario, "Normal");
+        s.ReportDist->applyEdit(distRow(s, 1), K::DReceta, "Recria");
+        s.T1_Timer();
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AKg), "10,00");
+        EXPECT_EQ(s.ReportA->record(0)->text(K::AFinal), "10,00");
+    });
+    G().Actualizar_Lectura = false;
+}
