@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "herds/Corrales.h"  // kSinActividad
+
 namespace pellavo::db {
 class Connection;
 }
@@ -18,9 +20,9 @@ namespace pellavo::herds {
 // hold numbers): VAL(x) on the local file, a decimal cast on MySQL.
 QString comoNumero(const db::Connection& conn, const QString& expresion);
 
-// Names shown for a missing category, activity or pen.
+// Names shown for a missing category or pen (the pens editor names a
+// missing activity).
 inline const QString kSinCategoria = QStringLiteral("No Categorizado");
-inline const QString kSinActividad = QStringLiteral("Sin Actividad");
 inline const QString kSinCorral = QStringLiteral("Sin Corral asignado");
 
 // Yes/no as stored: set when -1 or 1.
