@@ -445,6 +445,7 @@ TEST_F(FrmViajesTest, FitsAt1024x768) {
         s.T1_Timer();
         s.resize(1024, 768);
         QCoreApplication::processEvents();
+        EXPECT_EQ(s.size(), QSize(1024, 768));
         const auto dentro = [&](QWidget* w) {
             const QRect r(w->mapTo(&s, QPoint(0, 0)), w->size());
             EXPECT_TRUE(s.rect().contains(r)) << w->objectName().toStdString();
@@ -462,5 +463,13 @@ TEST_F(FrmViajesTest, FitsAt1024x768) {
                                s.CmdSobrantes, s.CmdOp, s.CmdES, s.CmdTur})
             dentro(b);
         if (!dir.isEmpty()) s.grab().save(dir + "/editor.png");
+        // The short layout of a saved trip.
+        s.cmdcancelar_Click();
+        select(s, s.Report->record(0)->text(0));
+        s.CmdModificar_Click();
+        QCoreApplication::processEvents();
+        for (QPushButton* b : {s.cmdgrabar, s.cmdcancelar, s.CmdRecetas, s.CmdOp}) dentro(b);
+        EXPECT_FALSE(s.CmdInsert->isVisible());
+        if (!dir.isEmpty()) s.grab().save(dir + "/modificar.png");
     });
 }

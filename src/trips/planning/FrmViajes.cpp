@@ -90,8 +90,10 @@ FrmViajes::Fila filaDe(TipoFila t) {
     return FrmViajes::Fila::Operario;
 }
 
+// A column never narrower than its caption.
 void columna(ui::ReportGrid* g, int i, const QString& caption, int ancho, bool derecha = false, bool visible = true,
              bool editable = false) {
+    if (visible) ancho = std::max(ancho, g->fontMetrics().horizontalAdvance(caption) + 18);
     auto* c = g->addColumn(i, caption, ancho);
     if (derecha) c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c->setVisible(visible);
@@ -141,10 +143,12 @@ FrmViajes::FrmViajes(QWidget* parent) : QDialog(parent) {
 FrmViajes::~FrmViajes() = default;
 
 void FrmViajes::construirLista() {
-    auto* root = new QHBoxLayout(this);
+    auto* todo = new QVBoxLayout(this);
+    auto* root = new QHBoxLayout;
+    todo->addLayout(root, 1);
     FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
     FrFiltro->setObjectName(QStringLiteral("FrFiltro"));
-    FrFiltro->setFixedWidth(200);
+    FrFiltro->setFixedWidth(190);
     auto* fl = new QVBoxLayout(FrFiltro);
     auto chk = [&](const char* n, const QString& t) {
         auto* c = new QCheckBox(t, FrFiltro);
@@ -237,7 +241,7 @@ void FrmViajes::construirLista() {
     cmdsalir = boton(this, "cmdsalir", "application-exit", QStringLiteral("Salir"));
     barra->addWidget(CmdImprimir, 0, Qt::AlignBottom);
     barra->addWidget(cmdsalir, 0, Qt::AlignBottom);
-    derecha->addLayout(barra);
+    todo->addLayout(barra);
     root->addLayout(derecha, 1);
 
     frFalt = new QGroupBox(QStringLiteral("Distribucion Restante por Escenario"), this);
@@ -314,6 +318,7 @@ void FrmViajes::construirEditor() {
     CmbEscenario->setMinimumWidth(150);
     CmdES = boton(filtros, "CmdES", "list-add", QString());
     CmdES->setToolTip(QStringLiteral("Escenarios"));
+    CmdES->setFixedWidth(32);
     fc->addWidget(new QLabel(QStringLiteral("Fecha:"), filtros));
     fc->addWidget(DT);
     fc->addWidget(new QLabel(QStringLiteral("Escenario:"), filtros));
@@ -331,6 +336,7 @@ void FrmViajes::construirEditor() {
     CmbTurno->setMinimumWidth(110);
     CmdTur = boton(resultado, "CmdTur", "list-add", QString());
     CmdTur->setToolTip(QStringLiteral("Turnos"));
+    CmdTur->setFixedWidth(32);
     TxTtot = new QLineEdit(resultado);
     TxTtot->setObjectName(QStringLiteral("TxTtot"));
     TxTtot->setAlignment(Qt::AlignRight);
@@ -342,9 +348,9 @@ void FrmViajes::construirEditor() {
     fr->addWidget(CmdTur);
     fr->addWidget(new QLabel(QStringLiteral("Kg Totales del viaje:"), resultado));
     fr->addWidget(TxTtot);
-    arriba->addWidget(resultado, 1);
+    arriba->addStretch();
     CmdRest1 = boton(FrViajes, "CmdRest1", "view-statistics", QStringLiteral("Restante"));
-    arriba->addWidget(CmdRest1);
+    arriba->addWidget(CmdRest1, 0, Qt::AlignBottom);
     root->addLayout(arriba);
 
     auto marco = [&](const QString& titulo, ui::ReportGrid*& grilla, const char* nombre, QPushButton*& b,
@@ -366,6 +372,7 @@ void FrmViajes::construirEditor() {
         grilla->setAllowEdit(true);
         grilla->setAllowUserGrouping(false);
         grilla->setShowFooter(true);
+        grilla->setAutoColumnSizing(false);
         l->addWidget(grilla, 1);
         return g;
     };
@@ -392,11 +399,12 @@ void FrmViajes::construirEditor() {
     root->addWidget(FrRegistrar, 1);
 
     auto* pie = new QHBoxLayout;
+    pie->addWidget(resultado);
     pie->addStretch();
     cmdgrabar = boton(FrViajes, "cmdgrabar", "document-save", QStringLiteral("Grabar"));
     cmdcancelar = boton(FrViajes, "cmdcancelar", "dialog-cancel", QStringLiteral("Cancelar"));
-    pie->addWidget(cmdgrabar);
-    pie->addWidget(cmdcancelar);
+    pie->addWidget(cmdgrabar, 0, Qt::AlignBottom);
+    pie->addWidget(cmdcancelar, 0, Qt::AlignBottom);
     root->addLayout(pie);
     FrViajes->hide();
 
@@ -523,8 +531,8 @@ void FrmViajes::Cargar_Viajes_Guardados() {
     columna(Report, ColHora, QStringLiteral("Hora inicio"), 80);
     columna(Report, ColTurno, QStringLiteral("Turno"), 100);
     columna(Report, ColEscenario, QStringLiteral("Escenario"), 100);
-    columna(Report, ColReceta, QStringLiteral("Receta"), 200);
-    columna(Report, ColKg, QStringLiteral("Kg del viaje"), 100, true);
+    columna(Report, ColReceta, QStringLiteral("Receta"), 180);
+    columna(Report, ColKg, QStringLiteral("Kg del viaje"), 130, true);
     columna(Report, ColIdEscenario, QStringLiteral("escenario"), 8, false, false);
     columna(Report, ColIdDieta, QStringLiteral("id_dieta"), 8, false, false);
     columna(Report, ColOrden, QStringLiteral("orden"), 8, false, false);
@@ -823,8 +831,8 @@ void FrmViajes::closeEvent(QCloseEvent* event) {
 void FrmViajes::mostrarEditor(bool alto) {
     FrRegistrar->setVisible(alto);
     CmdInsert->setVisible(alto);
-    const int h = alto ? height() - 20 : std::min(height() - 20, 460);
-    FrViajes->setGeometry(20, 10, width() - 40, h);
+    const int h = alto ? height() : std::min(height(), 540);
+    FrViajes->setGeometry(0, 0, width(), h);
     FrViajes->show();
     FrViajes->raise();
     FrViajes->setFocus();
@@ -859,13 +867,13 @@ void FrmViajes::Cargar_Turnos() {
 void FrmViajes::Cargar_Recetas() {
     ReportR->clearRecords();
     ReportR->clearColumns();
-    columna(ReportR, 0, QStringLiteral("ID"), 50, false, true, true);
-    columna(ReportR, 1, QStringLiteral("Nombre"), 160);
+    columna(ReportR, 0, QStringLiteral("ID"), 45, false, true, true);
+    columna(ReportR, 1, QStringLiteral("Nombre"), 110);
     columna(ReportR, 2, QStringLiteral("Cantidad"), 60, true, false);
     columna(ReportR, 3, QStringLiteral("Calcula KGTC"), 70, true);
     columna(ReportR, 4, QStringLiteral("MS Real"), 60, true);
     columna(ReportR, 5, QStringLiteral("Precio"), 60, true);
-    columna(ReportR, 6, QStringLiteral("Tipo"), 80);
+    columna(ReportR, 6, QStringLiteral("Tipo"), 75);
     columna(ReportR, 7, QStringLiteral("Fijo"), 40, true);
     ReportR->columnByItemIndex(1)->setTreeColumn(true);
     std::function<void(ui::ReportRecord*, const FilaAlimentoReceta&)> hijo = [&](ui::ReportRecord* padre,
@@ -891,8 +899,8 @@ void FrmViajes::Cargar_Rodeo() {
     ReportC->clearRecords();
     ReportC->clearColumns();
     columna(ReportC, 0, QStringLiteral("ID_Rodeo"), 60, false, true, true);
-    columna(ReportC, 1, QStringLiteral("Descripción"), 140);
-    columna(ReportC, 2, QStringLiteral("Cabezas"), 60, true);
+    columna(ReportC, 1, QStringLiteral("Descripción"), 90);
+    columna(ReportC, 2, QStringLiteral("Cabezas"), 55, true);
     columna(ReportC, 3, QStringLiteral("Kg/Cab Final"), 70, true);
     columna(ReportC, 4, QStringLiteral("% Descarga"), 70, true, true, true);
     columna(ReportC, 5, QStringLiteral("total"), 40, true, false, true);
