@@ -92,11 +92,38 @@ std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso)
     }
     if (out.empty()) return out;
     conn.execute(QStringLiteral("update detalle_dieta set no_modif = 0 where no_modif is null"));
-    // Each recipe's dry matter; a recipe that gives none shows 0.
-    for (size_t i = 0; i < out.size(); ++i) {
-        double pct = 0;
-        feeds::Calcular(conn, out[i].id, pct, nominales[i]);
-        out[i].ms = redondeo(pct, 2);
+    // Each recipe's dry matter, over lines and dry matters read once; a
+    // recipe that gives none shows 0. A water line moved to the nominal is
+    // stored (a recipe with two water lines goes the long way, which moves
+    // only the first).
+    {
+        QHash<qint64, std::vector<feeds::LineaDieta>> lineas;
+        {
+            auto rs = conn.open(QStringLiteral("select id_dieta, id_alim, cantidad, porc, orden, ctc, ptc, no_modif "
+                                               "from detalle_dieta"),
+                                {}, db::LockType::ReadOnly);
+            for (; !rs->eof(); rs->moveNext())
+                lineas[rs->value(0).toLongLong()].push_back({rs->value(0).toLongLong(), rs->value(1).toLongLong(),
+                                                            rs->value(2), rs->value(3), rs->value(4), rs->value(5),
+                                                            rs->value(6), rs->value(7)});
+        }
+        const feeds::MsPorAlimento msAlimentos = feeds::leerMsAlimentos(conn);
+        for (size_t i = 0; i < out.size(); ++i) {
+            double pct = 0;
+            std::vector<feeds::LineaDieta>& ls = lineas[out[i].id];
+            const auto aguas = std::count_if(ls.begin(), ls.end(), [](const feeds::LineaDieta& l) {
+                return l.idAlim == feeds::kAgua;
+            });
+            if (aguas > 1) {
+                feeds::Calcular(conn, out[i].id, pct, nominales[i]);
+            } else if (feeds::calcularLineas(ls, msAlimentos, pct, nominales[i], feeds::nombresModulo())) {
+                for (const feeds::LineaDieta& l : ls)
+                    if (l.idAlim == feeds::kAgua)
+                        conn.execute(QStringLiteral("update detalle_dieta set ctc = ? where id_dieta = ? and id_alim = ?"),
+                                     {l.ctc, out[i].id, feeds::kAgua});
+            }
+            out[i].ms = redondeo(pct, 2);
+        }
     }
     const recipes::BuscadorReceta buscador = recipes::BuscadorReceta::leer(conn);
     const PreciosAlimentos precios = PreciosAlimentos::leer(conn);
