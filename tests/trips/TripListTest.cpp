@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "feeds/FeedsDb.h"
 #include "trips/planning/TripList.h"
+#include "trips/planning/TripPrices.h"
 
 using namespace pellavo;
 using namespace pellavo::planning;
@@ -161,3 +162,53 @@ TEST_P(TripList, FiltersAreBoundAndCancelStopsAfterATrip) {
 }
 
 PELLAVO_BOTH_ENGINES(TripList);
+
+// What the editor reads: lines worked out as the recipe grid shows them,
+// concentrates expanded once along a path, herds in numeric order, readings
+// by the herd's text.
+TEST_P(TripList, EditorInputsReadOnce) {
+    feed(20, "Premezcla", 0.88, true);
+    comp(20, 11, 1, 1);  // a concentrate holding one that holds it back
+    comp(11, 20, 1, 2);
+    recipe(2, "Calcula", true, 0);
+    line(2, 10, 8.8, 0.0, 1);
+    line(2, 1, 0, 5.0, 2);  // water keeps its stored amount
+    line(2, 20, 1, 0.0, 3);
+    conn().execute("update alimentos set ms = 0.88 where id = 10");
+    conn().execute("update detalle_dieta set no_modif = null where id_dieta = 2 and id_alim = 1");
+    planning::AvisoPrecios aviso;
+    const auto recetas = leerRecetas(conn(), &aviso);
+    ASSERT_EQ(recetas.size(), 2u);
+    const RecetaEditor& r = recetas[0];
+    EXPECT_EQ(r.descripcion, "Calcula");
+    EXPECT_TRUE(r.calcula);
+    ASSERT_EQ(r.lineas.size(), 3u);
+    EXPECT_DOUBLE_EQ(*r.lineas[0].kgTc, 10);  // 8.8 ÷ 0.88
+    EXPECT_DOUBLE_EQ(*r.lineas[1].kgTc, 5);
+    EXPECT_EQ(r.lineas[1].nombre, "Agua");
+    EXPECT_EQ(r.lineas[2].tipo, kConcentrado);
+    ASSERT_EQ(r.lineas[2].componentes.size(), 1u);
+    const FilaAlimentoReceta& nucleo = r.lineas[2].componentes[0];
+    EXPECT_EQ(nucleo.nombre, "Nucleo");
+    ASSERT_EQ(nucleo.componentes.size(), 2u);  // Soja, and Premezcla not expanded again
+    EXPECT_TRUE(nucleo.componentes[1].componentes.empty());
+    EXPECT_EQ(scalar("select count(*) from detalle_dieta where no_modif is null").toInt(), 0);
+    EXPECT_EQ(recetas[1].fijos, 1);
+    EXPECT_FALSE(aviso.hayFallos());
+    EXPECT_EQ(Buscar_Ali(conn(), 999), "No Existe");
+
+    herd("07", "Siete bis", 10, 30, 50);
+    herd("A12", "Letras", 10, 20, 50);
+    herd("9", "Terneros", 150, 12, 95);
+    const auto rodeos = leerRodeos(conn());
+    QStringList ids;
+    for (const auto& h : rodeos) ids << h.id;
+    EXPECT_EQ(ids, (QStringList{"A12", "7", "07", "8", "9"}));
+    const Lecturas l = Lecturas::leer(conn());
+    EXPECT_EQ(l.Buscar_Kg_Cab("7", 1), "10,00");
+    EXPECT_EQ(l.Buscar_Kg_Cab("07", 1), "15,00");
+    EXPECT_EQ(l.Buscar_Kg_Cab("7", 2), "¿Escenario?");
+    const KgRodeo k = kgDeRodeo(l, rodeos.back(), 1);
+    EXPECT_EQ(k.kgCab, "11,40");
+    EXPECT_EQ(k.total, 1710);
+}

@@ -516,9 +516,9 @@ void FrmViajes::CmdCancela_Click() {
     CmdCancela->hide();
 }
 
-void FrmViajes::cargarEntradas() {
+void FrmViajes::cargarEntradas(bool componentes) {
     AvisoPrecios aviso;
-    m_entradas = EntradasViajes::leer(conn(), &aviso);
+    m_entradas = EntradasViajes::leer(conn(), &aviso, componentes);
     if (auto m = aviso.tomar()) ui::showError(*m, this);
 }
 
@@ -561,7 +561,7 @@ void FrmViajes::Cargar_Viajes_Guardados() {
         CmdCancela->hide();
     });
     try {
-        cargarEntradas();
+        cargarEntradas(false);
         int n = 0;
         m_listado = cargarViajes(conn(), m_entradas, f, [&] {
             FrEspere->setValue(++n);

@@ -177,7 +177,7 @@ protected:
 private:
     void construirLista();
     void construirEditor();
-    void cargarEntradas();
+    void cargarEntradas(bool componentes = true);
     void Cargar_Recetas();
     void Cargar_Rodeo();
     void Cargar_Sobrantes();

@@ -31,6 +31,7 @@ struct Contexto {
     const recipes::BuscadorReceta& feeds;
     const PreciosAlimentos& precios;
     AvisoPrecios* aviso;
+    bool componentes;
 };
 
 // Insertar_Alim: one feed row; a concentrate's components beneath it, each
@@ -54,7 +55,7 @@ FilaAlimentoReceta insertarAlim(const Contexto& c, qint64 id, const QVariant& ca
                                  NumberTitle::ErrorColon, e.number());
         return f;
     }
-    if (tipo == kConcentrado && !camino.contains(id)) {
+    if (c.componentes && tipo == kConcentrado && !camino.contains(id)) {
         camino.insert(id);
         for (const auto& k : c.feeds.composicion(id)) {
             const QString t = nulo(k.concentrado) || !CBool(k.concentrado) ? kAlimento : kConcentrado;
@@ -74,7 +75,7 @@ std::vector<Entrada> leerTurnos(db::Connection& conn) {
     return entradas(conn, QStringLiteral("select id, descripcion from turnos"));
 }
 
-std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso) {
+std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso, bool componentes) {
     std::vector<RecetaEditor> out;
     std::vector<double> nominales;
     {
@@ -91,7 +92,9 @@ std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso)
         }
     }
     if (out.empty()) return out;
-    conn.execute(QStringLiteral("update detalle_dieta set no_modif = 0 where no_modif is null"));
+    // Lines without a fixed mark get 0, written only when there are some.
+    if (conn.scalar(QStringLiteral("select count(*) from detalle_dieta where no_modif is null")).toLongLong() > 0)
+        conn.execute(QStringLiteral("update detalle_dieta set no_modif = 0 where no_modif is null"));
     // Each recipe's dry matter, over lines and dry matters read once; a
     // recipe that gives none shows 0. A water line moved to the nominal is
     // stored (a recipe with two water lines goes the long way, which moves
@@ -127,7 +130,7 @@ std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso)
     }
     const recipes::BuscadorReceta buscador = recipes::BuscadorReceta::leer(conn);
     const PreciosAlimentos precios = PreciosAlimentos::leer(conn);
-    const Contexto c{buscador, precios, aviso};
+    const Contexto c{buscador, precios, aviso, componentes};
     QHash<qint64, size_t> donde;
     for (size_t i = 0; i < out.size(); ++i) donde.insert(out[i].id, i);
     auto rs = conn.open(QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.ctc, a.concentrado, d.no_modif "

@@ -72,7 +72,9 @@ struct RecetaEditor {
 // the water line of a recipe with a nominal dry matter is moved to meet it
 // (the lines read carry the new amount). The recipe calculation reports its
 // own failures; a price look-up that fails leaves its report in `aviso`.
-std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso = nullptr);
+// Without `componentes` the concentrates' components are left out (the list
+// needs the recipe's own lines only).
+std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso = nullptr, bool componentes = true);
 
 // ----------------------------------------------------------------- herds
 

@@ -79,10 +79,10 @@ QString opt(const std::optional<double>& v, bool entero) {
 
 }  // namespace
 
-EntradasViajes EntradasViajes::leer(db::Connection& conn, AvisoPrecios* aviso) {
+EntradasViajes EntradasViajes::leer(db::Connection& conn, AvisoPrecios* aviso, bool componentes) {
     EntradasViajes e;
     e.escenarios = leerEscenarios(conn);
-    e.recetas = leerRecetas(conn, aviso);
+    e.recetas = leerRecetas(conn, aviso, componentes);
     e.rodeos = leerRodeos(conn);
     e.lecturas = Lecturas::leer(conn);
     e.operarios = leerOperarios(conn);

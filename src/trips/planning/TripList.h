@@ -25,7 +25,7 @@ struct EntradasViajes {
     std::vector<SobranteEditor> sobrantes;
     std::vector<OperarioEditor> operarios;
 
-    static EntradasViajes leer(db::Connection& conn, AvisoPrecios* aviso = nullptr);
+    static EntradasViajes leer(db::Connection& conn, AvisoPrecios* aviso = nullptr, bool componentes = true);
     const RecetaEditor* receta(qint64 id) const;
     QString escenario(qint64 id) const;  // its name, "ELIMINADA" when it is gone
 };
