@@ -26,6 +26,7 @@
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
 #include "shell/CatalogueScreens.h"
+#include "shell/TripScreens.h"
 #include "shell/MdiPrincipal.h"
 #include "trips/planning/UnloadOrder.h"
 
@@ -166,6 +167,7 @@ QWidget* startUp() {
     registerMixerScreens();
     registerCatalogueScreens();
     registerHerdScreen();
+    registerTripScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

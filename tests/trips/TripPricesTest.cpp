@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "feeds/FeedsDb.h"
+#include "trips/planning/TripPrices.h"
+
+using namespace pellavo;
+using namespace pellavo::planning;
+
+namespace {
+
+class TripPrices : public test::FeedsDbTest {
+protected:
+    void SetUp() override {
+        FeedsDbTest::SetUp();
+        for (const char* t : {"viajes_descarga", "viajes", "sobrantes_x_rodeos"})
+            conn().execute(QStringLiteral("delete from ") + t);
+    }
+    void price(qint64 id, const QVariant& precio, bool vigente = true, int day = 1) {
+        conn().execute(QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente) "
+                                      "values (?, ?, 3, ?, ?)"),
+                       {id, QDateTime(QDate(2024, 1, day), QTime()), precio, vigente ? -1 : 0});
+    }
+    void trip(qint64 id, qint64 receta, qint64 escenario, const QString& rodeo) {
+        conn().execute(QStringLiteral("insert into viajes (id, descripcion, receta, escenario) values (?, 'R', ?, ?)"),
+                       {id, receta, escenario});
+        conn().execute(QStringLiteral("insert into viajes_descarga (id_via, id_corral, porc, orden) values (?, ?, 100, 1)"),
+                       {id, rodeo});
+    }
+};
+
+}  // namespace
+
+TEST_P(TripPrices, CurrentPriceAndComposedCost) {
+    feed(10, "Maiz", 0.88);
+    feed(11, "Soja", 0.9);
+    feed(20, "Nucleo", 0.9, true, false, 10.0);
+    feed(21, "Sin componentes", 0.9, true, false, 10.0);
+    feed(22, "Redondeo", 0.9, true);
+    price(10, 10.0);
+    price(10, 99.0, false, 2);  // not current
+    price(11, 20.0);
+    price(21, 7.777);
+    comp(20, 10, 60, 1);
+    comp(20, 11, 40, 2);
+    comp(22, 10, 1, 1);
+    comp(22, 11, 2, 2);
+
+    AvisoPrecios aviso;
+    EXPECT_DOUBLE_EQ(Buscar_Precio(conn(), 10, &aviso), 10);
+    EXPECT_DOUBLE_EQ(Buscar_Precio(conn(), 99, &aviso), 0);
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 20, &aviso), 15.4);     // (600 + 800) / 100 + 10 %
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 21, &aviso), 7.777);    // own price, no added percentage
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 22, &aviso), 16.667);   // 50 / 3 to three decimals
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 10, &aviso), 10);       // a plain feed: its price
+    EXPECT_FALSE(aviso.hayFallos());
+
+    // The read-once prices answer alike.
+    const PreciosAlimentos p = PreciosAlimentos::leer(conn());
+    for (const qint64 id : {10, 11, 20, 21, 22, 99})
+        EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(id, &aviso), Buscar_Precio_C(conn(), id, &aviso)) << id;
+}
+
+// A failed look-up gives 0 and one report, never the previous feed's price.
+TEST_P(TripPrices, AFailedLookUpGivesZeroAndOneReport) {
+    feed(10, "Maiz", 0.88);
+    feed(30, "Cero", 0.9, true);
+    feed(31, "Vacio", 0.9, true);
+    price(10, 10.0);
+    comp(30, 10, 0, 1);  // proportions add up to 0
+    comp(31, 10, 5, 1);
+    conn().execute("update detalle_concentrado set prop = null where id_con = 31");
+
+    AvisoPrecios aviso;
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 10, &aviso), 10);
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 30, &aviso), 0);
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 31, &aviso), 0);
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 77, &aviso), 0);  // no such feed
+    EXPECT_EQ(aviso.fallos(), 3);
+    const auto m = aviso.tomar();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->text.startsWith("Error 6 (")) << m->text.toStdString();
+    EXPECT_TRUE(m->text.endsWith(") en procedimiento Buscar_Precio_C de Formulario FrmViajes"));
+    EXPECT_EQ(m->title, " Error FrmViajes");
+    EXPECT_FALSE(aviso.tomar());  // shown once
+
+    const PreciosAlimentos p = PreciosAlimentos::leer(conn());
+    AvisoPrecios otro;
+    EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(30, &otro), 0);
+    EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(77, &otro), 0);
+    EXPECT_EQ(otro.fallos(), 2);
+}
+
+TEST_P(TripPrices, LeftoverPriceFromTheFirstScenarioOneTripOfItsFirstHerd) {
+    feed(10, "Maiz", 0.88);
+    feed(11, "Soja", 0.9);
+    feed(20, "Nucleo", 0.9, true);
+    feed(40, "Sobrante", 0.3);
+    price(10, 10.0);
+    price(11, 30.0);
+    price(20, 5.0);
+    recipe(1, "Vacas", false, 0);
+    line(1, 10, 1, 3.0, 1);
+    line(1, 20, 1, 1.0, 2);
+    recipe(2, "Toros", false, 0);
+    line(2, 11, 1, 1.0, 1);
+
+    AvisoPrecios aviso;
+    EXPECT_DOUBLE_EQ(Buscar_Precio_Sobrante(conn(), 40, &aviso), 0);  // no herd
+    conn().execute("insert into sobrantes_x_rodeos values (40, '7')");
+    EXPECT_DOUBLE_EQ(Buscar_Precio_Sobrante(conn(), 40, &aviso), 0);  // no trip
+    trip(6, 2, 2, "7");  // another scenario
+    trip(5, 1, 1, "7");
+    trip(9, 2, 1, "7");  // a later trip
+    // (3 × 10 + 1 × 5) / 4
+    EXPECT_DOUBLE_EQ(Buscar_Precio_Sobrante(conn(), 40, &aviso), 8.75);
+    EXPECT_FALSE(aviso.hayFallos());
+}
+
+TEST_P(TripPrices, LatestMilkPrice) {
+    AvisoPrecios aviso;
+    EXPECT_FALSE(Precio_Leche(conn(), &aviso));
+    conn().execute("insert into Precio_Leche values (?, 0.3)", {QDate(2024, 1, 1)});
+    conn().execute("insert into Precio_Leche values (?, 0.35)", {QDate(2024, 2, 1)});
+    EXPECT_DOUBLE_EQ(*Precio_Leche(conn(), &aviso), 0.35);
+    EXPECT_FALSE(aviso.hayFallos());
+}
+
+PELLAVO_BOTH_ENGINES(TripPrices);
