@@ -167,7 +167,17 @@ void rebuildSqliteTable(Connection& conn, const Table& t, const Column* appended
         conn.execute("CREATE TABLE " + tmp + " (" + defs.join(QLatin1String(", ")) + ')');
         conn.execute("INSERT INTO " + tmp + " (" + colList + ") SELECT " + colList + " FROM " + name);
         conn.execute("DROP TABLE " + name);
-        conn.execute("ALTER TABLE " + tmp + " RENAME TO " + name);
+        // The new table takes the old one's name as it is: triggers and views
+        // that name the table keep naming it, and the check of the whole
+        // schema that a rename makes would fail on them meanwhile.
+        conn.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        try {
+            conn.execute("ALTER TABLE " + tmp + " RENAME TO " + name);
+        } catch (...) {
+            conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+            throw;
+        }
+        conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
         for (const QString& sql : extras) conn.execute(sql);
         tx.commit();
     } catch (...) {
