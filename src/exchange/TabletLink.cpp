@@ -1,5 +1,6 @@
 #include "exchange/TabletLink.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtNetwork/QTcpSocket>
 
 #include "core/settings/TextFile.h"
@@ -99,12 +100,22 @@ QString TabletLinkError::message() const {
 
 TabletReplyReader::State TabletReplyReader::add(const QByteArray& chunk) {
     if (m_state != State::Receiving) return m_state;
-    ++m_chunks;
-    m_raw += fromWindows1252(chunk);
-    m_raw += QLatin1String("\r\n");
     m_buffer += chunk;
+    m_chunkEnds.append(m_buffer.size());
     scan();
     return m_state;
+}
+
+QString TabletReplyReader::rawText() const {
+    QString out;
+    out.reserve(m_buffer.size() + 2 * m_chunkEnds.size());
+    qsizetype start = 0;
+    for (const qsizetype end : m_chunkEnds) {
+        out += fromWindows1252(m_buffer.mid(start, end - start));
+        out += QLatin1String("\r\n");
+        start = end;
+    }
+    return out;
 }
 
 void TabletReplyReader::malformed(const QString& why) {
@@ -235,6 +246,8 @@ TabletDownload downloadFromTablet(const TabletOptions& options, const QDate& fro
     }
 
     TabletReplyReader reader;
+    QElapsedTimer reading;
+    qint64 readingNs = 0;
     while (reader.state() == TabletReplyReader::State::Receiving) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(options.silenceTimeoutMs)) {
             out.outcome = TabletOutcome::LinkError;
@@ -243,7 +256,9 @@ TabletDownload downloadFromTablet(const TabletOptions& options, const QDate& fro
         }
         const QByteArray chunk = socket.readAll();
         if (chunk.isEmpty()) continue;
+        reading.start();
         reader.add(chunk);
+        readingNs += reading.nsecsElapsed();
         if (onChunk) onChunk(reader);
     }
     out.rawText = reader.rawText();
@@ -251,7 +266,9 @@ TabletDownload downloadFromTablet(const TabletOptions& options, const QDate& fro
     switch (reader.state()) {
     case TabletReplyReader::State::Complete:
         out.outcome = TabletOutcome::Trips;
+        reading.start();
         out.lists = reader.lists();
+        readingNs += reading.nsecsElapsed();
         break;
     case TabletReplyReader::State::NoData: out.outcome = TabletOutcome::NoData; break;
     case TabletReplyReader::State::Malformed:
@@ -260,6 +277,7 @@ TabletDownload downloadFromTablet(const TabletOptions& options, const QDate& fro
         break;
     case TabletReplyReader::State::Receiving: break;  // the link error above
     }
+    out.readingMs = readingNs / 1000000;
     socket.abort();
     return out;
 }

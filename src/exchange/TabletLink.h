@@ -70,9 +70,9 @@ public:
     State state() const { return m_state; }
     QString error() const { return m_error; }
     const QByteArray& bytes() const { return m_buffer; }
-    qsizetype chunkCount() const { return m_chunks; }
+    qsizetype chunkCount() const { return m_chunkEnds.size(); }
     // Every chunk decoded, each followed by CR LF: what the raw panel shows.
-    const QString& rawText() const { return m_raw; }
+    QString rawText() const;
     // Lists closed so far (0 to 3).
     int listsClosed() const { return m_closed; }
     // After Complete: the three lists parsed.
@@ -83,8 +83,7 @@ private:
     void malformed(const QString& why);
 
     QByteArray m_buffer;
-    QString m_raw;
-    qsizetype m_chunks = 0;
+    QList<qsizetype> m_chunkEnds;
     State m_state = State::Receiving;
     QString m_error;
     // Scanner position and state, kept between chunks.
@@ -135,6 +134,7 @@ struct TabletDownload {
     QString request;             // the request text sent
     QString rawText;             // every chunk + CR LF
     qsizetype bytes = 0;         // bytes received
+    qint64 readingMs = 0;        // time spent reading the reply (framing and lists), waits apart
 };
 
 // Connects, sends the request and reads until the reply is complete ('fin'
