@@ -19,7 +19,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 // One list's bytes ("[" ... "]") parsed as a JSON array of objects into
 // out, object by object: the objects before a fault are kept, the faulty
 // one is not.
-QString parseList(const QByteArray& bytes, int which, QList<JsonValue>& out) {
+QString parseList(QByteArrayView bytes, int which, QList<JsonValue>& out) {
     const QString text = fromWindows1252(bytes);
     const QStringView all(text);
     const QString name = QString::fromLatin1(kListNames[which]);
@@ -111,7 +111,7 @@ QString TabletReplyReader::rawText() const {
     out.reserve(m_buffer.size() + 2 * m_chunkEnds.size());
     qsizetype start = 0;
     for (const qsizetype end : m_chunkEnds) {
-        out += fromWindows1252(m_buffer.mid(start, end - start));
+        out += fromWindows1252(QByteArrayView(m_buffer).sliced(start, end - start));
         out += QLatin1String("\r\n");
         start = end;
     }
@@ -200,7 +200,8 @@ TabletLists TabletReplyReader::lists() const {
     TabletLists out;
     QList<JsonValue>* target[3] = {&out.trips, &out.loads, &out.unloads};
     for (int i = 0; i < m_closed && out.error.isEmpty(); ++i)
-        out.error = parseList(m_buffer.mid(m_listStart[i], m_listEnd[i] - m_listStart[i]), i, *target[i]);
+        out.error = parseList(QByteArrayView(m_buffer).sliced(m_listStart[i], m_listEnd[i] - m_listStart[i]), i,
+                              *target[i]);
     if (out.error.isEmpty() && m_closed < 3)
         out.error = QStringLiteral("La respuesta de la tableta tiene %1 de las tres listas").arg(m_closed);
     return out;

@@ -19,7 +19,7 @@ constexpr char16_t kCp1252High[32] = {
 
 }  // namespace
 
-QString fromWindows1252(const QByteArray& bytes) {
+QString fromWindows1252(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char c : bytes) {
