@@ -154,20 +154,23 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
                      QStringLiteral("insert into viajes (id, descripcion, fecha, hora, turno, receta, orden, escenario, "
                                     "libre)"),
                      9);
-    Insercion descargas(conn, QStringLiteral("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa)"), 5);
-    for (int t = 0; t < o.plannedTrips && o.recipes > 0; ++t) {
+    const int trips = o.recipes > 0 ? o.plannedTrips : 0;
+    for (int t = 0; t < trips; ++t) {
         const qint64 receta = 1 + t % std::min(20, o.recipes);
         viajes.add({t + 1, QStringLiteral("Receta %1").arg(receta, 3, 10, QLatin1Char('0')), o.lastDay,
                     QDateTime(o.lastDay, QTime(5 + t % 12, 0)), QStringLiteral("Mañana"), receta, t,
                     1 + t % std::max(1, o.scenarios), 0});
+        ++n.plannedTrips;
+    }
+    // Unloads name their trip: the trips are stored first.
+    viajes.flush();
+    Insercion descargas(conn, QStringLiteral("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa)"), 5);
+    for (int t = 0; t < trips; ++t)
         for (int k = 0; k < o.unloadsPerPlannedTrip && o.herds > 0; ++k) {
             descargas.add({t + 1, QString::number(1 + (t * o.unloadsPerPlannedTrip + k) % o.herds),
                            100.0 / o.unloadsPerPlannedTrip, k + 1, -1});
             ++n.plannedUnloads;
         }
-        ++n.plannedTrips;
-    }
-    viajes.flush();
     descargas.flush();
     tx.commit();
 }

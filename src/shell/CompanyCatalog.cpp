@@ -7,6 +7,7 @@
 #include "feeds/FeedsTables.h"
 #include "feeds/PriceSheetTables.h"
 #include "herds/HerdsTables.h"
+#include "milk/MilkTables.h"
 #include "recipes/RecipesTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
@@ -26,6 +27,7 @@ void declareCompanyTables(schema::Catalog& catalog) {
     recipes::declareRecipesTables(catalog);
     herds::declareHerdsTables(catalog);
     planning::declarePlanningTables(catalog);
+    milk::declareMilkTables(catalog);
     exchange::declareExchangeTables(catalog);
     audit::declareAuditTables(catalog);
     dispatch::declareDispatchTables(catalog);

@@ -84,6 +84,12 @@ Table& Table::relation(const QString& n, const QStringList& cols, const QString&
     return *this;
 }
 
+Table& Table::dropOrphans() {
+    if (foreignKeys.empty()) raise(err::InvalidProcedureCall, "Tabla " + name + " sin relaciones");
+    foreignKeys.back().dropOrphans = true;
+    return *this;
+}
+
 Table& Table::index(const QStringList& cols, const QString& n, bool unique) {
     indexes.push_back({n.isEmpty() ? name + "_" + cols.value(0) : n, cols, unique});
     return *this;

@@ -67,6 +67,10 @@ struct ForeignKey {
     QString refTable;
     QStringList refColumns;
     bool cascade = true;  // ON UPDATE CASCADE ON DELETE CASCADE
+    // When the upgrade adds the relation to a table that already exists, it
+    // first deletes the rows whose reference finds no row (a table's relation
+    // to itself keeps them).
+    bool dropOrphans = false;
 };
 
 struct Index {
@@ -110,6 +114,8 @@ struct Table {
     Table& fixup(Action action);
     Table& relation(const QString& name, const QStringList& columns, const QString& refTable,
                     const QStringList& refColumns, bool cascade = true);
+    // The last relation added drops orphan rows when the upgrade adds it.
+    Table& dropOrphans();
     // Index named "<table>_<first column>" unless a name is given.
     Table& index(const QStringList& columns, const QString& name = {}, bool unique = false);
     Table& seed(const QVariantList& values);

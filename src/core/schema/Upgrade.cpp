@@ -265,6 +265,7 @@ private:
         bool rebuild = false;
         for (const ForeignKey& fk : t.foreignKeys) {
             if (!m_conn.tableExists(fk.refTable) || relationExists(m_conn, t, fk)) continue;
+            if (fk.dropOrphans) dropOrphanRows(t, fk);
             if (m_conn.engine() == Engine::Sqlite) {
                 rebuild = true;
                 continue;
@@ -279,6 +280,18 @@ private:
             m_conn.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
         }
         if (rebuild) rebuildSqliteTable(m_conn, t, nullptr);
+    }
+
+    // Rows whose reference finds nothing (a Null one included).
+    void dropOrphanRows(const Table& t, const ForeignKey& fk) {
+        if (fk.refTable.compare(t.name, Qt::CaseInsensitive) == 0) return;
+        const Engine e = m_conn.engine();
+        const QString child = quoteName(t.name, e), parent = quoteName(fk.refTable, e);
+        QStringList match;
+        for (qsizetype i = 0; i < fk.columns.size() && i < fk.refColumns.size(); ++i)
+            match << parent + '.' + quoteName(fk.refColumns[i], e) + " = " + child + '.' + quoteName(fk.columns[i], e);
+        m_conn.execute("DELETE FROM " + child + " WHERE NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " +
+                       match.join(QLatin1String(" AND ")) + ')');
     }
 
     void ensureIndexes(const Table& t) {
@@ -357,7 +370,7 @@ UpgradeHooks& upgradeHooks() {
 }
 
 namespace hooks {
-void Reordena_Rodeos(const QString& herdId, qint16 priority) {
+void Reordena_Rodeos(const QString& herdId, qint32 priority) {
     if (upgradeHooks().Reordena_Rodeos) upgradeHooks().Reordena_Rodeos(herdId, priority);
 }
 void Completar_Kg_Prescriptos() {

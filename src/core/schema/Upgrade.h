@@ -14,7 +14,8 @@
 // triggers recreated), with foreign keys switched off while it runs.
 // Relations added to existing tables do not check the rows already stored
 // (MySQL: FOREIGN_KEY_CHECKS off while the constraint is added), so old
-// orphan rows never block an upgrade; new writes are checked.
+// orphan rows never block an upgrade; new writes are checked. A relation
+// declared with dropOrphans first deletes those rows.
 #pragma once
 #include <QtCore/QString>
 #include <functional>
@@ -51,14 +52,14 @@ void createBaseTable(db::Connection& conn, const Catalog& catalog, const Table& 
 // Procedures of later subsystems that some upgrade steps call; each is a
 // no-op until its owner registers it.
 struct UpgradeHooks {
-    std::function<void(const QString& herdId, qint16 priority)> Reordena_Rodeos;
+    std::function<void(const QString& herdId, qint32 priority)> Reordena_Rodeos;
     std::function<void()> Completar_Kg_Prescriptos;
     std::function<void(qint32 id, qint32 idPrg, qint32 idPres)> Cargar_Descarga_Viaje;
 };
 UpgradeHooks& upgradeHooks();
 
 namespace hooks {
-void Reordena_Rodeos(const QString& herdId, qint16 priority);
+void Reordena_Rodeos(const QString& herdId, qint32 priority);
 void Completar_Kg_Prescriptos();
 void Cargar_Descarga_Viaje(qint32 id, qint32 idPrg, qint32 idPres);
 }  // namespace hooks

@@ -1,5 +1,5 @@
-// Planned trips and their unloads, owned by trip planning; the recipe save
-// reads them to find the pens fed each recipe.
+// Tables owned by trip planning: the planned trips with their unloads,
+// leftovers and operators, and the herds that produce each leftover.
 #pragma once
 
 namespace pellavo::schema {

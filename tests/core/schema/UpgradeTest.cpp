@@ -208,7 +208,7 @@ TEST_P(SchemaUpgrade, StepsRunInOrderAndHooksAreNoOpsUntilRegistered) {
     EXPECT_EQ(order, (QStringList{"antes", "Padre", "despues"}));
 
     QStringList calls;
-    upgradeHooks().Reordena_Rodeos = [&](const QString& id, qint16 p) { calls << id + "=" + QString::number(p); };
+    upgradeHooks().Reordena_Rodeos = [&](const QString& id, qint32 p) { calls << id + "=" + QString::number(p); };
     Comprobar_Tablas(conn(), c, true);
     upgradeHooks().Reordena_Rodeos = nullptr;
     EXPECT_EQ(calls, QStringList{"7=2"});
