@@ -24,6 +24,7 @@
 #include "shell/CompanyCatalog.h"
 #include "shell/FeedScreens.h"
 #include "shell/MixerScreens.h"
+#include "shell/ExchangeScreens.h"
 #include "shell/MdiPrincipal.h"
 
 namespace pellavo::shell {
@@ -161,6 +162,7 @@ QWidget* startUp() {
     installLoginHooks();
     registerFeedScreens();
     registerMixerScreens();
+    registerExchangeScreens();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;
