@@ -8,6 +8,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -153,12 +154,18 @@ FrmSucesos::FrmSucesos(QWidget* parent) : QDialog(parent) {
     FrEspere->hide();
 
     // The raw text received from a tablet (F5 on the download button).
-    FrMuestra = new QGroupBox(QStringLiteral("Recibiendo datos"), this);
+    FrMuestra = new QFrame(this);
     FrMuestra->setObjectName(QStringLiteral("FrMuestra"));
+    FrMuestra->setFrameShape(QFrame::Box);
+    FrMuestra->setFrameShadow(QFrame::Raised);
+    FrMuestra->setLineWidth(1);
     FrMuestra->setAutoFillBackground(true);
     FrMuestra->setFocusPolicy(Qt::StrongFocus);
     auto* ml = new QVBoxLayout(FrMuestra);
     auto* mtop = new QHBoxLayout;
+    auto* titulo = new QLabel(QStringLiteral("Recibiendo datos"), FrMuestra);
+    titulo->setFont(negrita);
+    mtop->addWidget(titulo);
     mtop->addStretch();
     PushButton2 = new QPushButton(icono("window-close"), QString(), FrMuestra);
     PushButton2->setObjectName(QStringLiteral("PushButton2"));
@@ -214,11 +221,22 @@ bool FrmSucesos::eventFilter(QObject* watched, QEvent* event) {
 
 void FrmSucesos::CmdDescargar_KeyDown(int key) {
     if (key != Qt::Key_F5) return;
-    QRect r(QPoint(), FrMuestra->size());
-    r.moveCenter(Report->mapTo(this, Report->rect().center()));
-    FrMuestra->move(r.topLeft());
+    ubicarMuestra();
     FrMuestra->show();
     FrMuestra->raise();
+}
+
+// Over the grid, never larger than it.
+void FrmSucesos::ubicarMuestra() {
+    const QRect grilla(Report->mapTo(this, QPoint(0, 0)), Report->size());
+    QRect r(QPoint(), QSize(qMin(627, grilla.width() - 20), qMin(393, grilla.height() - 20)));
+    r.moveCenter(grilla.center());
+    FrMuestra->setGeometry(r);
+}
+
+void FrmSucesos::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (FrMuestra && FrMuestra->isVisible()) ubicarMuestra();
 }
 
 void FrmSucesos::CmdDescargar_Click() {

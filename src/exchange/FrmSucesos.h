@@ -15,6 +15,7 @@
 
 #include "exchange/TabletLink.h"
 
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -53,7 +54,7 @@ public:
     QPushButton* CmdImprimir = nullptr;
     QPushButton* cmdsalir = nullptr;
     ui::WaitFrame* FrEspere = nullptr;
-    QGroupBox* FrMuestra = nullptr;
+    QFrame* FrMuestra = nullptr;
     QPlainTextEdit* TxtRec = nullptr;
     QPushButton* PushButton2 = nullptr;
 
@@ -91,6 +92,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void descargarInterno();
@@ -98,6 +100,7 @@ private:
     void SincroCab();
     bool rechazarSiOcupada();
     void redibujar(bool forzar);
+    void ubicarMuestra();
 
     TabletLists m_listas;
     bool m_loaded = false;

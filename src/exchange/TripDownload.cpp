@@ -198,7 +198,14 @@ ui::ReportRecord* addTripRow(ui::ReportGrid& grid, const RowValue& v, TripSource
     }
     if (source == TripSource::Tablet) cells[c::Turno] = leadingNumber(cells[c::Turno]);
     for (int i = cells.size(); i < c::Count; ++i) cells << QVariant();
-    return grid.addRecord(cells);
+    ui::ReportRecord* r = grid.addRecord(cells);
+    // The date shows as the program shows dates, whatever form it came in.
+    const QVariant f = cells[c::Fecha];
+    QDate d = f.typeId() == QMetaType::QDate ? f.toDate()
+              : f.typeId() == QMetaType::QDateTime ? f.toDateTime().date()
+                                                   : QDate::fromString(f.toString().left(10), Qt::ISODate);
+    if (d.isValid()) r->item(c::Fecha)->setCaption(d.toString(QStringLiteral("dd/MM/yyyy")));
+    return r;
 }
 
 void addLoadRow(ui::ReportRecord* trip, const RowValue& v, const OperatorNames& names) {

@@ -10,6 +10,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
+#include "CellFit.h"
 #include "CloudStandIns.h"
 #include "DownloadSupport.h"
 #include "StandInServer.h"
@@ -514,4 +515,29 @@ TEST_F(FrmSucesosTest, MapLinkAndPrint) {
     });
     // Closing without "Grabar" stores nothing.
     EXPECT_EQ(count("lectura_viajes"), 0);
+}
+
+// At 1024x768 every control and every cell of an expanded download shows
+// whole, with the theme's pictures on the map buttons.
+TEST_F(FrmSucesosTest, EverythingShowsWholeAt1024x768) {
+    suce([&](FrmSucesos& s) {
+        s.resize(1024, 768);
+        entreFechas(s);
+        s.nube_Click();
+        s.Report->expandAll();
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmSucesos"));
+        EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+        EXPECT_EQ(test::overlappingControls(&s), QStringList());
+        for (int id : {kIconPosicion, kIconSinPosicion})
+            EXPECT_TRUE(QIcon::hasThemeIcon(s.Report->icon(id).name())) << id;
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(s.CmdDescargar, &f5);
+        QCoreApplication::processEvents();
+        test::saveShot(&s, QStringLiteral("FrmSucesos-recepcion"));
+        s.PushButton2->click();
+        s.resize(803, 597);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::overlappingControls(&s), QStringList());
+    });
 }
