@@ -314,6 +314,8 @@ void FrmSucesos::descargarInterno() {
             }
         }
         if (r.end != DownloadEnd::Complete) {
+            // Nothing read: an empty grid, nothing to refuse.
+            m_completa = Report->recordCount() == 0;
             Report->populate();
             FrEspere->hide();
             ui::MsgBox(r.stopText, ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);

@@ -249,8 +249,12 @@ TEST_F(FrmSucesosTest, DatabaseRouteGivesTheSameGrid) {
         s.nube_Click();
         EXPECT_EQ(messages->messageTexts().value(1), kAccountRefused);
         EXPECT_EQ(s.Report->recordCount(), 0);
+        EXPECT_TRUE(web().requests().isEmpty());
+        // The comparison is exact: "odbc" takes the web route.
+        G().Tipo_Conexion_Nube = "odbc";
+        s.nube_Click();
+        EXPECT_EQ(s.Modo_Descarga, "Nube");
     });
-    EXPECT_TRUE(web().requests().isEmpty());
 }
 
 // Faults of the service: the download stops with its report, keeps the
@@ -539,5 +543,35 @@ TEST_F(FrmSucesosTest, EverythingShowsWholeAt1024x768) {
         s.resize(803, 597);
         QCoreApplication::processEvents();
         EXPECT_EQ(test::overlappingControls(&s), QStringList());
+    });
+}
+
+// After the commit: an error of Completar_Kg_Prescriptos is reported and
+// ends the store (its trips stay); with the company's switch on, the
+// herds' head counts follow the latest unloads.
+TEST_F(FrmSucesosTest, AfterTheCommitPrescribedKilosAndHeadCounts) {
+    test::PlanningHookFake hooks;
+    conn().execute("insert into rodeos (id, descripcion, cabezas) values ('007', 'Vacas 7', 10)");
+    schema::upgradeHooks().Completar_Kg_Prescriptos = [] { throw VbError(3078, "Falta la tabla"); };
+    G().Actualizar_Cabezas_Nube = true;
+    suce([&](FrmSucesos& s) {
+        s.nube_Click();
+        s.Report->record(2)->item(c::IdPres)->setValue(44);
+        s.cmdgrabar_Click();
+        EXPECT_EQ(messages->messageTexts(),
+                  QStringList{"Error 3078 (Falta la tabla) en procedimiento CmdGrabar_Click de Formulario FrmSucesos"});
+        EXPECT_EQ(count("lectura_viajes"), 3);
+        EXPECT_EQ(conn().scalar("select cabezas from rodeos").toInt(), 10);
+
+        schema::upgradeHooks().Completar_Kg_Prescriptos = [&] { ++hooks.completar; };
+        messages->clear();
+        entreFechas(s);
+        s.nube_Click();  // all three stored now: marked
+        s.cmdgrabar_Click();
+        EXPECT_EQ(messages->messageTexts(),
+                  (QStringList{kViajesGuardados,
+                               kCabezasActualizadas + "\r\nVacas 7: 61 Cabezas / FechaHora: 07/03/2024 08:00:00\r\n"}));
+        EXPECT_EQ(conn().scalar("select cabezas from rodeos").toInt(), 61);
+        EXPECT_FALSE(s.FrEspere->isVisible());
     });
 }
