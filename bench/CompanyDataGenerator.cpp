@@ -175,6 +175,69 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
     tx.commit();
 }
 
+// Users (the first of them mixer operators), herds, and one prescription per
+// day with the snapshot of every feed; the compositions of the concentrates
+// for the last 60 days where the composition table exists.
+void fillDownloadData(db::Connection& conn, const CompanyDataOptions& o, const std::vector<qint64>& alimentos,
+                      const std::vector<qint64>& concentrados, const std::vector<qint64>& mezclas,
+                      CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    if (o.users > 0) {
+        conn.execute(QStringLiteral("delete from usuario where id between 1 and ?"), {o.users});
+        Insercion usuarios(conn,
+                           QStringLiteral("insert into usuario (id, Id_Tipo_Usuario, nombre, apellido, nick, operario, "
+                                          "defa)"),
+                           7);
+        for (int u = 1; u <= o.users; ++u) {
+            usuarios.add({u, 1, QStringLiteral("Nombre %1").arg(u), QStringLiteral("Apellido %1").arg(u),
+                          QStringLiteral("usuario%1").arg(u), u <= o.operators ? -1 : 0, 0});
+            ++n.users;
+        }
+        usuarios.flush();
+    }
+    if (o.herdRows > 0) {
+        Insercion rodeos(conn,
+                         QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, entrega, cabezas, "
+                                        "actividad, corral, Prioridad)"),
+                         9);
+        for (int h = 1; h <= o.herdRows; ++h) {
+            rodeos.add({QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), -1, -1, 100, 1, h, h});
+            ++n.herdRows;
+        }
+        rodeos.flush();
+    }
+    if (o.prescriptions) {
+        const QDate primero = o.lastDay.addYears(-o.years).addDays(1);
+        Insercion cabeceras(conn, QStringLiteral("insert into prescripcion (id, fecha, hora, precio_leche)"), 4);
+        Insercion feeds(conn,
+                        QStringLiteral("insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo, "
+                                       "precio, MS)"),
+                        6, 500);
+        const bool composiciones = conn.tableExists(QStringLiteral("prescripcion_detalle_concentrado"));
+        qint64 id = 0;
+        for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+            ++id;
+            cabeceras.add({id, d, QDateTime(d, QTime(4, 0)), 0.35});
+            ++n.prescriptions;
+            for (qint64 a : alimentos) feeds.add({id, a, QStringLiteral("Alimento %1").arg(a), QStringLiteral("Alimento"), 1.5, 0.9});
+            for (qint64 a : concentrados)
+                feeds.add({id, a, QStringLiteral("Concentrado %1").arg(a), QStringLiteral("Concentrado"), 2.5, 0.9});
+            for (qint64 a : mezclas) feeds.add({id, a, QStringLiteral("Mezcla %1").arg(a), QStringLiteral("Mezcla"), 2.0, 0.5});
+            n.prescriptionFeeds += qint64(alimentos.size() + concentrados.size() + mezclas.size());
+        }
+        cabeceras.flush();
+        feeds.flush();
+        if (composiciones) {
+            for (qint64 p = std::max<qint64>(1, id - 59); p <= id; ++p)
+                n.prescriptionComponents += conn.execute(
+                    QStringLiteral("insert into prescripcion_detalle_concentrado (id_prescripcion, id_con, id_ali, "
+                                   "prop, orden) select ?, id_con, id_ali, prop, orden from detalle_concentrado"),
+                    {p});
+        }
+    }
+    tx.commit();
+}
+
 }  // namespace
 
 CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& o) {
@@ -228,8 +291,10 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         Insercion descargas(conn,
                             QStringLiteral("insert into lectura_descarga (id_viaje, id_rodeo, Descripcion, Cabezas, "
                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, id_tablet, "
-                                           "nom_tablet, Kg_Prescriptos, estado)"),
-                            15);
+                                           "nom_tablet, Kg_Prescriptos, estado, gps)"),
+                            16);
+        const int rodeosDescarga = o.herdRows > 0 ? o.herdRows : 60;
+        auto operario = [&](int k) { return o.operators > 0 ? 1 + k % o.operators : 1; };
         qint64 idViaje = 0;
         for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
             for (int t = 0; t < o.tripsPerDay; ++t) {
@@ -250,19 +315,25 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                     const double kg = entre(50, 1500);
                     total += kg;
                     cargas.add({idViaje, alim, QStringLiteral("Alimento"), QVariant(), kg, kg + entre(-20, 20),
-                                QTime(5 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
+                                QTime(5 + t, k), operario(t), QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
                                 QStringLiteral("M")});
                     ++n.loads;
                 }
                 for (int k = 0; k < o.unloadsPerTrip; ++k) {
                     const double kg = total / o.unloadsPerTrip;
-                    descargas.add({idViaje, 1 + (t * 7 + k) % 60, QStringLiteral("Rodeo"), 100, 1, 1, 1 + k, kg, kg,
-                                   QTime(6 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
-                                   QStringLiteral("M")});
+                    descargas.add({idViaje,
+                                   o.herdRows > 0 ? 1 + (idViaje * o.unloadsPerTrip + k) % o.herdRows
+                                                  : 1 + (t * 7 + k) % rodeosDescarga, QStringLiteral("Rodeo"), 100, 1, 1,
+                                   1 + k, kg, kg, QTime(6 + t, k), operario(t), QStringLiteral("T1"),
+                                   QStringLiteral("Tablet"), kg, QStringLiteral("M"),
+                                   o.unloadGps ? QVariant(QStringLiteral("-33.%1,-60.%2").arg(entre(100000, 999999))
+                                                              .arg(entre(100000, 999999)))
+                                               : QVariant()});
                     ++n.unloads;
                 }
                 viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
-                            fecha, 120, total, total, idViaje, 1});
+                            fecha, 120, total, total, idViaje,
+                            o.prescriptions ? primero.daysTo(d) + 1 : 1});
                 ++n.trips;
             }
         }
@@ -277,6 +348,8 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         }
         tx.commit();
     }
+
+    fillDownloadData(conn, o, alimentos, concentrados, mezclas, n);
 
     // Corrections of reading lines, on the trip's day or a few days later.
     // Lines get their id_mod in the order they were written: load k is
@@ -370,12 +443,14 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     return n;
 }
 
-std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options) {
+std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options,
+                                                     const std::function<void(db::Connection&)>& prepare) {
     shell::installCompanyCatalog();
     auto f = std::make_unique<CompanyDataFile>();
     f->path = f->dir.filePath(QStringLiteral("empresa.mdb"));
     schema::buildBlankDatabase(f->path, schema::companyCatalog());
     f->conn = db::openSqlite(f->path);
+    if (prepare) prepare(*f->conn);
     f->counts = fillCompanyData(*f->conn, options);
     return f;
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace pellavo::db {
@@ -35,6 +36,13 @@ struct CompanyDataOptions {
     int scenarios = 4;
     int plannedTrips = 60;    // viajes of the first 20 recipes, each unloading at
     int unloadsPerPlannedTrip = 15;  // this many herds
+    // The trip download and its store (all off by default):
+    bool unloadGps = false;   // unloads carry a recorded position
+    int users = 0;            // usuario rows (ids 1 .. users), the first `operators` of them mixer operators;
+    int operators = 0;        // loads and unloads are recorded by the operators
+    int herdRows = 0;         // rodeos rows, ids "1" .. herdRows; unloads go to these herds
+    bool prescriptions = false;  // one prescription per day (the trips of the day refer to it), each with
+                                 // the snapshot of every feed and the compositions of its concentrates
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
 };
@@ -45,6 +53,7 @@ struct CompanyDataCounts {
     qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
     qint64 corrections = 0;
+    qint64 users = 0, herdRows = 0, prescriptions = 0, prescriptionFeeds = 0, prescriptionComponents = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
 };
 
@@ -59,6 +68,8 @@ struct CompanyDataFile {
     std::shared_ptr<db::Connection> conn;
     CompanyDataCounts counts;
 };
-std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options = {});
+// prepare runs on the blank database before it is filled.
+std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options = {},
+                                                     const std::function<void(db::Connection&)>& prepare = {});
 
 }  // namespace pellavo::bench

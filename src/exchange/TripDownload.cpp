@@ -306,10 +306,12 @@ DownloadResult downloadFromCloud(ui::ReportGrid& grid, CloudRoute route, const D
     const OperatorNames names(local);
     const QString trips = tripsStatement(channel.clientId(), filter);
     QElapsedTimer wait;
+    qint64 waitNs = 0;
     auto timed = [&](auto&& f) {
         wait.start();
         auto r = f();
-        result.waitMs += wait.elapsed();
+        waitNs += wait.nsecsElapsed();
+        result.waitMs = waitNs / 1000000;
         ++result.statements;
         return r;
     };
@@ -338,7 +340,16 @@ DownloadResult downloadFromCloud(ui::ReportGrid& grid, CloudRoute route, const D
         return result;
     }
 
-    const CloudReply reply = timed([&] { return channel.query(trips); });
+    // Only the request waits for the service; reading its reply is our work.
+    auto ask = [&](const QString& sql) {
+        WebRequest& req = channel.request();
+        timed([&] {
+            req.send(sql);
+            return 0;
+        });
+        return readCloudReply(req.status(), req.responseText());
+    };
+    const CloudReply reply = ask(trips);
     if (!reply.hasRows()) {
         if (!reply.error.isEmpty()) throw VbError(13, QStringLiteral("Respuesta de la nube ilegible: ") + reply.error);
         result.end = DownloadEnd::NoTrips;
@@ -347,22 +358,29 @@ DownloadResult downloadFromCloud(ui::ReportGrid& grid, CloudRoute route, const D
     }
     if (!reply.error.isEmpty()) throw VbError(13, QStringLiteral("Respuesta de la nube ilegible: ") + reply.error);
     if (progress.started) progress.started(100);
+    QElapsedTimer rows;
+    qint64 rowsNs = 0;
     for (const JsonValue& row : reply.records) {
         const RowValue tv = byKey(row);
         const qint64 id = tripIdOf(tv(QStringLiteral("id_viaje")));
+        rows.start();
         ui::ReportRecord* trip = addTripRow(grid, tv, TripSource::Web);
+        rowsNs += rows.nsecsElapsed();
+        result.rowsMs = rowsNs / 1000000;
         if (progress.step) progress.step(stepCaption(tv(QStringLiteral("fecha")), tv(QStringLiteral("des_receta"))));
         for (int kind = 0; kind < 2; ++kind) {
-            const CloudReply children =
-                timed([&] { return channel.query(kind == 0 ? loadsStatement(id) : unloadsStatement(id)); });
+            const CloudReply children = ask(kind == 0 ? loadsStatement(id) : unloadsStatement(id));
             if (!children.error.isEmpty())
                 throw VbError(13, QStringLiteral("Respuesta de la nube ilegible: ") + children.error);
+            rows.start();
             for (const JsonValue& ch : children.records) {
                 if (kind == 0)
                     addLoadRow(trip, byKey(ch), names);
                 else
                     addUnloadRow(trip, byKey(ch), names);
             }
+            rowsNs += rows.nsecsElapsed();
+            result.rowsMs = rowsNs / 1000000;
         }
         dropIfChildless(grid, trip);
     }

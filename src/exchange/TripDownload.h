@@ -121,7 +121,8 @@ struct DownloadResult {
     DownloadEnd end = DownloadEnd::Complete;
     QString stopText;
     int statements = 0;   // data statements sent (2N + 1)
-    qint64 waitMs = 0;    // time spent waiting for the cloud
+    qint64 waitMs = 0;    // time spent waiting for the cloud (and reading its replies)
+    qint64 rowsMs = 0;    // time spent adding rows to the grid
 };
 inline const QString kNoHayRegistros = QStringLiteral("No hay registros a descargar");
 inline const QString kNoExistenDatos = QStringLiteral("No existen datos a mostrar");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <cstdio>
+#include <ctime>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QGroupBox>
@@ -30,6 +33,12 @@ namespace c = pellavo::exchange::tripcell;
 using Kind = ui::ScriptedMessages::Kind;
 
 namespace {
+
+qint64 threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // Texts of a row's cells 0..15.
 QStringList cells(const ui::ReportRecord* r) {
@@ -574,4 +583,81 @@ TEST_F(FrmSucesosTest, AfterTheCommitPrescribedKilosAndHeadCounts) {
         EXPECT_EQ(conn().scalar("select cabezas from rodeos").toInt(), 61);
         EXPECT_FALSE(s.FrEspere->isVisible());
     });
+}
+
+// Thirty days from the web service (450 trips, 3,600 loads, 1,800
+// unloads): 2N + 1 data statements, and the program's own time (the
+// waits for the service apart) under a second. Bare SQL: the same
+// statements run straight on the service's database, rows read.
+TEST_F(FrmSucesosTest, ThirtyDaysFromTheWebServiceWithinTheirTarget) {
+    db::Connection& cloud = web().db();
+    cloud.execute("delete from lectura_viajes_feed");
+    cloud.execute("delete from lectura_carga_feed");
+    cloud.execute("delete from lectura_descarga_feed");
+    QStringList viajes, cargas, descargas;
+    for (int i = 0; i < 450; ++i) {
+        const int id = 10000 + i;
+        const QString fecha = QDate(2024, 3, 1).addDays(i / 15).toString("yyyy-MM-dd");
+        viajes << QString("(%1, %2, 3, 'Vacas en ordeñe', '%3', 120, 8000, 7990, %4, '44', 17)")
+                      .arg(id).arg(1 + i % 3).arg(fecha).arg(i % 15 + 1);
+        for (int k = 0; k < 8; ++k)
+            cargas << QString("(%1, 'Maíz partido', %2, 1000, 990.5, '06:%3:00', '%4', 'T1', 'Tablet 1', 'M')")
+                          .arg(20 + k).arg(id).arg(10 + k).arg(1 + i % 12);
+        for (int k = 0; k < 4; ++k)
+            descargas << QString("('%1', 'Rodeo %1', 60, 1, 2, 3, %2, 2000, 1990, '07:%3:00', '%4', 'T1', 'Tablet 1', "
+                                 "'-33.123456,-60.654321', '')")
+                             .arg(1 + (i * 4 + k) % 80).arg(id).arg(10 + k).arg(1 + i % 12);
+    }
+    cloud.execute("insert into lectura_viajes_feed (id_viaje, turno, id_receta, des_receta, fecha, cab_tot, "
+                  "kg_tot_sug, kg_tot_real, id_prg, id_pres, cliente) values " + viajes.join(','));
+    cloud.execute("insert into lectura_carga_feed (id_alim, des_alim, id_viaje, kg_sug, kg_real, hora, operario, "
+                  "id_tablet, nom_tablet, suceso) values " + cargas.join(','));
+    cloud.execute("insert into lectura_descarga_feed (id_rodeo, nom_rodeo, cabezas, categoria, actividad, corral, "
+                  "id_viaje, kg_sug, kg_real, hora, operario, id_tablet, nom_tablet, gps, suceso) values " +
+                  descargas.join(','));
+    web().clearRequests();
+
+    ui::ReportGrid grid;
+    prepararGrillaDescarga(grid);
+    DownloadRange range;
+    range.soloNuevos = false;
+    range.desde = QDate(2024, 3, 1);
+    range.hasta = QDate(2024, 3, 30);
+    QElapsedTimer total;
+    total.start();
+    const qint64 cpu0 = threadCpuMs();
+    const DownloadResult r = downloadFromCloud(grid, CloudRoute::Web, range, conn());
+    Comparar_Guardados(conn(), grid);
+    const qint64 cpu1 = threadCpuMs();
+    grid.populate();
+    const qint64 cpuMs = threadCpuMs() - cpu0;
+    const qint64 totalMs = total.elapsed();
+    const qint64 ownMs = totalMs - r.waitMs;
+    ASSERT_EQ(r.end, DownloadEnd::Complete);
+    EXPECT_EQ(grid.recordCount(), 450);
+    EXPECT_EQ(r.statements, 901);
+    EXPECT_EQ(web().requests().size(), 902) << "the account check and 2N + 1";
+
+    // The same statements on the service's database.
+    QElapsedTimer bare;
+    bare.start();
+    qint64 rows = 0;
+    const QStringList statements = web().statements().mid(1);
+    for (const QString& sql : statements) {
+        auto rs = cloud.open(sql, {}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext())
+            for (int f = 0; f < rs->fieldCount(); ++f) rs->value(f);
+        ++rows;
+    }
+    const qint64 bareMs = bare.elapsed();
+    std::printf("[ medidas ] descarga de 30 dias: total %lld ms, espera %lld ms, propio %lld ms (CPU del hilo %lld ms, "
+                "del dibujo %lld ms, filas %lld ms), SQL directo %lld ms, razon %.2f (CPU %.2f)\n",
+                qint64(totalMs), qint64(r.waitMs), qint64(ownMs), qint64(cpuMs), qint64(cpuMs - (cpu1 - cpu0)),
+                qint64(r.rowsMs), qint64(bareMs), bareMs > 0 ? double(ownMs) / double(bareMs) : 0.0,
+                bareMs > 0 ? double(cpuMs) / double(bareMs) : 0.0);
+    RecordProperty("own_ms", int(ownMs));
+    RecordProperty("own_cpu_ms", int(cpuMs));
+    RecordProperty("bare_sql_ms", int(bareMs));
+    // The program's own time: everything but the waits for the service.
+    EXPECT_LT(ownMs, 1000);
 }
