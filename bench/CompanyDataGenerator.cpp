@@ -219,8 +219,8 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         db::Transaction tx(conn);
         Insercion viajes(conn,
                          QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, "
-                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres)"),
-                         10);
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres)"),
+                         11);
         Insercion cargas(conn,
                          QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Descripcion, Porcentaje, Kg_Sug, "
                                         "Kg_Real, Hora, Operario, id_tablet, nom_tablet, Kg_Prescriptos, estado)"),
@@ -230,8 +230,45 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, id_tablet, "
                                            "nom_tablet, Kg_Prescriptos, estado)"),
                             15);
+        // The day's prescription and its copies, when asked for.
+        const bool conPrescripciones = o.prescriptionsPerDay > 0;
+        Insercion prescripciones(conn, QStringLiteral("insert into prescripcion (id, fecha, hora, precio_leche)"), 4);
+        Insercion presViajes(conn,
+                             QStringLiteral("insert into prescripcion_viajes (id_prescripcion, id_viaje, descripcion, "
+                                            "fecha, hora, turno, receta, escenario, id_escenario, kilos, ms_receta)"),
+                             11);
+        Insercion presAlimentos(conn,
+                                QStringLiteral("insert into prescripcion_detalle_alimentos (id_prescripcion, id_viaje, "
+                                               "id_alimento, Alimento, porcentaje, kilos)"),
+                                6);
+        Insercion presDescargas(conn,
+                                QStringLiteral("insert into prescripcion_descarga (id_prescripcion, id_viaje, id_corral, "
+                                               "nom_corral, porc, kilos)"),
+                                6);
+        Insercion presRodeos(conn,
+                             QStringLiteral("insert into Prescripcion_Rodeos (Id_Prescripcion, Id, Id_Cat, Descripcion, "
+                                            "produce, consumo, entrega, cabezas, produccion, actividad, corral)"),
+                             11);
+        // The copies name their prescription: the prescriptions go first.
+        if (conPrescripciones) {
+            qint64 id = 0;
+            for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+                prescripciones.add({++id, QDateTime(d.addDays(-1), QTime(0, 0)), QTime(18, 0), 0.3});
+                ++n.prescriptions;
+            }
+            prescripciones.flush();
+            for (qint64 p = 1; p <= id; ++p)
+                for (int h = 1; h <= o.snapshotHerds; ++h) {
+                    presRodeos.add({p, QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), 0, QString(), 0,
+                                    100 + h, 0, 1, h});
+                    ++n.herdSnapshots;
+                }
+            presRodeos.flush();
+        }
+        qint64 idPrescripcion = 0;
         qint64 idViaje = 0;
         for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+            if (conPrescripciones) ++idPrescripcion;
             for (int t = 0; t < o.tripsPerDay; ++t) {
                 ++idViaje;
                 const bool haceMezcla = t == 0 && !mezclas.empty();
@@ -253,6 +290,10 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                                 QTime(5 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
                                 QStringLiteral("M")});
                     ++n.loads;
+                    if (conPrescripciones) {
+                        presAlimentos.add({idPrescripcion, t + 1, alim, QStringLiteral("Alimento"), 10.0, kg});
+                        ++n.prescribedFeedLines;
+                    }
                 }
                 for (int k = 0; k < o.unloadsPerTrip; ++k) {
                     const double kg = total / o.unloadsPerTrip;
@@ -261,19 +302,74 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                                    QStringLiteral("M")});
                     ++n.unloads;
                 }
-                viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
-                            fecha, 120, total, total, idViaje, 1});
+                if (conPrescripciones) {
+                    presViajes.add({idPrescripcion, t + 1, QStringLiteral("Receta %1").arg(receta), QDateTime(d, QTime(0, 0)),
+                                    fecha, QStringLiteral("1"), QString::number(receta), QStringLiteral("Escenario 1"),
+                                    1, total, 100.0});
+                    ++n.prescribedTrips;
+                    for (int k = 0; k < o.prescribedUnloadsPerTrip; ++k) {
+                        presDescargas.add({idPrescripcion, t + 1, QString::number(1 + (t * 7 + k) % 60),
+                                           QStringLiteral("Rodeo"), 100.0 / o.prescribedUnloadsPerTrip,
+                                           total / o.prescribedUnloadsPerTrip});
+                        ++n.prescribedUnloads;
+                    }
+                }
+                if (conPrescripciones)
+                    viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                                fecha, 120, total, total, t + 1, idPrescripcion, total});
+                else
+                    viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                                fecha, 120, total, total, idViaje, 1, QVariant()});
                 ++n.trips;
             }
         }
         viajes.flush();
         cargas.flush();
         descargas.flush();
+        presViajes.flush();
+        presAlimentos.flush();
+        presDescargas.flush();
         // Readings deleted one by one (duplicates removed by hand), spread
         // over the years; their load and unload lines stay.
         for (int k = 0; k < o.deletedTrips; ++k) {
             const qint64 id = 1 + (qint64(k) * idViaje) / o.deletedTrips;
             n.deletedTrips += conn.execute(QStringLiteral("delete from lectura_viajes where id = ?"), {id});
+        }
+        tx.commit();
+    }
+
+    // Automatic-trip templates behind by some days, unloading at herds with
+    // their head counts (the herds are added when there are none).
+    if (o.automaticTemplates > 0 && !alimentos.empty()) {
+        db::Transaction tx(conn);
+        const int herds = std::max(1, o.herds);
+        if (conn.scalar(QStringLiteral("select count(*) from rodeos")).toInt() == 0) {
+            Insercion rodeos(conn,
+                             QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, consumo, entrega, "
+                                            "cabezas, produccion, actividad, corral, Prioridad)"),
+                             11);
+            for (int h = 1; h <= herds; ++h)
+                rodeos.add({QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), 0, QString(), 0, 50 + h % 100, 0,
+                            1, h % 1000, h});
+            rodeos.flush();
+        }
+        for (int i = 0; i < o.automaticTemplates; ++i) {
+            conn.execute(QStringLiteral("insert into Viajes_Automaticos (turno, id_receta, des_receta, fecha, cab_tot, "
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres, Actualizado) "
+                                        "values (0, ?, ?, ?, 0, 0, 0, ?, ?, 0, ?)"),
+                         {100 + i, QStringLiteral("Receta %1").arg(100 + i), QDateTime(o.lastDay.addDays(-60), QTime(0, 0)),
+                          i + 1, 1, QDateTime(o.lastDay.addDays(-o.templateDaysBehind), QTime(0, 0))});
+            const qint64 id = conn.lastInsertId();
+            for (int k = 0; k < o.templateUnloads; ++k)
+                conn.execute(QStringLiteral("insert into Descargas_Automaticos (id_viaje, id_rodeo, Descripcion, Cabezas, "
+                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Kg_Prescriptos) "
+                                            "values (?, ?, 'Rodeo', 0, 1, 1, 1, ?, 0, ?, 0)"),
+                             {id, 1 + (i * o.templateUnloads + k) % herds, 8.5 + k % 3, QTime(6, 0)});
+            for (int k = 0; k < o.loadsPerTrip; ++k)
+                conn.execute(QStringLiteral("insert into Cargas_Automaticos (id_viaje, id_alim, Descripcion, Porcentaje, "
+                                            "Kg_Sug, Kg_Real, Hora, Kg_Prescriptos) values (?, ?, 'Alimento', ?, 0, 0, ?, 0)"),
+                             {id, alimentos[size_t(k) % alimentos.size()], 100.0 / o.loadsPerTrip, QTime(6, 0)});
+            ++n.templates;
         }
         tx.commit();
     }

@@ -35,6 +35,19 @@ struct CompanyDataOptions {
     int scenarios = 4;
     int plannedTrips = 60;    // viajes of the first 20 recipes, each unloading at
     int unloadsPerPlannedTrip = 15;  // this many herds
+    // Prescriptions: with prescriptionsPerDay 1, one a day with its copies
+    // (a trip row per reading of the day, their feed lines, this many
+    // unloads per trip, of which the reading's own first, and the first
+    // snapshotHerds herds), and every reading names its day's prescription
+    // and trip with its prescribed kilos filled in.
+    int prescriptionsPerDay = 0;
+    int prescribedUnloadsPerTrip = 15;
+    int snapshotHerds = 60;
+    // Automatic-trip templates, made up to lastDay - templateDaysBehind,
+    // each with loadsPerTrip loads and templateUnloads unloads.
+    int automaticTemplates = 0;
+    int templateUnloads = 12;
+    int templateDaysBehind = 30;
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
 };
@@ -45,6 +58,8 @@ struct CompanyDataCounts {
     qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
     qint64 corrections = 0;
+    qint64 prescriptions = 0, prescribedTrips = 0, prescribedFeedLines = 0, prescribedUnloads = 0, herdSnapshots = 0;
+    qint64 templates = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
 };
 

@@ -1,11 +1,33 @@
 #include "exchange/ExchangeTables.h"
 
+#include "core/db/Connection.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
 
 namespace pellavo::exchange {
 
 using schema::Type;
+
+namespace {
+
+// The prescribed kilos come with three columns, one per reading table; the
+// readings are completed once, when the last of them is in place (tables
+// are brought up to date one after another). Without the prescription
+// copies there is nothing to copy from yet.
+void completeWhenPrescribedKilosExist(schema::UpgradeContext& ctx) {
+    db::Connection& conn = ctx.conn;
+    const auto has = [&](const char* table, const char* column) {
+        return conn.columnNames(QString::fromLatin1(table)).contains(QString::fromLatin1(column), Qt::CaseInsensitive);
+    };
+    if (!has("lectura_viajes", "Kg_Tot_Pres") || !has("lectura_carga", "Kg_Prescriptos") ||
+        !has("lectura_descarga", "Kg_Prescriptos"))
+        return;
+    for (const char* t : {"prescripcion_viajes", "prescripcion_detalle_alimentos", "prescripcion_descarga"})
+        if (!conn.tableExists(QString::fromLatin1(t))) return;
+    schema::hooks::Completar_Kg_Prescriptos(conn);
+}
+
+}  // namespace
 
 void declareExchangeTables(schema::Catalog& c) {
     const QString v = QStringLiteral("3.2.5");
@@ -25,10 +47,11 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_prg", Type::Long)
         .column("id_pres", Type::Long)
         .column("Kg_Tot_Pres", Type::Currency).since(v)
-        .fixup([](schema::UpgradeContext&) { schema::hooks::Completar_Kg_Prescriptos(); })
+        .fixup(completeWhenPrescribedKilosExist)
         .index({"id"})
         .index({"fecha"})
-        .index({"turno", "id_receta"});
+        .index({"turno", "id_receta"})
+        .index({"Kg_Tot_Pres"});  // the readings still missing their prescribed total
 
     // One feed loaded on a trip.
     c.table("lectura_carga")
@@ -43,11 +66,13 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_tablet", Type::Text, 255)
         .column("nom_tablet", Type::Text, 255)
         .column("Kg_Prescriptos", Type::Currency).since(v)
+        .fixup(completeWhenPrescribedKilosExist)
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
         // Covering the stock sums: per feed, and per trip joined to its reading.
         .index({"id_viaje", "id_alim", "Kg_Real"})
-        .index({"id_alim", "id_viaje", "Kg_Real"});
+        .index({"id_alim", "id_viaje", "Kg_Real"})
+        .index({"Kg_Prescriptos"});  // the lines still missing their prescribed kilos
 
     // One herd unloaded on a trip.
     c.table("lectura_descarga")
@@ -66,9 +91,11 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("nom_tablet", Type::Text, 255)
         .column("gps", Type::Memo).since(v)
         .column("Kg_Prescriptos", Type::Currency).since(v)
+        .fixup(completeWhenPrescribedKilosExist)
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
-        .index({"id_viaje"});
+        .index({"id_viaje"})
+        .index({"Kg_Prescriptos"});
 }
 
 }  // namespace pellavo::exchange

@@ -25,6 +25,8 @@
 #include "shell/FeedScreens.h"
 #include "shell/MixerScreens.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/ShellHooks.h"
+#include "trips/planning/AutomaticTrips.h"
 
 namespace pellavo::shell {
 
@@ -152,6 +154,8 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
+void installTripHooks() { shellHooks().dar_viajes_automaticos = &planning::dar_viajes_automaticos; }
+
 QWidget* startUp() {
     installQtTranslations();
     ui::useIconTheme();
@@ -159,6 +163,7 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
+    installTripHooks();
     registerFeedScreens();
     registerMixerScreens();
     if (isMultiCompany()) {
