@@ -175,6 +175,45 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
     tx.commit();
 }
 
+// The catalogues herds are filed under (categories, activities, pens),
+// the shifts, and the herds themselves: ids "1" .. herds, each of a
+// category, an activity and one of that activity's pens, numbered for
+// unloading in id order.
+void fillHerds(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    Insercion act(conn, QStringLiteral("insert into actividad (id, descripcion)"), 2);
+    for (int a = 1; a <= o.activities; ++a, ++n.activities) act.add({a, QStringLiteral("Actividad %1").arg(a)});
+    act.flush();
+    Insercion tur(conn, QStringLiteral("insert into turnos (id, descripcion)"), 2);
+    const QStringList nombres = {QStringLiteral("Mañana"), QStringLiteral("Tarde"), QStringLiteral("Noche")};
+    for (int t = 1; t <= o.shifts; ++t, ++n.shifts)
+        tur.add({t, t <= nombres.size() ? nombres[t - 1] : QStringLiteral("Turno %1").arg(t)});
+    tur.flush();
+    Insercion cat(conn, QStringLiteral("insert into categorias_hacienda (id_cat, categoria, engorde_diario)"), 3);
+    for (int c = 1; c <= o.categories; ++c, ++n.categories)
+        cat.add({c, QStringLiteral("Categoria %1").arg(c), 0.5 + (c % 10) / 10.0});
+    cat.flush();
+    // Pen p belongs to activity 1 + (p - 1) % activities.
+    const int actividades = std::max(1, o.activities);
+    Insercion cor(conn, QStringLiteral("insert into corral (id_corral, descripcion, id_actividad)"), 3);
+    for (int p = 1; p <= o.pens; ++p, ++n.pens) cor.add({p, QStringLiteral("Corral %1").arg(p), 1 + (p - 1) % actividades});
+    cor.flush();
+    Insercion rod(conn,
+                  QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, consumo, entrega, cabezas, "
+                                 "produccion, actividad, corral, Prioridad, id_exp)"),
+                  12);
+    for (int h = 1; h <= o.herds; ++h, ++n.herdRows) {
+        const int corral = o.pens > 0 ? 1 + (h - 1) % o.pens : 0;
+        const int actividad = corral > 0 ? 1 + (corral - 1) % actividades : 1 + (h - 1) % actividades;
+        const bool leche = actividad == 1;
+        rod.add({QString::number(h), o.categories > 0 ? 1 + (h - 1) % o.categories : 0,
+                 QStringLiteral("Rodeo %1").arg(h), leche ? -1 : 0, QString::number(h), leche ? -1 : 0, 40 + h % 80, 0,
+                 actividad, corral, h, QString::number(h)});
+    }
+    rod.flush();
+    tx.commit();
+}
+
 }  // namespace
 
 CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& o) {
@@ -213,6 +252,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         fillPricesAndCompositions(conn, o, alimentos, concentrados, n);
         fillRecipes(conn, o, alimentos, concentrados, n);
     }
+    fillHerds(conn, o, n);
 
     // Trips: a day's trips, the first of them making a mix.
     {

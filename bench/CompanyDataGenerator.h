@@ -1,6 +1,7 @@
 // A company database of realistic size for benchmarks: feeds with current
 // prices, concentrates (composed of feeds and of other concentrates) and
-// mixes, recipes with their history, bunk readings and planned trips, stock
+// mixes, recipes with their history, the herds with their categories,
+// activities and pens, the shifts, bunk readings and planned trips, stock
 // vouchers with FIFO purchase lots, years of executed trips with their loads
 // (turno 99 trips make the mixes), and the corrections of their reading lines.
 #pragma once
@@ -33,6 +34,10 @@ struct CompanyDataOptions {
     int historyVersions = 9000;  // replaced versions of the recipes, spread over the years
     int herds = 300;          // bunk readings of every herd (ids "1" ..) in every scenario
     int scenarios = 4;
+    int activities = 10;      // actividad ids 1 .. activities
+    int shifts = 3;           // turnos: "Mañana", "Tarde", "Noche", then "Turno n"
+    int categories = 20;      // categorias_hacienda ids 1 .. categories
+    int pens = 60;            // corral ids 1 .. pens, each of an activity
     int plannedTrips = 60;    // viajes of the first 20 recipes, each unloading at
     int unloadsPerPlannedTrip = 15;  // this many herds
     // Prescriptions: with prescriptionsPerDay 1, one a day with its copies
@@ -57,6 +62,7 @@ struct CompanyDataCounts {
     qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
     qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
+    qint64 herdRows = 0, activities = 0, shifts = 0, categories = 0, pens = 0;
     qint64 corrections = 0;
     qint64 prescriptions = 0, prescribedTrips = 0, prescribedFeedLines = 0, prescribedUnloads = 0, herdSnapshots = 0;
     qint64 templates = 0;

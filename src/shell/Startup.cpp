@@ -24,6 +24,7 @@
 #include "shell/CompanyCatalog.h"
 #include "shell/FeedScreens.h"
 #include "shell/MixerScreens.h"
+#include "shell/CatalogueScreens.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/ShellHooks.h"
 #include "trips/planning/AutomaticTrips.h"
@@ -166,6 +167,7 @@ QWidget* startUp() {
     installTripHooks();
     registerFeedScreens();
     registerMixerScreens();
+    registerCatalogueScreens();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;
