@@ -175,8 +175,8 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
     tx.commit();
 }
 
-// Users (the first of them mixer operators), herds, and one prescription per
-// day with the snapshot of every feed; the compositions of the concentrates
+// Users (the first of them mixer operators) and, with the prescriptions,
+// the snapshot of every feed in each; the compositions of the concentrates
 // for the last 60 days where the composition table exists.
 void fillDownloadData(db::Connection& conn, const CompanyDataOptions& o, const std::vector<qint64>& alimentos,
                       const std::vector<qint64>& concentrados, const std::vector<qint64>& mezclas,
@@ -195,37 +195,20 @@ void fillDownloadData(db::Connection& conn, const CompanyDataOptions& o, const s
         }
         usuarios.flush();
     }
-    if (o.herdRows > 0) {
-        Insercion rodeos(conn,
-                         QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, entrega, cabezas, "
-                                        "actividad, corral, Prioridad)"),
-                         9);
-        for (int h = 1; h <= o.herdRows; ++h) {
-            rodeos.add({QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), -1, -1, 100, 1, h, h});
-            ++n.herdRows;
-        }
-        rodeos.flush();
-    }
-    if (o.prescriptions) {
-        const QDate primero = o.lastDay.addYears(-o.years).addDays(1);
-        Insercion cabeceras(conn, QStringLiteral("insert into prescripcion (id, fecha, hora, precio_leche)"), 4);
+    if (o.prescriptionsPerDay > 0) {
         Insercion feeds(conn,
                         QStringLiteral("insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo, "
                                        "precio, MS)"),
                         6, 500);
         const bool composiciones = conn.tableExists(QStringLiteral("prescripcion_detalle_concentrado"));
-        qint64 id = 0;
-        for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
-            ++id;
-            cabeceras.add({id, d, QDateTime(d, QTime(4, 0)), 0.35});
-            ++n.prescriptions;
-            for (qint64 a : alimentos) feeds.add({id, a, QStringLiteral("Alimento %1").arg(a), QStringLiteral("Alimento"), 1.5, 0.9});
+        const qint64 id = n.prescriptions;
+        for (qint64 p = 1; p <= id; ++p) {
+            for (qint64 a : alimentos) feeds.add({p, a, QStringLiteral("Alimento %1").arg(a), QStringLiteral("Alimento"), 1.5, 0.9});
             for (qint64 a : concentrados)
-                feeds.add({id, a, QStringLiteral("Concentrado %1").arg(a), QStringLiteral("Concentrado"), 2.5, 0.9});
-            for (qint64 a : mezclas) feeds.add({id, a, QStringLiteral("Mezcla %1").arg(a), QStringLiteral("Mezcla"), 2.0, 0.5});
+                feeds.add({p, a, QStringLiteral("Concentrado %1").arg(a), QStringLiteral("Concentrado"), 2.5, 0.9});
+            for (qint64 a : mezclas) feeds.add({p, a, QStringLiteral("Mezcla %1").arg(a), QStringLiteral("Mezcla"), 2.0, 0.5});
             n.prescriptionFeeds += qint64(alimentos.size() + concentrados.size() + mezclas.size());
         }
-        cabeceras.flush();
         feeds.flush();
         if (composiciones) {
             for (qint64 p = std::max<qint64>(1, id - 59); p <= id; ++p)
@@ -235,6 +218,45 @@ void fillDownloadData(db::Connection& conn, const CompanyDataOptions& o, const s
                     {p});
         }
     }
+    tx.commit();
+}
+
+// The catalogues herds are filed under (categories, activities, pens),
+// the shifts, and the herds themselves: ids "1" .. herds, each of a
+// category, an activity and one of that activity's pens, numbered for
+// unloading in id order.
+void fillHerds(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    Insercion act(conn, QStringLiteral("insert into actividad (id, descripcion)"), 2);
+    for (int a = 1; a <= o.activities; ++a, ++n.activities) act.add({a, QStringLiteral("Actividad %1").arg(a)});
+    act.flush();
+    Insercion tur(conn, QStringLiteral("insert into turnos (id, descripcion)"), 2);
+    const QStringList nombres = {QStringLiteral("Mañana"), QStringLiteral("Tarde"), QStringLiteral("Noche")};
+    for (int t = 1; t <= o.shifts; ++t, ++n.shifts)
+        tur.add({t, t <= nombres.size() ? nombres[t - 1] : QStringLiteral("Turno %1").arg(t)});
+    tur.flush();
+    Insercion cat(conn, QStringLiteral("insert into categorias_hacienda (id_cat, categoria, engorde_diario)"), 3);
+    for (int c = 1; c <= o.categories; ++c, ++n.categories)
+        cat.add({c, QStringLiteral("Categoria %1").arg(c), 0.5 + (c % 10) / 10.0});
+    cat.flush();
+    // Pen p belongs to activity 1 + (p - 1) % activities.
+    const int actividades = std::max(1, o.activities);
+    Insercion cor(conn, QStringLiteral("insert into corral (id_corral, descripcion, id_actividad)"), 3);
+    for (int p = 1; p <= o.pens; ++p, ++n.pens) cor.add({p, QStringLiteral("Corral %1").arg(p), 1 + (p - 1) % actividades});
+    cor.flush();
+    Insercion rod(conn,
+                  QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, consumo, entrega, cabezas, "
+                                 "produccion, actividad, corral, Prioridad, id_exp)"),
+                  12);
+    for (int h = 1; h <= o.herds; ++h, ++n.herdRows) {
+        const int corral = o.pens > 0 ? 1 + (h - 1) % o.pens : 0;
+        const int actividad = corral > 0 ? 1 + (corral - 1) % actividades : 1 + (h - 1) % actividades;
+        const bool leche = actividad == 1;
+        rod.add({QString::number(h), o.categories > 0 ? 1 + (h - 1) % o.categories : 0,
+                 QStringLiteral("Rodeo %1").arg(h), leche ? -1 : 0, QString::number(h), leche ? -1 : 0, 40 + h % 80, 0,
+                 actividad, corral, h, QString::number(h)});
+    }
+    rod.flush();
     tx.commit();
 }
 
@@ -276,14 +298,15 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         fillPricesAndCompositions(conn, o, alimentos, concentrados, n);
         fillRecipes(conn, o, alimentos, concentrados, n);
     }
+    fillHerds(conn, o, n);
 
     // Trips: a day's trips, the first of them making a mix.
     {
         db::Transaction tx(conn);
         Insercion viajes(conn,
                          QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, "
-                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres)"),
-                         10);
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres)"),
+                         11);
         Insercion cargas(conn,
                          QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Descripcion, Porcentaje, Kg_Sug, "
                                         "Kg_Real, Hora, Operario, id_tablet, nom_tablet, Kg_Prescriptos, estado)"),
@@ -293,10 +316,46 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, id_tablet, "
                                            "nom_tablet, Kg_Prescriptos, estado, gps)"),
                             16);
-        const int rodeosDescarga = o.herdRows > 0 ? o.herdRows : 60;
         auto operario = [&](int k) { return o.operators > 0 ? 1 + k % o.operators : 1; };
+        // The day's prescription and its copies, when asked for.
+        const bool conPrescripciones = o.prescriptionsPerDay > 0;
+        Insercion prescripciones(conn, QStringLiteral("insert into prescripcion (id, fecha, hora, precio_leche)"), 4);
+        Insercion presViajes(conn,
+                             QStringLiteral("insert into prescripcion_viajes (id_prescripcion, id_viaje, descripcion, "
+                                            "fecha, hora, turno, receta, escenario, id_escenario, kilos, ms_receta)"),
+                             11);
+        Insercion presAlimentos(conn,
+                                QStringLiteral("insert into prescripcion_detalle_alimentos (id_prescripcion, id_viaje, "
+                                               "id_alimento, Alimento, porcentaje, kilos)"),
+                                6);
+        Insercion presDescargas(conn,
+                                QStringLiteral("insert into prescripcion_descarga (id_prescripcion, id_viaje, id_corral, "
+                                               "nom_corral, porc, kilos)"),
+                                6);
+        Insercion presRodeos(conn,
+                             QStringLiteral("insert into Prescripcion_Rodeos (Id_Prescripcion, Id, Id_Cat, Descripcion, "
+                                            "produce, consumo, entrega, cabezas, produccion, actividad, corral)"),
+                             11);
+        // The copies name their prescription: the prescriptions go first.
+        if (conPrescripciones) {
+            qint64 id = 0;
+            for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+                prescripciones.add({++id, QDateTime(d.addDays(-1), QTime(0, 0)), QTime(18, 0), 0.3});
+                ++n.prescriptions;
+            }
+            prescripciones.flush();
+            for (qint64 p = 1; p <= id; ++p)
+                for (int h = 1; h <= o.snapshotHerds; ++h) {
+                    presRodeos.add({p, QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), 0, QString(), 0,
+                                    100 + h, 0, 1, h});
+                    ++n.herdSnapshots;
+                }
+            presRodeos.flush();
+        }
+        qint64 idPrescripcion = 0;
         qint64 idViaje = 0;
         for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+            if (conPrescripciones) ++idPrescripcion;
             for (int t = 0; t < o.tripsPerDay; ++t) {
                 ++idViaje;
                 const bool haceMezcla = t == 0 && !mezclas.empty();
@@ -318,12 +377,17 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                                 QTime(5 + t, k), operario(t), QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
                                 QStringLiteral("M")});
                     ++n.loads;
+                    if (conPrescripciones) {
+                        presAlimentos.add({idPrescripcion, t + 1, alim, QStringLiteral("Alimento"), 10.0, kg});
+                        ++n.prescribedFeedLines;
+                    }
                 }
                 for (int k = 0; k < o.unloadsPerTrip; ++k) {
                     const double kg = total / o.unloadsPerTrip;
                     descargas.add({idViaje,
-                                   o.herdRows > 0 ? 1 + (idViaje * o.unloadsPerTrip + k) % o.herdRows
-                                                  : 1 + (t * 7 + k) % rodeosDescarga, QStringLiteral("Rodeo"), 100, 1, 1,
+                                   o.spreadUnloads ? 1 + (idViaje * o.unloadsPerTrip + k) % std::max(1, o.herds)
+                                                   : 1 + (t * 7 + k) % 60,
+                                   QStringLiteral("Rodeo"), 100, 1, 1,
                                    1 + k, kg, kg, QTime(6 + t, k), operario(t), QStringLiteral("T1"),
                                    QStringLiteral("Tablet"), kg, QStringLiteral("M"),
                                    o.unloadGps ? QVariant(QStringLiteral("-33.%1,-60.%2").arg(entre(100000, 999999))
@@ -331,15 +395,33 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                                                : QVariant()});
                     ++n.unloads;
                 }
-                viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
-                            fecha, 120, total, total, idViaje,
-                            o.prescriptions ? primero.daysTo(d) + 1 : 1});
+                if (conPrescripciones) {
+                    presViajes.add({idPrescripcion, t + 1, QStringLiteral("Receta %1").arg(receta), QDateTime(d, QTime(0, 0)),
+                                    fecha, QStringLiteral("1"), QString::number(receta), QStringLiteral("Escenario 1"),
+                                    1, total, 100.0});
+                    ++n.prescribedTrips;
+                    for (int k = 0; k < o.prescribedUnloadsPerTrip; ++k) {
+                        presDescargas.add({idPrescripcion, t + 1, QString::number(1 + (t * 7 + k) % 60),
+                                           QStringLiteral("Rodeo"), 100.0 / o.prescribedUnloadsPerTrip,
+                                           total / o.prescribedUnloadsPerTrip});
+                        ++n.prescribedUnloads;
+                    }
+                }
+                if (conPrescripciones)
+                    viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                                fecha, 120, total, total, t + 1, idPrescripcion, total});
+                else
+                    viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                                fecha, 120, total, total, idViaje, 1, QVariant()});
                 ++n.trips;
             }
         }
         viajes.flush();
         cargas.flush();
         descargas.flush();
+        presViajes.flush();
+        presAlimentos.flush();
+        presDescargas.flush();
         // Readings deleted one by one (duplicates removed by hand), spread
         // over the years; their load and unload lines stay.
         for (int k = 0; k < o.deletedTrips; ++k) {
@@ -350,6 +432,42 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     }
 
     fillDownloadData(conn, o, alimentos, concentrados, mezclas, n);
+
+    // Automatic-trip templates behind by some days, unloading at herds with
+    // their head counts (the herds are added when there are none).
+    if (o.automaticTemplates > 0 && !alimentos.empty()) {
+        db::Transaction tx(conn);
+        const int herds = std::max(1, o.herds);
+        if (conn.scalar(QStringLiteral("select count(*) from rodeos")).toInt() == 0) {
+            Insercion rodeos(conn,
+                             QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, consumo, entrega, "
+                                            "cabezas, produccion, actividad, corral, Prioridad)"),
+                             11);
+            for (int h = 1; h <= herds; ++h)
+                rodeos.add({QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), 0, QString(), 0, 50 + h % 100, 0,
+                            1, h % 1000, h});
+            rodeos.flush();
+        }
+        for (int i = 0; i < o.automaticTemplates; ++i) {
+            conn.execute(QStringLiteral("insert into Viajes_Automaticos (turno, id_receta, des_receta, fecha, cab_tot, "
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres, Actualizado) "
+                                        "values (0, ?, ?, ?, 0, 0, 0, ?, ?, 0, ?)"),
+                         {100 + i, QStringLiteral("Receta %1").arg(100 + i), QDateTime(o.lastDay.addDays(-60), QTime(0, 0)),
+                          i + 1, 1, QDateTime(o.lastDay.addDays(-o.templateDaysBehind), QTime(0, 0))});
+            const qint64 id = conn.lastInsertId();
+            for (int k = 0; k < o.templateUnloads; ++k)
+                conn.execute(QStringLiteral("insert into Descargas_Automaticos (id_viaje, id_rodeo, Descripcion, Cabezas, "
+                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Kg_Prescriptos) "
+                                            "values (?, ?, 'Rodeo', 0, 1, 1, 1, ?, 0, ?, 0)"),
+                             {id, 1 + (i * o.templateUnloads + k) % herds, 8.5 + k % 3, QTime(6, 0)});
+            for (int k = 0; k < o.loadsPerTrip; ++k)
+                conn.execute(QStringLiteral("insert into Cargas_Automaticos (id_viaje, id_alim, Descripcion, Porcentaje, "
+                                            "Kg_Sug, Kg_Real, Hora, Kg_Prescriptos) values (?, ?, 'Alimento', ?, 0, 0, ?, 0)"),
+                             {id, alimentos[size_t(k) % alimentos.size()], 100.0 / o.loadsPerTrip, QTime(6, 0)});
+            ++n.templates;
+        }
+        tx.commit();
+    }
 
     // Corrections of reading lines, on the trip's day or a few days later.
     // Lines get their id_mod in the order they were written: load k is

@@ -1,6 +1,7 @@
 // A company database of realistic size for benchmarks: feeds with current
 // prices, concentrates (composed of feeds and of other concentrates) and
-// mixes, recipes with their history, bunk readings and planned trips, stock
+// mixes, recipes with their history, the herds with their categories,
+// activities and pens, the shifts, bunk readings and planned trips, stock
 // vouchers with FIFO purchase lots, years of executed trips with their loads
 // (turno 99 trips make the mixes), and the corrections of their reading lines.
 #pragma once
@@ -34,15 +35,31 @@ struct CompanyDataOptions {
     int historyVersions = 9000;  // replaced versions of the recipes, spread over the years
     int herds = 300;          // bunk readings of every herd (ids "1" ..) in every scenario
     int scenarios = 4;
+    int activities = 10;      // actividad ids 1 .. activities
+    int shifts = 3;           // turnos: "Mañana", "Tarde", "Noche", then "Turno n"
+    int categories = 20;      // categorias_hacienda ids 1 .. categories
+    int pens = 60;            // corral ids 1 .. pens, each of an activity
     int plannedTrips = 60;    // viajes of the first 20 recipes, each unloading at
     int unloadsPerPlannedTrip = 15;  // this many herds
-    // The trip download and its store (all off by default):
-    bool unloadGps = false;   // unloads carry a recorded position
-    int users = 0;            // usuario rows (ids 1 .. users), the first `operators` of them mixer operators;
-    int operators = 0;        // loads and unloads are recorded by the operators
-    int herdRows = 0;         // rodeos rows, ids "1" .. herdRows; unloads go to these herds
-    bool prescriptions = false;  // one prescription per day (the trips of the day refer to it), each with
-                                 // the snapshot of every feed and the compositions of its concentrates
+    // The trip download and its store (off by default):
+    bool unloadGps = false;      // unloads carry a recorded position
+    bool spreadUnloads = false;  // unloads go to every herd in turn (else to herds 1 .. 60)
+    int users = 0;               // usuario rows (ids 1 .. users), the first `operators` of them mixer
+    int operators = 0;           // operators, who record the loads and unloads
+    // Prescriptions: with prescriptionsPerDay 1, one a day with its copies
+    // (a trip row per reading of the day, their feed lines, this many
+    // unloads per trip, of which the reading's own first, the first
+    // snapshotHerds herds, every feed's snapshot, and for the last 60 days
+    // its concentrates' compositions), and every reading names its day's
+    // prescription and trip with its prescribed kilos filled in.
+    int prescriptionsPerDay = 0;
+    int prescribedUnloadsPerTrip = 15;
+    int snapshotHerds = 60;
+    // Automatic-trip templates, made up to lastDay - templateDaysBehind,
+    // each with loadsPerTrip loads and templateUnloads unloads.
+    int automaticTemplates = 0;
+    int templateUnloads = 12;
+    int templateDaysBehind = 30;
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
 };
@@ -52,8 +69,11 @@ struct CompanyDataCounts {
     qint64 feeds = 0, trips = 0, loads = 0, unloads = 0, vouchers = 0, voucherLines = 0, lots = 0, deletedTrips = 0;
     qint64 components = 0, recipes = 0, recipeLines = 0, historyVersions = 0, historyLines = 0;
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
+    qint64 herdRows = 0, activities = 0, shifts = 0, categories = 0, pens = 0;
     qint64 corrections = 0;
-    qint64 users = 0, herdRows = 0, prescriptions = 0, prescriptionFeeds = 0, prescriptionComponents = 0;
+    qint64 users = 0, prescriptionFeeds = 0, prescriptionComponents = 0;
+    qint64 prescriptions = 0, prescribedTrips = 0, prescribedFeedLines = 0, prescribedUnloads = 0, herdSnapshots = 0;
+    qint64 templates = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
 };
 

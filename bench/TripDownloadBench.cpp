@@ -41,16 +41,18 @@ bench::CompanyDataFile& company() {
         o.unloadGps = true;
         o.users = 120;
         o.operators = 12;
-        o.herdRows = 80;
-        o.prescriptions = true;
+        o.herds = 80;
+        o.spreadUnloads = true;
+        o.prescriptionsPerDay = 1;
         o.corrections = 0;
         auto file = bench::makeCompanyDataFile(o, [](db::Connection& c) {
-            // The compositions the prescriptions recorded, while their owner has not declared the table.
-            if (!c.tableExists(QStringLiteral("prescripcion_detalle_concentrado")))
+            // The compositions the prescriptions recorded (declared by their owner on newer databases).
+            if (!c.tableExists(QStringLiteral("prescripcion_detalle_concentrado"))) {
                 c.execute(QStringLiteral("create table prescripcion_detalle_concentrado (id_prescripcion integer, "
                                          "id_con integer, id_ali integer, prop double, orden integer)"));
-            c.execute(QStringLiteral("create index pdc_pres on prescripcion_detalle_concentrado "
-                                     "(id_prescripcion, id_con)"));
+                c.execute(QStringLiteral("create index pdc_pres on prescripcion_detalle_concentrado "
+                                         "(id_prescripcion, id_con)"));
+            }
         });
         G().Conexion_Principal = file->conn;
         return file;

@@ -47,6 +47,23 @@ void createTripTrigger(schema::UpgradeContext& ctx) {
                   .arg(QLatin1String(kTripTrigger)));
 }
 
+// The prescribed kilos come with three columns, one per reading table; the
+// readings are completed once, when the last of them is in place (tables
+// are brought up to date one after another). Without the prescription
+// copies there is nothing to copy from yet.
+void completeWhenPrescribedKilosExist(schema::UpgradeContext& ctx) {
+    db::Connection& conn = ctx.conn;
+    const auto has = [&](const char* table, const char* column) {
+        return conn.columnNames(QString::fromLatin1(table)).contains(QString::fromLatin1(column), Qt::CaseInsensitive);
+    };
+    if (!has("lectura_viajes", "Kg_Tot_Pres") || !has("lectura_carga", "Kg_Prescriptos") ||
+        !has("lectura_descarga", "Kg_Prescriptos"))
+        return;
+    for (const char* t : {"prescripcion_viajes", "prescripcion_detalle_alimentos", "prescripcion_descarga"})
+        if (!conn.tableExists(QString::fromLatin1(t))) return;
+    schema::hooks::Completar_Kg_Prescriptos(conn);
+}
+
 }  // namespace
 
 void declareExchangeTables(schema::Catalog& c) {
@@ -68,10 +85,11 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_prg", Type::Long)
         .column("id_pres", Type::Long)
         .column("Kg_Tot_Pres", Type::Currency).since(v)
-        .fixup([](schema::UpgradeContext&) { schema::hooks::Completar_Kg_Prescriptos(); })
+        .fixup(completeWhenPrescribedKilosExist)
         .index({"id"})
         .index({"fecha"})
         .index({"turno", "id_receta"})
+        .index({"Kg_Tot_Pres"})  // the readings still missing their prescribed total
         .step(QStringLiteral("Borrado de las lecturas de un viaje con el viaje"), createTripTrigger);
 
     // One feed loaded on a trip.
@@ -87,11 +105,13 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_tablet", Type::Text, 255)
         .column("nom_tablet", Type::Text, 255)
         .column("Kg_Prescriptos", Type::Currency).since(v)
+        .fixup(completeWhenPrescribedKilosExist)
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
         // Covering the stock sums: per feed, and per trip joined to its reading.
         .index({"id_viaje", "id_alim", "Kg_Real"})
-        .index({"id_alim", "id_viaje", "Kg_Real"});
+        .index({"id_alim", "id_viaje", "Kg_Real"})
+        .index({"Kg_Prescriptos"});  // the lines still missing their prescribed kilos
 
     // One herd unloaded on a trip.
     c.table("lectura_descarga")
@@ -110,9 +130,11 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("nom_tablet", Type::Text, 255)
         .column("gps", Type::Memo).since(v)
         .column("Kg_Prescriptos", Type::Currency).since(v)
+        .fixup(completeWhenPrescribedKilosExist)
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
-        .index({"id_viaje"});
+        .index({"id_viaje"})
+        .index({"Kg_Prescriptos"});
 
     // The feeds of one loaded concentrate, as the prescription broke it down:
     // Id_conc the concentrate (the load's id_alim), id_alim one of its feeds,

@@ -462,7 +462,7 @@ void FrmSucesos::cmdgrabar_Click() {
     try {
         Grabar_Viajes(local(), *Report, G().No_Incluir_Rodeos, progreso);
         Report->populate();
-        schema::hooks::Completar_Kg_Prescriptos();
+        schema::hooks::Completar_Kg_Prescriptos(local());
     } catch (const VbError& e) {
         Report->populate();
         FrEspere->hide();

@@ -199,7 +199,7 @@ StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noInc
                 ++result.unloads;
             }
         }
-        if (*turno != 99 && !noIncluirRodeos) schema::hooks::Cargar_Descarga_Viaje(id, idPrg, idPres);
+        if (*turno != 99 && !noIncluirRodeos) schema::hooks::Cargar_Descarga_Viaje(conn, id, idPrg, idPres);
         conn.execute(QStringLiteral("update lectura_viajes set kg_tot_sug = ?, kg_tot_real = ? where id = ?"),
                      {sumaSug, sumaReal, id});
         ++result.trips;

@@ -25,7 +25,10 @@
 #include "shell/FeedScreens.h"
 #include "shell/MixerScreens.h"
 #include "shell/ExchangeScreens.h"
+#include "shell/CatalogueScreens.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/ShellHooks.h"
+#include "trips/planning/AutomaticTrips.h"
 
 namespace pellavo::shell {
 
@@ -153,6 +156,8 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
+void installTripHooks() { shellHooks().dar_viajes_automaticos = &planning::dar_viajes_automaticos; }
+
 QWidget* startUp() {
     installQtTranslations();
     ui::useIconTheme();
@@ -160,9 +165,11 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
+    installTripHooks();
     registerFeedScreens();
     registerMixerScreens();
     registerExchangeScreens();
+    registerCatalogueScreens();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
         return nullptr;

@@ -68,10 +68,10 @@ struct PlanningHookFake {
     schema::UpgradeHooks saved;
     PlanningHookFake() {
         saved = schema::upgradeHooks();
-        schema::upgradeHooks().Cargar_Descarga_Viaje = [this](qint32 id, qint32 prg, qint32 pres) {
+        schema::upgradeHooks().Cargar_Descarga_Viaje = [this](db::Connection&, qint32 id, qint32 prg, qint32 pres) {
             cargarDescarga.append({id, prg, pres});
         };
-        schema::upgradeHooks().Completar_Kg_Prescriptos = [this] { ++completar; };
+        schema::upgradeHooks().Completar_Kg_Prescriptos = [this](db::Connection&) { ++completar; };
     }
     ~PlanningHookFake() { schema::upgradeHooks() = saved; }
 };

@@ -561,7 +561,7 @@ TEST_F(FrmSucesosTest, EverythingShowsWholeAt1024x768) {
 TEST_F(FrmSucesosTest, AfterTheCommitPrescribedKilosAndHeadCounts) {
     test::PlanningHookFake hooks;
     conn().execute("insert into rodeos (id, descripcion, cabezas) values ('007', 'Vacas 7', 10)");
-    schema::upgradeHooks().Completar_Kg_Prescriptos = [] { throw VbError(3078, "Falta la tabla"); };
+    schema::upgradeHooks().Completar_Kg_Prescriptos = [](db::Connection&) { throw VbError(3078, "Falta la tabla"); };
     G().Actualizar_Cabezas_Nube = true;
     suce([&](FrmSucesos& s) {
         s.nube_Click();
@@ -572,7 +572,7 @@ TEST_F(FrmSucesosTest, AfterTheCommitPrescribedKilosAndHeadCounts) {
         EXPECT_EQ(count("lectura_viajes"), 3);
         EXPECT_EQ(conn().scalar("select cabezas from rodeos").toInt(), 10);
 
-        schema::upgradeHooks().Completar_Kg_Prescriptos = [&] { ++hooks.completar; };
+        schema::upgradeHooks().Completar_Kg_Prescriptos = [&](db::Connection&) { ++hooks.completar; };
         messages->clear();
         entreFechas(s);
         s.nube_Click();  // all three stored now: marked

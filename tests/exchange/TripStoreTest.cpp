@@ -25,10 +25,10 @@ protected:
     void SetUp() override {
         FeedsDbTest::SetUp();
         for (const char* t : {"lectura_carga_detalle_conc", "lectura_carga", "lectura_descarga", "lectura_viajes",
-                              "rodeos", "prescripcion_alimentos"})
+                              "rodeos", "prescripcion_alimentos", "prescripcion"})
             conn().execute(QStringLiteral("delete from ") + t);
         // The prescription's concentrate compositions, read where the table exists.
-        // (Made here while its owner has not declared it.)
+        // Made here as its owner declares it, less the reference to its prescription.
         if (conn().tableExists("prescripcion_detalle_concentrado"))
             conn().execute("drop table prescripcion_detalle_concentrado");
         conn().execute("create table prescripcion_detalle_concentrado (id_prescripcion integer, id_con integer, "
@@ -74,6 +74,8 @@ protected:
     }
     // Prescription 44: concentrate 1001 of feeds 2, 3, 4 (50, 30, 20 %); 20 a plain feed.
     void prescription() {
+        for (int id : {44, 45})
+            conn().execute("insert into prescripcion (id, fecha) values (?, ?)", {id, QDate(2024, 3, 4)});
         const QString a = "insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo) values (?, ?, ?, ?)";
         conn().execute(a, {44, 1001, "Núcleo", "Concentrado"});
         conn().execute(a, {44, 20, "Maíz", "Alimento"});
@@ -203,7 +205,7 @@ TEST_P(TripStoreTest, AnyErrorRollsTheWholeStoreBack) {
 
     prepararGrillaDescarga(*m_grid);
     load(trip(710), 1001, 100, 100);
-    schema::upgradeHooks().Cargar_Descarga_Viaje = [](qint32, qint32, qint32) {
+    schema::upgradeHooks().Cargar_Descarga_Viaje = [](db::Connection&, qint32, qint32, qint32) {
         throw VbError(3021, "No hay registro actual");
     };
     EXPECT_EQ(test::errorNumberOf([&] { Grabar_Viajes(conn(), *m_grid, false); }), 3021);

@@ -373,11 +373,11 @@ namespace hooks {
 void Reordena_Rodeos(const QString& herdId, qint32 priority) {
     if (upgradeHooks().Reordena_Rodeos) upgradeHooks().Reordena_Rodeos(herdId, priority);
 }
-void Completar_Kg_Prescriptos() {
-    if (upgradeHooks().Completar_Kg_Prescriptos) upgradeHooks().Completar_Kg_Prescriptos();
+void Completar_Kg_Prescriptos(Connection& conn) {
+    if (upgradeHooks().Completar_Kg_Prescriptos) upgradeHooks().Completar_Kg_Prescriptos(conn);
 }
-void Cargar_Descarga_Viaje(qint32 id, qint32 idPrg, qint32 idPres) {
-    if (upgradeHooks().Cargar_Descarga_Viaje) upgradeHooks().Cargar_Descarga_Viaje(id, idPrg, idPres);
+void Cargar_Descarga_Viaje(Connection& conn, qint32 id, qint32 idPrg, qint32 idPres) {
+    if (upgradeHooks().Cargar_Descarga_Viaje) upgradeHooks().Cargar_Descarga_Viaje(conn, id, idPrg, idPres);
 }
 }  // namespace hooks
 

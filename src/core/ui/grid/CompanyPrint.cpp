@@ -11,12 +11,16 @@ namespace {
 QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
 }  // namespace
 
+QString companyLine() {
+    const Globals& g = G();
+    return texto(g.Nombre_Empresa) + QStringLiteral(" - ") + texto(g.Direccion_Empresa) + QStringLiteral(" - ") +
+           g.Telefono_Empresa + QStringLiteral(" - ") + g.Mail_Empresa;
+}
+
 void prepararImpresion(ReportGrid& grid, const QString& header) {
     grid.setPrintHeader(header);
-    const Globals& g = G();
     grid.setPrintFooter(kProgramTitle + QStringLiteral(" - ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
-                        texto(g.Nombre_Empresa) + QStringLiteral(" - ") + texto(g.Direccion_Empresa) +
-                            QStringLiteral(" - ") + g.Telefono_Empresa + QStringLiteral(" - ") + g.Mail_Empresa);
+                        companyLine());
 }
 
 }  // namespace pellavo::ui

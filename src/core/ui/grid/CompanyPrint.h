@@ -10,4 +10,8 @@ class ReportGrid;
 // right footer the company's name, address, phone and mail.
 void prepararImpresion(ReportGrid& grid, const QString& header);
 
+// The company's name, address, phone and mail joined by " - ", as the
+// printouts' footers show them.
+QString companyLine();
+
 }  // namespace pellavo::ui
