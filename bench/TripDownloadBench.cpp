@@ -4,7 +4,10 @@
 // day with every feed's snapshot), each against bare SQL doing the same
 // database work in the same run; the counters give the medians and ratios.
 // Targets: the screen opens under 300 ms, a day's store (15 trips with
-// their breakdowns) under 300 ms, SincroCab over 80 herds under 200 ms.
+// their breakdowns, the planned herds and Completar_Kg_Prescriptos) under
+// 300 ms, SincroCab over 80 herds under 200 ms. The bare SQL of the store
+// writes the same rows and runs the breakdown queries, without the
+// planning services.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -16,6 +19,7 @@
 #include "CompanyDataGenerator.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/schema/Upgrade.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "exchange/FrmSucesos.h"
 #include "exchange/TripDownload.h"
@@ -182,13 +186,17 @@ void BM_GrabarUnDia(benchmark::State& state) {
     const qint64 pres = c.scalar(QStringLiteral("select max(id) from prescripcion")).toLongLong();
     const exchange::OperatorNames names(c);
     ui::ReportGrid grid;
-    std::vector<double> store, bare;
+    std::vector<double> store, bare, complete;
     int breakdowns = 0;
     for (auto _ : state) {
         fillDay(grid, names, pres);
         const auto t0 = Clock::now();
         const exchange::StoreResult r = exchange::Grabar_Viajes(c, grid, false);
+        const auto tc = Clock::now();
+        // After the commit, as "Grabar" does.
+        schema::hooks::Completar_Kg_Prescriptos(c);
         const auto t1 = Clock::now();
+        complete.push_back(ms(t1 - tc));
         breakdowns = r.breakdownRows;
         if (r.trips != 15) state.SkipWithError("not stored");
         forgetDay(c);
@@ -202,6 +210,7 @@ void BM_GrabarUnDia(benchmark::State& state) {
     }
     state.counters["desgloses"] = breakdowns;
     state.counters["grabar_ms"] = median(store);
+    state.counters["completar_ms"] = median(complete);
     state.counters["sql_ms"] = median(bare);
     state.counters["ratio"] = median(bare) > 0 ? median(store) / median(bare) : 0;
 }
