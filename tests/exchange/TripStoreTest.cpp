@@ -258,3 +258,28 @@ TEST_P(TripStoreTest, SincroCabTakesEachHerdsLatestUnload) {
 }
 
 PELLAVO_BOTH_ENGINES(TripStoreTest);
+
+// With the trip-planning services in place: the planned herd the tablet
+// did not report is added as an "E" unload with its prescribed kilos;
+// not for shift 99 nor when the company leaves them out.
+TEST_P(TripStoreTest, PlannedHerdsTheTabletDidNotReportAreAddedAsE) {
+    ASSERT_TRUE(schema::upgradeHooks().Cargar_Descarga_Viaje) << "the planning services are installed";
+    conn().execute("delete from prescripcion_descarga");
+    conn().execute("insert into prescripcion (id, fecha) values (44, ?)", {QDate(2024, 3, 4)});
+    conn().execute("insert into rodeos (id, descripcion, cabezas, id_cat, actividad, corral) values "
+                   "('007', 'Vacas 7', 60, 1, 2, 3), ('12', 'Vacas 12', 80, 1, 2, 4)");
+    const QString d = "insert into prescripcion_descarga (id_prescripcion, id_viaje, id_corral, nom_corral, porc, kilos) "
+                      "values (44, 9, ?, ?, 50, ?)";
+    conn().execute(d, {"007", "Vacas 7", 500.0});
+    conn().execute(d, {"12", "Vacas 12", 300.0});
+    unload(trip(501), "007", 60);
+    unload(trip(502, 99), "007", 60);
+    Grabar_Viajes(conn(), *m_grid, false);
+    unload(trip(503), "007", 60);
+    Grabar_Viajes(conn(), *m_grid, true);
+    EXPECT_EQ(rows("select id_viaje, id_rodeo, estado, Kg_Real, Kg_Prescriptos from lectura_descarga "
+                   "where estado = 'E' order by id_viaje"),
+              (QList<QVariantList>{{501, 12, "E", 0.0, 300.0}}));
+    EXPECT_EQ(count("lectura_descarga"), 4);
+    conn().execute("delete from prescripcion_descarga");
+}
