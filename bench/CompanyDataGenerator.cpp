@@ -175,6 +175,52 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
     tx.commit();
 }
 
+// Users (the first of them mixer operators) and, with the prescriptions,
+// the snapshot of every feed in each; the compositions of the concentrates
+// for the last 60 days where the composition table exists.
+void fillDownloadData(db::Connection& conn, const CompanyDataOptions& o, const std::vector<qint64>& alimentos,
+                      const std::vector<qint64>& concentrados, const std::vector<qint64>& mezclas,
+                      CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    if (o.users > 0) {
+        conn.execute(QStringLiteral("delete from usuario where id between 1 and ?"), {o.users});
+        Insercion usuarios(conn,
+                           QStringLiteral("insert into usuario (id, Id_Tipo_Usuario, nombre, apellido, nick, operario, "
+                                          "defa)"),
+                           7);
+        for (int u = 1; u <= o.users; ++u) {
+            usuarios.add({u, 1, QStringLiteral("Nombre %1").arg(u), QStringLiteral("Apellido %1").arg(u),
+                          QStringLiteral("usuario%1").arg(u), u <= o.operators ? -1 : 0, 0});
+            ++n.users;
+        }
+        usuarios.flush();
+    }
+    if (o.prescriptionsPerDay > 0) {
+        Insercion feeds(conn,
+                        QStringLiteral("insert into prescripcion_alimentos (id_prescripcion, id_alim, nombre, Tipo, "
+                                       "precio, MS)"),
+                        6, 500);
+        const bool composiciones = conn.tableExists(QStringLiteral("prescripcion_detalle_concentrado"));
+        const qint64 id = n.prescriptions;
+        for (qint64 p = 1; p <= id; ++p) {
+            for (qint64 a : alimentos) feeds.add({p, a, QStringLiteral("Alimento %1").arg(a), QStringLiteral("Alimento"), 1.5, 0.9});
+            for (qint64 a : concentrados)
+                feeds.add({p, a, QStringLiteral("Concentrado %1").arg(a), QStringLiteral("Concentrado"), 2.5, 0.9});
+            for (qint64 a : mezclas) feeds.add({p, a, QStringLiteral("Mezcla %1").arg(a), QStringLiteral("Mezcla"), 2.0, 0.5});
+            n.prescriptionFeeds += qint64(alimentos.size() + concentrados.size() + mezclas.size());
+        }
+        feeds.flush();
+        if (composiciones) {
+            for (qint64 p = std::max<qint64>(1, id - 59); p <= id; ++p)
+                n.prescriptionComponents += conn.execute(
+                    QStringLiteral("insert into prescripcion_detalle_concentrado (id_prescripcion, id_con, id_ali, "
+                                   "prop, orden) select ?, id_con, id_ali, prop, orden from detalle_concentrado"),
+                    {p});
+        }
+    }
+    tx.commit();
+}
+
 // The catalogues herds are filed under (categories, activities, pens),
 // the shifts, and the herds themselves: ids "1" .. herds, each of a
 // category, an activity and one of that activity's pens, numbered for
@@ -214,11 +260,12 @@ void fillHerds(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCou
     tx.commit();
 }
 
-// What hangs on the herd register: mixer operators, leftovers with their
+// What hangs on the herd register: mixer operators (unless `users` made
+// them), leftovers with their
 // herds, and years of milkings (two a day) with a line per milked herd.
 void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
     db::Transaction tx(conn);
-    for (int i = 1; i <= o.operators; ++i)
+    for (int i = 1; o.users == 0 && i <= o.operators; ++i)
         conn.execute(QStringLiteral("insert into usuario (nombre, apellido, nick, operario, defa) values (?, ?, ?, -1, 0)"),
                      {QStringLiteral("Operario"), QString::number(i), QStringLiteral("op%1").arg(i)});
     Insercion sobrantes(conn, QStringLiteral("insert into sobrantes_x_rodeos (id_sobrante, id_rodeo)"), 2);
@@ -296,8 +343,8 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         db::Transaction tx(conn);
         Insercion viajes(conn,
                          QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, "
-                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres)"),
-                         10);
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres)"),
+                         11);
         Insercion cargas(conn,
                          QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Descripcion, Porcentaje, Kg_Sug, "
                                         "Kg_Real, Hora, Operario, id_tablet, nom_tablet, Kg_Prescriptos, estado)"),
@@ -305,10 +352,48 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         Insercion descargas(conn,
                             QStringLiteral("insert into lectura_descarga (id_viaje, id_rodeo, Descripcion, Cabezas, "
                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, id_tablet, "
-                                           "nom_tablet, Kg_Prescriptos, estado)"),
-                            15);
+                                           "nom_tablet, Kg_Prescriptos, estado, gps)"),
+                            16);
+        auto operario = [&](int k) { return o.users > 0 && o.operators > 0 ? 1 + k % o.operators : 1; };
+        // The day's prescription and its copies, when asked for.
+        const bool conPrescripciones = o.prescriptionsPerDay > 0;
+        Insercion prescripciones(conn, QStringLiteral("insert into prescripcion (id, fecha, hora, precio_leche)"), 4);
+        Insercion presViajes(conn,
+                             QStringLiteral("insert into prescripcion_viajes (id_prescripcion, id_viaje, descripcion, "
+                                            "fecha, hora, turno, receta, escenario, id_escenario, kilos, ms_receta)"),
+                             11);
+        Insercion presAlimentos(conn,
+                                QStringLiteral("insert into prescripcion_detalle_alimentos (id_prescripcion, id_viaje, "
+                                               "id_alimento, Alimento, porcentaje, kilos)"),
+                                6);
+        Insercion presDescargas(conn,
+                                QStringLiteral("insert into prescripcion_descarga (id_prescripcion, id_viaje, id_corral, "
+                                               "nom_corral, porc, kilos)"),
+                                6);
+        Insercion presRodeos(conn,
+                             QStringLiteral("insert into Prescripcion_Rodeos (Id_Prescripcion, Id, Id_Cat, Descripcion, "
+                                            "produce, consumo, entrega, cabezas, produccion, actividad, corral)"),
+                             11);
+        // The copies name their prescription: the prescriptions go first.
+        if (conPrescripciones) {
+            qint64 id = 0;
+            for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+                prescripciones.add({++id, QDateTime(d.addDays(-1), QTime(0, 0)), QTime(18, 0), 0.3});
+                ++n.prescriptions;
+            }
+            prescripciones.flush();
+            for (qint64 p = 1; p <= id; ++p)
+                for (int h = 1; h <= o.snapshotHerds; ++h) {
+                    presRodeos.add({p, QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), 0, QString(), 0,
+                                    100 + h, 0, 1, h});
+                    ++n.herdSnapshots;
+                }
+            presRodeos.flush();
+        }
+        qint64 idPrescripcion = 0;
         qint64 idViaje = 0;
         for (QDate d = primero; d <= o.lastDay; d = d.addDays(1)) {
+            if (conPrescripciones) ++idPrescripcion;
             for (int t = 0; t < o.tripsPerDay; ++t) {
                 ++idViaje;
                 const bool haceMezcla = t == 0 && !mezclas.empty();
@@ -327,30 +412,97 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
                     const double kg = entre(50, 1500);
                     total += kg;
                     cargas.add({idViaje, alim, QStringLiteral("Alimento"), QVariant(), kg, kg + entre(-20, 20),
-                                QTime(5 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
+                                QTime(5 + t, k), operario(t), QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
                                 QStringLiteral("M")});
                     ++n.loads;
+                    if (conPrescripciones) {
+                        presAlimentos.add({idPrescripcion, t + 1, alim, QStringLiteral("Alimento"), 10.0, kg});
+                        ++n.prescribedFeedLines;
+                    }
                 }
                 for (int k = 0; k < o.unloadsPerTrip; ++k) {
                     const double kg = total / o.unloadsPerTrip;
-                    descargas.add({idViaje, 1 + (t * 7 + k) % 60, QStringLiteral("Rodeo"), 100, 1, 1, 1 + k, kg, kg,
-                                   QTime(6 + t, k), 1, QStringLiteral("T1"), QStringLiteral("Tablet"), kg,
-                                   QStringLiteral("M")});
+                    descargas.add({idViaje,
+                                   o.spreadUnloads ? 1 + (idViaje * o.unloadsPerTrip + k) % std::max(1, o.herds)
+                                                   : 1 + (t * 7 + k) % 60,
+                                   QStringLiteral("Rodeo"), 100, 1, 1,
+                                   1 + k, kg, kg, QTime(6 + t, k), operario(t), QStringLiteral("T1"),
+                                   QStringLiteral("Tablet"), kg, QStringLiteral("M"),
+                                   o.unloadGps ? QVariant(QStringLiteral("-33.%1,-60.%2").arg(entre(100000, 999999))
+                                                              .arg(entre(100000, 999999)))
+                                               : QVariant()});
                     ++n.unloads;
                 }
-                viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
-                            fecha, 120, total, total, idViaje, 1});
+                if (conPrescripciones) {
+                    presViajes.add({idPrescripcion, t + 1, QStringLiteral("Receta %1").arg(receta), QDateTime(d, QTime(0, 0)),
+                                    fecha, QStringLiteral("1"), QString::number(receta), QStringLiteral("Escenario 1"),
+                                    1, total, 100.0});
+                    ++n.prescribedTrips;
+                    for (int k = 0; k < o.prescribedUnloadsPerTrip; ++k) {
+                        presDescargas.add({idPrescripcion, t + 1, QString::number(1 + (t * 7 + k) % 60),
+                                           QStringLiteral("Rodeo"), 100.0 / o.prescribedUnloadsPerTrip,
+                                           total / o.prescribedUnloadsPerTrip});
+                        ++n.prescribedUnloads;
+                    }
+                }
+                if (conPrescripciones)
+                    viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                                fecha, 120, total, total, t + 1, idPrescripcion, total});
+                else
+                    viajes.add({idViaje, haceMezcla ? 99 : 1 + t % 3, receta, QStringLiteral("Receta %1").arg(receta),
+                                fecha, 120, total, total, idViaje, 1, QVariant()});
                 ++n.trips;
             }
         }
         viajes.flush();
         cargas.flush();
         descargas.flush();
+        presViajes.flush();
+        presAlimentos.flush();
+        presDescargas.flush();
         // Readings deleted one by one (duplicates removed by hand), spread
         // over the years; their load and unload lines stay.
         for (int k = 0; k < o.deletedTrips; ++k) {
             const qint64 id = 1 + (qint64(k) * idViaje) / o.deletedTrips;
             n.deletedTrips += conn.execute(QStringLiteral("delete from lectura_viajes where id = ?"), {id});
+        }
+        tx.commit();
+    }
+
+    fillDownloadData(conn, o, alimentos, concentrados, mezclas, n);
+
+    // Automatic-trip templates behind by some days, unloading at herds with
+    // their head counts (the herds are added when there are none).
+    if (o.automaticTemplates > 0 && !alimentos.empty()) {
+        db::Transaction tx(conn);
+        const int herds = std::max(1, o.herds);
+        if (conn.scalar(QStringLiteral("select count(*) from rodeos")).toInt() == 0) {
+            Insercion rodeos(conn,
+                             QStringLiteral("insert into rodeos (id, id_cat, descripcion, produce, consumo, entrega, "
+                                            "cabezas, produccion, actividad, corral, Prioridad)"),
+                             11);
+            for (int h = 1; h <= herds; ++h)
+                rodeos.add({QString::number(h), 1, QStringLiteral("Rodeo %1").arg(h), 0, QString(), 0, 50 + h % 100, 0,
+                            1, h % 1000, h});
+            rodeos.flush();
+        }
+        for (int i = 0; i < o.automaticTemplates; ++i) {
+            conn.execute(QStringLiteral("insert into Viajes_Automaticos (turno, id_receta, des_receta, fecha, cab_tot, "
+                                        "kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres, Actualizado) "
+                                        "values (0, ?, ?, ?, 0, 0, 0, ?, ?, 0, ?)"),
+                         {100 + i, QStringLiteral("Receta %1").arg(100 + i), QDateTime(o.lastDay.addDays(-60), QTime(0, 0)),
+                          i + 1, 1, QDateTime(o.lastDay.addDays(-o.templateDaysBehind), QTime(0, 0))});
+            const qint64 id = conn.lastInsertId();
+            for (int k = 0; k < o.templateUnloads; ++k)
+                conn.execute(QStringLiteral("insert into Descargas_Automaticos (id_viaje, id_rodeo, Descripcion, Cabezas, "
+                                            "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Kg_Prescriptos) "
+                                            "values (?, ?, 'Rodeo', 0, 1, 1, 1, ?, 0, ?, 0)"),
+                             {id, 1 + (i * o.templateUnloads + k) % herds, 8.5 + k % 3, QTime(6, 0)});
+            for (int k = 0; k < o.loadsPerTrip; ++k)
+                conn.execute(QStringLiteral("insert into Cargas_Automaticos (id_viaje, id_alim, Descripcion, Porcentaje, "
+                                            "Kg_Sug, Kg_Real, Hora, Kg_Prescriptos) values (?, ?, 'Alimento', ?, 0, 0, ?, 0)"),
+                             {id, alimentos[size_t(k) % alimentos.size()], 100.0 / o.loadsPerTrip, QTime(6, 0)});
+            ++n.templates;
         }
         tx.commit();
     }
@@ -448,12 +600,14 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     return n;
 }
 
-std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options) {
+std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options,
+                                                     const std::function<void(db::Connection&)>& prepare) {
     shell::installCompanyCatalog();
     auto f = std::make_unique<CompanyDataFile>();
     f->path = f->dir.filePath(QStringLiteral("empresa.mdb"));
     schema::buildBlankDatabase(f->path, schema::companyCatalog());
     f->conn = db::openSqlite(f->path);
+    if (prepare) prepare(*f->conn);
     f->counts = fillCompanyData(*f->conn, options);
     return f;
 }

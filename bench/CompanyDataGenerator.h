@@ -8,6 +8,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace pellavo::db {
@@ -40,12 +41,31 @@ struct CompanyDataOptions {
     int pens = 60;            // corral ids 1 .. pens, each of an activity
     int plannedTrips = 60;    // viajes of the first 20 recipes, each unloading at
     int unloadsPerPlannedTrip = 15;  // this many herds
+    // The trip download and its store (off by default):
+    bool unloadGps = false;      // unloads carry a recorded position
+    bool spreadUnloads = false;  // unloads go to every herd in turn (else to herds 1 .. 60)
+    int users = 0;               // usuario rows (ids 1 .. users), the first `operators` of them mixer
+    int operators = 5;           // operators, who record the loads and unloads; with no `users`,
+                                 // that many users of their own, added after the herd register
+    // Prescriptions: with prescriptionsPerDay 1, one a day with its copies
+    // (a trip row per reading of the day, their feed lines, this many
+    // unloads per trip, of which the reading's own first, the first
+    // snapshotHerds herds, every feed's snapshot, and for the last 60 days
+    // its concentrates' compositions), and every reading names its day's
+    // prescription and trip with its prescribed kilos filled in.
+    int prescriptionsPerDay = 0;
+    int prescribedUnloadsPerTrip = 15;
+    int snapshotHerds = 60;
+    // Automatic-trip templates, made up to lastDay - templateDaysBehind,
+    // each with loadsPerTrip loads and templateUnloads unloads.
+    int automaticTemplates = 0;
+    int templateUnloads = 12;
+    int templateDaysBehind = 30;
     QDate lastDay = QDate(2024, 12, 31);
     unsigned seed = 7;
-    // What hangs on the herd register: mixer operators, leftovers with their
-    // herds, and two milkings a day over `milkingYears` with a line for each
-    // of the first `milkedHerds` herds (the ones that produce milk).
-    int operators = 5;
+    // What hangs on the herd register: leftovers with their herds, and two
+    // milkings a day over `milkingYears` with a line for each of the first
+    // `milkedHerds` herds (the ones that produce milk).
     int leftovers = 10;
     int milkingYears = 5;
     int milkedHerds = 30;
@@ -58,6 +78,9 @@ struct CompanyDataCounts {
     qint64 bunkReadings = 0, plannedTrips = 0, plannedUnloads = 0;
     qint64 herdRows = 0, activities = 0, shifts = 0, categories = 0, pens = 0;
     qint64 corrections = 0;
+    qint64 users = 0, prescriptionFeeds = 0, prescriptionComponents = 0;
+    qint64 prescriptions = 0, prescribedTrips = 0, prescribedFeedLines = 0, prescribedUnloads = 0, herdSnapshots = 0;
+    qint64 templates = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
     qint64 milkings = 0, milkingLines = 0;
 };
@@ -73,6 +96,8 @@ struct CompanyDataFile {
     std::shared_ptr<db::Connection> conn;
     CompanyDataCounts counts;
 };
-std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options = {});
+// prepare runs on the blank database before it is filled.
+std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options = {},
+                                                     const std::function<void(db::Connection&)>& prepare = {});
 
 }  // namespace pellavo::bench

@@ -50,7 +50,7 @@ for _ in $(seq 1 100); do
 done
 mariadb --socket="$mariadb_dir/mariadb.sock" -uroot <<SQL || { cat "$mariadb_dir/error.log" >&2; exit 1; }
 CREATE USER 'pellavo'@'127.0.0.1' IDENTIFIED BY 'pellavo-prueba';
-GRANT ALL PRIVILEGES ON *.* TO 'pellavo'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO 'pellavo'@'127.0.0.1' WITH GRANT OPTION;
 FLUSH PRIVILEGES;
 SQL
 

@@ -145,9 +145,26 @@ CloudAccount readCloudAccount() {
         auto take = [&](const QString& prefix, QString& into) {
             if (l.startsWith(prefix, Qt::CaseInsensitive)) into = l.mid(prefix.size()).trimmed();
         };
+        // A whole number within the range; anything else keeps the default.
+        auto number = [&](const QString& prefix, int& into, int low, int high) {
+            if (!l.startsWith(prefix, Qt::CaseInsensitive)) return;
+            bool ok = false;
+            const int v = l.mid(prefix.size()).trimmed().toInt(&ok);
+            if (ok && v >= low && v <= high) into = v;
+        };
         take(QStringLiteral("Base:"), account.base);
         take(QStringLiteral("Usuario:"), account.user);
         take(QStringLiteral("Pass:"), account.password);
+        take(QStringLiteral("Servidor:"), account.host);
+        number(QStringLiteral("Puerto:"), account.port, 1, 65535);
+        take(QStringLiteral("UsuarioWeb:"), account.webUser);
+        take(QStringLiteral("PassWeb:"), account.webPassword);
+        number(QStringLiteral("EsperaConexion:"), account.connectTimeoutSeconds, 1, 3600);
+        number(QStringLiteral("EsperaRespuesta:"), account.replyTimeoutSeconds, 1, 3600);
+        take(QStringLiteral("Codificacion:"), account.bodyCharset);
+        take(QStringLiteral("Tablet:"), account.tabletAddress);
+        number(QStringLiteral("PuertoTablet:"), account.tabletPort, 1, 65535);
+        take(QStringLiteral("Mapas:"), account.mapHost);
     }
     return account;
 }

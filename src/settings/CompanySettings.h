@@ -23,14 +23,39 @@ void loadCompanySettings(db::Connection& conn, SettingsReload mode = SettingsRel
 // configuraciones position 1 into Mensajes_Exito ("No" when there is no row).
 void loadSuccessMessages(db::Connection& conn);
 
-// Remote MySQL account of the cloud, from Seteos_Nube.ini in the program
-// folder (lines "Base:", "Usuario:", "Pass:"); a missing file or line gives
-// the built-in value.
+// The cloud and tablet settings of Seteos_Nube.ini in the program folder,
+// one "Name: value" line each (names compared without regard to case, the
+// value trimmed). A missing file, line or unreadable number gives the
+// built-in value. None of these is ever tried by the program on its own.
+//   Base:, Usuario:, Pass:    built-in MySQL account of the cloud
+//   Servidor:                 the cloud host (web service and remote MySQL),
+//                             optionally "host:port" for the web service; no
+//                             default: while empty, no exchange starts
+//   Puerto:                   MySQL port of the cloud (3306)
+//   UsuarioWeb:, PassWeb:     the fixed web credentials, offered to a proxy
+//   EsperaConexion:           seconds to wait for a connection (cloud, tablet)
+//   EsperaRespuesta:          seconds to wait for a reply: a whole web request,
+//                             one remote statement, a tablet's silence
+//   Codificacion:             character set of web request bodies and
+//                             replies: "UTF-8" or "Windows-1252"
+//   Tablet:, PuertoTablet:    address the tablet prompt proposes, tablet port
+//   Mapas:                    host (and path) of the web map of GPS positions,
+//                             opened as "https://" + host + "?q=" + position
 inline constexpr char kCloudAccountFile[] = "Seteos_Nube.ini";
 struct CloudAccount {
     QString base = QStringLiteral("qb_vn");
     QString user = QStringLiteral("qb");
     QString password = QStringLiteral("kor%4607");
+    QString host;
+    int port = 3306;
+    QString webUser = QStringLiteral("user54_pellavo");
+    QString webPassword = QStringLiteral("curbasol");
+    int connectTimeoutSeconds = 15;
+    int replyTimeoutSeconds = 60;
+    QString bodyCharset = QStringLiteral("UTF-8");
+    QString tabletAddress = QStringLiteral("192.168.1.100");
+    int tabletPort = 4999;
+    QString mapHost = QStringLiteral("maps.google.com/");
 };
 CloudAccount readCloudAccount();
 

@@ -8,12 +8,14 @@
 #include "feeds/PriceSheetTables.h"
 #include "herds/HerdsTables.h"
 #include "milk/MilkTables.h"
+#include "outflows/OutflowsTables.h"
 #include "recipes/RecipesTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
 #include "stock/StockTables.h"
 #include "trips/dispatch/DispatchTables.h"
 #include "trips/planning/PlanningTables.h"
+#include "trips/planning/ReadingCompletion.h"
 #include "users/UsersTables.h"
 
 namespace pellavo::shell {
@@ -33,8 +35,12 @@ void declareCompanyTables(schema::Catalog& catalog) {
     dispatch::declareDispatchTables(catalog);
     stock::declareStockTables(catalog);
     declareShellTables(catalog);
+    outflows::declareOutflowsTables(catalog);
 }
 
-void installCompanyCatalog() { schema::setCompanyCatalog(&declareCompanyTables); }
+void installCompanyCatalog() {
+    schema::setCompanyCatalog(&declareCompanyTables);
+    planning::installReadingUpgradeHooks();
+}
 
 }  // namespace pellavo::shell

@@ -25,9 +25,12 @@
 #include "shell/FeedScreens.h"
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
+#include "shell/ExchangeScreens.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/ShellHooks.h"
+#include "trips/planning/AutomaticTrips.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -156,6 +159,8 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
+void installTripHooks() { shellHooks().dar_viajes_automaticos = &planning::dar_viajes_automaticos; }
+
 QWidget* startUp() {
     installQtTranslations();
     ui::useIconTheme();
@@ -163,8 +168,10 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
+    installTripHooks();
     registerFeedScreens();
     registerMixerScreens();
+    registerExchangeScreens();
     registerCatalogueScreens();
     registerHerdScreen();
     registerTripScreens();

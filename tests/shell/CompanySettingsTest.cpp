@@ -219,3 +219,43 @@ TEST_F(CompanySettings, CloudAccountSettingFallsBackPerLine) {
     EXPECT_EQ(a.user, "qb");
     EXPECT_EQ(a.password, "otra clave");
 }
+
+// The cloud and tablet settings of the same file: built-in defaults, every
+// line read, unreadable numbers falling back. The cloud host has no default.
+TEST_F(CompanySettings, CloudSettingsHaveDefaultsAndReadEveryLine) {
+    CloudAccount a = readCloudAccount();
+    EXPECT_EQ(a.host, "");
+    EXPECT_EQ(a.port, 3306);
+    EXPECT_EQ(a.webUser, "user54_pellavo");
+    EXPECT_EQ(a.webPassword, "curbasol");
+    EXPECT_EQ(a.bodyCharset, "UTF-8");
+    EXPECT_GT(a.connectTimeoutSeconds, 0);
+    EXPECT_GE(a.replyTimeoutSeconds, a.connectTimeoutSeconds);
+    EXPECT_EQ(a.tabletPort, 4999);
+    EXPECT_TRUE(a.tabletAddress.startsWith("192.168.")) << a.tabletAddress.toStdString();
+    EXPECT_FALSE(a.mapHost.isEmpty());
+
+    m_dir.write("Seteos_Nube.ini",
+                "Base: qb_vn\r\nUsuario: qb\r\nPass: kor%4607\r\nServidor: nube.ejemplo:8080\r\nPuerto: 3307\r\n"
+                "UsuarioWeb: otro\r\nPassWeb: clave web\r\nEsperaConexion: 4\r\nEsperaRespuesta: 9\r\n"
+                "Codificacion: Windows-1252\r\nTablet: 10.0.0.7\r\nPuertoTablet: 5000\r\nMapas: mapas.ejemplo/buscar\r\n");
+    a = readCloudAccount();
+    EXPECT_EQ(a.user, "qb");
+    EXPECT_EQ(a.host, "nube.ejemplo:8080");
+    EXPECT_EQ(a.port, 3307);
+    EXPECT_EQ(a.webUser, "otro");
+    EXPECT_EQ(a.webPassword, "clave web");
+    EXPECT_EQ(a.connectTimeoutSeconds, 4);
+    EXPECT_EQ(a.replyTimeoutSeconds, 9);
+    EXPECT_EQ(a.bodyCharset, "Windows-1252");
+    EXPECT_EQ(a.tabletAddress, "10.0.0.7");
+    EXPECT_EQ(a.tabletPort, 5000);
+    EXPECT_EQ(a.mapHost, "mapas.ejemplo/buscar");
+
+    m_dir.write("Seteos_Nube.ini", "Puerto: tres\nPuertoTablet: 0\nEsperaRespuesta: -2\nServidor:   \n");
+    a = readCloudAccount();
+    EXPECT_EQ(a.port, 3306);
+    EXPECT_EQ(a.tabletPort, 4999);
+    EXPECT_EQ(a.replyTimeoutSeconds, CloudAccount().replyTimeoutSeconds);
+    EXPECT_EQ(a.host, "");
+}

@@ -157,6 +157,8 @@ TEST_P(StockNumbers, TablesAndUpgrade) {
 // the loads already stored get their own id_mod.
 TEST_P(StockNumbers, TripReadingsUpgradeAppendsInOrder) {
     const schema::Catalog& catalog = schema::companyCatalog();
+    // A database older than the concentrate breakdowns, which refer to the loads.
+    conn().execute(QStringLiteral("drop table lectura_carga_detalle_conc"));
     for (const char* t : {"lectura_carga", "lectura_descarga", "lectura_viajes"}) {
         conn().execute(QStringLiteral("drop table ") + t);
         schema::createBaseTable(conn(), catalog, *catalog.find(t));

@@ -167,7 +167,17 @@ void rebuildSqliteTable(Connection& conn, const Table& t, const Column* appended
         conn.execute("CREATE TABLE " + tmp + " (" + defs.join(QLatin1String(", ")) + ')');
         conn.execute("INSERT INTO " + tmp + " (" + colList + ") SELECT " + colList + " FROM " + name);
         conn.execute("DROP TABLE " + name);
-        conn.execute("ALTER TABLE " + tmp + " RENAME TO " + name);
+        // The new table takes the old one's name as it is: triggers and views
+        // that name the table keep naming it, and the check of the whole
+        // schema that a rename makes would fail on them meanwhile.
+        conn.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        try {
+            conn.execute("ALTER TABLE " + tmp + " RENAME TO " + name);
+        } catch (...) {
+            conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+            throw;
+        }
+        conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
         for (const QString& sql : extras) conn.execute(sql);
         tx.commit();
     } catch (...) {
@@ -363,11 +373,11 @@ namespace hooks {
 void Reordena_Rodeos(const QString& herdId, qint32 priority) {
     if (upgradeHooks().Reordena_Rodeos) upgradeHooks().Reordena_Rodeos(herdId, priority);
 }
-void Completar_Kg_Prescriptos() {
-    if (upgradeHooks().Completar_Kg_Prescriptos) upgradeHooks().Completar_Kg_Prescriptos();
+void Completar_Kg_Prescriptos(Connection& conn) {
+    if (upgradeHooks().Completar_Kg_Prescriptos) upgradeHooks().Completar_Kg_Prescriptos(conn);
 }
-void Cargar_Descarga_Viaje(qint32 id, qint32 idPrg, qint32 idPres) {
-    if (upgradeHooks().Cargar_Descarga_Viaje) upgradeHooks().Cargar_Descarga_Viaje(id, idPrg, idPres);
+void Cargar_Descarga_Viaje(Connection& conn, qint32 id, qint32 idPrg, qint32 idPres) {
+    if (upgradeHooks().Cargar_Descarga_Viaje) upgradeHooks().Cargar_Descarga_Viaje(conn, id, idPrg, idPres);
 }
 }  // namespace hooks
 

@@ -50,18 +50,19 @@ void Comprobar_Tablas(db::Connection& conn, const Catalog& catalog, bool skip, c
 void createBaseTable(db::Connection& conn, const Catalog& catalog, const Table& table);
 
 // Procedures of later subsystems that some upgrade steps call; each is a
-// no-op until its owner registers it.
+// no-op until its owner registers it. The reading procedures work on the
+// connection being upgraded, which need not be Conexion_Principal.
 struct UpgradeHooks {
     std::function<void(const QString& herdId, qint32 priority)> Reordena_Rodeos;
-    std::function<void()> Completar_Kg_Prescriptos;
-    std::function<void(qint32 id, qint32 idPrg, qint32 idPres)> Cargar_Descarga_Viaje;
+    std::function<void(db::Connection& conn)> Completar_Kg_Prescriptos;
+    std::function<void(db::Connection& conn, qint32 id, qint32 idPrg, qint32 idPres)> Cargar_Descarga_Viaje;
 };
 UpgradeHooks& upgradeHooks();
 
 namespace hooks {
 void Reordena_Rodeos(const QString& herdId, qint32 priority);
-void Completar_Kg_Prescriptos();
-void Cargar_Descarga_Viaje(qint32 id, qint32 idPrg, qint32 idPres);
+void Completar_Kg_Prescriptos(db::Connection& conn);
+void Cargar_Descarga_Viaje(db::Connection& conn, qint32 id, qint32 idPrg, qint32 idPres);
 }  // namespace hooks
 
 }  // namespace pellavo::schema

@@ -17,7 +17,9 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString fromWindows1252(const QByteArray& bytes) {
+}  // namespace
+
+QString fromWindows1252(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char c : bytes) {
@@ -27,7 +29,25 @@ QString fromWindows1252(const QByteArray& bytes) {
     return text;
 }
 
-}  // namespace
+QByteArray toWindows1252(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        char b = '?';
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            b = char(u);
+        } else {
+            for (int k = 0; k < 32; ++k)
+                if (kCp1252High[k] == u) {
+                    b = char(0x80 + k);
+                    break;
+                }
+        }
+        *out++ = b;
+    }
+    return bytes;
+}
 
 void GuardarArchivo(const QString& path, const QString& text) {
     writeFileBytes(path, text.toUtf8() + kLineEnd);

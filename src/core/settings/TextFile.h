@@ -3,9 +3,10 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QByteArrayView>
+#include <QtCore/QStringView>
 #include <optional>
 
-class QByteArray;
 
 namespace pellavo {
 
@@ -20,6 +21,12 @@ void GuardarArchivo(const QString& path, const QString& text);
 // Windows-1252 (files written on Windows) otherwise. Nothing when the file
 // is missing or unreadable; files larger than 1 MiB are read up to that size.
 std::optional<QString> readTextFile(const QString& path);
+
+// Windows-1252, the code page of files and peers of Windows machines (the
+// mixer tablets): every byte is one character. A character the code page
+// lacks is written as "?".
+QString fromWindows1252(QByteArrayView bytes);
+QByteArray toWindows1252(const QString& text);
 
 // Lines split at CR LF, CR or LF; a final line end adds no empty line, so an
 // empty text has no lines.

@@ -1,0 +1,216 @@
+// Completion of readings from their prescriptions, and the automatic trips,
+// on five years of prescriptions (one a day with its copies) and readings
+// (12 unloads each), against their own statements run bare on the engine's
+// client library.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "CompanyDataGenerator.h"
+#include "core/db/AccessSql.h"
+#include "core/db/Connection.h"
+#include "core/ui/ScriptedMessages.h"
+#include "trips/planning/AutomaticTrips.h"
+#include "trips/planning/ReadingCompletion.h"
+
+using namespace pellavo;
+
+namespace {
+
+bench::CompanyDataFile& empresa() {
+    static std::unique_ptr<bench::CompanyDataFile> f = [] {
+        bench::CompanyDataOptions o;
+        o.prescriptionsPerDay = 1;
+        o.unloadsPerTrip = 12;
+        o.automaticTemplates = 5;
+        o.corrections = 0;
+        auto file = bench::makeCompanyDataFile(o);
+        const auto& n = file->counts;
+        std::printf("Empresa: %lld prescripciones, %lld viajes prescriptos, %lld líneas de alimentos, %lld descargas "
+                    "prescriptas, %lld rodeos copiados; %lld lecturas, %lld cargas, %lld descargas; %lld plantillas\n",
+                    n.prescriptions, n.prescribedTrips, n.prescribedFeedLines, n.prescribedUnloads, n.herdSnapshots,
+                    n.trips, n.loads, n.unloads, n.templates);
+        return file;
+    }();
+    return *f;
+}
+
+// Passes everything to a connection and keeps every statement it was asked,
+// its parameters written in as the engine's literals.
+class Registro final : public db::Connection {
+public:
+    explicit Registro(db::Connection& c) : m_c(c) {}
+    std::vector<QByteArray> sentencias;
+
+    db::Engine engine() const override { return m_c.engine(); }
+    bool isOpen() const override { return m_c.isOpen(); }
+    void close() override { m_c.close(); }
+    qint64 execute(const QString& sql, const db::Params& p) override {
+        keep(sql, p);
+        return m_c.execute(sql, p);
+    }
+    std::unique_ptr<db::Recordset> open(const QString& sql, const db::Params& p, db::LockType l) override {
+        keep(sql, p);
+        return m_c.open(sql, p, l);
+    }
+    int beginTrans() override { return m_c.beginTrans(); }
+    void commitTrans() override { m_c.commitTrans(); }
+    void rollbackTrans() override { m_c.rollbackTrans(); }
+    int transactionLevel() const override { return m_c.transactionLevel(); }
+    qint64 lastInsertId() const override { return m_c.lastInsertId(); }
+    QString quote(const QVariant& v) const override { return m_c.quote(v); }
+    bool tableExists(const QString& t) override { return m_c.tableExists(t); }
+    QStringList columnNames(const QString& t) override { return m_c.columnNames(t); }
+    void setAccessSql(bool on) override { m_c.setAccessSql(on); }
+    bool accessSql() const override { return m_c.accessSql(); }
+
+private:
+    void keep(const QString& sql, const db::Params& p) {
+        const QString text = db::rewriteAccessSql(sql, m_c.engine());
+        QString out;
+        qsizetype k = 0;
+        for (const QChar ch : text) {
+            if (ch == u'?' && k < p.size())
+                out += m_c.quote(p[k++]);
+            else
+                out += ch;
+        }
+        sentencias.push_back(out.toUtf8());
+    }
+    db::Connection& m_c;
+};
+
+// Statements run bare through sqlite3 on the same file, rows read.
+class SqliteDesnudo {
+public:
+    explicit SqliteDesnudo(const QString& path) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            throw std::runtime_error("sqlite3_open");
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~SqliteDesnudo() { sqlite3_close(m_db); }
+    void correr(const std::vector<QByteArray>& sentencias) {
+        for (const QByteArray& q : sentencias) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(m_db, q.constData(), int(q.size()), &st, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(m_db));
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int i = 0; i < sqlite3_column_count(st); ++i) m_sink += sqlite3_column_double(st, i);
+            sqlite3_finalize(st);
+        }
+        benchmark::DoNotOptimize(m_sink);
+    }
+    void exec(const char* sql) {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    double m_sink = 0;
+};
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double msDe(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1.0e6;
+}
+
+const char* const kBorrarKilos[] = {"UPDATE lectura_viajes SET Kg_Tot_Pres = NULL",
+                                    "UPDATE lectura_carga SET Kg_Prescriptos = NULL",
+                                    "UPDATE lectura_descarga SET Kg_Prescriptos = NULL"};
+
+// Completar_Kg_Prescriptos over five years. Argument 1: every reading and
+// line missing its kilos (cleared before each run, undone after it, not
+// timed); 0: none missing.
+void BM_CompletarKgPrescriptos(benchmark::State& state) {
+    db::Connection& c = *empresa().conn;
+    const bool faltan = state.range(0) == 1;
+    const auto preparar = [&] {
+        c.beginTrans();
+        if (faltan)
+            for (const char* q : kBorrarKilos) c.execute(QString::fromLatin1(q));
+    };
+    std::vector<QByteArray> sentencias;
+    {
+        Registro r(c);
+        preparar();
+        planning::Completar_Kg_Prescriptos(r);
+        c.rollbackTrans();
+        sentencias = r.sentencias;
+    }
+    SqliteDesnudo sql(empresa().path);
+    std::vector<double> tProc, tSql;
+    for (auto _ : state) {
+        preparar();
+        const double ms = msDe([&] { planning::Completar_Kg_Prescriptos(c); });
+        c.rollbackTrans();
+        state.SetIterationTime(ms / 1000.0);
+        tProc.push_back(ms);
+        sql.exec("BEGIN");
+        if (faltan)
+            for (const char* q : kBorrarKilos) sql.exec(q);
+        tSql.push_back(msDe([&] { sql.correr(sentencias); }));
+        sql.exec("ROLLBACK");
+    }
+    state.counters["proc_ms"] = mediana(tProc);
+    state.counters["sql_ms"] = mediana(tSql);
+    state.counters["razon"] = mediana(tProc) / mediana(tSql);
+    std::printf("Completar_Kg_Prescriptos (%s): %.1f ms, su SQL desnudo %.1f ms (%zu sentencias), razón %.2f\n",
+                faltan ? "todo faltante" : "nada faltante", mediana(tProc), mediana(tSql), sentencias.size(),
+                mediana(tProc) / mediana(tSql));
+}
+
+// dar_viajes_automaticos catching up 30 days of 5 templates (undone after
+// each run).
+void BM_DarViajesAutomaticos(benchmark::State& state) {
+    ui::ScopedScriptedMessages mensajes;
+    db::Connection& c = *empresa().conn;
+    const QDate hoy = bench::CompanyDataOptions().lastDay;
+    std::vector<QByteArray> sentencias;
+    int hechos = 0;
+    {
+        Registro r(c);
+        c.beginTrans();
+        hechos = planning::makeAutomaticTrips(r, hoy);
+        c.rollbackTrans();
+        sentencias = r.sentencias;
+    }
+    SqliteDesnudo sql(empresa().path);
+    std::vector<double> tProc, tSql;
+    for (auto _ : state) {
+        c.beginTrans();
+        const double ms = msDe([&] { planning::makeAutomaticTrips(c, hoy); });
+        c.rollbackTrans();
+        state.SetIterationTime(ms / 1000.0);
+        tProc.push_back(ms);
+        sql.exec("BEGIN");
+        tSql.push_back(msDe([&] { sql.correr(sentencias); }));
+        sql.exec("ROLLBACK");
+    }
+    state.counters["lecturas"] = hechos;
+    state.counters["proc_ms"] = mediana(tProc);
+    state.counters["sql_ms"] = mediana(tSql);
+    state.counters["razon"] = mediana(tProc) / mediana(tSql);
+    std::printf("dar_viajes_automaticos (%d lecturas): %.1f ms, su SQL desnudo %.1f ms (%zu sentencias), razón %.2f\n",
+                hechos, mediana(tProc), mediana(tSql), sentencias.size(), mediana(tProc) / mediana(tSql));
+}
+
+}  // namespace
+
+BENCHMARK(BM_CompletarKgPrescriptos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DarViajesAutomaticos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

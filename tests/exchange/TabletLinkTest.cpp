@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <ctime>
+
+#include "StandInServer.h"
+#include "TabletStandIn.h"
+#include "QtPrinting.h"
+#include "TestSupport.h"
+#include "core/settings/TextFile.h"
+#include "exchange/TabletLink.h"
+
+using namespace pellavo;
+using namespace pellavo::exchange;
+using State = TabletReplyReader::State;
+using Row = QList<QPair<QString, QVariant>>;
+
+namespace {
+
+Row trip(int id, const QString& receta = QStringLiteral("Vacas")) {
+    return {{"id_viaje", id},   {"fecha", "05/03/2024"}, {"des_receta", receta}, {"cab_tot", 120},
+            {"kg_tot_sug", 1500}, {"kg_tot_real", 1480.5}, {"id_receta", 3},       {"turno", "2"},
+            {"id_prg", 9},      {"id_pres", 44}};
+}
+Row load(int idViaje, const QVariant& operario = 7) {
+    return {{"id_viaje", idViaje}, {"hora", "06:15:30"}, {"des_alim", "Maíz"}, {"operario", operario},
+            {"kg_sug", 500},       {"kg_real", 498.5},   {"id_tablet", "T1"},  {"nom_tablet", "Tablet 1"},
+            {"id_alim", 20},       {"suceso", "M"}};
+}
+Row unload(int idViaje, const QString& gps = QStringLiteral("-33.1,-60.2")) {
+    return {{"id_viaje", idViaje}, {"hora", "07:00:00"}, {"nom_rodeo", "Rodeo 7"}, {"operario", 7},
+            {"kg_sug", 1000},      {"kg_real", 990},     {"categoria", 1},         {"actividad", 2},
+            {"corral", 3},         {"cabezas", 60},      {"id_tablet", "T1"},      {"nom_tablet", "Tablet 1"},
+            {"id_rodeo", "007"},   {"gps", gps},         {"suceso", ""}};
+}
+
+// A reply's three lists as Windows-1252 bytes, separated by line ends.
+QByteArray replyBytes(const QString& trips, const QString& loads, const QString& unloads) {
+    return toWindows1252(trips + "\r\n" + loads + "\r\n" + unloads);
+}
+
+const QString kTrips = test::jsonList({trip(501), trip(502, "Vacas ] 'fin' 'no' [lote]")});
+const QString kLoads = test::jsonList({load(501), load(502), load(999)});
+const QString kUnloads = test::jsonList({unload(501), unload(502, ",")});
+
+// CPU time of the calling thread: the program's own work, whatever else the
+// machine (and the stand-in's thread) does meanwhile.
+qint64 threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+TabletReplyReader read(const QList<QByteArray>& chunks) {
+    TabletReplyReader r;
+    for (const QByteArray& c : chunks) r.add(c);
+    return r;
+}
+
+}  // namespace
+
+TEST(TabletLink, RequestNamesMonthBeforeDayAndEndsWithTheFactor) {
+    EXPECT_EQ(tabletRequestText(QDate(2024, 3, 5), QDate(2024, 3, 7)),
+              "Mandame los viajes entre: 03/05/2024 y 03/07/2024 a; 0.5");
+    EXPECT_EQ(tabletNoDataText("192.168.1.100", QDate(2024, 3, 5), QDate(2024, 3, 7)),
+              "No existen datos en la tablet 192.168.1.100 entre las fechas 05/03/2024 y 07/03/2024");
+}
+
+// The framing on one buffer: chunk boundaries change nothing, markers count
+// only where they belong.
+TEST(TabletLink, FramingFindsTheEndWhereverTheChunksFall) {
+    const QByteArray data = replyBytes(kTrips, kLoads, kUnloads);
+    struct Case {
+        const char* what;
+        QList<QByteArray> chunks;
+        State state;
+    };
+    const QList<Case> cases = {
+        {"data, then 'fin' alone", {data.left(100), data.mid(100), "'fin'"}, State::Complete},
+        {"'fin' glued to the data", {data.left(100), data.mid(100) + "'fin'"}, State::Complete},
+        {"'fin' split over two chunks", {data, "'fi", "n'"}, State::Complete},
+        {"'fin' split after its first apostrophe", {data + "'", "fin'"}, State::Complete},
+        {"blanks around 'fin'", {data + "\r\n", " 'fin' \r\n"}, State::Complete},
+        {"no 'fin' yet", {data}, State::Receiving},
+        {"half a 'fin'", {data + "'fi"}, State::Receiving},
+        {"'no' alone", {"'no'"}, State::NoData},
+        {"'no' split", {"'n", "o'"}, State::NoData},
+        {"'no' with blanks", {" \r\n'no'\r\n"}, State::NoData},
+        {"'no' after data", {data.left(kTrips.size()) + "'no'"}, State::Malformed},
+        {"'fin' after two lists", {toWindows1252(kTrips + kLoads) + "'fin'"}, State::Malformed},
+        {"a fourth list", {data + "[]'fin'"}, State::Malformed},
+        {"unknown token", {data + "'fon'"}, State::Malformed},
+        {"text between lists", {toWindows1252(kTrips) + "xx" + toWindows1252(kLoads)}, State::Malformed},
+        {"a list closed by a brace", {"[{\"a\":1}}"}, State::Malformed},
+    };
+    for (const Case& c : cases) {
+        const TabletReplyReader r = read(c.chunks);
+        EXPECT_EQ(r.state(), c.state) << c.what << " " << r.error().toStdString();
+        if (c.state == State::Malformed) {
+            EXPECT_FALSE(r.error().isEmpty()) << c.what;
+        }
+        if (c.state == State::Complete) {
+            const TabletLists l = r.lists();
+            EXPECT_TRUE(l.ok()) << c.what << " " << l.error.toStdString();
+            EXPECT_EQ(l.trips.size(), 2) << c.what;
+            EXPECT_EQ(l.loads.size(), 3) << c.what;
+            EXPECT_EQ(l.unloads.size(), 2) << c.what;
+        }
+    }
+
+    // Byte by byte: the same lists.
+    TabletReplyReader bytes;
+    const QByteArray whole = data + "'fin'";
+    for (const char b : whole) bytes.add(QByteArray(1, b));
+    ASSERT_EQ(bytes.state(), State::Complete);
+    const TabletLists l = bytes.lists();
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.trips[1].item("des_receta").toString(), "Vacas ] 'fin' 'no' [lote]");
+    EXPECT_EQ(l.loads[0].item("des_alim").toString(), "Maíz");
+    EXPECT_EQ(l.loads[2].item("id_viaje").toDouble(), 999);  // unknown trip: kept for the caller
+    EXPECT_EQ(l.unloads[0].item("id_rodeo").toString(), "007");
+    EXPECT_EQ(l.unloads[1].item("gps").toString(), ",");
+
+    // Chunks after the end change nothing.
+    TabletReplyReader done = read({"'no'"});
+    EXPECT_EQ(done.add(data), State::NoData);
+    // The raw text: each chunk and a line end.
+    EXPECT_EQ(read({"[", "]", "'fin'"}).rawText(), "[\r\n]\r\n'fin'\r\n");
+}
+
+// An empty list stays empty (unloads are not read as loads); lists of any
+// length; a list that is no array of objects is reported with the lists
+// before it kept.
+TEST(TabletLink, ListsAreJsonArraysOfAnyLength) {
+    TabletLists l = parseTabletLists(replyBytes(kTrips, "[]", kUnloads) + "'fin'");
+    ASSERT_TRUE(l.ok()) << l.error.toStdString();
+    EXPECT_EQ(l.trips.size(), 2);
+    EXPECT_TRUE(l.loads.isEmpty());
+    EXPECT_EQ(l.unloads.size(), 2);
+    EXPECT_EQ(l.unloads[0].item("nom_rodeo").toString(), "Rodeo 7");
+
+    QList<Row> many;
+    for (int i = 0; i < 400; ++i) many << trip(1000 + i, QStringLiteral("Receta número %1 con nombre largo").arg(i));
+    const QString longTrips = test::jsonList(many);
+    ASSERT_GT(longTrips.size(), 32767);
+    l = parseTabletLists(replyBytes(longTrips, kLoads, test::jsonList({})) + "'fin'");
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(l.trips.size(), 400);
+    EXPECT_EQ(l.trips[399].item("id_viaje").toDouble(), 1399);
+
+    l = parseTabletLists(replyBytes(kTrips, kLoads, R"([{"id_viaje":501},{"id_viaje" 502}])") + "'fin'");
+    EXPECT_FALSE(l.ok());
+    EXPECT_EQ(l.trips.size(), 2);
+    EXPECT_EQ(l.loads.size(), 3);
+    EXPECT_EQ(l.unloads.size(), 1);
+    l = parseTabletLists(replyBytes(kTrips, "[1, 2]", kUnloads) + "'fin'");
+    EXPECT_FALSE(l.ok());
+    EXPECT_TRUE(l.loads.isEmpty());
+    l = parseTabletLists(replyBytes(kTrips, kLoads, kUnloads));  // no 'fin'
+    EXPECT_TRUE(l.ok());
+    l = parseTabletLists("[]" "'fin'");
+    EXPECT_FALSE(l.ok());
+}
+
+namespace {
+
+class TabletDownloadTest : public ::testing::Test {
+protected:
+    TabletOptions options(int silenceMs = 3000) const {
+        TabletOptions o;
+        o.address = "127.0.0.1";
+        o.port = m_tablet.port();
+        o.connectTimeoutMs = 2000;
+        o.silenceTimeoutMs = silenceMs;
+        return o;
+    }
+    TabletDownload download(int silenceMs = 3000) {
+        return downloadFromTablet(options(silenceMs), QDate(2024, 3, 5), QDate(2024, 3, 7),
+                                  [this](const TabletReplyReader&) { ++m_chunks; });
+    }
+    test::TabletStandIn m_tablet;
+    int m_chunks = 0;
+};
+
+}  // namespace
+
+TEST_F(TabletDownloadTest, DownloadsTheThreeListsInChunks) {
+    m_tablet.setLists(kTrips, kLoads, kUnloads);
+    m_tablet.setChunking(64, 5);
+    const TabletDownload r = download();
+    ASSERT_EQ(r.outcome, TabletOutcome::Trips) << r.error.toStdString() << r.linkError.message().toStdString();
+    EXPECT_TRUE(r.lists.ok());
+    EXPECT_EQ(r.lists.trips.size(), 2);
+    EXPECT_EQ(r.lists.loads.size(), 3);
+    EXPECT_EQ(r.lists.unloads.size(), 2);
+    EXPECT_EQ(r.request, "Mandame los viajes entre: 03/05/2024 y 03/07/2024 a; 0.5");
+    EXPECT_EQ(m_tablet.requests(), QStringList{r.request});
+    EXPECT_EQ(m_tablet.ranges().value(0), qMakePair(QDate(2024, 3, 5), QDate(2024, 3, 7)));
+    EXPECT_GT(m_chunks, 3);
+    EXPECT_EQ(r.bytes, replyBytes(kTrips, kLoads, kUnloads).size() + 5);
+    EXPECT_TRUE(r.rawText.endsWith("'fin'\r\n"));
+}
+
+TEST_F(TabletDownloadTest, MarkersGluedOrSplitAreFound) {
+    m_tablet.setLists(kTrips, kLoads, kUnloads);
+    for (const auto fault : {test::TabletStandIn::Fault::FinGlued, test::TabletStandIn::Fault::MarkerSplit}) {
+        m_tablet.setFault(fault);
+        const TabletDownload r = download();
+        ASSERT_EQ(r.outcome, TabletOutcome::Trips) << int(fault);
+        EXPECT_EQ(r.lists.unloads.size(), 2) << int(fault);
+    }
+    m_tablet.setNoData();
+    EXPECT_EQ(download().outcome, TabletOutcome::NoData);
+    m_tablet.setScript({{"[{\"id_viaje\":1}]", 0}, {"'fin'", 10}});
+    const TabletDownload bad = download();
+    EXPECT_EQ(bad.outcome, TabletOutcome::BadReply);
+    EXPECT_FALSE(bad.error.isEmpty());
+}
+
+// The link's failures, with the socket-style message.
+TEST_F(TabletDownloadTest, LinkFailures) {
+    m_tablet.setLists(kTrips, kLoads, kUnloads);
+    m_tablet.setChunking(64, 5);
+    m_tablet.setFault(test::TabletStandIn::Fault::DropMidReply);
+    TabletDownload r = download();
+    ASSERT_EQ(r.outcome, TabletOutcome::LinkError);
+    EXPECT_EQ(r.linkError.number, 10054);
+    EXPECT_TRUE(r.lists.trips.isEmpty());
+    EXPECT_EQ(r.linkError.message(), "Error 10054: " + r.linkError.description + "Codigo: " +
+                                         QString::number(r.linkError.code) + "Ruta: ws");
+    EXPECT_EQ(r.linkError.code, int(0x800A0000u + 10054));
+
+    m_tablet.setFault(test::TabletStandIn::Fault::Silent);
+    QElapsedTimer timer;
+    timer.start();
+    r = download(400);
+    EXPECT_EQ(r.outcome, TabletOutcome::LinkError);
+    EXPECT_EQ(r.linkError.number, 10060);
+    EXPECT_LT(timer.elapsed(), 2000);
+
+    TabletOptions nobody = options();
+    nobody.port = test::closedPort();
+    r = downloadFromTablet(nobody, QDate(2024, 3, 5), QDate(2024, 3, 7));
+    EXPECT_EQ(r.outcome, TabletOutcome::LinkError);
+    EXPECT_EQ(r.linkError.number, 10061);
+    EXPECT_TRUE(r.linkError.message().startsWith("Error 10061: ")) << r.linkError.message().toStdString();
+}
+
+// A 2 MB reply, cut into the chunks a WiFi link gives, is read in under a second.
+TEST_F(TabletDownloadTest, TwoMegabyteReplyIsParsedUnderOneSecond) {
+    QList<Row> trips, loads, unloads;
+    for (int i = 0; i < 450; ++i) {
+        trips << trip(10000 + i);
+        for (int k = 0; k < 8; ++k) loads << load(10000 + i, k % 3 == 0 ? QVariant("") : QVariant(7));
+        for (int k = 0; k < 4; ++k) unloads << unload(10000 + i);
+    }
+    QString t = test::jsonList(trips), l = test::jsonList(loads), u = test::jsonList(unloads);
+    // Pad the unloads' GPS texts until the reply reaches 2 MB.
+    const qsizetype missing = 2 * 1024 * 1024 - replyBytes(t, l, u).size();
+    if (missing > 0) u.replace("-33.1,-60.2\"", "-33.1,-60.2" + QString(missing / 1800 + 1, u' ') + "\"");
+    m_tablet.setLists(t, l, u);
+    m_tablet.setChunking(8192, 0);
+    // The first download of a fresh process also pays for the memory it
+    // touches first (on a virtual machine that can cost more than the
+    // reading itself): it is reported, and the next one is the one timed.
+    const qint64 cold0 = threadCpuMs();
+    ASSERT_EQ(download().outcome, TabletOutcome::Trips);
+    RecordProperty("cold_cpu_ms", int(threadCpuMs() - cold0));
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 cpu0 = threadCpuMs();
+    const TabletDownload r = download();
+    const qint64 cpu = threadCpuMs() - cpu0;
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(r.outcome, TabletOutcome::Trips);
+    ASSERT_TRUE(r.lists.ok());
+    EXPECT_EQ(r.lists.trips.size(), 450);
+    EXPECT_EQ(r.lists.loads.size(), 3600);
+    EXPECT_EQ(r.lists.unloads.size(), 1800);
+    EXPECT_GE(r.bytes, 2 * 1024 * 1024);
+    // Our own time: the client thread's work (the stand-in writes on its own
+    // thread, waits cost nothing); the whole exchange on the loopback is
+    // bounded loosely, for machines shared with other work.
+    EXPECT_LT(cpu, 1000);
+    EXPECT_LT(ms, 5000);
+    RecordProperty("cpu_ms", int(cpu));
+    RecordProperty("reading_ms", int(r.readingMs));
+    RecordProperty("exchange_ms", int(ms));
+}

@@ -1,0 +1,75 @@
+// Stand-in for a mixer tablet: a TCP server on 127.0.0.1 and a free port, on
+// its own thread. It collects what a client sends until it matches
+//   ^Mandame los viajes entre: (\d{2}/\d{2}/\d{4}) y (\d{2}/\d{2}/\d{4}) a; 0\.5$
+// and then answers from its fixture, in Windows-1252: the three lists cut
+// into chunks (each written and flushed, with a pause before the next),
+// then 'fin' alone in a chunk of its own after a pause; or 'no'. The
+// connection is left open afterwards, as a tablet does.
+//
+// Faults: 'fin' glued to the last data chunk, a marker split over two
+// chunks, the link dropped half-way through the reply, silence (never
+// answers). Nothing listening: closedPort() (StandInServer.h). Data faults
+// (lists over 32,767 characters, an empty "[]", an unknown id_viaje, an
+// empty or non-numeric operario) are fixtures: the lists are given as text.
+// setScript() sends exactly the chunks given instead.
+//
+// Everything received on every connection is kept (also a programme sent
+// to the tablet, which never matches the request).
+#pragma once
+#include <QtCore/QByteArray>
+#include <QtCore/QDate>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <memory>
+
+#include "StandInServer.h"
+
+namespace pellavo::test {
+
+class TabletStandIn {
+public:
+    enum class Fault { None, FinGlued, MarkerSplit, DropMidReply, Silent };
+    struct Chunk {
+        QByteArray bytes;
+        int pauseBeforeMs = 0;
+    };
+
+    TabletStandIn();
+    ~TabletStandIn();
+    TabletStandIn(const TabletStandIn&) = delete;
+    TabletStandIn& operator=(const TabletStandIn&) = delete;
+    quint16 port() const;
+
+    // The answer: three JSON lists (text, sent in Windows-1252), then 'fin'.
+    void setLists(const QString& trips, const QString& loads, const QString& unloads);
+    // The answer 'no'.
+    void setNoData();
+    // Data cut into chunks of this many bytes (0: one chunk), with this pause
+    // before every chunk after the first and before 'fin'.
+    void setChunking(int chunkBytes, int pauseMs);
+    void setFault(Fault fault);
+    // Exactly these chunks, in place of the fixture.
+    void setScript(const QList<Chunk>& chunks);
+
+    // The requests that matched, in order, and their dates.
+    QStringList requests() const;
+    QList<QPair<QDate, QDate>> ranges() const;
+    // Every byte received, on every connection.
+    QByteArray received() const;
+    int connections() const;
+
+    // The chunks the fixture gives now (what a matching request gets).
+    QList<Chunk> plannedChunks() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d;
+    std::unique_ptr<ServerThread> m_thread;
+};
+
+// Test data: a JSON list of flat objects from rows of (key, value) pairs,
+// values written as JSON (text quoted, numbers plain, QVariant() as null).
+QString jsonList(const QList<QList<QPair<QString, QVariant>>>& rows);
+
+}  // namespace pellavo::test
