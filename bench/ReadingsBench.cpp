@@ -33,6 +33,9 @@ bench::CompanyDataFile& empresa() {
         o.automaticTemplates = 5;
         o.corrections = 0;
         auto file = bench::makeCompanyDataFile(o);
+        // A copy to look into, when asked for.
+        if (const QByteArray keep = qgetenv("PELLAVO_BENCH_KEEP"); !keep.isEmpty())
+            QFile::copy(file->path, QString::fromLocal8Bit(keep));
         const auto& n = file->counts;
         std::printf("Empresa: %lld prescripciones, %lld viajes prescriptos, %lld líneas de alimentos, %lld descargas "
                     "prescriptas, %lld rodeos copiados; %lld lecturas, %lld cargas, %lld descargas; %lld plantillas\n",

@@ -26,8 +26,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/MdiPrincipal.h"
-#include "shell/ShellHooks.h"
-#include "trips/planning/AutomaticTrips.h"
+#include "shell/TripHelpers.h"
 
 namespace pellavo::shell {
 
@@ -155,8 +154,6 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
-void installTripHooks() { shellHooks().dar_viajes_automaticos = &planning::dar_viajes_automaticos; }
-
 QWidget* startUp() {
     installQtTranslations();
     ui::useIconTheme();
@@ -164,7 +161,7 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
-    installTripHooks();
+    installTripHelpers();
     registerFeedScreens();
     registerMixerScreens();
     registerCatalogueScreens();
