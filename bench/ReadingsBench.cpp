@@ -33,6 +33,9 @@ bench::CompanyDataFile& empresa() {
         o.automaticTemplates = 5;
         o.corrections = 0;
         auto file = bench::makeCompanyDataFile(o);
+        // A copy to look into, when asked for.
+        if (const QByteArray keep = qgetenv("PELLAVO_BENCH_KEEP"); !keep.isEmpty())
+            QFile::copy(file->path, QString::fromLocal8Bit(keep));
         const auto& n = file->counts;
         std::printf("Empresa: %lld prescripciones, %lld viajes prescriptos, %lld líneas de alimentos, %lld descargas "
                     "prescriptas, %lld rodeos copiados; %lld lecturas, %lld cargas, %lld descargas; %lld plantillas\n",
@@ -135,13 +138,12 @@ const char* const kBorrarKilos[] = {"UPDATE lectura_viajes SET Kg_Tot_Pres = NUL
                                     "UPDATE lectura_descarga SET Kg_Prescriptos = NULL"};
 
 // Completar_Kg_Prescriptos over five years. Argument 1: every reading and
-// line missing its kilos (cleared before each run, undone after it, not
-// timed); 0: none missing.
+// line missing its kilos (cleared and committed before each run, not
+// timed); 0: none missing. Its statements then run bare the same way.
 void BM_CompletarKgPrescriptos(benchmark::State& state) {
     db::Connection& c = *empresa().conn;
     const bool faltan = state.range(0) == 1;
     const auto preparar = [&] {
-        c.beginTrans();
         if (faltan)
             for (const char* q : kBorrarKilos) c.execute(QString::fromLatin1(q));
     };
@@ -150,7 +152,6 @@ void BM_CompletarKgPrescriptos(benchmark::State& state) {
         Registro r(c);
         preparar();
         planning::Completar_Kg_Prescriptos(r);
-        c.rollbackTrans();
         sentencias = r.sentencias;
     }
     SqliteDesnudo sql(empresa().path);
@@ -158,14 +159,15 @@ void BM_CompletarKgPrescriptos(benchmark::State& state) {
     for (auto _ : state) {
         preparar();
         const double ms = msDe([&] { planning::Completar_Kg_Prescriptos(c); });
-        c.rollbackTrans();
         state.SetIterationTime(ms / 1000.0);
         tProc.push_back(ms);
-        sql.exec("BEGIN");
         if (faltan)
             for (const char* q : kBorrarKilos) sql.exec(q);
-        tSql.push_back(msDe([&] { sql.correr(sentencias); }));
-        sql.exec("ROLLBACK");
+        tSql.push_back(msDe([&] {
+            sql.exec("BEGIN");
+            sql.correr(sentencias);
+            sql.exec("COMMIT");
+        }));
     }
     state.counters["proc_ms"] = mediana(tProc);
     state.counters["sql_ms"] = mediana(tSql);
@@ -212,5 +214,5 @@ void BM_DarViajesAutomaticos(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CompletarKgPrescriptos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_CompletarKgPrescriptos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_DarViajesAutomaticos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);

@@ -64,6 +64,29 @@ void completeWhenPrescribedKilosExist(schema::UpgradeContext& ctx) {
     schema::hooks::Completar_Kg_Prescriptos(conn);
 }
 
+// The lines still missing their prescribed kilos, found at once however
+// long the history. On SQLite the index holds only those lines, so that
+// filling them in does not rewrite an index of every line; MySQL has no
+// such index and keeps one on the kilos.
+schema::Action missingKilosIndex(const char* table) {
+    return [table](schema::UpgradeContext& ctx) {
+        db::Connection& conn = ctx.conn;
+        const QString t = QString::fromLatin1(table);
+        const QString name = t + QStringLiteral("_kg_faltante");
+        if (conn.engine() == db::Engine::Sqlite) {
+            conn.execute("CREATE INDEX IF NOT EXISTS " + name + " ON " + t +
+                         " (id_viaje) WHERE Kg_Prescriptos = 0 OR Kg_Prescriptos IS NULL");
+            return;
+        }
+        const bool exists = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE "
+                                                       "TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
+                                                       "AND LOWER(INDEX_NAME) = LOWER(?)"),
+                                        {t, name})
+                                .toLongLong() > 0;
+        if (!exists) conn.execute("CREATE INDEX " + name + " ON " + t + " (Kg_Prescriptos)");
+    };
+}
+
 }  // namespace
 
 void declareExchangeTables(schema::Catalog& c) {
@@ -87,6 +110,8 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("Kg_Tot_Pres", Type::Currency).since(v)
         .fixup(completeWhenPrescribedKilosExist)
         .index({"id"})
+        // A reading's prescription and planned trip found from its id alone.
+        .index({"id", "id_pres", "id_prg", "turno"}, QStringLiteral("lectura_viajes_prescripcion"))
         .index({"fecha"})
         .index({"turno", "id_receta"})
         .index({"Kg_Tot_Pres"})  // the readings still missing their prescribed total
@@ -111,7 +136,7 @@ void declareExchangeTables(schema::Catalog& c) {
         // Covering the stock sums: per feed, and per trip joined to its reading.
         .index({"id_viaje", "id_alim", "Kg_Real"})
         .index({"id_alim", "id_viaje", "Kg_Real"})
-        .index({"Kg_Prescriptos"});  // the lines still missing their prescribed kilos
+        .step(QStringLiteral("Índice de cargas sin kilos prescriptos"), missingKilosIndex("lectura_carga"));
 
     // One herd unloaded on a trip.
     c.table("lectura_descarga")
@@ -134,7 +159,7 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
         .index({"id_viaje"})
-        .index({"Kg_Prescriptos"});
+        .step(QStringLiteral("Índice de descargas sin kilos prescriptos"), missingKilosIndex("lectura_descarga"));
 
     // The feeds of one loaded concentrate, as the prescription broke it down:
     // Id_conc the concentrate (the load's id_alim), id_alim one of its feeds,

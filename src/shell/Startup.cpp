@@ -29,8 +29,7 @@
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
 #include "shell/MdiPrincipal.h"
-#include "shell/ShellHooks.h"
-#include "trips/planning/AutomaticTrips.h"
+#include "shell/TripHelpers.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -159,8 +158,6 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
-void installTripHooks() { shellHooks().dar_viajes_automaticos = &planning::dar_viajes_automaticos; }
-
 QWidget* startUp() {
     installQtTranslations();
     ui::useIconTheme();
@@ -168,7 +165,7 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
-    installTripHooks();
+    installTripHelpers();
     registerFeedScreens();
     registerMixerScreens();
     registerExchangeScreens();

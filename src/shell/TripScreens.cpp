@@ -17,8 +17,8 @@ QString clave(Lateral cual) {
     switch (cual) {
     case Lateral::Recetas: return QStringLiteral("diet");
     case Lateral::Rodeos: return QStringLiteral("hac");
-    case Lateral::Escenarios:
-    case Lateral::Turnos: return QStringLiteral("frmagregar");
+    case Lateral::Escenarios: return QStringLiteral("escenarios");
+    case Lateral::Turnos: return QStringLiteral("turnos");
     case Lateral::Sobrantes: return QStringLiteral("sobrantes");
     case Lateral::Operarios: break;
     }

@@ -185,4 +185,24 @@ TEST_P(ReadingCompletion, AFailureLeavesEveryReadingAsItWas) {
     EXPECT_EQ(conn().transactionLevel(), 0);
 }
 
+// The lines still missing their kilos are found through an index of their
+// own (on SQLite holding just those lines), on both reading tables.
+TEST_P(ReadingCompletion, MissingLinesHaveTheirIndex) {
+    for (const char* t : {"lectura_carga", "lectura_descarga"}) {
+        const QString name = QString::fromLatin1(t) + "_kg_faltante";
+        if (GetParam() == Engine::Sqlite)
+            EXPECT_TRUE(scalar("select sql from sqlite_master where type = 'index' and name = ?", {name})
+                            .toString()
+                            .contains("WHERE Kg_Prescriptos = 0 OR Kg_Prescriptos IS NULL"))
+                << t;
+        else
+            EXPECT_GT(scalar("select count(*) from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() "
+                             "and INDEX_NAME = ?",
+                             {name})
+                          .toInt(),
+                      0)
+                << t;
+    }
+}
+
 PELLAVO_BOTH_ENGINES(ReadingCompletion);

@@ -75,7 +75,8 @@ void declareDispatchTables(schema::Catalog& c) {
                           .column("Alimento", Type::Text, 255)
                           .column("porcentaje", Type::Double)
                           .column("kilos", Type::Double)
-                          .index({"id_prescripcion", "id_viaje", "id_alimento"});
+                          // Covers the look-up of a reading line's prescribed kilos.
+                          .index({"id_prescripcion", "id_viaje", "id_alimento", "kilos"});
     belongsToPrescription(alimentos, "id_prescripcion");
 
     auto& sobrantes = c.table("prescripcion_sobrantes")
@@ -95,7 +96,7 @@ void declareDispatchTables(schema::Catalog& c) {
                          .column("nom_corral", Type::Text, 255)
                          .column("porc", Type::Double)
                          .column("kilos", Type::Double)
-                         .index({"id_prescripcion", "id_viaje", "id_corral"});
+                         .index({"id_prescripcion", "id_viaje", "id_corral", "kilos"});
     belongsToPrescription(descarga, "id_prescripcion");
 
     auto& operarios = c.table("prescripcion_operarios")

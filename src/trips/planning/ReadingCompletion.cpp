@@ -45,10 +45,14 @@ QString textOf(const QString& column, Engine engine) {
     return "CAST(" + column + (engine == Engine::Sqlite ? " AS TEXT)" : " AS CHAR)");
 }
 
-// Readings whose kilos are completed: of a prescription and one of its
-// trips, not of shift 99.
-const QString kCompletable = QStringLiteral(
-    "SELECT id FROM lectura_viajes WHERE turno <> 99 AND id_pres IS NOT NULL AND id_prg IS NOT NULL");
+// The line's reading is completed: of a prescription and one of its trips,
+// not of shift 99. Asked line by line of the lines still missing their
+// kilos (an index holds just those), so that a history with none missing
+// costs nothing however long it is.
+QString completable(const QString& lines) {
+    return "EXISTS (SELECT 1 FROM lectura_viajes r WHERE r.id = " + lines +
+           ".id_viaje AND r.turno <> 99 AND r.id_pres IS NOT NULL AND r.id_prg IS NOT NULL)";
+}
 
 struct PrescribedUnload {
     QVariant idCorral, nomCorral, cabezas, idCat, actividad, corral, kilos;
@@ -117,15 +121,15 @@ void Completar_Kg_Prescriptos(db::Connection& conn) {
         conn.execute(QStringLiteral("UPDATE lectura_viajes SET Kg_Tot_Pres = 0 WHERE Kg_Tot_Pres IS NULL AND turno = 99"));
         // Loads, by feed.
         conn.execute("UPDATE lectura_carga SET Kg_Prescriptos = COALESCE((SELECT p.kilos " + cargas +
-                     "p.id_alimento = lectura_carga.id_alim LIMIT 1), 0) WHERE " + missing + " AND id_viaje IN (" +
-                     kCompletable + ')');
+                     "p.id_alimento = lectura_carga.id_alim LIMIT 1), 0) WHERE " + missing + " AND " +
+                     completable(QStringLiteral("lectura_carga")));
         // Unloads, by the herd id as a number: the same text first (the
         // usual case, found through the index), else the same number.
         conn.execute("UPDATE lectura_descarga SET Kg_Prescriptos = COALESCE((SELECT p.kilos " + descargas +
                      "p.id_corral = " + textOf(QStringLiteral("lectura_descarga.id_rodeo"), e) +
                      " LIMIT 1), (SELECT p.kilos " + descargas + numericHerdId(QStringLiteral("p.id_corral"), e) +
-                     " = lectura_descarga.id_rodeo LIMIT 1), 0) WHERE " + missing + " AND id_viaje IN (" +
-                     kCompletable + ')');
+                     " = lectura_descarga.id_rodeo LIMIT 1), 0) WHERE " + missing + " AND " +
+                     completable(QStringLiteral("lectura_descarga")));
     });
 }
 
