@@ -89,7 +89,7 @@ FrmComederos::FrmComederos(QWidget* parent) : QDialog(parent) {
     arriba->addWidget(GroupBox1);
     CmdVer = new QPushButton(icono("view-refresh"), QStringLiteral("Actualizar KGMS"), this);
     CmdVer->setObjectName(QStringLiteral("CmdVer"));
-    cmdLectores = new QPushButton(icono("network-receive"), QStringLiteral("Verificar Lectores"), this);
+    cmdLectores = new QPushButton(icono("cloud-download"), QStringLiteral("Verificar Lectores"), this);
     cmdLectores->setObjectName(QStringLiteral("cmdLectores"));
     arriba->addWidget(CmdVer);
     arriba->addWidget(cmdLectores);

@@ -206,6 +206,8 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     TxtId = new QLineEdit(frf);
     TxtId->setObjectName(QStringLiteral("TxtId"));
     TxtId->setAlignment(Qt::AlignRight);
+    // Wide enough for a ten-digit id beside its hint.
+    TxtId->setMinimumWidth(TxtId->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
     txtProd = new QLineEdit(frf);
     txtProd->setObjectName(QStringLiteral("txtProd"));
     txtProd->setEnabled(false);

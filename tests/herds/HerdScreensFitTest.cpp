@@ -1,0 +1,68 @@
+// The herd-side screens at 1024x768 with rows in them: no control hides
+// another and no cell is cut. PELLAVO_SHOTS_DIR, when set, receives a
+// picture of each.
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QDialog>
+
+#include "core/ui/grid/ReportGrid.h"
+#include "feeds/ScreenFixture.h"
+#include "herds/FrmAgregar.h"
+#include "herds/FrmCategorias.h"
+#include "herds/FrmComederos.h"
+#include "herds/FrmCorrales.h"
+#include "herds/FrmRodeos.h"
+#include "shell/CatalogueScreens.h"
+#include "shell/HerdScreen.h"
+#include "shell/TripHelpers.h"
+#include "support/CellFit.h"
+#include "trips/planning/FrmSobrantes.h"
+
+using namespace pellavo;
+
+namespace {
+
+class HerdScreensFit : public test::FeedScreenTest {
+protected:
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        shell::registerCatalogueScreens();
+        shell::registerHerdScreen();
+        shell::installTripHelpers();
+        conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) values (1, 'Vaquillonas de reposición', 0.85)");
+        conn().execute("insert into actividad (id, descripcion) values (1, 'Tambo'), (2, 'Recría')");
+        conn().execute("insert into corral (id_corral, descripcion, id_actividad) values (1, 'Corral del molino', 1)");
+        conn().execute("insert into escenarios (id, descripcion) values (1, 'Verano')");
+        conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana'), (2, 'Tarde')");
+        conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, 'Engorde', 0, 0, 0)");
+        for (int h = 1; h <= 12; ++h) {
+            conn().execute("insert into rodeos (id, id_cat, descripcion, cabezas, Prioridad, actividad, corral, produce) "
+                           "values (?, 1, ?, ?, ?, 1 + ? % 2, 1, -1)",
+                           {QString::number(h), QStringLiteral("Rodeo de vacas en ordeñe %1").arg(h), 100 + h, h, h});
+            conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values (?, 1, 18.5, 100)",
+                           {QString::number(h)});
+        }
+    }
+
+    template <class Screen>
+    void fits(const QString& key, const QString& shot) {
+        openModal<Screen>(key, [&](Screen& s) {
+            s.resize(1024, 768);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, shot);
+            EXPECT_EQ(test::overlappingControls(&s), QStringList()) << shot.toStdString();
+            for (ui::ReportGrid* g : s.template findChildren<ui::ReportGrid*>())
+                if (g->isVisible()) EXPECT_EQ(test::cutCells(*g), QStringList()) << shot.toStdString();
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(HerdScreensFit, EveryScreenShowsWholeAt1024x768) {
+    fits<herds::FrmRodeos>(QStringLiteral("hac"), QStringLiteral("FrmRodeos"));
+    fits<herds::FrmComederos>(QStringLiteral("lec"), QStringLiteral("FrmComederos"));
+    fits<herds::FrmCategorias>(QStringLiteral("categorias"), QStringLiteral("FrmCategorias"));
+    fits<herds::FrmAgregar>(QStringLiteral("turnos"), QStringLiteral("FrmAgregar"));
+    fits<herds::FrmCorrales>(QStringLiteral("corrales"), QStringLiteral("FrmCorrales"));
+    fits<planning::FrmSobrantes>(QStringLiteral("sobrantes"), QStringLiteral("FrmSobrantes"));
+}
