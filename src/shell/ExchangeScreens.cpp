@@ -1,7 +1,11 @@
 #include "shell/ExchangeScreens.h"
 
+#include "core/services/Network.h"
 #include "exchange/FrmSucesos.h"
+#include "exchange/MilkSync.h"
+#include "settings/CompanySettings.h"
 #include "shell/Dispatch.h"
+#include "shell/ShellHooks.h"
 
 namespace pellavo::shell {
 
@@ -9,6 +13,15 @@ namespace pellavo::shell {
 void registerExchangeScreens() {
     registerScreen(QStringLiteral("suce"),
                    [](QWidget* owner) -> QWidget* { return new exchange::FrmSucesos(owner); }, ShowMode::Modal);
+    // Milk production with the cloud: the start-up tick (quiet, inside the
+    // wait window) and the herd screen's head-count update call it. The
+    // tick's probe asks the cloud host itself, unless another probe is set.
+    shellHooks().Sincronizar_Produccion = [](bool quiet) { exchange::Sincronizar_Produccion(quiet); };
+    if (!shellHooks().Sitio_Disponible)
+        shellHooks().Sitio_Disponible = [] {
+            QString host = settings::readCloudAccount().host.trimmed();
+            return !host.isEmpty() && Hay_Conexion(host);
+        };
 }
 
 }  // namespace pellavo::shell
