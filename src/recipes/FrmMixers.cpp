@@ -12,6 +12,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "core/db/Connection.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
@@ -19,7 +20,10 @@
 #include "core/ui/grid/CompanyPrint.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
+#include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "exchange/CloudChannel.h"
+#include "exchange/CloudSql.h"
 #include "feeds/RecipeCalc.h"
 #include "recipes/Mixers.h"
 
@@ -28,7 +32,10 @@ namespace pellavo::recipes {
 namespace {
 
 const QString kScreen = QStringLiteral("FrmMixers");
-const QString kNoDisponible = QStringLiteral("Pantalla no disponible en esta versión");
+const QString kPreguntaSubir = QStringLiteral(
+    "va a proceder a reemplazar los mixer registrados en la nube de Quorbit por los que tiene registrados en la base "
+    "de Velnor, ¿desea continuar?");
+const QString kErrorSubir = QStringLiteral("ERROR en subir Mixers");
 constexpr int kIconEliminar = ui::rowicon::Delete;
 
 // A button's icon from the program's icon theme.
@@ -66,6 +73,36 @@ private:
 };
 
 bool vacio(const QLineEdit* e) { return e->text().trimmed().isEmpty(); }
+
+// A value of the cloud as the grid shows it: text as it comes, a number in
+// the locale's own writing, nothing for null.
+QString textoNube(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return CStr(v);
+    return v.toString();
+}
+
+const QStringList kColumnasNube{QStringLiteral("cliente"), QStringLiteral("dir_caja"), QStringLiteral("nombre"),
+                                QStringLiteral("calibracion"), QStringLiteral("pesocon"), QStringLiteral("tara"),
+                                QStringLiteral("defecto")};
+
+// Refuses a handler while another of the cloud handlers runs (they let the
+// event loop turn while they work).
+class Ocupado {
+public:
+    explicit Ocupado(bool& flag) : m_flag(flag), m_tomado(!flag) {
+        if (m_tomado) m_flag = true;
+    }
+    ~Ocupado() {
+        if (m_tomado) m_flag = false;
+    }
+    bool tomado() const { return m_tomado; }
+
+private:
+    bool& m_flag;
+    bool m_tomado;
+};
 
 }  // namespace
 
@@ -197,22 +234,7 @@ void FrmMixers::Cargar_DATOS() {
     try {
         Report->clearColumns();
         Report->clearRecords();
-        // Widths in the grid's units, in the register's proportions; the
-        // button column keeps the width of its caption.
-        const struct {
-            const char* caption;
-            int width;
-            bool editable;
-            bool derecha;
-        } cols[] = {{"ID", 32, false, true},           {"Descripción", 180, true, false},
-                    {"Direccion Bluetooth", 180, true, false}, {"Calibracion", 90, true, true},
-                    {"Peso Conocido", 95, true, true}, {"Tara", 90, true, true},
-                    {"Eliminar", 60, false, false}};
-        for (int i = 0; i < 7; ++i) {
-            ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
-            c->setEditable(cols[i].editable);
-            c->setAlignment((cols[i].derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        }
+        ponerColumnas(7);
         Report->column(ColEliminar)->setAutoSize(false);
         auto poblar = qScopeGuard([this] { Report->populate(); });
         for (const Mixer& m : Leer_Mixers(feeds::conexionPrincipal())) {
@@ -223,6 +245,37 @@ void FrmMixers::Cargar_DATOS() {
     } catch (const VbError& e) {
         ui::showError(e, QStringLiteral("Cargar_DATOS"), kScreen, this);
     }
+}
+
+void FrmMixers::ponerColumnas(int cuantas) {
+    // Widths in the grid's units, in the register's proportions; the
+    // button column keeps the width of its caption.
+    const struct {
+        const char* caption;
+        int width;
+        bool editable;
+        bool derecha;
+    } cols[] = {{"ID", 32, false, true},           {"Descripción", 180, true, false},
+                {"Direccion Bluetooth", 180, true, false}, {"Calibracion", 90, true, true},
+                {"Peso Conocido", 95, true, true}, {"Tara", 90, true, true},
+                {"Eliminar", 60, false, false}};
+    for (int i = 0; i < cuantas; ++i) {
+        ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, true);
+        c->setEditable(cols[i].editable);
+        c->setAlignment((cols[i].derecha ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+}
+
+std::vector<Mixer> FrmMixers::filasDeLaGrilla() const {
+    std::vector<Mixer> out;
+    out.reserve(size_t(Report->recordCount()));
+    for (int i = 0; i < Report->recordCount(); ++i) {
+        const ui::ReportRecord* r = Report->record(i);
+        out.push_back({0, r->item(ColNombre)->value().toString(), r->item(ColDir)->value().toString(),
+                       r->item(ColCal)->value().toString(), r->item(ColPeso)->value().toString(),
+                       r->item(ColTara)->value().toString()});
+    }
+    return out;
 }
 
 void FrmMixers::mostrarSobreGrilla(QWidget* frame) {
@@ -327,17 +380,163 @@ void FrmMixers::CmdImprimir_Click() {
     }
 }
 
-// The cloud exchange of the register is not in this version.
+// The account's mixers from the cloud into the grid, in place of the
+// register; "Guardar" is offered only once the download is complete.
 void FrmMixers::CmdDescargar_Click() {
-    ui::MsgBox(kNoDisponible, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+    const Ocupado ocupado(m_ocupado);
+    if (!ocupado.tomado()) return;
+    FrDesFin->hide();
+    const auto ocultar = qScopeGuard([this] { FrEspere->hide(); });
+    try {
+        Report->clearColumns();
+        Report->clearRecords();
+        ponerColumnas(6);
+        Report->populate();
+
+        exchange::CloudChannel canal(exchange::variants::kMixerDownload);
+        const exchange::ChannelStart inicio = canal.start();
+        if (inicio != exchange::ChannelStart::Accepted) {
+            exchange::showChannelStop(inicio);
+            return;
+        }
+        const QString sql =
+            QStringLiteral("select * from mixers where cliente = ") + canal.clientIdSql() + QStringLiteral(" order by nombre");
+        const auto agregar = [this](const QString& nombre, const QString& dir, const QString& cal, const QString& peso,
+                                    const QString& tara) {
+            Report->addRecord({0, nombre, dir, cal, peso, tara});
+            FrEspere->setCaption(QStringLiteral("Descargando ") + nombre + QStringLiteral(" ... ESPERE"));
+            QCoreApplication::processEvents();
+            Report->populate();
+        };
+        const auto empezar = [this](int maximo) {
+            FrEspere->setCaption(QStringLiteral("Descargando datos... ESPERE"));
+            FrEspere->setMaximum(maximo);
+            FrEspere->setValue(0);
+            FrEspere->showInFront();
+            QCoreApplication::processEvents();
+        };
+        if (canal.route() == exchange::CloudRoute::Web) {
+            const exchange::CloudReply respuesta = canal.query(sql);
+            if (!respuesta.hasRows()) {
+                if (!respuesta.error.isEmpty()) pellavo::raise(err::InvalidProcedureCall, respuesta.error);
+                ui::MsgBox(QStringLiteral("No existen datos a mostrar"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                           kProgramTitle, this);
+                return;
+            }
+            empezar(100);
+            for (const JsonValue& o : respuesta.records) {
+                FrEspere->setValue(FrEspere->value() == 100 ? 1 : FrEspere->value() + 1);
+                const auto v = [&](const char* clave) { return textoNube(o.item(QLatin1String(clave)).toVariant()); };
+                agregar(v("nombre"), v("dir_caja"), v("calibracion"), v("pesocon"), v("tara"));
+            }
+            // A reply cut short is no complete download.
+            if (!respuesta.error.isEmpty()) pellavo::raise(err::InvalidProcedureCall, respuesta.error);
+        } else {
+            auto rs = canal.remote().open(sql, {}, db::LockType::ReadOnly);
+            if (rs->eof()) {
+                ui::MsgBox(QStringLiteral("No hay registros a descargar"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                           kProgramTitle, this);
+                return;
+            }
+            empezar(int(rs->recordCount()));
+            for (; !rs->eof(); rs->moveNext()) {
+                FrEspere->setValue(FrEspere->value() + 1);
+                agregar(textoNube(rs->value(2)), textoNube(rs->value(1)), textoNube(rs->value(3)),
+                        textoNube(rs->value(4)), textoNube(rs->value(5)));
+            }
+        }
+        FrEspere->hide();
+        mostrarSobreGrilla(FrDesFin);
+        FrDesFin->setFocus();
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdDescargar_Click"), kScreen), this);
+    }
 }
 
+// The account's mixers in the cloud replaced by the grid's rows. On the
+// database route the delete and the insert are one remote transaction; on
+// the web route the account's rows are read first and sent back when the
+// insert is refused.
 void FrmMixers::CmdEnviar_Click() {
-    ui::MsgBox(kNoDisponible, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+    const Ocupado ocupado(m_ocupado);
+    if (!ocupado.tomado()) return;
+    if (ui::MsgBox(kPreguntaSubir, ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Agregar"), this) !=
+        ui::Answer::Yes)
+        return;
+    const std::vector<Mixer> filas = filasDeLaGrilla();
+    FrEspere->setCaption(QStringLiteral("Iniciando conexion con el servidor"));
+    FrEspere->setMaximum(int(filas.size()));
+    FrEspere->setValue(0);
+    FrEspere->showInFront();
+    const auto ocultar = qScopeGuard([this] { FrEspere->hide(); });
+    try {
+        exchange::CloudChannel canal(exchange::variants::kMixerUpload);
+        const exchange::ChannelStart inicio = canal.start();
+        if (inicio != exchange::ChannelStart::Accepted) {
+            FrEspere->hide();
+            exchange::showChannelStop(inicio);
+            return;
+        }
+        const QString cliente = canal.clientIdSql();
+        const QString borrar = QStringLiteral("delete from mixers where cliente = ") + cliente;
+        // The first record's tuple goes last.
+        exchange::InsertBatch insert(QStringLiteral("mixers"), kColumnasNube);
+        for (const Mixer& m : filas)
+            insert.prepend({cliente, m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara, QStringLiteral("0")});
+
+        if (canal.route() == exchange::CloudRoute::Database) {
+            db::Connection& remota = canal.remote();
+            db::Transaction tx(remota);
+            remota.execute(borrar);
+            if (!insert.isEmpty()) remota.execute(insert.statement());
+            tx.commit();
+        } else {
+            const exchange::CloudReply previos =
+                canal.query(QStringLiteral("select * from mixers where cliente = ") + cliente);
+            // Without a whole copy of what is there, nothing is deleted.
+            if (!previos.error.isEmpty()) pellavo::raise(err::InvalidProcedureCall, previos.error);
+            exchange::InsertBatch restaurar(QStringLiteral("mixers"), kColumnasNube);
+            for (const JsonValue& o : previos.records) {
+                QVariantList fila;
+                for (const QString& c : kColumnasNube) fila << exchange::sqlValueText(o.item(c).toVariant());
+                fila[0] = cliente;
+                restaurar.append(fila);
+            }
+            canal.request().send(borrar);
+            if (!insert.isEmpty() && !canal.write(insert.statement())) {
+                const bool repuestos = restaurar.isEmpty() || canal.write(restaurar.statement());
+                FrEspere->hide();
+                ui::MsgBox(kErrorSubir + (repuestos ? QStringLiteral("\nSe volvieron a cargar en la nube los mixers "
+                                                                      "que tenía antes.")
+                                                    : QStringLiteral("\nNo se pudieron volver a cargar en la nube "
+                                                                     "los mixers que tenía antes.")),
+                           ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Error"), this);
+                return;
+            }
+        }
+        FrEspere->hide();
+        ui::MsgBox(QStringLiteral("Los datos fueron enviados exitosamente"), ui::Buttons::Ok, ui::Icon::Information,
+                   kProgramTitle, this);
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdEnviar_Click"), kScreen), this);
+    }
 }
 
+// The register replaced by the grid's rows in one transaction; on a failure
+// the register keeps its rows, the grid its rows and the panel stays up.
 void FrmMixers::CmdGua_Click() {
-    ui::MsgBox(kNoDisponible, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+    const Ocupado ocupado(m_ocupado);
+    if (!ocupado.tomado()) return;
+    try {
+        Reemplazar_Mixers(feeds::conexionPrincipal(), filasDeLaGrilla());
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdGua_Click"), kScreen), this);
+        return;
+    }
+    Cargar_DATOS();
+    FrDesFin->hide();
 }
 
 void FrmMixers::CmdCan_Click() {

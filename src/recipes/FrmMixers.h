@@ -1,9 +1,14 @@
 // The company's mixer wagons: added through a checked frame, edited in place
 // (each changed cell written at once), deleted by the button on their row,
-// printed. The cloud exchange of the register has its buttons here too.
+// printed. "Descargar" fills the grid with the account's mixers of the cloud
+// and offers to store them ("Guardar" replaces the register); "Subir"
+// replaces the account's mixers in the cloud with the grid's rows.
 #pragma once
 #include <QtWidgets/QDialog>
 #include <functional>
+#include <vector>
+
+#include "recipes/Mixers.h"
 
 class QGroupBox;
 class QLabel;
@@ -80,7 +85,13 @@ protected:
 
 private:
     void mostrarSobreGrilla(QWidget* frame);
+    // The first `cuantas` columns of the register's layout.
+    void ponerColumnas(int cuantas);
+    // The grid's records in the order they were added.
+    std::vector<Mixer> filasDeLaGrilla() const;
     bool m_loaded = false;
+    // A cloud handler or the local replacement is running.
+    bool m_ocupado = false;
 };
 
 }  // namespace pellavo::recipes

@@ -1,6 +1,7 @@
 #include "recipes/Mixers.h"
 
 #include "core/db/Connection.h"
+#include "core/vb/VbError.h"
 
 namespace pellavo::recipes {
 
@@ -46,6 +47,31 @@ void Modificar_Mixer(db::Connection& conn, qint64 id, CampoMixer campo, const QS
 
 void Eliminar_Mixer(db::Connection& conn, qint64 id) {
     conn.execute(QStringLiteral("delete from mixers where id = ?"), {id});
+}
+
+void Reemplazar_Mixers(db::Connection& conn, const std::vector<Mixer>& mixers) {
+    constexpr int kLargo = 255;
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("delete from mixers"));
+    const QString insert =
+        QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values (?, ?, ?, ?, ?)");
+    for (const Mixer& m : mixers) {
+        const std::pair<const char*, const QString*> campos[] = {{"dir_caja", &m.dirCaja},
+                                                                  {"nombre", &m.nombre},
+                                                                  {"calibracion", &m.calibracion},
+                                                                  {"peso_con", &m.pesoCon},
+                                                                  {"tara", &m.tara}};
+        // The same refusal on both engines (the file database keeps any length).
+        for (const auto& [columna, valor] : campos)
+            if (valor->size() > kLargo)
+                raise(err::AdoMultipleStep,
+                      QStringLiteral("El valor de %1 del mixer «%2» tiene %3 caracteres; la tabla Mixers admite %4")
+                          .arg(QLatin1String(columna), m.nombre.left(40))
+                          .arg(valor->size())
+                          .arg(kLargo));
+        conn.execute(insert, {m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara});
+    }
+    tx.commit();
 }
 
 QString Numero_Con_Punto(const QString& t) {

@@ -35,6 +35,11 @@ void Modificar_Mixer(db::Connection& conn, qint64 id, CampoMixer campo, const QS
 // Deletes one stored mixer at once.
 void Eliminar_Mixer(db::Connection& conn, qint64 id);
 
+// Every stored mixer replaced by these, in this order, in one transaction:
+// any failure (a value over 255 characters among them) rolls it back whole
+// and raises. The table gives each row a new id.
+void Reemplazar_Mixers(db::Connection& conn, const std::vector<Mixer>& mixers);
+
 // A number of the register always carries a decimal point: every ","
 // becomes ".".
 QString Numero_Con_Punto(const QString& texto);

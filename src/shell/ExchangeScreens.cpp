@@ -1,8 +1,10 @@
 #include "shell/ExchangeScreens.h"
 
 #include "core/services/Network.h"
+#include "exchange/BunkDownload.h"
 #include "exchange/FrmSucesos.h"
 #include "exchange/MilkSync.h"
+#include "herds/FrmComederos.h"
 #include "settings/CompanySettings.h"
 #include "shell/Dispatch.h"
 #include "shell/ShellHooks.h"
@@ -22,6 +24,8 @@ void registerExchangeScreens() {
             QString host = settings::readCloudAccount().host.trimmed();
             return !host.isEmpty() && Hay_Conexion(host);
         };
+    // "Verificar Lectores" of the bunk-reading screen.
+    herds::sincronizarLecturas() = [](bool quiet) { exchange::Sincronizar_Lecturas(quiet); };
 }
 
 }  // namespace pellavo::shell
