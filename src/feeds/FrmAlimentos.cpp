@@ -36,6 +36,7 @@
 #include "feeds/FeedRecalc.h"
 #include "feeds/Prices.h"
 #include "feeds/RecipeCalc.h"
+#include "feeds/WebUploadHook.h"
 
 namespace pellavo::feeds {
 
@@ -151,10 +152,15 @@ FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
     CmdHistorial = new QPushButton(QStringLiteral("Historial de Precios y Ms"), this);
     CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
     cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
+    // Shown only while the company has a web-edition address (on each resize).
+    CmdMigrar = new QPushButton(QStringLiteral("Migrar al web"), this);
+    CmdMigrar->setObjectName(QStringLiteral("CmdMigrar"));
+    CmdMigrar->hide();
     botones->addWidget(CmdExportar);
     botones->addWidget(FRb);
     botones->addWidget(CmdHistorial);
     botones->addStretch();
+    botones->addWidget(CmdMigrar);
     botones->addWidget(CmdImprimir);
     botones->addWidget(cmdsalir);
     root->addLayout(botones);
@@ -181,6 +187,7 @@ FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
     connect(CmdCerrar, &QPushButton::clicked, FrColum, &QWidget::hide);
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmAlimentos::CmdImprimir_Click);
     connect(CmdExportar, &QPushButton::clicked, this, &FrmAlimentos::CmdExportar_Click);
+    connect(CmdMigrar, &QPushButton::clicked, this, &FrmAlimentos::CmdMigrar_Click);
     connect(ChMez, &QCheckBox::clicked, this, &FrmAlimentos::Filtrar_Alimentos);
     connect(ChDiet, &QCheckBox::clicked, this, &FrmAlimentos::Filtrar_Alimentos);
     connect(List, &QListWidget::itemChanged, this, [this] { List_ItemCheck(); });
@@ -209,7 +216,18 @@ FrmAlimentos::~FrmAlimentos() = default;
 void FrmAlimentos::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_loaded) Form_Load();
+    ubicarMigrar();
 }
+
+void FrmAlimentos::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ubicarMigrar();
+}
+
+void FrmAlimentos::ubicarMigrar() { CmdMigrar->setVisible(!G().Direccion_Migracion.isEmpty()); }
+
+// Feeds, concentrates and mixes with their prices, and the compositions, to the web edition.
+void FrmAlimentos::CmdMigrar_Click() { migrarWeb(EnvioWeb::Alimentos, *FrEspere, this); }
 
 void FrmAlimentos::Form_Load() {
     m_loaded = true;

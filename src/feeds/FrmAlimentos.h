@@ -75,6 +75,7 @@ public:
     QGroupBox* FrColum = nullptr;
     QListWidget* List = nullptr;
     QPushButton* CmdCerrar = nullptr;
+    QPushButton* CmdMigrar = nullptr;
 
     int Cargando_Columnas = 0;
 
@@ -101,6 +102,7 @@ public:
     void CmdHistorial_Click();
     // In-place button of a cell: the price date of the row.
     void Report_ItemButtonClick(int row, int column);
+    void CmdMigrar_Click();
 
     bool saving() const { return m_saving; }
 
@@ -109,9 +111,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void estadoNavegacion();
+    void ubicarMigrar();
     void marcarFila(ui::ReportRecord* record);
     void setComandos(bool on);
     ui::ReportRecord* primerSeleccionado() const;

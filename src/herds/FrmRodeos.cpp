@@ -31,6 +31,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "feeds/RecipeCalc.h"
+#include "feeds/WebUploadHook.h"
 #include "herds/AllTrips.h"
 #include "herds/HeadCount.h"
 #include "herds/HerdSave.h"
@@ -798,9 +799,8 @@ void FrmRodeos::CmdImprimir_Click() {
     }
 }
 
-void FrmRodeos::CmdMigrar_Click() {
-    ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
-}
+// Herds as pens, their bunk readings, categories and activities to the web edition.
+void FrmRodeos::CmdMigrar_Click() { feeds::migrarWeb(feeds::EnvioWeb::Rodeos, *FrEspere, this); }
 
 // ------------------------------------------------------- head count and priority
 

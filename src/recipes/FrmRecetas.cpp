@@ -30,6 +30,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "feeds/RecipeCalc.h"
+#include "feeds/WebUploadHook.h"
 #include "recipes/RecipeEditor.h"
 #include "recipes/RecipeGridCalc.h"
 #include "recipes/RecipeHistory.h"
@@ -939,10 +940,8 @@ void FrmRecetas::CmdGrabar_Click() {
     Mostrar_Receta();
 }
 
-void FrmRecetas::CmdMigrar_Click() {
-    ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information,
-               kProgramTitle, this);
-}
+// Recipes and their lines to the web edition.
+void FrmRecetas::CmdMigrar_Click() { feeds::migrarWeb(feeds::EnvioWeb::Recetas, *FrEspere, this); }
 
 // ---- history panel, export and print
 

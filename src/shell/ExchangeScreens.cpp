@@ -4,6 +4,8 @@
 #include "exchange/BunkDownload.h"
 #include "exchange/FrmSucesos.h"
 #include "exchange/MilkSync.h"
+#include "exchange/WebEditionUpload.h"
+#include "feeds/WebUploadHook.h"
 #include "herds/FrmComederos.h"
 #include "settings/CompanySettings.h"
 #include "shell/Dispatch.h"
@@ -26,6 +28,17 @@ void registerExchangeScreens() {
         };
     // "Verificar Lectores" of the bunk-reading screen.
     herds::sincronizarLecturas() = [](bool quiet) { exchange::Sincronizar_Lecturas(quiet); };
+    // The "Migrar al web" buttons of the herds, feeds and recipes screens.
+    feeds::setMigrarWeb([](feeds::EnvioWeb group, ui::WaitFrame& frEspere, QWidget* screen) {
+        exchange::MiembroWeb m = exchange::MiembroWeb::Operarios;
+        switch (group) {
+        case feeds::EnvioWeb::Operarios: m = exchange::MiembroWeb::Operarios; break;
+        case feeds::EnvioWeb::Rodeos: m = exchange::MiembroWeb::Rodeos; break;
+        case feeds::EnvioWeb::Alimentos: m = exchange::MiembroWeb::Alimentos; break;
+        case feeds::EnvioWeb::Recetas: m = exchange::MiembroWeb::Recetas; break;
+        }
+        exchange::migrarWeb(m, frEspere, screen);
+    });
 }
 
 }  // namespace pellavo::shell

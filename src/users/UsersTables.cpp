@@ -1,5 +1,6 @@
 #include "users/UsersTables.h"
 
+#include "core/db/Connection.h"
 #include "core/schema/Schema.h"
 
 namespace pellavo::users {
@@ -35,6 +36,39 @@ void declareUsersTables(schema::Catalog& c) {
         .column("id_Detalle_menu", Type::Long)
         .column("id_sub", Type::Long)
         .index({"Id_Tipo_Usuario"});
+
+    // The password an operator types on the mixer tablets and in the web
+    // edition. usuario.clave holds a salted hash that those peers cannot
+    // check, so the peers' password is kept here, apart, and read only
+    // through claveTableta(). The login never reads it.
+    c.table("usuario_tableta")
+        .createdSince(QStringLiteral("3.2.5"))
+        .column("id_usuario", Type::Long)
+        .column("clave", Type::Text, 255)
+        .index({"id_usuario"})
+        .step(QStringLiteral("Copiando las claves de los operarios"), [](schema::UpgradeContext& ctx) {
+            // Operators whose clave is still the plain text they type (not
+            // yet rehashed by a login) and who have no peer password yet.
+            ctx.conn.execute(QStringLiteral(
+                "insert into usuario_tableta (id_usuario, clave) select u.id, u.clave from usuario u "
+                "where u.operario <> 0 and u.clave is not null and u.clave <> '' "
+                "and u.clave not like 'pbkdf2$sha256$%' "
+                "and not exists (select 1 from usuario_tableta t where t.id_usuario = u.id)"));
+        });
+}
+
+QString claveTableta(db::Connection& conn, qint64 idUsuario) {
+    return conn
+        .scalar(QStringLiteral("select clave from usuario_tableta where id_usuario = ? order by clave desc"),
+                {idUsuario})
+        .toString();
+}
+
+void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave) {
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {idUsuario});
+    conn.execute(QStringLiteral("insert into usuario_tableta (id_usuario, clave) values (?, ?)"), {idUsuario, clave});
+    tx.commit();
 }
 
 }  // namespace pellavo::users

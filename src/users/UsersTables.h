@@ -1,12 +1,24 @@
-// Tables owned by users and profiles: usuario, Tipo_De_Usuario, DetallePerfil.
+// Tables owned by users and profiles: usuario, Tipo_De_Usuario, DetallePerfil,
+// usuario_tableta.
 #pragma once
+#include <QtCore/QString>
 
 namespace pellavo::schema {
 class Catalog;
+}
+namespace pellavo::db {
+class Connection;
 }
 
 namespace pellavo::users {
 
 void declareUsersTables(schema::Catalog& catalog);
+
+// The operator's password for the peers (mixer tablets, web edition), kept
+// apart from the hashed usuario.clave; "" when the operator has none. The
+// one way to read it: never logged, shown, nor checked by the login.
+QString claveTableta(db::Connection& conn, qint64 idUsuario);
+// Replaces the operator's peer password (its own transaction level).
+void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave);
 
 }  // namespace pellavo::users

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/vb/VbError.h"
+#include "users/UsersTables.h"
 
 namespace pellavo::login {
 
@@ -92,7 +93,16 @@ bool checkCredentials(db::Connection& conn, const QString& nick, const QString& 
         found.dni = rs->value(3).toDouble();
         if (!isPasswordHash(stored)) {
             const QVariant id = rs->value(10);
+            const bool operario = rs->value(8).toInt() != 0;
             rs->close();
+            // The tablets and the web edition check an operator's plain
+            // password: keep it for them before the clave becomes a hash.
+            if (operario) {
+                try {
+                    users::guardarClaveTableta(conn, id.toLongLong(), stored);
+                } catch (const VbError&) {
+                }
+            }
             // Best effort: a column too narrow for the hash (an old server
             // database) keeps the plain text, never a cut hash.
             const QString hashed = hashPassword(password);
