@@ -342,9 +342,10 @@ TEST_P(WebEdition, SecondStartWhileRunningIsRefused) {
     EXPECT_TRUE(sent("delete from recetas").isEmpty());
 }
 
-// Building the batches of a few hundred rows stays well inside the time
-// of a click, one grouped query per look-up.
-TEST_P(WebEdition, BatchesOfHundredsOfRowsAreBuiltQuickly) {
+// Hundreds of herds and feeds: every herd takes its own reading and share
+// from the grouped look-ups, every concentrate its own price (the time is
+// measured by the benchmark).
+TEST_P(WebEdition, BatchesOfHundredsOfRowsTakeEachRowsOwnValues) {
     db::Transaction tx(conn());
     for (int i = 0; i < 300; ++i) {
         feed(100 + i, QStringLiteral("F%1").arg(i), 0.5, i % 3 == 0);
@@ -361,13 +362,15 @@ TEST_P(WebEdition, BatchesOfHundredsOfRowsAreBuiltQuickly) {
                        {i + 1, QString::number(i + 1)});
     }
     tx.commit();
-    for (MiembroWeb m : {MiembroWeb::Rodeos, MiembroWeb::Alimentos}) {
-        QElapsedTimer t;
-        t.start();
-        const LoteWeb lote = armarLote(m, conn());
-        EXPECT_LT(t.elapsed(), 1000);
-        EXPECT_GE(lote.tablas[0].filas.size(), 200);
-    }
+    const LoteWeb rodeos = armarLote(MiembroWeb::Rodeos, conn());
+    ASSERT_EQ(rodeos.tablas[0].filas.size(), 200);
+    EXPECT_TRUE(rodeos.tablas[0].filas.contains("('200','R199','50','1','10','199','500','Y','N','1','100','2')"));
+    EXPECT_EQ(rodeos.tablas[1].filas.size(), 200);
+    const LoteWeb alimentos = armarLote(MiembroWeb::Alimentos, conn());
+    ASSERT_EQ(alimentos.tablas[0].filas.size(), 301);
+    // Concentrate 397 is made of feed 398 alone, priced 299.
+    EXPECT_TRUE(alimentos.tablas[0].filas.contains("('397','F297','0.5','299.000','10')"));
+    EXPECT_FALSE(alimentos.avisoPrecios.has_value());
 }
 
 PELLAVO_BOTH_ENGINES(WebEdition);
