@@ -300,7 +300,7 @@ TEST_F(FrmMixersTest, PrintsTheListToPdf) {
     EXPECT_TRUE(messages->messageTexts().isEmpty());
 }
 
-TEST_F(FrmMixersTest, CloudButtonsArePlacedAndNotAvailableYet) {
+TEST_F(FrmMixersTest, CloudButtonsArePlacedAndCancelReloadsTheRegister) {
     mixer(QStringLiteral("Mixer Sur"), QStringLiteral("00:11"), QStringLiteral("1"), QStringLiteral("1"),
           QStringLiteral("8000"));
     openModal<FrmMixers>(QStringLiteral("mixers"), [&](FrmMixers& s) {
@@ -315,11 +315,12 @@ TEST_F(FrmMixersTest, CloudButtonsArePlacedAndNotAvailableYet) {
         EXPECT_EQ(s.FrDesFin->title(), QStringLiteral("Descarga finalizada"));
         EXPECT_EQ(s.Label6->text(), QStringLiteral("¿Desea guardar estos datos en su base de datos local?"));
 
+        // Without a cloud account "Descargar" stops before the cloud.
         s.CmdDescargar->click();
-        s.CmdEnviar->click();
+        EXPECT_EQ(messages->messageTexts(), QStringList{QStringLiteral("El número de cliente de la nube no es válido")});
+        EXPECT_FALSE(s.FrDesFin->isVisible());
+        s.Cargar_DATOS();
         s.FrDesFin->show();
-        s.CmdGua->click();
-        EXPECT_EQ(messages->messageTexts(), QStringList(3, QStringLiteral("Pantalla no disponible en esta versión")));
         EXPECT_EQ(s.Report->columnCount(), 7);
         EXPECT_EQ(s.Report->rowCount(), 1);
         EXPECT_EQ(stored().size(), 1);
