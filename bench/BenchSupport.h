@@ -1,10 +1,51 @@
 // Helpers shared by the benchmarks.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QString>
+#include <vector>
+
+#include "core/db/Connection.h"
+#include "core/ui/ScriptedMessages.h"
+
 namespace pellavo::bench {
 
 // Makes the offscreen QApplication the screen benchmarks need; false when
 // another kind of application object already exists.
 bool ensureApp();
+
+// The median of a run's timings (0 when there are none).
+double median(std::vector<double> v);
+
+// Reads every row and column of a query, as a screen's loader does; the
+// count of non-null cells keeps the reads from being optimised away.
+qint64 readAll(db::Connection& c, const QString& sql, const db::Params& p = {});
+
+// Times a screen's work as the iteration and the bare SQL it needs beside
+// it, reporting the SQL's mean time and the ratio; a message shown during
+// the run fails the benchmark.
+template <class Screen, class Sql>
+void timeAgainstSql(benchmark::State& state, Screen&& screen, Sql&& sql) {
+    ui::ScopedScriptedMessages messages;
+    double tScreen = 0, tSql = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        screen();
+        const double a = double(t.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(a / 1000);
+        t.restart();
+        sql();
+        tScreen += a;
+        tSql += double(t.nsecsElapsed()) / 1e6;
+        ++n;
+    }
+    state.counters["sql_ms"] = tSql / n;
+    state.counters["ratio"] = tScreen / tSql;
+    if (!messages->calls().isEmpty()) state.SkipWithError(messages->messageTexts().join('\n').toUtf8().constData());
+}
 
 }  // namespace pellavo::bench

@@ -28,62 +28,31 @@ bench::CompanyDataFile& empresa() {
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
     return *f;
 }
-
-qint64 leer(db::Connection& c, const QString& sql, const db::Params& p = {}) {
-    auto rs = c.open(sql, p, db::LockType::ReadOnly);
-    qint64 celdas = 0;
-    for (; !rs->eof(); rs->moveNext())
-        for (int i = 0; i < rs->fieldCount(); ++i) celdas += rs->value(i).isValid();
-    return celdas;
-}
-
-template <class Pantalla, class Sql>
-void medir(benchmark::State& state, Pantalla&& pantalla, Sql&& sql) {
-    ui::ScopedScriptedMessages mensajes;
-    double tPantalla = 0, tSql = 0;
-    int n = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        pantalla();
-        const double a = double(t.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(a / 1000);
-        t.restart();
-        sql();
-        tPantalla += a;
-        tSql += double(t.nsecsElapsed()) / 1e6;
-        ++n;
-    }
-    state.counters["sql_ms"] = tSql / n;
-    state.counters["ratio"] = tPantalla / tSql;
-    if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
-}
-
 // The herd list with its three names, and the two combos.
 void sqlLista(db::Connection& c) {
-    leer(c, QStringLiteral("select r.id, r.descripcion, c.categoria, a.descripcion, co.descripcion, r.cabezas, "
+    bench::readAll(c, QStringLiteral("select r.id, r.descripcion, c.categoria, a.descripcion, co.descripcion, r.cabezas, "
                            "r.Prioridad, r.consumo, r.produce, r.entrega, r.id_cat from rodeos r "
                            "left join categorias_hacienda c on c.id_cat = r.id_cat "
                            "left join actividad a on a.id = r.actividad "
                            "left join corral co on co.id_corral = r.corral order by VAL(r.id)"));
-    leer(c, QStringLiteral("select id_cat, categoria from categorias_hacienda order by categoria"));
-    leer(c, QStringLiteral("select id, descripcion from actividad order by descripcion"));
+    bench::readAll(c, QStringLiteral("select id_cat, categoria from categorias_hacienda order by categoria"));
+    bench::readAll(c, QStringLiteral("select id, descripcion from actividad order by descripcion"));
 }
 
 // A herd shown: the herd, its pens, readings, every recipe with its lines,
 // the grid lists and its unloads.
 void sqlMostrar(db::Connection& c, const QString& id) {
-    leer(c, QStringLiteral("select * from rodeos where id = ?"), {id});
-    leer(c, QStringLiteral("select id_corral, descripcion from corral where id_actividad = 1 order by descripcion"));
-    leer(c, QStringLiteral("select l.id_cor, l.escenario, l.kgcab, l.porc, e.descripcion from lectura_comederos l "
+    bench::readAll(c, QStringLiteral("select * from rodeos where id = ?"), {id});
+    bench::readAll(c, QStringLiteral("select id_corral, descripcion from corral where id_actividad = 1 order by descripcion"));
+    bench::readAll(c, QStringLiteral("select l.id_cor, l.escenario, l.kgcab, l.porc, e.descripcion from lectura_comederos l "
                            "left join escenarios e on e.id = l.escenario where l.id_cor = ?"),
          {id});
-    leer(c, QStringLiteral("select id_dieta, descripcion, nominal from dietas order by descripcion"));
-    leer(c, QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, a.ms from detalle_dieta d, alimentos a "
+    bench::readAll(c, QStringLiteral("select id_dieta, descripcion, nominal from dietas order by descripcion"));
+    bench::readAll(c, QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, a.ms from detalle_dieta d, alimentos a "
                            "where a.id = d.id_alim order by d.id_dieta, d.orden"));
-    leer(c, QStringLiteral("select descripcion from escenarios order by descripcion"));
-    leer(c, QStringLiteral("select descripcion from turnos order by descripcion"));
-    leer(c, QStringLiteral("select d.porc, v.receta, di.descripcion, v.turno, v.escenario, v.hora, d.id_via, d.agrupa "
+    bench::readAll(c, QStringLiteral("select descripcion from escenarios order by descripcion"));
+    bench::readAll(c, QStringLiteral("select descripcion from turnos order by descripcion"));
+    bench::readAll(c, QStringLiteral("select d.porc, v.receta, di.descripcion, v.turno, v.escenario, v.hora, d.id_via, d.agrupa "
                            "from viajes_descarga d, viajes v, dietas di where d.id_via = v.id and "
                            "di.id_dieta = v.receta and id_corral = ? order by v.hora"),
          {id});
@@ -106,7 +75,7 @@ void BM_RodeosAbrir(benchmark::State& state) {
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int filas = 0;
-    medir(
+    bench::timeAgainstSql(
         state,
         [&] {
             herds::FrmRodeos f;
@@ -128,7 +97,7 @@ void BM_RodeosMostrar(benchmark::State& state) {
     herds::FrmRodeos f;
     f.Form_Load();
     int recetas = 0;
-    medir(
+    bench::timeAgainstSql(
         state,
         [&] {
             mostrar(f, QStringLiteral("5"));
@@ -156,7 +125,7 @@ void BM_RodeosGrabar(benchmark::State& state) {
     const herds::RodeoEditado r = f.rodeoEditado();
     const auto lect = f.lecturas();
     const auto filas = f.distribucion();
-    medir(
+    bench::timeAgainstSql(
         state, [&] { herds::Grabar(c, r, lect, filas, f.Lista_Recetas); },
         [&] {
             db::Transaction tx(c);
@@ -169,13 +138,13 @@ void BM_RodeosGrabar(benchmark::State& state) {
                           {l.idEscenario.toLongLong(), *herds::numeroDe(l.kg), *herds::numeroDe(l.lectura)});
             for (const auto& fila : filas) {
                 if (fila.idVia.isEmpty()) continue;
-                leer(c, QStringLiteral("select v.hora, v.receta, v.turno, v.escenario from viajes_descarga d, viajes v "
+                bench::readAll(c, QStringLiteral("select v.hora, v.receta, v.turno, v.escenario from viajes_descarga d, viajes v "
                                        "where d.id_via = v.id and d.id_corral = '5' and d.id_via = ?"),
                      {fila.idVia.toLongLong()});
                 c.execute(QStringLiteral("update viajes_descarga set porc = porc where id_via = ? and id_corral = '5'"),
                           {fila.idVia.toLongLong()});
             }
-            leer(c, QStringLiteral("select id_via from viajes_descarga where id_corral = '5'"));
+            bench::readAll(c, QStringLiteral("select id_via from viajes_descarga where id_corral = '5'"));
             c.execute(QStringLiteral("delete from viajes where libre = 0 and not exists "
                                      "(select d.id_via from viajes_descarga d where d.id_via = viajes.id)"));
             tx.commit();
@@ -195,13 +164,13 @@ void BM_RodeosVerTodos(benchmark::State& state) {
     f.Form_Load();
     mostrar(f, QStringLiteral("5"));
     f.PushButton1_Click();
-    medir(
+    bench::timeAgainstSql(
         state, [&] { f.CmdVerTo_Click(); },
         [&] {
-            leer(c, QStringLiteral("select d.id_corral, v.receta, v.descripcion, v.turno, v.escenario, v.hora, d.id_via, "
+            bench::readAll(c, QStringLiteral("select d.id_corral, v.receta, v.descripcion, v.turno, v.escenario, v.hora, d.id_via, "
                                    "d.porc, r.descripcion, d.orden, r.cabezas from viajes_descarga d, viajes v, rodeos r "
                                    "where d.id_via = v.id and r.id = d.id_corral order by v.hora, d.orden"));
-            leer(c, QStringLiteral("select l.id_cor, l.escenario, e.descripcion, l.kgcab, l.porc from "
+            bench::readAll(c, QStringLiteral("select l.id_cor, l.escenario, e.descripcion, l.kgcab, l.porc from "
                                    "lectura_comederos l, escenarios e where e.id = l.escenario"));
         });
     state.counters["viajes"] = f.ReportVia->recordCount();
@@ -216,14 +185,14 @@ void BM_RodeosSincronizarCabezas(benchmark::State& state) {
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int rodeos = 0;
-    medir(
+    bench::timeAgainstSql(
         state, [&] { rodeos = int(herds::sincronizarCabezas(c).rodeos.size()); },
         [&] {
             const QVariant id = c.scalar(QStringLiteral(
                 "select p.Id from Produccion_Lactea p where exists (select d.Id from Detalle_Produccion_Lactea d "
                 "where d.Id = p.Id) order by p.Fecha desc, p.Id desc"));
-            leer(c, QStringLiteral("select Rodeo, Cabezas from Detalle_Produccion_Lactea where Id = ?"), {id});
-            leer(c, QStringLiteral("select id, cabezas, Descripcion from rodeos"));
+            bench::readAll(c, QStringLiteral("select Rodeo, Cabezas from Detalle_Produccion_Lactea where Id = ?"), {id});
+            bench::readAll(c, QStringLiteral("select id, cabezas, Descripcion from rodeos"));
             db::Transaction tx(c);
             for (int h = 1; h <= 30; ++h)
                 c.execute(QStringLiteral("update rodeos set cabezas = cabezas where id = ?"), {QString::number(h)});

@@ -21,14 +21,6 @@
 using namespace pellavo;
 
 namespace {
-
-double mediana(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 void BM_HistorialModifAbre(benchmark::State& state) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
@@ -76,7 +68,7 @@ void BM_HistorialModifAbre(benchmark::State& state) {
         carga.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     G().Conexion_Principal.reset();
-    const double s = mediana(sql), p = mediana(pantalla), l = mediana(carga);
+    const double s = bench::median(sql), p = bench::median(pantalla), l = bench::median(carga);
     state.counters["filas"] = filas;
     state.counters["filas_sql"] = filasSql;
     state.counters["historial"] = double(empresa->counts.corrections);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
@@ -120,12 +121,6 @@ private:
     sqlite3* m_db = nullptr;
     double m_sink = 0;
 };
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 double msDe(const std::function<void()>& f) {
     QElapsedTimer t;
     t.start();
@@ -169,12 +164,12 @@ void BM_CompletarKgPrescriptos(benchmark::State& state) {
             sql.exec("COMMIT");
         }));
     }
-    state.counters["proc_ms"] = mediana(tProc);
-    state.counters["sql_ms"] = mediana(tSql);
-    state.counters["razon"] = mediana(tProc) / mediana(tSql);
+    state.counters["proc_ms"] = bench::median(tProc);
+    state.counters["sql_ms"] = bench::median(tSql);
+    state.counters["razon"] = bench::median(tProc) / bench::median(tSql);
     std::printf("Completar_Kg_Prescriptos (%s): %.1f ms, su SQL desnudo %.1f ms (%zu sentencias), razón %.2f\n",
-                faltan ? "todo faltante" : "nada faltante", mediana(tProc), mediana(tSql), sentencias.size(),
-                mediana(tProc) / mediana(tSql));
+                faltan ? "todo faltante" : "nada faltante", bench::median(tProc), bench::median(tSql), sentencias.size(),
+                bench::median(tProc) / bench::median(tSql));
 }
 
 // dar_viajes_automaticos catching up 30 days of 5 templates (undone after
@@ -205,11 +200,11 @@ void BM_DarViajesAutomaticos(benchmark::State& state) {
         sql.exec("ROLLBACK");
     }
     state.counters["lecturas"] = hechos;
-    state.counters["proc_ms"] = mediana(tProc);
-    state.counters["sql_ms"] = mediana(tSql);
-    state.counters["razon"] = mediana(tProc) / mediana(tSql);
+    state.counters["proc_ms"] = bench::median(tProc);
+    state.counters["sql_ms"] = bench::median(tSql);
+    state.counters["razon"] = bench::median(tProc) / bench::median(tSql);
     std::printf("dar_viajes_automaticos (%d lecturas): %.1f ms, su SQL desnudo %.1f ms (%zu sentencias), razón %.2f\n",
-                hechos, mediana(tProc), mediana(tSql), sentencias.size(), mediana(tProc) / mediana(tSql));
+                hechos, bench::median(tProc), bench::median(tSql), sentencias.size(), bench::median(tProc) / bench::median(tSql));
 }
 
 }  // namespace

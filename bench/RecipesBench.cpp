@@ -29,44 +29,12 @@ bench::CompanyDataFile& empresa() {
     return *f;
 }
 
-// Reads every row and column of a query.
-qint64 leer(db::Connection& c, const QString& sql, const db::Params& p = {}) {
-    auto rs = c.open(sql, p, db::LockType::ReadOnly);
-    qint64 celdas = 0;
-    for (; !rs->eof(); rs->moveNext())
-        for (int i = 0; i < rs->fieldCount(); ++i) celdas += rs->value(i).isValid();
-    return celdas;
-}
-
 // The feeds, current prices and compositions every list reads.
 void leerAlimentos(db::Connection& c) {
-    leer(c, QStringLiteral("select id, descripcion, ms, concentrado, adicionado from alimentos"));
-    leer(c, QStringLiteral("select p.id_ali, p.precio from alimentos a, precio_x_alimento p "
+    bench::readAll(c, QStringLiteral("select id, descripcion, ms, concentrado, adicionado from alimentos"));
+    bench::readAll(c, QStringLiteral("select p.id_ali, p.precio from alimentos a, precio_x_alimento p "
                            "where a.id = p.id_ali and p.vigente <> 0"));
-    leer(c, QStringLiteral("select id_con, id_ali, prop from detalle_concentrado order by id_con, orden"));
-}
-
-// Times the screen's work as the iteration and the bare SQL beside it.
-template <class Pantalla, class Sql>
-void medir(benchmark::State& state, Pantalla&& pantalla, Sql&& sql) {
-    ui::ScopedScriptedMessages mensajes;
-    double tPantalla = 0, tSql = 0;
-    int n = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        pantalla();
-        const double a = double(t.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(a / 1000);
-        t.restart();
-        sql();
-        tPantalla += a;
-        tSql += double(t.nsecsElapsed()) / 1e6;
-        ++n;
-    }
-    state.counters["sql_ms"] = tSql / n;
-    state.counters["ratio"] = tPantalla / tSql;
-    if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
+    bench::readAll(c, QStringLiteral("select id_con, id_ali, prop from detalle_concentrado order by id_con, orden"));
 }
 
 void BM_RecetasAbrir(benchmark::State& state) {
@@ -75,7 +43,7 @@ void BM_RecetasAbrir(benchmark::State& state) {
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int filas = 0;
-    medir(
+    bench::timeAgainstSql(
         state,
         [&] {
             recipes::FrmRecetas f;
@@ -84,10 +52,10 @@ void BM_RecetasAbrir(benchmark::State& state) {
         },
         [&] {
             leerAlimentos(c);
-            leer(c, QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.CTC, a.concentrado from detalle_dieta d, "
+            bench::readAll(c, QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.CTC, a.concentrado from detalle_dieta d, "
                                    "alimentos a where a.id = d.id_alim order by d.id_dieta, d.orden"));
-            leer(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas order by Descripcion"));
-            leer(c, QStringLiteral("select id, descripcion from Alimentos where alimento = -1 or "
+            bench::readAll(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas order by Descripcion"));
+            bench::readAll(c, QStringLiteral("select id, descripcion from Alimentos where alimento = -1 or "
                                    "(concentrado = -1 and inactivo = 0) order by descripcion "));
         });
     state.counters["recetas"] = filas;
@@ -110,13 +78,13 @@ void BM_RecetasHistorial(benchmark::State& state) {
     f.DTdesde->setValue(desde);
     f.DThasta->setValue(hasta);
     const QString filtro = QStringLiteral("fecha between ? and ?");
-    medir(
+    bench::timeAgainstSql(
         state, [&] { f.Cargar_H_Recetas(); },
         [&] {
-            leer(c, "select Id, Id_Dieta, Descripcion, Fecha, Ms, Nominal from H_dietas where " + filtro +
+            bench::readAll(c, "select Id, Id_Dieta, Descripcion, Fecha, Ms, Nominal from H_dietas where " + filtro +
                         " order by Descripcion",
                  {desde, hasta});
-            leer(c, "select d.ID, d.Id_Alim, d.Cantidad, d.CTC, a.concentrado from Detalle_H_dieta d, alimentos a "
+            bench::readAll(c, "select d.ID, d.Id_Alim, d.Cantidad, d.CTC, a.concentrado from Detalle_H_dieta d, alimentos a "
                     "where a.id = d.Id_Alim and d.ID in (select Id from H_dietas where " + filtro + ") order by d.ID, d.orden",
                  {desde, hasta});
             leerAlimentos(c);
@@ -143,12 +111,12 @@ void BM_RecetaGrabarConLectura(benchmark::State& state) {
         r.lineas.push_back({CStr(rs->value(0)), QString(), CStr(rs->value(1)), CStr(rs->value(2)), CStr(rs->value(4)),
                             CStr(rs->value(5)), CStr(rs->value(3)), false});
     rs->close();
-    medir(
+    bench::timeAgainstSql(
         state, [&] { recipes::Grabar_Receta(c, r, id, true); },
         [&] {
             // The same statements in one transaction.
             db::Transaction tx(c);
-            leer(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas where id_dieta = ?"), {id});
+            bench::readAll(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas where id_dieta = ?"), {id});
             c.execute(QStringLiteral("insert into H_dietas (Id_Dieta, Descripcion, Fecha, Ms, Nominal) "
                                      "select id_dieta, descripcion, fecha, ms, 0 from dietas where id_dieta = ?"),
                       {id});
@@ -165,10 +133,10 @@ void BM_RecetaGrabarConLectura(benchmark::State& state) {
                                          "no_modif) values (?, ?, ?, ?, ?, ?, ?, 0)"),
                           {id, l.cod.toLongLong(), CDbl(l.kgMs), CDbl(l.pctMs), l.orden.toInt(), CDbl(l.kgTc),
                            CDbl(l.pctTc)});
-            leer(c, QStringLiteral("select dt.id_dieta, sum(dt.cantidad) from dietas d, detalle_dieta dt "
+            bench::readAll(c, QStringLiteral("select dt.id_dieta, sum(dt.cantidad) from dietas d, detalle_dieta dt "
                                    "where d.id_dieta = dt.id_dieta and dt.id_dieta in (select receta from viajes) "
                                    "group by dt.id_dieta"));
-            leer(c, QStringLiteral("select v.escenario, d.id_corral, v.receta from escenarios e, viajes v, "
+            bench::readAll(c, QStringLiteral("select v.escenario, d.id_corral, v.receta from escenarios e, viajes v, "
                                    "viajes_descarga d where v.id = d.id_via and v.escenario = e.id"));
             std::vector<std::pair<QVariant, QVariant>> pens;
             auto rp = c.open(QStringLiteral("select distinct v.escenario, d.id_corral from viajes v, viajes_descarga d "

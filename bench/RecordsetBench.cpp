@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/db/Connection.h"
 
 using namespace pellavo;
@@ -97,13 +98,6 @@ const char* tableOf(const benchmark::State& state) { return state.range(0) ? "un
     }
     return fields == 8 ? rows : -1;
 }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Each iteration reads the table both ways; the time is the recordset's, and
 // the counters give the medians of both and their ratio.
 void BM_RecordsetAgainstBareLoop(benchmark::State& state) {
@@ -137,7 +131,7 @@ void BM_RecordsetAgainstBareLoop(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(rsTime).count());
     }
     sqlite3_close(db);
-    const double b = median(bare), r = median(recordset);
+    const double b = bench::median(bare), r = bench::median(recordset);
     state.counters["bare_ms"] = b;
     state.counters["recordset_ms"] = r;
     state.counters["ratio"] = b > 0 ? r / b : 0;

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -225,12 +226,6 @@ std::optional<QByteArray> conValores(const QString& sql, const db::Params& param
     }
     return out.toUtf8();
 }
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 double msDe(const std::function<void()>& f) {
     QElapsedTimer t;
     t.start();
@@ -283,17 +278,17 @@ void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
     G().Stock_Fifo = false;
     state.counters["alimentos"] = double(n);
     state.counters["consultas"] = double(consultas.size());
-    state.counters["saldo_ms"] = mediana(tSaldo);
-    state.counters["sql_ms"] = mediana(tSql);
-    state.counters["razon"] = mediana(tSaldo) / mediana(tSql);
-    state.counters["cargas_ms"] = mediana(tCargas);
-    state.counters["razon_cargas"] = mediana(tSaldo) / mediana(tCargas);
-    state.counters["cargas_por_viaje_ms"] = mediana(tPorViaje);
+    state.counters["saldo_ms"] = bench::median(tSaldo);
+    state.counters["sql_ms"] = bench::median(tSql);
+    state.counters["razon"] = bench::median(tSaldo) / bench::median(tSql);
+    state.counters["cargas_ms"] = bench::median(tCargas);
+    state.counters["razon_cargas"] = bench::median(tSaldo) / bench::median(tCargas);
+    state.counters["cargas_por_viaje_ms"] = bench::median(tPorViaje);
     std::printf("Saldo de todos los alimentos (%s): %.1f ms, su SQL desnudo %.1f ms (%zu consultas), razón %.2f; "
                 "sumas de cargas por alimento %.1f ms (razón %.2f), por viaje %.1f ms\n",
                 state.range(0) == 1 ? "MariaDB" : state.range(0) == 2 ? "SQLite, lecturas borradas" : "SQLite",
-                mediana(tSaldo), mediana(tSql), consultas.size(), mediana(tSaldo) / mediana(tSql), mediana(tCargas),
-                mediana(tSaldo) / mediana(tCargas), mediana(tPorViaje));
+                bench::median(tSaldo), bench::median(tSql), consultas.size(), bench::median(tSaldo) / bench::median(tSql), bench::median(tCargas),
+                bench::median(tSaldo) / bench::median(tCargas), bench::median(tPorViaje));
 }
 
 // One feed's balance through Comprobar_Stock (FIFO on).

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "core/settings/TextFile.h"
 #include "exchange/TabletLink.h"
 
@@ -75,13 +76,6 @@ const Reply& reply() {
     for (const QJsonValue& list : doc.array()) n += list.toArray().size();
     return n;
 }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_TabletReplyAgainstPlainJson(benchmark::State& state) {
     const Reply& r = reply();
     const QByteArray utf8 = (u'[' + r.trips + u',' + r.loads + u',' + r.unloads + u']').toUtf8();
@@ -99,7 +93,7 @@ void BM_TabletReplyAgainstPlainJson(benchmark::State& state) {
         bare.push_back(ms(t2 - t1));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    const double l = median(link), b = median(bare);
+    const double l = bench::median(link), b = bench::median(bare);
     state.counters["bytes"] = double(r.bytes.size());
     state.counters["link_ms"] = l;
     state.counters["plain_json_ms"] = b;

@@ -31,13 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 bench::CompanyDataFile& company() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
@@ -176,8 +169,8 @@ void BM_SucesosAbre(benchmark::State& state) {
         bare.push_back(ms(t2 - t1));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    state.counters["abre_ms"] = median(screen);
-    state.counters["sql_ms"] = median(bare);
+    state.counters["abre_ms"] = bench::median(screen);
+    state.counters["sql_ms"] = bench::median(bare);
 }
 
 void BM_GrabarUnDia(benchmark::State& state) {
@@ -209,10 +202,10 @@ void BM_GrabarUnDia(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["desgloses"] = breakdowns;
-    state.counters["grabar_ms"] = median(store);
-    state.counters["completar_ms"] = median(complete);
-    state.counters["sql_ms"] = median(bare);
-    state.counters["ratio"] = median(bare) > 0 ? median(store) / median(bare) : 0;
+    state.counters["grabar_ms"] = bench::median(store);
+    state.counters["completar_ms"] = bench::median(complete);
+    state.counters["sql_ms"] = bench::median(bare);
+    state.counters["ratio"] = bench::median(bare) > 0 ? bench::median(store) / bench::median(bare) : 0;
 }
 
 void BM_SincroCab(benchmark::State& state) {
@@ -237,9 +230,9 @@ void BM_SincroCab(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["rodeos"] = herds;
-    state.counters["sincro_ms"] = median(sincro);
-    state.counters["sql_ms"] = median(bare);
-    state.counters["ratio"] = median(bare) > 0 ? median(sincro) / median(bare) : 0;
+    state.counters["sincro_ms"] = bench::median(sincro);
+    state.counters["sql_ms"] = bench::median(bare);
+    state.counters["ratio"] = bench::median(bare) > 0 ? bench::median(sincro) / bench::median(bare) : 0;
 }
 
 }  // namespace

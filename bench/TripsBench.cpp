@@ -25,51 +25,20 @@ bench::CompanyDataFile& empresa() {
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
     return *f;
 }
-
-qint64 leer(db::Connection& c, const QString& sql, const db::Params& p = {}) {
-    auto rs = c.open(sql, p, db::LockType::ReadOnly);
-    qint64 celdas = 0;
-    for (; !rs->eof(); rs->moveNext())
-        for (int i = 0; i < rs->fieldCount(); ++i) celdas += rs->value(i).isValid();
-    return celdas;
-}
-
-template <class Pantalla, class Sql>
-void medir(benchmark::State& state, Pantalla&& pantalla, Sql&& sql) {
-    ui::ScopedScriptedMessages mensajes;
-    double tPantalla = 0, tSql = 0;
-    int n = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        pantalla();
-        const double a = double(t.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(a / 1000);
-        t.restart();
-        sql();
-        tPantalla += a;
-        tSql += double(t.nsecsElapsed()) / 1e6;
-        ++n;
-    }
-    state.counters["sql_ms"] = tSql / n;
-    state.counters["ratio"] = tPantalla / tSql;
-    if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
-}
-
 // What the editor and the list read: recipes with their lines, feeds,
 // prices and compositions, herds, readings, leftovers and operators.
 void leerEntradas(db::Connection& c) {
-    leer(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas order by descripcion"));
-    leer(c, QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.ctc, a.concentrado, d.no_modif "
+    bench::readAll(c, QStringLiteral("select id_dieta, descripcion, fecha, ms, nominal from dietas order by descripcion"));
+    bench::readAll(c, QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.ctc, a.concentrado, d.no_modif "
                            "from detalle_dieta d, alimentos a where a.id = d.id_alim order by d.id_dieta, d.orden"));
-    leer(c, QStringLiteral("select id, descripcion, ms, concentrado, adicionado from alimentos"));
-    leer(c, QStringLiteral("select id_ali, precio from precio_x_alimento where vigente <> 0"));
-    leer(c, QStringLiteral("select id_con, id_ali, prop from detalle_concentrado order by id_con, orden"));
-    leer(c, QStringLiteral("select id, descripcion, cabezas, Prioridad from rodeos"));
-    leer(c, QStringLiteral("select id_cor, escenario, kgcab, porc from lectura_comederos"));
-    leer(c, QStringLiteral("select id, descripcion, ms from alimentos where sobrante <> 0 order by descripcion"));
-    leer(c, QStringLiteral("select id, nombre, apellido from usuario where operario <> 0 order by apellido, nombre"));
-    leer(c, QStringLiteral("select id, descripcion from escenarios"));
+    bench::readAll(c, QStringLiteral("select id, descripcion, ms, concentrado, adicionado from alimentos"));
+    bench::readAll(c, QStringLiteral("select id_ali, precio from precio_x_alimento where vigente <> 0"));
+    bench::readAll(c, QStringLiteral("select id_con, id_ali, prop from detalle_concentrado order by id_con, orden"));
+    bench::readAll(c, QStringLiteral("select id, descripcion, cabezas, Prioridad from rodeos"));
+    bench::readAll(c, QStringLiteral("select id_cor, escenario, kgcab, porc from lectura_comederos"));
+    bench::readAll(c, QStringLiteral("select id, descripcion, ms from alimentos where sobrante <> 0 order by descripcion"));
+    bench::readAll(c, QStringLiteral("select id, nombre, apellido from usuario where operario <> 0 order by apellido, nombre"));
+    bench::readAll(c, QStringLiteral("select id, descripcion from escenarios"));
 }
 
 void BM_ViajesAbrir(benchmark::State& state) {
@@ -78,7 +47,7 @@ void BM_ViajesAbrir(benchmark::State& state) {
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int viajes = 0;
-    medir(
+    bench::timeAgainstSql(
         state,
         [&] {
             planning::FrmViajes f;
@@ -86,16 +55,16 @@ void BM_ViajesAbrir(benchmark::State& state) {
             viajes = f.Report->recordCount();
         },
         [&] {
-            leer(c, QStringLiteral("select id, descripcion from rodeos order by descripcion"));
-            leer(c, QStringLiteral("select distinct descripcion from viajes order by descripcion"));
-            leer(c, QStringLiteral("select distinct turno from viajes order by turno"));
-            leer(c, QStringLiteral("select id, descripcion from escenarios order by descripcion"));
+            bench::readAll(c, QStringLiteral("select id, descripcion from rodeos order by descripcion"));
+            bench::readAll(c, QStringLiteral("select distinct descripcion from viajes order by descripcion"));
+            bench::readAll(c, QStringLiteral("select distinct turno from viajes order by turno"));
+            bench::readAll(c, QStringLiteral("select id, descripcion from escenarios order by descripcion"));
             leerEntradas(c);
-            leer(c, QStringLiteral("select v.id, v.descripcion, v.fecha, v.hora, v.turno, v.receta, v.escenario "
+            bench::readAll(c, QStringLiteral("select v.id, v.descripcion, v.fecha, v.hora, v.turno, v.receta, v.escenario "
                                    "from viajes v where v.id > 0 order by v.hora"));
-            leer(c, QStringLiteral("select id_via, id_corral, porc from viajes_descarga order by id_via, orden"));
-            leer(c, QStringLiteral("select id_viaje, id_sobrante, porc from viajes_sobrantes"));
-            leer(c, QStringLiteral("select id_viaje, ID_OPE from viajes_operarios"));
+            bench::readAll(c, QStringLiteral("select id_via, id_corral, porc from viajes_descarga order by id_via, orden"));
+            bench::readAll(c, QStringLiteral("select id_viaje, id_sobrante, porc from viajes_sobrantes"));
+            bench::readAll(c, QStringLiteral("select id_viaje, ID_OPE from viajes_operarios"));
         });
     state.counters["viajes"] = viajes;
     G().Conexion_Principal.reset();
@@ -111,7 +80,7 @@ void BM_ViajesAgregar(benchmark::State& state) {
     planning::FrmViajes f;
     f.T1_Timer();
     int recetas = 0;
-    medir(
+    bench::timeAgainstSql(
         state,
         [&] {
             f.cmdagregar_Click();
@@ -119,7 +88,7 @@ void BM_ViajesAgregar(benchmark::State& state) {
         },
         [&] {
             leerEntradas(c);
-            leer(c, QStringLiteral("select id, descripcion from turnos"));
+            bench::readAll(c, QStringLiteral("select id, descripcion from turnos"));
         });
     state.counters["recetas"] = recetas;
     G().Conexion_Principal.reset();
@@ -152,7 +121,7 @@ void BM_ViajesGrabarDiez(benchmark::State& state) {
         c.execute(QStringLiteral("delete from viajes_operarios where id_viaje > ?"), {tope});
         c.execute(QStringLiteral("delete from viajes where id > ?"), {tope});
     };
-    medir(
+    bench::timeAgainstSql(
         state,
         [&] {
             planning::grabarViajesNuevos(c, diez);

@@ -23,13 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 bench::CompanyDataFile& company() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
@@ -100,9 +93,9 @@ void runMember(benchmark::State& state, exchange::MiembroWeb m) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["filas"] = double(rows);
-    state.counters["lote_ms"] = median(built);
-    state.counters["sql_ms"] = median(bare);
-    state.counters["ratio"] = median(bare) > 0 ? median(built) / median(bare) : 0;
+    state.counters["lote_ms"] = bench::median(built);
+    state.counters["sql_ms"] = bench::median(bare);
+    state.counters["ratio"] = bench::median(bare) > 0 ? bench::median(built) / bench::median(bare) : 0;
 }
 
 void BM_WebOperarios(benchmark::State& s) { runMember(s, exchange::MiembroWeb::Operarios); }
