@@ -5,7 +5,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -21,6 +20,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/ui/DraggableFrame.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
@@ -81,39 +81,6 @@ ui::Icon iconoDe(MsgIcon i) {
     }
     return ui::Icon::None;
 }
-
-// A frame over the screen that the user can drag by its caption.
-class MarcoMovil : public QGroupBox {
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && e->position().y() < 24) {
-            m_arrastre = true;
-            m_desde = e->globalPosition().toPoint() - pos();
-        }
-        QGroupBox::mousePressEvent(e);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (m_arrastre && parentWidget()) {
-            QPoint p = e->globalPosition().toPoint() - m_desde;
-            const QRect r = parentWidget()->rect();
-            p.setX(std::clamp(p.x(), r.left() - width() + 40, r.right() - 40));
-            p.setY(std::clamp(p.y(), r.top(), r.bottom() - 24));
-            move(p);
-        }
-        QGroupBox::mouseMoveEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        m_arrastre = false;
-        QGroupBox::mouseReleaseEvent(e);
-    }
-
-private:
-    bool m_arrastre = false;
-    QPoint m_desde;
-};
 
 }  // namespace
 
@@ -335,7 +302,7 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     root->addLayout(pie);
 
     // The trips assigned, floating over the rest.
-    FrViajes = new MarcoMovil(QStringLiteral("Viajes Asignados"), this);
+    FrViajes = new ui::DraggableFrame(QStringLiteral("Viajes Asignados"), this);
     FrViajes->setObjectName(QStringLiteral("FrViajes"));
     FrViajes->setAutoFillBackground(true);
     auto* fv = new QVBoxLayout(FrViajes);

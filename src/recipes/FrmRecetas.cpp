@@ -5,7 +5,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
@@ -18,6 +17,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/ui/DraggableFrame.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
@@ -74,40 +74,6 @@ ErrorMessage errorClick(const VbError& e) {
                 QStringLiteral(") en procedimiento Click"),
             QStringLiteral(" Error ") + QString::number(e.number()), MsgIcon::Critical};
 }
-
-// The history panel: a frame over the recipe list that the user can drag
-// by its caption.
-class MarcoHistorial : public QGroupBox {
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && e->position().y() < 24) {
-            m_arrastre = true;
-            m_desde = e->globalPosition().toPoint() - pos();
-        }
-        QGroupBox::mousePressEvent(e);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (m_arrastre && parentWidget()) {
-            QPoint p = e->globalPosition().toPoint() - m_desde;
-            const QRect r = parentWidget()->rect();
-            p.setX(std::clamp(p.x(), r.left() - width() + 40, r.right() - 40));
-            p.setY(std::clamp(p.y(), r.top(), r.bottom() - 24));
-            move(p);
-        }
-        QGroupBox::mouseMoveEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        m_arrastre = false;
-        QGroupBox::mouseReleaseEvent(e);
-    }
-
-private:
-    bool m_arrastre = false;
-    QPoint m_desde;
-};
 
 }  // namespace
 
@@ -948,7 +914,7 @@ void FrmRecetas::CmdMigrar_Click() { feeds::migrarWeb(feeds::EnvioWeb::Recetas, 
 // The history panel, over the list, made the first time it is needed.
 void FrmRecetas::Crear_Historial() {
     if (FrHistorial) return;
-    FrHistorial = new MarcoHistorial(QStringLiteral("Historial de Recetas"), this);
+    FrHistorial = new ui::DraggableFrame(QStringLiteral("Historial de Recetas"), this);
     FrHistorial->setObjectName(QStringLiteral("FrHistorial"));
     FrHistorial->setAutoFillBackground(true);
     auto* hLay = new QVBoxLayout(FrHistorial);
