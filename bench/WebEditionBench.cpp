@@ -55,7 +55,7 @@ QStringList bareQueries(exchange::MiembroWeb m) {
     switch (m) {
     case exchange::MiembroWeb::Operarios:
         return {QStringLiteral("select * from usuario where operario <> 0"),
-                QStringLiteral("select * from usuario_tableta")};
+                QStringLiteral("select id_usuario, max(clave) from usuario_tableta group by id_usuario")};
     case exchange::MiembroWeb::Rodeos:
         return {QStringLiteral("select id_cor, kgcab, porc from lectura_comederos where escenario = 1"),
                 QStringLiteral("select v.receta, d.id_corral, sum(d.porc) from viajes v, viajes_descarga d "

@@ -65,6 +65,7 @@ LoteWeb armarOperarios(db::Connection& conn, const std::function<void(int, int)>
     t.cabeza = QStringLiteral("INSERT INTO `users`(`Username`, `Password`, `First_Name`, `Last_Name`, `Email`, "
                               "`User_Level`, `Activated`, `Locked`, `operario`) VALUES ");
     t.falla = QStringLiteral("ERROR carga Operarios");
+    const QHash<qint64, QString> claves = users::clavesTableta(conn);
     auto rs = conn.open(QStringLiteral("select * from usuario where operario <> 0"), {}, db::LockType::ReadOnly);
     const int total = int(rs->recordCount());
     int hecho = 0;
@@ -72,7 +73,7 @@ LoteWeb armarOperarios(db::Connection& conn, const std::function<void(int, int)>
     for (; !rs->eof(); rs->moveNext()) {
         if (progreso) progreso(total, ++hecho);
         const qint64 id = rs->value(QStringLiteral("id")).toLongLong();
-        unaFila(t, {texto(rs->value(QStringLiteral("nick"))), users::claveTableta(conn, id),
+        unaFila(t, {texto(rs->value(QStringLiteral("nick"))), claves.value(id),
                     texto(rs->value(QStringLiteral("apellido"))), texto(rs->value(QStringLiteral("nombre"))),
                     kWebEmailOperario, QStringLiteral("1"), QStringLiteral("Y"), QStringLiteral("N"),
                     QStringLiteral("1")});

@@ -24,9 +24,6 @@ struct Receta {
     bool cambio = false;
 };
 
-const QString kColumnasLinea =
-    QStringLiteral("id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif");
-
 // Shares of the recipe's dry matter after one line changed.
 void repartirPorcentajes(Receta& r) {
     double suma = 0;
@@ -46,7 +43,7 @@ void escribirRecetas(db::Connection& conn, const std::vector<Receta>& recetas) {
     if (ids.isEmpty()) return;
     db::Transaction tx(conn);
     borrarEnLista(conn, QStringLiteral("detalle_dieta"), QStringLiteral("id_dieta"), ids);
-    insertarFilas(conn, QStringLiteral("detalle_dieta"), kColumnasLinea, filas);
+    insertarFilas(conn, QStringLiteral("detalle_dieta"), kColumnasLineaDieta, filas);
     tx.commit();
 }
 
@@ -136,23 +133,14 @@ void Recalcular_Recetas(db::Connection& conn, double nuevaMs, qint64 idAlimento,
     }
     if (recetas.empty()) return;
     {
-        auto rs = conn.open("select " + kColumnasLinea +
+        auto rs = conn.open("select " + kColumnasLineaDieta +
                                 " from detalle_dieta where id_dieta in "
                                 "(select id_dieta from detalle_dieta where id_alim = ?)",
                             {id}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
             const auto it = indice.constFind(rs->value(0).toLongLong());
             if (it == indice.constEnd()) continue;
-            LineaDieta l;
-            l.idDieta = rs->value(0).toLongLong();
-            l.idAlim = rs->value(1).toLongLong();
-            l.cantidad = rs->value(2);
-            l.porc = rs->value(3);
-            l.orden = rs->value(4);
-            l.ctc = rs->value(5);
-            l.ptc = rs->value(6);
-            l.noModif = rs->value(7);
-            recetas[*it].lineas.push_back(std::move(l));
+            recetas[*it].lineas.push_back(lineaDieta(*rs));
         }
     }
     const MsPorAlimento ms = conNominal ? leerMsAlimentos(conn) : MsPorAlimento();

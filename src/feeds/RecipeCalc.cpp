@@ -9,6 +9,19 @@
 
 namespace pellavo::feeds {
 
+LineaDieta lineaDieta(const db::Recordset& rs) {
+    LineaDieta l;
+    l.idDieta = rs.value(0).toLongLong();
+    l.idAlim = rs.value(1).toLongLong();
+    l.cantidad = rs.value(2);
+    l.porc = rs.value(3);
+    l.orden = rs.value(4);
+    l.ctc = rs.value(5);
+    l.ptc = rs.value(6);
+    l.noModif = rs.value(7);
+    return l;
+}
+
 namespace {
 
 // A water adjustment leaves at most 0.005 kg to go, so the second pass ends;

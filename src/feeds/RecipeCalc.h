@@ -11,6 +11,7 @@
 
 namespace pellavo::db {
 class Connection;
+class Recordset;
 }
 
 namespace pellavo::feeds {
@@ -61,6 +62,14 @@ struct LineaDieta {
     QVariant ptc;
     QVariant noModif;
 };
+
+// The columns of `detalle_dieta` a LineaDieta holds, in the order
+// lineaDieta() reads them.
+inline const QString kColumnasLineaDieta =
+    QStringLiteral("id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif");
+
+// The line at the recordset's current row, selected as kColumnasLineaDieta.
+LineaDieta lineaDieta(const db::Recordset& rs);
 
 // Dry matter of the feeds as stored (Null when empty); a missing id is a
 // feed that does not exist.

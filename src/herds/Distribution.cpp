@@ -62,20 +62,11 @@ ListaRecetas Cargar_Recetas(db::Connection& conn) {
     // line moved is the first one).
     QHash<qint64, std::vector<feeds::LineaDieta>> lineas;
     {
-        auto rs = conn.open(QStringLiteral("select id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif "
-                                           "from detalle_dieta"),
-                            {}, db::LockType::ReadOnly);
+        auto rs = conn.open("select " + feeds::kColumnasLineaDieta + " from detalle_dieta", {},
+                            db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
-            feeds::LineaDieta l;
-            l.idDieta = rs->value(0).toLongLong();
-            l.idAlim = rs->value(1).toLongLong();
-            l.cantidad = rs->value(2);
-            l.porc = rs->value(3);
-            l.orden = rs->value(4);
-            l.ctc = rs->value(5);
-            l.ptc = rs->value(6);
-            l.noModif = rs->value(7);
-            lineas[l.idDieta].push_back(l);
+            feeds::LineaDieta l = feeds::lineaDieta(*rs);
+            lineas[l.idDieta].push_back(std::move(l));
         }
     }
     const feeds::MsPorAlimento ms = feeds::leerMsAlimentos(conn);

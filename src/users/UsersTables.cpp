@@ -64,6 +64,14 @@ QString claveTableta(db::Connection& conn, qint64 idUsuario) {
         .toString();
 }
 
+QHash<qint64, QString> clavesTableta(db::Connection& conn) {
+    QHash<qint64, QString> out;
+    auto rs = conn.open(QStringLiteral("select id_usuario, max(clave) from usuario_tableta group by id_usuario"), {},
+                        db::LockType::ReadOnly);
+    for (; !rs->eof(); rs->moveNext()) out.insert(rs->value(0).toLongLong(), rs->value(1).toString());
+    return out;
+}
+
 void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave) {
     db::Transaction tx(conn);
     conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {idUsuario});

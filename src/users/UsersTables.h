@@ -1,6 +1,8 @@
 // Tables owned by users and profiles: usuario, Tipo_De_Usuario, DetallePerfil,
 // usuario_tableta.
 #pragma once
+
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 namespace pellavo::schema {
@@ -18,6 +20,8 @@ void declareUsersTables(schema::Catalog& catalog);
 // apart from the hashed usuario.clave; "" when the operator has none. The
 // one way to read it: never logged, shown, nor checked by the login.
 QString claveTableta(db::Connection& conn, qint64 idUsuario);
+// Every operator's peer password by user id, in one read, by the same rule.
+QHash<qint64, QString> clavesTableta(db::Connection& conn);
 // Replaces the operator's peer password (its own transaction level).
 void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave);
 
