@@ -1,6 +1,10 @@
 #include "shell/Dispatch.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
+
+#include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
 
 namespace pellavo::shell {
 
@@ -61,6 +65,20 @@ const ScreenRegistration* registeredScreen(const QString& key) {
 const ScreenRegistration* registeredScreen(int commandId) {
     const auto it = byId().constFind(commandId);
     return it == byId().constEnd() || !it->factory ? nullptr : &*it;
+}
+
+void showScreenOver(const QString& key, QWidget* owner) {
+    const ScreenRegistration* reg = registeredScreen(key);
+    QPointer<QWidget> screen = reg && reg->factory ? reg->factory(owner) : nullptr;
+    if (!screen) {
+        ui::MsgBox(kNotAvailableText, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, owner);
+        return;
+    }
+    if (reg->before) reg->before(screen);
+    if (!screen) return;
+    ui::showModal(screen);
+    if (reg->after && screen) reg->after(screen);
+    if (!reg->shared && screen) delete screen.data();
 }
 
 }  // namespace pellavo::shell

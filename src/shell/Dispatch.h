@@ -71,4 +71,10 @@ QList<int> dispatchIds();
 
 inline const QString& kNotAvailableText = ui::kScreenNotAvailable;
 
+// Opens the screen registered under the key modally over another screen
+// (its before and after actions run; it is deleted unless shared), for the
+// side editors one screen opens from another. Says "Pantalla no disponible
+// en esta versión" over the owner when no screen is registered.
+void showScreenOver(const QString& key, QWidget* owner);
+
 }  // namespace pellavo::shell

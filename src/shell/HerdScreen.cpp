@@ -1,9 +1,7 @@
 #include "shell/HerdScreen.h"
 
-#include <QtCore/QPointer>
 
 #include "core/ui/Messages.h"
-#include "core/ui/Modal.h"
 #include "herds/FrmRodeos.h"
 #include "shell/Dispatch.h"
 #include "shell/ShellHooks.h"
@@ -21,19 +19,7 @@ QString claveDeCatalogo(const QString& tabla) {
     return t;  // "escenarios", "turnos"
 }
 
-void abrirCatalogo(const QString& tabla, QWidget* owner) {
-    const ScreenRegistration* reg = registeredScreen(claveDeCatalogo(tabla));
-    if (!reg) {
-        ui::MsgBox(kNotAvailableText, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, owner);
-        return;
-    }
-    QPointer<QWidget> screen = reg->factory(owner);
-    if (!screen) return;
-    if (reg->before) reg->before(screen);
-    ui::showModal(screen);
-    if (reg->after && screen) reg->after(screen);
-    if (!reg->shared && screen) delete screen.data();
-}
+void abrirCatalogo(const QString& tabla, QWidget* owner) { showScreenOver(claveDeCatalogo(tabla), owner); }
 
 }  // namespace
 

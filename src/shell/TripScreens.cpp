@@ -1,8 +1,5 @@
 #include "shell/TripScreens.h"
 
-#include <QtWidgets/QDialog>
-
-#include "core/ui/Messages.h"
 #include "shell/Dispatch.h"
 #include "trips/planning/FrmViajes.h"
 
@@ -25,20 +22,7 @@ QString clave(Lateral cual) {
     return QString();
 }
 
-void abrir(QWidget* owner, Lateral cual) {
-    const ScreenRegistration* reg = registeredScreen(clave(cual));
-    QWidget* w = reg && reg->factory ? reg->factory(owner) : nullptr;
-    auto* d = qobject_cast<QDialog*>(w);
-    if (!d) {
-        if (w && !reg->shared) delete w;
-        ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
-        return;
-    }
-    if (reg->before) reg->before(d);
-    d->exec();
-    if (reg->after) reg->after(d);
-    if (!reg->shared) delete d;
-}
+void abrir(QWidget* owner, Lateral cual) { showScreenOver(clave(cual), owner); }
 
 }  // namespace
 
