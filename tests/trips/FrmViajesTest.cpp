@@ -1,4 +1,5 @@
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
@@ -9,6 +10,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
+#include "shell/Dispatch.h"
 #include "shell/TripScreens.h"
 #include "trips/planning/FrmViajes.h"
 
@@ -472,4 +474,31 @@ TEST_F(FrmViajesTest, FitsAt1024x768) {
         EXPECT_FALSE(s.CmdInsert->isVisible());
         if (!dir.isEmpty()) s.grab().save(dir + "/modificar.png");
     });
+}
+
+// The window opened from "pres" reaches each side editor by the key its
+// owner registers it under; one not registered says it is not available.
+TEST_F(FrmViajesTest, SideEditorsOpenByTheirOwnersKeys) {
+    G().Tabla_Catalogo.clear();
+    QStringList abiertos;
+    for (const char* key : {"diet", "hac", "escenarios", "turnos", "sobrantes"}) {
+        const QString k = QLatin1String(key);
+        shell::registerScreen(k, shell::ScreenRegistration{
+                                     [&abiertos, k](QWidget* owner) -> QWidget* {
+                                         abiertos << k + ":" + G().Tabla_Catalogo;
+                                         return new QDialog(owner);
+                                     },
+                                     shell::ShowMode::Modal,
+                                     [](QWidget* screen) { delete screen; }});  // closed before it shows
+    }
+    openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+        s.cmdagregar_Click();
+        for (auto cual : {FrmViajes::Lateral::Recetas, FrmViajes::Lateral::Rodeos, FrmViajes::Lateral::Escenarios,
+                          FrmViajes::Lateral::Turnos, FrmViajes::Lateral::Sobrantes})
+            s.Lateral_Click(cual);
+    });
+    EXPECT_EQ(abiertos, (QStringList{"diet:", "hac:", "escenarios:Escenarios", "turnos:turnos", "sobrantes:"}));
+    EXPECT_EQ(messages->messageTexts(), QStringList());
+    for (const char* key : {"diet", "hac", "escenarios", "turnos", "sobrantes"})
+        shell::unregisterScreen(QLatin1String(key));
 }
