@@ -173,9 +173,14 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
                     receta ? receta->descripcion : dispatch::kEliminada, QString(), txt(v[6]), txt(v[5])};
         if (nulo(v[2])) t.celdas[1].clear();
         else t.celdas[1] = Format(v[2].toDateTime().date(), QStringLiteral("dd/mm/yyyy"));
+        t.hora = v[3];
+        t.idReceta = idReceta;
+        t.idEscenario = idEscenario;
+        t.recetaEliminada = receta == nullptr;
         std::optional<double> ms;
         if (receta) {
             ms = receta->ms;
+            t.ms = receta->ms;
             t.msReceta = pct(receta->ms);
         }
         t.descargas.escenario = nombreEscenario;
@@ -228,10 +233,16 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
             for (size_t i = 0; i < lineas.size(); ++i) {
                 const FilaAlimentoReceta& l = receta->lineas[i];
                 const Carga& c = cargas.lineas[i];
-                agregar({TipoFila::Alimento,
-                         Seccion::Alimentos,
-                         {"", QString::number(l.id), l.nombre, opt(c.porcentaje, false), opt(c.kgTc, true),
-                          opt(c.kgMs, true), pct(l.ms), pct(l.precio), l.tipo}});
+                FilaDetalle f{TipoFila::Alimento,
+                              Seccion::Alimentos,
+                              {"", QString::number(l.id), l.nombre, opt(c.porcentaje, false), opt(c.kgTc, true),
+                               opt(c.kgMs, true), pct(l.ms), pct(l.precio), l.tipo}};
+                f.porcentaje = c.porcentaje;
+                f.kilos = c.kgTc;
+                f.kgMs = c.kgMs;
+                f.ms = l.ms;
+                f.precio = l.precio;
+                agregar(std::move(f));
             }
         }
         // Leftovers, in the leftovers' name order.
@@ -247,9 +258,13 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
                 porc = pct(CDbl(marcado->second));
                 if (!nulo(s.ms)) kilos = kilosSobrante(t.kilos, ms, CDbl(s.ms), redondeo(CDbl(marcado->second), 2));
             }
-            agregar({TipoFila::Sobrante,
-                     Seccion::Sobrantes,
-                     {"", QString::number(s.id), s.nombre, porc, opt(kilos, true), "", txt(s.ms), "", "Sobrante"}});
+            FilaDetalle f{TipoFila::Sobrante,
+                          Seccion::Sobrantes,
+                          {"", QString::number(s.id), s.nombre, porc, opt(kilos, true), "", txt(s.ms), "", "Sobrante"}};
+            if (!nulo(marcado->second)) f.porcentaje = CDbl(marcado->second);
+            f.kilos = kilos;
+            if (!nulo(s.ms)) f.ms = CDbl(s.ms);
+            agregar(std::move(f));
         }
         // Pens in unload order; a pen that receives nothing is left out.
         agregar(encabezado(Seccion::Rodeos));
@@ -257,10 +272,14 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
             const RodeoEditor& r = ent.rodeos[marcados[i].rodeo];
             const QString porc = marcados[i].porc ? pct(*marcados[i].porc) : QString();
             if (calculo && calculo->kilos[i] == 0) continue;
-            agregar({TipoFila::Rodeo,
-                     Seccion::Rodeos,
-                     {"", r.id, r.nombre, porc, calculo ? QString::number(qint64(calculo->kilos[i])) : QString(), "", "",
-                      QString::number(marcados[i].lugar), txt(r.cabezas)}});
+            FilaDetalle f{TipoFila::Rodeo,
+                          Seccion::Rodeos,
+                          {"", r.id, r.nombre, porc, calculo ? QString::number(qint64(calculo->kilos[i])) : QString(), "", "",
+                           QString::number(marcados[i].lugar), txt(r.cabezas)}};
+            f.porcentaje = marcados[i].porc;
+            if (calculo) f.kilos = calculo->kilos[i];
+            if (!nulo(r.cabezas)) f.cabezas = CDbl(r.cabezas);
+            agregar(std::move(f));
             t.descargas.descargas.push_back({r.id, r.nombre, marcados[i].porc.value_or(0)});
         }
         // Operators, by surname and first name.

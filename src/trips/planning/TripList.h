@@ -48,6 +48,14 @@ struct FilaDetalle {
     Seccion seccion;
     QStringList celdas;  // columns 0 to 8 of the list
     qint64 secuencia = 0;  // column 9
+    // The figures behind the cells, as computed: senders and printouts read
+    // these, never the display text. Empty where the cell is empty.
+    std::optional<double> porcentaje;  // % of the load / of the unload
+    std::optional<double> kilos;       // kg as fed (foods, leftovers, pens)
+    std::optional<double> kgMs;        // foods: kg of dry matter
+    std::optional<double> ms;          // foods and leftovers: dry matter %
+    std::optional<double> precio;      // foods: price per kg
+    std::optional<double> cabezas;     // pens: heads
 };
 
 struct ViajeListado {
@@ -55,6 +63,11 @@ struct ViajeListado {
     QStringList celdas;              // columns 0 to 8; column 6 empty when it cannot be computed
     qint64 orden = 0;                // column 9: the place in this load, from 1
     std::optional<QString> msReceta; // column 10
+    std::optional<double> ms;        // the recipe's dry matter, as column 10 shows it
+    QVariant hora;                   // the start time as stored
+    qint64 idReceta = 0;
+    qint64 idEscenario = 0;
+    bool recetaEliminada = false;    // the recipe is gone: it goes as "ELIMINADA"
     std::optional<double> kilos;     // the trip's kilograms; nothing when it cannot be computed
     QVariant fecha;
     std::vector<FilaDetalle> hijos;
