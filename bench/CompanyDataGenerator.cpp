@@ -298,6 +298,8 @@ void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, Company
     tx.commit();
 }
 
+void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+
 }  // namespace
 
 CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions& o) {
@@ -597,6 +599,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
         tx.commit();
     }
     fillHerdRegister(conn, o, n);
+    fillCloudExchange(conn, o, n);
     return n;
 }
 
@@ -611,5 +614,24 @@ std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& o
     f->counts = fillCompanyData(*f->conn, options);
     return f;
 }
+
+namespace {
+
+// What the cloud exchanges start from: the milkings already sent (their
+// cloud ids are their own ids) and the mixer register.
+void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    db::Transaction tx(conn);
+    if (o.milkingsSynced)
+        conn.execute(QStringLiteral("update Produccion_Lactea set Actualizado = -1, Proceso = 'DESCARGADO', "
+                                    "Id_Remoto = Id"));
+    Insercion mixers(conn, QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara)"), 5);
+    for (int i = 1; i <= o.mixers; ++i, ++n.mixers)
+        mixers.add({QStringLiteral("00:1A:7D:DA:71:%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Mixer %1").arg(i),
+                    QStringLiteral("1.0%1").arg(i), QStringLiteral("500"), QString::number(7000 + 100 * i)});
+    mixers.flush();
+    tx.commit();
+}
+
+}  // namespace
 
 }  // namespace pellavo::bench

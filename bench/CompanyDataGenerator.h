@@ -69,6 +69,10 @@ struct CompanyDataOptions {
     int leftovers = 10;
     int milkingYears = 5;
     int milkedHerds = 30;
+    // The cloud exchanges: the milkings as a finished cloud sync leaves them
+    // (sent, each with its cloud id, nothing pending), and the mixer register.
+    bool milkingsSynced = false;
+    int mixers = 0;  // Mixers rows "Mixer 1" .. with their Bluetooth addresses
 };
 
 // What was generated.
@@ -83,6 +87,7 @@ struct CompanyDataCounts {
     qint64 templates = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
     qint64 milkings = 0, milkingLines = 0;
+    qint64 mixers = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
-#include <algorithm>
-#include <cstdio>
 #include <map>
 
 #include "CloudStandIns.h"
@@ -455,19 +452,9 @@ TEST_P(MilkSyncWeb, StartUpTickRunsTheQuietSync) {
     shell::shellHooks() = shell::ShellHooks{};
 }
 
-namespace {
-
-double medianOf(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-}  // namespace
-
 // Five years of milkings in step with the cloud (two a day, 20 herd lines):
-// a run with nothing pending stays under 300 ms and within 3x of the bare
-// requests and queries it needs; 60 pending new milkings cost the same
-// requests as one.
+// a run with nothing pending only asks for new cloud milkings; 60 pending new
+// milkings cost the same requests as one. (Its timing: bench/MilkSyncBench.)
 TEST_P(MilkSyncWeb, FiveYearsNothingPendingAndSixtyNewCostTheSameRequests) {
     {
         db::Transaction tx(local());
@@ -505,36 +492,15 @@ TEST_P(MilkSyncWeb, FiveYearsNothingPendingAndSixtyNewCostTheSameRequests) {
     }
     ASSERT_EQ(localScalar("select count(*) from Detalle_Produccion_Lactea").toInt(), 73000);
 
-    QList<double> ours, bare;
-    for (int i = 0; i < 7; ++i) {
-        QElapsedTimer t;
-        t.start();
-        Sincronizar_Produccion(true);
-        ours << double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        for (int k = 0; k < 2; ++k) {
-            WebRequest r;
-            r.open("http://" + s_web->hostPort() + "/vremoto.php?");
-            r.send("select * from clientes where id = 17 and password = 'secreto'");
-            r.open("http://" + G().Servidor_Nube);
-            if (k == 0) {
-                const qint64 n = localScalar("select max(Id_Remoto) from Produccion_Lactea").toLongLong();
-                r.send("select id, fecha, usuario, turno, total_cabezas, total_litros, id_prg from cabezas_produccion "
-                       "where cliente = 17 and id > " + QString::number(n) + " order by id");
-            } else {
-                auto rs = local().open("select Id, Fecha, Usuario, Turno, Total_Cabezas, Total_Litros, Proceso, "
-                                       "Id_Remoto from Produccion_Lactea where Actualizado = 0 order by Id",
-                                       {}, db::LockType::ReadOnly);
-                while (!rs->eof()) rs->moveNext();
-            }
-        }
-        bare << double(t.nsecsElapsed()) / 1e6;
-    }
-    const double m = medianOf(ours), b = medianOf(bare);
-    std::printf("Sincronizar_Produccion, nothing pending: median %.1f ms, bare %.1f ms, ratio %.2f\n", m, b, m / b);
+    // Nothing pending: the download asks once and stores nothing, the push
+    // sends nothing (its timing is a benchmark).
+    s_web->clearRequests();
+    Sincronizar_Produccion(true);
     EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
-    EXPECT_LT(m, 300.0);
-    EXPECT_LT(m, 3 * b + 5.0);
+    EXPECT_EQ(localScalar("select count(*) from Produccion_Lactea").toInt(), 3650);
+    EXPECT_EQ(localScalar("select count(*) from Detalle_Produccion_Lactea").toInt(), 73000);
+    EXPECT_EQ(sent(), QStringList{"select id, fecha, usuario, turno, total_cabezas, total_litros, id_prg from "
+                                  "cabezas_produccion where cliente = 17 and id > 3650 order by id"});
 
     // One pending new milking, then sixty: the same requests.
     auto pendingRun = [&](int count) {
@@ -544,11 +510,7 @@ TEST_P(MilkSyncWeb, FiveYearsNothingPendingAndSixtyNewCostTheSameRequests) {
             milking(QDate(2025, 1, 1).addDays(i), "Juan", "Mañana", 1600, 32000, "AGREGAR", {}, l);
         }
         s_web->clearRequests();
-        QElapsedTimer t;
-        t.start();
         Sincronizar_Produccion(true);
-        std::printf("Sincronizar_Produccion, %d pending: %.1f ms, %lld requests\n", count,
-                    double(t.nsecsElapsed()) / 1e6, qlonglong(s_web->requests().size()));
         return s_web->requests().size();
     };
     const qsizetype one = pendingRun(1);

@@ -6,7 +6,6 @@
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QUuid>
-#include <gtest/gtest.h>
 #include <map>
 
 #include "core/vb/VbError.h"
