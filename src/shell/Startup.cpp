@@ -30,6 +30,7 @@
 #include "shell/TripScreens.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
+#include "shell/AuditScreens.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -172,6 +173,7 @@ QWidget* startUp() {
     registerCatalogueScreens();
     registerHerdScreen();
     registerTripScreens();
+    registerAuditScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

@@ -1,0 +1,210 @@
+// "Auditoria de Viajes": the recorded trips of a range, their load lines or
+// their unload lines, each line scored and graded, with filters, grouping
+// and group totals. The loading and the arithmetic live in AuditData; this
+// file holds the window, its grid and its events.
+//
+// Openers: the ribbon shows the program's one instance with an empty grid;
+// drill-downs call abrirAuditoria() for a day or a range.
+#pragma once
+#include <QtCore/QDate>
+#include <QtCore/QHash>
+#include <QtCore/QPoint>
+#include <QtGui/QIcon>
+#include <QtWidgets/QDialog>
+#include <functional>
+#include <vector>
+
+#include "audit/AuditData.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QAction;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+namespace pellavo::ui {
+class DatePicker;
+class ReportGrid;
+class ReportRecord;
+class WaitFrame;
+}  // namespace pellavo::ui
+
+namespace pellavo::audit {
+
+// Column indexes of the three views.
+namespace colv {  // trips
+enum { IdViaje, Fecha, Escenario, Turno, Receta, KgPres, KgCarga, KgDescarga, Dif, DifPct, Gps, IdMod, Estado, Puntos };
+}
+namespace colc {  // loads
+enum { IdViaje, Fecha, Hora, Receta, Alimento, KgPres, KgSug, KgReal, Dif, DifPct, Operario, IdMod, Estado, Puntos,
+       Rigurosidad };
+}
+namespace cold {  // unloads
+enum { IdViaje, Fecha, Hora, Categoria, Actividad, Corral, Rodeo, Cabezas, KgPres, KgSug, KgReal, Dif, DifPct,
+       Operario, Gps, IdMod, Estado, Puntos };
+}
+
+// Marker of the rows the group totals add.
+inline const QString kTotalGrupal = QStringLiteral("TOTAL GRUPAL");
+// Text of a filter combo that filters nothing.
+inline const QString kTodos = QStringLiteral("Todos...");
+// Columna_Agrupada when the grid is not grouped.
+constexpr int kSinAgrupar = 100;
+
+enum class AuditView { Viajes, Cargas, Descargas };
+
+// The grid's icons: grades 1-3, GPS 7-8, states 9-15.
+QHash<int, QIcon> auditIcons();
+
+class FrmAuditoria : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmAuditoria(QWidget* parent = nullptr);
+    ~FrmAuditoria() override;
+
+    // Filter panel.
+    QGroupBox* FrFiltro = nullptr;
+    QRadioButton* OpTViajes = nullptr;
+    QRadioButton* OptCargas = nullptr;
+    QRadioButton* OptDescargas = nullptr;
+    QGroupBox* FrFechas = nullptr;
+    ui::DatePicker* DTdesde = nullptr;
+    ui::DatePicker* DThasta = nullptr;
+    QGroupBox* GroupBox2 = nullptr;  // "Por Rodeos" / "Por Alimento"
+    QComboBox* CmbRodeos = nullptr;
+    QComboBox* CmbDieta = nullptr;
+    QComboBox* CmbTur = nullptr;
+    QComboBox* Cmbesce = nullptr;
+    QComboBox* CmbOp = nullptr;
+    QComboBox* CmbPic = nullptr;
+    QLabel* LblAgrupado = nullptr;
+    QComboBox* CmbColum = nullptr;
+    QCheckBox* ChExp = nullptr;
+    QPushButton* CmdVer = nullptr;
+    QPushButton* CmdEliminar = nullptr;
+    // Data and chart.
+    QTabWidget* Tabb = nullptr;
+    ui::ReportGrid* Report = nullptr;
+    QWidget* Chart = nullptr;
+    // Bottom buttons.
+    QPushButton* CmdExportar = nullptr;
+    QPushButton* CmdImprimir = nullptr;
+    QPushButton* cmdsalir = nullptr;
+    // Floating frames.
+    QFrame* FrFil = nullptr;
+    QLineEdit* TxtFil = nullptr;
+    ui::WaitFrame* FrEspere = nullptr;
+    QTimer* T1 = nullptr;  // one-shot delay of the group totals
+    QTimer* Timer1 = nullptr;  // one-shot delay of the history viewer
+    // Menus "Herramientas": the menu bar's (and the trips view's pop-up) and
+    // the line views' pop-up.
+    QMenuBar* menuBar = nullptr;
+    QMenu* mnuer = nullptr;
+    QAction* mnubus = nullptr;
+    QAction* elimDup = nullptr;
+    QAction* modFec = nullptr;
+    QAction* mnupres = nullptr;
+    QMenu* mnu = nullptr;
+    QAction* mnucomp = nullptr;
+
+    // Screen state.
+    QString Quien_Pide;
+    QString Filtro_Rodeo;
+    qint64 Id_Operario_Filtro = 0;
+    int Columna_Agrupada = kSinAgrupar;
+    int Columna = 0;  // column where in-place editing last began
+    int QA = 0;       // history the next Timer1 tick opens: 1 loads, 2 unloads
+    QString Id_Historial;  // id_mod of the line whose history opens
+
+    // Opens a web address (the GPS map); tests capture it.
+    std::function<void(const QString& url)> abrirDireccion;
+    // Shows the modification history of a reading line modally; tests
+    // replace it.
+    std::function<void(const QString& tabla, const QString& id)> verHistorial;
+    // Pops a menu up at a global position; tests capture it.
+    std::function<void(QMenu* menu, const QPoint& pos)> mostrarMenu;
+
+    // Redraws the chart from the grid; set by the chart when it is built.
+    std::function<void()> graficar;
+
+    AuditView vista() const;
+
+    void Form_Load();
+    void Cargar_Rodeos();
+    void Cargar_Alimentos();
+    void Cargar_ReceFil();
+    void Cargar_TurFil();
+    void Cargar_EsceFil();
+    void Cargar_Operarios();
+
+    void OpTViajes_Click();
+    void OptCargas_Click();
+    void OptDescargas_Click();
+    void CmdVer_Click();
+    void CmdVer_KeyDown(int key);
+    void TxtFil_KeyPress(int key);
+    void CmbRodeos_Click();
+    void CmbDieta_Click();
+    void CmbTur_Click();
+    void Cmbesce_Click();
+    void CmbOp_Click();
+    void CmbPic_Change();
+    void ChExp_Click();
+
+    // The three views.
+    void Cargar_Viajes();
+    void Cargas();
+    void DesCargas();
+
+    // Grouping: the grid's column-order handler (reason 4098: a column joined
+    // the grouping) and the group-total pass that the timer runs.
+    void Report_ColumnArrangementChanged(int column, int reason);
+    void T1_Timer();
+
+    // Row details and menus.
+    void Report_ItemButtonClick(int row, int column, int button);
+    void Report_MouseDown(Qt::MouseButton button, const QPoint& pos);
+    void Report_BeginEdit(int row, int column);
+    void Report_KeyUp(int key);
+    void Timer1_Timer();
+
+    // The filters of the current view as the panel sets them.
+    AuditFilters filtros(AuditView v) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void switchView(AuditView v);
+    void runView();
+    void fillGroupingCombo();
+    void afterLoad();
+    void groupByPicked();
+    void expandRows(bool on);
+    void addTripsColumns();
+    void addLoadsColumns();
+    void addUnloadsColumns();
+    void fillComboFromQuery(QComboBox* combo, const QString& sql, bool todosFirst, bool withId, const QString& proc);
+    int markerIndex() const;
+    void gpsAction(const ui::ReportRecord* r, int cell);
+    void stateAction(const ui::ReportRecord* r, int stateCell, int idCell, int kind);
+    void addGroupTotal(const std::vector<ui::ReportRecord*>& rows);
+};
+
+// Opens a new audit screen modally over the owner for a range of days and
+// shows its trips (the drill-downs of the charts, reports and the bonus).
+void abrirAuditoria(QWidget* owner, const QDate& desde, const QDate& hasta);
+// Tests replace the modal show; the screen is loaded when it is called.
+std::function<void(FrmAuditoria&)>& auditoriaShowHook();
+
+}  // namespace pellavo::audit

@@ -1,0 +1,34 @@
+#include "shell/AuditScreens.h"
+
+#include <QtCore/QPointer>
+
+#include "audit/FrmAuditoria.h"
+#include "shell/Dispatch.h"
+
+namespace pellavo::shell {
+
+namespace {
+
+QPointer<audit::FrmAuditoria>& sharedAudit() {
+    static QPointer<audit::FrmAuditoria> s;
+    return s;
+}
+
+}  // namespace
+
+void registerAuditScreens() {
+    // One shared instance; closing it ("Salir") unloads it, so the next
+    // opening starts afresh with an empty grid.
+    ScreenRegistration r;
+    r.shared = true;
+    r.factory = [](QWidget* owner) -> QWidget* {
+        if (!sharedAudit()) sharedAudit() = new audit::FrmAuditoria(owner);
+        return sharedAudit().data();
+    };
+    r.after = [](QWidget* screen) {
+        if (screen) screen->deleteLater();
+    };
+    registerScreen(QStringLiteral("consprop"), r);
+}
+
+}  // namespace pellavo::shell
