@@ -69,6 +69,14 @@ struct CompanyDataOptions {
     int leftovers = 10;
     int milkingYears = 5;
     int milkedHerds = 30;
+    // The listed programme of the trip window (off by default): every
+    // recipe of recipeLines lines (the last one water; 0 keeps 15 to 25),
+    // and each planned trip loading this many leftovers (leftover feeds
+    // from id 3001, `leftovers` of them, each produced by three herds) and
+    // carried by this many of the mixer operators.
+    int recipeLines = 0;
+    int leftoversPerPlannedTrip = 0;
+    int operatorsPerPlannedTrip = 0;
 };
 
 // What was generated.
@@ -83,6 +91,7 @@ struct CompanyDataCounts {
     qint64 templates = 0;
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
     qint64 milkings = 0, milkingLines = 0;
+    qint64 leftoverFeeds = 0, plannedLeftovers = 0, plannedOperators = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in
