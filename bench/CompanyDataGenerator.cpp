@@ -86,7 +86,7 @@ void fillRecipes(db::Connection& conn, const CompanyDataOptions& o, const std::v
                      8);
     for (int r = 0; r < o.recipes; ++r) {
         const qint64 id = r + 1;
-        const int total = 15 + (r * 7) % 11;
+        const int total = o.recipeLines > 0 ? std::max(2, o.recipeLines) : 15 + (r * 7) % 11;
         std::vector<Linea> ls;
         for (int j = 0; j + 1 < total; ++j) {
             const bool conc = j % 7 == 3 && !concentrados.empty();
@@ -299,6 +299,46 @@ void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, Company
 }
 
 void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+// The listed programme's extras: leftover feeds (ids from 3001, each
+// produced by three herds) loaded on every planned trip, and the mixer
+// operators of each planned trip.
+void fillPlannedProgramme(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    const int trips = o.recipes > 0 ? o.plannedTrips : 0;
+    if (trips == 0 || (o.leftoversPerPlannedTrip <= 0 && o.operatorsPerPlannedTrip <= 0)) return;
+    db::Transaction tx(conn);
+    if (o.leftoversPerPlannedTrip > 0 && o.leftovers > 0) {
+        Insercion ali(conn,
+                      QStringLiteral("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, "
+                                     "sobrante, rigurosidad, Total, inactivo)"),
+                      10);
+        for (int i = 0; i < o.leftovers; ++i, ++n.leftoverFeeds)
+            ali.add({3001 + i, QStringLiteral("Sobrante %1").arg(i + 1), 0.5, 0, 0, 0, -1, 10, 0, 0});
+        ali.flush();
+        Insercion productores(conn, QStringLiteral("insert into sobrantes_x_rodeos (id_sobrante, id_rodeo)"), 2);
+        for (int i = 0; i < o.leftovers; ++i)
+            for (int k = 0; k < 3 && o.herds > 0; ++k)
+                productores.add({3001 + i, QString::number(1 + (i * 3 + k) % o.herds)});
+        productores.flush();
+        Insercion sobrantes(conn, QStringLiteral("insert into viajes_sobrantes (id_viaje, id_sobrante, porc)"), 3);
+        const int porViaje = std::min(o.leftoversPerPlannedTrip, o.leftovers);
+        for (int t = 0; t < trips; ++t)
+            for (int k = 0; k < porViaje; ++k, ++n.plannedLeftovers)
+                sobrantes.add({t + 1, 3001 + (t + k) % o.leftovers, 2.0 + k});
+        sobrantes.flush();
+    }
+    if (o.operatorsPerPlannedTrip > 0) {
+        std::vector<qint64> operarios;
+        auto rs = conn.open(QStringLiteral("select id from usuario where operario <> 0 order by id"));
+        for (; !rs->eof(); rs->moveNext()) operarios.push_back(rs->value(0).toLongLong());
+        const int porViaje = std::min(o.operatorsPerPlannedTrip, int(operarios.size()));
+        Insercion filas(conn, QStringLiteral("insert into viajes_operarios (id_viaje, ID_OPE)"), 2);
+        for (int t = 0; t < trips; ++t)
+            for (int k = 0; k < porViaje; ++k, ++n.plannedOperators)
+                filas.add({t + 1, operarios[size_t(t * porViaje + k) % operarios.size()]});
+        filas.flush();
+    }
+    tx.commit();
+}
 
 }  // namespace
 
@@ -600,6 +640,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     }
     fillHerdRegister(conn, o, n);
     fillCloudExchange(conn, o, n);
+    fillPlannedProgramme(conn, o, n);
     return n;
 }
 

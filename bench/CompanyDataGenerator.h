@@ -73,6 +73,14 @@ struct CompanyDataOptions {
     // (sent, each with its cloud id, nothing pending), and the mixer register.
     bool milkingsSynced = false;
     int mixers = 0;  // Mixers rows "Mixer 1" .. with their Bluetooth addresses
+    // The listed programme of the trip window (off by default): every
+    // recipe of recipeLines lines (the last one water; 0 keeps 15 to 25),
+    // and each planned trip loading this many leftovers (leftover feeds
+    // from id 3001, `leftovers` of them, each produced by three herds) and
+    // carried by this many of the mixer operators.
+    int recipeLines = 0;
+    int leftoversPerPlannedTrip = 0;
+    int operatorsPerPlannedTrip = 0;
 };
 
 // What was generated.
@@ -88,6 +96,7 @@ struct CompanyDataCounts {
     qint64 mostCorrectedLoad = 0;  // id_mod of a load line with the most corrections
     qint64 milkings = 0, milkingLines = 0;
     qint64 mixers = 0;
+    qint64 leftoverFeeds = 0, plannedLeftovers = 0, plannedOperators = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

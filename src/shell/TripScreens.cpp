@@ -1,6 +1,7 @@
 #include "shell/TripScreens.h"
 
 #include "shell/Dispatch.h"
+#include "trips/dispatch/program/TripPrint.h"
 #include "trips/planning/FrmViajes.h"
 
 namespace pellavo::shell {
@@ -32,6 +33,8 @@ void registerTripScreens() {
         w->abrirLateral = [w](Lateral cual) { abrir(w, cual); };
         return w;
     }, ShowMode::Modal);
+    // "Imprimir" of the trip window: its programme's sheets.
+    planning::FrmViajes::imprimirPrograma() = [](planning::FrmViajes& w) { program::CmdImprimir_Click(w); };
 }
 
 }  // namespace pellavo::shell

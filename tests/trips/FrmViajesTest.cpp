@@ -120,7 +120,7 @@ TEST_F(FrmViajesTest, EmptyCompanyShowsTheEmptyTexts) {
         EXPECT_EQ(s.CmbTur->currentText(), "");
         EXPECT_EQ(s.Cmbesce->currentText(), "No Existen Escenarios Cargados");
         EXPECT_EQ(s.Report->recordCount(), 0);
-        for (QPushButton* b : {s.CmdEnviar, s.CmdImprimir, s.CmdVerPres}) {
+        for (QPushButton* b : {s.CmdEnviar, s.CmdVerPres}) {
             messages->clear();
             b->click();
             EXPECT_EQ(messages->messageTexts(), QStringList{"Pantalla no disponible en esta versión"});

@@ -116,6 +116,60 @@ TEST_P(TripPrices, LeftoverPriceFromTheFirstScenarioOneTripOfItsFirstHerd) {
     EXPECT_FALSE(aviso.hayFallos());
 }
 
+// The cost goes to three decimals as text and back; a component row naming
+// no feed (0 or empty) is left out of both sums, whatever the price looked
+// up before it.
+TEST_P(TripPrices, CostRoundedToThreeDecimalsAndComponentsWithoutFeedLeftOut) {
+    feed(10, "Maiz", 0.88);
+    feed(11, "Soja", 0.9);
+    feed(24, "Redondeo", 0.9, true, false, 0.0);
+    feed(25, "Huecos", 0.9, true);
+    price(10, 12.34567);
+    price(11, 30.0);
+    comp(24, 10, 1, 1);
+    comp(25, 11, 50, 1);
+    comp(25, 0, 30, 2);
+    comp(25, 10, 20, 3);
+    comp(25, 10, 40, 4);
+    conn().execute("update detalle_concentrado set id_ali = null where id_con = 25 and orden = 4");
+
+    AvisoPrecios aviso;
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 24, &aviso), 12.346);
+    // (50 × 30 + 20 × 12.34567) / 70, the 30 and the 40 left out
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 25, &aviso), 24.956);
+    const PreciosAlimentos p = PreciosAlimentos::leer(conn());
+    EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(24, &aviso), 12.346);
+    EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(25, &aviso), 24.956);
+    EXPECT_FALSE(aviso.hayFallos());
+}
+
+// Only the leftover's first herd and its lowest scenario-1 trip count, and a
+// recipe without a priced plain feed gives 0 without looking at its
+// concentrates.
+TEST_P(TripPrices, LeftoverRules) {
+    feed(10, "Maiz", 0.88);
+    feed(20, "Nucleo", 0.9, true);
+    feed(40, "Sobrante", 0.3);
+    feed(41, "Otro sobrante", 0.3);
+    price(10, 10.0);
+    price(20, 5.0);
+    recipe(1, "Vacas", false, 0);
+    line(1, 10, 1, 2.0, 1);
+    recipe(2, "Solo nucleo", false, 0);
+    line(2, 20, 1, 1.0, 1);
+    conn().execute("insert into sobrantes_x_rodeos values (40, '7')");
+    conn().execute("insert into sobrantes_x_rodeos values (40, '8')");
+    trip(5, 1, 1, "8");  // the second herd's trip does not count
+
+    AvisoPrecios aviso;
+    EXPECT_DOUBLE_EQ(Buscar_Precio_Sobrante(conn(), 40, &aviso), 0);
+    trip(6, 2, 1, "7");  // only a concentrate: not looked at
+    EXPECT_DOUBLE_EQ(Buscar_Precio_Sobrante(conn(), 40, &aviso), 0);
+    conn().execute("insert into sobrantes_x_rodeos values (41, '8')");
+    EXPECT_DOUBLE_EQ(Buscar_Precio_Sobrante(conn(), 41, &aviso), 10);
+    EXPECT_FALSE(aviso.hayFallos());
+}
+
 TEST_P(TripPrices, LatestMilkPrice) {
     AvisoPrecios aviso;
     EXPECT_FALSE(Precio_Leche(conn(), &aviso));

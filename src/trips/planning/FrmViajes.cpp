@@ -295,8 +295,10 @@ void FrmViajes::construirLista() {
     connect(ReportF, &ui::ReportGrid::keyDown, frFalt, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Escape) frFalt->hide();
     });
-    for (QPushButton* b : {CmdEnviar, CmdVerPres, CmdImprimir})
+    for (QPushButton* b : {CmdEnviar, CmdVerPres})
         connect(b, &QPushButton::clicked, this, &FrmViajes::CmdNoDisponible_Click);
+    connect(CmdImprimir, &QPushButton::clicked, this, &FrmViajes::CmdImprimir_Click);
+    vistaPrevia = [this](ui::ReportGrid& grid) { grid.printPreview(this); };
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -437,6 +439,29 @@ void FrmViajes::resizeEvent(QResizeEvent* event) {
 }
 
 void FrmViajes::CmdNoDisponible_Click() { ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information); }
+
+std::function<void(FrmViajes&)>& FrmViajes::imprimirPrograma() {
+    static std::function<void(FrmViajes&)> hook;
+    return hook;
+}
+
+bool FrmViajes::libreParaTarea() {
+    if (Tarea_En_Curso.isEmpty()) return true;
+    ui::MsgBox(QStringLiteral("Espere a que termine %1 en curso.").arg(Tarea_En_Curso), ui::Buttons::Ok,
+               ui::Icon::Exclamation);
+    return false;
+}
+
+void FrmViajes::CmdImprimir_Click() {
+    if (!imprimirPrograma()) {
+        CmdNoDisponible_Click();
+        return;
+    }
+    if (!libreParaTarea()) return;
+    Tarea_En_Curso = QStringLiteral("la impresión");
+    const auto fin = qScopeGuard([this] { Tarea_En_Curso.clear(); });
+    imprimirPrograma()(*this);
+}
 
 // ================================================================ list
 

@@ -49,6 +49,17 @@ public:
     // window is not available.
     std::function<void(Lateral)> abrirLateral;
 
+    // "Imprimir": the trip and pens sheets, built where the programme is
+    // handled; the shell sets it. Unset, the button tells it is not there.
+    static std::function<void(FrmViajes&)>& imprimirPrograma();
+    // Shows a printed sheet; the grid's print preview unless replaced.
+    std::function<void(ui::ReportGrid&)> vistaPrevia;
+    // The print, send or snapshot that is running ("" none): while it
+    // runs, a second one is refused.
+    QString Tarea_En_Curso;
+    // Refuses with a message when a task runs; true when none does.
+    bool libreParaTarea();
+
     // ---- list half
     QGroupBox* FrFiltro = nullptr;
     QCheckBox* ChFec = nullptr;
@@ -147,6 +158,7 @@ public:
     void T2_Timer();
     void Sumar_Porcentajes_Rodeos();
     void CmdNoDisponible_Click();
+    void CmdImprimir_Click();
 
     // ---- editor
     void cmdagregar_Click();

@@ -38,7 +38,9 @@ double costoCompuesto(const QVariant& adicionado, const std::vector<std::pair<qi
     const double adic = nulo(adicionado) ? 0 : CDbl(adicionado);
     double s = 0, w = 0;
     for (const auto& [idAli, prop] : filas) {
-        const double p = idAli != 0 ? precio(idAli) : 0.0;
+        // A row that names no feed is no component: it enters neither sum.
+        if (idAli == 0) continue;
+        const double p = precio(idAli);
         const double q = numero(prop);
         s += q * p;
         w += q;

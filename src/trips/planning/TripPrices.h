@@ -50,7 +50,8 @@ double Buscar_Precio(db::Connection& conn, qint64 idAlimento, AvisoPrecios* avis
 // Buscar_Precio_C: the cost of a concentrate or mix: the current prices of
 // its components weighted by their proportions, plus its added percentage,
 // rounded to three decimals. A component is priced by its own current price,
-// whatever its kind; a component row without a feed id counts at price 0.
+// whatever its kind; a component row without a feed id (0 or empty) is
+// left out of both the weighted sum and the weight.
 // Without components: its own current price, unrounded, without the added
 // percentage. Fails (0) for an id that is no feed, proportions that add up
 // to 0 or an empty proportion.
