@@ -1,4 +1,5 @@
 #include "trips/planning/FrmViajes.h"
+#include "trips/planning/SendHook.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
@@ -295,8 +296,11 @@ void FrmViajes::construirLista() {
     connect(ReportF, &ui::ReportGrid::keyDown, frFalt, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Escape) frFalt->hide();
     });
-    for (QPushButton* b : {CmdEnviar, CmdVerPres, CmdImprimir})
+    for (QPushButton* b : {CmdVerPres, CmdImprimir})
         connect(b, &QPushButton::clicked, this, &FrmViajes::CmdNoDisponible_Click);
+    connect(CmdEnviar, &QPushButton::clicked, this, [this] {
+        if (!enviarPrograma(*this)) CmdNoDisponible_Click();
+    });
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 }
 
