@@ -26,6 +26,7 @@
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
 #include "shell/ExchangeScreens.h"
+#include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
 #include "shell/MdiPrincipal.h"
@@ -174,6 +175,7 @@ QWidget* startUp() {
     registerHerdScreen();
     registerTripScreens();
     registerAuditScreens();
+    registerProgramDispatch();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

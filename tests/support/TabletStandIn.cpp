@@ -1,5 +1,6 @@
 #include "TabletStandIn.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QLocale>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
@@ -20,6 +21,8 @@ const QRegularExpression& requestPattern() {
     return re;
 }
 
+const QByteArray kProgrammePrefix = QByteArrayLiteral("'VELNOR te pasa' '");
+
 }  // namespace
 
 struct TabletStandIn::Impl {
@@ -34,6 +37,9 @@ struct TabletStandIn::Impl {
     QStringList requests;
     QList<QPair<QDate, QDate>> ranges;
     QByteArray received;
+    QList<QPair<qsizetype, qint64>> arrivals;  // end of each chunk in received, and when
+    QElapsedTimer clock;
+    int dropAfterRecords = -1;
     int connections = 0;
 
     QList<Chunk> planned() const {
@@ -78,6 +84,12 @@ struct TabletStandIn::Impl {
         {
             QMutexLocker lock(&mutex);
             received += bytes;
+            arrivals.append({received.size(), clock.elapsed()});
+            if (dropAfterRecords >= 0 && received.count(kProgrammePrefix) >= dropAfterRecords) {
+                dropAfterRecords = -1;
+                s->abort();
+                return;
+            }
             *buffer += bytes;
             const QString text = fromWindows1252(*buffer);
             const QRegularExpressionMatch m = requestPattern().match(text);
@@ -105,6 +117,7 @@ struct TabletStandIn::Impl {
 };
 
 TabletStandIn::TabletStandIn() : d(std::make_shared<Impl>()) {
+    d->clock.start();
     std::shared_ptr<Impl> impl = d;
     m_thread = std::make_unique<ServerThread>([impl](QObject* parent) {
         auto* server = new QTcpServer(parent);
@@ -181,6 +194,56 @@ int TabletStandIn::connections() const {
 QList<TabletStandIn::Chunk> TabletStandIn::plannedChunks() const {
     QMutexLocker lock(&d->mutex);
     return d->planned();
+}
+
+bool TabletStandIn::programmeComplete() const {
+    QMutexLocker lock(&d->mutex);
+    return d->received.endsWith("'fin'");
+}
+
+QList<TabletStandIn::ProgrammeRecord> TabletStandIn::programme() const {
+    static const QRegularExpression record(QStringLiteral("^'VELNOR te pasa' '([a-z_]+)' (\\(.*\\)),$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QByteArray bytes;
+    QList<QPair<qsizetype, qint64>> arrivals;
+    {
+        QMutexLocker lock(&d->mutex);
+        bytes = d->received;
+        arrivals = d->arrivals;
+    }
+    if (bytes.endsWith("'fin'")) bytes.chop(5);
+    QList<ProgrammeRecord> out;
+    qsizetype at = bytes.indexOf(kProgrammePrefix);
+    while (at >= 0) {
+        qsizetype next = bytes.indexOf(kProgrammePrefix, at + kProgrammePrefix.size());
+        const qsizetype end = next < 0 ? bytes.size() : next;
+        ProgrammeRecord r;
+        r.raw = fromWindows1252(bytes.mid(at, end - at));
+        const QRegularExpressionMatch m = record.match(r.raw);
+        if (m.hasMatch()) {
+            r.tag = m.captured(1);
+            r.record = m.captured(2);
+        }
+        for (const auto& [chunkEnd, ms] : arrivals)
+            if (chunkEnd >= end) {
+                r.arrivedMs = ms;
+                break;
+            }
+        out.append(r);
+        at = next;
+    }
+    return out;
+}
+
+QStringList TabletStandIn::programmeTags() const {
+    QStringList out;
+    for (const ProgrammeRecord& r : programme()) out << r.tag;
+    return out;
+}
+
+void TabletStandIn::setDropAfterRecords(int records) {
+    QMutexLocker lock(&d->mutex);
+    d->dropAfterRecords = records;
 }
 
 QString jsonList(const QList<QList<QPair<QString, QVariant>>>& rows) {

@@ -62,6 +62,25 @@ public:
     // The chunks the fixture gives now (what a matching request gets).
     QList<Chunk> plannedChunks() const;
 
+    // ---- The programme a send streams to the tablet: records
+    // "'VELNOR te pasa' '<tag>' (<values>)," one after another, then 'fin'.
+    // The tablet answers nothing.
+    struct ProgrammeRecord {
+        QString tag;      // "" when the part did not match the record pattern
+        QString record;   // "(...)" without the trailing comma
+        QString raw;      // the whole part as received (decoded)
+        qint64 arrivedMs = 0;  // since the stand-in started, when its last byte came
+    };
+    // True once everything received ends with 'fin'.
+    bool programmeComplete() const;
+    // Everything received, decoded from Windows-1252, split on the prefix and
+    // parsed with ^'VELNOR te pasa' '([a-z_]+)' (\(.*\)),$ ('fin' apart).
+    QList<ProgrammeRecord> programme() const;
+    // The tags in order.
+    QStringList programmeTags() const;
+    // Drops the link once this many records have arrived (-1: never).
+    void setDropAfterRecords(int records);
+
 private:
     struct Impl;
     std::shared_ptr<Impl> d;

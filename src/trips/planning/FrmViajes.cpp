@@ -1,4 +1,5 @@
 #include "trips/planning/FrmViajes.h"
+#include "trips/planning/SendHook.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
@@ -295,10 +296,12 @@ void FrmViajes::construirLista() {
     connect(ReportF, &ui::ReportGrid::keyDown, frFalt, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Escape) frFalt->hide();
     });
-    for (QPushButton* b : {CmdEnviar, CmdVerPres})
-        connect(b, &QPushButton::clicked, this, &FrmViajes::CmdNoDisponible_Click);
+    connect(CmdVerPres, &QPushButton::clicked, this, &FrmViajes::CmdNoDisponible_Click);
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmViajes::CmdImprimir_Click);
     vistaPrevia = [this](ui::ReportGrid& grid) { grid.printPreview(this); };
+    connect(CmdEnviar, &QPushButton::clicked, this, [this] {
+        if (!enviarPrograma(*this)) CmdNoDisponible_Click();
+    });
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 }
 
