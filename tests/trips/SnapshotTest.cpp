@@ -339,4 +339,28 @@ TEST_P(Snapshot, BatchesYieldAndOneSnapshotRunsAtATime) {
     EXPECT_EQ(scalar("select count(*) from prescripcion").toInt(), 1);
 }
 
+// Readers address the copies by position: every column in its place.
+TEST_P(Snapshot, TheTenTablesKeepTheirColumnsInOrder) {
+    const QList<QStringList> columnas = {
+        {"id", "fecha", "hora", "precio_leche"},
+        {"id_prescripcion", "id_viaje", "descripcion", "fecha", "hora", "turno", "receta", "escenario", "id_escenario",
+         "kilos", "ms_receta"},
+        {"id_prescripcion", "id_viaje", "id_alimento", "Alimento", "porcentaje", "kilos"},
+        {"id_prescripcion", "id_viaje", "id_sobrante", "sobrante", "porc"},
+        {"id_prescripcion", "id_viaje", "id_corral", "nom_corral", "porc", "kilos"},
+        {"id_prescripcion", "id_viaje", "id_ope", "Nom_ope"},
+        {"id_prescripcion", "id_con", "id_ali", "prop", "orden"},
+        {"id_prescripcion", "id_alim", "nombre", "Tipo", "precio", "MS"},
+        {"Id_Prescripcion", "Id", "Id_Cat", "Descripcion", "produce", "consumo", "entrega", "cabezas", "produccion",
+         "actividad", "corral"},
+        {"Id_Prescripcion", "Id_Rod", "Id_Esc", "Kgcab", "Porc", "Lectura"}};
+    for (qsizetype i = 0; i < kTablas.size(); ++i) {
+        QStringList tiene = conn().columnNames(kTablas[i]);
+        QStringList espera = columnas[i];
+        for (QString& c : tiene) c = c.toLower();
+        for (QString& c : espera) c = c.toLower();
+        EXPECT_EQ(tiene, espera) << kTablas[i].toStdString();
+    }
+}
+
 PELLAVO_BOTH_ENGINES(Snapshot);
