@@ -90,6 +90,30 @@ TEST_P(TripPrices, AFailedLookUpGivesZeroAndOneReport) {
     EXPECT_EQ(otro.fallos(), 2);
 }
 
+// A component row that names no feed (0 or empty) counts for nothing: it
+// is left out of both the weighted price and the weight. A composition
+// naming no feed at all is priced as one without components.
+TEST_P(TripPrices, ComponentsWithoutAFeedAreLeftOut) {
+    feed(10, "Maiz", 0.88);
+    feed(23, "Con huecos", 0.9, true, false, 10.0);
+    feed(24, "Sin alimentos", 0.9, true, false, 10.0);
+    price(10, 10.0);
+    price(24, 3.5);
+    comp(23, 10, 60, 1);
+    comp(23, 0, 40, 2);
+    comp(23, 0, 20, 3);
+    conn().execute("update detalle_concentrado set id_ali = null where id_con = 23 and orden = 3");
+    comp(24, 0, 5, 1);
+
+    AvisoPrecios aviso;
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 23, &aviso), 11);   // 10 + 10 %
+    EXPECT_DOUBLE_EQ(Buscar_Precio_C(conn(), 24, &aviso), 3.5);  // its own price
+    const PreciosAlimentos p = PreciosAlimentos::leer(conn());
+    EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(23, &aviso), 11);
+    EXPECT_DOUBLE_EQ(p.Buscar_Precio_C(24, &aviso), 3.5);
+    EXPECT_FALSE(aviso.hayFallos());
+}
+
 TEST_P(TripPrices, LeftoverPriceFromTheFirstScenarioOneTripOfItsFirstHerd) {
     feed(10, "Maiz", 0.88);
     feed(11, "Soja", 0.9);

@@ -1,5 +1,5 @@
-// Prescription tables owned by trip dispatch: prescripcion and
-// prescripcion_alimentos.
+// Prescription tables owned by trip dispatch: prescripcion and its nine
+// copy tables, each cascading from prescripcion.id.
 #pragma once
 
 namespace pellavo::schema {

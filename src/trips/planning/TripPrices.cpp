@@ -38,8 +38,6 @@ double costoCompuesto(const QVariant& adicionado, const std::vector<std::pair<qi
     const double adic = nulo(adicionado) ? 0 : CDbl(adicionado);
     double s = 0, w = 0;
     for (const auto& [idAli, prop] : filas) {
-        // A row that names no feed is no component: it enters neither sum.
-        if (idAli == 0) continue;
         const double p = precio(idAli);
         const double q = numero(prop);
         s += q * p;
@@ -83,8 +81,10 @@ double Buscar_Precio_C(db::Connection& conn, qint64 id, AvisoPrecios* aviso) {
         auto rs = conn.open(QStringLiteral("select id_ali, prop from detalle_concentrado where id_con = ?"), {id},
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            filas.push_back({nulo(rs->value(0)) ? 0 : rs->value(0).toLongLong(), rs->value(1)});
+            if (!nulo(rs->value(0)) && rs->value(0).toLongLong() != 0)
+                filas.push_back({rs->value(0).toLongLong(), rs->value(1)});
         rs->close();
+        // Rows naming no feed are left out; with none left it has no components.
         if (filas.empty()) return precioVigente(conn, id);
         // A component without a current price, or whose look-up fails, counts 0.
         return costoCompuesto(adicionado, filas, [&](qint64 a) { return Buscar_Precio(conn, a, aviso); });
@@ -167,8 +167,8 @@ PreciosAlimentos PreciosAlimentos::leer(db::Connection& conn) {
         auto rs = conn.open(QStringLiteral("select id_con, id_ali, prop from detalle_concentrado"), {},
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            p.m_componentes[rs->value(0).toLongLong()].push_back(
-                {nulo(rs->value(1)) ? 0 : rs->value(1).toLongLong(), rs->value(2)});
+            if (!nulo(rs->value(1)) && rs->value(1).toLongLong() != 0)
+                p.m_componentes[rs->value(0).toLongLong()].push_back({rs->value(1).toLongLong(), rs->value(2)});
     }
     return p;
 }

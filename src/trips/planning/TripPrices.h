@@ -50,10 +50,9 @@ double Buscar_Precio(db::Connection& conn, qint64 idAlimento, AvisoPrecios* avis
 // Buscar_Precio_C: the cost of a concentrate or mix: the current prices of
 // its components weighted by their proportions, plus its added percentage,
 // rounded to three decimals. A component is priced by its own current price,
-// whatever its kind; a component row without a feed id (0 or empty) is
-// left out of both the weighted sum and the weight.
-// Without components: its own current price, unrounded, without the added
-// percentage. Fails (0) for an id that is no feed, proportions that add up
+// whatever its kind; a component row without a feed id (0 or empty) is left
+// out of both sums. Without components (or none naming a feed): its own
+// current price, unrounded, without the added percentage. Fails (0) for an id that is no feed, proportions that add up
 // to 0 or an empty proportion.
 double Buscar_Precio_C(db::Connection& conn, qint64 idAlimento, AvisoPrecios* aviso = nullptr);
 
@@ -77,7 +76,7 @@ public:
 
 private:
     struct Componente {
-        qint64 idAli = 0;  // 0 when the row names none
+        qint64 idAli = 0;  // rows naming no feed are not kept
         QVariant prop;
     };
     QHash<qint64, double> m_vigente;     // first current price of each feed
