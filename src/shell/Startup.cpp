@@ -28,6 +28,7 @@
 #include "shell/ExchangeScreens.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
+#include "shell/PrescriptionScreens.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
 #include "trips/planning/UnloadOrder.h"
@@ -172,6 +173,7 @@ QWidget* startUp() {
     registerCatalogueScreens();
     registerHerdScreen();
     registerTripScreens();
+    registerPrescriptionScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

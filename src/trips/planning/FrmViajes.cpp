@@ -295,8 +295,12 @@ void FrmViajes::construirLista() {
     connect(ReportF, &ui::ReportGrid::keyDown, frFalt, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Escape) frFalt->hide();
     });
-    for (QPushButton* b : {CmdEnviar, CmdVerPres, CmdImprimir})
+    for (QPushButton* b : {CmdEnviar, CmdImprimir})
         connect(b, &QPushButton::clicked, this, &FrmViajes::CmdNoDisponible_Click);
+    connect(CmdVerPres, &QPushButton::clicked, this, [this] {
+        if (verPrescripciones) verPrescripciones();
+        else CmdNoDisponible_Click();
+    });
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -48,6 +48,9 @@ public:
     // Opens a side window modally; the shell sets it. Unset, it tells the
     // window is not available.
     std::function<void(Lateral)> abrirLateral;
+    // "Prescripciones": the sent-prescriptions window over this one; the
+    // shell sets it. Unset, it tells the window is not available.
+    std::function<void()> verPrescripciones;
 
     // ---- list half
     QGroupBox* FrFiltro = nullptr;
