@@ -29,6 +29,7 @@
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
 #include "shell/PrescriptionScreens.h"
+#include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
 #include "trips/planning/UnloadOrder.h"
@@ -174,6 +175,7 @@ QWidget* startUp() {
     registerHerdScreen();
     registerTripScreens();
     registerPrescriptionScreens();
+    registerBonusScreen();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
