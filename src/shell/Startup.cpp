@@ -29,6 +29,8 @@
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
+#include "shell/PrescriptionScreens.h"
+#include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
@@ -176,6 +178,8 @@ QWidget* startUp() {
     registerTripScreens();
     registerAuditScreens();
     registerProgramDispatch();
+    registerPrescriptionScreens();
+    registerBonusScreen();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

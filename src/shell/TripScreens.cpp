@@ -31,6 +31,7 @@ void registerTripScreens() {
     registerScreen(QStringLiteral("pres"), [](QWidget* owner) -> QWidget* {
         auto* w = new planning::FrmViajes(owner);
         w->abrirLateral = [w](Lateral cual) { abrir(w, cual); };
+        w->verPrescripciones = [w] { showScreenOver(QStringLiteral("prescripciones"), w); };
         return w;
     }, ShowMode::Modal);
     // "Imprimir" of the trip window: its programme's sheets.

@@ -296,11 +296,14 @@ void FrmViajes::construirLista() {
     connect(ReportF, &ui::ReportGrid::keyDown, frFalt, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Escape) frFalt->hide();
     });
-    connect(CmdVerPres, &QPushButton::clicked, this, &FrmViajes::CmdNoDisponible_Click);
     connect(CmdImprimir, &QPushButton::clicked, this, &FrmViajes::CmdImprimir_Click);
     vistaPrevia = [this](ui::ReportGrid& grid) { grid.printPreview(this); };
     connect(CmdEnviar, &QPushButton::clicked, this, [this] {
         if (!enviarPrograma(*this)) CmdNoDisponible_Click();
+    });
+    connect(CmdVerPres, &QPushButton::clicked, this, [this] {
+        if (verPrescripciones) verPrescripciones();
+        else CmdNoDisponible_Click();
     });
     connect(cmdsalir, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -48,6 +48,9 @@ public:
     // Opens a side window modally; the shell sets it. Unset, it tells the
     // window is not available.
     std::function<void(Lateral)> abrirLateral;
+    // "Prescripciones": the sent-prescriptions window over this one; the
+    // shell sets it. Unset, it tells the window is not available.
+    std::function<void()> verPrescripciones;
 
     // "Imprimir": the trip and pens sheets, built where the programme is
     // handled; the shell sets it. Unset, the button tells it is not there.

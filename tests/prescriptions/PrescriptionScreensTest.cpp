@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+
+#include "core/ui/controls/DatePicker.h"
+#include "feeds/ScreenFixture.h"
+#include "prescriptions/FrmPrescripciones.h"
+#include "shell/PrescriptionScreens.h"
+#include "shell/TripScreens.h"
+#include "trips/planning/FrmViajes.h"
+
+using namespace pellavo;
+using prescriptions::FrmPrescripciones;
+
+namespace {
+
+class PrescriptionScreens : public test::FeedScreenTest {
+protected:
+    void SetUp() override {
+        FeedScreenTest::SetUp();
+        shell::registerTripScreens();
+        shell::registerPrescriptionScreens();
+    }
+};
+
+}  // namespace
+
+// The ribbon's "prescripciones" and the trip window's "Prescripciones"
+// show the one window, each time from its default range.
+TEST_F(PrescriptionScreens, RibbonKeyAndTripWindowShowTheOneWindow) {
+    QList<FrmPrescripciones*> seen;
+    const QDate desde = QDate::currentDate().addDays(-7);
+    openModal<FrmPrescripciones>(QStringLiteral("prescripciones"), [&](FrmPrescripciones& w) {
+        seen << &w;
+        EXPECT_EQ(w.DTdesde->value(), desde);
+        w.DTdesde->setValue(desde.addDays(-30));
+    });
+    openModal<planning::FrmViajes>(QStringLiteral("pres"), [&](planning::FrmViajes& v) {
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* s = qobject_cast<FrmPrescripciones*>(QApplication::activeModalWidget());
+            if (!s || !s->isVisible()) return;
+            poll.stop();
+            seen << s;
+            EXPECT_EQ(s->DTdesde->value(), desde);
+            s->close();
+        });
+        poll.start();
+        v.CmdVerPres->click();
+        poll.stop();
+    });
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(messages->messageTexts(), QStringList());
+}
