@@ -57,7 +57,9 @@ Despacho& Despacho::de(FrmViajes& window) {
 
 Despacho::Despacho(FrmViajes& window) : QObject(&window), m_w(&window) {
     setObjectName(QStringLiteral("despacho"));
-    guardar = &Guardar_Prescripciones;
+    guardar = [](db::Connection& c, const planning::ListadoViajes& l, const planning::EntradasViajes& e) {
+        return Guardar_Prescripciones(c, l, e);
+    };
     sincronizar = &exchange::Sincronizar_Produccion;
     mnu = new QMenu(QStringLiteral("ENVIAR"), &window);
     mnu->setObjectName(QStringLiteral("mnu"));
@@ -288,7 +290,9 @@ void Despacho::EnviarQB() {
         }
         m_tiempos.armado = reloj.elapsed();
     }
-    if (programa.avisoPrecios) ui::showError(*programa.avisoPrecios, &w);
+    // A failed price look-up is told once per send, whichever step met it first.
+    if (foto.avisoPrecios) ui::showError(*foto.avisoPrecios, &w);
+    else if (programa.avisoPrecios) ui::showError(*programa.avisoPrecios, &w);
 
     bool ok = false;
     if (nubeOdbc) ok = enviarBase(programa, *canal);
