@@ -16,6 +16,7 @@
 #include "shell/ProgramDispatch.h"
 #include "shell/TripScreens.h"
 #include "trips/dispatch/program/Dispatch.h"
+#include "trips/dispatch/program/Snapshot.h"
 #include "trips/dispatch/program/ProgramRecords.h"
 #include "trips/planning/FrmViajes.h"
 #include "trips/planning/SendHook.h"
@@ -410,6 +411,47 @@ TEST_P(ProgramSend, SecondSendAndUncomputedTripAreRefused) {
     EXPECT_TRUE(messages->messageTexts()[0].contains("viaje 845")) << messages->messageTexts()[0].toStdString();
     EXPECT_EQ(m_snapshots, 1);
     EXPECT_TRUE(web().requests().isEmpty());
+}
+
+// The window's print waits for a send, and a send for the print.
+TEST_P(ProgramSend, PrintAndSendRefuseEachOther) {
+    withWindow([&](FrmViajes& s, Despacho& d) {
+        auto original = d.guardar;
+        d.guardar = [&](db::Connection& c, const planning::ListadoViajes& l, const planning::EntradasViajes& e) {
+            s.CmdImprimir->click();  // in the middle of the send
+            return original(c, l, e);
+        };
+        chooseNube(s, d);
+    });
+    EXPECT_EQ(messages->messageTexts(),
+              (QStringList{"Espere a que termine el envío en curso.", program::kEnvioExitoso}));
+
+    messages->clear();
+    web().clearRequests();
+    withWindow([&](FrmViajes& s, Despacho& d) {
+        s.Tarea_En_Curso = QStringLiteral("la impresión");
+        chooseNube(s, d);
+        s.Tarea_En_Curso.clear();
+    });
+    EXPECT_EQ(messages->messageTexts(), QStringList{"Espere a que termine la impresión en curso."});
+    EXPECT_TRUE(dataStatements().isEmpty());
+}
+
+// With the real snapshot: the prescription is stored before anything goes,
+// and the trips go with its id.
+TEST_P(ProgramSend, RealSnapshotIsStoredAndItsIdSent) {
+    withWindow([&](FrmViajes& s, Despacho& d) {
+        d.guardar = [](db::Connection& c, const planning::ListadoViajes& l, const planning::EntradasViajes& e) {
+            return program::Guardar_Prescripciones(c, l, e);
+        };
+        chooseNube(s, d);
+        EXPECT_GT(s.Id_Prescripcion_Actual, 0);
+    });
+    EXPECT_EQ(messages->messageTexts(), QStringList{program::kEnvioExitoso});
+    ASSERT_EQ(conn().scalar("select count(*) from prescripcion").toInt(), 1);
+    const QString id = conn().scalar("select id from prescripcion").toString();
+    EXPECT_EQ(conn().scalar("select count(*) from prescripcion_viajes where id_prescripcion = ?", {id}).toInt(), 2);
+    EXPECT_TRUE(statementFor("prg_viajes_feed").contains(id)) << statementFor("prg_viajes_feed").toStdString();
 }
 
 TEST_P(ProgramSend, EmptyListSendsTheMasterData) {

@@ -1,3 +1,4 @@
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QCheckBox>
@@ -236,6 +237,11 @@ TEST_F(TripPrintTest, ImprimirBuildsBothSheetsFromTheList) {
     });
     EXPECT_GT(QFileInfo(pdfViajes).size(), 0);
     EXPECT_GT(QFileInfo(pdfRodeos).size(), 0);
+    // Kept for a look when pictures are asked for.
+    if (const QString dir = qEnvironmentVariable("PELLAVO_SHOTS_DIR"); !dir.isEmpty()) {
+        QFile::copy(pdfViajes, QDir(dir).filePath(QStringLiteral("planilla-viajes.pdf")));
+        QFile::copy(pdfRodeos, QDir(dir).filePath(QStringLiteral("planilla-rodeos.pdf")));
+    }
 }
 
 // A grouped list: its group and summary rows give no rows, trips under a

@@ -1,5 +1,8 @@
 #include "trips/dispatch/program/Dispatch.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -98,6 +101,7 @@ void Despacho::dire_Click() {
         ui::MsgBox(kEnvioEnCurso, ui::Buttons::Ok, ui::Icon::Exclamation);
         return;
     }
+    if (m_w && !m_w->libreParaTarea()) return;
     if (IP_Dispositivo.isEmpty()) IP_Dispositivo = kIpPorDefecto;
     IP_Dispositivo = ui::InputBox(QStringLiteral("Ingrese la direccion IP del Dispositivo a conectarse"),
                                   QStringLiteral("Conexion Directa Via WIFI"), IP_Dispositivo, m_w.data())
@@ -171,10 +175,15 @@ void Despacho::EnviarQB() {
         return;
     }
     if (!m_w) return;
+    // The window's print and a send never run together.
+    if (!m_w->libreParaTarea()) return;
     s_enCurso = true;
-    struct Fin {
-        ~Fin() { s_enCurso = false; }
-    } fin;
+    m_w->Tarea_En_Curso = QStringLiteral("el envío");
+    const QPointer<FrmViajes> ventana = m_w.data();
+    const auto fin = qScopeGuard([ventana] {
+        s_enCurso = false;
+        if (ventana) ventana->Tarea_En_Curso.clear();
+    });
     const qint64 redConexion = m_tiempos.red;
     m_tiempos = {};
     m_tiempos.red = Modo_Envio == QLatin1String("WIFI") ? redConexion : 0;
