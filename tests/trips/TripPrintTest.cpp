@@ -3,7 +3,9 @@
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -290,4 +292,40 @@ TEST_F(TripPrintTest, GroupedAndEmptyListsAndASecondPrintRefused) {
         EXPECT_EQ(captions(program::grillaRodeos(s)), (QStringList{"Rodeos", "Cabezas", "Totales"}));
         EXPECT_EQ(program::grillaRodeos(s).recordCount(), 0);
     });
+}
+
+// A sheet of a hundred feed columns is laid out once, not once per column
+// (each relayout reset the rows and went over every column: quadratic);
+// the columns come out as before.
+TEST(TripSheets, WideSheetLaysOutItsColumnsOnce) {
+    program::PlanillaViajes p;
+    for (int k = 0; k < 100; ++k) {
+        p.alimentos << QStringLiteral("Alimento %1").arg(k);
+        p.totales.push_back(k);
+    }
+    for (int t = 0; t < 3; ++t) {
+        program::ViajePlanilla v;
+        v.hora = QStringLiteral("06:00");
+        v.receta = QStringLiteral("Receta");
+        v.kilos = 1000;
+        v.alimentos.assign(100, 10.0);
+        v.rodeos.push_back({QStringLiteral("5"), QStringLiteral("Lote"), QStringLiteral("120"), 120, 1000,
+                            std::vector<std::optional<double>>(100, 10.0)});
+        p.viajes.push_back(v);
+    }
+    ui::ReportGrid g;
+    g.resize(800, 400);
+    program::mostrarPlanilla(g, p);  // a previous sheet to replace
+    int resets = 0;
+    QObject::connect(g.view()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    program::mostrarPlanilla(g, p);
+    EXPECT_LE(resets, 6);  // a few for the whole sheet, not one per column
+    ASSERT_EQ(g.columnCount(), 103);
+    EXPECT_EQ(g.view()->header()->count(), 103);
+    EXPECT_EQ(g.recordCount(), 3);
+    EXPECT_TRUE(g.column(0)->isTreeColumn());
+    EXPECT_EQ(g.view()->treePosition(), 0);
+    EXPECT_EQ(g.column(102)->footerText(), QStringLiteral("99"));
+    for (int i = 0; i < 103; ++i) EXPECT_GT(g.view()->header()->sectionSize(i), 0) << i;
+    EXPECT_EQ(g.rowCount(), 6);  // trips expanded over their pens
 }

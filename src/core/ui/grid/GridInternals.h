@@ -217,6 +217,12 @@ struct ReportGrid::Impl {
     bool showFooter = false;
     int treeColumn = -1;  // position, -1 = first column
 
+    // Open beginUpdate() calls and the column work they hold back.
+    int updateDepth = 0;
+    bool pendingColumns = false;
+    bool pendingLook = false;
+    bool pendingRelayout = false;
+
     void ensureDisplayed();
     void invalidateDisplayed() { displayedValid = false; }
 };

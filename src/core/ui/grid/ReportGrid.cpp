@@ -237,10 +237,12 @@ void ReportColumn::setTreeColumn(bool on) {
 }
 
 int ReportColumn::displayPosition() const {
+    m_grid->applyPending();
     return m_grid->d->view->header()->visualIndex(m_position);
 }
 
 void ReportColumn::setDisplayPosition(int position) {
+    m_grid->applyPending();
     QHeaderView* h = m_grid->d->view->header();
     if (position < 0 || position >= h->count()) pellavo::raise(err::InvalidProcedureCall);
     m_grid->d->movingByCode = true;
@@ -530,6 +532,11 @@ void applyExpansion(ReportGrid::Impl* d) {
 }  // namespace
 
 void ReportGrid::columnsChanged() {
+    if (d->updateDepth > 0) {
+        d->pendingColumns = true;
+        d->contentDirty = true;
+        return;
+    }
     {
         // Sections hidden and shown here are no user's resize.
         const QScopedValueRollback<bool> byCode(d->relayouting, true);
@@ -550,19 +557,59 @@ void ReportGrid::columnsChanged() {
     contentChanged();
 }
 
+void ReportGrid::applyColumnLook(ReportColumn* column) {
+    const int p = column->m_position;
+    d->view->setColumnHidden(p, !column->m_visible);
+    d->totalsView->setColumnHidden(p, !column->m_visible);
+    d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
 void ReportGrid::columnLookChanged(ReportColumn* column) {
+    if (d->updateDepth > 0) {
+        d->pendingLook = true;
+        d->contentDirty = true;
+        return;
+    }
     {
         const QScopedValueRollback<bool> byCode(d->relayouting, true);
-        const int p = column->m_position;
-        d->view->setColumnHidden(p, !column->m_visible);
-        d->totalsView->setColumnHidden(p, !column->m_visible);
-        d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive
-                                                                       : QHeaderView::Fixed);
+        applyColumnLook(column);
         d->view->setTreePosition(qMax(0, d->treeColumn));
         d->totalsView->setTreePosition(qMax(0, d->treeColumn));
         d->model->headerChanged();
     }
     contentChanged();
+}
+
+void ReportGrid::beginUpdate() { ++d->updateDepth; }
+
+void ReportGrid::endUpdate() {
+    if (d->updateDepth == 0) return;
+    if (--d->updateDepth == 0) applyPending();
+}
+
+// Applies the column work a batch held back, as the calls themselves would
+// have left the view: a reset when columns came or went, else the look of
+// every column, else only the widths.
+void ReportGrid::applyPending() {
+    if (!d->pendingColumns && !d->pendingLook && !d->pendingRelayout) return;
+    const QScopedValueRollback<int> open(d->updateDepth, 0);
+    const bool columns = std::exchange(d->pendingColumns, false);
+    const bool look = std::exchange(d->pendingLook, false);
+    d->pendingRelayout = false;
+    if (columns) {
+        columnsChanged();
+    } else if (look) {
+        {
+            const QScopedValueRollback<bool> byCode(d->relayouting, true);
+            for (auto& c : m_columns) applyColumnLook(c.get());
+            d->view->setTreePosition(qMax(0, d->treeColumn));
+            d->totalsView->setTreePosition(qMax(0, d->treeColumn));
+            d->model->headerChanged();
+        }
+        contentChanged();
+    } else {
+        relayoutColumns();
+    }
 }
 
 void ReportGrid::setAutoColumnSizing(bool on) {
@@ -648,6 +695,10 @@ void ReportGrid::measureContent() {
 
 void ReportGrid::relayoutColumns() {
     if (d->relayouting || !d->view) return;
+    if (d->updateDepth > 0) {
+        d->pendingRelayout = true;
+        return;
+    }
     d->relayouting = true;
     auto done = qScopeGuard([this] { d->relayouting = false; });
     if (d->contentDirty || d->contentWidth.size() != m_columns.size()) measureContent();
@@ -976,6 +1027,7 @@ int countRecords(const Node* n) {
 }  // namespace
 
 void ReportGrid::populate() {
+    applyPending();
     std::deque<Node> nodes;
     Node root;
 

@@ -369,6 +369,23 @@ public:
     void removeColumn(int position);
     void clearColumns();  // also empties the sort and group columns
     ReportColumn* treeColumn() const;
+    // Column changes made between beginUpdate() and endUpdate() (pairs nest)
+    // reach the view once, at the outermost endUpdate(): one reset of the
+    // rows and one layout of the widths however many columns were added,
+    // removed or changed. populate() and the display positions apply what
+    // is pending first.
+    void beginUpdate();
+    void endUpdate();
+    class UpdateScope {
+    public:
+        explicit UpdateScope(ReportGrid& grid) : m_grid(grid) { grid.beginUpdate(); }
+        ~UpdateScope() { m_grid.endUpdate(); }
+        UpdateScope(const UpdateScope&) = delete;
+        UpdateScope& operator=(const UpdateScope&) = delete;
+
+    private:
+        ReportGrid& m_grid;
+    };
 
     // ---- Records
     ReportRecord* addRecord(const QVariantList& values = {});
@@ -515,6 +532,8 @@ private:
 
     void columnsChanged();
     void columnLookChanged(ReportColumn* column);
+    void applyColumnLook(ReportColumn* column);
+    void applyPending();
     void recordRemoved();
     void itemChangedInTotals();
     void renumber(std::vector<std::unique_ptr<ReportRecord>>& list, int from);

@@ -99,14 +99,18 @@ static void vaciar(ui::ReportGrid& g) {
 
 void mostrarPlanilla(ui::ReportGrid& g, const PlanillaViajes& p) {
     vaciar(g);
-    columna(g, 0, QStringLiteral("Hora / Cab."), 50, false)->setTreeColumn(true);
-    columna(g, 1, QStringLiteral("Receta / Rodeo"), 100, false);
-    columna(g, 2, QStringLiteral("Carga / Descarga"), 50, true);
-    // Cell 3 stays empty; feed column k shows cell k + 4.
-    for (int k = 0; k < p.alimentos.size(); ++k) {
-        ui::ReportColumn* c = columna(g, k + 4, p.alimentos[k], 50, true);
-        c->setFooterText(plano(p.totales[size_t(k)]));
-        c->setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    {
+        // A hundred feed columns and more: laid out once, as the batch ends.
+        const ui::ReportGrid::UpdateScope lote(g);
+        columna(g, 0, QStringLiteral("Hora / Cab."), 50, false)->setTreeColumn(true);
+        columna(g, 1, QStringLiteral("Receta / Rodeo"), 100, false);
+        columna(g, 2, QStringLiteral("Carga / Descarga"), 50, true);
+        // Cell 3 stays empty; feed column k shows cell k + 4.
+        for (int k = 0; k < p.alimentos.size(); ++k) {
+            ui::ReportColumn* c = columna(g, k + 4, p.alimentos[k], 50, true);
+            c->setFooterText(plano(p.totales[size_t(k)]));
+            c->setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
     }
     for (const ViajePlanilla& t : p.viajes) {
         QVariantList celdas{t.hora, t.receta, numero(t.kilos), QVariant()};
@@ -127,10 +131,13 @@ void mostrarPlanilla(ui::ReportGrid& g, const PlanillaViajes& p) {
 void mostrarPlanillaRodeos(ui::ReportGrid& g, const PlanillaRodeos& p) {
     vaciar(g);
     const int f = int(p.alimentos.size());
-    columna(g, 0, QStringLiteral("Rodeos"), 100, false);
-    columna(g, 1, QStringLiteral("Cabezas"), 40, false);
-    for (int k = 0; k < f; ++k) columna(g, k + 2, p.alimentos[k], 50, true);
-    columna(g, f + 2, QStringLiteral("Totales"), 50, true);
+    {
+        const ui::ReportGrid::UpdateScope lote(g);
+        columna(g, 0, QStringLiteral("Rodeos"), 100, false);
+        columna(g, 1, QStringLiteral("Cabezas"), 40, false);
+        for (int k = 0; k < f; ++k) columna(g, k + 2, p.alimentos[k], 50, true);
+        columna(g, f + 2, QStringLiteral("Totales"), 50, true);
+    }
     for (const RodeoTotales& q : p.rodeos) {
         QVariantList celdas{q.nombre, q.cabezas};
         for (const auto& x : q.porCabeza) celdas << textoPorCabeza(x);

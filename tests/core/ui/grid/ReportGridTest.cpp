@@ -476,6 +476,69 @@ TEST(ReportGrid, ColumnsByItemIndexAndDisplayPosition) {
     EXPECT_EQ(grid.column(0)->itemIndex(), 11);
 }
 
+// Columns added and changed in a batch reach the view once, at the end of
+// the outermost scope, and leave it as the same calls made one by one do;
+// display positions and populate() inside a batch see the columns already.
+TEST(ReportGrid, ColumnChangesInABatchReachTheViewOnce) {
+    const auto build = [](ReportGrid& g) {
+        for (int i = 0; i < 30; ++i) {
+            ReportColumn* c = g.addColumn(i, QStringLiteral("Columna %1").arg(i), 40 + i);
+            if (i % 7 == 3) c->setVisible(false);
+            if (i % 5 == 1) c->setResizable(false);
+            if (i == 2) c->setTreeColumn(true);
+            c->setAlignment(Qt::AlignRight);
+            c->setFooterText(QString::number(i * 1000));
+        }
+        g.removeColumn(29);
+    };
+    ReportGrid plain, batched;
+    for (ReportGrid* g : {&plain, &batched}) {
+        g->setShowFooter(true);
+        g->resize(700, 300);
+        g->show();
+    }
+    build(plain);
+    plain.addColumn(29, QStringLiteral("Columna 29"), 69);
+    int resets = 0;
+    QObject::connect(batched.view()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    {
+        const ReportGrid::UpdateScope outer(batched);
+        {
+            const ReportGrid::UpdateScope inner(batched);
+            build(batched);
+        }
+        EXPECT_EQ(resets, 1);  // removeColumn's own
+        EXPECT_EQ(batched.column(5)->displayPosition(), 5);  // applies what is pending
+        resets = 0;
+        batched.addColumn(29, QStringLiteral("Columna 29"), 69)->setVisible(false);
+        batched.column(29)->setVisible(true);
+        EXPECT_EQ(resets, 0);
+    }
+    EXPECT_EQ(resets, 1);
+    QHeaderView* hp = plain.view()->header();
+    QHeaderView* hb = batched.view()->header();
+    ASSERT_EQ(hb->count(), 30);
+    ASSERT_EQ(hp->count(), 30);
+    EXPECT_EQ(batched.view()->treePosition(), 2);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(hb->isSectionHidden(i), hp->isSectionHidden(i)) << i;
+        EXPECT_EQ(hb->sectionResizeMode(i), hp->sectionResizeMode(i)) << i;
+        EXPECT_EQ(hb->sectionSize(i), hp->sectionSize(i)) << i;
+    }
+    // populate() inside a batch builds its rows over the columns as they are.
+    ReportGrid g;
+    {
+        const ReportGrid::UpdateScope batch(g);
+        g.addColumn(0, QStringLiteral("A"), 40);
+        g.addColumn(1, QStringLiteral("B"), 40)->setVisible(false);
+        g.addRecord({QStringLiteral("x"), QStringLiteral("y")});
+        g.populate();
+        EXPECT_EQ(g.view()->header()->count(), 2);
+        EXPECT_TRUE(g.view()->isColumnHidden(1));
+        EXPECT_EQ(g.rowCount(), 1);
+    }
+}
+
 TEST(ReportGrid, AutoSizeColumnsShareTheWidth) {
     ReportGrid grid;
     grid.addColumn(0, QStringLiteral("A"), 100);
