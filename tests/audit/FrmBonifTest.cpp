@@ -22,6 +22,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
 #include "feeds/FeedsDb.h"
+#include "audit/FrmAuditoria.h"
 #include "shell/BonusScreen.h"
 #include "shell/Dispatch.h"
 
@@ -369,6 +370,11 @@ TEST(BonusScreen, RibbonKeyMakesTheScreen) {
     EXPECT_NE(qobject_cast<FrmBonif*>(w.get()), nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Bonificacion Operarios"));
     EXPECT_FALSE(reg->shared);
+    // Its double click reaches the audit's drill-down.
+    const auto* destino = FrmBonif::abrirAuditoria().target<void (*)(QWidget*, const QDate&, const QDate&)>();
+    ASSERT_NE(destino, nullptr);
+    EXPECT_EQ(*destino, &audit::abrirAuditoria);
+    FrmBonif::abrirAuditoria() = {};
     shell::unregisterScreen(QStringLiteral("bonop"));
 }
 
