@@ -5,6 +5,8 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/db/Connection.h"
@@ -15,6 +17,15 @@ namespace pellavo::bench {
 // Makes the offscreen QApplication the screen benchmarks need; false when
 // another kind of application object already exists.
 bool ensureApp();
+
+// A company database on the private MariaDB server the test script starts
+// (PELLAVO_TEST_MYSQL_*): its tables built and filled by `fill`, dropped at
+// exit. Without a server, conn is null.
+struct MySqlCompany {
+    std::shared_ptr<db::Connection> conn;
+    db::MySqlParams params;
+};
+MySqlCompany makeMySqlCompany(bool accessSql, const std::function<void(db::Connection&)>& fill);
 
 // The median of a run's timings (0 when there are none).
 double median(std::vector<double> v);

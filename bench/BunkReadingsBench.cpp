@@ -46,43 +46,12 @@ bench::CompanyDataFile& empresa() {
 }
 
 // The same company on the private MariaDB server, dropped at exit.
-struct EmpresaMySql {
-    std::shared_ptr<db::Connection> conn;
-    db::MySqlParams params;
-};
-
-const EmpresaMySql& empresaMySql() {
-    static EmpresaMySql e = [] {
-        EmpresaMySql out;
-        const QByteArray port = qgetenv("PELLAVO_TEST_MYSQL_PORT");
-        if (port.isEmpty()) return out;
-        db::MySqlParams p;
-        p.host = QString::fromLocal8Bit(qgetenv("PELLAVO_TEST_MYSQL_HOST"));
-        if (p.host.isEmpty()) p.host = QStringLiteral("127.0.0.1");
-        p.port = port.toInt();
-        p.user = QString::fromLocal8Bit(qgetenv("PELLAVO_TEST_MYSQL_USER"));
-        p.password = QString::fromLocal8Bit(qgetenv("PELLAVO_TEST_MYSQL_PASSWORD"));
-        const QString name = "b_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
-        db::openMySql(p)->execute("CREATE DATABASE " + name);
-        static struct Borrar {
-            db::MySqlParams p;
-            QString name;
-            ~Borrar() {
-                try {
-                    db::openMySql(p)->execute("DROP DATABASE IF EXISTS " + name);
-                } catch (...) {
-                }
-            }
-        } borrar{p, name};
-        p.database = name;
-        p.accessSql = true;  // as the program opens a company database
-        out.conn = db::openMySql(p);
-        out.params = p;
+const bench::MySqlCompany& empresaMySql() {
+    static const bench::MySqlCompany e = bench::makeMySqlCompany(true, [](db::Connection& c) {
         shell::installCompanyCatalog();
-        schema::buildCompanySchema(*out.conn, schema::companyCatalog());
-        bench::fillCompanyData(*out.conn, opciones());
-        return out;
-    }();
+        schema::buildCompanySchema(c, schema::companyCatalog());
+        bench::fillCompanyData(c, opciones());
+    });
     return e;
 }
 
