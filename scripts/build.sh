@@ -2,7 +2,7 @@
 # Configures and builds into ./build. Arguments are build targets (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${PELLAVO_JOBS:-$(nproc)}
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Headers added since the last build must reach moc: make every library's
 # moc step look again (it only regenerates what changed).
