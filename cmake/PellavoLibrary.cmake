@@ -18,7 +18,15 @@ function(pellavo_library name)
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE ${A_PCH})
+  pellavo_precompile(${name} ${A_PCH})
+endfunction()
+
+# pellavo_precompile(<target> <header>)
+# Precompiles a header of src/ named through the include path, not by its
+# absolute file name, so the compiler cache can share it between checkouts.
+function(pellavo_precompile target header)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/src ${header})
+  target_precompile_headers(${target} PRIVATE "<${_rel}>")
 endfunction()
 
 # pellavo_test(<name> DIRS <dir>... DEPS <target>...)
