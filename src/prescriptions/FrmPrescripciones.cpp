@@ -14,6 +14,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
+#include "prescriptions/PrescriptionSheet.h"
 #include "prescriptions/PrescriptionTree.h"
 
 namespace pellavo::prescriptions {
@@ -77,6 +78,8 @@ FrmPrescripciones::FrmPrescripciones(QWidget* parent) : QDialog(parent) {
     FrEspere = new ui::WaitFrame(this);
     FrEspere->setObjectName(QStringLiteral("FrEspere"));
     FrEspere->hide();
+
+    exportar = [](FrmPrescripciones& w) { exportarPrescripciones(w); };
 
     connect(CmdVer, &QPushButton::clicked, this, &FrmPrescripciones::CmdVer_Click);
     connect(cmdsalir, &QPushButton::clicked, this, &QDialog::reject);
