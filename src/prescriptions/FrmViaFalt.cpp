@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QShowEvent>
@@ -29,6 +30,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "prescriptions/MissingTrips.h"
+#include "printing/AnalysisOutput.h"
 
 namespace pellavo::prescriptions {
 
@@ -147,6 +149,18 @@ FrmViaFalt::FrmViaFalt(QWidget* parent) : QDialog(parent) {
     FrEspere->hide();
 
     columnas();
+
+    // Export of the grid and printout of the grid or, with "Grafico" in
+    // front, of the chart.
+    printing::OutputSettings salida;
+    salida.exportScreen = QStringLiteral("FrmAuditoria");
+    salida.printScreen = QStringLiteral("FrmRecetas");
+    salida.printErrorStyle = printing::PrintErrorStyle::InProcedure;
+    auto out = std::make_shared<printing::AnalysisOutput>(this, salida);
+    exportar = [out](FrmViaFalt& w) { out->exportar(*w.Report); };
+    imprimir = [out](FrmViaFalt& w) {
+        out->imprimir(*w.Report, QStringLiteral("Prescripciones"), w.Tabb->currentIndex() == 0 ? nullptr : w.Chart);
+    };
 
     connect(CmdVer, &QPushButton::clicked, this, &FrmViaFalt::CmdVer_Click);
     connect(cmdcan, &QPushButton::clicked, this, &FrmViaFalt::cmdcan_Click);

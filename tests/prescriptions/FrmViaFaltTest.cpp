@@ -8,14 +8,21 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
 #include "CellFit.h"
 #include "MissingTripsDb.h"
+#include "core/ui/ScriptedMessages.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/excel/XlsxReader.h"
 #include "core/ui/charts/Chart.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "prescriptions/FrmViaFalt.h"
 #include "prescriptions/MissingTrips.h"
+#include "printing/AnalysisOutput.h"
+#include "printing/PrintSurface.h"
 
 using namespace pellavo;
 using db::Engine;
@@ -310,6 +317,66 @@ TEST_P(ViaFalt, LoadErrorIsReported) {
     EXPECT_EQ(w.Report->recordCount(), 0);
     EXPECT_FALSE(w.FrEspere->isVisible());
     EXPECT_TRUE(w.CmdVer->isEnabled());
+}
+
+// "EXPORTAR" writes the grid as shown (even with the chart in front);
+// "Imprimir" previews the grid under "Prescripciones" or prints the chart
+// on one page; cancelled dialogs give the window's messages.
+TEST_P(ViaFalt, ExportAndPrint) {
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "the same output on both engines";
+    catalogos();
+    empresa();
+    FrmViaFalt w;
+    abrir(w);
+    w.CmdVer->click();
+    w.Tabb->setCurrentIndex(1);
+    QTemporaryDir dir;
+    const QString libro = dir.filePath(QStringLiteral("faltantes.xlsx"));
+    m_msgs->pushPath(libro);
+    w.CmdExportar->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral(" Datos exportados en ") + libro});
+    const auto hoja = ui::excel::XlsxReader(libro).sheet(0);
+    EXPECT_EQ(hoja.value(1, 1).toString(), QStringLiteral("FECHA / PRESCRIPCION"));
+    EXPECT_EQ(hoja.value(1, 7).toString(), QStringLiteral("KG REALES (CARGA)"));
+    ASSERT_EQ(hoja.rowCount(), 1 + 3);  // the day rows, folded
+    EXPECT_DOUBLE_EQ(hoja.value(4, 6).toDouble(), 2150);
+
+    m_msgs->pushPath(QString());
+    w.CmdExportar->click();
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages()[1].endsWith(QStringLiteral(") en procedimiento CmdExportar_Click de Formulario FrmAuditoria")));
+
+    // The chart, with "Grafico" in front: one landscape page.
+    {
+        printing::setPrinterChooser([](QWidget*) { return true; });
+        auto surface = std::make_unique<printing::ImageSurface>(QSize(827, 1169), 100);
+        printing::ImageSurface* pages = surface.get();
+        printing::ScopedPrinter scoped(std::move(surface));
+        w.CmdImprimir->click();
+        EXPECT_EQ(pages->pages().size(), 1u);
+        EXPECT_GT(pages->pages().front().width(), pages->pages().front().height());
+        printing::setPrinterChooser([](QWidget*) { return false; });
+        w.CmdImprimir->click();
+        EXPECT_EQ(pages->pages().size(), 1u);
+        printing::setPrinterChooser({});
+    }
+    ASSERT_EQ(messages().size(), 3);
+    EXPECT_EQ(messages()[2], QStringLiteral("Error 32755 (Cancel was selected.) in procedure CmdImprimir_Click of "
+                                            "Formulario FrmRecetas"));
+
+    // The grid, with "Datos" in front, to PDF through the preview.
+    w.Tabb->setCurrentIndex(0);
+    const QString pdf = dir.filePath(QStringLiteral("faltantes.pdf"));
+    QString cabecera;
+    printing::setGridPreview([&](ui::ReportGrid& g, QWidget*) {
+        cabecera = g.printHeader();
+        EXPECT_TRUE(g.printToPdf(pdf));
+    });
+    w.CmdImprimir->click();
+    printing::setGridPreview({});
+    EXPECT_EQ(cabecera, QStringLiteral("Prescripciones"));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(messages().size(), 3);
 }
 
 // At 1024x768 nothing is cut or overlapping, loaded and expanded, and with

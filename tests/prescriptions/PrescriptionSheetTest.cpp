@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QPushButton>
 
@@ -11,6 +12,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "prescriptions/FrmPrescripciones.h"
 #include "prescriptions/PrescriptionSheet.h"
+#include "printing/AnalysisOutput.h"
 
 using namespace pellavo;
 using db::Engine;
@@ -173,6 +175,28 @@ TEST_P(PrescriptionSheet, ReadErrorIsReportedAndTheSheetStillGoes) {
     EXPECT_TRUE(messages()[0].endsWith(QStringLiteral(") en procedimiento Exportar_Planilla de Formulario FrmPrescripcion")))
         << messages()[0].toStdString();
     EXPECT_EQ(opener.opened.size(), 1);
+}
+
+// "Imprimir" previews the grid under "Prescripciones" with the footers.
+TEST_P(PrescriptionSheet, WindowPrintsItsGrid) {
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "the same printout on both engines";
+    empresa();
+    FrmPrescripciones w;
+    tildar(w, {});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("prescripciones.pdf"));
+    QString cabecera, pie;
+    printing::setGridPreview([&](ui::ReportGrid& g, QWidget*) {
+        cabecera = g.printHeader();
+        pie = g.printFooterLeft();
+        EXPECT_TRUE(g.printToPdf(pdf));
+    });
+    w.CmdImprimir->click();
+    printing::setGridPreview({});
+    EXPECT_EQ(cabecera, QStringLiteral("Prescripciones"));
+    EXPECT_TRUE(pie.startsWith(kProgramTitle + QStringLiteral(" - "))) << pie.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(messages(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrescriptionSheet, ::testing::Values(Engine::Sqlite, Engine::MySql),
