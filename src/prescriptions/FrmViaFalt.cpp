@@ -61,93 +61,38 @@ struct Bloque {
 
 }  // namespace
 
-FrmViaFalt::FrmViaFalt(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
-    setWindowTitle(QStringLiteral("Viajes Faltantes"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
-    resize(15420 / kTwips, 10425 / kTwips);
-
-    auto* root = new QHBoxLayout(this);
-
-    // Filter panel, with the button that slides it shut above it.
-    auto* izquierda = new QVBoxLayout;
-    cmdcer = new QPushButton(this);
-    cmdcer->setObjectName(QStringLiteral("cmdcer"));
-    cmdcer->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    cmdcer->setFixedSize(24, 22);
-    izquierda->addWidget(cmdcer, 0, Qt::AlignRight);
-    FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
-    FrFiltro->setObjectName(QStringLiteral("FrFiltro"));
-    FrFiltro->setFixedWidth(2955 / kTwips);
-    auto* fl = new QVBoxLayout(FrFiltro);
-    FrFechas = new QGroupBox(FrFiltro);
-    FrFechas->setObjectName(QStringLiteral("FrFechas"));
-    auto* fechas = new QFormLayout(FrFechas);
-    DTdesde = new ui::DatePicker(FrFechas);
-    DTdesde->setObjectName(QStringLiteral("DTdesde"));
-    DThasta = new ui::DatePicker(FrFechas);
-    DThasta->setObjectName(QStringLiteral("DThasta"));
-    fechas->addRow(QStringLiteral("Desde:"), DTdesde);
-    fechas->addRow(QStringLiteral("Hasta:"), DThasta);
-    fl->addWidget(FrFechas);
+FrmViaFalt::FrmViaFalt(QWidget* parent)
+    : AnalysisFrame(kScreen, QStringLiteral("Viajes Faltantes"), 15420, 10425, parent) {
     const char* rotulos[3] = {"Escenario:", "Turno:", "Receta:"};
     QComboBox** cajas[3] = {&CmbEscenario, &CmbTurno, &CmbDieta};
     const char* nombres[3] = {"CmbEscenario", "CmbTurno", "CmbDieta"};
     for (int i = 0; i < 3; ++i) {
-        LblFiltro[i] = new QLabel(QString::fromUtf8(rotulos[i]), FrFiltro);
-        LblFiltro[i]->setObjectName(QStringLiteral("LblFiltro_%1").arg(i));
         *cajas[i] = new QComboBox(FrFiltro);
         (*cajas[i])->setObjectName(QString::fromUtf8(nombres[i]));
         (*cajas[i])->setEditable(i > 0);
         (*cajas[i])->setInsertPolicy(QComboBox::NoInsert);
-        fl->addWidget(LblFiltro[i]);
-        fl->addWidget(*cajas[i]);
+        LblFiltro[i] = addFilter(QString::fromUtf8(rotulos[i]), *cajas[i], QStringLiteral("LblFiltro_%1").arg(i));
     }
     ChExp = new QCheckBox(QStringLiteral("Expandir Resultados"), FrFiltro);
     ChExp->setObjectName(QStringLiteral("ChExp"));
-    fl->addWidget(ChExp);
-    CmdVer = new QPushButton(QStringLiteral("Cargar"), FrFiltro);
-    CmdVer->setObjectName(QStringLiteral("CmdVer"));
-    fl->addWidget(CmdVer);
-    fl->addStretch(1);
-    izquierda->addWidget(FrFiltro, 1);
-    root->addLayout(izquierda);
+    filterLayout()->addWidget(ChExp);
 
-    auto* derecha = new QVBoxLayout;
-    Tabb = new QTabWidget(this);
-    Tabb->setObjectName(QStringLiteral("Tabb"));
-    Report = new ui::ReportGrid;
-    Report->setObjectName(QStringLiteral("Report"));
-    Report->setAllowEdit(false);
-    Tabb->addTab(Report, QStringLiteral("Datos"));
-    Chart = new ui::Chart;
-    Chart->setObjectName(QStringLiteral("Chart"));
-    Tabb->addTab(Chart, QStringLiteral("Grafico"));
-    derecha->addWidget(Tabb, 1);
-    auto* botones = new QHBoxLayout;
-    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
-    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
+    // The button that slides the filter panel shut, beside its top right
+    // corner, so that it stays on screen with the panel shut.
+    cmdcer = new QPushButton(this);
+    cmdcer->setObjectName(QStringLiteral("cmdcer"));
+    cmdcer->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    cmdcer->setFixedSize(20, 22);
+    if (auto* top = qobject_cast<QBoxLayout*>(layout()->itemAt(0)->layout()))
+        top->insertWidget(top->indexOf(FrFiltro) + 1, cmdcer, 0, Qt::AlignTop);
+
     cmdcan = new QPushButton(QStringLiteral("Cancelar"), this);
     cmdcan->setObjectName(QStringLiteral("cmdcan"));
     cmdcan->hide();
-    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
-    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
-    botones->addWidget(CmdExportar);
-    botones->addStretch(1);
-    botones->addWidget(cmdcan);
-    botones->addStretch(1);
-    botones->addWidget(CmdImprimir);
-    botones->addWidget(cmdsalir);
-    derecha->addLayout(botones);
-    root->addLayout(derecha, 1);
+    buttonLayout()->addWidget(cmdcan);
+    buttonLayout()->addStretch(1);
 
-    FrEspere = new ui::WaitFrame(this);
-    FrEspere->setObjectName(QStringLiteral("FrEspere"));
-    FrEspere->hide();
-
+    Report->setAllowEdit(false);
     columnas();
 
     // Export of the grid and printout of the grid or, with "Grafico" in
@@ -157,9 +102,9 @@ FrmViaFalt::FrmViaFalt(QWidget* parent) : QDialog(parent) {
     salida.printScreen = QStringLiteral("FrmRecetas");
     salida.printErrorStyle = printing::PrintErrorStyle::InProcedure;
     auto out = std::make_shared<printing::AnalysisOutput>(this, salida);
-    exportar = [out](FrmViaFalt& w) { out->exportar(*w.Report); };
-    imprimir = [out](FrmViaFalt& w) {
-        out->imprimir(*w.Report, QStringLiteral("Prescripciones"), w.Tabb->currentIndex() == 0 ? nullptr : w.Chart);
+    exportar = [out](AnalysisFrame& w) { out->exportar(*w.Report); };
+    imprimir = [out](AnalysisFrame& w) {
+        out->imprimir(*w.Report, QStringLiteral("Prescripciones"), w.Tabb->currentIndex() == kTabDatos ? nullptr : w.Chart);
     };
 
     connect(CmdVer, &QPushButton::clicked, this, &FrmViaFalt::CmdVer_Click);
@@ -174,15 +119,6 @@ FrmViaFalt::FrmViaFalt(QWidget* parent) : QDialog(parent) {
     connect(Report, &ui::ReportGrid::rowDoubleClick, this, [this](int row, int) { Report_RowDblClick(row); });
     connect(Chart, &ui::Chart::pointDoubleClicked, this,
             [this](const QString& label) { Chart_DblClickHotSpot(label); });
-    connect(cmdsalir, &QPushButton::clicked, this, &QDialog::reject);
-    connect(CmdExportar, &QPushButton::clicked, this, [this] {
-        if (exportar) exportar(*this);
-        else ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
-    });
-    connect(CmdImprimir, &QPushButton::clicked, this, [this] {
-        if (imprimir) imprimir(*this);
-        else ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
-    });
 }
 
 void FrmViaFalt::showEvent(QShowEvent* event) {
@@ -456,6 +392,10 @@ void FrmViaFalt::Graficar_Comparativo() {
         Chart->addSeries(Report->column(CPres + c)->caption(), valores[c], colores[c], ui::ChartKind::Line);
     Chart->render();
     FrEspere->hide();
+}
+
+void FrmViaFalt::graficar() {
+    if (!m_cargando && Report && Report->recordCount() > 0) Graficar_Comparativo();
 }
 
 void FrmViaFalt::ChExp_Click() {

@@ -5,62 +5,37 @@
 // and, from a point of the chart, the day's unloads per herd in the dynamic
 // report. It writes nothing.
 #pragma once
-#include <QtWidgets/QDialog>
 #include <functional>
+
+#include "prescriptions/AnalysisFrame.h"
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTabWidget;
-
-namespace pellavo::ui {
-class Chart;
-class DatePicker;
-class ReportGrid;
-class WaitFrame;
-}  // namespace pellavo::ui
 
 namespace pellavo::prescriptions {
 
-class FrmViaFalt : public QDialog {
+class FrmViaFalt : public AnalysisFrame {
     Q_OBJECT
 public:
     explicit FrmViaFalt(QWidget* parent = nullptr);
 
-    QGroupBox* FrFiltro = nullptr;
-    QGroupBox* FrFechas = nullptr;
-    ui::DatePicker* DTdesde = nullptr;
-    ui::DatePicker* DThasta = nullptr;
     QComboBox* CmbEscenario = nullptr;
     QComboBox* CmbTurno = nullptr;
     QComboBox* CmbDieta = nullptr;
     QLabel* LblFiltro[3] = {};
     QCheckBox* ChExp = nullptr;
-    QPushButton* CmdVer = nullptr;
     QPushButton* cmdcer = nullptr;
-    QTabWidget* Tabb = nullptr;
-    ui::ReportGrid* Report = nullptr;
-    ui::Chart* Chart = nullptr;
-    ui::WaitFrame* FrEspere = nullptr;
     QPushButton* cmdcan = nullptr;
-    QPushButton* CmdExportar = nullptr;
-    QPushButton* CmdImprimir = nullptr;
-    QPushButton* cmdsalir = nullptr;
 
     qint64 Id_Escenario_Filtro = 0;
     bool Cancelar_Carga = false;
     // True while a load runs.
     bool cargando() const { return m_cargando; }
 
-    // Export and printout of the window; unset, they say the command is not
-    // available.
-    std::function<void(FrmViaFalt&)> exportar;
-    std::function<void(FrmViaFalt&)> imprimir;
     // Called after each day of a load has been added (tests).
     std::function<void(int dia)> despuesDeDia;
-
     // Default range (the week up to Fecha_Datos_Reales) and the filter boxes.
     void Form_Load();
     void Cargar_Escenarios();
@@ -80,6 +55,9 @@ public:
     void Report_RowDblClick(int row);
     // The drill-down of a chart point, by its label (the day).
     void Chart_DblClickHotSpot(const QString& xLabel);
+
+    // The chart drawn again at the new size (when the grid holds rows).
+    void graficar() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
