@@ -1,6 +1,7 @@
 #include "prescriptions/FrmPrescripciones.h"
 
 #include <QtCore/QPointer>
+#include <memory>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
@@ -14,7 +15,9 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
+#include "prescriptions/PrescriptionSheet.h"
 #include "prescriptions/PrescriptionTree.h"
+#include "printing/AnalysisOutput.h"
 
 namespace pellavo::prescriptions {
 
@@ -77,6 +80,13 @@ FrmPrescripciones::FrmPrescripciones(QWidget* parent) : QDialog(parent) {
     FrEspere = new ui::WaitFrame(this);
     FrEspere->setObjectName(QStringLiteral("FrEspere"));
     FrEspere->hide();
+
+    exportar = [](FrmPrescripciones& w) { exportarPrescripciones(w); };
+    printing::OutputSettings salida;
+    salida.printScreen = QStringLiteral("FrmRecetas");
+    salida.printErrorStyle = printing::PrintErrorStyle::InProcedure;
+    auto out = std::make_shared<printing::AnalysisOutput>(this, salida);
+    imprimir = [out](FrmPrescripciones& w) { out->imprimirGrilla(*w.Report, QStringLiteral("Prescripciones")); };
 
     connect(CmdVer, &QPushButton::clicked, this, &FrmPrescripciones::CmdVer_Click);
     connect(cmdsalir, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,7 +6,10 @@
 
 #include "core/ui/controls/DatePicker.h"
 #include "feeds/ScreenFixture.h"
+#include "core/Globals.h"
+#include "core/ui/grid/ReportGrid.h"
 #include "prescriptions/FrmPrescripciones.h"
+#include "prescriptions/FrmViaFalt.h"
 #include "shell/PrescriptionScreens.h"
 #include "shell/TripScreens.h"
 #include "trips/planning/FrmViajes.h"
@@ -54,5 +57,22 @@ TEST_F(PrescriptionScreens, RibbonKeyAndTripWindowShowTheOneWindow) {
     });
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(messages->messageTexts(), QStringList());
+}
+
+// The ribbon's "vifal" opens a new missing-trips window on the week up to
+// the day after the last reading, with nothing loaded.
+TEST_F(PrescriptionScreens, RibbonKeyOpensMissingTrips) {
+    G().Fecha_Datos_Reales = QDate(2024, 5, 2);
+    QList<prescriptions::FrmViaFalt*> seen;
+    for (int i = 0; i < 2; ++i)
+        openModal<prescriptions::FrmViaFalt>(QStringLiteral("vifal"), [&](prescriptions::FrmViaFalt& w) {
+            seen << &w;
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Viajes Faltantes"));
+            EXPECT_EQ(w.DTdesde->value(), QDate(2024, 4, 25));
+            EXPECT_EQ(w.DThasta->value(), QDate(2024, 5, 2));
+            EXPECT_EQ(w.Report->recordCount(), 0);
+        });
+    ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(messages->messageTexts(), QStringList());
 }

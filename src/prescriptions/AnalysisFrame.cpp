@@ -1,0 +1,171 @@
+#include "prescriptions/AnalysisFrame.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include "core/Globals.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/charts/Chart.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::prescriptions {
+
+namespace {
+constexpr int kTwips = 15;
+constexpr int kFilterWidth = 205;  // the panel's 2955 twips, with room for the pickers
+}  // namespace
+
+AnalysisFrame::AnalysisFrame(const QString& name, const QString& caption, int widthTwips, int heightTwips,
+                             QWidget* parent)
+    : QDialog(parent), m_name(name) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    resize(widthTwips / kTwips, heightTwips / kTwips);
+    setMinimumSize(640, 480);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+    auto* top = new QHBoxLayout;
+    root->addLayout(top, 1);
+
+    FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
+    FrFiltro->setObjectName(QStringLiteral("FrFiltro"));
+    FrFiltro->setFixedWidth(kFilterWidth);
+    auto* fl = new QVBoxLayout(FrFiltro);
+    fl->setContentsMargins(6, 4, 6, 6);
+    fl->setSpacing(4);
+
+    FrFechas = new QGroupBox(FrFiltro);
+    FrFechas->setObjectName(QStringLiteral("FrFechas"));
+    auto* dl = new QGridLayout(FrFechas);
+    dl->setContentsMargins(4, 4, 4, 4);
+    dl->setVerticalSpacing(4);
+    Label5 = new QLabel(QStringLiteral("Desde:"), FrFechas);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label7 = new QLabel(QStringLiteral("Hasta:"), FrFechas);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    DTdesde = new ui::DatePicker(FrFechas);
+    DTdesde->setObjectName(QStringLiteral("DTdesde"));
+    DThasta = new ui::DatePicker(FrFechas);
+    DThasta->setObjectName(QStringLiteral("DThasta"));
+    for (ui::DatePicker* d : {DTdesde, DThasta}) d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dl->addWidget(Label5, 0, 0);
+    dl->addWidget(DTdesde, 0, 1);
+    dl->addWidget(Label7, 1, 0);
+    dl->addWidget(DThasta, 1, 1);
+    fl->addWidget(FrFechas);
+
+    m_filters = new QVBoxLayout;
+    m_filters->setSpacing(4);
+    fl->addLayout(m_filters);
+    fl->addStretch(1);
+    auto* ver = new QHBoxLayout;
+    ver->addStretch(1);
+    CmdVer = new QPushButton(QStringLiteral("Cargar"), FrFiltro);
+    CmdVer->setObjectName(QStringLiteral("CmdVer"));
+    ver->addWidget(CmdVer);
+    fl->addLayout(ver);
+    top->addWidget(FrFiltro);
+
+    Tabb = new QTabWidget(this);
+    Tabb->setObjectName(QStringLiteral("Tabb"));
+    auto* datos = new QWidget;
+    datos->setObjectName(QStringLiteral("TabDatos"));
+    auto* dlay = new QVBoxLayout(datos);
+    dlay->setContentsMargins(4, 4, 4, 4);
+    Report = new ui::ReportGrid(datos);
+    Report->setObjectName(QStringLiteral("Report"));
+    dlay->addWidget(Report);
+    Tabb->addTab(datos, QStringLiteral("Datos"));
+    auto* grafico = new QWidget;
+    grafico->setObjectName(QStringLiteral("TabGrafico"));
+    auto* glay = new QVBoxLayout(grafico);
+    glay->setContentsMargins(4, 4, 4, 4);
+    Chart = new ui::Chart(grafico);
+    Chart->setObjectName(QStringLiteral("Chart"));
+    glay->addWidget(Chart);
+    Tabb->addTab(grafico, QStringLiteral("Grafico"));
+    top->addWidget(Tabb, 1);
+
+    m_buttons = new QHBoxLayout;
+    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
+    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
+    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
+    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
+    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
+    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
+    for (QPushButton* b : {CmdExportar, CmdImprimir, cmdsalir}) b->setMinimumWidth(90);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(CmdExportar);
+    bottom->addStretch(1);
+    bottom->addLayout(m_buttons);
+    bottom->addWidget(CmdImprimir);
+    bottom->addWidget(cmdsalir);
+    root->addLayout(bottom);
+
+    FrEspere = new ui::WaitFrame(this);
+    FrEspere->setObjectName(QStringLiteral("FrEspere"));
+    FrEspere->hide();
+
+    connect(cmdsalir, &QPushButton::clicked, this, [this] { close(); });
+    connect(CmdExportar, &QPushButton::clicked, this, [this] {
+        if (exportar) exportar(*this);
+        else ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+    });
+    connect(CmdImprimir, &QPushButton::clicked, this, [this] {
+        if (imprimir) imprimir(*this);
+        else ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+    });
+}
+
+AnalysisFrame::~AnalysisFrame() = default;
+
+QLabel* AnalysisFrame::addFilter(const QString& label, QWidget* control, const QString& labelName) {
+    auto* l = new QLabel(label, FrFiltro);
+    if (!labelName.isEmpty()) l->setObjectName(labelName);
+    control->setParent(FrFiltro);
+    m_filters->addWidget(l);
+    m_filters->addWidget(control);
+    return l;
+}
+
+void AnalysisFrame::setGraficoVisible(bool on) {
+    Tabb->setTabVisible(kTabGrafico, on);
+    if (!on) Tabb->setCurrentIndex(kTabDatos);
+}
+
+bool AnalysisFrame::graficoVisible() const { return Tabb->isTabVisible(kTabGrafico); }
+
+void AnalysisFrame::mostrarEspera(int max) {
+    FrEspere->setCaption(ui::WaitFrame::defaultCaption());
+    FrEspere->setMaximum(max);
+    FrEspere->setValue(0);
+    FrEspere->showInFront();
+    QCoreApplication::processEvents();
+}
+
+void AnalysisFrame::ocultarEspera() { FrEspere->hide(); }
+
+void AnalysisFrame::errorEnProcedimiento(const VbError& e, const QString& proc) {
+    ui::showError(ErrorMessage{e.description() + QStringLiteral(" en Procedimiento ") + proc,
+                               QString::number(e.number()), MsgIcon::Critical},
+                  this);
+}
+
+void AnalysisFrame::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    graficar();
+}
+
+}  // namespace pellavo::prescriptions
