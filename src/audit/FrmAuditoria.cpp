@@ -748,6 +748,8 @@ void addTripLine(ui::ReportRecord* trip, const AuditLine& l) {
 }  // namespace
 
 void FrmAuditoria::Cargar_Viajes() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -816,6 +818,8 @@ void FrmAuditoria::Cargar_Viajes() {
 }
 
 void FrmAuditoria::Cargas() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -873,6 +877,8 @@ void FrmAuditoria::Cargas() {
 }
 
 void FrmAuditoria::DesCargas() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -1055,6 +1061,7 @@ void FrmAuditoria::addGroupTotal(const std::vector<ui::ReportRecord*>& rows) {
 
 void FrmAuditoria::T1_Timer() {
     T1->stop();
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->populate();
     if (Report->groupColumnCount() == 0) return;
     FrEspere->setCaption(ui::WaitFrame::defaultCaption());
