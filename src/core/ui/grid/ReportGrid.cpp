@@ -130,6 +130,8 @@ ReportItem* ReportRecord::itemOrNull(int index) const {
 }
 
 ReportItem* ReportRecord::addItem(const QVariant& value) {
+    // Rows of a grid mostly hold a dozen cells or more.
+    if (m_items.empty()) m_items.reserve(16);
     auto item = std::make_unique<ReportItem>();
     item->m_value = value;
     item->m_record = this;
