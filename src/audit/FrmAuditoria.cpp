@@ -85,10 +85,29 @@ ui::ReportItem* put(ui::ReportRecord* r, const QVariant& value, const QString& c
     return it;
 }
 ui::ReportItem* putNumber(ui::ReportRecord* r, double v, const QString& caption) { return put(r, v, caption, true); }
+// "dd/MM/yyyy" and "HH:mm:ss" written digit by digit: a month's trips view
+// formats some ten thousand of them.
+QString twoDigitGroups(int a, int b, int c, QChar sep, bool longLast) {
+    QString s(longLast ? 10 : 8, Qt::Uninitialized);
+    QChar* o = s.data();
+    auto two = [&o](int v) {
+        *o++ = QChar(u'0' + (v / 10) % 10);
+        *o++ = QChar(u'0' + v % 10);
+    };
+    two(a);
+    *o++ = sep;
+    two(b);
+    *o++ = sep;
+    if (longLast) two(c / 100);
+    two(c % 100);
+    return s;
+}
 ui::ReportItem* putDate(ui::ReportRecord* r, const QVariant& v) {
     if (isNull(v)) return put(r, QString());
     const QDate d = asDate(v);
-    return put(r, d, d.toString(QStringLiteral("dd/MM/yyyy")), true);
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return put(r, d, d.toString(QStringLiteral("dd/MM/yyyy")), true);
+    return put(r, d, twoDigitGroups(d.day(), d.month(), d.year(), u'/', true), true);
 }
 ui::ReportItem* putTime(ui::ReportRecord* r, const QVariant& v) {
     if (isNull(v)) return put(r, QString());
@@ -96,7 +115,7 @@ ui::ReportItem* putTime(ui::ReportRecord* r, const QVariant& v) {
     if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime().time();
     else if (v.typeId() == QMetaType::QTime) t = v.toTime();
     if (!t.isValid()) return put(r, v.toString());
-    return put(r, v, t.toString(QStringLiteral("HH:mm:ss")), true);
+    return put(r, v, twoDigitGroups(t.hour(), t.minute(), t.second(), u':', false), true);
 }
 ui::ReportItem* putKg(ui::ReportRecord* r, const QVariant& v, bool nullAsZero) {
     if (isNull(v)) return nullAsZero ? putNumber(r, 0, entero(0)) : put(r, QString());
@@ -749,6 +768,8 @@ void addTripLine(ui::ReportRecord* trip, const AuditLine& l) {
 }  // namespace
 
 void FrmAuditoria::Cargar_Viajes() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -817,6 +838,8 @@ void FrmAuditoria::Cargar_Viajes() {
 }
 
 void FrmAuditoria::Cargas() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -874,6 +897,8 @@ void FrmAuditoria::Cargas() {
 }
 
 void FrmAuditoria::DesCargas() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -1056,6 +1081,7 @@ void FrmAuditoria::addGroupTotal(const std::vector<ui::ReportRecord*>& rows) {
 
 void FrmAuditoria::T1_Timer() {
     T1->stop();
+    const ui::ReportGrid::UpdateScope batch(*Report);
     Report->populate();
     if (Report->groupColumnCount() == 0) return;
     FrEspere->setCaption(ui::WaitFrame::defaultCaption());

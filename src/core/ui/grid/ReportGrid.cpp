@@ -8,6 +8,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "core/ui/grid/GridInternals.h"
@@ -41,7 +42,11 @@ QString valueText(const QVariant& value) {
 }  // namespace
 
 QString ReportItem::caption() const {
-    return m_hasCaption ? m_caption : valueText(m_value);
+    if (!m_hasCaption && !m_valueTextKept) {
+        m_caption = valueText(m_value);
+        m_valueTextKept = true;
+    }
+    return m_caption;
 }
 
 void ReportItem::setCaption(const QString& caption) {
@@ -52,6 +57,7 @@ void ReportItem::setCaption(const QString& caption) {
 void ReportItem::clearCaption() {
     m_caption.clear();
     m_hasCaption = false;
+    m_valueTextKept = false;
 }
 
 ReportItem::Extra& ReportItem::extra() {
@@ -124,6 +130,8 @@ ReportItem* ReportRecord::itemOrNull(int index) const {
 }
 
 ReportItem* ReportRecord::addItem(const QVariant& value) {
+    // Rows of a grid mostly hold a dozen cells or more.
+    if (m_items.empty()) m_items.reserve(16);
     auto item = std::make_unique<ReportItem>();
     item->m_value = value;
     item->m_record = this;
@@ -647,17 +655,37 @@ void ReportGrid::measureContent() {
     const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
     std::vector<int>& widest = d->contentWidth;
     widest.assign(m_columns.size(), 0);
-    // Texts repeat down a column (figures, names of groups): each is
-    // measured once.
-    QHash<QString, int> advances[2];
-    const auto advance = [&](const QString& text, bool bold) {
-        QHash<QString, int>& known = advances[bold ? 1 : 0];
-        const auto found = known.constFind(text);
-        if (found != known.constEnd()) return *found;
-        const int w = (bold ? bfm : fm).horizontalAdvance(text);
-        known.insert(text, w);
-        return w;
+    // A grid of thousands of rows holds tens of thousands of texts, mostly
+    // figures and names in the Latin alphabet: their width is taken as the
+    // sum of their characters' advances, each measured once (kerning and
+    // ligatures only narrow a text, so the column never cuts it). Other
+    // texts are shaped whole, each once.
+    struct Advances {
+        const QFontMetrics* fm = nullptr;
+        std::array<int, 256> latin;
+        QHash<QString, int> shaped;
+        explicit Advances(const QFontMetrics& m) : fm(&m) { latin.fill(-1); }
+        int operator()(const QString& text) {
+            int sum = 0;
+            for (const QChar ch : text) {
+                const char16_t u = ch.unicode();
+                if (u >= 256) return whole(text);
+                int& a = latin[u];
+                if (a < 0) a = fm->horizontalAdvance(ch);
+                sum += a;
+            }
+            return sum;
+        }
+        int whole(const QString& text) {
+            const auto found = shaped.constFind(text);
+            if (found != shaped.constEnd()) return *found;
+            const int w = fm->horizontalAdvance(text);
+            shaped.insert(text, w);
+            return w;
+        }
     };
+    Advances advances[2] = {Advances(fm), Advances(bfm)};
+    const auto advance = [&](const QString& text, bool bold) { return advances[bold ? 1 : 0](text); };
     std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
         for (const auto& c : m_columns) {
             if (!c->m_visible) continue;
@@ -1027,7 +1055,9 @@ int countRecords(const Node* n) {
 }  // namespace
 
 void ReportGrid::populate() {
-    applyPending();
+    // Inside a batch only the widths wait for its end: the rows need the
+    // columns as they are now.
+    if (d->updateDepth == 0 || d->pendingColumns || d->pendingLook) applyPending();
     std::deque<Node> nodes;
     Node root;
 
@@ -1344,6 +1374,7 @@ bool ReportGrid::applyEdit(int rowIndex, int column, const QVariant& value) {
     if (m_valueChanging) m_valueChanging(change);
     if (change.cancel) return false;
     it->m_value = change.newValue;
+    it->m_valueTextKept = false;
     it->clearCaption();
     d->view->viewport()->update();
     contentChanged();

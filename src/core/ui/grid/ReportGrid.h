@@ -87,7 +87,10 @@ public:
     // Value and shown text. The text follows the value until setCaption();
     // an in-place edit sets the value and makes the text follow it again.
     const QVariant& value() const { return m_value; }
-    void setValue(const QVariant& value) { m_value = value; }
+    void setValue(const QVariant& value) {
+        m_value = value;
+        m_valueTextKept = false;
+    }
     QString caption() const;
     void setCaption(const QString& caption);
     bool hasCaption() const { return m_hasCaption; }
@@ -139,7 +142,8 @@ private:
     Extra& extra();
 
     QVariant m_value;
-    QString m_caption;
+    // The caption set, or else the value's text once worked out.
+    mutable QString m_caption;
     std::unique_ptr<Extra> m_extra;
     ReportRecord* m_record = nullptr;
     QRgb m_textColor = 0;
@@ -147,6 +151,7 @@ private:
     int m_index = 0;
     int m_icon = -1;
     bool m_hasCaption = false;
+    mutable bool m_valueTextKept = false;
     bool m_hasText = false;
     bool m_hasBack = false;
     bool m_bold = false;
