@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "audit/AuditCorrections.h"
 #include "audit/AuditData.h"
 
 class QCheckBox;
@@ -40,6 +41,7 @@ class Chart;
 class DatePicker;
 class ReportGrid;
 class ReportRecord;
+struct ReportValueChange;
 class WaitFrame;
 }  // namespace pellavo::ui
 
@@ -192,6 +194,13 @@ public:
     void CmdImprimir_Click();
     printing::AnalysisOutput& salida() { return *m_salida; }
 
+    // Corrections: an edit of "Kg Reales" (loads, unloads) or "Cabezas"
+    // (unloads), saved before the grid takes it; the caption of the edited
+    // cell once it has; and "Completar Realidad con Sugeridos".
+    void report_ValueChanging(ui::ReportValueChange& change);
+    void Report_ValueChanged(int row, int column);
+    void mnucomp_Click();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -215,6 +224,9 @@ private:
     void setupChartAndOutput();
 
     std::unique_ptr<printing::AnalysisOutput> m_salida;
+
+    void wireCorrections();
+    void showCorrection(ui::ReportRecord* r, CorrectionKind kind, double nuevo, bool rescore);
 };
 
 // Opens a new audit screen modally over the owner for a range of days and
