@@ -15,6 +15,7 @@
 #include "audit/FrmAuditoria.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/ui/charts/Chart.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 
@@ -125,6 +126,52 @@ void BM_Auditoria_VistaMes(benchmark::State& state) {
 
 BENCHMARK(BM_Auditoria_Abrir)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_Auditoria_VistaMes)
+    ->Arg(static_cast<int>(audit::AuditView::Viajes))
+    ->Arg(static_cast<int>(audit::AuditView::Cargas))
+    ->Arg(static_cast<int>(audit::AuditView::Descargas))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+namespace {
+
+// The chart of a month's view grouped by day, drawn from the group totals
+// already in the grid, against the statement that totals the month by day.
+void BM_Auditoria_GraficoMes(benchmark::State& state) {
+    if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
+    auto& e = empresa();
+    G().Conexion_Principal = e.conn;
+    G().Mostrar_Grafico = true;
+    const auto view = static_cast<audit::AuditView>(state.range(0));
+    const auto [desde, hasta] = lastMonth(*e.conn);
+    audit::FrmAuditoria s;
+    if (view == audit::AuditView::Cargas) s.OptCargas_Click();
+    if (view == audit::AuditView::Descargas) s.OptDescargas_Click();
+    s.DTdesde->setValue(desde);
+    s.DThasta->setValue(hasta);
+    s.CmbColum->setCurrentIndex(s.CmbColum->findText(QStringLiteral("Fecha")));
+    s.CmdVer_Click();
+    s.T1_Timer();
+    const db::Params p{QDateTime(desde, QTime(0, 0)), QDateTime(hasta.addDays(1), QTime(0, 0))};
+    const QString table = view == audit::AuditView::Descargas ? QStringLiteral("lectura_descarga")
+                                                               : QStringLiteral("lectura_carga");
+    bench::timeAgainstSql(
+        state, [&] { s.Graficar(); },
+        [&] {
+            bench::readAll(*e.conn,
+                           QStringLiteral("select v.fecha, sum(c.kg_prescriptos), sum(c.kg_sug), sum(c.kg_real) from "
+                                          "lectura_viajes v inner join %1 c on c.id_viaje = v.id where v.fecha >= ? "
+                                          "and v.fecha < ? group by v.fecha")
+                               .arg(table),
+                           p);
+        });
+    state.counters["points"] = s.Chart->xLabels().size();
+    G().Conexion_Principal.reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Auditoria_GraficoMes)
     ->Arg(static_cast<int>(audit::AuditView::Viajes))
     ->Arg(static_cast<int>(audit::AuditView::Cargas))
     ->Arg(static_cast<int>(audit::AuditView::Descargas))

@@ -12,6 +12,7 @@
 #include <QtGui/QIcon>
 #include <QtWidgets/QDialog>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "audit/AuditCorrections.h"
@@ -31,7 +32,12 @@ class QRadioButton;
 class QTabWidget;
 class QTimer;
 
+namespace pellavo::printing {
+class AnalysisOutput;
+}
+
 namespace pellavo::ui {
+class Chart;
 class DatePicker;
 class ReportGrid;
 class ReportRecord;
@@ -95,7 +101,7 @@ public:
     // Data and chart.
     QTabWidget* Tabb = nullptr;
     ui::ReportGrid* Report = nullptr;
-    QWidget* Chart = nullptr;
+    ui::Chart* Chart = nullptr;
     // Bottom buttons.
     QPushButton* CmdExportar = nullptr;
     QPushButton* CmdImprimir = nullptr;
@@ -181,6 +187,13 @@ public:
     // The filters of the current view as the panel sets them.
     AuditFilters filtros(AuditView v) const;
 
+    // Chart of the grouped grid, and the export and print of what is shown.
+    void Graficar();
+    void Chart_DblClickHotSpot(const QString& xLabel);
+    void CmdExportar_Click();
+    void CmdImprimir_Click();
+    printing::AnalysisOutput& salida() { return *m_salida; }
+
     // Corrections: an edit of "Kg Reales" (loads, unloads) or "Cabezas"
     // (unloads), saved before the grid takes it; the caption of the edited
     // cell once it has; and "Completar Realidad con Sugeridos".
@@ -208,6 +221,10 @@ private:
     void gpsAction(const ui::ReportRecord* r, int cell);
     void stateAction(const ui::ReportRecord* r, int stateCell, int idCell, int kind);
     void addGroupTotal(const std::vector<ui::ReportRecord*>& rows);
+    void setupChartAndOutput();
+
+    std::unique_ptr<printing::AnalysisOutput> m_salida;
+
     void wireCorrections();
     void showCorrection(ui::ReportRecord* r, CorrectionKind kind, double nuevo, bool rescore);
 };

@@ -13,6 +13,17 @@
 //   landscape page with the chart's picture at (500, 1500) twips and the
 //   report logo at (14000, 20), the job ended and the printer set back to
 //   portrait. A cancelled dialog is reported as an error and prints nothing.
+//
+// How the screens set it up:
+// - the trip audit: export "Auditoria.xlsx", remembered; errors of
+//   FrmAuditoria, print style EnProcedimiento; page title "Auditoria".
+// - the missing-trips window and the sent prescriptions: no proposed name,
+//   not remembered, export errors naming FrmAuditoria; print errors
+//   InProcedure naming FrmRecetas; page title "Prescripciones" (the sent
+//   prescriptions print their grid only).
+// - the recipe comparison and the feeding times: as above, but print errors
+//   EnProcedimiento naming FrmAuditoria, and the page title
+//   tituloConRango(caption, from, to).
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>
