@@ -53,7 +53,7 @@ QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
 FrmComprobante::FrmComprobante(const QString& caption, const QString& grupo, QWidget* parent) : QDialog(parent) {
     setWindowTitle(caption);
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowContextHelpButtonHint);
-    resize(630, 529);
+    resize(720, 529);
 
     auto* raiz = new QVBoxLayout(this);
     CmdCan = new QGroupBox(grupo, this);
@@ -62,6 +62,7 @@ FrmComprobante::FrmComprobante(const QString& caption, const QString& grupo, QWi
     TxtDesc = new QPlainTextEdit(CmdCan);
     TxtDesc->setObjectName(QStringLiteral("TxtDesc"));
     TxtDesc->setTabChangesFocus(true);
+    TxtDesc->setMaximumHeight(120);
     cab->addWidget(TxtDesc, 3);
     auto* derecha = new QVBoxLayout;
     m_cabeceraDerecha = new QWidget(CmdCan);
@@ -151,10 +152,10 @@ void FrmComprobante::Setear_Report() {
             int ancho;
             bool editable;
             bool derecha;
-        } cols[] = {{ColCantidad, "Cantidad", 100, true, true},
-                    {ColDescripcion, "Descripción", 250, true, false},
-                    {ColPrecio, "Precio Unitario", 125, true, true},
-                    {ColTotal, "Precio Total", 125, false, true},
+        } cols[] = {{ColCantidad, "Cantidad", 90, true, true},
+                    {ColDescripcion, "Descripción", 160, true, false},
+                    {ColPrecio, "Precio Unitario", 135, true, true},
+                    {ColTotal, "Precio Total", 135, false, true},
                     {ColQuitar, "", 26, true, true},
                     {ColInsertar, "", 26, true, true},
                     {ColId, "id", 25, false, true}};
