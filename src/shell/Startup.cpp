@@ -25,6 +25,7 @@
 #include "shell/FeedScreens.h"
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
+#include "shell/OutflowScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
@@ -180,6 +181,7 @@ QWidget* startUp() {
     registerProgramDispatch();
     registerPrescriptionScreens();
     registerBonusScreen();
+    registerOutflowScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
