@@ -44,6 +44,9 @@ QString filtroDescargas(const FiltroConsumo& f, db::Params& p) {
     return sql;
 }
 
+// The trips of the range lead the joins (SQLite keeps the order of a cross
+// join), so a short range reads only its own trips' lines.
+
 // A date line's key: the pen (Null apart) and the day.
 using Clave = QPair<QString, QDate>;
 
@@ -104,7 +107,7 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
         db::Params p;
         const QString w = filtroDescargas(f, p);
         auto rs = conn.open("select d.Corral, v.fecha, d.id_rodeo, max(d.Cabezas) from lectura_viajes v "
-                            "inner join lectura_descarga d on d.id_viaje = v.id where v.kg_tot_" + kg + " <> 0 and" + w +
+                            "cross join lectura_descarga d where d.id_viaje = v.id and v.kg_tot_" + kg + " <> 0 and" + w +
                                 " group by d.Corral, v.fecha, d.id_rodeo",
                             p, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
@@ -131,9 +134,9 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
     const QString w = filtroDescargas(f, p);
     auto rs = conn.open("select d.Corral, v.fecha, c.Descripcion, sum(c.Kg_" + kg + " * d.Kg_" + kg + " / v.kg_tot_" +
                             kg + "), max(a.ms) from lectura_viajes v "
-                                 "inner join lectura_carga c on c.id_viaje = v.id "
-                                 "inner join lectura_descarga d on d.id_viaje = v.id "
-                                 "left join alimentos a on a.id = c.id_alim where v.kg_tot_" +
+                                 "cross join lectura_descarga d cross join lectura_carga c "
+                                 "left join alimentos a on a.id = c.id_alim "
+                                 "where d.id_viaje = v.id and c.id_viaje = v.id and v.kg_tot_" +
                             kg + " <> 0 and" + w +
                             " group by d.Corral, v.fecha, c.Descripcion order by d.Corral, v.fecha",
                         p, db::LockType::ReadOnly);
