@@ -9,7 +9,9 @@ class Catalog;
 namespace pellavo::outflows {
 
 // Declares Viajes_Automaticos, Cargas_Automaticos and Descargas_Automaticos
-// with the columns of the reading tables, which must be declared first.
+// with the columns of lectura_viajes, lectura_carga and lectura_descarga in
+// the same positions and of the same types (Viajes_Automaticos adds
+// Actualizado); the upgrade creates them in older databases.
 void declareOutflowsTables(schema::Catalog& catalog);
 
 }  // namespace pellavo::outflows

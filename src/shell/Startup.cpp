@@ -25,6 +25,7 @@
 #include "shell/FeedScreens.h"
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
+#include "shell/OutflowScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
@@ -182,6 +183,7 @@ QWidget* startUp() {
     registerPrescriptionScreens();
     registerBonusScreen();
     registerVoucherScreens();
+    registerOutflowScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

@@ -32,6 +32,7 @@ struct Contexto {
     const PreciosAlimentos& precios;
     AvisoPrecios* aviso;
     bool componentes;
+    bool sinPesoEsCero = false;
 };
 
 // Insertar_Alim: one feed row; a concentrate's components beneath it, each
@@ -44,9 +45,10 @@ FilaAlimentoReceta insertarAlim(const Contexto& c, qint64 id, const QVariant& ca
     f.cantidad = cantidad;
     f.tipo = tipo;
     f.fijo = fijo;
+    f.ctc = ctc;
     try {
         f.ms = c.feeds.Buscar_MS_A(id);
-        f.precio = c.precios.Buscar_Precio_C(id, c.aviso);
+        f.precio = c.precios.Buscar_Precio_C(id, c.aviso, c.sinPesoEsCero);
         if (id == 1 || !calcula) f.kgTc = redondeo(CDbl(ctc), 2);
         else f.kgTc = redondeo(Dividir(CDbl(cantidad), f.ms), 2);
     } catch (const VbError& e) {
@@ -75,7 +77,8 @@ std::vector<Entrada> leerTurnos(db::Connection& conn) {
     return entradas(conn, QStringLiteral("select id, descripcion from turnos"));
 }
 
-std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso, bool componentes) {
+std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso, bool componentes,
+                                      bool sinPesoEsCero) {
     std::vector<RecetaEditor> out;
     std::vector<double> nominales;
     {
@@ -130,7 +133,7 @@ std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso,
     }
     const recipes::BuscadorReceta buscador = recipes::BuscadorReceta::leer(conn);
     const PreciosAlimentos precios = PreciosAlimentos::leer(conn);
-    const Contexto c{buscador, precios, aviso, componentes};
+    const Contexto c{buscador, precios, aviso, componentes, sinPesoEsCero};
     QHash<qint64, size_t> donde;
     for (size_t i = 0; i < out.size(); ++i) donde.insert(out[i].id, i);
     auto rs = conn.open(QStringLiteral("select d.id_dieta, d.id_alim, d.cantidad, d.ctc, a.concentrado, d.no_modif "

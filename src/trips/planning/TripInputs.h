@@ -53,6 +53,7 @@ struct FilaAlimentoReceta {
     QString tipo;                   // "Alimento" or "Concentrado"
     int fijo = 0;                   // the line's no_modif (1 = a fixed amount per head)
     std::optional<ErrorMessage> fallo;
+    QVariant ctc;                   // detalle_dieta.CTC as stored (components: 0)
     std::vector<FilaAlimentoReceta> componentes;
 };
 
@@ -74,7 +75,10 @@ struct RecetaEditor {
 // own failures; a price look-up that fails leaves its report in `aviso`.
 // Without `componentes` the concentrates' components are left out (the list
 // needs the recipe's own lines only).
-std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso = nullptr, bool componentes = true);
+// With sinPesoEsCero a concentrate whose proportions add up to 0 is priced 0
+// without a report.
+std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso = nullptr, bool componentes = true,
+                                      bool sinPesoEsCero = false);
 
 // ----------------------------------------------------------------- herds
 

@@ -34,7 +34,7 @@ T consultar(AvisoPrecios* aviso, const QString& proc, bool modulo, T siFalla, co
 // The components' prices weighted by proportion plus the added percentage,
 // to three decimals.
 double costoCompuesto(const QVariant& adicionado, const std::vector<std::pair<qint64, QVariant>>& filas,
-                      const std::function<double(qint64)>& precio) {
+                      const std::function<double(qint64)>& precio, bool sinPesoEsCero = false) {
     const double adic = nulo(adicionado) ? 0 : CDbl(adicionado);
     double s = 0, w = 0;
     for (const auto& [idAli, prop] : filas) {
@@ -43,6 +43,7 @@ double costoCompuesto(const QVariant& adicionado, const std::vector<std::pair<qi
         s += q * p;
         w += q;
     }
+    if (sinPesoEsCero && w == 0) return 0.0;
     const double a = Dividir(s, w);
     return CDbl(Format(a + a * adic / 100, QStringLiteral("#,##0.000")));
 }
@@ -180,7 +181,7 @@ double PreciosAlimentos::Buscar_Precio(qint64 id) const {
     return *it;
 }
 
-double PreciosAlimentos::Buscar_Precio_C(qint64 id, AvisoPrecios* aviso) const {
+double PreciosAlimentos::Buscar_Precio_C(qint64 id, AvisoPrecios* aviso, bool sinPesoEsCero) const {
     return consultar<double>(aviso, QStringLiteral("Buscar_Precio_C"), false, 0.0, [&] {
         const auto a = m_adicionado.constFind(id);
         if (a == m_adicionado.constEnd()) raise(err::BofOrEof);
@@ -189,10 +190,13 @@ double PreciosAlimentos::Buscar_Precio_C(qint64 id, AvisoPrecios* aviso) const {
         std::vector<std::pair<qint64, QVariant>> filas;
         filas.reserve(c->size());
         for (const Componente& k : *c) filas.push_back({k.idAli, k.prop});
-        return costoCompuesto(*a, filas, [&](qint64 ali) {
-            return consultar<double>(aviso, QStringLiteral("Buscar_Precio"), false, 0.0,
-                                     [&] { return Buscar_Precio(ali); });
-        });
+        return costoCompuesto(
+            *a, filas,
+            [&](qint64 ali) {
+                return consultar<double>(aviso, QStringLiteral("Buscar_Precio"), false, 0.0,
+                                         [&] { return Buscar_Precio(ali); });
+            },
+            sinPesoEsCero);
     });
 }
 

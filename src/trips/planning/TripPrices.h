@@ -72,7 +72,9 @@ public:
     static PreciosAlimentos leer(db::Connection& conn);
 
     double Buscar_Precio(qint64 idAlimento) const;
-    double Buscar_Precio_C(qint64 idAlimento, AvisoPrecios* aviso = nullptr) const;
+    // With sinPesoEsCero, a composition whose proportions add up to 0 is
+    // priced 0 instead of failing.
+    double Buscar_Precio_C(qint64 idAlimento, AvisoPrecios* aviso = nullptr, bool sinPesoEsCero = false) const;
 
 private:
     struct Componente {

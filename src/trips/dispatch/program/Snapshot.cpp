@@ -96,7 +96,8 @@ private:
 // concentrate lines of the recipes found; concentrates are priced from the
 // prices read once.
 QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>& ids,
-                                       const planning::PreciosAlimentos& precios, planning::AvisoPrecios* aviso) {
+                                       const planning::PreciosAlimentos& precios, planning::AvisoPrecios* aviso,
+                                       bool sinPesoEsCero) {
     QHash<qint64, double> out;
     if (ids.isEmpty()) return out;
     const QSet<qint64> buscados(ids.begin(), ids.end());
@@ -170,7 +171,7 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
                 double s = t.s, w = t.w;
                 if (t.receta != 0)
                     for (const auto& [idAlim, ctc] : concentrados.value(t.receta)) {
-                        const double p = precios.Buscar_Precio_C(idAlim, aviso);
+                        const double p = precios.Buscar_Precio_C(idAlim, aviso, sinPesoEsCero);
                         if (nulo(ctc)) raise(err::InvalidUseOfNull);
                         s += CDbl(ctc) * p;
                         w += CDbl(ctc);
@@ -187,6 +188,75 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
 }
 
 bool marcado(const QVariant& v) { return !nulo(v) && CDbl(v) != 0; }
+
+// The master data under the prescription: the concentrate compositions,
+// every feed with its kind and price, every herd and every bunk reading.
+void copiarMaestros(db::Connection& conn, Escritor& w, qint64 id, planning::AvisoPrecios* aviso, bool sinPesoEsCero) {
+    // The concentrate compositions whose component still exists.
+    w.ejecutar(QStringLiteral("insert into prescripcion_detalle_concentrado (id_prescripcion, id_con, id_ali, prop, orden) "
+                              "select ?, d.id_con, d.id_ali, d.prop, d.orden from detalle_concentrado d, alimentos a "
+                              "where a.id = d.id_ali"),
+               {id});
+
+    // Every feed with its kind and price: the first flag set among plain
+    // feed, mix, concentrate and leftover decides both.
+    struct Alimento {
+        qint64 id;
+        QVariant nombre, ms;
+        QString tipo;
+    };
+    std::vector<Alimento> lista;
+    QList<qint64> idsSobrantes;
+    {
+        auto rs = conn.open(QStringLiteral("select id, descripcion, ms, alimento, mezcla, concentrado, sobrante "
+                                           "from alimentos"),
+                            {}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            Alimento a{rs->value(0).toLongLong(), rs->value(1), rs->value(2), QString()};
+            if (marcado(rs->value(3))) a.tipo = QStringLiteral("Alimento");
+            else if (marcado(rs->value(4))) a.tipo = QStringLiteral("Mezcla");
+            else if (marcado(rs->value(5))) a.tipo = QStringLiteral("Concentrado");
+            else if (marcado(rs->value(6))) {
+                a.tipo = QStringLiteral("Sobrante");
+                idsSobrantes << a.id;
+            }
+            lista.push_back(std::move(a));
+        }
+    }
+    const planning::PreciosAlimentos precios = planning::PreciosAlimentos::leer(conn);
+    const QHash<qint64, double> deSobrantes = preciosSobrantes(conn, idsSobrantes, precios, aviso, sinPesoEsCero);
+    std::vector<QVariantList> filas;
+    filas.reserve(lista.size());
+    for (const Alimento& a : lista) {
+        double precio = 0;
+        if (a.tipo == QLatin1String("Alimento")) {
+            try {
+                precio = precios.Buscar_Precio(a.id);
+            } catch (const VbError& e) {
+                if (aviso) aviso->fallo(errorPantalla(e, QStringLiteral("Buscar_Precio"), kPantalla));
+            }
+        } else if (a.tipo == QLatin1String("Mezcla") || a.tipo == QLatin1String("Concentrado")) {
+            precio = precios.Buscar_Precio_C(a.id, aviso, sinPesoEsCero);
+        } else if (a.tipo == QLatin1String("Sobrante")) {
+            precio = deSobrantes.value(a.id);
+        }
+        filas.push_back({id, a.id, a.nombre, a.tipo, precio, a.ms});
+    }
+    w.insertar(QStringLiteral("prescripcion_alimentos"), {"id_prescripcion", "id_alim", "nombre", "Tipo", "precio", "MS"},
+               filas);
+
+    // Every herd (its first ten columns) and every bunk reading with its
+    // final kilograms per head.
+    w.ejecutar(QStringLiteral("insert into Prescripcion_Rodeos (Id_Prescripcion, Id, Id_Cat, Descripcion, produce, "
+                              "consumo, entrega, cabezas, produccion, actividad, corral) "
+                              "select ?, id, id_cat, descripcion, produce, consumo, entrega, cabezas, produccion, "
+                              "actividad, corral from rodeos"),
+               {id});
+    w.ejecutar(QStringLiteral("insert into Prescripcion_lectura_Comederos (Id_Prescripcion, Id_Rod, Id_Esc, Kgcab, Porc, "
+                              "Lectura) select ?, id_cor, escenario, kgcab, porc, kgcab * porc / 100 "
+                              "from lectura_comederos"),
+               {id});
+}
 
 // The snapshot's own steps, inside its transaction.
 void copiar(db::Connection& conn, Escritor& w, const planning::ListadoViajes& listado, const OpcionesInstantanea& o,
@@ -243,70 +313,7 @@ void copiar(db::Connection& conn, Escritor& w, const planning::ListadoViajes& li
     w.insertar(QStringLiteral("prescripcion_operarios"), {"id_prescripcion", "id_viaje", "id_ope", "Nom_ope"},
                operarios);
 
-    // The concentrate compositions whose component still exists.
-    w.ejecutar(QStringLiteral("insert into prescripcion_detalle_concentrado (id_prescripcion, id_con, id_ali, prop, orden) "
-                              "select ?, d.id_con, d.id_ali, d.prop, d.orden from detalle_concentrado d, alimentos a "
-                              "where a.id = d.id_ali"),
-               {id});
-
-    // Every feed with its kind and price: the first flag set among plain
-    // feed, mix, concentrate and leftover decides both.
-    struct Alimento {
-        qint64 id;
-        QVariant nombre, ms;
-        QString tipo;
-    };
-    std::vector<Alimento> lista;
-    QList<qint64> idsSobrantes;
-    {
-        auto rs = conn.open(QStringLiteral("select id, descripcion, ms, alimento, mezcla, concentrado, sobrante "
-                                           "from alimentos"),
-                            {}, db::LockType::ReadOnly);
-        for (; !rs->eof(); rs->moveNext()) {
-            Alimento a{rs->value(0).toLongLong(), rs->value(1), rs->value(2), QString()};
-            if (marcado(rs->value(3))) a.tipo = QStringLiteral("Alimento");
-            else if (marcado(rs->value(4))) a.tipo = QStringLiteral("Mezcla");
-            else if (marcado(rs->value(5))) a.tipo = QStringLiteral("Concentrado");
-            else if (marcado(rs->value(6))) {
-                a.tipo = QStringLiteral("Sobrante");
-                idsSobrantes << a.id;
-            }
-            lista.push_back(std::move(a));
-        }
-    }
-    const planning::PreciosAlimentos precios = planning::PreciosAlimentos::leer(conn);
-    const QHash<qint64, double> deSobrantes = preciosSobrantes(conn, idsSobrantes, precios, aviso);
-    std::vector<QVariantList> filas;
-    filas.reserve(lista.size());
-    for (const Alimento& a : lista) {
-        double precio = 0;
-        if (a.tipo == QLatin1String("Alimento")) {
-            try {
-                precio = precios.Buscar_Precio(a.id);
-            } catch (const VbError& e) {
-                if (aviso) aviso->fallo(errorPantalla(e, QStringLiteral("Buscar_Precio"), kPantalla));
-            }
-        } else if (a.tipo == QLatin1String("Mezcla") || a.tipo == QLatin1String("Concentrado")) {
-            precio = precios.Buscar_Precio_C(a.id, aviso);
-        } else if (a.tipo == QLatin1String("Sobrante")) {
-            precio = deSobrantes.value(a.id);
-        }
-        filas.push_back({id, a.id, a.nombre, a.tipo, precio, a.ms});
-    }
-    w.insertar(QStringLiteral("prescripcion_alimentos"), {"id_prescripcion", "id_alim", "nombre", "Tipo", "precio", "MS"},
-               filas);
-
-    // Every herd (its first ten columns) and every bunk reading with its
-    // final kilograms per head.
-    w.ejecutar(QStringLiteral("insert into Prescripcion_Rodeos (Id_Prescripcion, Id, Id_Cat, Descripcion, produce, "
-                              "consumo, entrega, cabezas, produccion, actividad, corral) "
-                              "select ?, id, id_cat, descripcion, produce, consumo, entrega, cabezas, produccion, "
-                              "actividad, corral from rodeos"),
-               {id});
-    w.ejecutar(QStringLiteral("insert into Prescripcion_lectura_Comederos (Id_Prescripcion, Id_Rod, Id_Esc, Kgcab, Porc, "
-                              "Lectura) select ?, id_cor, escenario, kgcab, porc, kgcab * porc / 100 "
-                              "from lectura_comederos"),
-               {id});
+    copiarMaestros(conn, w, id, aviso, false);
 }
 
 ResultadoInstantanea rechazo(const QString& texto) {
@@ -365,6 +372,18 @@ ResultadoInstantanea Guardar_Prescripciones(db::Connection& conn, const planning
     }
     if (!o.aviso) r.avisoPrecios = propio.primero();
     return r;
+}
+
+void insertarFilas(db::Connection& conn, const QString& tabla, const QStringList& columnas,
+                   const std::vector<QVariantList>& filas, const std::function<void()>& ceder) {
+    Escritor w(conn, ceder);
+    w.insertar(tabla, columnas, filas);
+}
+
+void copiarDatosMaestros(db::Connection& conn, qint64 idPrescripcion, const std::function<void()>& ceder,
+                         planning::AvisoPrecios* aviso, bool sinPesoEsCero) {
+    Escritor w(conn, ceder);
+    copiarMaestros(conn, w, idPrescripcion, aviso, sinPesoEsCero);
 }
 
 }  // namespace pellavo::program

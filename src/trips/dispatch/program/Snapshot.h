@@ -69,4 +69,17 @@ ResultadoInstantanea Guardar_Prescripciones(db::Connection& conn, const planning
                                             const planning::EntradasViajes& entradas,
                                             const OpcionesInstantanea& opciones = {});
 
+// Rows appended by multi-row inserts of kFilasPorLote rows, ceder called
+// after each.
+void insertarFilas(db::Connection& conn, const QString& tabla, const QStringList& columnas,
+                   const std::vector<QVariantList>& filas, const std::function<void()>& ceder = {});
+
+// The copies every prescription carries, under its id: the concentrate
+// compositions whose component exists, every feed with its kind and price
+// (a failed price look-up prices 0 and is told to `aviso`), every herd and
+// every bunk reading. With sinPesoEsCero a composition whose proportions add
+// up to 0 is priced 0 without a report. Runs in the caller's transaction.
+void copiarDatosMaestros(db::Connection& conn, qint64 idPrescripcion, const std::function<void()>& ceder,
+                         planning::AvisoPrecios* aviso, bool sinPesoEsCero = false);
+
 }  // namespace pellavo::program
