@@ -1,4 +1,5 @@
 #include "audit/FrmAuditoria.h"
+#include "audit/AuditChart.h"
 
 #include <algorithm>
 #include <QtCore/QDateTime>
@@ -32,11 +33,13 @@
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/charts/Chart.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "printing/AnalysisOutput.h"
 #include "recipes/FrmHistorialModif.h"
 #include "settings/CompanySettings.h"
 
@@ -277,7 +280,7 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
     Report->setMultipleSelection(true);
     dlay->addWidget(Report);
     Tabb->addTab(datos, QStringLiteral("Datos"));
-    Chart = new QWidget;
+    Chart = new ui::Chart;
     Chart->setObjectName(QStringLiteral("Chart"));
     Tabb->addTab(Chart, QStringLiteral("Grafico"));
     top->addWidget(Tabb, 1);
@@ -357,6 +360,7 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
     connect(Report, &ui::ReportGrid::keyUp, this, [this](int key, Qt::KeyboardModifiers) { Report_KeyUp(key); });
     TxtFil->installEventFilter(this);
     CmdVer->installEventFilter(this);
+    setupChartAndOutput();
 
     Form_Load();
 }
@@ -1195,6 +1199,57 @@ void FrmAuditoria::Report_KeyUp(int key) {
     } else if (key == Qt::Key_F2 || key == Qt::Key_Escape) {
         CmdVer_KeyDown(key);
     }
+}
+
+// ---- Chart, export and print ------------------------------------------------
+
+void FrmAuditoria::setupChartAndOutput() {
+    printing::OutputSettings out;
+    out.exportScreen = kScreen;
+    out.exportFileName = QStringLiteral("Auditoria.xlsx");
+    out.printScreen = kScreen;
+    out.printErrorStyle = printing::PrintErrorStyle::EnProcedimiento;
+    m_salida = std::make_unique<printing::AnalysisOutput>(this, out);
+    graficar = [this] { Graficar(); };
+    connect(Chart, &ui::Chart::pointDoubleClicked, this,
+            [this](const QString& xLabel) { Chart_DblClickHotSpot(xLabel); });
+    connect(CmdExportar, &QPushButton::clicked, this, [this] { CmdExportar_Click(); });
+    connect(CmdImprimir, &QPushButton::clicked, this, [this] { CmdImprimir_Click(); });
+}
+
+void FrmAuditoria::Graficar() {
+    // A grid that cannot be charted leaves the chart as it was.
+    try {
+        const AuditChartData data =
+            calcularGrafico(*Report, vista(), Columna_Agrupada, DTdesde->value(), DThasta->value(),
+                            {CmbRodeos->currentText(), CmbDieta->currentText(), CmbTur->currentText(),
+                             Cmbesce->currentText(), CmbOp->currentText()});
+        dibujarGrafico(*Chart, data);
+    } catch (const VbError&) {
+    }
+    FrEspere->hide();
+}
+
+void FrmAuditoria::Chart_DblClickHotSpot(const QString& xLabel) {
+    try {
+        const QDate dia = CDate(xLabel).date();
+        abrirAuditoria(this, dia, dia);
+    } catch (const VbError& e) {
+        if (e.number() == 400) {
+            ui::MsgBox(QStringLiteral("La Pantalla contenedora ya esta abierta"), ui::Buttons::Ok,
+                       ui::Icon::Exclamation, kProgramTitle, this);
+            return;
+        }
+        ui::showError(errorInProcedure(e, QStringLiteral("Chart_DblClickHotSpot"), kScreen, InProcedureTitle::Error,
+                                       MsgIcon::Critical),
+                      this);
+    }
+}
+
+void FrmAuditoria::CmdExportar_Click() { m_salida->exportar(*Report); }
+
+void FrmAuditoria::CmdImprimir_Click() {
+    m_salida->imprimir(*Report, QStringLiteral("Auditoria"), Tabb->currentIndex() == 0 ? nullptr : Chart);
 }
 
 // ---- Entry -------------------------------------------------------------------

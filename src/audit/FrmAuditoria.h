@@ -12,6 +12,7 @@
 #include <QtGui/QIcon>
 #include <QtWidgets/QDialog>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "audit/AuditData.h"
@@ -30,7 +31,12 @@ class QRadioButton;
 class QTabWidget;
 class QTimer;
 
+namespace pellavo::printing {
+class AnalysisOutput;
+}
+
 namespace pellavo::ui {
+class Chart;
 class DatePicker;
 class ReportGrid;
 class ReportRecord;
@@ -93,7 +99,7 @@ public:
     // Data and chart.
     QTabWidget* Tabb = nullptr;
     ui::ReportGrid* Report = nullptr;
-    QWidget* Chart = nullptr;
+    ui::Chart* Chart = nullptr;
     // Bottom buttons.
     QPushButton* CmdExportar = nullptr;
     QPushButton* CmdImprimir = nullptr;
@@ -179,6 +185,13 @@ public:
     // The filters of the current view as the panel sets them.
     AuditFilters filtros(AuditView v) const;
 
+    // Chart of the grouped grid, and the export and print of what is shown.
+    void Graficar();
+    void Chart_DblClickHotSpot(const QString& xLabel);
+    void CmdExportar_Click();
+    void CmdImprimir_Click();
+    printing::AnalysisOutput& salida() { return *m_salida; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -199,6 +212,9 @@ private:
     void gpsAction(const ui::ReportRecord* r, int cell);
     void stateAction(const ui::ReportRecord* r, int stateCell, int idCell, int kind);
     void addGroupTotal(const std::vector<ui::ReportRecord*>& rows);
+    void setupChartAndOutput();
+
+    std::unique_ptr<printing::AnalysisOutput> m_salida;
 };
 
 // Opens a new audit screen modally over the owner for a range of days and

@@ -323,6 +323,21 @@ void PainterSurface::EndDoc() {
     resetPosition();
 }
 
+bool PainterSurface::landscape() const {
+    if (m_device) return m_device->pageLayout().orientation() == QPageLayout::Landscape;
+    return m_images->size.width() > m_images->size.height();
+}
+
+void PainterSurface::setLandscape(bool on) {
+    if (m_device) {
+        m_device->setPageOrientation(on ? QPageLayout::Landscape : QPageLayout::Portrait);
+    } else if (on != landscape()) {
+        // Image pages: the pages to come turn a quarter.
+        m_images->size.transpose();
+    }
+    PrintSurface::setLandscape(on);
+}
+
 // ---- PDF and images
 
 PdfSurface::PdfSurface(const QString& path, bool landscape) : PdfSurface([&] {

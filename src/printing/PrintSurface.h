@@ -90,6 +90,10 @@ public:
     // Ends the job; the next drawing starts another.
     virtual void EndDoc() = 0;
 
+    // Orientation of the pages to come; a page already begun keeps its own.
+    virtual bool landscape() const { return m_landscape; }
+    virtual void setLandscape(bool on) { m_landscape = on; }
+
     // A line that leaves the current position at its end.
     void Line(double x1, double y1, double x2, double y2);
     // Prints text at the current position, line by line: each line ends with
@@ -109,6 +113,7 @@ private:
     double m_currentY = 0;
     QColor m_foreColor = Qt::black;
     int m_drawWidth = 1;
+    bool m_landscape = false;
 };
 
 // A surface drawn through QPainter. The job begins with the first drawing.
@@ -140,6 +145,8 @@ public:
     void PaintPicture(const QImage& picture, double x, double y, double width, double height) override;
     void NewPage() override;
     void EndDoc() override;
+    bool landscape() const override;
+    void setLandscape(bool on) override;
 
     bool jobOpen() const;
 

@@ -301,6 +301,8 @@ private:
         for (int i = 0; i < n; ++i) labels << labelAt(i);
         axisX->append(uniqueLabels(labels));
         axisX->setLabelsAngle(-m_c.m_labelAngle);
+        // Turned labels take the room they need below the plot.
+        if (m_c.m_labelAngle != 0) axisX->setTruncateLabels(false);
         axisX->setTitleText(m_c.m_xTitle);
         axisX->setTitleFont(st.axisTitleFont);
         axisX->setGridLineColor(st.gridColor);
