@@ -20,6 +20,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
+#include "printing/AnalysisOutput.h"
 
 namespace pellavo::prescriptions {
 
@@ -109,6 +110,11 @@ FrmGrafHor::FrmGrafHor(QWidget* parent)
         const quint32 r = g->bounded(256), v = g->bounded(256), a = g->bounded(256);
         return (r << 16) | (v << 8) | a;
     };
+
+    // Export and print errors are reported as the audit's.
+    salidaAnalisis(QStringLiteral("FrmAuditoria"), [this] {
+        return printing::tituloConRango(windowTitle(), DTdesde->value(), DThasta->value());
+    });
 
     connect(CmdVer, &QPushButton::clicked, this, [this] { Cargar(); });
     connect(CmbFiltro, &QComboBox::activated, this, [this] { Cargar(); });

@@ -30,6 +30,7 @@
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "printing/AnalysisOutput.h"
 #include "prescriptions/GroupTotals.h"
 
 namespace pellavo::prescriptions {
@@ -223,6 +224,11 @@ Frminfter::Frminfter(QWidget* parent)
     T1->setSingleShot(true);
     T1->setInterval(300);
     connect(T1, &QTimer::timeout, this, [this] { T1_Timer(); });
+
+    // Export and print errors are reported as the audit's.
+    salidaAnalisis(QStringLiteral("FrmAuditoria"), [this] {
+        return printing::tituloConRango(windowTitle(), DTdesde->value(), DThasta->value());
+    });
 
     connect(CmdVer, &QPushButton::clicked, this, [this] { Cargar(); });
     connect(CmbFiltro, &QComboBox::activated, this, [this] { Cargar(); });
