@@ -62,8 +62,8 @@ QString texto(const QVariant& v) {
     return v.toString();
 }
 
-QString entero(double v) { return Format(v, QStringLiteral("#,##0")); }
-QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
+QString entero(double v) { return kilosTexto(v, 0); }
+QString dosDecimales(double v) { return kilosTexto(v, 2); }
 QString diaTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 // Texts grouped character by character on both engines (the columns
@@ -396,7 +396,8 @@ void Frminfter::arrangementChanged(int column, int reason, bool populate) {
 
 void Frminfter::T1_Timer() {
     T1->stop();
-    Report->populate();
+    // The load and the regrouping populated the grid before starting the
+    // timer: its rows are current.
     if (Report->groupColumnCount() == 0) return;
     try {
         mostrarEspera(std::max(1, Report->rowCount()));
