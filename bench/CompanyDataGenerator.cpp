@@ -5,6 +5,7 @@
 #include "shell/CompanyCatalog.h"
 #include "stock/StockBalance.h"
 
+#include <QtCore/QMap>
 #include <algorithm>
 #include <random>
 #include <set>
@@ -299,6 +300,7 @@ void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, Company
 }
 
 void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -641,6 +643,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillHerdRegister(conn, o, n);
     fillCloudExchange(conn, o, n);
     fillPlannedProgramme(conn, o, n);
+    fillFeedingTimes(conn, o, n);
     return n;
 }
 
@@ -670,6 +673,49 @@ void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, Compan
         mixers.add({QStringLiteral("00:1A:7D:DA:71:%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Mixer %1").arg(i),
                     QStringLiteral("1.0%1").arg(i), QStringLiteral("500"), QString::number(7000 + 100 * i)});
     mixers.flush();
+    tx.commit();
+}
+
+}  // namespace
+
+namespace {
+
+// Unloads of the feeding-times window: every herd fed 2 or 3 times a day,
+// early, at midday and late, a few minutes either way, each unload on one
+// of the day's trip readings.
+void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (o.feedingHerds <= 0) return;
+    std::mt19937 rnd(o.seed + 18);
+    auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rnd); };
+    QMap<QDate, std::vector<qint64>> viajesDelDia;
+    {
+        auto rs = conn.open(QStringLiteral("select id, fecha from lectura_viajes where id > 0"));
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant f = rs->value(1);
+            const QDate d = f.typeId() == QMetaType::QDateTime ? f.toDateTime().date() : f.toDate();
+            viajesDelDia[d].push_back(rs->value(0).toLongLong());
+        }
+    }
+    db::Transaction tx(conn);
+    Insercion descargas(conn,
+                        QStringLiteral("insert into lectura_descarga (id_viaje, id_rodeo, Descripcion, Cabezas, "
+                                       "Categoria, Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, Kg_Prescriptos)"),
+                        12);
+    for (auto it = viajesDelDia.cbegin(); it != viajesDelDia.cend(); ++it) {
+        const std::vector<qint64>& viajes = it.value();
+        for (int h = 1; h <= o.feedingHerds; ++h) {
+            const int veces = entre(2, 3);
+            for (int k = 0; k < veces; ++k) {
+                const int base = veces == 2 ? (k == 0 ? 7 * 60 : 16 * 60) : (6 + 6 * k) * 60;
+                const int minuto = std::clamp(base + entre(-90, 90), 0, 24 * 60 - 1);
+                const double kg = entre(300, 900);
+                descargas.add({viajes[size_t(entre(0, int(viajes.size()) - 1))], h, QStringLiteral("Rodeo %1").arg(h),
+                               100, 1, 1, 1 + h % 60, kg, kg, QTime(minuto / 60, minuto % 60), 1, kg});
+                ++n.unloads;
+            }
+        }
+    }
+    descargas.flush();
     tx.commit();
 }
 

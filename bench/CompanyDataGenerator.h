@@ -81,6 +81,10 @@ struct CompanyDataOptions {
     int recipeLines = 0;
     int leftoversPerPlannedTrip = 0;
     int operatorsPerPlannedTrip = 0;
+    // Feeding times (off by default): herds "Rodeo 1" .. each fed 2 or 3
+    // times a day at times spread over the day, unloaded from the day's
+    // trip readings.
+    int feedingHerds = 0;
 };
 
 // What was generated.

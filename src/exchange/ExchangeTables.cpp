@@ -159,7 +159,9 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
         .index({"id_viaje"})
-        .step(QStringLiteral("Índice de descargas sin kilos prescriptos"), missingKilosIndex("lectura_descarga"));
+        .step(QStringLiteral("Índice de descargas sin kilos prescriptos"), missingKilosIndex("lectura_descarga"))
+        // Covering the unloads of one herd (by its name) and the list of names.
+        .index({"Descripcion", "id_viaje", "Hora"}, QStringLiteral("lectura_descarga_rodeo"));
 
     // The feeds of one loaded concentrate, as the prescription broke it down:
     // Id_conc the concentrate (the load's id_alim), id_alim one of its feeds,

@@ -16,6 +16,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
+#include "printing/AnalysisOutput.h"
 
 namespace pellavo::prescriptions {
 
@@ -161,6 +162,19 @@ void AnalysisFrame::errorEnProcedimiento(const VbError& e, const QString& proc) 
     ui::showError(ErrorMessage{e.description() + QStringLiteral(" en Procedimiento ") + proc,
                                QString::number(e.number()), MsgIcon::Critical},
                   this);
+}
+
+void AnalysisFrame::salidaAnalisis(const QString& screen, std::function<QString()> pageTitle) {
+    printing::OutputSettings out;
+    out.exportScreen = screen;
+    out.rememberExportPath = false;  // every export starts in the program's folder, no name proposed
+    out.printScreen = screen;
+    out.printErrorStyle = printing::PrintErrorStyle::EnProcedimiento;
+    m_salida = std::make_unique<printing::AnalysisOutput>(this, out);
+    exportar = [this](AnalysisFrame&) { m_salida->exportar(*Report); };
+    imprimir = [this, pageTitle = std::move(pageTitle)](AnalysisFrame&) {
+        m_salida->imprimir(*Report, pageTitle(), Tabb->currentIndex() == kTabDatos ? nullptr : Chart);
+    };
 }
 
 void AnalysisFrame::resizeEvent(QResizeEvent* event) {

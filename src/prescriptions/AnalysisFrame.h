@@ -8,6 +8,7 @@
 #pragma once
 #include <QtWidgets/QDialog>
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QHBoxLayout;
@@ -26,6 +27,10 @@ class DatePicker;
 class ReportGrid;
 class WaitFrame;
 }  // namespace pellavo::ui
+
+namespace pellavo::printing {
+class AnalysisOutput;
+}
 
 namespace pellavo::prescriptions {
 
@@ -89,10 +94,19 @@ public:
     // Redraws the chart; run after every resize (nothing by default).
     virtual void graficar() {}
 
+    // The export and print helper once salidaAnalisis() set it up.
+    printing::AnalysisOutput* salida() const { return m_salida.get(); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    // "EXPORTAR" writes the grid to a workbook, "Imprimir" prints the grid
+    // under pageTitle() while "Datos" is in front and the chart otherwise;
+    // their error reports name the form `screen`.
+    void salidaAnalisis(const QString& screen, std::function<QString()> pageTitle);
+
 private:
+    std::unique_ptr<printing::AnalysisOutput> m_salida;
     QString m_name;
     QVBoxLayout* m_filters = nullptr;
     QHBoxLayout* m_buttons = nullptr;

@@ -14,8 +14,8 @@ namespace {
 
 constexpr qint64 kBlanco = 16777215;
 
-QString entero(double v) { return Format(v, QStringLiteral("#,##0")); }
-QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
+QString entero(double v) { return kilosTexto(v, 0); }
+QString dosDecimales(double v) { return kilosTexto(v, 2); }
 
 void collect(const ui::ReportRow& row, std::vector<ui::ReportRecord*>& out) {
     if (!row.isGroupRow()) {
@@ -49,6 +49,30 @@ QString dayText(const ui::ReportItem* it) {
 }
 
 }  // namespace
+
+QString kilosTexto(double value, int decimals) {
+    if (!std::isfinite(value) || std::abs(value) >= 1e15) {
+        return Format(value, decimals > 0 ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0"));
+    }
+    const qint64 scale = decimals > 0 ? 100 : 1;
+    const qint64 r = static_cast<qint64>(std::round(std::abs(value) * static_cast<double>(scale)));
+    const QString digits = QString::number(r / scale);
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + 5);
+    if (value < 0 && r != 0) out += QLatin1Char('-');
+    const QChar group = groupMark();
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += group;
+        out += digits[i];
+    }
+    if (decimals > 0) {
+        const qint64 f = r % scale;
+        out += decimalMark();
+        out += QLatin1Char(static_cast<char>('0' + f / 10));
+        out += QLatin1Char(static_cast<char>('0' + f % 10));
+    }
+    return out;
+}
 
 double kilos(const QVariant& value) {
     if (value.isValid() && !value.isNull() && isNumberVariant(value)) return value.toDouble();

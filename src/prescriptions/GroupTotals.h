@@ -26,6 +26,11 @@ inline const QString kTotalGrupal = QStringLiteral("TOTAL GRUPAL");
 // no number raises the conversion error.
 double kilos(const QVariant& value);
 
+// The figure as "#,##0" (decimals 0) or "#,##0.00" (decimals 2) writes it
+// in the user's locale, rounded half away from zero; quick enough for the
+// tens of thousands of cells of a long range.
+QString kilosTexto(double value, int decimals = 0);
+
 bool isTotalRow(const ui::ReportRecord* record, int labelCell);
 // Takes every top-level record whose label cell marks a total out of the
 // grid's records; returns how many went. The rows change at the next

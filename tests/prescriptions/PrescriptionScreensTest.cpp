@@ -2,14 +2,17 @@
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 
 #include "core/ui/controls/DatePicker.h"
 #include "feeds/ScreenFixture.h"
 #include "core/Globals.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "prescriptions/FrmGrafHor.h"
 #include "prescriptions/FrmPrescripciones.h"
 #include "prescriptions/FrmViaFalt.h"
+#include "prescriptions/Frminfter.h"
 #include "shell/PrescriptionScreens.h"
 #include "shell/TripScreens.h"
 #include "trips/planning/FrmViajes.h"
@@ -74,5 +77,26 @@ TEST_F(PrescriptionScreens, RibbonKeyOpensMissingTrips) {
             EXPECT_EQ(w.Report->recordCount(), 0);
         });
     ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(messages->messageTexts(), QStringList());
+}
+
+// "comppres" shows the recipe comparison from its defaults at every
+// opening (a load and a tick of the last opening are gone); "grafhor" a
+// new feeding-times window on the last 15 days.
+TEST_F(PrescriptionScreens, AnalysisWindowsByTheirKeys) {
+    const QDate hoy = QDate::currentDate();
+    for (int vez = 0; vez < 2; ++vez)
+        openModal<prescriptions::Frminfter>(QStringLiteral("comppres"), [&](prescriptions::Frminfter& w) {
+            EXPECT_EQ(w.DTdesde->value(), QDate(hoy.year(), hoy.month(), 1));
+            EXPECT_EQ(w.DThasta->value(), hoy);
+            EXPECT_EQ(w.Report->recordCount(), 0);
+            EXPECT_FALSE(w.graficoVisible());
+            w.ChFec->click();
+            w.Cargar();
+        });
+    openModal<prescriptions::FrmGrafHor>(QStringLiteral("grafhor"), [&](prescriptions::FrmGrafHor& w) {
+        EXPECT_EQ(w.DTdesde->value(), hoy.addDays(-15));
+        EXPECT_EQ(w.Maximo_Viajes, 0);
+    });
     EXPECT_EQ(messages->messageTexts(), QStringList());
 }

@@ -1,0 +1,491 @@
+#include "prescriptions/Frminfter.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
+#include <QtGui/QFocusEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/charts/Chart.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/ErrorMessages.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+#include "printing/AnalysisOutput.h"
+#include "prescriptions/GroupTotals.h"
+
+namespace pellavo::prescriptions {
+
+namespace {
+
+const QString kScreen = QStringLiteral("Frminfter");
+const QString kFecha = QStringLiteral("Fecha");
+
+db::Connection& conexion() {
+    const auto& c = G().Conexion_Principal;
+    if (!c) pellavo::raise(err::ObjectNotSet);
+    return *c;
+}
+
+QDate asDate(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (!v.isValid() || v.isNull()) pellavo::raise(err::InvalidUseOfNull);
+    const QString t = v.toString();
+    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+    if (!d.isValid()) d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid()) pellavo::raise(err::TypeMismatch);
+    return d;
+}
+
+QString texto(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) pellavo::raise(err::InvalidUseOfNull);
+    return v.toString();
+}
+
+QString entero(double v) { return kilosTexto(v, 0); }
+QString dosDecimales(double v) { return kilosTexto(v, 2); }
+QString diaTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// Texts grouped character by character on both engines (the columns
+// compare without regard to case).
+QString exacto(const db::Connection& c) {
+    return c.engine() == db::Engine::MySql ? QStringLiteral(" collate utf8mb4_bin") : QStringLiteral(" collate binary");
+}
+
+double diferencia(double real, double prescripto) {
+    double d = std::round(real - prescripto);
+    if (d == 0) d = 0;
+    return d;
+}
+double porcentaje(double dif, double prescripto) { return prescripto > 0 ? dif / prescripto * 100.0 : 0.0; }
+
+QString clave(const QDate& dia, const QString& receta, const QString& alimento) {
+    return QString::number(dia.isValid() ? dia.toJulianDay() : 0) + QChar(0x1f) + receta + QChar(0x1f) + alimento;
+}
+
+}  // namespace
+
+Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QDate& hasta, bool porDia,
+                              const QString& filtro) {
+    Comparativo out;
+    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return out;
+
+    // The prescriptions sent up to the last day, by day.
+    std::vector<std::pair<QDate, qint64>> enviadas;
+    {
+        auto rs = conn.open(QStringLiteral("select id, fecha from prescripcion where fecha < ?"), {hasta.addDays(1)});
+        for (; !rs->eof(); rs->moveNext()) enviadas.emplace_back(asDate(rs->value(1)), rs->value(0).toLongLong());
+    }
+    std::sort(enviadas.begin(), enviadas.end());
+
+    // The one in force each day: the lowest id of the day, else the highest
+    // id of the days before. Once a day has one, every later day has one.
+    std::vector<std::pair<QDate, qint64>> enVigor;
+    size_t k = 0;
+    qint64 maxAntes = 0;
+    bool hayAntes = false;
+    for (QDate d = desde; d <= hasta; d = d.addDays(1)) {
+        while (k < enviadas.size() && enviadas[k].first < d) {
+            maxAntes = hayAntes ? std::max(maxAntes, enviadas[k].second) : enviadas[k].second;
+            hayAntes = true;
+            ++k;
+        }
+        if (k < enviadas.size() && enviadas[k].first == d)
+            enVigor.emplace_back(d, enviadas[k].second);  // sorted: the lowest id of the day comes first
+        else if (hayAntes)
+            enVigor.emplace_back(d, maxAntes);
+    }
+    if (enVigor.empty()) return out;
+
+    const QString bin = exacto(conn);
+    const bool conFiltro = !filtro.isEmpty();
+
+    // Prescribed half: scenario 1 trips of the prescriptions in force.
+    struct Linea {
+        QString receta, alimento;
+        double kilos = 0;
+    };
+    QHash<qint64, std::vector<Linea>> lineas;
+    {
+        QSet<qint64> ids;
+        for (const auto& p : enVigor) ids.insert(p.second);
+        QStringList lista;
+        lista.reserve(ids.size());
+        for (qint64 id : ids) lista << QString::number(id);
+        QString sql = QStringLiteral("select p.id_prescripcion, p.descripcion") + bin + QStringLiteral(", d.Alimento") +
+                      bin +
+                      QStringLiteral(", sum(d.Kilos) from prescripcion_viajes p inner join "
+                                     "prescripcion_detalle_alimentos d on p.id_prescripcion = d.id_prescripcion "
+                                     "and p.id_viaje = d.id_viaje where p.id_escenario = 1 and p.id_prescripcion in (") +
+                      lista.join(QLatin1Char(',')) + QStringLiteral(") ");
+        db::Params params;
+        if (conFiltro) {
+            sql += QStringLiteral("and p.descripcion like ? ");
+            params << filtro;
+        }
+        sql += QStringLiteral("group by p.id_prescripcion, p.descripcion") + bin + QStringLiteral(", d.Alimento") + bin;
+        auto rs = conn.open(sql, params);
+        for (; !rs->eof(); rs->moveNext())
+            lineas[rs->value(0).toLongLong()].push_back(
+                {texto(rs->value(1)), texto(rs->value(2)), kilos(rs->value(3))});
+    }
+
+    QHash<QString, size_t> indice;
+    auto fila = [&](const QDate& dia, const QString& receta, const QString& alimento) -> FilaComparativo& {
+        const QDate d = porDia ? dia : QDate();
+        const QString c = clave(d, receta, alimento);
+        auto it = indice.constFind(c);
+        if (it != indice.constEnd()) return out.filas[*it];
+        indice.insert(c, out.filas.size());
+        out.filas.push_back({d, receta, alimento, 0, 0});
+        return out.filas.back();
+    };
+    for (const auto& [dia, id] : enVigor) {
+        const auto it = lineas.constFind(id);
+        if (it == lineas.constEnd()) continue;
+        for (const Linea& l : *it) {
+            fila(dia, l.receta, l.alimento).prescripto += l.kilos;
+            out.totalPrescripto += l.kilos;
+        }
+    }
+
+    // Real half: the loads of the readings of the days with a prescription.
+    {
+        QString sql = QStringLiteral("select ") + (porDia ? QStringLiteral("v.fecha, ") : QString()) +
+                      QStringLiteral("v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin +
+                      QStringLiteral(", sum(c.Kg_Real) from lectura_viajes v inner join lectura_carga c on "
+                                     "c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? ");
+        db::Params params{enVigor.front().first, hasta.addDays(1)};
+        if (conFiltro) {
+            sql += QStringLiteral("and v.des_receta like ? ");
+            params << filtro;
+        }
+        sql += QStringLiteral("group by ") + (porDia ? QStringLiteral("v.fecha, ") : QString()) +
+               QStringLiteral("v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin;
+        auto rs = conn.open(sql, params);
+        const int o = porDia ? 1 : 0;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QDate dia = porDia ? asDate(rs->value(0)) : QDate();
+            const double kg = kilos(rs->value(o + 2));
+            fila(dia, texto(rs->value(o)), texto(rs->value(o + 1))).real += kg;
+            out.totalReal += kg;
+        }
+    }
+
+    std::sort(out.filas.begin(), out.filas.end(), [](const FilaComparativo& a, const FilaComparativo& b) {
+        if (a.dia != b.dia) return a.dia < b.dia;
+        if (const int c = a.receta.compare(b.receta); c != 0) return c < 0;
+        return a.alimento.compare(b.alimento) < 0;
+    });
+    return out;
+}
+
+// ---- The window ----------------------------------------------------------------
+
+Frminfter::Frminfter(QWidget* parent)
+    : AnalysisFrame(kScreen, QStringLiteral("Recetas Ofrecidas Totalizadas Prescriptas VS Real"), 16740, 10380,
+                    parent) {
+    CmbFiltro = new QComboBox;
+    CmbFiltro->setObjectName(QStringLiteral("CmbFiltro"));
+    CmbFiltro->setEditable(true);
+    CmbFiltro->setInsertPolicy(QComboBox::NoInsert);
+    CmbFiltro->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CmbFiltro->setMinimumContentsLength(8);
+    LblFiltro = addFilter(QStringLiteral("Receta:"), CmbFiltro, QStringLiteral("LblFiltro"));
+    ChFec = new QCheckBox(QStringLiteral("Agrupar por fecha"), FrFiltro);
+    ChFec->setObjectName(QStringLiteral("ChFec"));
+    filterLayout()->addSpacing(6);
+    filterLayout()->addWidget(ChFec);
+
+    Report->setShowFooter(true);
+    Report->setAllowUserGrouping(true);
+
+    T1 = new QTimer(this);
+    T1->setSingleShot(true);
+    T1->setInterval(300);
+    connect(T1, &QTimer::timeout, this, [this] { T1_Timer(); });
+
+    // Export and print errors are reported as the audit's.
+    salidaAnalisis(QStringLiteral("FrmAuditoria"), [this] {
+        return printing::tituloConRango(windowTitle(), DTdesde->value(), DThasta->value());
+    });
+
+    connect(CmdVer, &QPushButton::clicked, this, [this] { Cargar(); });
+    connect(CmbFiltro, &QComboBox::activated, this, [this] { Cargar(); });
+    connect(CmbFiltro->lineEdit(), &QLineEdit::textEdited, this, [this] { Cargar(); });
+    CmbFiltro->installEventFilter(this);
+    CmbFiltro->lineEdit()->installEventFilter(this);
+    connect(ChFec, &QCheckBox::clicked, this, [this] { ChFec_Click(); });
+    connect(Report, &ui::ReportGrid::columnArrangementChanged, this,
+            [this](int column, int reason) { Report_ColumnArrangementChanged(column, reason); });
+
+    Form_Load();
+}
+
+Frminfter::~Frminfter() = default;
+
+Frminfter* Frminfter::instancia(QWidget* owner) {
+    static QPointer<Frminfter> unica;
+    if (!unica) {
+        unica = new Frminfter(owner);
+    } else {
+        if (unica->parentWidget() != owner && !unica->isVisible()) unica->setParent(owner, unica->windowFlags());
+        unica->reiniciar();
+    }
+    return unica;
+}
+
+bool Frminfter::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving the recipe box for another control loads (its validation).
+    if ((watched == CmbFiltro || watched == CmbFiltro->lineEdit()) && event->type() == QEvent::FocusOut) {
+        const auto* f = static_cast<QFocusEvent*>(event);
+        const bool aOtroControl = f->reason() == Qt::TabFocusReason || f->reason() == Qt::BacktabFocusReason ||
+                                  f->reason() == Qt::MouseFocusReason || f->reason() == Qt::OtherFocusReason;
+        QWidget* siguiente = QApplication::focusWidget();
+        if (aOtroControl && siguiente != CmbFiltro && siguiente != CmbFiltro->lineEdit() && isVisible()) Cargar();
+    }
+    return AnalysisFrame::eventFilter(watched, event);
+}
+
+void Frminfter::Form_Load() {
+    Cargar_Recetas();
+    const QDate hoy = QDate::currentDate();
+    DTdesde->setValue(QDate(hoy.year(), hoy.month(), 1));
+    DThasta->setValue(hoy);
+    Report->redraw();
+    setGraficoVisible(false);
+}
+
+void Frminfter::reiniciar() {
+    T1->stop();
+    Report->clearRecords();
+    Report->clearColumns();
+    Report->populate();
+    CmbFiltro->setEditText(QString());
+    ChFec->setChecked(false);
+    Chart->clear();
+    Chart->render();
+    Form_Load();
+}
+
+void Frminfter::Cargar_Recetas() {
+    CmbFiltro->clear();
+    try {
+        auto rs = conexion().open(QStringLiteral("select distinct descripcion from prescripcion_viajes "));
+        QStringList nombres;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant v = rs->value(0);
+            if (!v.isValid() || v.isNull()) {
+                CmbFiltro->addItems(nombres);
+                pellavo::raise(err::InvalidUseOfNull);
+            }
+            nombres << v.toString();
+        }
+        CmbFiltro->addItems(nombres);
+    } catch (const VbError& e) {
+        errorEnProcedimiento(e, QStringLiteral("Cargar_Recetas"));
+    }
+    CmbFiltro->setEditText(QString());
+}
+
+void Frminfter::ChFec_Click() { setGraficoVisible(ChFec->isChecked()); }
+
+void Frminfter::Cargar() {
+    const bool porDia = ChFec->isChecked();
+    const QDate desde = DTdesde->value();
+    const QDate hasta = DThasta->value();
+    const QString filtro = CmbFiltro->currentText();
+    try {
+        T1->stop();
+        Report->clearRecords();
+        Report->clearColumns();
+        const int o = porDia ? 0 : -1;  // cell of a date-mode column in this mode
+        auto col = [&](int cell, const QString& caption, int width, bool right) {
+            ui::ReportColumn* c = Report->addColumn(cell + o, caption, width);
+            c->setEditable(false);
+            c->setResizable(true);
+            if (right) c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            c->setAutoSize(!right);  // the figures keep their width, the names take the rest
+            c->setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return c;
+        };
+        if (porDia) col(Fecha, kFecha, 50, false)->setVisible(false);
+        col(Receta, QStringLiteral("Receta"), 170, false);
+        col(Alimento, QStringLiteral("Alimento"), 150, false);
+        col(KgPres, QStringLiteral("Kilos Prescriptos'"), 125, true);
+        col(KgReal, QStringLiteral("Kilos Reales'"), 110, true);
+        col(Dif, QStringLiteral("Diferencia'"), 100, true);
+        col(DifPct, QStringLiteral("% Diferencia'"), 110, true);
+
+        const int dias = desde.isValid() && hasta.isValid() ? std::max<qint64>(0, desde.daysTo(hasta) + 1) : 0;
+        mostrarEspera(dias);
+        const Comparativo c = cargarComparativo(conexion(), desde, hasta, porDia, filtro);
+        for (const FilaComparativo& f : c.filas) {
+            ui::ReportRecord* r = Report->addRecord();
+            if (porDia) {
+                ui::ReportItem* it = r->addItem(f.dia);
+                it->setCaption(diaTexto(f.dia));
+            }
+            r->addItem(f.receta);
+            r->addItem(f.alimento);
+            const double dif = diferencia(f.real, f.prescripto);
+            const double pct = porcentaje(dif, f.prescripto);
+            r->addItem(f.prescripto)->setCaption(entero(f.prescripto));
+            r->addItem(f.real)->setCaption(entero(f.real));
+            r->addItem(dif)->setCaption(entero(dif));
+            r->addItem(pct)->setCaption(dosDecimales(pct));
+        }
+        FrEspere->setValue(dias);
+        ocultarEspera();
+
+        const double dif = diferencia(c.totalReal, c.totalPrescripto);
+        Report->columnByItemIndex(Receta + o)->setFooterText(QStringLiteral("Consumo total"));
+        Report->columnByItemIndex(KgPres + o)->setFooterText(entero(c.totalPrescripto));
+        Report->columnByItemIndex(KgReal + o)->setFooterText(entero(c.totalReal));
+        Report->columnByItemIndex(Dif + o)->setFooterText(entero(dif));
+        Report->columnByItemIndex(DifPct + o)->setFooterText(dosDecimales(porcentaje(dif, c.totalPrescripto)));
+
+        Columna_Agrupada = 0;
+        Report->addGroupColumn(Report->column(0));
+        if (porDia) arrangementChanged(0, ui::reportreason::ColumnGrouped, false);
+        Report->groupColumn(0)->setSortAscending(true);
+        Report->populate();
+    } catch (const VbError& e) {
+        ocultarEspera();
+        errorEnProcedimiento(e, QStringLiteral("Cargar"));
+    }
+}
+
+// ---- Day totals -----------------------------------------------------------------
+
+void Frminfter::Report_ColumnArrangementChanged(int column, int reason) { arrangementChanged(column, reason, true); }
+
+void Frminfter::arrangementChanged(int column, int reason, bool populate) {
+    const ui::ReportColumn* c = Report->columnByItemIndex(column);
+    if (!c || c->caption() != kFecha) return;
+    if (reason == ui::reportreason::ColumnGrouped) {
+        Columna_Agrupada = column;
+        if (populate) {
+            removeTotalRows(*Report, Receta);
+            Report->populate();
+        }
+        T1->start(300);
+    }
+    Report->redraw();
+}
+
+void Frminfter::T1_Timer() {
+    T1->stop();
+    // The load and the regrouping populated the grid before starting the
+    // timer: its rows are current.
+    if (Report->groupColumnCount() == 0) return;
+    try {
+        mostrarEspera(std::max(1, Report->rowCount()));
+        addDayTotals(*Report);
+        Report->populate();
+        FrEspere->setValue(FrEspere->maximum());
+    } catch (const VbError& e) {
+        ocultarEspera();
+        ui::showError(errorEnFormulario(e, QStringLiteral("T1_Timer"), QStringLiteral("FrmAuditoria")), this);
+        return;
+    }
+    ocultarEspera();
+    Graficar_Prescripto_Real();
+}
+
+// ---- Chart ----------------------------------------------------------------------
+
+void Frminfter::Graficar_Prescripto_Real() {
+    if (!ChFec || !ChFec->isChecked()) return;
+    const QDate desde = DTdesde->value();
+    const QDate hasta = DThasta->value();
+    if (!desde.isValid() || !hasta.isValid() || hasta < desde) return;  // no day to draw: the picture stays
+    const int n = static_cast<int>(desde.daysTo(hasta)) + 1;
+
+    QStringList etiquetas;
+    etiquetas.reserve(n);
+    for (QDate d = desde; d <= hasta; d = d.addDays(1)) etiquetas << diaTexto(d);
+
+    ui::ChartValues prescripto(n), real(n);  // days after the last total stay empty
+    int pos = 0;
+    QDate actual = desde;
+    for (const ui::ReportRecord* r : recordsInDisplayOrder(*Report)) {
+        if (!isTotalRow(r, Receta)) continue;
+        QDate dia;
+        try {
+            dia = asDate(r->item(Fecha)->value());
+        } catch (const VbError&) {
+            return;
+        }
+        while (pos < n && dia != actual) {
+            prescripto[pos] = 0.0;
+            real[pos] = 0.0;
+            actual = actual.addDays(1);
+            ++pos;
+        }
+        if (pos >= n) return;  // a day out of the range or out of order: the picture stays
+        prescripto[pos] = r->item(KgPres)->value().toDouble();
+        real[pos] = r->item(KgReal)->value().toDouble();
+        actual = actual.addDays(1);
+        ++pos;
+    }
+
+    auto nombre = [&](int cell) {
+        const ui::ReportColumn* c = Report->columnByItemIndex(cell);
+        return c ? c->caption() : QString();
+    };
+    QString tituloX;
+    for (int g = 0; g < Report->groupColumnCount(); ++g) tituloX = Report->groupColumn(g)->caption();
+
+    Chart->clear();
+    Chart->setTitle(QStringLiteral("Comparativo - Desde: ") + diaTexto(desde) + QStringLiteral(" Hasta: ") +
+                    diaTexto(hasta));
+    Chart->setYTitle(QStringLiteral("Escala en Kilos"));
+    Chart->setXTitle(tituloX);
+    Chart->setXLabels(etiquetas);
+    Chart->setXLabelAngle(n > 6 ? 90 : 0);
+    Chart->addSeries(nombre(KgPres), prescripto, 0x0000FF, ui::ChartKind::Bar);
+    Chart->addSeries(nombre(KgReal), real, 0xFF0000, ui::ChartKind::Bar);
+    Chart->render();
+    ocultarEspera();
+}
+
+// ---- Openers --------------------------------------------------------------------
+
+std::function<void(Frminfter&)>& comparativoShowHook() {
+    static std::function<void(Frminfter&)> hook;
+    return hook;
+}
+
+void abrirComparativo(QWidget* owner, const QDate& dia) {
+    auto w = std::make_unique<Frminfter>(owner);
+    w->DTdesde->setValue(dia);
+    w->DThasta->setValue(dia);
+    w->ChFec->setChecked(true);
+    w->ChFec_Click();
+    w->Cargar();
+    if (comparativoShowHook()) comparativoShowHook()(*w);
+    else ui::showModal(w.get());
+}
+
+}  // namespace pellavo::prescriptions
