@@ -81,6 +81,9 @@ struct CompanyDataOptions {
     int recipeLines = 0;
     int leftoversPerPlannedTrip = 0;
     int operatorsPerPlannedTrip = 0;
+    // Stock movements besides the purchases (off by default): each week a
+    // recount in, a recount out and a production, 10 lines each.
+    bool weeklyStockMovements = false;
 };
 
 // What was generated.

@@ -34,6 +34,7 @@
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
+#include "shell/StockScreens.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -180,6 +181,7 @@ QWidget* startUp() {
     registerProgramDispatch();
     registerPrescriptionScreens();
     registerBonusScreen();
+    registerStockScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
