@@ -39,7 +39,8 @@ void declareStockTables(schema::Catalog& c) {
         .column("TotPre", Type::Text, 255)  // footer text or plain sum
         .index({"Fecha"});
 
-    // Voucher lines; no key of their own, they go with their header.
+    // Voucher lines; they go with their header. id_linea, appended last,
+    // keys a line of its own (a voucher may hold two lines of one feed).
     c.table("detalle_Movimiento_Stock")
         .createdSince(v)
         .column("id", Type::Long)
@@ -48,6 +49,7 @@ void declareStockTables(schema::Catalog& c) {
         .column("Precio_Uni", Type::Currency)
         .column("Total", Type::Currency)
         .column("Nombre", Type::Text, 255)
+        .column("id_linea", Type::AutoId).since(v)
         .relation("Relation1", {"id"}, "Movimientos_Stock", {"id"})
         .index({"id"})
         // Covering the balance's sums by feed (the lines of one feed in voucher order).
@@ -65,13 +67,27 @@ void declareStockTables(schema::Catalog& c) {
                   }
               });
 
-    // FIFO purchase lots of a feed, oldest first by id. Position 3 is a
-    // column nothing reads or writes.
+    // Position 3 of the purchase lots was named "libre" and held nothing; it
+    // now holds the id_linea of the voucher line that opened the lot.
+    c.stepBefore(QStringLiteral("Comprobando stock_compra"), [](schema::UpgradeContext& ctx) {
+        if (!ctx.conn.tableExists(QStringLiteral("stock_compra"))) return;
+        const QStringList have = ctx.conn.columnNames(QStringLiteral("stock_compra"));
+        if (!have.contains(QStringLiteral("libre"), Qt::CaseInsensitive) ||
+            have.contains(QStringLiteral("id_linea"), Qt::CaseInsensitive))
+            return;
+        if (ctx.conn.engine() == db::Engine::MySql)
+            ctx.conn.execute(QStringLiteral("ALTER TABLE stock_compra CHANGE COLUMN libre id_linea INT NULL"));
+        else
+            ctx.conn.execute(QStringLiteral("ALTER TABLE stock_compra RENAME COLUMN libre TO id_linea"));
+    });
+
+    // FIFO purchase lots of a feed, oldest first by id. Position 3 is the
+    // voucher line that opened the lot (empty on lots older than it).
     c.table("stock_compra")
         .column("id", Type::AutoId)
         .column("id_compra", Type::Long)
         .column("id_alim", Type::Long)
-        .column("libre", Type::Long)
+        .column("id_linea", Type::Long)
         .column("fecha_compra", Type::DateTime)
         .column("STK_FECHA", Type::Double)
         .column("STOCK_COMPRA", Type::Double)

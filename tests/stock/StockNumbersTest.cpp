@@ -115,7 +115,7 @@ TEST_P(StockNumbers, TablesAndUpgrade) {
               (QStringList{"id", "Descripcion", "N_Operacion", "Fecha", "Ingreso", "Egreso", "Compra", "Produccion",
                            "Recuento", "TotKg", "TotPre"}));
     EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock"),
-              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre"}));
+              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre", "id_linea"}));
     const QStringList lote = conn().columnNames("stock_compra");
     ASSERT_EQ(lote.size(), 9);
     EXPECT_EQ(lote.mid(4), (QStringList{"fecha_compra", "STK_FECHA", "STOCK_COMPRA", "restante", "precio_uni"}));
@@ -138,19 +138,66 @@ TEST_P(StockNumbers, TablesAndUpgrade) {
     schema::Comprobar_Tablas(conn(), schema::companyCatalog(), true);
     EXPECT_EQ(conn().columnNames("Movimientos_Stock").value(6), "Compra");
     EXPECT_EQ(scalar("select count(*) from Movimientos_Stock").toInt(), 0);
-    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock").size(), 6);
+    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock").size(), 7);
 
     // Lines of a current layout lose only the obsolete columns.
     conn().execute("alter table detalle_Movimiento_Stock add id_conc integer");
     conn().execute("alter table detalle_Movimiento_Stock add id_mezc integer");
     schema::Comprobar_Tablas(conn(), schema::companyCatalog(), true);
     EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock"),
-              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre"}));
+              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre", "id_linea"}));
     // The relation is in place again: lines go with their header.
     feed(2);
     const qint64 a = voucher(Tipo::Compra, hace(0), "0001-00000001", {{2, 10, 1}});
     conn().execute("delete from Movimientos_Stock where id = ?", {a});
     EXPECT_EQ(scalar("select count(*) from detalle_Movimiento_Stock").toInt(), 0);
+}
+
+// An older database: lines without a key of their own, and purchase lots
+// whose position 3 was the unused "libre". The upgrade numbers the stored
+// lines, keeps numbering new ones, and renames the lots' column in place.
+TEST_P(StockNumbers, LineKeyUpgrade) {
+    const bool mysql = GetParam() == db::Engine::MySql;
+    conn().execute("drop table detalle_Movimiento_Stock");
+    conn().execute("drop table stock_compra");
+    conn().execute(QStringLiteral("create table detalle_Movimiento_Stock (id integer, Id_Alim integer, "
+                                  "Cantidad decimal(19,4), Precio_Uni decimal(19,4), Total decimal(19,4), "
+                                  "Nombre varchar(255))"));
+    conn().execute(QStringLiteral("create table stock_compra (id integer primary key %1, id_compra integer, "
+                                  "id_alim integer, libre integer, fecha_compra datetime, STK_FECHA double, "
+                                  "STOCK_COMPRA double, restante double, precio_uni double)")
+                       .arg(mysql ? "auto_increment" : "autoincrement"));
+    feed(2);
+    const qint64 a = voucher(Tipo::Compra, hace(0), "0001-00000001", {{2, 10.5, 1}, {2, 20, 1}});
+    lot(2, 100, 100, 2.5, 10.5, a);
+    // An old version stamp: the upgrade runs as it would at start-up.
+    schema::writeVersion(conn(), QStringLiteral("3.2.4"));
+    schema::Comprobar_Tablas(conn(), schema::companyCatalog(), false);
+
+    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock"),
+              (QStringList{"id", "Id_Alim", "Cantidad", "Precio_Uni", "Total", "Nombre", "id_linea"}));
+    EXPECT_EQ(scalar("select count(distinct id_linea) from detalle_Movimiento_Stock where id_linea is not null")
+                  .toInt(),
+              2);
+    EXPECT_DOUBLE_EQ(scalar("select sum(Cantidad) from detalle_Movimiento_Stock").toDouble(), 30.5);
+    const qint64 mayor = scalar("select max(id_linea) from detalle_Movimiento_Stock").toLongLong();
+    conn().execute("insert into detalle_Movimiento_Stock (id, Id_Alim, Cantidad, Precio_Uni, Total, Nombre) "
+                   "values (?, 2, 1, 1, 1, 'x')",
+                   {a});
+    EXPECT_GT(conn().lastInsertId(), mayor);
+    EXPECT_EQ(scalar("select count(distinct id_linea) from detalle_Movimiento_Stock").toInt(), 3);
+    // The relation came back with the rebuilt table: lines go with their header.
+    conn().execute("delete from Movimientos_Stock where id = ?", {a});
+    EXPECT_EQ(scalar("select count(*) from detalle_Movimiento_Stock").toInt(), 0);
+
+    const QStringList lote = conn().columnNames("stock_compra");
+    ASSERT_EQ(lote.size(), 9);
+    EXPECT_EQ(lote.value(3), "id_linea");
+    EXPECT_EQ(lots(2), QStringList{"100/100/2.5"});
+    // A second pass finds everything in place.
+    schema::Comprobar_Tablas(conn(), schema::companyCatalog(), true);
+    EXPECT_EQ(conn().columnNames("stock_compra").size(), 9);
+    EXPECT_EQ(conn().columnNames("detalle_Movimiento_Stock").size(), 7);
 }
 
 // An older trip-reading table gets its appended columns after the base ones;
