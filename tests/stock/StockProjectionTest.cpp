@@ -179,6 +179,31 @@ TEST_P(StockProjection, TheoreticalConsumptionWithFiltersAndBreakdown) {
     EXPECT_TRUE(m_msgs->messageTexts().isEmpty());
 }
 
+// No fixed limits: a breakdown of more than 100 lines, a scenario id past
+// 16 bits.
+TEST_P(StockProjection, BreakdownGrowsAndScenarioIdsPast16Bits) {
+    const qint64 grande = 40000;  // past a 16-bit id
+    feed(40, Clase::Concentrado, QStringLiteral("Nucleo"));
+    escenario(grande, QStringLiteral("A"));
+    prescripcion(5);
+    viajePres(5, 1, QStringLiteral("R1"), grande);
+    viajePres(5, 2, QStringLiteral("R1"), 7);
+    kilos(5, 1, 40, QStringLiteral("Nucleo"), 1200);
+    kilos(5, 2, 40, QStringLiteral("Nucleo"), 99999);
+    for (int i = 0; i < 120; ++i) {
+        composicion(5, 40, 100 + i, 100.0 / 120);
+        alimPres(5, 100 + i, QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    auto s = abrir();
+    EXPECT_EQ(s->Escenario_Elegido, grande);
+    EXPECT_EQ(s->Desglose.size(), 120u);
+    EXPECT_EQ(s->ReportCon->recordCount(), 120);
+    ASSERT_EQ(s->Report->recordCount(), 121);
+    EXPECT_EQ(s->Report->record(0)->text(2), QStringLiteral("1.200"));
+    EXPECT_EQ(s->Report->record(120)->text(2), QStringLiteral("10"));
+    EXPECT_TRUE(m_msgs->messageTexts().isEmpty());
+}
+
 // The loads of the last day with trips, above 0, by recipe; no source at all
 // leaves the grid empty without a message.
 TEST_P(StockProjection, RealConsumptionOfTheLastDay) {

@@ -269,12 +269,14 @@ void FrmConStock::Cargar() {
         bool right;
     };
     const Def cols[] = {{"Id", 40, false},        {"Tipo", 60, false},      {"Fecha", 40, false},
-                        {"Numreo", 60, false},    {"Descripcion", 60, false}, {"Ingreso Kg", 40, true},
-                        {"Egreso Kg", 40, true}};
+                        {"Numreo", 60, false},    {"Descripcion", 60, false}, {"Ingreso Kg", 75, true},
+                        {"Egreso Kg", 75, true}};
     auto columna = [&](int i, const QString& caption, int width, bool right) {
         ui::ReportColumn* c = Report->addColumn(i, caption, width, true);
         c->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         c->setEditable(false);
+        // Room for the captions of the quantity columns.
+        if (right) c->setWidth(std::max(width, 85));
         return c;
     };
     {

@@ -160,7 +160,7 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     ReportCon = new ui::ReportGrid(FrDesglose);
     ReportCon->setObjectName(QStringLiteral("ReportCon"));
     dl->addWidget(ReportCon, 1);
-    FrDesglose->setGeometry(260, 80, 6345 / kTwips, 7005 / kTwips);
+    FrDesglose->setGeometry(260, 140, 6345 / kTwips, 7005 / kTwips);
     FrDesglose->setAutoFillBackground(true);
     FrDesglose->hide();
 
