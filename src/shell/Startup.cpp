@@ -29,6 +29,7 @@
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
 #include "shell/TripScreens.h"
+#include "shell/VoucherScreens.h"
 #include "shell/PrescriptionScreens.h"
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
@@ -182,6 +183,7 @@ QWidget* startUp() {
     registerPrescriptionScreens();
     registerBonusScreen();
     registerStockScreens();
+    registerVoucherScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

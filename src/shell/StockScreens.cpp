@@ -6,6 +6,7 @@
 #include "stock/ledger/FrmConStock.h"
 #include "stock/projection/FrmProyStk.h"
 #include "stock/projection/StockAlarm.h"
+#include "stock/vouchers/FrmComprobante.h"
 
 namespace pellavo::shell {
 
@@ -14,6 +15,11 @@ void registerStockScreens() {
                    [](QWidget* owner) -> QWidget* { return new stock::ledger::FrmConStock(owner); });
     registerScreen(QStringLiteral("proy"),
                    [](QWidget* owner) -> QWidget* { return new stock::projection::FrmProyStk(owner); });
+    // A ledger row opens its voucher in the stock-in or stock-out screen,
+    // which the voucher itself decides.
+    stock::ledger::FrmConStock::abrirComprobante() = [](QWidget* owner, bool, qint64 id) {
+        stock::vouchers::abrirComprobante(owner, id);
+    };
     // The alarm is worked out as a service into the main window's alarm
     // grid; the user's projection screen is never used for it.
     shellHooks().Pasada_Alarma_Stock = [](QWidget* owner) {

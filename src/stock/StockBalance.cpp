@@ -291,6 +291,16 @@ void saldoYPaso(db::Connection& conn, double idAlimento, double idConcentrado, d
 
 }  // namespace
 
+void saldoConPaso(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla, double& saldo,
+                  const QString& fechaTope, double& precio, bool sinCargas) {
+    if (G().Stock_Fifo && idAlimento > 0 && !diaTope(fechaTope))
+        db::runTransaction(conn, [&] {
+            saldoYPaso(conn, idAlimento, idConcentrado, idMezcla, saldo, fechaTope, precio, sinCargas);
+        });
+    else
+        saldoYPaso(conn, idAlimento, idConcentrado, idMezcla, saldo, fechaTope, precio, sinCargas);
+}
+
 void Comprobar_Stock(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla, double& saldo,
                      const QString& fechaTope, double& precio, bool sinCargas) {
     try {

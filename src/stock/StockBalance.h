@@ -32,6 +32,11 @@ void Comprobar_Stock(db::Connection& conn, double idAlimento, double idConcentra
 void Comprobar_Stock(double idAlimento, double idConcentrado, double idMezcla, double& saldo,
                      const QString& fechaTope, double& precio, bool sinCargas = false);  // Conexion_Principal
 
+// The same balance and pass, for a caller that holds its own transaction
+// and rolls back whole: errors go to the caller (VbError), nothing is shown.
+void saldoConPaso(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla, double& saldo,
+                  const QString& fechaTope, double& precio, bool sinCargas = false);
+
 // One purchase lot of stock_compra.
 struct LoteCompra {
     qint64 id = 0;

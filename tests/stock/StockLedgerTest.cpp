@@ -16,6 +16,12 @@
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "stock/ledger/FrmConStock.h"
+#include "shell/StockScreens.h"
+#include "stock/vouchers/FrmStockIn.h"
+#include "stock/vouchers/FrmStockOut.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -388,6 +394,40 @@ TEST_P(StockLedger, DoubleClickOpensTheVoucher) {
     m_msgs->clear();
     s->Report_RowDblClick(1);
     EXPECT_EQ(m_msgs->messageTexts(), QStringList({ui::kScreenNotAvailable}));
+}
+
+// Wired by the shell, a double click opens the voucher screens themselves:
+// the stock-out one for a stock-out line, each on its voucher.
+TEST_P(StockLedger, DoubleClickOpensTheVoucherScreens) {
+    if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screens on both engines";
+    feed(2, Clase::Alimento, QStringLiteral("Maiz"));
+    const qint64 a = cabecera(Tipo::Compra, dia(3), QStringLiteral("0001-00000001"), QStringLiteral("A"),
+                              QStringLiteral("10"), QStringLiteral("1"));
+    linea(a, 2, 10, 1, QStringLiteral("Maiz"));
+    const qint64 b = cabecera(Tipo::Egreso, dia(4), QStringLiteral("00000001"), QStringLiteral("B"),
+                              QStringLiteral("3"), QStringLiteral("0"));
+    linea(b, 2, 3, 0, QStringLiteral("Maiz"));
+    shell::registerStockScreens();
+    auto s = abrir();
+    porAlimento(*s, QStringLiteral("Maiz"), false);
+    ASSERT_EQ(s->Report->rowCount(), 2);
+    QStringList vistos;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (auto* in = qobject_cast<stock::vouchers::FrmStockIn*>(w)) vistos << QStringLiteral("in:%1").arg(in->IdMod);
+        else if (auto* out = qobject_cast<stock::vouchers::FrmStockOut*>(w))
+            vistos << QStringLiteral("out:%1").arg(out->IdMod);
+        else return;
+        w->close();
+    });
+    poll.start();
+    s->Report_RowDblClick(0);
+    s->Report_RowDblClick(1);
+    poll.stop();
+    EXPECT_EQ(vistos, QStringList({QStringLiteral("in:%1").arg(a), QStringLiteral("out:%1").arg(b)}));
 }
 
 // Export: "Consulta de Stock.xlsx" offered, the rows read back; print to PDF
