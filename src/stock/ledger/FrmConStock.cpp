@@ -365,7 +365,7 @@ void FrmConStock::cargarTodos(const QDate& desde, const QDate& hasta) {
                                    ingreso ? kg(rs->value(12)) : QString(), egreso ? kg(rs->value(12)) : QString(),
                                    Format(rs->value(14), kImporte)});
         linea->setTag(rs->value(15));
-        if (++n % 200 == 0) FrEspere->setValue(n);
+        if (++n % 1000 == 0) FrEspere->setValue(n);
     }
 }
 
@@ -477,7 +477,7 @@ void FrmConStock::cargarAlimento(const QDate& desde, const QDate& hasta, qint64 
             ui::ReportRecord* c = r->addChild(h);
             for (int i = 0; i <= Report->columnCount() - 4 && i < c->itemCount(); ++i) c->item(i)->setBackColor(gris);
         }
-        if (++n % 200 == 0) FrEspere->setValue(n);
+        if (++n % 1000 == 0) FrEspere->setValue(n);
     }
     auto pie = [&](int col, double v) {
         ui::ReportColumn* c = Report->columnByItemIndex(col);
