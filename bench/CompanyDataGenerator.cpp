@@ -301,6 +301,7 @@ void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, Company
 
 void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -644,6 +645,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillCloudExchange(conn, o, n);
     fillPlannedProgramme(conn, o, n);
     fillFeedingTimes(conn, o, n);
+    fillStockMovements(conn, o, n);
     return n;
 }
 
@@ -716,6 +718,58 @@ void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, Company
         }
     }
     descargas.flush();
+    tx.commit();
+}
+
+}  // namespace
+
+}  // namespace pellavo::bench
+
+namespace pellavo::bench {
+
+namespace {
+
+// Each week a recount in, a recount out (one number sequence) and a
+// production of concentrates and mixes, 10 lines each, besides the purchases.
+void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.weeklyStockMovements) return;
+    std::mt19937 rnd(o.seed + 19);
+    auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rnd); };
+    const QDate primero = o.lastDay.addYears(-o.years).addDays(1);
+    db::Transaction tx(conn);
+    const QString cabecera = QStringLiteral(
+        "insert into Movimientos_Stock (Descripcion, N_Operacion, Fecha, Ingreso, Egreso, Compra, Produccion, "
+        "Recuento, TotKg, TotPre) values (?, ?, ?, ?, ?, 0, ?, ?, '', '')");
+    Insercion lineas(conn,
+                     QStringLiteral("insert into detalle_Movimiento_Stock (id, Id_Alim, Cantidad, Precio_Uni, "
+                                    "Total, Nombre)"),
+                     6);
+    int recuento = 0, produccion = 0;
+    for (QDate d = primero; d <= o.lastDay; d = d.addDays(7)) {
+        struct Clase {
+            const char* desc;
+            int ingreso, egreso, produccion, recuento;
+        };
+        for (const Clase& c : {Clase{"Recuento", -1, 0, 0, -1}, Clase{"Merma", 0, -1, 0, -1},
+                               Clase{"Produccion", -1, 0, -1, 0}}) {
+            const int numero = c.produccion ? ++produccion : ++recuento;
+            conn.execute(cabecera, {QString::fromLatin1(c.desc), QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0')),
+                                    QDateTime(d.addDays(3), QTime(11, 0)), c.ingreso, c.egreso, c.produccion,
+                                    c.recuento});
+            const qint64 id = conn.lastInsertId();
+            ++n.vouchers;
+            for (int k = 0; k < 10; ++k) {
+                qint64 alim;
+                if (c.produccion && o.concentrates > 0 && k % 2 == 0) alim = 1001 + entre(0, o.concentrates - 1);
+                else if (c.produccion && o.mixes > 0) alim = 2001 + entre(0, o.mixes - 1);
+                else alim = 2 + entre(0, std::max(0, o.feeds - 1));
+                const double kg = entre(1, 300) * 10.0, precio = entre(50, 900) / 100.0;
+                lineas.add({id, alim, kg, precio, kg * precio, QStringLiteral("Alimento")});
+                ++n.voucherLines;
+            }
+        }
+    }
+    lineas.flush();
     tx.commit();
 }
 

@@ -85,6 +85,9 @@ struct CompanyDataOptions {
     // times a day at times spread over the day, unloaded from the day's
     // trip readings.
     int feedingHerds = 0;
+    // Stock movements besides the purchases (off by default): each week a
+    // recount in, a recount out and a production, 10 lines each.
+    bool weeklyStockMovements = false;
 };
 
 // What was generated.

@@ -36,6 +36,7 @@
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
+#include "shell/StockScreens.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -182,6 +183,7 @@ QWidget* startUp() {
     registerProgramDispatch();
     registerPrescriptionScreens();
     registerBonusScreen();
+    registerStockScreens();
     registerVoucherScreens();
     registerOutflowScreens();
     planning::installUpgradeHooks();

@@ -1,0 +1,171 @@
+// The stock screens on five years of a feedlot: the main window's stock
+// alarm pass (SQLite and MariaDB), the projection screen's opening and a
+// recompute, the per-feed ledger of a month and of five years and the
+// all-feeds listing of five years, each beside the bare SQL it needs.
+#include <benchmark/benchmark.h>
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+
+#include "BenchSupport.h"
+#include "CompanyDataGenerator.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "shell/CompanyCatalog.h"
+#include "stock/StockBalance.h"
+#include "stock/ledger/FrmConStock.h"
+#include "stock/projection/FrmProyStk.h"
+#include "stock/projection/StockAlarm.h"
+
+using namespace pellavo;
+
+namespace {
+
+bench::CompanyDataOptions opciones() {
+    bench::CompanyDataOptions o;
+    o.feeds = 50;
+    o.concentrates = 10;
+    o.componentsPerConcentrate = 8;
+    o.mixes = 4;
+    o.lotsPerFeed = 3;
+    o.prescriptionsPerDay = 1;
+    o.prescribedUnloadsPerTrip = 2;
+    o.snapshotHerds = 5;
+    o.weeklyStockMovements = true;
+    return o;
+}
+
+bench::CompanyDataFile& empresa() {
+    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
+    return *f;
+}
+
+const bench::MySqlCompany& empresaMySql() {
+    static const bench::MySqlCompany e = bench::makeMySqlCompany(false, [](db::Connection& c) {
+        shell::installCompanyCatalog();
+        schema::buildCompanySchema(c, schema::companyCatalog());
+        bench::fillCompanyData(c, opciones());
+    });
+    return e;
+}
+
+db::Connection* conexion(benchmark::State& state) {
+    db::Connection* c = state.range(0) == 0 ? empresa().conn.get() : empresaMySql().conn.get();
+    if (!c) state.SkipWithError("no MariaDB server (PELLAVO_TEST_MYSQL_*)");
+    return c;
+}
+
+// The bare statements of one projection: the newest prescription, its
+// consumption, the breakdown, the kinds and the grouped balance.
+void sqlProyeccion(db::Connection& c) {
+    const qint64 pres = c.scalar(QStringLiteral("select max(id) from prescripcion")).toLongLong();
+    bench::readAll(c, QStringLiteral("SELECT d.Alimento, Sum(d.kilos), d.id_alimento FROM prescripcion_detalle_alimentos "
+                                     "AS d, prescripcion_Viajes AS p WHERE d.id_viaje=p.id_viaje and d.id_prescripcion = "
+                                     "p.id_prescripcion and d.id_prescripcion = ? GROUP BY d.alimento, d.id_alimento"),
+                   {pres});
+    bench::readAll(c, QStringLiteral("select p.id_con, p.id_ali, a.nombre, p.prop from prescripcion_detalle_concentrado p, "
+                                     "prescripcion_alimentos a where p.id_prescripcion = a.id_prescripcion and p.id_ali = "
+                                     "a.id_alim and a.id_prescripcion = ?"),
+                   {pres});
+    bench::readAll(c, QStringLiteral("select id, alimento, concentrado, mezcla, ms from alimentos"));
+    bench::readAll(c, QStringLiteral("select d.Id_Alim, sum(d.Cantidad) from Movimientos_Stock m, "
+                                     "detalle_Movimiento_Stock d where m.id = d.id group by d.Id_Alim"));
+    bench::readAll(c, QStringLiteral("select id_alim, sum(Kg_Real) from lectura_carga group by id_alim"));
+    bench::readAll(c, QStringLiteral("select * from stock_compra order by id_alim, id"));
+}
+
+void BM_AlarmPass(benchmark::State& state) {
+    bench::ensureApp();
+    db::Connection* c = conexion(state);
+    if (!c) return;
+    G().Alarma_Stock_Real = false;
+    ui::ReportGrid grid;
+    bench::timeAgainstSql(
+        state, [&] { stock::projection::llenarGrillaAlarma(grid, stock::projection::calcularAlarma(*c)); },
+        [&] { sqlProyeccion(*c); });
+}
+BENCHMARK(BM_AlarmPass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProjectionOpens(benchmark::State& state) {
+    bench::ensureApp();
+    db::Connection* c = conexion(state);
+    if (!c) return;
+    G().Conexion_Principal = empresa().conn;
+    bench::timeAgainstSql(
+        state,
+        [&] {
+            stock::projection::FrmProyStk s;
+            s.Form_Load();
+        },
+        [&] { sqlProyeccion(*c); });
+    G().Conexion_Principal.reset();
+}
+BENCHMARK(BM_ProjectionOpens)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProjectionRecompute(benchmark::State& state) {
+    bench::ensureApp();
+    db::Connection* c = conexion(state);
+    if (!c) return;
+    G().Conexion_Principal = empresa().conn;
+    stock::projection::FrmProyStk s;
+    s.Form_Load();
+    bench::timeAgainstSql(state, [&] { s.ChInc_Click(); }, [&] { sqlProyeccion(*c); });
+    G().Conexion_Principal.reset();
+}
+BENCHMARK(BM_ProjectionRecompute)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Argument 1: days of the period (31 or five years); argument 2: 1 for the
+// per-feed ledger with consumption, 0 for the all-feeds listing.
+void BM_Ledger(benchmark::State& state) {
+    bench::ensureApp();
+    db::Connection* c = conexion(state);
+    if (!c) return;
+    G().Conexion_Principal = empresa().conn;
+    const QDate hasta = opciones().lastDay;
+    const QDate desde = hasta.addDays(-int(state.range(1)) + 1);
+    const bool porAlimento = state.range(2) == 1;
+    stock::ledger::FrmConStock s;
+    s.Form_Load();
+    s.DTdesde->setValue(desde);
+    s.DThasta->setValue(hasta);
+    s.ChAlim->setChecked(porAlimento);
+    s.ChAlim_Click();
+    s.ChConsu->setChecked(true);
+    s.CmbAlimentos->setCurrentIndex(s.CmbAlimentos->findData(qint64(2)));
+    const db::Params periodo{QDateTime(desde, QTime(0, 0)), QDateTime(hasta.addDays(1), QTime(0, 0))};
+    bench::timeAgainstSql(
+        state, [&] { s.Cargar(); },
+        [&] {
+            QString filtro = porAlimento ? QStringLiteral(" and d.id_alim = 2") : QString();
+            bench::readAll(*c,
+                           QStringLiteral("select m.id, m.compra, m.produccion, m.recuento, m.Fecha, m.N_operacion, "
+                                          "m.descripcion, m.ingreso, m.egreso, m.totkg, m.totpre, d.Nombre, d.cantidad, "
+                                          "d.precio_uni, d.total from movimientos_stock m, detalle_movimiento_stock d "
+                                          "where m.id = d.id and m.fecha >= ? and m.fecha < ?") +
+                               filtro,
+                           periodo);
+            if (porAlimento) {
+                bench::readAll(*c, QStringLiteral("select m.id, m.Fecha, d.descripcion, d.Kg_Real from Lectura_viajes m, "
+                                                  "lectura_carga d where m.id = d.id_viaje and m.fecha >= ? and "
+                                                  "m.fecha < ? and d.id_alim = 2"),
+                               periodo);
+                bench::readAll(*c, QStringLiteral("select sum(Kg_Real) from lectura_carga d, lectura_viajes p where "
+                                                  "p.id = d.id_viaje and d.id_alim = 2 and p.fecha < ?"),
+                               {periodo[0]});
+            }
+        });
+    state.counters["rows"] = s.Report->rowCount();
+    G().Conexion_Principal.reset();
+}
+BENCHMARK(BM_Ledger)
+    ->Args({0, 31, 1})
+    ->Args({0, 1827, 1})
+    ->Args({0, 1827, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
