@@ -39,6 +39,8 @@ class WaitFrame;
 
 namespace pellavo::audit {
 
+class MarcoFecha;
+
 // Column indexes of the three views.
 namespace colv {  // trips
 enum { IdViaje, Fecha, Escenario, Turno, Receta, KgPres, KgCarga, KgDescarga, Dif, DifPct, Gps, IdMod, Estado, Puntos };
@@ -176,6 +178,17 @@ public:
     void Report_KeyUp(int key);
     void Timer1_Timer();
 
+    // Trip housekeeping: duplicates, dates, deletes and the prescription
+    // re-link of the rows (menu "Herramientas" and "Eliminar Seleccion").
+    MarcoFecha* FrFecha = nullptr;  // "Modificar Fecha", over the grid
+    void mnubus_Click();
+    void elimDup_Click();
+    void modFec_Click();
+    void CmdAceptar_Click();
+    void cmdcancelar_Click();
+    void CmdEliminar_Click();
+    void mnupres_Click();
+
     // The filters of the current view as the panel sets them.
     AuditFilters filtros(AuditView v) const;
 
@@ -199,6 +212,8 @@ private:
     void gpsAction(const ui::ReportRecord* r, int cell);
     void stateAction(const ui::ReportRecord* r, int stateCell, int idCell, int kind);
     void addGroupTotal(const std::vector<ui::ReportRecord*>& rows);
+    void crearHerramientas();
+    void recargarTrasHerramienta();
 };
 
 // Opens a new audit screen modally over the owner for a range of days and
