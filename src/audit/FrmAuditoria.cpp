@@ -14,6 +14,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -1230,7 +1231,9 @@ void FrmAuditoria::mnubus_Click() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     marcarDuplicados(*Report);
     FrEspere->setValue(FrEspere->maximum());
-    Report->redraw();
+    // Only colours changed: the rows are painted again, the column widths
+    // stay as measured.
+    for (QAbstractItemView* v : Report->findChildren<QAbstractItemView*>()) v->viewport()->update();
 }
 
 void FrmAuditoria::elimDup_Click() {
