@@ -41,6 +41,20 @@ bench::CompanyDataFile& empresa() {
         std::printf("Empresa: %lld lecturas, %lld cargas, %lld descargas, %lld prescripciones, %lld viajes "
                     "prescriptos\n",
                     n.trips, n.loads, n.unloads, n.prescriptions, n.prescribedTrips);
+        db::Connection& c = *file->conn;
+        std::printf("Rodeos: %lld, descargas sin su rodeo o corral: %lld, estados: %lld, viajes con hora: %lld, "
+                    "operarios: %lld, historial: %lld\n",
+                    c.scalar(QStringLiteral("select count(*) from rodeos")).toLongLong(),
+                    c.scalar(QStringLiteral("select count(*) from lectura_descarga d where not exists (select 1 from "
+                                            "rodeos r where r.id = d.id_rodeo and r.corral = d.corral and r.id_cat = "
+                                            "d.categoria and r.actividad = d.actividad and r.descripcion = "
+                                            "d.descripcion)"))
+                        .toLongLong(),
+                    c.scalar(QStringLiteral("select count(distinct coalesce(estado, 'null')) from lectura_descarga"))
+                        .toLongLong(),
+                    c.scalar(QStringLiteral("select count(*) from lectura_viajes where length(fecha) > 10")).toLongLong(),
+                    c.scalar(QStringLiteral("select count(distinct operario) from lectura_carga")).toLongLong(),
+                    c.scalar(QStringLiteral("select count(*) from historial_modificaciones")).toLongLong());
         return file;
     }();
     return *f;
