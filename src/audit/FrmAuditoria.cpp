@@ -359,6 +359,7 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
             [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint pos) { Report_MouseDown(b, pos); });
     connect(Report, &ui::ReportGrid::beginEdit, this, [this](int row, int column) { Report_BeginEdit(row, column); });
     connect(Report, &ui::ReportGrid::keyUp, this, [this](int key, Qt::KeyboardModifiers) { Report_KeyUp(key); });
+    wireCorrections();
     TxtFil->installEventFilter(this);
     CmdVer->installEventFilter(this);
     crearHerramientas();
@@ -1301,6 +1302,172 @@ void FrmAuditoria::mnupres_Click() {
     if (!reasignarPrescripcion()(this, viajes, FrEspere)) return;
     CmdVer_Click();
     Columna_Agrupada = kSinAgrupar;
+}
+
+// ---- Corrections -------------------------------------------------------------
+
+namespace {
+
+// Cells a correction reads and writes, by view.
+struct CorrectionCells {
+    int idViaje, kgSug, kgReal, dif, difPct, idMod, estado, puntos, rigurosidad;  // rigurosidad -1: none
+};
+constexpr CorrectionCells kCeldasCarga{colc::IdViaje, colc::KgSug, colc::KgReal,     colc::Dif,        colc::DifPct,
+                                       colc::IdMod,   colc::Estado, colc::Puntos,    colc::Rigurosidad};
+constexpr CorrectionCells kCeldasDescarga{cold::IdViaje, cold::KgSug,  cold::KgReal, cold::Dif, cold::DifPct,
+                                          cold::IdMod,   cold::Estado, cold::Puntos, -1};
+
+const CorrectionCells& cellsOf(CorrectionKind k) { return k == CorrectionKind::KgCarga ? kCeldasCarga : kCeldasDescarga; }
+
+// A cell read as a number: its value, or its text as the grid shows it.
+double cellValue(const ui::ReportRecord* r, int index) {
+    const ui::ReportItem* it = r->itemOrNull(index);
+    if (!it) return 0;
+    const QVariant& v = it->value();
+    if (isNull(v)) return 0;
+    if (isNumberVariant(v)) return v.toDouble();
+    return readTypedNumber(v.toString(), TypedPoint::AsLocale).value_or(0.0);
+}
+
+// A reading line of a line view: not a "TOTAL GRUPAL" row, and with its id_mod.
+bool isReadingLine(const ui::ReportRecord* r, const CorrectionCells& c) {
+    if (!r || r->itemCount() <= c.estado) return false;
+    if (r->text(0) == kTotalGrupal || r->text(1) == kTotalGrupal) return false;
+    return cellValue(r, c.idMod) > 0;
+}
+
+}  // namespace
+
+void FrmAuditoria::wireCorrections() {
+    Report->setValueChangingHandler([this](ui::ReportValueChange& c) { report_ValueChanging(c); });
+    connect(Report, &ui::ReportGrid::valueChanged, this, [this](int row, int column) { Report_ValueChanged(row, column); });
+    connect(mnucomp, &QAction::triggered, this, [this] { mnucomp_Click(); });
+}
+
+// The derived cells of a line after its correction was saved: "Diferencia",
+// "Diferencia %", the state "modif" with its button and, when asked, the
+// score and grade. Heads change none of the kilogram cells.
+void FrmAuditoria::showCorrection(ui::ReportRecord* r, CorrectionKind kind, double nuevo, bool rescore) {
+    const CorrectionCells& c = cellsOf(kind);
+    if (kind != CorrectionKind::Cabezas) {
+        const double sug = cellValue(r, c.kgSug);
+        const double dif = wholeDifference(nuevo, sug);
+        r->item(c.dif)->setValue(dif);
+        r->item(c.dif)->clearCaption();
+        const double pct = sug > 0 ? dif / sug * 100.0 : 0.0;
+        r->item(c.difPct)->setValue(pct);
+        r->item(c.difPct)->setCaption(dosDecimales(pct));
+        if (rescore) {
+            const bool strict = kind == CorrectionKind::KgCarga;
+            const double p =
+                calcularPuntaje(nuevo, sug, strict, strict ? cellValue(r, c.rigurosidad) : 0.0).puntaje;
+            r->item(c.puntos)->setValue(p);
+            r->item(c.puntos)->setCaption(unDecimal(p));
+            setGradeIcon(r->item(c.idViaje), gradeScore(p, GradeLimits::fromGlobals()));
+        }
+    }
+    ui::ReportItem* e = r->item(c.estado);
+    e->setValue(kEstadoModif);
+    e->clearCaption();
+    e->clearButtons();
+    e->addButton(stateIcon(kEstadoModif, kind == CorrectionKind::KgCarga ? LineKind::Carga : LineKind::Descarga), 22);
+}
+
+void FrmAuditoria::report_ValueChanging(ui::ReportValueChange& change) {
+    const AuditView v = vista();
+    if (v == AuditView::Viajes || !change.record) return;
+    const QString entry = normalizeCorrectionEntry(change.newValue.toString());
+    if (entry != change.newValue.toString()) change.newValue = entry;
+    CorrectionKind kind;
+    if (v == AuditView::Cargas && change.column == colc::KgReal)
+        kind = CorrectionKind::KgCarga;
+    else if (v == AuditView::Descargas && change.column == cold::KgReal)
+        kind = CorrectionKind::KgDescarga;
+    else if (v == AuditView::Descargas && change.column == cold::Cabezas)
+        kind = CorrectionKind::Cabezas;
+    else
+        return;
+    ui::ReportRecord* r = change.record;
+    const CorrectionCells& c = cellsOf(kind);
+    if (!isReadingLine(r, c)) {
+        change.cancel = true;
+        return;
+    }
+    QString refused;
+    const std::optional<double> nuevo = readCorrectionEntry(entry, kind, &refused);
+    if (!nuevo) {
+        ui::MsgBox(refused, ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
+        change.cancel = true;
+        return;
+    }
+    Correction corr;
+    corr.kind = kind;
+    corr.idMod = static_cast<qint64>(cellValue(r, c.idMod));
+    corr.anterior = cellValue(r, kind == CorrectionKind::Cabezas ? cold::Cabezas : c.kgReal);
+    corr.nuevo = *nuevo;
+    try {
+        saveCorrection(conexion(), corr, G().Nombre_Usuario, QDateTime::currentDateTime());
+    } catch (const VbError& e) {
+        ui::showError(errorInProcedure(e, QStringLiteral("report_ValueChanging"), kScreen, InProcedureTitle::Program),
+                      this);
+        change.cancel = true;
+        return;
+    }
+    // Saved: the grid follows. The grid stores the value itself once this
+    // returns; Report_ValueChanged gives it its shown text.
+    change.newValue = *nuevo;
+    showCorrection(r, kind, *nuevo, true);
+    // The rows stay as built (no repopulate): the selection and the editor
+    // that Enter moves down keep their places.
+    Report->redraw();
+}
+
+void FrmAuditoria::Report_ValueChanged(int row, int column) {
+    const AuditView v = vista();
+    const bool corrected = (v == AuditView::Cargas && column == colc::KgReal) ||
+                           (v == AuditView::Descargas && (column == cold::KgReal || column == cold::Cabezas));
+    if (!corrected) return;
+    ui::ReportItem* it = Report->itemAt(row, column);
+    if (it && isNumberVariant(it->value())) it->setCaption(entero(it->value().toDouble()));
+}
+
+void FrmAuditoria::mnucomp_Click() {
+    const AuditView v = vista();
+    if (v == AuditView::Viajes) {
+        Report->populate();
+        return;
+    }
+    const CorrectionKind kind = v == AuditView::Cargas ? CorrectionKind::KgCarga : CorrectionKind::KgDescarga;
+    const CorrectionCells& c = cellsOf(kind);
+    // The selected reading lines, in grid order; group rows and group totals
+    // carry no reading.
+    std::vector<qint64> ids;
+    QHash<qint64, ui::ReportRecord*> byId;
+    for (const int i : Report->selectedRows()) {
+        const ui::ReportRow row = Report->row(i);
+        ui::ReportRecord* r = row.isGroupRow() ? nullptr : row.record();
+        if (!isReadingLine(r, c)) continue;
+        const qint64 id = static_cast<qint64>(cellValue(r, c.idMod));
+        if (byId.contains(id)) continue;
+        byId.insert(id, r);
+        ids.push_back(id);
+    }
+    if (!ids.empty()) {
+        try {
+            const std::vector<CompletedLine> done =
+                completeWithSuggested(conexion(), kind, ids, G().Nombre_Usuario, QDateTime::currentDateTime());
+            for (const CompletedLine& l : done) {
+                ui::ReportRecord* r = byId.value(l.idMod);
+                ui::ReportItem* real = r->item(c.kgReal);
+                real->setValue(l.nuevo);
+                real->setCaption(entero(l.nuevo));
+                showCorrection(r, kind, l.nuevo, true);
+            }
+        } catch (const VbError& e) {
+            ui::showError(errorEnFormulario(e, QStringLiteral("mnucomp_Click"), kScreen), this);
+        }
+    }
+    Report->populate();
 }
 
 // ---- Entry -------------------------------------------------------------------

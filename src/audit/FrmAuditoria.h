@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "audit/AuditCorrections.h"
 #include "audit/AuditData.h"
 
 class QCheckBox;
@@ -34,6 +35,7 @@ namespace pellavo::ui {
 class DatePicker;
 class ReportGrid;
 class ReportRecord;
+struct ReportValueChange;
 class WaitFrame;
 }  // namespace pellavo::ui
 
@@ -192,6 +194,13 @@ public:
     // The filters of the current view as the panel sets them.
     AuditFilters filtros(AuditView v) const;
 
+    // Corrections: an edit of "Kg Reales" (loads, unloads) or "Cabezas"
+    // (unloads), saved before the grid takes it; the caption of the edited
+    // cell once it has; and "Completar Realidad con Sugeridos".
+    void report_ValueChanging(ui::ReportValueChange& change);
+    void Report_ValueChanged(int row, int column);
+    void mnucomp_Click();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -214,6 +223,8 @@ private:
     void addGroupTotal(const std::vector<ui::ReportRecord*>& rows);
     void crearHerramientas();
     void recargarTrasHerramienta();
+    void wireCorrections();
+    void showCorrection(ui::ReportRecord* r, CorrectionKind kind, double nuevo, bool rescore);
 };
 
 // Opens a new audit screen modally over the owner for a range of days and
