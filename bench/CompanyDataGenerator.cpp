@@ -302,6 +302,7 @@ void fillHerdRegister(db::Connection& conn, const CompanyDataOptions& o, Company
 void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -646,6 +647,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillPlannedProgramme(conn, o, n);
     fillFeedingTimes(conn, o, n);
     fillStockMovements(conn, o, n);
+    fillAuditReadings(conn, o, n);
     return n;
 }
 
@@ -770,6 +772,39 @@ void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, Compa
         }
     }
     lineas.flush();
+    tx.commit();
+}
+
+// The readings as the audit meets them: trip days without a time, unloads
+// naming their herd with its category, activity and pen, and every state
+// code among the load and unload lines.
+void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.auditReadings) return;
+    db::Transaction tx(conn);
+    if (conn.engine() == db::Engine::Sqlite)
+        conn.execute(QStringLiteral("update lectura_viajes set fecha = substr(fecha, 1, 10) where length(fecha) > 10"));
+    else
+        conn.execute(QStringLiteral("update lectura_viajes set fecha = date(fecha)"));
+    struct Rodeo {
+        qint64 id;
+        QVariant nombre, categoria, actividad, corral;
+    };
+    std::vector<Rodeo> rodeos;
+    auto rs = conn.open(QStringLiteral("select id, descripcion, id_cat, actividad, corral from rodeos"));
+    for (; !rs->eof(); rs->moveNext()) {
+        bool ok = false;
+        const qint64 id = rs->value(0).toString().toLongLong(&ok);
+        if (ok) rodeos.push_back({id, rs->value(1), rs->value(2), rs->value(3), rs->value(4)});
+    }
+    for (const Rodeo& r : rodeos)
+        n.auditUnloads += conn.execute(QStringLiteral("update lectura_descarga set Descripcion = ?, Categoria = ?, "
+                                                      "Actividad = ?, Corral = ? where id_rodeo = ?"),
+                                       {r.nombre, r.categoria, r.actividad, r.corral, r.id});
+    const QString estados = QStringLiteral(
+        "set estado = case (id_mod % 12) when 1 then 'S' when 2 then 'I' when 3 then 'X' when 4 then 'E' "
+        "when 5 then 'L' when 6 then '' when 7 then 'modif' else 'M' end");
+    conn.execute(QStringLiteral("update lectura_carga ") + estados);
+    conn.execute(QStringLiteral("update lectura_descarga ") + estados);
     tx.commit();
 }
 

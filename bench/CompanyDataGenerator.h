@@ -88,6 +88,12 @@ struct CompanyDataOptions {
     // Stock movements besides the purchases (off by default): each week a
     // recount in, a recount out and a production, 10 lines each.
     bool weeklyStockMovements = false;
+    // The trip audit's readings (off by default): trip days as the download
+    // store writes them (date only); every unload names its herd (id and
+    // name) with the herd's own category, activity and pen; the lines'
+    // states run through every code ("M", "S", "I", "X", "E", "L", empty,
+    // "modif"), most of them "M".
+    bool auditReadings = false;
 };
 
 // What was generated.
@@ -104,6 +110,7 @@ struct CompanyDataCounts {
     qint64 milkings = 0, milkingLines = 0;
     qint64 mixers = 0;
     qint64 leftoverFeeds = 0, plannedLeftovers = 0, plannedOperators = 0;
+    qint64 auditUnloads = 0;  // unloads pointed at their herd's register row
 };
 
 // Fills a company database that already has its tables (any engine), in

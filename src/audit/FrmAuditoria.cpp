@@ -1,17 +1,21 @@
 #include "audit/FrmAuditoria.h"
 #include "audit/AuditChart.h"
 
+#include "audit/AuditHousekeeping.h"
+
 #include <algorithm>
 #include <QtCore/QDateTime>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSignalBlocker>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -381,6 +385,7 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
     TxtFil->installEventFilter(this);
     CmdVer->installEventFilter(this);
     setupChartAndOutput();
+    crearHerramientas();
 
     Form_Load();
 }
@@ -1277,6 +1282,107 @@ void FrmAuditoria::CmdExportar_Click() { m_salida->exportar(*Report); }
 
 void FrmAuditoria::CmdImprimir_Click() {
     m_salida->imprimir(*Report, QStringLiteral("Auditoria"), Tabb->currentIndex() == 0 ? nullptr : Chart);
+}
+
+// ---- Trip housekeeping --------------------------------------------------------
+
+void FrmAuditoria::crearHerramientas() {
+    FrFecha = new MarcoFecha(this);
+    FrFecha->hide();
+    connect(mnubus, &QAction::triggered, this, [this] { mnubus_Click(); });
+    connect(elimDup, &QAction::triggered, this, [this] { elimDup_Click(); });
+    connect(modFec, &QAction::triggered, this, [this] { modFec_Click(); });
+    connect(mnupres, &QAction::triggered, this, [this] { mnupres_Click(); });
+    connect(CmdEliminar, &QPushButton::clicked, this, [this] { CmdEliminar_Click(); });
+    connect(FrFecha->CmdAceptar, &QPushButton::clicked, this, [this] { CmdAceptar_Click(); });
+    connect(FrFecha->cmdcancelar, &QPushButton::clicked, this, [this] { cmdcancelar_Click(); });
+}
+
+// After a write the chosen view shows what is stored, not grouped.
+void FrmAuditoria::recargarTrasHerramienta() {
+    runView();
+    Columna_Agrupada = kSinAgrupar;
+}
+
+void FrmAuditoria::mnubus_Click() {
+    FrEspere->setCaption(QStringLiteral("Buscando Duplicados"));
+    FrEspere->setMaximum(std::max(1, Report->recordCount() - 1));
+    FrEspere->setValue(0);
+    FrEspere->showInFront();
+    const auto hide = qScopeGuard([this] { FrEspere->hide(); });
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    marcarDuplicados(*Report);
+    FrEspere->setValue(FrEspere->maximum());
+    // Only colours changed: the rows are painted again, the column widths
+    // stay as measured.
+    for (QAbstractItemView* v : Report->findChildren<QAbstractItemView*>()) v->viewport()->update();
+}
+
+void FrmAuditoria::elimDup_Click() {
+    if (ui::MsgBox(QStringLiteral("Este proceso eliminará los registros en color rojo(duplicados) ¿Esta Seguro? "),
+                   ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Eliminar"), this) != ui::Answer::Yes)
+        return;
+    QList<int> marcadas;
+    for (int i = 0; i < Report->rowCount(); ++i) {
+        const ui::ReportRow row = Report->row(i);
+        if (!row.isGroupRow() && marcadoDuplicado(row.record())) marcadas << i;
+    }
+    try {
+        eliminarRegistros(conexion(), borradoDeFilas(*Report, vista(), marcadas));
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("elimDup_Click"), kScreen), this);
+        return;
+    }
+    recargarTrasHerramienta();
+}
+
+void FrmAuditoria::modFec_Click() {
+    const QPoint centro = Tabb->geometry().center();
+    FrFecha->move(std::max(0, centro.x() - FrFecha->width() / 2), std::max(0, centro.y() - FrFecha->height() / 2));
+    FrFecha->show();
+    FrFecha->raise();
+}
+
+void FrmAuditoria::CmdAceptar_Click() {
+    const QList<qint32> viajes = viajesDeFilas(*Report, vista(), Report->selectedRows());
+    if (viajes.isEmpty()) {
+        ui::MsgBox(QStringLiteral("No hay viajes seleccionados. Seleccione los viajes cuya fecha desea modificar"),
+                   ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
+        return;
+    }
+    try {
+        cambiarFechaViajes(conexion(), viajes, FrFecha->DtFec->value());
+    } catch (const VbError& e) {
+        ui::showError(errorInProcedure(e, QStringLiteral("CmdAceptar_Click"), kScreen, InProcedureTitle::Program), this);
+        return;
+    }
+    recargarTrasHerramienta();
+    FrFecha->hide();
+    ui::MsgBox(QStringLiteral("Las fechas de los viajes seleccionados se modificaron correctamente"), ui::Buttons::Ok,
+               ui::Icon::Information, kProgramTitle, this);
+}
+
+void FrmAuditoria::cmdcancelar_Click() { FrFecha->hide(); }
+
+void FrmAuditoria::CmdEliminar_Click() {
+    if (ui::MsgBox(QStringLiteral("Desea eliminar los registros Seleccionados "), ui::Buttons::YesNo, ui::Icon::Question,
+                   QStringLiteral("Eliminar"), this) != ui::Answer::Yes)
+        return;
+    try {
+        eliminarRegistros(conexion(), borradoDeFilas(*Report, vista(), Report->selectedRows()));
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdEliminar_Click"), kScreen), this);
+        return;
+    }
+    recargarTrasHerramienta();
+}
+
+void FrmAuditoria::mnupres_Click() {
+    const QList<qint32> viajes = viajesDeFilas(*Report, vista(), Report->selectedRows());
+    if (viajes.isEmpty() || !reasignarPrescripcion()) return;
+    if (!reasignarPrescripcion()(this, viajes, FrEspere)) return;
+    CmdVer_Click();
+    Columna_Agrupada = kSinAgrupar;
 }
 
 // ---- Corrections -------------------------------------------------------------

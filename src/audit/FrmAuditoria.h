@@ -47,6 +47,8 @@ class WaitFrame;
 
 namespace pellavo::audit {
 
+class MarcoFecha;
+
 // Column indexes of the three views.
 namespace colv {  // trips
 enum { IdViaje, Fecha, Escenario, Turno, Receta, KgPres, KgCarga, KgDescarga, Dif, DifPct, Gps, IdMod, Estado, Puntos };
@@ -184,6 +186,17 @@ public:
     void Report_KeyUp(int key);
     void Timer1_Timer();
 
+    // Trip housekeeping: duplicates, dates, deletes and the prescription
+    // re-link of the rows (menu "Herramientas" and "Eliminar Seleccion").
+    MarcoFecha* FrFecha = nullptr;  // "Modificar Fecha", over the grid
+    void mnubus_Click();
+    void elimDup_Click();
+    void modFec_Click();
+    void CmdAceptar_Click();
+    void cmdcancelar_Click();
+    void CmdEliminar_Click();
+    void mnupres_Click();
+
     // The filters of the current view as the panel sets them.
     AuditFilters filtros(AuditView v) const;
 
@@ -225,6 +238,8 @@ private:
 
     std::unique_ptr<printing::AnalysisOutput> m_salida;
 
+    void crearHerramientas();
+    void recargarTrasHerramienta();
     void wireCorrections();
     void showCorrection(ui::ReportRecord* r, CorrectionKind kind, double nuevo, bool rescore);
 };

@@ -2,7 +2,9 @@
 
 #include <QtCore/QPointer>
 
+#include "audit/AuditHousekeeping.h"
 #include "audit/FrmAuditoria.h"
+#include "prescriptions/Relink.h"
 #include "shell/Dispatch.h"
 
 namespace pellavo::shell {
@@ -29,6 +31,11 @@ void registerAuditScreens() {
         if (screen) screen->deleteLater();
     };
     registerScreen(QStringLiteral("consprop"), r);
+    // "Ver / Modificar Prescripcion" of the audit: the prescription viewer
+    // and the re-link of the selected trips.
+    audit::reasignarPrescripcion() = [](QWidget* owner, const QList<qint32>& viajes, ui::WaitFrame* espera) {
+        return prescriptions::verModificarPrescripcion(owner, viajes, espera);
+    };
 }
 
 }  // namespace pellavo::shell
