@@ -2,11 +2,8 @@
 
 #include "prescriptions/FrmGrafHor.h"
 #include "prescriptions/FrmPrescripciones.h"
-<<<<<<< HEAD
 #include "prescriptions/FrmViaFalt.h"
-=======
 #include "prescriptions/Frminfter.h"
->>>>>>> issue18/comp
 #include "shell/Dispatch.h"
 
 namespace pellavo::shell {
@@ -18,11 +15,10 @@ void registerPrescriptionScreens() {
     r.shared = true;
     registerScreen(QStringLiteral("prescripciones"), r);
 
-<<<<<<< HEAD
     // Missing trips: a new window each time.
     registerScreen(QStringLiteral("vifal"),
                    [](QWidget* owner) -> QWidget* { return new prescriptions::FrmViaFalt(owner); });
-=======
+
     // The recipe comparison: one shared window, back to its defaults at
     // every opening.
     ScreenRegistration comp;
@@ -34,7 +30,6 @@ void registerPrescriptionScreens() {
     // The feeding times: a new window at every opening.
     registerScreen(QStringLiteral("grafhor"),
                    [](QWidget* owner) -> QWidget* { return new prescriptions::FrmGrafHor(owner); });
->>>>>>> issue18/comp
 }
 
 }  // namespace pellavo::shell
