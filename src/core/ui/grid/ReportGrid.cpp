@@ -5,10 +5,12 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 
 #include "core/ui/grid/GridInternals.h"
@@ -661,30 +663,31 @@ void ReportGrid::measureContent() {
     // ligatures only narrow a text, so the column never cuts it). Other
     // texts are shaped whole, each once.
     struct Advances {
-        const QFontMetrics* fm = nullptr;
-        std::array<int, 256> latin;
+        QFontMetricsF fm;
+        const QFontMetrics* whole = nullptr;
+        std::array<qreal, 256> latin;
         QHash<QString, int> shaped;
-        explicit Advances(const QFontMetrics& m) : fm(&m) { latin.fill(-1); }
+        Advances(const QFont& f, const QFontMetrics& m) : fm(f), whole(&m) { latin.fill(-1); }
         int operator()(const QString& text) {
-            int sum = 0;
+            qreal sum = 0;
             for (const QChar ch : text) {
                 const char16_t u = ch.unicode();
-                if (u >= 256) return whole(text);
-                int& a = latin[u];
-                if (a < 0) a = fm->horizontalAdvance(ch);
+                if (u >= 256) return shapedWidth(text);
+                qreal& a = latin[u];
+                if (a < 0) a = fm.horizontalAdvance(ch);
                 sum += a;
             }
-            return sum;
+            return int(std::ceil(sum));
         }
-        int whole(const QString& text) {
+        int shapedWidth(const QString& text) {
             const auto found = shaped.constFind(text);
             if (found != shaped.constEnd()) return *found;
-            const int w = fm->horizontalAdvance(text);
+            const int w = whole->horizontalAdvance(text);
             shaped.insert(text, w);
             return w;
         }
     };
-    Advances advances[2] = {Advances(fm), Advances(bfm)};
+    Advances advances[2] = {Advances(font, fm), Advances(boldFont, bfm)};
     const auto advance = [&](const QString& text, bool bold) { return advances[bold ? 1 : 0](text); };
     std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
         for (const auto& c : m_columns) {
