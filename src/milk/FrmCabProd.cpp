@@ -432,11 +432,15 @@ void FrmCabProd::mnusincN_Click() {
 }
 
 void FrmCabProd::CmdImprimir_Click() {
+    prepararImpresionListado();
+    Report->printPreview(this);
+}
+
+void FrmCabProd::prepararImpresionListado() {
     const QDateTime ahora = QDateTime::currentDateTime();
     ui::prepararImpresion(*Report, QStringLiteral("Listado de Ordeñes Realizados ") +
                                        QLocale().toString(ahora.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                                        QLocale().toString(ahora.time(), QLocale::ShortFormat));
-    Report->printPreview(this);
 }
 
 // ---- entry

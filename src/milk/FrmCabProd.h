@@ -48,6 +48,8 @@ public:
     void cmdborrar_Click();
     void CmbActividad_Click();
     void CmdImprimir_Click();
+    // The list's page header and footers, before its print preview.
+    void prepararImpresionListado();
     void mnusincN_Click();
 
     // The entry grid shows the open milking's lines of the chosen activity

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -271,6 +273,15 @@ TEST_P(MilkScreen, ListAndEntryFitAt1024x768) {
     EXPECT_EQ(test::cutCells(*s->ReportR), QStringList());
     test::saveShot(s.get(), QStringLiteral("FrmCabProd-entry"));
     s->close();
+
+    // Printed: the title with date and time, the program and company footers.
+    s->prepararImpresionListado();
+    EXPECT_TRUE(s->Report->printHeader().startsWith("Listado de Ordeñes Realizados "));
+    EXPECT_TRUE(s->Report->printFooterLeft().startsWith("Velnor"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("ordenes.pdf");
+    ASSERT_TRUE(s->Report->printToPdf(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
 PELLAVO_BOTH_ENGINES(MilkScreen);

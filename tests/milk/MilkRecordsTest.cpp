@@ -3,6 +3,7 @@
 #include "MilkDb.h"
 #include "core/schema/Upgrade.h"
 #include "core/vb/VbError.h"
+#include "milk/MilkList.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -193,3 +194,43 @@ TEST(MilkFigures, TypedValuesAveragesAndTotals) {
     EXPECT_EQ(typedFigure("1,500"), "1,500");
     G().Separador_Decimal = QStringLiteral(",");
 }
+
+namespace {
+class MilkListing : public test::MilkDbTest {};
+}  // namespace
+
+// The footer's heads divide the head-days by the picker's days, or with "Por
+// Fechas" unticked by the days from the first to the last listed date; herd
+// ids match as numbers on both engines; half a head or less shows 0 and 0.0.
+TEST_P(MilkListing, FooterDaysAndHerdMatching) {
+    activity(1, "Tambo");
+    herd("7", "Vacas 1", true, 1);
+    herd("8", "Vacas 2", true, 1);
+    const QDate d(2024, 3, 1);
+    stored(d, "Mañana", 0, "AGREGAR", QVariant(), {{"07", 10, 100}});
+    stored(d.addDays(4), "Mañana", 0, "AGREGAR", QVariant(), {{"7", 20, 300}, {"8", 0, 5}});
+    stored(d.addDays(4), "Tarde", 0, "AGREGAR", QVariant(), {{"8", 1, 5}});
+
+    ListFilters f;
+    f.from = d;
+    f.to = d.addDays(9);
+    MilkingList l;
+    ASSERT_TRUE(loadMilkingList(conn(), f, l));
+    ASSERT_EQ(l.days.size(), 2u);
+    EXPECT_EQ(l.days[0].herds.at(0).litres, 100);  // "07" is herd 7
+    EXPECT_EQ(l.days[1].herds.at(1).heads, 0);      // 0.5 goes to 0
+    EXPECT_EQ(l.days[1].herds.at(1).average, "0,0");
+    EXPECT_EQ(l.days[1].herds.at(1).milkings.size(), 2u);
+    EXPECT_EQ(l.totalHeads, "3");  // 30.5 head-days over 10 days
+    EXPECT_EQ(l.totalLitres, "410");
+    f.byDate = false;
+    ASSERT_TRUE(loadMilkingList(conn(), f, l));
+    EXPECT_EQ(l.totalHeads, "6");  // over the 5 days listed
+    f.byDate = true;
+    f.to = d.addDays(-1);
+    QString refusal;
+    EXPECT_FALSE(loadMilkingList(conn(), f, l, &refusal));
+    EXPECT_EQ(refusal, kBadRange);
+}
+
+PELLAVO_BOTH_ENGINES(MilkListing);
