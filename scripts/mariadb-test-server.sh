@@ -4,7 +4,7 @@
 # stopped on exit.
 mariadb_dir="${PELLAVO_MARIADB_DIR:-$PWD/build/mariadb}"
 rm -rf "$mariadb_dir"
-mkdir -p "$mariadb_dir/data"
+mkdir -p "$mariadb_dir/data" "$mariadb_dir/tmp"
 
 port=""
 for _ in $(seq 1 50); do
@@ -16,6 +16,8 @@ done
 cat > "$mariadb_dir/my.cnf" <<CNF
 [mariadbd]
 datadir=$mariadb_dir/data
+# Its own temporary files: several servers may run side by side.
+tmpdir=$mariadb_dir/tmp
 socket=$mariadb_dir/mariadb.sock
 pid-file=$mariadb_dir/mariadb.pid
 port=$port
