@@ -26,6 +26,7 @@
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
+#include "shell/MilkScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
@@ -186,6 +187,7 @@ QWidget* startUp() {
     registerStockScreens();
     registerVoucherScreens();
     registerOutflowScreens();
+    registerMilkScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

@@ -1,0 +1,676 @@
+#include "milk/FrmCabProd.h"
+
+#include <QtCore/QDateTime>
+#include <functional>
+#include <QtCore/QLocale>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/ui/DraggableFrame.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/CompanyPrint.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/ErrorMessages.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+#include "exchange/MilkSync.h"
+
+namespace pellavo::milk {
+
+namespace {
+
+const QString kPantalla = QStringLiteral("FrmCabProd");
+
+// Pictures of the grids.
+constexpr int kIconoEnviado = 1;
+constexpr int kIconoPendiente = 4;
+constexpr int kIconoQuitar = 10;
+
+// Entry grid items.
+enum { RId, RRodeo, RCabezas, RLitros, RPromedio, RActividad, REliminar };
+// List grid items.
+enum { LId, LFecha, LNombre, LCabezas, LLitros, LPromedio, LOperario, LUpdate };
+
+db::Connection& conexion() {
+    const auto& conn = G().Conexion_Principal;
+    if (!conn) raise(err::ObjectNotSet);
+    return *conn;
+}
+
+QPushButton* boton(const QString& texto, const QString& nombre, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    b->setAutoDefault(false);
+    return b;
+}
+
+template <class W>
+W* nombrado(W* w, const char* nombre) {
+    w->setObjectName(QString::fromLatin1(nombre));
+    return w;
+}
+
+double ordenRodeo(const QString& id) {
+    bool ok = false;
+    const double n = id.trimmed().toDouble(&ok);
+    return ok ? n : 0;
+}
+
+void fondo(ui::ReportRecord* r, const QColor& color) {
+    for (int i = 0; i < r->itemCount(); ++i) r->item(i)->setBackColor(color);
+}
+
+}  // namespace
+
+FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
+    setObjectName(kPantalla);
+    setWindowTitle(QStringLiteral("Cabezas y Produccion"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(1000, 700);
+
+    QHash<int, QIcon> iconos;
+    iconos.insert(kIconoEnviado, style()->standardIcon(QStyle::SP_DialogApplyButton));
+    iconos.insert(kIconoPendiente, style()->standardIcon(QStyle::SP_BrowserReload));
+    iconos.insert(kIconoQuitar, style()->standardIcon(QStyle::SP_DialogDiscardButton));
+
+    auto* raiz = new QVBoxLayout(this);
+    auto* medio = new QHBoxLayout;
+
+    // Filters.
+    FrFiltro = nombrado(new QGroupBox(QStringLiteral("Filtros"), this), "FrFiltro");
+    auto* fl = new QGridLayout(FrFiltro);
+    ChFec = nombrado(new QCheckBox(QStringLiteral("Por Fechas"), FrFiltro), "ChFec");
+    ChFec->setChecked(true);
+    DTdesde = nombrado(new ui::DatePicker(FrFiltro), "DTdesde");
+    DThasta = nombrado(new ui::DatePicker(FrFiltro), "DThasta");
+    fl->addWidget(ChFec, 0, 0, 1, 2);
+    fl->addWidget(new QLabel(QStringLiteral("Desde:"), FrFiltro), 1, 0);
+    fl->addWidget(DTdesde, 1, 1);
+    fl->addWidget(new QLabel(QStringLiteral("Hasta:"), FrFiltro), 2, 0);
+    fl->addWidget(DThasta, 2, 1);
+    ChUsuario = nombrado(new QCheckBox(QStringLiteral("Por Usuario"), FrFiltro), "ChUsuario");
+    CmbUsuario = nombrado(new QComboBox(FrFiltro), "CmbUsuario");
+    ChTurno = nombrado(new QCheckBox(QStringLiteral("Por Turno"), FrFiltro), "ChTurno");
+    CmbTurno = nombrado(new QComboBox(FrFiltro), "CmbTurno");
+    ChAct = nombrado(new QCheckBox(QStringLiteral("Por Actividad"), FrFiltro), "ChAct");
+    CmbAct = nombrado(new QComboBox(FrFiltro), "CmbAct");
+    int fila = 3;
+    for (auto [ch, cmb] : {std::pair{ChUsuario, CmbUsuario}, std::pair{ChTurno, CmbTurno}, std::pair{ChAct, CmbAct}}) {
+        cmb->setEnabled(false);
+        fl->addWidget(ch, fila++, 0, 1, 2);
+        fl->addWidget(cmb, fila++, 0, 1, 2);
+        connect(ch, &QCheckBox::toggled, cmb, &QWidget::setEnabled);
+        connect(cmb, qOverload<int>(&QComboBox::activated), this, [this](int) { Cargar_Ordene(); });
+    }
+    Chprod = nombrado(new QCheckBox(QStringLiteral("Ver solo rodeos productivos"), FrFiltro), "Chprod");
+    Chprod->setChecked(true);
+    ChExp = nombrado(new QCheckBox(QStringLiteral("Expandir Resultados"), FrFiltro), "ChExp");
+    fl->addWidget(Chprod, fila++, 0, 1, 2);
+    fl->addWidget(ChExp, fila++, 0, 1, 2);
+    CmdVer = boton(QStringLiteral("Cargar"), QStringLiteral("CmdVer"), FrFiltro);
+    CmdSincro = boton(QStringLiteral("Sincronizar"), QStringLiteral("CmdSincro"), FrFiltro);
+    CmdImportar = boton(QStringLiteral("Importar"), QStringLiteral("CmdImportar"), FrFiltro);
+    fl->addWidget(CmdVer, fila++, 0, 1, 2);
+    fl->addWidget(CmdSincro, fila++, 0, 1, 2);
+    fl->addWidget(CmdImportar, fila++, 0, 1, 2);
+    fl->setRowStretch(fila, 1);
+    mnu = new QMenu(this);
+    mnusincN = mnu->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Sincronizar en la Nube"));
+    mnudelP = mnu->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Leer Archivo Externo"));
+    medio->addWidget(FrFiltro, 0);
+
+    // List and chart.
+    FrPre = nombrado(new QGroupBox(QStringLiteral("Listado de Ordeñes Realizados"), this), "FrPre");
+    auto* pl = new QVBoxLayout(FrPre);
+    Tabb = nombrado(new QTabWidget(FrPre), "Tabb");
+    Report = nombrado(new ui::ReportGrid, "Report");
+    Report->setIcons(iconos);
+    Report->setAllowEdit(false);
+    Report->setAllowUserGrouping(false);
+    Report->setHeaderMenuEnabled(false);
+    Report->setMultipleSelection(true);
+    Report->setShowFooter(true);
+    Chart = nombrado(new QWidget, "Chart");
+    Tabb->addTab(Report, QStringLiteral("Datos"));
+    Tabb->addTab(Chart, QStringLiteral("Grafico"));
+    pl->addWidget(Tabb);
+    medio->addWidget(FrPre, 1);
+    raiz->addLayout(medio, 1);
+
+    // Buttons.
+    auto* pie = new QHBoxLayout;
+    FrBotones = nombrado(new QGroupBox(this), "FrBotones");
+    auto* bl = new QHBoxLayout(FrBotones);
+    cmdagregar = boton(QStringLiteral("Agregar"), QStringLiteral("cmdagregar"), FrBotones);
+    cmdborrar = boton(QStringLiteral("Eliminar"), QStringLiteral("cmdborrar"), FrBotones);
+    CmdModificar = boton(QStringLiteral("Modificar"), QStringLiteral("CmdModificar"), FrBotones);
+    bl->addWidget(cmdagregar);
+    bl->addWidget(cmdborrar);
+    bl->addWidget(CmdModificar);
+    pie->addWidget(FrBotones);
+    pie->addStretch();
+    CmdImprimir = boton(QStringLiteral("Imprimir"), QStringLiteral("CmdImprimir"), this);
+    cmdsalir = boton(QStringLiteral("Salir"), QStringLiteral("cmdsalir"), this);
+    pie->addWidget(CmdImprimir);
+    pie->addWidget(cmdsalir);
+    raiz->addLayout(pie);
+
+    // Entry frame, over the screen.
+    FrRegistrar = nombrado(new ui::DraggableFrame(QStringLiteral("Nuevo Ordeñe"), this), "FrRegistrar");
+    FrRegistrar->setAutoFillBackground(true);
+    auto* rl = new QVBoxLayout(FrRegistrar);
+    auto* cab = new QHBoxLayout;
+    DTFecha = nombrado(new ui::DatePicker(FrRegistrar), "DTFecha");
+    CmbNTurno = nombrado(new QComboBox(FrRegistrar), "CmbNTurno");
+    CmbNTurno->setEditable(true);
+    CmbNTurno->setMinimumWidth(140);
+    CmbActividad = nombrado(new QComboBox(FrRegistrar), "CmbActividad");
+    CmbActividad->setMinimumWidth(160);
+    cab->addWidget(new QLabel(QStringLiteral("Fecha:"), FrRegistrar));
+    cab->addWidget(DTFecha);
+    cab->addWidget(new QLabel(QStringLiteral("Turno:"), FrRegistrar));
+    cab->addWidget(CmbNTurno);
+    cab->addWidget(new QLabel(QStringLiteral("Actividad:"), FrRegistrar));
+    cab->addWidget(CmbActividad);
+    cab->addStretch();
+    rl->addLayout(cab);
+    ReportR = nombrado(new ui::ReportGrid(FrRegistrar), "ReportR");
+    ReportR->setIcons(iconos);
+    ReportR->setAllowEdit(true);
+    ReportR->setAllowUserGrouping(false);
+    ReportR->setHeaderMenuEnabled(false);
+    ReportR->setShowFooter(true);
+    rl->addWidget(ReportR, 1);
+    auto* rb = new QHBoxLayout;
+    rb->addStretch();
+    cmdgrabar = boton(QStringLiteral("Grabar"), QStringLiteral("cmdgrabar"), FrRegistrar);
+    cmdcancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("cmdcancelar"), FrRegistrar);
+    rb->addWidget(cmdgrabar);
+    rb->addWidget(cmdcancelar);
+    rl->addLayout(rb);
+    FrRegistrar->hide();
+
+    FrEspere = new ui::WaitFrame(this);
+    FrEspere->hide();
+
+    connect(cmdsalir, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdagregar, &QPushButton::clicked, this, &FrmCabProd::cmdagregar_Click);
+    connect(CmdModificar, &QPushButton::clicked, this, &FrmCabProd::CmdModificar_Click);
+    connect(cmdborrar, &QPushButton::clicked, this, &FrmCabProd::cmdborrar_Click);
+    connect(cmdgrabar, &QPushButton::clicked, this, &FrmCabProd::cmdgrabar_Click);
+    connect(cmdcancelar, &QPushButton::clicked, this, &FrmCabProd::cmdcancelar_Click);
+    connect(CmdImprimir, &QPushButton::clicked, this, &FrmCabProd::CmdImprimir_Click);
+    connect(CmdVer, &QPushButton::clicked, this, &FrmCabProd::Cargar_Ordene);
+    connect(Chprod, &QCheckBox::clicked, this, &FrmCabProd::Cargar_Ordene);
+    connect(ChFec, &QCheckBox::toggled, DTdesde, &QWidget::setEnabled);
+    connect(ChFec, &QCheckBox::toggled, DThasta, &QWidget::setEnabled);
+    connect(ChExp, &QCheckBox::toggled, this, [this](bool on) { on ? Report->expandAll() : Report->collapseAll(); });
+    connect(CmdSincro, &QPushButton::clicked, this,
+            [this] { mnu->popup(CmdSincro->mapToGlobal(QPoint(0, CmdSincro->height()))); });
+    connect(CmdImportar, &QPushButton::clicked, this,
+            [] { ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information); });
+    connect(mnusincN, &QAction::triggered, this, &FrmCabProd::mnusincN_Click);
+    connect(mnudelP, &QAction::triggered, this,
+            [] { ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information); });
+    connect(CmbActividad, qOverload<int>(&QComboBox::activated), this, [this](int) { CmbActividad_Click(); });
+    connect(Report, &ui::ReportGrid::selectionChanged, this, &FrmCabProd::Habilitar_Botones);
+    connect(Report, &ui::ReportGrid::keyUp, this, [this](int, Qt::KeyboardModifiers) { Habilitar_Botones(); });
+    connect(Report, &ui::ReportGrid::rowDoubleClick, this, [this](int, int) {
+        if (CmdModificar->isEnabled()) CmdModificar_Click();
+    });
+    ReportR->setValueChangingHandler([this](ui::ReportValueChange& c) { ReportR_ValueChanging(c); });
+    connect(ReportR, &ui::ReportGrid::beginEdit, this, [this](int, int column) { Columna_Editada = column; });
+    connect(ReportR, &ui::ReportGrid::keyUp, this, [this](int key, Qt::KeyboardModifiers) { ReportR_KeyUp(key); });
+    connect(ReportR, &ui::ReportGrid::itemButtonClick, this, [this](int row, int, int) {
+        if (row < 0 || row >= ReportR->rowCount()) return;
+        if (const ui::ReportRecord* r = ReportR->row(row).record()) quitarLinea(r->text(RId));
+    });
+
+    // Opening.
+    DTdesde->setValue(QDate::currentDate().addMonths(-1));
+    DThasta->setValue(QDate::currentDate());
+    DTFecha->setValue(QDate::currentDate());
+    Id_Actividad_Actual = 0;
+    Cargar_Ordene();
+    Cargar_Turnos();
+    Cargar_Actividades();
+    Cargar_Usuarios();
+}
+
+void FrmCabProd::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ubicarEntrada();
+    if (FrEspere) FrEspere->setGeometry(width() / 2 - 180, height() - 140, 360, 60);
+}
+
+void FrmCabProd::ubicarEntrada() {
+    if (!FrRegistrar) return;
+    FrRegistrar->setGeometry(width() / 10, height() / 20, width() * 8 / 10, height() * 85 / 100);
+}
+
+// ---- boxes
+
+void FrmCabProd::Cargar_Turnos() {
+    try {
+        const QString escrito = CmbNTurno->currentText();
+        CmbNTurno->clear();
+        CmbTurno->clear();
+        auto rs = conexion().open(QStringLiteral("select distinct Turno from Produccion_Lactea"));
+        for (; !rs->eof(); rs->moveNext()) {
+            CmbNTurno->addItem(rs->value(0).toString());
+            CmbTurno->addItem(rs->value(0).toString());
+        }
+        CmbNTurno->setEditText(escrito);
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Turnos"), kPantalla), this);
+    }
+}
+
+void FrmCabProd::Cargar_Actividades() {
+    try {
+        CmbActividad->clear();
+        CmbAct->clear();
+        auto rs = conexion().open(QStringLiteral("select id, descripcion from actividad order by descripcion"));
+        if (rs->eof()) {
+            for (QComboBox* c : {CmbActividad, CmbAct}) {
+                c->addItem(QStringLiteral("No Existen Actividades"), 0);
+                c->setCurrentIndex(0);
+            }
+        } else {
+            for (QComboBox* c : {CmbActividad, CmbAct}) c->addItem(kAllActivities, 0);
+            for (; !rs->eof(); rs->moveNext())
+                for (QComboBox* c : {CmbActividad, CmbAct}) c->addItem(rs->value(1).toString(), rs->value(0).toInt());
+            CmbActividad->setCurrentIndex(0);
+        }
+        // The entry box shows every activity again.
+        Id_Actividad_Actual = 0;
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Actividades"), kPantalla), this);
+    }
+}
+
+void FrmCabProd::Cargar_Usuarios() {
+    try {
+        CmbUsuario->clear();
+        auto rs = conexion().open(QStringLiteral("select distinct Usuario from Produccion_Lactea"));
+        for (; !rs->eof(); rs->moveNext()) CmbUsuario->addItem(rs->value(0).toString());
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Usuarios"), kPantalla), this);
+    }
+}
+
+QString FrmCabProd::Buscar_Actividad(int id) const {
+    for (int i = 0; i < CmbActividad->count(); ++i)
+        if (CmbActividad->itemData(i).toInt() == id && id != 0) return CmbActividad->itemText(i);
+    try {
+        const QVariant d =
+            conexion().scalar(QStringLiteral("select descripcion from actividad where id = ?"), {id});
+        return d.isNull() ? QStringLiteral("Sin Actividad") : d.toString();
+    } catch (const VbError&) {
+        return QString::number(id);
+    }
+}
+
+// ---- list
+
+ListFilters FrmCabProd::filtros() const {
+    ListFilters f;
+    f.byDate = ChFec->isChecked();
+    f.from = DTdesde->value();
+    f.to = DThasta->value();
+    f.byUser = ChUsuario->isChecked();
+    f.user = CmbUsuario->currentText();
+    f.byShift = ChTurno->isChecked();
+    f.shift = CmbTurno->currentText();
+    f.byActivity = ChAct->isChecked();
+    f.activity = CmbAct->currentText();
+    f.productiveOnly = Chprod->isChecked();
+    return f;
+}
+
+void FrmCabProd::Cargar_Ordene() {
+    MilkingList lista;
+    QString rechazo;
+    try {
+        FrEspere->setCaption(ui::WaitFrame::defaultCaption());
+        if (!loadMilkingList(conexion(), filtros(), lista, &rechazo)) {
+            ui::MsgBox(rechazo, ui::Buttons::Ok, ui::Icon::Exclamation, kBadRangeTitle, this);
+            return;
+        }
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Ordeñe"), kPantalla), this);
+        return;
+    }
+
+    ui::ReportGrid::UpdateScope lote(*Report);
+    Report->clearRecords();
+    Report->clearColumns();
+    struct Col {
+        int item;
+        const char* caption;
+        int width;
+        bool resizable;
+        bool right;
+    };
+    for (const Col& c : {Col{LId, "ID", 40, false, false}, Col{LFecha, "Fecha", 110, true, false},
+                         Col{LNombre, "Actividad/Rodeo/Turno", 170, true, false},
+                         Col{LCabezas, "Cabezas", 80, true, true}, Col{LLitros, "Litros", 90, true, true},
+                         Col{LPromedio, "Promedio", 80, true, true}, Col{LOperario, "Operario", 110, true, false},
+                         Col{LUpdate, "Update", 60, false, true}}) {
+        ui::ReportColumn* col = Report->addColumn(c.item, QString::fromUtf8(c.caption), c.width, c.resizable);
+        if (c.right) col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    Report->columnByItemIndex(LFecha)->setTreeColumn(true);
+
+    const QColor gris(224, 224, 224), durazno(255, 224, 192);
+    const QString entero = QStringLiteral("#,##0");
+    for (const ListDay& d : lista.days) {
+        ui::ReportRecord* dia = Report->addRecord({QString(), d.date, d.activity, Format(double(d.heads), entero),
+                                                   Format(double(d.litres), entero), d.average, QString(), QString()});
+        dia->item(LFecha)->setCaption(Format(d.date, QStringLiteral("dd/mm/yyyy")));
+        dia->item(LFecha)->setSortKey(d.date);
+        fondo(dia, gris);
+        for (const ListHerd& h : d.herds) {
+            ui::ReportRecord* rod = dia->addChild({QString(), QString(), h.description, Format(double(h.heads), entero),
+                                                   Format(double(h.litres), entero), h.average, QString(), QString()});
+            for (const ListMilking& m : h.milkings) {
+                ui::ReportRecord* o =
+                    rod->addChild({QString::number(m.id), QString(), m.shift, Format(double(m.heads), entero),
+                                   Format(double(m.litres), entero), m.average, m.user, m.updated ? -1 : 0});
+                o->item(LUpdate)->setCaption(QString());
+                o->item(LUpdate)->addButton(m.updated ? kIconoEnviado : kIconoPendiente, 22);
+                fondo(o, durazno);
+            }
+        }
+    }
+    Report->columnByItemIndex(LNombre)->setFooterText(QStringLiteral("Total Global"));
+    for (auto [item, texto] : {std::pair{LCabezas, lista.totalHeads}, std::pair{LLitros, lista.totalLitres},
+                               std::pair{LPromedio, lista.totalAverage}}) {
+        Report->columnByItemIndex(item)->setFooterText(texto);
+        Report->columnByItemIndex(item)->setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    Report->clearSortColumns();
+    Report->addSortColumn(Report->columnByItemIndex(LFecha), false);
+    Report->populate();
+    if (ChExp->isChecked()) Report->expandAll();
+}
+
+void FrmCabProd::Habilitar_Botones() {
+    for (int i = 0; i < Report->rowCount(); ++i) {
+        const ui::ReportRow row = Report->row(i);
+        if (!row.selected() || !row.record()) continue;
+        bool ok = false;
+        const qint64 id = row.record()->text(LId).toLongLong(&ok);
+        if (!ok) {
+            CmdModificar->setEnabled(false);
+            cmdborrar->setEnabled(true);
+            return;
+        }
+        Id_Produccion_Actual = id;
+        for (QPushButton* b : {cmdagregar, CmdImprimir, CmdModificar, cmdborrar}) b->setEnabled(true);
+    }
+}
+
+void FrmCabProd::mnusincN_Click() {
+    exchange::Sincronizar_Produccion(false);
+    Cargar_Ordene();
+}
+
+void FrmCabProd::CmdImprimir_Click() {
+    prepararImpresionListado();
+    Report->printPreview(this);
+}
+
+void FrmCabProd::prepararImpresionListado() {
+    const QDateTime ahora = QDateTime::currentDateTime();
+    ui::prepararImpresion(*Report, QStringLiteral("Listado de Ordeñes Realizados ") +
+                                       QLocale().toString(ahora.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                                       QLocale().toString(ahora.time(), QLocale::ShortFormat));
+}
+
+// ---- entry
+
+void FrmCabProd::cmdagregar_Click() {
+    try {
+        ubicarEntrada();
+        FrRegistrar->setTitle(QStringLiteral("Nuevo Ordeñe"));
+        FrRegistrar->show();
+        FrRegistrar->raise();
+        FrRegistrar->setFocus();
+        DTFecha->setValue(QDate::currentDate());
+        Cargar_Turnos();
+        Cargar_Actividades();
+        lineas = milkHerds(conexion(), Id_Actividad_Actual);
+        Cargar_DATOS();
+        Modo_Edicion = QStringLiteral("agregar");
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_DATOS"), kPantalla), this);
+    }
+}
+
+void FrmCabProd::CmdModificar_Click() {
+    Modo_Edicion = QStringLiteral("modificar");
+    ubicarEntrada();
+    FrRegistrar->show();
+    FrRegistrar->raise();
+    FrRegistrar->setFocus();
+    DTFecha->setValue(QDate::currentDate());
+    Cargar_Turnos();
+    Cargar_Actividades();
+    try {
+        Milking m;
+        if (!loadMilking(conexion(), Id_Produccion_Actual, m)) return;
+        CmbNTurno->setEditText(m.shift);
+        DTFecha->setValue(m.date);
+        lineas = m.lines;
+        Cargar_DATOS();
+        ReportR->columnByItemIndex(RCabezas)->setFooterText(m.totalHeads);
+        ReportR->columnByItemIndex(RLitros)->setFooterText(m.totalLitres);
+        ReportR->columnByItemIndex(RPromedio)->setFooterText(QString());
+        ReportR->redraw();
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("Seleccionar_Datos"), kPantalla), this);
+    }
+}
+
+void FrmCabProd::cmdcancelar_Click() { FrRegistrar->hide(); }
+
+void FrmCabProd::CmbActividad_Click() {
+    Id_Actividad_Actual = CmbActividad->currentIndex() < 0 ? 0 : CmbActividad->currentData().toInt();
+    if (CmbActividad->currentIndex() >= 0) Cargar_DATOS();
+}
+
+MilkingLine* FrmCabProd::lineaDe(const QString& herdId) {
+    for (MilkingLine& l : lineas)
+        if (l.herdId == herdId) return &l;
+    return nullptr;
+}
+
+void FrmCabProd::Cargar_DATOS() {
+    ui::ReportGrid::UpdateScope lote(*ReportR);
+    ReportR->clearRecords();
+    ReportR->clearColumns();
+    struct Col {
+        int item;
+        const char* caption;
+        int width;
+        bool editable;
+        bool right;
+    };
+    for (const Col& c : {Col{RId, "id rodeo", 80, false, false}, Col{RRodeo, "Rodeo", 170, false, false},
+                         Col{RCabezas, "Cabezas", 90, true, true}, Col{RLitros, "Litros", 90, true, true},
+                         Col{RPromedio, "Promedio", 90, false, true}, Col{RActividad, "Actividad", 150, false, false},
+                         Col{REliminar, "Eliminar", 60, false, false}}) {
+        ui::ReportColumn* col = ReportR->addColumn(c.item, QString::fromUtf8(c.caption), c.width, c.item != REliminar);
+        col->setEditable(c.editable);
+        if (c.right) {
+            col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            col->setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+    }
+    for (const MilkingLine& l : lineas) {
+        if (Id_Actividad_Actual != 0 && l.activity != Id_Actividad_Actual) continue;
+        QString promedio;
+        if (!l.heads.isEmpty() || !l.litres.isEmpty()) promedio = lineAverage(l.heads, l.litres);
+        ui::ReportRecord* r =
+            ReportR->addRecord({l.herdId, l.description, l.heads, l.litres, promedio, Buscar_Actividad(l.activity), QString()});
+        r->item(RId)->setSortKey(ordenRodeo(l.herdId));
+        r->item(REliminar)->addButton(kIconoQuitar, 22);
+        r->item(REliminar)->setEditable(false);
+    }
+    ReportR->clearGroupColumns();
+    ReportR->addGroupColumn(ReportR->columnByItemIndex(RActividad));
+    ReportR->clearSortColumns();
+    ReportR->addSortColumn(ReportR->columnByItemIndex(RId));
+    ReportR->populate();
+    ReportR->expandAll();
+    Sumar_Datos();
+}
+
+void FrmCabProd::Sumar_Datos() {
+    const Totals t = sumLines(lineas);
+    ReportR->columnByItemIndex(RCabezas)->setFooterText(t.headsText);
+    ReportR->columnByItemIndex(RLitros)->setFooterText(t.litresText);
+    ReportR->columnByItemIndex(RPromedio)->setFooterText(t.averageText);
+    ReportR->redraw();
+}
+
+void FrmCabProd::ReportR_ValueChanging(ui::ReportValueChange& c) {
+    if (!c.record || (c.column != RCabezas && c.column != RLitros)) return;
+    MilkingLine* l = lineaDe(c.record->text(RId));
+    if (!l) return;
+    const QString valor = typedFigure(c.newValue.toString());
+    c.newValue = valor;
+    if (c.column == RCabezas) {
+        l->heads = valor;
+        if (l->litres.isEmpty()) {
+            l->litres = QStringLiteral("0");
+            c.record->item(RLitros)->setValue(l->litres);
+        }
+    } else {
+        l->litres = valor;
+        if (l->heads.isEmpty()) {
+            l->heads = QStringLiteral("0");
+            c.record->item(RCabezas)->setValue(l->heads);
+        }
+    }
+    c.record->item(RPromedio)->setValue(lineAverage(l->heads, l->litres));
+    Sumar_Datos();
+}
+
+void FrmCabProd::quitarLinea(const QString& herdId) {
+    std::erase_if(lineas, [&](const MilkingLine& l) { return l.herdId == herdId; });
+    for (int i = 0; i < ReportR->recordCount(); ++i)
+        if (ReportR->record(i)->text(RId) == herdId) {
+            ReportR->removeRecord(i);
+            break;
+        }
+    ReportR->populate();
+    Sumar_Datos();
+}
+
+void FrmCabProd::ReportR_KeyUp(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    const int actual = ReportR->focusedRow();
+    ReportR->clearSelection();
+    for (int i = actual + 1; i < ReportR->rowCount(); ++i) {
+        if (!ReportR->row(i).record()) continue;
+        ReportR->setFocusedRow(i, Columna_Editada);
+        ReportR->row(i).setSelected(true);
+        ReportR->editItem(i, Columna_Editada);
+        return;
+    }
+}
+
+void FrmCabProd::cmdgrabar_Click() {
+    Milking m;
+    m.id = Modo_Edicion == QStringLiteral("agregar") ? 0 : Id_Produccion_Actual;
+    m.date = DTFecha->value();
+    m.shift = CmbNTurno->currentText();
+    m.totalHeads = ReportR->columnByItemIndex(RCabezas) ? ReportR->columnByItemIndex(RCabezas)->footerText() : QString();
+    m.totalLitres = ReportR->columnByItemIndex(RLitros) ? ReportR->columnByItemIndex(RLitros)->footerText() : QString();
+    m.lines = lineas;
+    if (m.shift.isEmpty()) {
+        ui::MsgBox(kNoShift, ui::Buttons::Ok, ui::Icon::Information, kNoShiftTitle, this);
+        CmbNTurno->setFocus();
+        return;
+    }
+    const bool nuevo = m.id == 0;
+    if (ui::MsgBox(nuevo ? QStringLiteral("Desea Agregar el Ordeñe actual") : QStringLiteral("Desea modificar el Ordeñe actual"),
+                   ui::Buttons::YesNo, ui::Icon::Question,
+                   nuevo ? QStringLiteral("Agregar") : QStringLiteral("Modificar"), this) != ui::Answer::Yes)
+        return;
+    SaveResult r;
+    try {
+        r = saveMilking(conexion(), m, G().Nombre_Usuario);
+    } catch (const VbError& e) {
+        ui::showError(errorEnFormulario(e, QStringLiteral("cmdgrabar_Click"), kPantalla), this);
+        return;
+    }
+    if (r.outcome != SaveOutcome::Saved) {
+        ui::MsgBox(r.message, ui::Buttons::Ok, ui::Icon::Exclamation, kNoShiftTitle, this);
+        return;
+    }
+    Id_Produccion_Actual = r.id;
+    if (G().Mensajes_Exito == QStringLiteral("Si"))
+        ui::MsgBox(nuevo ? kSavedNew : kSavedChange, ui::Buttons::Ok, ui::Icon::Information,
+                   nuevo ? kSavedNewTitle : kSavedChangeTitle, this);
+    if (G().Sinc_Produccion_Auto) exchange::Sincronizar_Produccion(false);
+    for (QPushButton* b : {cmdagregar, CmdImprimir, CmdModificar, cmdborrar}) b->setEnabled(true);
+    Modo_Edicion.clear();
+    FrRegistrar->hide();
+
+    QString fecha;
+    for (int i = 0; i < Report->rowCount(); ++i)
+        if (Report->row(i).selected() && Report->row(i).record()) fecha = Report->row(i).record()->text(LFecha);
+    Cargar_Turnos();
+    Cargar_Ordene();
+    for (int i = 0; i < Report->rowCount(); ++i) {
+        ui::ReportRow row = Report->row(i);
+        row.setSelected(row.record() && row.record()->text(LFecha) == fecha && !fecha.isEmpty());
+    }
+}
+
+void FrmCabProd::cmdborrar_Click() {
+    if (ui::MsgBox(QStringLiteral("¿Desea eliminar los registros Seleccionados?\nRECUERDE QUE ELIMINARA TODOS LOS "
+                                  "REGISTROS DEL TURNO SELECCIONADO PARA ESTE DIA"),
+                   ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Eliminar"), this) != ui::Answer::Yes)
+        return;
+    QList<qint64> ids;
+    std::function<void(const ui::ReportRecord*)> juntar = [&](const ui::ReportRecord* r) {
+        bool ok = false;
+        const qint64 id = r->text(LId).toLongLong(&ok);
+        if (ok) {
+            if (!ids.contains(id)) ids << id;
+            return;
+        }
+        for (int c = 0; c < r->childCount(); ++c) juntar(r->child(c));
+    };
+    for (int i = 0; i < Report->rowCount(); ++i)
+        if (Report->row(i).selected() && Report->row(i).record()) juntar(Report->row(i).record());
+    if (ids.isEmpty()) return;
+    try {
+        deleteMilkings(conexion(), ids, G().Sinc_Produccion_Auto);
+    } catch (const VbError& e) {
+        ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), QStringLiteral("FrmServicios")), this);
+    }
+    if (G().Sinc_Produccion_Auto) exchange::Sincronizar_Produccion(false);
+    Cargar_Ordene();
+}
+
+}  // namespace pellavo::milk

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+
+#include "MilkDb.h"
+#include "core/ui/DraggableFrame.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "milk/FrmCabProd.h"
+#include "shell/Dispatch.h"
+#include "shell/MilkScreens.h"
+#include "support/CellFit.h"
+
+using namespace pellavo;
+using namespace pellavo::milk;
+using db::Engine;
+
+namespace {
+
+class MilkScreen : public test::MilkDbTest {
+protected:
+    void SetUp() override {
+        MilkDbTest::SetUp();
+        activity(1, "Tambo");
+        activity(2, "Recria");
+        herd("7", "Vacas 1", true, 1);
+        herd("8", "Vacas 2", true, 1);
+        herd("9", "Secas", false, 1);
+        herd("10", "Vaquillonas", true, 2);
+        today = QDate::currentDate();
+    }
+    // A milking opened from the dispatch key.
+    std::unique_ptr<FrmCabProd> open() {
+        shell::registerMilkScreens();
+        const shell::ScreenRegistration* reg = shell::registeredScreen(QStringLiteral("cabprod"));
+        EXPECT_TRUE(reg);
+        auto* s = qobject_cast<FrmCabProd*>(reg->factory(nullptr));
+        shell::unregisterScreen(QStringLiteral("cabprod"));
+        return std::unique_ptr<FrmCabProd>(s);
+    }
+    // The displayed entry row of a herd.
+    static int rowOf(ui::ReportGrid* g, const QString& herd) {
+        for (int i = 0; i < g->rowCount(); ++i)
+            if (g->row(i).record() && g->row(i).record()->text(0) == herd) return i;
+        return -1;
+    }
+    static QStringList herdsShown(ui::ReportGrid* g) {
+        QStringList s;
+        for (int i = 0; i < g->rowCount(); ++i)
+            if (g->row(i).record()) s << g->row(i).record()->text(0);
+        return s;
+    }
+    static QString footer(ui::ReportGrid* g, int item) { return g->columnByItemIndex(item)->footerText(); }
+    QDate today;
+};
+
+}  // namespace
+
+// Opened from "cabprod": one month back until today, the three levels with
+// their colours and sync pictures, 1 + 2.5 heads giving 4 for the activity,
+// "Total Global", the filters (a shift with an apostrophe, "Todas", the
+// productive herds).
+TEST_P(MilkScreen, OpensFromItsKeyAndListsDateHerdAndMilking) {
+    const QDate d = today.addDays(-2);
+    stored(d, "Mañana", -1, "AGREGAR", 5, {{"7", 1, 30}, {"08", 2, 50}});
+    stored(d, "Tarde d'Oro", 0, "AGREGAR", QVariant(), {{"8", 3, 70}, {"9", 4, 40}});
+    stored(today.addMonths(-3), "Mañana", 0, "AGREGAR", QVariant(), {{"7", 9, 90}});
+
+    auto s = open();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->DTdesde->value(), today.addMonths(-1));
+    EXPECT_EQ(s->DThasta->value(), today);
+    EXPECT_EQ(s->DTFecha->value(), today);
+    EXPECT_FALSE(s->FrRegistrar->isVisible());
+    ASSERT_EQ(s->Report->recordCount(), 1);
+    ui::ReportRecord* dia = s->Report->record(0);
+    EXPECT_EQ(dia->text(2), "Tambo");
+    EXPECT_EQ(dia->text(3), "4");  // 1 + 2.5 goes to 4
+    EXPECT_EQ(dia->text(4), "150");
+    EXPECT_EQ(dia->item(2)->backColor(), QColor(224, 224, 224));
+    ASSERT_EQ(dia->childCount(), 2);
+    EXPECT_EQ(dia->child(0)->text(2), "Vacas 1");
+    EXPECT_EQ(dia->child(1)->text(2), "Vacas 2");
+    EXPECT_EQ(dia->child(1)->text(3), "2");  // 2.5 to even
+    EXPECT_EQ(dia->child(1)->text(4), "120");
+    EXPECT_EQ(dia->child(1)->text(5), "60,0");
+    ASSERT_EQ(dia->child(1)->childCount(), 2);
+    ui::ReportRecord* o = dia->child(1)->child(1);
+    EXPECT_EQ(o->text(2), "Tarde d'Oro");
+    EXPECT_EQ(o->item(7)->buttonCount(), 1);
+    EXPECT_EQ(o->item(7)->button(0).icon, 4);
+    EXPECT_EQ(dia->child(1)->child(0)->item(7)->button(0).icon, 1);
+    EXPECT_EQ(o->item(2)->backColor(), QColor(255, 224, 192));
+    EXPECT_EQ(footer(s->Report, 2), "Total Global");
+    EXPECT_EQ(footer(s->Report, 4), "150");
+
+    // The secas herd shows with "Ver solo rodeos productivos" unticked.
+    s->Chprod->setChecked(false);
+    s->Cargar_Ordene();
+    EXPECT_EQ(s->Report->record(0)->text(4), "190");
+
+    // Shift with an apostrophe; "Todas" lifts the activity filter.
+    s->ChTurno->setChecked(true);
+    s->CmbTurno->setCurrentText("Tarde d'Oro");
+    s->ChAct->setChecked(true);
+    s->CmbAct->setCurrentText("Todas");
+    s->Cargar_Ordene();
+    ASSERT_EQ(s->Report->recordCount(), 1);
+    EXPECT_EQ(s->Report->record(0)->text(4), "110");
+    s->CmbAct->setCurrentText("Recria");
+    s->Cargar_Ordene();
+    EXPECT_EQ(s->Report->recordCount(), 0);
+    EXPECT_EQ(footer(s->Report, 5), "0,0");
+
+    // "Hasta" before "Desde" is refused before loading.
+    s->ChTurno->setChecked(false);
+    s->ChAct->setChecked(false);
+    s->DThasta->setValue(today.addMonths(-2));
+    m_msgs->clear();
+    s->Cargar_Ordene();
+    EXPECT_EQ(messages(), QStringList({kBadRange}));
+    // Unticked: every date, the footer over the days listed.
+    s->ChFec->setChecked(false);
+    s->Cargar_Ordene();
+    EXPECT_EQ(s->Report->recordCount(), 2);
+}
+
+// A new milking: the milk herds, "12.5" -> 13, the automatic "0", the line
+// average, line removal lowering the totals, Enter moving down, the activity
+// box only filtering; the save queues it "AGREGAR" with the Current user.
+TEST_P(MilkScreen, NewMilkingIsTypedAndSaved) {
+    auto s = open();
+    s->cmdagregar_Click();
+    EXPECT_TRUE(s->FrRegistrar->isVisibleTo(s.get()));
+    EXPECT_EQ(s->Modo_Edicion, "agregar");
+    EXPECT_EQ(herdsShown(s->ReportR), QStringList({"10", "7", "8"}));  // Recria, then Tambo
+
+    ui::ReportGrid* g = s->ReportR;
+    ASSERT_TRUE(g->applyEdit(rowOf(g, "7"), 3, "12.5"));
+    ui::ReportRecord* r7 = g->row(rowOf(g, "7")).record();
+    EXPECT_EQ(r7->text(3), "13");
+    EXPECT_EQ(r7->text(2), "0");
+    EXPECT_EQ(r7->text(4), "0,0");
+    ASSERT_TRUE(g->applyEdit(rowOf(g, "7"), 2, "2"));
+    EXPECT_EQ(g->row(rowOf(g, "7")).record()->text(4), "6,5");
+    ASSERT_TRUE(g->applyEdit(rowOf(g, "8"), 2, "abc"));
+    EXPECT_EQ(g->row(rowOf(g, "8")).record()->text(2), "0");
+    ASSERT_TRUE(g->applyEdit(rowOf(g, "10"), 2, "1500"));
+    g->applyEdit(rowOf(g, "10"), 3, "3000");
+    EXPECT_EQ(footer(g, 2), "1.502");
+    EXPECT_EQ(footer(g, 3), "3.013");
+
+    // Choosing an activity filters the lines; the figures stay.
+    s->CmbActividad->setCurrentText("Tambo");
+    s->CmbActividad_Click();
+    EXPECT_EQ(herdsShown(g), QStringList({"7", "8"}));
+    EXPECT_EQ(footer(g, 3), "3.013");
+    // Removing a line lowers the totals at once.
+    s->quitarLinea("8");
+    EXPECT_EQ(herdsShown(g), QStringList({"7"}));
+    s->CmbActividad->setCurrentIndex(0);
+    s->CmbActividad_Click();
+    EXPECT_EQ(herdsShown(g), QStringList({"10", "7"}));
+
+    // Enter moves to the next line; on the last one it only deselects.
+    g->setFocusedRow(rowOf(g, "10"), 3);
+    s->Columna_Editada = 3;
+    emit g->keyUp(Qt::Key_Return, {});
+    EXPECT_EQ(g->focusedRow(), rowOf(g, "7"));
+    emit g->keyUp(Qt::Key_Return, {});
+    EXPECT_FALSE(g->row(rowOf(g, "7")).selected());
+
+    // No shift: refused before anything.
+    s->CmbNTurno->setEditText("");
+    s->cmdgrabar_Click();
+    EXPECT_EQ(messages().last(), kNoShift);
+    EXPECT_EQ(count("Produccion_Lactea"), 0);
+
+    G().Mensajes_Exito = "Si";
+    s->CmbNTurno->setEditText("Mañana");
+    s->DTFecha->setValue(today.addDays(-1));
+    m_msgs->pushAnswer(ui::Answer::Yes);
+    s->cmdgrabar_Click();
+    EXPECT_EQ(messages().last(), kSavedNew);
+    EXPECT_FALSE(s->FrRegistrar->isVisibleTo(s.get()));
+    EXPECT_EQ(s->Modo_Edicion, "");
+    ASSERT_EQ(count("Produccion_Lactea"), 1);
+    EXPECT_EQ(scalar("select Proceso from Produccion_Lactea").toString(), "AGREGAR");
+    EXPECT_EQ(scalar("select Usuario from Produccion_Lactea").toString(), "Perez, Juan");
+    EXPECT_EQ(scalar("select Total_Litros from Produccion_Lactea").toInt(), 3013 - 0);
+    EXPECT_EQ(count("Detalle_Produccion_Lactea"), 2);
+    EXPECT_EQ(s->Report->recordCount(), 2);  // Recria and Tambo of that day
+    EXPECT_EQ(s->CmbNTurno->findText("Mañana"), 0);
+}
+
+// A stored milking opened for a change keeps every line when an activity is
+// chosen: the choice only filters what is shown, and the save stores them
+// all ("AGREGAR" kept, Usuario rewritten). Deleting it with sync off.
+TEST_P(MilkScreen, ChangingAStoredMilkingKeepsEveryLine) {
+    const qint64 id =
+        stored(today, "Tarde", 0, "AGREGAR", QVariant(), {{"7", 10, 200}, {"10", 5, 50}});
+    conn().execute("update Produccion_Lactea set Total_Cabezas = 15, Total_Litros = 250");
+    auto s = open();
+    ASSERT_EQ(s->Report->recordCount(), 2);
+    s->ChExp->setChecked(true);
+    // Pick the milking row of herd 7.
+    ui::ReportRecord* milking = nullptr;
+    for (int i = 0; i < s->Report->recordCount(); ++i)
+        if (s->Report->record(i)->text(2) == "Tambo") milking = s->Report->record(i)->child(0)->child(0);
+    ASSERT_TRUE(milking);
+    s->Report->rowOfRecord(milking).setSelected(true);
+    s->Habilitar_Botones();
+    EXPECT_EQ(s->Id_Produccion_Actual, id);
+    EXPECT_TRUE(s->CmdModificar->isEnabled());
+
+    s->CmdModificar_Click();
+    EXPECT_EQ(s->Modo_Edicion, "modificar");
+    EXPECT_EQ(s->CmbNTurno->currentText(), "Tarde");
+    EXPECT_EQ(herdsShown(s->ReportR), QStringList({"10", "7"}));
+    EXPECT_EQ(footer(s->ReportR, 3), "250");
+    s->CmbActividad->setCurrentText("Recria");
+    s->CmbActividad_Click();
+    EXPECT_EQ(herdsShown(s->ReportR), QStringList({"10"}));
+    s->ReportR->applyEdit(rowOf(s->ReportR, "10"), 3, "60");
+    G().Nombre_Usuario = "Gomez";
+    m_msgs->pushAnswer(ui::Answer::Yes);
+    s->cmdgrabar_Click();
+    EXPECT_EQ(scalar("select count(*) from Detalle_Produccion_Lactea where Id = ?", {id}).toInt(), 2);
+    EXPECT_EQ(scalar("select sum(Litros) from Detalle_Produccion_Lactea where Id = ?", {id}).toInt(), 260);
+    EXPECT_EQ(scalar("select Total_Litros from Produccion_Lactea where Id = ?", {id}).toInt(), 260);
+    EXPECT_EQ(scalar("select Proceso from Produccion_Lactea where Id = ?", {id}).toString(), "AGREGAR");
+    EXPECT_EQ(scalar("select Usuario from Produccion_Lactea where Id = ?", {id}).toString(), "Gomez");
+
+    // A date/activity row selected deletes the milkings below it whole.
+    s->Report->clearSelection();
+    for (int i = 0; i < s->Report->rowCount(); ++i)
+        if (s->Report->row(i).record() && s->Report->row(i).record()->text(2) == "Recria")
+            s->Report->row(i).setSelected(true);
+    s->Habilitar_Botones();
+    EXPECT_FALSE(s->CmdModificar->isEnabled());
+    m_msgs->pushAnswer(ui::Answer::Yes);
+    s->cmdborrar_Click();
+    EXPECT_EQ(count("Produccion_Lactea"), 0);
+    EXPECT_EQ(count("Detalle_Produccion_Lactea"), 0);
+    EXPECT_EQ(s->Report->recordCount(), 0);
+}
+
+// At 1024x768 nothing is cut or overlapping, with the list and with the
+// entry frame open.
+TEST_P(MilkScreen, ListAndEntryFitAt1024x768) {
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "one engine is enough for the look";
+    stored(today.addDays(-1), "Mañana", -1, "AGREGAR", 5, {{"7", 120, 3150}, {"8", 95, 2480}, {"10", 40, 600}});
+    stored(today.addDays(-1), "Tarde", 0, "AGREGAR", QVariant(), {{"7", 118, 3020}, {"8", 96, 2390}});
+    auto s = open();
+    s->resize(1024, 768);
+    s->ChExp->setChecked(true);
+    s->show();
+    QApplication::processEvents();
+    EXPECT_EQ(test::overlappingControls(s.get()), QStringList());
+    EXPECT_EQ(test::cutCells(*s->Report), QStringList());
+    test::saveShot(s.get(), QStringLiteral("FrmCabProd"));
+
+    s->cmdagregar_Click();
+    s->ReportR->applyEdit(rowOf(s->ReportR, "7"), 2, "1200");
+    s->ReportR->applyEdit(rowOf(s->ReportR, "7"), 3, "31500");
+    QApplication::processEvents();
+    EXPECT_EQ(test::overlappingControls(s->FrRegistrar), QStringList());
+    EXPECT_EQ(test::cutCells(*s->ReportR), QStringList());
+    test::saveShot(s.get(), QStringLiteral("FrmCabProd-entry"));
+    s->close();
+
+    // Printed: the title with date and time, the program and company footers.
+    s->prepararImpresionListado();
+    EXPECT_TRUE(s->Report->printHeader().startsWith("Listado de Ordeñes Realizados "));
+    EXPECT_TRUE(s->Report->printFooterLeft().startsWith("Velnor"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("ordenes.pdf");
+    ASSERT_TRUE(s->Report->printToPdf(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+PELLAVO_BOTH_ENGINES(MilkScreen);
