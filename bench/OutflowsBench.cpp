@@ -182,19 +182,36 @@ void consumo(benchmark::State& state, int dias) {
     bench::timeAgainstSql(
         state, [&] { corrales = outflows::consultarConsumo(c, f, false, false).corrales.size(); },
         [&] {
-            db::Params p{QDateTime(f.desde, QTime()), QDateTime(f.hasta.addDays(1), QTime())};
+            // The trips of the range, their loads and their ticked herds'
+            // unloads (each found by trip), and the milk per day and herd.
+            const db::Params rango{QDateTime(f.desde, QTime()), QDateTime(f.hasta.addDays(1), QTime())};
+            const QString viajes =
+                QStringLiteral("select id from lectura_viajes where fecha >= ? and fecha < ? and kg_tot_real <> 0");
+            bench::readAll(c,
+                           QStringLiteral("select id, fecha, kg_tot_real from lectura_viajes where fecha >= ? and "
+                                          "fecha < ? and kg_tot_real <> 0"),
+                           rango);
+            bench::readAll(c,
+                           "select c.id_viaje, c.Descripcion, c.Kg_real, a.ms from lectura_carga c left join alimentos a "
+                           "on a.id = c.id_alim where c.id_viaje in (" +
+                               viajes + ')',
+                           rango);
+            db::Params p = rango;
             QString marcas;
             for (qsizetype i = 0; i < f.rodeos.size(); ++i) {
                 marcas += i ? QStringLiteral(", ?") : QStringLiteral("?");
                 p << f.rodeos[i];
             }
             bench::readAll(c,
-                           "select d.Corral, v.fecha, c.Descripcion, sum(c.Kg_real * d.Kg_real / v.kg_tot_real), "
-                           "max(a.ms) from lectura_viajes v cross join lectura_descarga d cross join lectura_carga c "
-                           "left join alimentos a on a.id = c.id_alim where d.id_viaje = v.id and c.id_viaje = v.id "
-                           "and v.kg_tot_real <> 0 and v.fecha >= ? and v.fecha < ? and d.descripcion in (" +
-                               marcas + ") group by d.Corral, v.fecha, c.Descripcion order by d.Corral, v.fecha",
+                           "select d.id_viaje, d.Corral, d.id_rodeo, d.Kg_real, d.Cabezas from lectura_descarga d "
+                           "where d.id_viaje in (" +
+                               viajes + ") and d.descripcion in (" + marcas + ')',
                            p);
+            bench::readAll(c,
+                           QStringLiteral("select p.Fecha, d.Rodeo, sum(d.Litros) from Produccion_Lactea p inner join "
+                                          "Detalle_Produccion_Lactea d on d.Id = p.Id where p.Fecha >= ? and "
+                                          "p.Fecha < ? group by p.Fecha, d.Rodeo"),
+                           rango);
         });
     state.counters["corrales"] = double(corrales);
     state.counters["rodeos"] = double(f.rodeos.size());

@@ -3,7 +3,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QPair>
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "core/db/Connection.h"
 #include "core/db/RecordsetBase.h"
@@ -26,29 +28,6 @@ QDate fechaDe(const QVariant& v) {
 QVariant inicio(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
 const QString k1 = QStringLiteral("#,##0.0");
-
-// The shared part of the queries: trips of the range joined to the ticked
-// herds' unloads, with the operator when one is chosen.
-QString filtroDescargas(const FiltroConsumo& f, db::Params& p) {
-    QString marcas;
-    for (qsizetype i = 0; i < f.rodeos.size(); ++i) {
-        marcas += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    }
-    QString sql = QStringLiteral(" v.fecha >= ? and v.fecha < ? and d.descripcion in (") + marcas + QLatin1Char(')');
-    p << inicio(f.desde) << inicio(f.hasta.addDays(1));
-    for (const QString& r : f.rodeos) p << r;
-    if (f.operario != 0) {
-        sql += QStringLiteral(" and d.Operario = ?");
-        p << f.operario;
-    }
-    return sql;
-}
-
-// The trips of the range lead the joins (SQLite keeps the order of a cross
-// join), so a short range reads only its own trips' lines.
-
-// A date line's key: the pen (Null apart) and the day.
-using Clave = QPair<QString, QDate>;
 
 class TablaMemoria final : public db::RecordsetBase {
 public:
@@ -100,102 +79,281 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
     if (f.rodeos.isEmpty() || !f.desde.isValid() || !f.hasta.isValid() || f.desde > f.hasta) return out;
     const QString kg = f.real ? QStringLiteral("real") : QStringLiteral("sug");
 
-    // Heads per pen, date and herd (each herd once), and the herds of each line.
-    QHash<Clave, double> cabezas;
-    QHash<Clave, QList<qint64>> rodeosDe;
+    // Loads and unloads are read apart, each by trip, and combined here: a
+    // herd's part of a load is the load's kilograms × the herd's unloaded
+    // kilograms ÷ the trip's kilograms. Pens and feeds are numbered
+    // as they appear so the sums go by small keys.
+    const db::Params rango{inicio(f.desde), inicio(f.hasta.addDays(1))};
+    const QString viajes = "select id from lectura_viajes where fecha >= ? and fecha < ? and kg_tot_" + kg + " <> 0";
+
+    // The trips of the range, each reading row on its own (old databases
+    // repeat ids: every row of an id takes that id's loads and unloads).
+    struct Viaje {
+        qint64 dia;
+        double kg;
+    };
+    QHash<qint64, QList<Viaje>> viajesDe;
     {
-        db::Params p;
-        const QString w = filtroDescargas(f, p);
-        auto rs = conn.open("select d.Corral, v.fecha, d.id_rodeo, max(d.Cabezas) from lectura_viajes v "
-                            "cross join lectura_descarga d where d.id_viaje = v.id and v.kg_tot_" + kg + " <> 0 and" + w +
-                                " group by d.Corral, v.fecha, d.id_rodeo",
-                            p, db::LockType::ReadOnly);
+        auto rs = conn.open("select id, fecha, kg_tot_" + kg + " from lectura_viajes where fecha >= ? and fecha < ? "
+                            "and kg_tot_" + kg + " <> 0",
+                            rango, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext())
+            viajesDe[rs->value(0).toLongLong()].append({fechaDe(rs->value(1)).toJulianDay(), numero(rs->value(2))});
+    }
+    if (viajesDe.isEmpty()) return out;
+
+    // The feeds of the loads. Names compare as the database compares them
+    // (ASCII letters without regard to case); a Null name apart, first.
+    struct Alimento {
+        QString nombre;
+        QByteArray clave;
+    };
+    std::vector<Alimento> alimentos;
+    QHash<QByteArray, int> alimentoDe;
+    QHash<QString, int> alimentoDeTexto;
+    const auto numeroAlimento = [&](const QVariant& v) {
+        const bool sin = nulo(v);
+        const QString texto = sin ? QString() : CStr(v);
+        if (!sin) {
+            const auto t = alimentoDeTexto.constFind(texto);
+            if (t != alimentoDeTexto.cend()) return *t;
+        }
+        QByteArray clave;
+        if (!sin) {
+            clave = '.' + texto.toUtf8();
+            for (char& ch : clave)
+                if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        }
+        auto it = alimentoDe.constFind(clave);
+        if (it == alimentoDe.cend()) {
+            it = alimentoDe.insert(clave, int(alimentos.size()));
+            alimentos.push_back({texto, clave});
+        }
+        if (!sin) alimentoDeTexto.insert(texto, *it);
+        return *it;
+    };
+    // Each trip's loads per feed: kilograms and the feed's dry matter.
+    struct Carga {
+        int alimento;
+        double kg;
+        std::optional<double> ms;
+    };
+    QHash<qint64, std::vector<Carga>> cargasDe;
+    {
+        auto rs = conn.open("select c.id_viaje, c.Descripcion, c.Kg_" + kg + ", a.ms from lectura_carga c "
+                            "left join alimentos a on a.id = c.id_alim where c.id_viaje in (" + viajes + ')',
+                            rango, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
-            const Clave c(nulo(rs->value(0)) ? QString() : CStr(rs->value(0)), fechaDe(rs->value(1)));
-            cabezas[c] += numero(rs->value(3));
-            rodeosDe[c].append(rs->value(2).toLongLong());
+            const int k = numeroAlimento(rs->value(1));
+            const QVariant kgv = rs->value(2), msv = rs->value(3);
+            const std::optional<double> ms = nulo(msv) ? std::nullopt : std::optional<double>(CDbl(msv));
+            std::vector<Carga>& v = cargasDe[rs->value(0).toLongLong()];
+            auto c = std::find_if(v.begin(), v.end(), [k](const Carga& x) { return x.alimento == k; });
+            if (c == v.end()) c = v.insert(v.end(), {k, 0.0, std::nullopt});
+            c->kg += numero(kgv);
+            if (ms && (!c->ms || *ms > *c->ms)) c->ms = ms;
         }
     }
+
+    // The pens of the unloads, Null apart.
+    std::vector<QVariant> corrales;
+    QHash<QString, int> corralDe;
+    int corralNulo = -1;
+    const auto numeroCorral = [&](const QVariant& v) {
+        if (nulo(v)) {
+            if (corralNulo < 0) {
+                corralNulo = int(corrales.size());
+                corrales.push_back(QVariant());
+            }
+            return corralNulo;
+        }
+        const QString t = CStr(v);
+        auto it = corralDe.constFind(t);
+        if (it == corralDe.cend()) {
+            it = corralDe.insert(t, int(corrales.size()));
+            corrales.push_back(v);
+        }
+        return *it;
+    };
+    // Each trip's unloads of the ticked herds: kilograms per pen, and each
+    // herd's heads per pen.
+    struct PorCorral {
+        int corral;
+        double kg;
+    };
+    struct Cabezas {
+        int corral;
+        qint64 rodeo;
+        double cabezas;
+    };
+    struct Descargas {
+        std::vector<PorCorral> kilos;
+        std::vector<Cabezas> cabezas;
+    };
+    QHash<qint64, Descargas> descargasDe;
+    {
+        db::Params p = rango;
+        QString marcas;
+        for (qsizetype i = 0; i < f.rodeos.size(); ++i) {
+            marcas += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            p << f.rodeos[i];
+        }
+        QString sql = "select d.id_viaje, d.Corral, d.id_rodeo, d.Kg_" + kg + ", d.Cabezas from lectura_descarga d "
+                      "where d.id_viaje in (" + viajes + ") and d.descripcion in (" + marcas + QLatin1Char(')');
+        if (f.operario != 0) {
+            sql += QStringLiteral(" and d.Operario = ?");
+            p << f.operario;
+        }
+        auto rs = conn.open(sql, p, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            const int c = numeroCorral(rs->value(1));
+            const qint64 r = rs->value(2).toLongLong();
+            const double cab = numero(rs->value(4));
+            Descargas& d = descargasDe[rs->value(0).toLongLong()];
+            auto k = std::find_if(d.kilos.begin(), d.kilos.end(), [c](const PorCorral& x) { return x.corral == c; });
+            if (k == d.kilos.end()) k = d.kilos.insert(d.kilos.end(), {c, 0.0});
+            k->kg += numero(rs->value(3));
+            auto h = std::find_if(d.cabezas.begin(), d.cabezas.end(),
+                                  [c, r](const Cabezas& x) { return x.corral == c && x.rodeo == r; });
+            if (h == d.cabezas.end())
+                d.cabezas.push_back({c, r, cab});
+            else if (cab > h->cabezas)
+                h->cabezas = cab;
+        }
+    }
+
     // Litres per day and herd.
-    QHash<QPair<QDate, qint64>, double> litros;
+    QHash<QPair<qint64, qint64>, double> litros;
     {
         auto rs = conn.open(QStringLiteral("select p.Fecha, d.Rodeo, sum(d.Litros) from Produccion_Lactea p "
                                            "inner join Detalle_Produccion_Lactea d on d.Id = p.Id "
                                            "where p.Fecha >= ? and p.Fecha < ? group by p.Fecha, d.Rodeo"),
-                            {inicio(f.desde), inicio(f.hasta.addDays(1))}, db::LockType::ReadOnly);
+                            rango, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
             const QString rodeo = nulo(rs->value(1)) ? QString() : CStr(rs->value(1));
-            litros[{fechaDe(rs->value(0)), qint64(Val(rodeo))}] += numero(rs->value(2));
+            litros[{fechaDe(rs->value(0)).toJulianDay(), qint64(Val(rodeo))}] += numero(rs->value(2));
         }
     }
 
-    // The feeds' kilograms per pen and date, in pen and date order.
-    db::Params p;
-    const QString w = filtroDescargas(f, p);
-    auto rs = conn.open("select d.Corral, v.fecha, c.Descripcion, sum(c.Kg_" + kg + " * d.Kg_" + kg + " / v.kg_tot_" +
-                            kg + "), max(a.ms) from lectura_viajes v "
-                                 "cross join lectura_descarga d cross join lectura_carga c "
-                                 "left join alimentos a on a.id = c.id_alim "
-                                 "where d.id_viaje = v.id and c.id_viaje = v.id and v.kg_tot_" +
-                            kg + " <> 0 and" + w +
-                            " group by d.Corral, v.fecha, c.Descripcion order by d.Corral, v.fecha",
-                        p, db::LockType::ReadOnly);
-    struct Fila {
-        QVariant corral;
-        QDate fecha;
-        QString alimento;
-        double q, m;
+    // Per pen and date: heads (each herd once, at its most), the herds, and
+    // per feed its kilograms and dry matter.
+    const auto linea = [](int corral, qint64 dia) { return (quint64(quint32(corral)) << 32) | quint64(dia); };
+    struct Linea {
+        std::map<qint64, double> cabezas;                 // per herd
+        std::vector<std::pair<int, size_t>> alimentos;     // feed, index in acumulados
     };
-    std::vector<Fila> filas;
-    QHash<QString, int> columna;
-    for (; !rs->eof(); rs->moveNext()) {
-        Fila x{rs->value(0), fechaDe(rs->value(1)), nulo(rs->value(2)) ? QString() : CStr(rs->value(2)),
-               numero(rs->value(3)), numero(rs->value(4))};
-        if (!columna.contains(x.alimento)) {
-            columna.insert(x.alimento, int(out.alimentos.size()));
-            out.alimentos << x.alimento;
+    struct Acumulado {
+        int corral, alimento;
+        qint64 dia;
+        double q = 0;
+        std::optional<double> m;
+    };
+    std::unordered_map<quint64, Linea> lineas;
+    std::vector<Acumulado> acumulados;
+    for (auto it = viajesDe.cbegin(); it != viajesDe.cend(); ++it) {
+        const auto dd = descargasDe.constFind(it.key());
+        if (dd == descargasDe.cend()) continue;
+        const auto cc = cargasDe.constFind(it.key());
+        for (const Viaje& v : it.value()) {
+            for (const Cabezas& h : dd->cabezas) {
+                double& c = lineas[linea(h.corral, v.dia)].cabezas.try_emplace(h.rodeo, h.cabezas).first->second;
+                if (h.cabezas > c) c = h.cabezas;
+            }
+            if (cc == cargasDe.cend()) continue;
+            for (const PorCorral& d : dd->kilos) {
+                Linea& l = lineas[linea(d.corral, v.dia)];
+                for (const Carga& k : *cc) {
+                    auto a = std::find_if(l.alimentos.begin(), l.alimentos.end(),
+                                          [&](const auto& x) { return x.first == k.alimento; });
+                    if (a == l.alimentos.end()) {
+                        a = l.alimentos.insert(l.alimentos.end(), {k.alimento, acumulados.size()});
+                        acumulados.push_back({d.corral, k.alimento, v.dia, 0.0, std::nullopt});
+                    }
+                    Acumulado& x = acumulados[a->second];
+                    x.q += k.kg * d.kg / v.kg;
+                    if (k.ms && (!x.m || *k.ms > *x.m)) x.m = k.ms;
+                }
+            }
         }
-        filas.push_back(std::move(x));
+    }
+
+    // In pen, date and feed order, pens without one first.
+    std::vector<int> ordenCorral(corrales.size());
+    {
+        std::vector<int> c(corrales.size());
+        for (size_t k = 0; k < c.size(); ++k) c[k] = int(k);
+        std::sort(c.begin(), c.end(), [&](int a, int b) {
+            const QVariant &x = corrales[size_t(a)], &y = corrales[size_t(b)];
+            if (nulo(x) != nulo(y)) return nulo(x);
+            if (nulo(x)) return false;
+            const double nx = numero(x), ny = numero(y);
+            if (nx != ny) return nx < ny;
+            return CStr(x) < CStr(y);
+        });
+        for (size_t k = 0; k < c.size(); ++k) ordenCorral[size_t(c[k])] = int(k);
+    }
+    std::vector<size_t> orden(acumulados.size());
+    for (size_t k = 0; k < orden.size(); ++k) orden[k] = k;
+    std::sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
+        const Acumulado &x = acumulados[a], &y = acumulados[b];
+        if (x.corral != y.corral) return ordenCorral[size_t(x.corral)] < ordenCorral[size_t(y.corral)];
+        if (x.dia != y.dia) return x.dia < y.dia;
+        return alimentos[size_t(x.alimento)].clave < alimentos[size_t(y.alimento)].clave;
+    });
+
+    // Feed columns in order of first appearance.
+    std::vector<int> columna(alimentos.size(), -1);
+    for (const size_t k : orden) {
+        const Acumulado& a = acumulados[k];
+        const QString& nombre = alimentos[size_t(a.alimento)].nombre;
+        if (columna[size_t(a.alimento)] >= 0) continue;
+        // A Null name and an empty one share a column.
+        const int ya = int(out.alimentos.indexOf(nombre));
+        columna[size_t(a.alimento)] = ya >= 0 ? ya : int(out.alimentos.size());
+        if (ya < 0) out.alimentos << nombre;
     }
     const int n = int(out.alimentos.size());
 
     size_t i = 0;
-    while (i < filas.size()) {
-        const bool sinCorral = nulo(filas[i].corral);
-        const QString corral = sinCorral ? QString() : CStr(filas[i].corral);
+    while (i < orden.size()) {
+        const int corral = acumulados[orden[i]].corral;
+        const bool sinCorral = corral == corralNulo;
         CorralConsumo cc;
-        cc.texto = sinCorral ? kNoProgramado : corral;
+        cc.texto = sinCorral ? kNoProgramado : CStr(corrales[size_t(corral)]);
         // The date lines of this pen; a pen left empty is never merged.
         do {
-            const QDate fecha = filas[i].fecha;
-            const Clave clave(corral, fecha);
+            const qint64 dia = acumulados[orden[i]].dia;
+            const Linea& ln = lineas[linea(corral, dia)];
             LineaConsumo l;
-            l.fecha = fecha;
-            l.cabezas = cabezas.value(clave);
+            l.fecha = QDate::fromJulianDay(dia);
             double b = 0;
-            for (const qint64 r : rodeosDe.value(clave)) b += litros.value({fecha, r});
+            for (const auto& [r, cab] : ln.cabezas) {
+                l.cabezas += cab;
+                b += litros.value({dia, r});
+            }
             l.promedio = l.cabezas >= 1 ? planning::redondeo(b / l.cabezas, 1) : 0.0;
             l.alimentos.assign(size_t(n), std::nullopt);
             const double h = l.cabezas;
             // Rows of the same pen and date; a row without pen stands alone.
             for (;;) {
-                const Fila& x = filas[i++];
+                const Acumulado& x = acumulados[orden[i++]];
+                const double m = x.m.value_or(0.0);
                 if (x.q != 0 && h != 0) {
                     double celda = x.q;
-                    if (materiaSeca) celda *= x.m;
+                    if (materiaSeca) celda *= m;
                     if (!totales) celda /= h;
-                    l.alimentos[size_t(columna.value(x.alimento))] = celda;
+                    l.alimentos[size_t(columna[size_t(x.alimento)])] = celda;
                     l.kgTc += x.q / h;
-                    l.kgMs += x.m * x.q / h;
+                    l.kgMs += m * x.q / h;
                 }
-                if (sinCorral || i >= filas.size() || filas[i].fecha != fecha || nulo(filas[i].corral) ||
-                    CStr(filas[i].corral) != corral)
+                if (sinCorral || i >= orden.size() || acumulados[orden[i]].dia != dia ||
+                    acumulados[orden[i]].corral != corral)
                     break;
             }
             if (l.kgTc != 0) l.pctMs = l.kgMs / l.kgTc * 100;
             if (l.promedio != 0 && l.kgMs != 0) l.conversion = l.promedio / l.kgMs;
             cc.lineas.push_back(std::move(l));
-        } while (!sinCorral && i < filas.size() && !nulo(filas[i].corral) && CStr(filas[i].corral) == corral);
+        } while (!sinCorral && i < orden.size() && acumulados[orden[i]].corral == corral);
         out.corrales.push_back(std::move(cc));
     }
     return out;

@@ -1,12 +1,13 @@
 // Consumption per herd: what the ticked herds were fed, per pen and date,
 // from the trip readings (mixer trips and outflows alike).
 //
-// One grouped query over the ticked herds joins each trip with its loads
-// and unloads: a herd's part of a load is the load's kilograms × the herd's
-// unloaded kilograms ÷ the trip's kilograms (real, or suggested), trips of
-// total 0 left out. Per pen and date the heads are the ticked herds' heads,
-// each herd counted once, and "Promedio" averages the litres those herds
-// gave in their milkings of that date.
+// The trips of the range, their loads and the ticked herds' unloads are
+// read apart, each found by trip, and combined in memory: a herd's part of
+// a load is the load's kilograms × the herd's unloaded kilograms ÷ the
+// trip's kilograms (real, or suggested), trips of total 0 left out. A
+// reading counts for its day, whatever its hour. Per pen and date the heads
+// are the ticked herds' heads, each herd counted once, and "Promedio"
+// averages the litres those herds gave in their milkings of that date.
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>

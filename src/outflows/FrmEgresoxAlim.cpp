@@ -328,6 +328,7 @@ void FrmEgresoxAlim::cmdcancelar_Click() { m_pila->setCurrentIndex(0); }
 
 void FrmEgresoxAlim::Setear_Viajes() {
     try {
+        const ui::ReportGrid::UpdateScope lote(*ReportV);
         ReportV->clearRecords();
         ReportV->clearColumns();
         const char* caps[] = {"Fecha", "Hora inicio", "Turno", "Escenario", "Receta", "Kg del viaje",
@@ -367,6 +368,7 @@ void FrmEgresoxAlim::Setear_Viajes() {
 
 void FrmEgresoxAlim::Cargar_Recetas() {
     try {
+        const ui::ReportGrid::UpdateScope lote(*ReportR);
         ReportR->clearRecords();
         ReportR->clearColumns();
         ReportR->addColumn(0, QStringLiteral("ID"), 18, false)->setEditable(true);
@@ -380,11 +382,21 @@ void FrmEgresoxAlim::Cargar_Recetas() {
         FrEspere->showInFront();
         recetas = leerRecetasEgreso(conexion());
         FrEspere->setMaximum(int(recetas.size()));
+        // The same figures recur across recipes (a feed's dry matter and
+        // price in each): each is formatted once per fill.
+        QHash<double, QString> formateados;
+        const auto f2 = [&](double v) {
+            auto it = formateados.constFind(v);
+            if (it == formateados.cend()) it = formateados.insert(v, Format(v, k2));
+            return *it;
+        };
+        const auto v2 = [&](const QVariant& v) {
+            return v.typeId() == QMetaType::Double ? f2(v.toDouble()) : Format(v, k2);
+        };
         const std::function<void(ui::ReportRecord*, const planning::FilaAlimentoReceta&, bool)> linea =
             [&](ui::ReportRecord* padre, const planning::FilaAlimentoReceta& f, bool componente) {
-                ui::ReportRecord* r = padre->addChild(
-                    {f.id, f.nombre, componente ? QStringLiteral("0.00") : Format(f.ctc, k2), Format(f.cantidad, k2),
-                     Format(f.ms, k2), Format(f.precio, k2), f.tipo, f.fijo});
+                ui::ReportRecord* r = padre->addChild({f.id, f.nombre, componente ? QStringLiteral("0.00") : v2(f.ctc),
+                                                       v2(f.cantidad), f2(f.ms), f2(f.precio), f.tipo, f.fijo});
                 r->item(0)->setEditable(false);
                 for (const auto& k : f.componentes) linea(r, k, true);
             };
@@ -392,7 +404,7 @@ void FrmEgresoxAlim::Cargar_Recetas() {
         for (const planning::RecetaEditor& r : recetas) {
             ui::ReportRecord* rec = ReportR->addRecord({r.id, r.descripcion, Format(r.fecha, QStringLiteral("dd/mm/yyyy")),
                                                         QString(Format(r.ms, QStringLiteral("0.00")) + QStringLiteral("%")),
-                                                        Format(r.ms, k2), QString(), QString(), r.fijos});
+                                                        f2(r.ms), QString(), QString(), r.fijos});
             rec->setTag(k++);
             rec->item(0)->setHasCheckbox(true);
             for (const auto& l : r.lineas) linea(rec, l, false);
@@ -408,6 +420,7 @@ void FrmEgresoxAlim::Cargar_Recetas() {
 
 void FrmEgresoxAlim::Cargar_Rodeo() {
     try {
+        const ui::ReportGrid::UpdateScope lote(*ReportC);
         ReportC->clearRecords();
         ReportC->clearColumns();
         const auto der = Qt::AlignRight | Qt::AlignVCenter;
@@ -505,12 +518,19 @@ void FrmEgresoxAlim::ReportR_ItemCheck(ui::ReportRecord* rec) {
     ReportR->redraw();
 }
 
+// The rows are rebuilt only when a record's visibility changed: after a
+// fill showing every record there is nothing to redo.
 void FrmEgresoxAlim::filtrar(ui::ReportGrid* g, bool todos) {
+    bool cambio = false;
     for (int i = 0; i < g->recordCount(); ++i) {
         ui::ReportRecord* r = g->record(i);
-        r->setVisible(todos || r->item(0)->checked());
+        const bool ver = todos || r->item(0)->checked();
+        if (r->visible() != ver) {
+            r->setVisible(ver);
+            cambio = true;
+        }
     }
-    g->populate();
+    if (cambio) g->populate();
 }
 
 void FrmEgresoxAlim::ChRe_Click() { filtrar(ReportR, ChRe->isChecked()); }

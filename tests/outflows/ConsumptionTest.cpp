@@ -133,6 +133,22 @@ TEST_P(Consumption, FiltersAndLists) {
     EXPECT_EQ(ops[1].second, kDesconocido);
 }
 
+// Readings that carry an hour count for their day: a second trip to pen 7
+// that afternoon adds to the morning's feed cells, in the one date line.
+TEST_P(Consumption, TripsOfOneDayAddUp) {
+    m_conn->execute("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, kg_tot_sug, "
+                    "kg_tot_real, id_prg, id_pres, Kg_Tot_Pres) values (4, 1, 1, 'R', ?, 0, 100, 100, 0, 0, 0)",
+                    {QDateTime(d1, QTime(14, 30))});
+    load(4, 10, "Silo", 100, 100);
+    unload(4, 1, "Vacas A", 7, 40, 100, 100, 5);
+    const InformeConsumo r = consultarConsumo(conn(), all(), false, true);
+    ASSERT_EQ(r.corrales.size(), 2u);
+    ASSERT_EQ(r.corrales[1].lineas.size(), 1u);
+    EXPECT_EQ(cell(r, 1, 0, 8), "700,0");
+    EXPECT_EQ(cell(r, 1, 0, 9), "400,0");
+    EXPECT_EQ(cell(r, 1, 0, 4), "11,0");  // 1100 kg for 100 heads
+}
+
 // The export writes numbers as numbers, thousands included.
 TEST_P(Consumption, ExportKeepsNumbers) {
     m_conn->execute("update lectura_carga set Kg_Real = Kg_Real * 1000, Kg_Sug = Kg_Sug * 1000");
