@@ -317,6 +317,8 @@ void Frminfter::Cargar() {
     const QString filtro = CmbFiltro->currentText();
     try {
         T1->stop();
+        // The columns and rows reach the view once, at the populate.
+        ui::ReportGrid::UpdateScope lote(*Report);
         Report->clearRecords();
         Report->clearColumns();
         const int o = porDia ? 0 : -1;  // cell of a date-mode column in this mode
@@ -340,11 +342,17 @@ void Frminfter::Cargar() {
         const int dias = desde.isValid() && hasta.isValid() ? std::max<qint64>(0, desde.daysTo(hasta) + 1) : 0;
         mostrarEspera(dias);
         const Comparativo c = cargarComparativo(conexion(), desde, hasta, porDia, filtro);
+        // The rows come sorted by day: each day's caption is written once.
+        QDate diaActual;
+        QString diaCaption;
         for (const FilaComparativo& f : c.filas) {
             ui::ReportRecord* r = Report->addRecord();
             if (porDia) {
-                ui::ReportItem* it = r->addItem(f.dia);
-                it->setCaption(diaTexto(f.dia));
+                if (f.dia != diaActual) {
+                    diaActual = f.dia;
+                    diaCaption = diaTexto(f.dia);
+                }
+                r->addItem(f.dia)->setCaption(diaCaption);
             }
             r->addItem(f.receta);
             r->addItem(f.alimento);
