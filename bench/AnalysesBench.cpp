@@ -81,7 +81,7 @@ void sqlComparativo(db::Connection& c, const QDate& desde, const QDate& hasta, b
                    {desde.addDays(-1), hasta.addDays(1)});
     const QString f = porDia ? QStringLiteral("v.fecha, ") : QString();
     bench::readAll(c,
-                   QStringLiteral("select ") + f +
+                   QStringLiteral("select ") + (porDia ? QStringLiteral("date(v.fecha), ") : QString()) +
                        QStringLiteral("v.des_receta, c.Descripcion, sum(c.Kg_Real) from lectura_viajes v inner join "
                                       "lectura_carga c on c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? group by ") +
                        f + QStringLiteral("v.des_receta, c.Descripcion"),

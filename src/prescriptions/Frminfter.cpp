@@ -171,7 +171,9 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
 
     // Real half: the loads of the readings of the days with a prescription.
     {
-        QString sql = QStringLiteral("select ") + (porDia ? QStringLiteral("v.fecha, ") : QString()) +
+        // Per day the day alone is read (a date and time would be put into
+        // local time row by row); the groups stay those of the date and time.
+        QString sql = QStringLiteral("select ") + (porDia ? QStringLiteral("date(v.fecha), ") : QString()) +
                       QStringLiteral("v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin +
                       QStringLiteral(", sum(c.Kg_Real) from lectura_viajes v inner join lectura_carga c on "
                                      "c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? ");
