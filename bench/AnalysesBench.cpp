@@ -165,7 +165,7 @@ void BM_Horarios(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         bench::readAll(*c,
-                       QStringLiteral("select v.fecha, d.Hora, d.Descripcion from lectura_viajes v inner join "
+                       QStringLiteral("select date(v.fecha), d.Hora, d.Descripcion from lectura_viajes v inner join "
                                       "lectura_descarga d on v.id = d.id_viaje where d.Descripcion = ? and v.fecha >= ? "
                                       "and v.fecha < ? order by v.fecha, d.Hora"),
                        {QStringLiteral("Rodeo 7"), desde, hasta.addDays(1)});
