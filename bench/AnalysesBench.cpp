@@ -81,7 +81,7 @@ void sqlComparativo(db::Connection& c, const QDate& desde, const QDate& hasta, b
                    {desde.addDays(-1), hasta.addDays(1)});
     const QString f = porDia ? QStringLiteral("v.fecha, ") : QString();
     bench::readAll(c,
-                   QStringLiteral("select ") + f +
+                   QStringLiteral("select ") + (porDia ? QStringLiteral("date(v.fecha), ") : QString()) +
                        QStringLiteral("v.des_receta, c.Descripcion, sum(c.Kg_Real) from lectura_viajes v inner join "
                                       "lectura_carga c on c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? group by ") +
                        f + QStringLiteral("v.des_receta, c.Descripcion"),
@@ -165,7 +165,7 @@ void BM_Horarios(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         bench::readAll(*c,
-                       QStringLiteral("select v.fecha, d.Hora, d.Descripcion from lectura_viajes v inner join "
+                       QStringLiteral("select date(v.fecha), d.Hora, d.Descripcion from lectura_viajes v inner join "
                                       "lectura_descarga d on v.id = d.id_viaje where d.Descripcion = ? and v.fecha >= ? "
                                       "and v.fecha < ? order by v.fecha, d.Hora"),
                        {QStringLiteral("Rodeo 7"), desde, hasta.addDays(1)});

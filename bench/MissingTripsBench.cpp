@@ -51,7 +51,7 @@ void report(benchmark::State& state, const std::vector<double>& sql, const std::
 
 // The four statements of a load of the range, read whole.
 void sqlDeLaCarga(db::Connection& c, const db::Params& rango) {
-    bench::readAll(c, QStringLiteral("select distinct fecha, id_pres from lectura_viajes where fecha >= ? and fecha < ? "
+    bench::readAll(c, QStringLiteral("select date(fecha), id_pres from lectura_viajes where fecha >= ? and fecha < ? "
                                      "order by fecha, id_pres"),
                    rango);
     bench::readAll(c, QStringLiteral("select id_prescripcion, id_viaje, descripcion, turno, escenario, id_escenario, kilos "
@@ -60,7 +60,7 @@ void sqlDeLaCarga(db::Connection& c, const db::Params& rango) {
                                      "order by id_prescripcion, id_viaje"),
                    rango);
     for (const char* t : {"lectura_carga", "lectura_descarga"})
-        bench::readAll(c, QStringLiteral("select l.fecha, l.id_pres, l.id_prg, sum(c.Kg_Real) from lectura_viajes l "
+        bench::readAll(c, QStringLiteral("select date(l.fecha), l.id_pres, l.id_prg, sum(c.Kg_Real) from lectura_viajes l "
                                          "inner join %1 c on l.id = c.id_viaje where l.fecha >= ? and l.fecha < ? "
                                          "and l.id_pres is not null and l.id_prg is not null "
                                          "group by l.fecha, l.id_pres, l.id_prg")

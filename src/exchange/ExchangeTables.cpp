@@ -115,6 +115,9 @@ void declareExchangeTables(schema::Catalog& c) {
         .index({"fecha"})
         .index({"turno", "id_receta"})
         .index({"Kg_Tot_Pres"})  // the readings still missing their prescribed total
+        // Covering the analyses' sums over a range of days: each reading's
+        // prescription, planned trip and recipe without reading the row.
+        .index({"fecha", "id", "id_pres", "id_prg", "des_receta"}, QStringLiteral("lectura_viajes_dia"))
         .step(QStringLiteral("Borrado de las lecturas de un viaje con el viaje"), createTripTrigger);
 
     // One feed loaded on a trip.
@@ -136,6 +139,8 @@ void declareExchangeTables(schema::Catalog& c) {
         // Covering the stock sums: per feed, and per trip joined to its reading.
         .index({"id_viaje", "id_alim", "Kg_Real"})
         .index({"id_alim", "id_viaje", "Kg_Real"})
+        // Covering the real kilograms per feed name of the trips of a range.
+        .index({"id_viaje", "Descripcion", "Kg_Real"}, QStringLiteral("lectura_carga_alimento"))
         .step(QStringLiteral("Índice de cargas sin kilos prescriptos"), missingKilosIndex("lectura_carga"));
 
     // One herd unloaded on a trip.
@@ -159,6 +164,8 @@ void declareExchangeTables(schema::Catalog& c) {
         .column("id_mod", Type::AutoId).since(v)
         .column("estado", Type::Text, 255).since(v)
         .index({"id_viaje"})
+        // Covering the real kilograms unloaded per trip of a range.
+        .index({"id_viaje", "Kg_Real"}, QStringLiteral("lectura_descarga_kilos"))
         .step(QStringLiteral("Índice de descargas sin kilos prescriptos"), missingKilosIndex("lectura_descarga"))
         // Covering the unloads of one herd (by its name) and the list of names.
         .index({"Descripcion", "id_viaje", "Hora"}, QStringLiteral("lectura_descarga_rodeo"));

@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
 #include <algorithm>
+#include <optional>
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -55,7 +56,9 @@ QString horaMinutos(const QVariant& v) {
         t = dt.isValid() ? dt.time() : QTime::fromString(s.left(5), QStringLiteral("HH:mm"));
     }
     if (!t.isValid()) pellavo::raise(err::TypeMismatch);
-    return t.toString(QStringLiteral("HHmm"));
+    const int h = t.hour(), m = t.minute();
+    const QChar c[4] = {QChar(u'0' + h / 10), QChar(u'0' + h % 10), QChar(u'0' + m / 10), QChar(u'0' + m % 10)};
+    return QString(c, 4);
 }
 
 QString diaTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
@@ -74,7 +77,9 @@ ui::MarkerShape forma(int n) {
 Horarios cargarHorarios(db::Connection& conn, const QDate& desde, const QDate& hasta, const QString& rodeo) {
     Horarios out;
     if (rodeo.isEmpty() || !desde.isValid() || !hasta.isValid() || hasta < desde) return out;
-    auto rs = conn.open(QStringLiteral("select v.fecha, d.Hora, d.Descripcion from lectura_viajes v inner join "
+    // The day alone is read (a date and time would be put into local time
+    // row by row); the order stays that of the date and time.
+    auto rs = conn.open(QStringLiteral("select date(v.fecha), d.Hora, d.Descripcion from lectura_viajes v inner join "
                                        "lectura_descarga d on v.id = d.id_viaje where d.Descripcion = ? and "
                                        "v.fecha >= ? and v.fecha < ? order by v.fecha, d.Hora"),
                         {rodeo, desde, hasta.addDays(1)});
@@ -168,6 +173,8 @@ void FrmGrafHor::Cargar_Rodeos() {
 }
 
 void FrmGrafHor::Cargar() {
+    // The columns and rows reach the view once, at the populate.
+    std::optional<ui::ReportGrid::UpdateScope> lote(std::in_place, *Report);
     Report->clearRecords();
     Report->clearColumns();
     Report->addColumn(0, QStringLiteral("Fecha"), 50);
@@ -177,9 +184,16 @@ void FrmGrafHor::Cargar() {
     try {
         mostrarEspera(0);
         const Horarios h = cargarHorarios(conexion(), DTdesde->value(), DThasta->value(), CmbFiltro->currentText());
+        // The rows come by day: each day's caption is written once.
+        QDate diaActual;
+        QString diaCaption;
         for (const DescargaHorario& f : h.filas) {
             ui::ReportRecord* r = Report->addRecord();
-            r->addItem(f.dia)->setCaption(diaTexto(f.dia));
+            if (f.dia != diaActual) {
+                diaActual = f.dia;
+                diaCaption = diaTexto(f.dia);
+            }
+            r->addItem(f.dia)->setCaption(diaCaption);
             r->addItem(QString(QStringLiteral("Viaje ") + QString::number(f.viaje)));
             r->addItem(f.hora);
         }
@@ -187,12 +201,14 @@ void FrmGrafHor::Cargar() {
     } catch (const VbError& e) {
         Report->clearRecords();
         Report->populate();
+        lote.reset();
         ocultarEspera();
         errorEnProcedimiento(e, QStringLiteral("Cargar"));
         return;
     }
     ocultarEspera();
     Report->populate();
+    lote.reset();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     Graficar();
 }

@@ -171,7 +171,9 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
 
     // Real half: the loads of the readings of the days with a prescription.
     {
-        QString sql = QStringLiteral("select ") + (porDia ? QStringLiteral("v.fecha, ") : QString()) +
+        // Per day the day alone is read (a date and time would be put into
+        // local time row by row); the groups stay those of the date and time.
+        QString sql = QStringLiteral("select ") + (porDia ? QStringLiteral("date(v.fecha), ") : QString()) +
                       QStringLiteral("v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin +
                       QStringLiteral(", sum(c.Kg_Real) from lectura_viajes v inner join lectura_carga c on "
                                      "c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? ");
@@ -317,6 +319,8 @@ void Frminfter::Cargar() {
     const QString filtro = CmbFiltro->currentText();
     try {
         T1->stop();
+        // The columns and rows reach the view once, at the populate.
+        ui::ReportGrid::UpdateScope lote(*Report);
         Report->clearRecords();
         Report->clearColumns();
         const int o = porDia ? 0 : -1;  // cell of a date-mode column in this mode
@@ -340,11 +344,17 @@ void Frminfter::Cargar() {
         const int dias = desde.isValid() && hasta.isValid() ? std::max<qint64>(0, desde.daysTo(hasta) + 1) : 0;
         mostrarEspera(dias);
         const Comparativo c = cargarComparativo(conexion(), desde, hasta, porDia, filtro);
+        // The rows come sorted by day: each day's caption is written once.
+        QDate diaActual;
+        QString diaCaption;
         for (const FilaComparativo& f : c.filas) {
             ui::ReportRecord* r = Report->addRecord();
             if (porDia) {
-                ui::ReportItem* it = r->addItem(f.dia);
-                it->setCaption(diaTexto(f.dia));
+                if (f.dia != diaActual) {
+                    diaActual = f.dia;
+                    diaCaption = diaTexto(f.dia);
+                }
+                r->addItem(f.dia)->setCaption(diaCaption);
             }
             r->addItem(f.receta);
             r->addItem(f.alimento);

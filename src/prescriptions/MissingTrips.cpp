@@ -31,7 +31,9 @@ QDate diaDe(const QVariant& v) {
 // and planned trip, over the load or the unload lines.
 QHash<Clave, double> sumasReales(db::Connection& conn, const QString& tabla, const db::Params& rango) {
     QHash<Clave, double> out;
-    auto rs = conn.open(QStringLiteral("select l.fecha, l.id_pres, l.id_prg, sum(c.Kg_Real) from lectura_viajes l "
+    // The day alone is read (a date and time would be put into local time
+    // row by row); the groups stay those of the reading's date and time.
+    auto rs = conn.open(QStringLiteral("select date(l.fecha), l.id_pres, l.id_prg, sum(c.Kg_Real) from lectura_viajes l "
                                        "inner join %1 c on l.id = c.id_viaje "
                                        "where l.fecha >= ? and l.fecha < ? and l.id_pres is not null "
                                        "and l.id_prg is not null group by l.fecha, l.id_pres, l.id_prg")
@@ -61,7 +63,9 @@ std::vector<DiaFaltantes> leerViajesFaltantes(db::Connection& conn, const Filtro
     // The prescriptions each day's readings refer to.
     QHash<qint64, QList<qint64>> porDia;
     {
-        auto rs = conn.open(QStringLiteral("select distinct fecha, id_pres from lectura_viajes "
+        // In the readings' order; the day alone is read, and each day keeps
+        // its prescriptions once, in the order they first appear.
+        auto rs = conn.open(QStringLiteral("select date(fecha), id_pres from lectura_viajes "
                                            "where fecha >= ? and fecha < ? order by fecha, id_pres"),
                             rango, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
