@@ -1,6 +1,7 @@
 #include "prescriptions/AnalysisFrame.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "core/Globals.h"
+#include "core/db/Connection.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/charts/Chart.h"
@@ -162,6 +164,28 @@ void AnalysisFrame::errorEnProcedimiento(const VbError& e, const QString& proc) 
     ui::showError(ErrorMessage{e.description() + QStringLiteral(" en Procedimiento ") + proc,
                                QString::number(e.number()), MsgIcon::Critical},
                   this);
+}
+
+void AnalysisFrame::llenarFiltro(QComboBox* combo, const QString& sql, const QString& proc) {
+    combo->clear();
+    try {
+        const auto& c = G().Conexion_Principal;
+        if (!c) pellavo::raise(err::ObjectNotSet);
+        auto rs = c->open(sql);
+        QStringList nombres;
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant v = rs->value(0);
+            if (!v.isValid() || v.isNull()) {
+                combo->addItems(nombres);
+                pellavo::raise(err::InvalidUseOfNull);
+            }
+            nombres << v.toString();
+        }
+        combo->addItems(nombres);
+    } catch (const VbError& e) {
+        errorEnProcedimiento(e, proc);
+    }
+    combo->setEditText(QString());
 }
 
 void AnalysisFrame::salidaAnalisis(const QString& screen, std::function<QString()> pageTitle) {

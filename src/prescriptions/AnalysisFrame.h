@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -90,6 +91,11 @@ public:
     // The report of the loads: the description + " en Procedimiento " +
     // proc, titled with the error number, critical icon.
     void errorEnProcedimiento(const VbError& e, const QString& proc);
+
+    // Fills an editable filter box with the texts of a one-column query
+    // and leaves it empty; a null text keeps those read before it and ends
+    // with the report of the error under proc.
+    void llenarFiltro(QComboBox* combo, const QString& sql, const QString& proc);
 
     // Redraws the chart; run after every resize (nothing by default).
     virtual void graficar() {}

@@ -153,23 +153,8 @@ void FrmGrafHor::Form_Load() {
 }
 
 void FrmGrafHor::Cargar_Rodeos() {
-    CmbFiltro->clear();
-    try {
-        auto rs = conexion().open(QStringLiteral("select distinct descripcion from lectura_descarga "));
-        QStringList nombres;
-        for (; !rs->eof(); rs->moveNext()) {
-            const QVariant v = rs->value(0);
-            if (!v.isValid() || v.isNull()) {
-                CmbFiltro->addItems(nombres);
-                pellavo::raise(err::InvalidUseOfNull);
-            }
-            nombres << v.toString();
-        }
-        CmbFiltro->addItems(nombres);
-    } catch (const VbError& e) {
-        errorEnProcedimiento(e, QStringLiteral("Cargar_Rodeos"));
-    }
-    CmbFiltro->setEditText(QString());
+    llenarFiltro(CmbFiltro, QStringLiteral("select distinct descripcion from lectura_descarga "),
+                 QStringLiteral("Cargar_Rodeos"));
 }
 
 void FrmGrafHor::Cargar() {

@@ -291,23 +291,8 @@ void Frminfter::reiniciar() {
 }
 
 void Frminfter::Cargar_Recetas() {
-    CmbFiltro->clear();
-    try {
-        auto rs = conexion().open(QStringLiteral("select distinct descripcion from prescripcion_viajes "));
-        QStringList nombres;
-        for (; !rs->eof(); rs->moveNext()) {
-            const QVariant v = rs->value(0);
-            if (!v.isValid() || v.isNull()) {
-                CmbFiltro->addItems(nombres);
-                pellavo::raise(err::InvalidUseOfNull);
-            }
-            nombres << v.toString();
-        }
-        CmbFiltro->addItems(nombres);
-    } catch (const VbError& e) {
-        errorEnProcedimiento(e, QStringLiteral("Cargar_Recetas"));
-    }
-    CmbFiltro->setEditText(QString());
+    llenarFiltro(CmbFiltro, QStringLiteral("select distinct descripcion from prescripcion_viajes "),
+                 QStringLiteral("Cargar_Recetas"));
 }
 
 void Frminfter::ChFec_Click() { setGraficoVisible(ChFec->isChecked()); }
