@@ -22,12 +22,14 @@
 #include "core/ui/DraggableFrame.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/charts/Chart.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/CompanyPrint.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "milk/MilkChart.h"
 #include "exchange/MilkSync.h"
 
 namespace pellavo::milk {
@@ -145,7 +147,8 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     Report->setHeaderMenuEnabled(false);
     Report->setMultipleSelection(true);
     Report->setShowFooter(true);
-    Chart = nombrado(new QWidget, "Chart");
+    Chart = nombrado(new ui::Chart, "Chart");
+    colorAleatorio = randomSeriesColour;
     Tabb->addTab(Report, QStringLiteral("Datos"));
     Tabb->addTab(Chart, QStringLiteral("Grafico"));
     pl->addWidget(Tabb);
@@ -256,6 +259,29 @@ void FrmCabProd::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     ubicarEntrada();
     if (FrEspere) FrEspere->setGeometry(width() / 2 - 180, height() - 140, 360, 60);
+    if (Report && Chart) Graficar_Produccion();
+}
+
+void FrmCabProd::Graficar_Produccion() {
+    if (Report->recordCount() == 0) return;
+    try {
+        std::vector<ChartRow> filas;
+        filas.reserve(size_t(Report->recordCount()));
+        FrEspere->setValue(0);
+        FrEspere->setMaximum(Report->recordCount());
+        FrEspere->showInFront();
+        for (int i = 0; i < Report->recordCount(); ++i) {
+            ui::ReportRecord* r = Report->record(i);
+            filas.push_back({r->item(LFecha)->value().toDate(), r->text(LNombre), r->text(LPromedio)});
+            FrEspere->setValue(i + 1);
+        }
+        drawProductionChart(*Chart, productionChart(filas), colorAleatorio);
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        ui::showError(errorEnFormulario(e, QStringLiteral("Graficar_Produccion"), kPantalla), this);
+        return;
+    }
+    FrEspere->hide();
 }
 
 void FrmCabProd::ubicarEntrada() {
@@ -408,6 +434,7 @@ void FrmCabProd::Cargar_Ordene() {
     Report->addSortColumn(Report->columnByItemIndex(LFecha), false);
     Report->populate();
     if (ChExp->isChecked()) Report->expandAll();
+    Graficar_Produccion();
 }
 
 void FrmCabProd::Habilitar_Botones() {

@@ -4,6 +4,7 @@
 // MilkList; this screen holds the controls and their events.
 #pragma once
 #include <QtWidgets/QDialog>
+#include <functional>
 #include <vector>
 
 #include "milk/MilkList.h"
@@ -19,6 +20,7 @@ class QTabWidget;
 class QWidget;
 
 namespace pellavo::ui {
+class Chart;
 class DatePicker;
 class DraggableFrame;
 class ReportGrid;
@@ -52,6 +54,12 @@ public:
     void prepararImpresionListado();
     void mnusincN_Click();
 
+    // Redraws the chart of "Grafico" from the list's day/activity rows;
+    // with no row the chart stays as it was.
+    void Graficar_Produccion();
+    // Colour 0xRRGGBB of each series, random unless a test sets it.
+    std::function<quint32()> colorAleatorio;
+
     // The entry grid shows the open milking's lines of the chosen activity
     // (all for "Todas"); the lines themselves stay whole.
     void Cargar_DATOS();
@@ -70,7 +78,7 @@ public:
     QGroupBox* FrPre = nullptr;
     QTabWidget* Tabb = nullptr;
     ui::ReportGrid* Report = nullptr;
-    QWidget* Chart = nullptr;
+    ui::Chart* Chart = nullptr;
 
     QGroupBox* FrBotones = nullptr;
     QPushButton *cmdagregar = nullptr, *cmdborrar = nullptr, *CmdModificar = nullptr, *CmdImprimir = nullptr,
