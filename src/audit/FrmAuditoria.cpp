@@ -776,24 +776,49 @@ void addTripLine(ui::ReportRecord* trip, const AuditLine& l) {
 
 }  // namespace
 
-void FrmAuditoria::Cargar_Viajes() {
-    // The columns are measured once, when the view is complete.
-    const ui::ReportGrid::UpdateScope batch(*Report);
+// The start every view shares: its columns on an empty grid; false when the
+// screen was opened without a range, which leaves the grid empty.
+bool FrmAuditoria::empezarVista(void (FrmAuditoria::*columnas)()) {
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
-    addTripsColumns();
-    if (Quien_Pide.isEmpty()) {
-        Report->setShowFooter(false);
-        Report->populate();
-        return;
-    }
-    Report->columnByItemIndex(colv::Puntos)->setDisplayPosition(10);
-    FrEspere->setCaption(QStringLiteral("Cargando ... "));
+    (this->*columnas)();
+    if (!Quien_Pide.isEmpty()) return true;
+    Report->setShowFooter(false);
+    Report->populate();
+    return false;
+}
+
+void FrmAuditoria::mostrarEspera(const QString& caption) {
+    FrEspere->setCaption(caption);
     FrEspere->setValue(0);
     FrEspere->showInFront();
-    const auto hide = qScopeGuard([this] { FrEspere->hide(); });
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The end every view shares: the totals in the footers (count, prescribed,
+// the two kilogram sums, difference and percentage, in that column order),
+// then the rows shown, grouped and expanded as the panel says.
+void FrmAuditoria::cerrarVista(const AuditTotals& s, const QString& etiqueta, const std::array<int, 6>& cols) {
+    setFooter(Report, cols[0], etiqueta + QString::number(s.count));
+    setFooter(Report, cols[1], entero(s.kgPrescriptos));
+    setFooter(Report, cols[2], entero(s.kgSug));
+    setFooter(Report, cols[3], entero(s.kgReal));
+    setFooter(Report, cols[4], entero(s.diferencia()));
+    setFooter(Report, cols[5], dosDecimales(s.diferenciaPct()));
+    Report->populate();
+    Report->setShowFooter(true);
+    groupByPicked();
+    if (ChExp->isChecked()) expandRows(true);
+}
+
+void FrmAuditoria::Cargar_Viajes() {
+    // The columns are measured once, when the view is complete.
+    const ui::ReportGrid::UpdateScope batch(*Report);
+    if (!empezarVista(&FrmAuditoria::addTripsColumns)) return;
+    Report->columnByItemIndex(colv::Puntos)->setDisplayPosition(10);
+    mostrarEspera(QStringLiteral("Cargando ... "));
+    const auto hide = qScopeGuard([this] { FrEspere->hide(); });
     try {
         const TripsView tv = loadTripsView(conexion(), filtros(AuditView::Viajes));
         FrEspere->setMaximum(std::max<int>(1, static_cast<int>(tv.trips.size())));
@@ -829,17 +854,9 @@ void FrmAuditoria::Cargar_Viajes() {
             FrEspere->setValue(FrEspere->value() + 1);
         }
         const AuditTotals& s = tv.totals;
-        setFooter(Report, colv::IdViaje, QStringLiteral("Viajes: ") + QString::number(s.count));
-        setFooter(Report, colv::KgPres, entero(s.kgPrescriptos));
-        setFooter(Report, colv::KgCarga, entero(s.kgSug));
-        setFooter(Report, colv::KgDescarga, entero(s.kgReal));
-        setFooter(Report, colv::Dif, entero(s.diferencia()));
-        setFooter(Report, colv::DifPct, dosDecimales(s.diferenciaPct()));
-        Report->populate();
-        Report->setShowFooter(true);
-        groupByPicked();
         FrEspere->hide();
-        if (ChExp->isChecked()) expandRows(true);
+        cerrarVista(s, QStringLiteral("Viajes: "), {colv::IdViaje, colv::KgPres, colv::KgCarga, colv::KgDescarga,
+                                                     colv::Dif, colv::DifPct});
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Viajes"), kScreen), this);
@@ -849,21 +866,10 @@ void FrmAuditoria::Cargar_Viajes() {
 void FrmAuditoria::Cargas() {
     // The columns are measured once, when the view is complete.
     const ui::ReportGrid::UpdateScope batch(*Report);
-    Report->clearColumns();
-    Report->clearRecords();
-    Report->clearGroupColumns();
-    addLoadsColumns();
     Filtro_Rodeo = comboOn(CmbRodeos) ? QStringLiteral("  and descripcion = ?") : QString();
-    if (Quien_Pide.isEmpty()) {
-        Report->setShowFooter(false);
-        Report->populate();
-        return;
-    }
-    FrEspere->setCaption(ui::WaitFrame::defaultCaption());
-    FrEspere->setValue(0);
-    FrEspere->showInFront();
+    if (!empezarVista(&FrmAuditoria::addLoadsColumns)) return;
+    mostrarEspera(ui::WaitFrame::defaultCaption());
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
         const LinesView lv = loadLoadsView(conexion(), filtros(AuditView::Cargas));
         FrEspere->setMaximum(std::max<int>(1, static_cast<int>(lv.lines.size())));
@@ -889,16 +895,8 @@ void FrmAuditoria::Cargas() {
         }
         FrEspere->hide();
         const AuditTotals& s = lv.totals;
-        setFooter(Report, colc::IdViaje, QStringLiteral("Cargas: ") + QString::number(s.count));
-        setFooter(Report, colc::KgPres, entero(s.kgPrescriptos));
-        setFooter(Report, colc::KgSug, entero(s.kgSug));
-        setFooter(Report, colc::KgReal, entero(s.kgReal));
-        setFooter(Report, colc::Dif, entero(s.diferencia()));
-        setFooter(Report, colc::DifPct, dosDecimales(s.diferenciaPct()));
-        Report->populate();
-        Report->setShowFooter(true);
-        groupByPicked();
-        if (ChExp->isChecked()) expandRows(true);
+        cerrarVista(s, QStringLiteral("Cargas: "),
+                    {colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct});
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorEnFormulario(e, QStringLiteral("Cargas"), kScreen), this);
@@ -908,20 +906,9 @@ void FrmAuditoria::Cargas() {
 void FrmAuditoria::DesCargas() {
     // The columns are measured once, when the view is complete.
     const ui::ReportGrid::UpdateScope batch(*Report);
-    Report->clearColumns();
-    Report->clearRecords();
-    Report->clearGroupColumns();
-    addUnloadsColumns();
-    if (Quien_Pide.isEmpty()) {
-        Report->setShowFooter(false);
-        Report->populate();
-        return;
-    }
-    FrEspere->setCaption(ui::WaitFrame::defaultCaption());
-    FrEspere->setValue(0);
-    FrEspere->showInFront();
+    if (!empezarVista(&FrmAuditoria::addUnloadsColumns)) return;
+    mostrarEspera(ui::WaitFrame::defaultCaption());
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
         const LinesView lv = loadUnloadsView(conexion(), filtros(AuditView::Descargas));
         FrEspere->setMaximum(std::max<int>(1, static_cast<int>(lv.lines.size())));
@@ -953,17 +940,9 @@ void FrmAuditoria::DesCargas() {
         }
         FrEspere->hide();
         const AuditTotals& s = lv.totals;
-        setFooter(Report, cold::IdViaje, QStringLiteral("Descargas: ") + QString::number(s.count));
         setFooter(Report, cold::Cabezas, s.count ? entero(s.cabezas / static_cast<double>(s.count)) : QString());
-        setFooter(Report, cold::KgPres, entero(s.kgPrescriptos));
-        setFooter(Report, cold::KgSug, entero(s.kgSug));
-        setFooter(Report, cold::KgReal, entero(s.kgReal));
-        setFooter(Report, cold::Dif, entero(s.diferencia()));
-        setFooter(Report, cold::DifPct, dosDecimales(s.diferenciaPct()));
-        Report->populate();
-        Report->setShowFooter(true);
-        groupByPicked();
-        if (ChExp->isChecked()) expandRows(true);
+        cerrarVista(s, QStringLiteral("Descargas: "),
+                    {cold::IdViaje, cold::KgPres, cold::KgSug, cold::KgReal, cold::Dif, cold::DifPct});
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorEnFormulario(e, QStringLiteral("DesCargas"), kScreen), this);

@@ -11,6 +11,7 @@
 #include <QtCore/QPoint>
 #include <QtGui/QIcon>
 #include <QtWidgets/QDialog>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -229,6 +230,9 @@ private:
     void addTripsColumns();
     void addLoadsColumns();
     void addUnloadsColumns();
+    bool empezarVista(void (FrmAuditoria::*columnas)());
+    void mostrarEspera(const QString& caption);
+    void cerrarVista(const AuditTotals& s, const QString& etiqueta, const std::array<int, 6>& cols);
     void fillComboFromQuery(QComboBox* combo, const QString& sql, bool todosFirst, bool withId, const QString& proc);
     int markerIndex() const;
     void gpsAction(const ui::ReportRecord* r, int cell);
