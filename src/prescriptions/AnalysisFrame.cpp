@@ -1,6 +1,9 @@
 #include "prescriptions/AnalysisFrame.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFocusEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
@@ -186,6 +189,15 @@ void AnalysisFrame::llenarFiltro(QComboBox* combo, const QString& sql, const QSt
         errorEnProcedimiento(e, proc);
     }
     combo->setEditText(QString());
+}
+
+bool AnalysisFrame::filtroCedeFoco(QObject* watched, QEvent* event, QComboBox* combo) const {
+    if ((watched != combo && watched != combo->lineEdit()) || event->type() != QEvent::FocusOut) return false;
+    const auto* f = static_cast<QFocusEvent*>(event);
+    const bool aOtroControl = f->reason() == Qt::TabFocusReason || f->reason() == Qt::BacktabFocusReason ||
+                              f->reason() == Qt::MouseFocusReason || f->reason() == Qt::OtherFocusReason;
+    const QWidget* siguiente = QApplication::focusWidget();
+    return aOtroControl && siguiente != combo && siguiente != combo->lineEdit() && isVisible();
 }
 
 void AnalysisFrame::salidaAnalisis(const QString& screen, std::function<QString()> pageTitle) {

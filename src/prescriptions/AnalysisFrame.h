@@ -97,6 +97,10 @@ public:
     // with the report of the error under proc.
     void llenarFiltro(QComboBox* combo, const QString& sql, const QString& proc);
 
+    // True when the event is the filter box losing the focus to another
+    // control of the window (its validation: the window loads then).
+    bool filtroCedeFoco(QObject* watched, QEvent* event, QComboBox* combo) const;
+
     // Redraws the chart; run after every resize (nothing by default).
     virtual void graficar() {}
 

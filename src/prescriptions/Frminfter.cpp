@@ -259,13 +259,7 @@ Frminfter* Frminfter::instancia(QWidget* owner) {
 
 bool Frminfter::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the recipe box for another control loads (its validation).
-    if ((watched == CmbFiltro || watched == CmbFiltro->lineEdit()) && event->type() == QEvent::FocusOut) {
-        const auto* f = static_cast<QFocusEvent*>(event);
-        const bool aOtroControl = f->reason() == Qt::TabFocusReason || f->reason() == Qt::BacktabFocusReason ||
-                                  f->reason() == Qt::MouseFocusReason || f->reason() == Qt::OtherFocusReason;
-        QWidget* siguiente = QApplication::focusWidget();
-        if (aOtroControl && siguiente != CmbFiltro && siguiente != CmbFiltro->lineEdit() && isVisible()) Cargar();
-    }
+    if (filtroCedeFoco(watched, event, CmbFiltro)) Cargar();
     return AnalysisFrame::eventFilter(watched, event);
 }
 
