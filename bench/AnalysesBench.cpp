@@ -59,13 +59,6 @@ std::shared_ptr<db::Connection> conexion(benchmark::State& state, int engineArg)
     return c;
 }
 
-void report(benchmark::State& state, const std::vector<double>& sql, const std::vector<double>& work) {
-    const double s = bench::median(sql), w = bench::median(work);
-    state.counters["sql_ms"] = s;
-    state.counters["obra_ms"] = w;
-    state.counters["ratio"] = s > 0 ? w / s : 0;
-}
-
 const QDate kUltimo(2024, 12, 31);
 
 // The bare queries of a comparison: the prescriptions, the prescribed half
@@ -139,7 +132,7 @@ void BM_Comparativo(benchmark::State& state) {
     state.counters["filas"] = w.Report->recordCount();
     w.close();
     G().Conexion_Principal.reset();
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 
@@ -179,7 +172,7 @@ void BM_Horarios(benchmark::State& state) {
     state.counters["descargas"] = w.Report->recordCount();
     w.close();
     G().Conexion_Principal.reset();
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 
@@ -213,7 +206,7 @@ void BM_AbrirAnalisis(benchmark::State& state) {
         w->close();
     }
     G().Conexion_Principal.reset();
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 

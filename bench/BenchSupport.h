@@ -59,4 +59,13 @@ void timeAgainstSql(benchmark::State& state, Screen&& screen, Sql&& sql) {
     if (!messages->calls().isEmpty()) state.SkipWithError(messages->messageTexts().join('\n').toUtf8().constData());
 }
 
+// Reports the medians of a run timed by hand: the bare SQL's, the work's
+// ("obra") and their ratio.
+inline void reportMedians(benchmark::State& state, const std::vector<double>& sql, const std::vector<double>& work) {
+    const double s = median(sql), w = median(work);
+    state.counters["sql_ms"] = s;
+    state.counters["obra_ms"] = w;
+    state.counters["ratio"] = s > 0 ? w / s : 0;
+}
+
 }  // namespace pellavo::bench

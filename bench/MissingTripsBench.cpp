@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "PrescriptionsCompany.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/ScriptedMessages.h"
@@ -26,28 +27,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
-    static QTemporaryDir programDir;
-    qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> e = [] {
-        bench::CompanyDataOptions o;
-        o.tripsPerDay = 15;
-        o.loadsPerTrip = 8;
-        o.unloadsPerTrip = 10;
-        o.prescriptionsPerDay = 1;
-        o.users = 10;
-        o.operators = 8;
-        return bench::makeCompanyDataFile(o);
-    }();
-    return *e;
-}
-
-void report(benchmark::State& state, const std::vector<double>& sql, const std::vector<double>& work) {
-    const double s = bench::median(sql), w = bench::median(work);
-    state.counters["sql_ms"] = s;
-    state.counters["obra_ms"] = w;
-    state.counters["ratio"] = s > 0 ? w / s : 0;
-}
+bench::CompanyDataFile& empresa() { return bench::prescriptionsCompany(); }
 
 // The four statements of a load of the range, read whole.
 void sqlDeLaCarga(db::Connection& c, const db::Params& rango) {
@@ -100,7 +80,7 @@ void BM_ViaFaltCarga(benchmark::State& state) {
     state.counters["puntos"] = w.Chart->seriesCount() ? w.Chart->seriesValues(0).size() : 0;
     w.close();
     G().Conexion_Principal.reset();
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 
@@ -132,7 +112,7 @@ void BM_ViaFaltAbre(benchmark::State& state) {
         w.close();
     }
     G().Conexion_Principal.reset();
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 
@@ -192,7 +172,7 @@ void BM_HojaPrescripciones(benchmark::State& state) {
     for (const QString& f : abiertos) QFile::remove(f);
     w.close();
     G().Conexion_Principal.reset();
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 

@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "PrescriptionsCompany.h"
 #include "audit/Bonus.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -23,28 +24,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
-    static QTemporaryDir programDir;
-    qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> e = [] {
-        bench::CompanyDataOptions o;
-        o.tripsPerDay = 15;
-        o.loadsPerTrip = 8;
-        o.unloadsPerTrip = 10;
-        o.prescriptionsPerDay = 1;
-        o.users = 10;
-        o.operators = 8;
-        return bench::makeCompanyDataFile(o);
-    }();
-    return *e;
-}
-
-void report(benchmark::State& state, const std::vector<double>& sql, const std::vector<double>& work) {
-    const double s = bench::median(sql), w = bench::median(work);
-    state.counters["sql_ms"] = s;
-    state.counters["obra_ms"] = w;
-    state.counters["ratio"] = s > 0 ? w / s : 0;
-}
+bench::CompanyDataFile& empresa() { return bench::prescriptionsCompany(); }
 
 // The window opened on the last seven days of data: built, shown, tree loaded.
 void BM_PrescripcionesAbre(benchmark::State& state) {
@@ -91,7 +71,7 @@ void BM_PrescripcionesAbre(benchmark::State& state) {
     }
     G().Conexion_Principal.reset();
     state.counters["prescripciones"] = filas;
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 
@@ -132,7 +112,7 @@ void BM_Bonificacion(benchmark::State& state) {
         obra.push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
 }
 
 // Twenty trips re-linked to another prescription and their prescribed
@@ -180,7 +160,7 @@ void BM_Reenlace20(benchmark::State& state) {
         obra.push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
-    report(state, sql, obra);
+    bench::reportMedians(state, sql, obra);
 }
 
 }  // namespace
