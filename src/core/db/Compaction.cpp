@@ -115,11 +115,19 @@ bool copyFlushed(const QString& from, const QString& to, QString& error) {
     return true;
 }
 
-bool openOnPrincipal(const QString& canonicalPath) {
-    const Globals& g = G();
-    if (!g.Conexion_Principal || !g.Conexion_Principal->isOpen()) return false;
-    if (g.Conexion_Principal->engine() != Engine::Sqlite) return false;
-    return QFileInfo(g.Ruta_Base).canonicalFilePath() == canonicalPath;
+// Whether one of the program's two connections has the file open: the file
+// would be replaced under it, and what it writes afterwards lost.
+bool openInThisProgram(const QString& canonicalPath) {
+    for (const auto& conn : {G().Conexion_Principal, G().Conexion_Secundaria}) {
+        if (!conn || !conn->isOpen() || conn->engine() != Engine::Sqlite) continue;
+        try {
+            const QString file =
+                conn->scalar(QStringLiteral("SELECT file FROM pragma_database_list WHERE name = 'main'")).toString();
+            if (QFileInfo(file).canonicalFilePath() == canonicalPath) return true;
+        } catch (const VbError&) {
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -163,7 +171,7 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
         return fail(CompactionOutcome::HeldElsewhere,
                     QStringLiteral("La base de datos está abierta en otra copia del programa; "
                                    "ciérrela allí antes de compactar: ") + db);
-    if (openOnPrincipal(db))
+    if (openInThisProgram(db))
         return fail(CompactionOutcome::OpenHere,
                     QStringLiteral("La base de datos está abierta en este programa; "
                                    "ciérrela antes de compactarla: ") + db);

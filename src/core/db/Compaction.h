@@ -11,7 +11,7 @@ enum class CompactionOutcome {
     Ok,
     Missing,          // no database file at the path
     HeldElsewhere,    // another running copy of the program keeps its lock file
-    OpenHere,         // open on Conexion_Principal: close it first (see login::compactPrincipalDatabase)
+    OpenHere,         // open on Conexion_Principal or Conexion_Secundaria: close it first
     FolderMissing,    // the folder for the temporary file does not exist
     NotADatabase,     // the file cannot be read as a database, or is busy
     CompactFailed,    // the compacted copy could not be written
@@ -47,10 +47,10 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 // While it runs, other writers are held off by a write lock on the database.
 // Refused, touching nothing, when another running copy of the program holds
 // the database's lock file (this process's own lock does not count) or when
-// the database is the one open on Conexion_Principal: that connection would
-// go on with the replaced file, so its owner closes it and opens it again
-// (login::compactPrincipalDatabase does). Other connections this process
-// keeps on the file are the caller's to close.
+// Conexion_Principal or Conexion_Secundaria has it open: that connection
+// would go on with the replaced file, so its owner closes it and opens it
+// again (login::compactPrincipalDatabase does so for the main connection).
+// Other connections this process keeps on the file are the caller's to close.
 // Every failure leaves the database as it was and the copy beside it
 // removed; the temporary file stays when keepTemporary (the default) unless
 // it failed its check. Never raises; no process is ended.

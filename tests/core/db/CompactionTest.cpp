@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         db::compactionStepHook() = {};
         G().Conexion_Principal.reset();
-        G().Ruta_Base.clear();
+        G().Conexion_Secundaria.reset();
     }
 
     // Row count and a sum over every column, read on a fresh connection.
@@ -134,7 +134,11 @@ TEST_F(CompactionTest, FailuresLeaveTheDatabaseUntouched) {
         {"open on the main connection", CompactionOutcome::OpenHere,
          [](CompactionTest& t) {
              G().Conexion_Principal = db::openSqlite(t.path);
-             G().Ruta_Base = t.path;
+             return t.path;
+         }},
+        {"open on the companies connection, by another spelling", CompactionOutcome::OpenHere,
+         [](CompactionTest& t) {
+             G().Conexion_Secundaria = db::openSqlite(t.dir.filePath(QStringLiteral("./Campo.mdb")));
              return t.path;
          }},
         {"no database", CompactionOutcome::NotADatabase,
