@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -117,6 +118,12 @@ bool copyFlushed(const QString& from, const QString& to, QString& error) {
 
 // Whether one of the program's two connections has the file open: the file
 // would be replaced under it, and what it writes afterwards lost.
+bool sameDevice(const QString& file, const QString& folder) {
+    struct stat a {}, b {};
+    return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
+}
+
 bool openInThisProgram(const QString& canonicalPath) {
     for (const auto& conn : {G().Conexion_Principal, G().Conexion_Secundaria}) {
         if (!conn || !conn->isOpen() || conn->engine() != Engine::Sqlite) continue;
@@ -223,16 +230,21 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                             "); la base de datos no se modificó: " + db);
         }
     }
+    // When the temporary file is not kept and lies on the database's file
+    // system, it is itself the copy renamed over the database.
+    const bool moveTemporary = !keepTemporary && sameDevice(r.temporaryPath, QFileInfo(db).absolutePath());
+    const QString placed = moveTemporary ? r.temporaryPath : sibling;
     if (!syncPath(r.temporaryPath, false) || !step(CompactionStep::Place, error) ||
-        (QFileInfo::exists(sibling) && !QFile::remove(sibling)) || !copyFlushed(r.temporaryPath, sibling, error) ||
-        !QFile::setPermissions(sibling, QFileInfo(db).permissions())) {
+        (!moveTemporary && ((QFileInfo::exists(sibling) && !QFile::remove(sibling)) ||
+                            !copyFlushed(r.temporaryPath, sibling, error))) ||
+        !QFile::setPermissions(placed, QFileInfo(db).permissions())) {
         cleanUp(!keepTemporary);
         return fail(CompactionOutcome::PlaceFailed,
                     QStringLiteral("No se pudo escribir la copia compactada junto a la base de datos (") + error +
                         "); la base de datos no se modificó: " + db);
     }
     if (!step(CompactionStep::Replace, error) ||
-        ::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(db).constData()) != 0) {
+        ::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) {
         if (error.isEmpty()) error = QString::fromLocal8Bit(::strerror(errno));
         cleanUp(!keepTemporary);
         return fail(CompactionOutcome::ReplaceFailed,

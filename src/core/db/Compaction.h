@@ -43,7 +43,8 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 // 2. "PRAGMA integrity_check" on that copy, then flushed to disk;
 // 3. a copy of it written beside the database, flushed, and renamed over the
 //    database (one atomic step on the database's own file system, wherever
-//    the folder is).
+//    the folder is). A temporary file that is not kept and lies on the
+//    database's file system is itself renamed over the database.
 // While it runs, other writers are held off by a write lock on the database.
 // Refused, touching nothing, when another running copy of the program holds
 // the database's lock file (this process's own lock does not count) or when
