@@ -167,8 +167,13 @@ TableCopyResult copyTables(const QString& originPath, const QString& destination
             sources << quoteName(from[k]);
         }
         statements << "DELETE FROM main." + quoteName(table);
-        statements << "INSERT INTO main." + quoteName(table) + " (" + targets.join(", ") + ") SELECT " +
-                          sources.join(", ") + " FROM origen." + quoteName(table);
+        // Tables of one shape take the bare form, which the engine copies
+        // record by record without decoding them.
+        if (to.size() == from.size())
+            statements << "INSERT INTO main." + quoteName(table) + " SELECT * FROM origen." + quoteName(table);
+        else
+            statements << "INSERT INTO main." + quoteName(table) + " (" + targets.join(", ") + ") SELECT " +
+                              sources.join(", ") + " FROM origen." + quoteName(table);
     }
 
     if (!h.exec(QStringLiteral("BEGIN IMMEDIATE")))
