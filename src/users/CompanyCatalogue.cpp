@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSysInfo>
-#include <cerrno>
-#include <signal.h>
-#include <unistd.h>
 
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/vb/VbError.h"
 
@@ -184,20 +181,6 @@ QList<CompanyEntry> listCompanies(db::Connection& conn, const QString& dire) {
     return out;
 }
 
-bool lockHeldByRunningCopy(const QString& lockPath) {
-    QFile f(lockPath);
-    if (!f.exists()) return false;
-    if (!f.open(QIODevice::ReadOnly)) return true;
-    const QList<QByteArray> parts = f.readAll().trimmed().split(' ');
-    if (parts.size() != 2) return true;
-    bool ok = false;
-    const qint64 pid = parts[0].toLongLong(&ok);
-    if (!ok || pid <= 0) return true;
-    if (QString::fromUtf8(parts[1]) != QSysInfo::machineHostName()) return true;
-    if (pid == qint64(::getpid())) return true;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
 QString descriptionProblem(const QString& description) {
     if (description.isEmpty()) return QStringLiteral("Debe escribir la descripción de la empresa antes de guardar");
     if (description == QLatin1String(".") || description == QLatin1String("..") ||
@@ -225,7 +208,7 @@ void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry
                                                             "elimina."));
         const QString dbPath = company.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + company.fileName;
         const QString lock = dbPath.isEmpty() ? QString() : lockFilePath(dbPath);
-        if (!lock.isEmpty() && lock != dbPath && lockHeldByRunningCopy(lock))
+        if (!lock.isEmpty() && lock != dbPath && lockHeldByAnotherCopy(dbPath))
             raise(kCompanyDeleteRefused, QStringLiteral("La base de datos de la empresa \"") + company.empresa +
                                              QStringLiteral("\" está abierta en otra copia del programa; no se "
                                                             "elimina."));

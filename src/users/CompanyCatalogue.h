@@ -71,11 +71,6 @@ struct CompanyEntry {
 };
 QList<CompanyEntry> listCompanies(db::Connection& conn, const QString& dire);
 
-// A lock file that another running copy of the program holds: it exists and
-// does not name a process of this machine that has ended (a lock written by
-// another machine, or not readable as ours, counts as held).
-bool lockHeldByRunningCopy(const QString& lockPath);
-
 // Why a company description (already trimmed) or a database name cannot be
 // a folder or file name: "" when it can. Blank, "." and "..", and any of
 // / \ : * ? " < > | are refused.
@@ -84,7 +79,7 @@ QString databaseNameProblem(const QString& name);
 
 // Deletes one company: refused (VbError with a Spanish text) when its
 // folder is not inside the catalogue folder or a running copy holds its
-// database. When another row uses the same folder only this company's
+// database (its lock file names a live copy). When another row uses the same folder only this company's
 // database file and lock file go, otherwise the whole folder. The row is
 // deleted, in its own transaction, once the files are gone.
 inline constexpr int kCompanyDeleteRefused = 32701;

@@ -20,6 +20,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/vb/VbError.h"
+#include "users/FrCopiarTablas.h"
 #include "users/FrmNueEmp.h"
 #include "users/FrmPass.h"
 
@@ -97,12 +98,9 @@ FrmEmpresas::FrmEmpresas(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_frame, 1);
-    if (chooserHooks().makeCopyFrame) m_copyFrame = chooserHooks().makeCopyFrame(this);
-    if (m_copyFrame) {
-        m_copyFrame->setObjectName(QStringLiteral("FR"));
-        m_copyFrame->hide();
-        layout->addWidget(m_copyFrame);
-    }
+    m_copyFrame = new FrCopiarTablas;
+    m_copyFrame->hide();
+    layout->addWidget(m_copyFrame, 1);
     layout->addLayout(buttons);
     resize(820, 460);
 
@@ -177,6 +175,10 @@ void FrmEmpresas::Cargar_Empresas() {
                    ui::Icon::Critical, QStringLiteral("Error Numero ") + QString::number(e.number()), this);
         return;
     }
+    QList<CopyCompany> copyList;
+    for (const CompanyEntry& c : m_companies)
+        copyList << CopyCompany{c.id, c.empresa, c.fecha.toDate(), c.path};
+    m_copyFrame->setCompanies(copyList);
     m_report->setUpdatesEnabled(false);
     m_report->setRowCount(int(m_companies.size()));
     const QIcon inUse = style()->standardIcon(QStyle::SP_MessageBoxWarning);
@@ -368,10 +370,6 @@ void FrmEmpresas::CmdNueva_Click() {
 
 void FrmEmpresas::CmdCopy_Click() {
     if (!pasarGuardia()) return;
-    if (!m_copyFrame) {
-        ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
-        return;
-    }
     m_copyFrame->show();
     m_copyFrame->raise();
 }

@@ -13,6 +13,10 @@ class QPushButton;
 class QTableWidget;
 
 namespace pellavo::users {
+class FrCopiarTablas;
+}
+
+namespace pellavo::users {
 
 // What the chooser asks of the screens it cannot reach itself, filled in
 // by the shell.
@@ -25,8 +29,6 @@ struct ChooserHooks {
     std::function<void()> endProgram;
     // Unloads the main window when it is loaded (Cambiando_Empresa set).
     std::function<void()> unloadMainWindow;
-    // The table-copy frame, placed in the chooser hidden; CmdCopy shows it.
-    std::function<QWidget*(QWidget* chooser)> makeCopyFrame;
 };
 ChooserHooks& chooserHooks();
 
@@ -68,7 +70,7 @@ public:
 
     QTableWidget* Report() const { return m_report; }
     QGroupBox* FrameXp1() const { return m_frame; }
-    QWidget* FR() const { return m_copyFrame; }
+    FrCopiarTablas* FR() const { return m_copyFrame; }
     QPushButton* CmdConectar() const { return m_conectar; }
     QPushButton* CmdAceptar() const { return m_aceptar; }
     QPushButton* cmdsalir() const { return m_salir; }
@@ -92,7 +94,7 @@ private:
 
     QGroupBox* m_frame = nullptr;
     QTableWidget* m_report = nullptr;
-    QWidget* m_copyFrame = nullptr;
+    FrCopiarTablas* m_copyFrame = nullptr;
     QPushButton* m_conectar = nullptr;
     QPushButton* m_aceptar = nullptr;
     QPushButton* m_salir = nullptr;

@@ -7,6 +7,7 @@
 #include <QtCore/QSysInfo>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -16,7 +17,6 @@
 #include <QtWidgets/QGroupBox>
 #include <gtest/gtest.h>
 #include <deque>
-#include <unistd.h>
 
 #include "CellFit.h"
 #include "TestSupport.h"
@@ -24,6 +24,7 @@
 #include "core/db/Connection.h"
 #include "core/login/Login.h"
 #include "core/services/DownloadPage.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/ui/Modal.h"
 #include "core/ui/ScriptedMessages.h"
@@ -32,6 +33,7 @@
 #include "shell/CompanyCatalog.h"
 #include "shell/CompanyScreens.h"
 #include "users/CompanyCatalogue.h"
+#include "users/FrCopiarTablas.h"
 #include "users/FrmEmpresas.h"
 #include "users/FrmNueEmp.h"
 #include "users/FrmPass.h"
@@ -308,7 +310,7 @@ TEST(CompanyChooser, MultiCompanyStartFromFirstUserToTheLogin) {
     EXPECT_EQ(G().Ruta_Base, path);
     // The login holds the company's lock file while it is open.
     EXPECT_TRUE(QFileInfo::exists(env.dir.file("La Pampa/Base_Velnor.ldb")));
-    EXPECT_TRUE(lockHeldByRunningCopy(env.dir.file("La Pampa/Base_Velnor.ldb")));
+    EXPECT_EQ(env.dir.read("La Pampa/Base_Velnor.ldb"), thisProcessLockStamp());
     loginWindow->close();
     w.close();
     EXPECT_EQ(env.ended, 0) << "a company was opened";
@@ -497,6 +499,10 @@ TEST(CompanyGuard, CancelRefusesAndAConfirmedUserIsNotAskedAgain) {
     w.cmdEliminar_Click();
     EXPECT_EQ(env.script->messageTexts(), QStringList({"Desea quitar la empresa seleccionada???"}));
     EXPECT_FALSE(env.script->anyDefaulted());
+    // The table copy behind the same guard: its frame shows at once.
+    EXPECT_TRUE(w.FR()->isHidden());
+    w.CmdCopy_Click();
+    EXPECT_FALSE(w.FR()->isHidden());
     w.hide();
 }
 
@@ -516,11 +522,11 @@ TEST(CompanyDelete, GuardedByFolderLockAndSharedFolder) {
         c->close();
     }
     QDir(env.dir.path()).mkdir("afuera");
-    // Another running copy (this very process) holds "Abierta".
+    // Another running copy, on another machine, holds "Abierta".
     {
         QFile f(env.dir.file("Abierta/Base_Velnor.ldb"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8());
+        f.write("4242 otra-pc");
     }
     // A stale lock of a dead copy does not stop "Sola".
     {
@@ -695,6 +701,12 @@ TEST(CompanyScreens, FitAt1024x768) {
     QApplication::processEvents();
     EXPECT_EQ(test::overlappingControls(&w), QStringList());
     test::saveShot(&w, "FrmEmpresas");
+    env.confirmGuard(w);
+    w.CmdCopy_Click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.FR()->CMBEmp()->count(), 13) << "\"Otra Base\" and the companies";
+    EXPECT_EQ(test::overlappingControls(&w), QStringList());
+    test::saveShot(&w, "FrmEmpresas-Copiar");
     FrmNueEmp n(G().Conexion_Secundaria.get(), w.dire);
     n.OptOdbc()->click();
     n.show();
