@@ -659,6 +659,32 @@ TEST(NewCompany, DamagedTemplateLeavesNothingBehind) {
     conn->close();
 }
 
+TEST(NewCompany, CatalogueWriteFailingAfterTheCopyRemovesTheNewDatabase) {
+    Env env;
+    // A catalogue whose empresas lacks ruta: the row cannot be added.
+    {
+        auto c = db::openSqlite(env.catalogue(), db::OpenMode::Create);
+        c->execute("create table empresas (id integer primary key autoincrement, empresa text, fecha datetime)");
+        c->execute("create table usuario (nick text, clave text)");
+        c->close();
+    }
+    auto conn = openCatalogue(env.catalogue());
+    NewCompany n;
+    n.description = "Rota";
+    n.fecha = QDate(2026, 3, 1);
+    const QString path = newCompanyPath(env.dir.path(), n, {});
+    EXPECT_NE(test::errorNumberOf([&] { createCompany(*conn, path, n); }), 0);
+    EXPECT_FALSE(QFileInfo::exists(env.dir.file("Rota")));
+    EXPECT_EQ(conn->transactionLevel(), 0);
+    EXPECT_EQ(conn->scalar("select count(*) from empresas").toInt(), 0);
+    // A folder that was there before stays, with what it held.
+    QDir(env.dir.path()).mkdir("Rota");
+    env.dir.write("Rota/notas.txt", "x");
+    EXPECT_NE(test::errorNumberOf([&] { createCompany(*conn, path, n); }), 0);
+    EXPECT_EQ(QDir(env.dir.file("Rota")).entryList(QDir::Files), QStringList({"notas.txt"}));
+    conn->close();
+}
+
 TEST(NewCompany, InstallersRunNothingAndTheServerButtonSavesNothing) {
     Env env;
     env.makeCatalogue();
