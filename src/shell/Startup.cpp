@@ -22,6 +22,8 @@
 #include "core/vb/VbError.h"
 #include "settings/CompanySettings.h"
 #include "shell/CompanyCatalog.h"
+#include "shell/CompanyScreens.h"
+#include "users/FrmEmpresas.h"
 #include "shell/FeedScreens.h"
 #include "shell/HerdScreen.h"
 #include "shell/MixerScreens.h"
@@ -189,10 +191,8 @@ QWidget* startUp() {
     registerOutflowScreens();
     registerMilkScreens();
     planning::installUpgradeHooks();
-    if (isMultiCompany()) {
-        ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
-        return nullptr;
-    }
+    registerCompanyScreens();
+    if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->load();

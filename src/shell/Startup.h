@@ -55,12 +55,9 @@ bool installQtTranslations();
 // The login hooks: an accepted login shows the main window.
 void installLoginHooks();
 
-inline const QString kMultiCompanyNotAvailable = QStringLiteral(
-    "La elección de empresa no está disponible en esta versión del programa. Para abrir la base de datos de "
-    "la empresa escriba \"Uniempresa\" en la primera línea del archivo Seteos_Principal.ini.");
 // Qt's translations and the icon theme, decimal separator, settings
-// files, company catalog, login hooks, then the login window, loaded and shown modeless. nullptr when the program must
-// end (multi-company mode, or the login window's load asked to end).
+// files, company catalog, login hooks, then the login window, loaded and shown modeless (in multi-company mode the
+// company chooser instead). nullptr when the program must end (the login window's load asked to end).
 QWidget* startUp();
 
 // The whole start and the event loop; returns the exit code.

@@ -75,14 +75,20 @@ TEST(StartupInstances, SecondCopyAsksAndOnNoBringsTheRunningOneForward) {
     EXPECT_TRUE(shell::listenForRaiseRequests(name, &owner, [] {}));
 }
 
-TEST(StartupFlow, MultiCompanyModeSaysSoAndStops) {
+TEST(StartupFlow, MultiCompanyModeShowsTheCompanyChooser) {
     test::ProgramDir dir;
     ui::ScopedScriptedMessages script;
     dir.write("Seteos_Principal.ini", "multiempresa\r\n");
-    EXPECT_EQ(shell::startUp(), nullptr);
-    EXPECT_EQ(script->messageTexts(), QStringList({shell::kMultiCompanyNotAvailable}));
+    std::unique_ptr<QWidget> w(shell::startUp());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->objectName(), "FrmEmpresas");
+    EXPECT_TRUE(w->isVisible());
+    // No conexion_multi.txt yet: said so, and no company database touched.
+    EXPECT_EQ(script->messageTexts(),
+              QStringList({QStringLiteral("No se encontro el archivo de conexion con la base de datos")}));
     EXPECT_FALSE(G().Conexion_Principal);
     EXPECT_FALSE(QFileInfo::exists(dir.file("conexion.txt")));
+    w->hide();
     login::loginHooks() = {};
 }
 

@@ -1,0 +1,328 @@
+#include "users/CompanyCatalogue.h"
+
+#include <QtCore/QDir>
+#include <algorithm>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/schema/Schema.h"
+#include "core/schema/Upgrade.h"
+#include "core/settings/LockOwner.h"
+#include "core/settings/SettingsFiles.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::users {
+
+using schema::Type;
+
+namespace {
+
+const QString kForbiddenChars = QStringLiteral("/\\:*?\"<>|");
+
+QString canonicalOrEmpty(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+// The folder is a direct child of the catalogue folder (both resolved).
+bool insideCatalogueFolder(const QString& dire, const QString& folder) {
+    const QString root = canonicalOrEmpty(dire);
+    const QString child = canonicalOrEmpty(folder);
+    if (root.isEmpty() || child.isEmpty() || child == root) return false;
+    return QFileInfo(child).absolutePath() == root;
+}
+
+void removeIfThere(const QString& path) {
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        raise(err::PathFileAccess, QStringLiteral("No se pudo eliminar el archivo ") + path);
+}
+
+}  // namespace
+
+void declareCatalogueTables(schema::Catalog& c) {
+    c.table("empresas")
+        .column("id", Type::AutoId)
+        .column("empresa", Type::Text, 255)
+        .column("ruta", Type::Text, 255)
+        .column("fecha", Type::DateTime);
+    // People allowed to manage companies; clave holds the login's hash.
+    c.table("usuario")
+        .column("nick", Type::Text, 255)
+        .column("clave", Type::Text, 255);
+}
+
+const schema::Catalog& catalogueSchema() {
+    static const schema::Catalog catalog = [] {
+        schema::Catalog c;
+        declareCatalogueTables(c);
+        c.validate();
+        return c;
+    }();
+    return catalog;
+}
+
+void createCatalogue(const QString& path) {
+    const QFileInfo target(path);
+    if (target.exists()) raise(err::FileAlreadyExists);
+    if (!target.absoluteDir().exists()) raise(err::PathNotFound);
+    const QString building = path + QStringLiteral(".nueva");
+    QFile::remove(building);
+    try {
+        auto conn = db::openSqlite(building, db::OpenMode::Create);
+        for (const schema::Table& t : catalogueSchema().tables())
+            schema::createBaseTable(*conn, catalogueSchema(), t);
+        conn->close();
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        raise(err::PathFileAccess);
+    }
+}
+
+std::shared_ptr<db::Connection> openCatalogue(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        raise(err::FileNotFound, QStringLiteral("No se encuentra el catálogo de empresas: ") + path);
+    std::shared_ptr<db::Connection> conn;
+    const QString notACatalogue =
+        QStringLiteral("El archivo ") + path + QStringLiteral(" no es un catálogo de empresas válido.");
+    try {
+        conn = db::openSqlite(path, db::OpenMode::Existing);
+        if (!conn->tableExists(QStringLiteral("empresas")) || !conn->tableExists(QStringLiteral("usuario"))) {
+            conn->close();
+            raise(kNotACatalogueError, notACatalogue);
+        }
+    } catch (const VbError& e) {
+        if (conn && conn->isOpen()) conn->close();
+        if (e.number() == kNotACatalogueError) throw;
+        raise(kNotACatalogueError, notACatalogue);
+    }
+    return conn;
+}
+
+CredentialRules& credentialRules() {
+    static CredentialRules rules;
+    return rules;
+}
+
+qint64 catalogueUserCount(db::Connection& conn) {
+    return conn.scalar(QStringLiteral("select count(*) from usuario")).toLongLong();
+}
+
+void createCatalogueUser(db::Connection& conn, const QString& nick, const QString& password) {
+    const auto& rules = credentialRules();
+    if (!rules.hash) raise(err::InvalidProcedureCall, QStringLiteral("Sin reglas de contraseñas"));
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("insert into usuario (nick, clave) values (?, ?)"), {nick, rules.hash(password)});
+    tx.commit();
+}
+
+bool checkCatalogueUser(db::Connection& conn, const QString& nick, const QString& password) {
+    const auto& rules = credentialRules();
+    if (nick.isEmpty() || password.isEmpty() || !rules.verify) return false;
+    QString matched;
+    {
+        auto rs = conn.open(QStringLiteral("select nick, clave from usuario where nick = ?"), {nick},
+                            db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            if (rs->value(0).toString() != nick) continue;  // exact, whatever the collation
+            const QVariant clave = rs->value(1);
+            if (clave.isNull()) continue;
+            if (rules.verify(password, clave.toString())) {
+                matched = clave.toString();
+                break;
+            }
+        }
+    }
+    if (matched.isNull()) return false;
+    // A password still stored as typed becomes its hash.
+    if (rules.hash && !matched.startsWith(QStringLiteral("pbkdf2$"))) {
+        try {
+            conn.execute(QStringLiteral("update usuario set clave = ? where nick = ? and clave = ?"),
+                         {rules.hash(password), nick, matched});
+        } catch (const VbError&) {
+        }
+    }
+    return true;
+}
+
+QString rutaFileName(const QVariant& ruta) {
+    if (ruta.isNull()) return {};
+    const QString text = ruta.toString();
+    const qsizetype cut = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    return text.mid(cut + 1);
+}
+
+QString companyFolder(const QString& dire, const QString& empresa) {
+    return dire + QLatin1Char('/') + empresa;
+}
+
+QString companyDatabasePath(const QString& dire, const QString& empresa, const QString& fileName) {
+    return companyFolder(dire, empresa) + QLatin1Char('/') + fileName;
+}
+
+QList<CompanyEntry> listCompanies(db::Connection& conn, const QString& dire) {
+    QList<CompanyEntry> out;
+    auto rs = conn.open(QStringLiteral("select id, empresa, ruta, fecha from empresas"), {}, db::LockType::ReadOnly);
+    for (; !rs->eof(); rs->moveNext()) {
+        CompanyEntry e;
+        e.id = rs->value(0).toLongLong();
+        e.empresa = rs->value(1).toString();
+        e.fileName = rutaFileName(rs->value(2));
+        e.fecha = rs->value(3);
+        if (!e.fileName.isEmpty()) {
+            e.path = companyDatabasePath(dire, e.empresa, e.fileName);
+            const QString lock = lockFilePath(e.path);
+            e.inUse = lock != e.path && QFileInfo::exists(lock);
+        }
+        out << e;
+    }
+    return out;
+}
+
+QString descriptionProblem(const QString& description) {
+    if (description.isEmpty()) return QStringLiteral("Debe escribir la descripción de la empresa antes de guardar");
+    if (description == QLatin1String(".") || description == QLatin1String("..") ||
+        std::any_of(description.begin(), description.end(), [](QChar c) { return kForbiddenChars.contains(c); }))
+        return QStringLiteral("La descripción de la empresa no puede ser \".\" ni \"..\" ni contener los "
+                              "caracteres / \\ : * ? \" < > |");
+    return {};
+}
+
+QString databaseNameProblem(const QString& name) {
+    if (name == QLatin1String(".") || name == QLatin1String("..") ||
+        std::any_of(name.begin(), name.end(), [](QChar c) { return kForbiddenChars.contains(c); }))
+        return QStringLiteral("El nombre de la base de datos no puede ser \".\" ni \"..\" ni contener los "
+                              "caracteres / \\ : * ? \" < > |");
+    return {};
+}
+
+void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company) {
+    const QString folder = companyFolder(dire, company.empresa);
+    const bool folderThere = QFileInfo(folder).isDir();
+    if (folderThere || QFileInfo::exists(folder)) {
+        if (!descriptionProblem(company.empresa).isEmpty() || !insideCatalogueFolder(dire, folder))
+            raise(kCompanyDeleteRefused, QStringLiteral("La carpeta de la empresa \"") + company.empresa +
+                                             QStringLiteral("\" no está dentro de la carpeta del catálogo; no se "
+                                                            "elimina."));
+        const QString dbPath = company.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + company.fileName;
+        const QString lock = dbPath.isEmpty() ? QString() : lockFilePath(dbPath);
+        if (!lock.isEmpty() && lock != dbPath && lockHeldByAnotherCopy(dbPath))
+            raise(kCompanyDeleteRefused, QStringLiteral("La base de datos de la empresa \"") + company.empresa +
+                                             QStringLiteral("\" está abierta en otra copia del programa; no se "
+                                                            "elimina."));
+        // Other rows whose folder is this one.
+        const QString canonical = canonicalOrEmpty(folder);
+        bool shared = false;
+        {
+            auto rs = conn.open(QStringLiteral("select id, empresa from empresas where id <> ?"), {company.id},
+                                db::LockType::ReadOnly);
+            for (; !rs->eof() && !shared; rs->moveNext())
+                shared = canonicalOrEmpty(companyFolder(dire, rs->value(1).toString())) == canonical;
+        }
+        if (shared) {
+            if (!dbPath.isEmpty()) {
+                removeIfThere(dbPath);
+                if (lock != dbPath) removeIfThere(lock);
+                removeIfThere(dbPath + QStringLiteral("-journal"));
+            }
+        } else if (!QDir(canonical).removeRecursively()) {
+            raise(err::PathFileAccess, QStringLiteral("No se pudo eliminar la carpeta ") + folder);
+        }
+    }
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("delete from empresas where id = ?"), {company.id});
+    tx.commit();
+    if (!folderThere)
+        raise(err::PathNotFound, QStringLiteral("No se encontró la carpeta de la empresa: ") + folder);
+}
+
+QString newCompanyPath(const QString& dire, const NewCompany& company,
+                       const std::function<QString(const QString&)>& askMore) {
+    const QString folder = companyFolder(dire, company.description);
+    QString path = folder + QLatin1Char('/') +
+                   (company.name.isEmpty() ? QString::fromLatin1(kDefaultCompanyFile) : company.name + ".mdb");
+    while (QFileInfo::exists(path)) {
+        const QString more = askMore ? askMore(path) : QString();
+        if (more.isEmpty()) return {};
+        QString stem = QFileInfo(path).fileName();
+        if (stem.endsWith(QLatin1String(".mdb"))) stem.chop(4);
+        path = folder + QLatin1Char('/') + stem + more + QStringLiteral(".mdb");
+    }
+    return path;
+}
+
+qint64 createCompany(db::Connection& conn, const QString& path, const NewCompany& company) {
+    const QString folder = QFileInfo(path).absolutePath();
+    bool madeFolder = false;
+    bool madeFile = false;
+    bool inTransaction = false;
+    try {
+        if (!QFileInfo(folder).isDir()) {
+            if (!QDir().mkdir(folder))
+                raise(err::PathNotFound, QStringLiteral("No se pudo crear la carpeta ") + folder);
+            madeFolder = true;
+        }
+        schema::createCompanyDatabase(path);
+        madeFile = true;
+        {
+            auto company_db = db::openSqlite(path, db::OpenMode::Existing);
+            try {
+                const QStringList cols = company_db->columnNames(QStringLiteral("mi_empresa"));
+                if (cols.size() < 43)
+                    raise(err::InvalidProcedureCall,
+                          QStringLiteral("La plantilla de empresas no tiene la tabla mi_empresa completa."));
+                const int pos[] = {0, 20, 21, 22, 23, 40, 41, 42};
+                const QVariantList values = {company.description, company.cliente,  company.servidor,
+                                             company.password,    company.odbc ? QStringLiteral("ODBC")
+                                                                               : QStringLiteral("WEB"),
+                                             company.nomBd,       company.usBd,     company.passBd};
+                db::Transaction tx(*company_db);
+                if (company_db->scalar(QStringLiteral("select count(*) from mi_empresa")).toLongLong() == 0) {
+                    QStringList names, marks;
+                    for (int p : pos) {
+                        names << QLatin1Char('[') + cols[p] + QLatin1Char(']');
+                        marks << QStringLiteral("?");
+                    }
+                    company_db->execute(QStringLiteral("insert into mi_empresa (") + names.join(QStringLiteral(", ")) +
+                                            QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) +
+                                            QStringLiteral(")"),
+                                        values);
+                } else {
+                    QStringList sets;
+                    for (int p : pos) sets << QLatin1Char('[') + cols[p] + QStringLiteral("] = ?");
+                    company_db->execute(QStringLiteral("update mi_empresa set ") + sets.join(QStringLiteral(", ")),
+                                        values);
+                }
+                tx.commit();
+            } catch (...) {
+                company_db->close();
+                throw;
+            }
+            company_db->close();
+        }
+        conn.beginTrans();
+        inTransaction = true;
+        conn.execute(QStringLiteral("insert into empresas (empresa, ruta, fecha) values (?, ?, ?)"),
+                     {company.description, path, company.fecha.startOfDay()});
+        const qint64 id = conn.lastInsertId();
+        conn.commitTrans();
+        return id;
+    } catch (...) {
+        if (inTransaction) {
+            try {
+                conn.rollbackTrans();
+            } catch (...) {
+            }
+        }
+        if (madeFile) {
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+        }
+        if (madeFolder) QDir().rmdir(folder);
+        throw;
+    }
+}
+
+}  // namespace pellavo::users

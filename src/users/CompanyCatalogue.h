@@ -1,0 +1,109 @@
+// The companies catalogue of multi-company mode: the file Sistema.mdb (a
+// local database) with its tables empresas and usuario, the file
+// conexion_multi.txt that locates it, and the folders of the company
+// databases: catalogue folder / description / file name.
+#pragma once
+#include <QtCore/QDate>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <functional>
+#include <memory>
+
+namespace pellavo::schema {
+class Catalog;
+}
+namespace pellavo::db {
+class Connection;
+}
+
+namespace pellavo::users {
+
+inline constexpr char kCatalogueFileName[] = "Sistema.mdb";
+inline constexpr char kDefaultCompanyFile[] = "Base_Velnor.mdb";
+
+// The catalogue's tables: empresas (0 id generated, 1 empresa, 2 ruta,
+// 3 fecha) and usuario (nick, clave: the login's hashed form).
+void declareCatalogueTables(schema::Catalog& catalog);
+const schema::Catalog& catalogueSchema();
+
+// Makes an empty catalogue at the path; raises 58 when a file is there and
+// 76 when its folder does not exist.
+void createCatalogue(const QString& path);
+
+// Opens a catalogue. Raises 53 when the file is missing, and 3251 (with
+// kNotACatalogue) when it is no database or lacks empresas or usuario.
+inline constexpr int kNotACatalogueError = 3251;
+std::shared_ptr<db::Connection> openCatalogue(const QString& path);
+
+// Catalogue users: count, the first one (hashed password), and the check
+// of a nick (exact) and password against them.
+qint64 catalogueUserCount(db::Connection& conn);
+void createCatalogueUser(db::Connection& conn, const QString& nick, const QString& password);
+bool checkCatalogueUser(db::Connection& conn, const QString& nick, const QString& password);
+
+// The login's credential rules, supplied by the shell at start (the login
+// library builds on this one): the stored form of a password, its check,
+// and the hold-off after n failures in a row.
+struct CredentialRules {
+    std::function<QString(const QString& password)> hash;
+    std::function<bool(const QString& password, const QString& stored)> verify;
+    std::function<qint64(int failures)> delayAfter;
+};
+CredentialRules& credentialRules();
+
+// The file name of ruta: what follows its last "/" or "\" (the whole text
+// when it has neither); "" for a null or empty ruta.
+QString rutaFileName(const QVariant& ruta);
+// catalogue folder + "/" + description + "/" + file name.
+QString companyFolder(const QString& dire, const QString& empresa);
+QString companyDatabasePath(const QString& dire, const QString& empresa, const QString& fileName);
+
+// One row of the chooser's list.
+struct CompanyEntry {
+    qint64 id = 0;
+    QString empresa;
+    QVariant fecha;
+    QString fileName;  // "" when ruta is null: listed, not openable
+    QString path;      // "" when not openable
+    bool inUse = false;  // its lock file exists
+    bool openable() const { return !path.isEmpty(); }
+};
+QList<CompanyEntry> listCompanies(db::Connection& conn, const QString& dire);
+
+// Why a company description (already trimmed) or a database name cannot be
+// a folder or file name: "" when it can. Blank, "." and "..", and any of
+// / \ : * ? " < > | are refused.
+QString descriptionProblem(const QString& description);
+QString databaseNameProblem(const QString& name);
+
+// Deletes one company: refused (VbError with a Spanish text) when its
+// folder is not inside the catalogue folder or a running copy holds its
+// database (its lock file names a live copy). When another row uses the same folder only this company's
+// database file and lock file go, otherwise the whole folder. The row is
+// deleted, in its own transaction, once the files are gone.
+inline constexpr int kCompanyDeleteRefused = 32701;
+void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company);
+
+// A new company: what the company screen gathers.
+struct NewCompany {
+    QString description;  // trimmed and checked by the caller
+    QString name;         // file name without ".mdb", may be empty
+    QDate fecha;
+    QString cliente, servidor, password;
+    bool odbc = false;
+    QString nomBd, usBd, passBd;
+};
+// Target path of the new database; asks for more characters (askMore gets
+// the current path and returns the answer) while a file is there. "" when
+// an answer was empty: the save stops.
+QString newCompanyPath(const QString& dire, const NewCompany& company,
+                       const std::function<QString(const QString& existingPath)>& askMore);
+// Copies the blank template to the path (making the company folder when
+// missing), writes mi_empresa and adds the empresas row, all or nothing:
+// on any failure the file and the folder it made are removed and the
+// catalogue is rolled back, then the error is raised again. Returns the
+// new row's id.
+qint64 createCompany(db::Connection& conn, const QString& path, const NewCompany& company);
+
+}  // namespace pellavo::users
