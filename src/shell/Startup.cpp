@@ -27,6 +27,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
 #include "shell/MilkScreens.h"
+#include "shell/SettingsScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
@@ -188,6 +189,7 @@ QWidget* startUp() {
     registerVoucherScreens();
     registerOutflowScreens();
     registerMilkScreens();
+    registerSettingsScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
