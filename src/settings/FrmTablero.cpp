@@ -74,6 +74,8 @@ QLabel* swatch(QWidget* parent, const QColor& c) {
 void paint(QLineEdit* e, const QColor& c) {
     QPalette p = e->palette();
     p.setColor(QPalette::Base, c);
+    // A switched-off box still shows its value.
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
     e->setPalette(p);
 }
 void paintDefault(QLineEdit* e) { e->setPalette(QPalette()); }
@@ -94,7 +96,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Tablero de Control"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Palatino Linotype"), 9));
-    resize(840, 480);
+    resize(960, 500);
 
     auto* root = new QVBoxLayout(this);
     TabControl1 = new QTabWidget(this);
@@ -207,6 +209,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         TxtDias = box(GroupBox5, "TxtDias", 60);
         TxtRuta = box(GroupBox5, "TxtRuta");
         cmdExaminarBackUp = button(GroupBox5, "cmdExaminarBackUp", QStringLiteral(". . ."));
+        cmdExaminarBackUp->setFixedWidth(48);
         ChRep = tick(GroupBox5, "ChRep", QStringLiteral("No realizar la reparacion de la base de datos"));
         grid->addWidget(label(GroupBox5, QStringLiteral("Dias:")), 0, 0);
         grid->addWidget(label(GroupBox5, QStringLiteral("Ruta del Backup:")), 0, 1);
@@ -404,6 +407,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         g9g->addLayout(dk, 0, 2, 1, 2);
         txtrutaAl = box(g9, "txtrutaAl");
         CmdAl = button(g9, "CmdAl", QStringLiteral(". . ."));
+        CmdAl->setFixedWidth(48);
         g9g->addWidget(label(g9, QStringLiteral("Ruta de lectura de los archivos:")), 1, 0, 1, 4);
         g9g->addWidget(txtrutaAl, 2, 0, 1, 3);
         g9g->addWidget(CmdAl, 2, 3);

@@ -10,6 +10,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 
 #include "CellFit.h"
@@ -70,6 +71,8 @@ TEST_F(FrmTableroTest, LoadsWithRulesAndMaskedPasswords) {
     EXPECT_EQ(f->TxtDen->text(), "Mi Empresa");
     EXPECT_EQ(f->TxtDias->text(), "7");
     EXPECT_TRUE(f->ChImp->isChecked());
+    EXPECT_EQ(f->TxtBien->text(), "9");
+    EXPECT_EQ(f->TxtReg2->text(), "8,9");
     EXPECT_EQ(f->TxtPass->echoMode(), QLineEdit::Password);
     EXPECT_EQ(f->TxtPassBd->echoMode(), QLineEdit::Password);
     EXPECT_EQ(f->TxtPass->text(), "secreta");
@@ -192,6 +195,8 @@ TEST_F(FrmTableroTest, FitsAt1024x768) {
     EXPECT_LE(f->width(), 1024);
     EXPECT_LE(f->height(), 768);
     f->show();
+    QApplication::processEvents();
+    EXPECT_LE(f->TabControl1->tabBar()->sizeHint().width(), f->TabControl1->width()) << "every tab shown";
     for (int i = 0; i < f->TabControl1->count(); ++i) {
         f->TabControl1->setCurrentIndex(i);
         QApplication::processEvents();
