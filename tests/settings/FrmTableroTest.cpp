@@ -23,6 +23,8 @@
 #include "settings/CompanySettings.h"
 #include "settings/FrmTablero.h"
 #include "shell/Dispatch.h"
+#include "shell/MdiPrincipal.h"
+#include "shell/Panels.h"
 #include "shell/SettingsScreens.h"
 
 using namespace pellavo;
@@ -204,6 +206,29 @@ TEST_F(FrmTableroTest, FitsAt1024x768) {
         test::saveShot(f.get(), QStringLiteral("FrmTablero-%1").arg(i + 1));
     }
     f->close();
+}
+
+}  // namespace
+
+namespace {
+
+// After the dialog closes the main window's panels follow the settings.
+TEST_F(FrmTableroTest, MainWindowPanelsFollowTheSettings) {
+    shell::MdiPrincipal w;
+    w.resize(1024, 768);
+    auto* f = new FrmTablero(&w);
+    G().Mostrar_Puntaje_Operarios = true;
+    G().Mostrar_Alarma_Stock = true;
+    G().Mostrar_Grafico = false;
+    shell::registeredScreen(508)->after(f);
+    EXPECT_FALSE(w.FrAlaPunt->isHidden());
+    EXPECT_FALSE(w.FrAlaStock->isHidden());
+    EXPECT_TRUE(w.FrAlaGra->isHidden());
+    EXPECT_GT(w.FrAlaStock->y(), w.FrAlaPunt->y() + w.FrAlaPunt->height() - 1) << "the stock panel below the scores";
+    G().Mostrar_Puntaje_Operarios = false;
+    shell::registeredScreen(508)->after(f);
+    EXPECT_TRUE(w.FrAlaPunt->isHidden());
+    EXPECT_LT(w.FrAlaStock->y(), 20);
 }
 
 }  // namespace
