@@ -29,6 +29,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
 #include "shell/MilkScreens.h"
+#include "shell/SettingsScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
 #include "shell/CatalogueScreens.h"
@@ -190,6 +191,7 @@ QWidget* startUp() {
     registerVoucherScreens();
     registerOutflowScreens();
     registerMilkScreens();
+    registerSettingsScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
     if (isMultiCompany()) return showCompanyChooser();

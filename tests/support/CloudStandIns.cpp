@@ -272,6 +272,11 @@ struct SqlWebStandIn::Impl {
             case WebFault::Kind::JoinedObjects: break;
             }
         }
+        // The service's liveness probe: an empty body.
+        if (rec.sql.trimmed().isEmpty()) {
+            a.body = encode(QStringLiteral("ACTIVO"));
+            return a;
+        }
         try {
             if (!conn) {
                 conn = db::openMySql(params);

@@ -7,7 +7,8 @@
 //   rows answers 200 with a JSON array of flat objects keyed by the column
 //   names as spelled (dates "yyyy-MM-dd", times "HH:mm:ss", numbers as
 //   numbers, NULL as null); no row answers "[]"; a write answers an empty 200;
-//   a statement the server refuses answers 500 "Error: ..." (no "{").
+//   a statement the server refuses answers 500 "Error: ..." (no "{"); an
+//   empty body (the liveness probe) answers 200 "ACTIVO".
 //   Every request is recorded (path, body, headers, through the proxy or
 //   not); faults are set per statement pattern.
 // - WebEditionStandIn: the same service with its own schema holding the
