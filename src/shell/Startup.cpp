@@ -33,6 +33,7 @@
 #include "shell/TripScreens.h"
 #include "shell/VoucherScreens.h"
 #include "shell/PrescriptionScreens.h"
+#include "shell/ProfileScreens.h"
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
@@ -188,6 +189,7 @@ QWidget* startUp() {
     registerVoucherScreens();
     registerOutflowScreens();
     registerMilkScreens();
+    registerProfileScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
