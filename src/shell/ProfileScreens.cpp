@@ -5,25 +5,12 @@
 #include "core/login/Credentials.h"
 #include "shell/Dispatch.h"
 #include "shell/ImageLists.h"
+#include "users/Access.h"
 #include "users/FrmDatUsuario.h"
 #include "users/FrmTipoUsuario.h"
 #include "users/OwnRecord.h"
 
 namespace pellavo::shell {
-
-namespace {
-
-// ACCESS CHECK: the one place these screens ask whether the logged-in
-// user's profile may open them; it answers yes until the shared check of
-// the dispatch is merged in.
-bool accesoPermitido(const QString& key, int commandId, QWidget* owner) {
-    (void)key;
-    (void)commandId;
-    (void)owner;
-    return true;
-}
-
-}  // namespace
 
 void registerProfileScreens() {
     users::iconosMenu() = [](int picture) { return Iconos_Principal().icon(picture); };
@@ -33,11 +20,12 @@ void registerProfileScreens() {
     // Nothing runs after the profiles screen closes: a change reaches the
     // ribbon the next time it is built.
     registerScreen(QStringLiteral("creper"), [](QWidget* owner) -> QWidget* {
-        if (!accesoPermitido(QStringLiteral("creper"), 0, owner)) return nullptr;
+        // Whoever opens it: the profile's rights are asked again here.
+        if (!users::verificarAcceso(QStringLiteral("creper"), 0, owner)) return nullptr;
         return new users::FrmTipoUsuario(owner);
     });
     registerScreen(5, [](QWidget* owner) -> QWidget* {
-        if (!accesoPermitido(QString(), 5, owner)) return nullptr;
+        if (!users::verificarAcceso(QString(), 5, owner)) return nullptr;
         return new users::FrmDatUsuario(owner);
     });
 }

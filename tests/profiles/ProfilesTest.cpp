@@ -288,3 +288,20 @@ TEST_F(ProfilesScreen, FitsAt1024x768) {
         s.CmdCp_Click();
     });
 }
+
+// The screens ask for the profile's rights themselves, whoever opens them.
+TEST_F(ProfilesScreen, ScreensRefuseARestrictedProfile) {
+    profile(2, "Operario", {{82, 0}, {3, 0}});
+    for (int perfil : {2, 1}) {
+        SCOPED_TRACE(perfil);
+        G().Perfil_Usuario = perfil;
+        messages->clear();
+        std::unique_ptr<QWidget> perfiles(shell::registeredScreen(QStringLiteral("creper"))->factory(nullptr));
+        std::unique_ptr<QWidget> propio(shell::registeredScreen(5)->factory(nullptr));
+        EXPECT_EQ(perfiles == nullptr, perfil == 2);
+        EXPECT_EQ(propio == nullptr, perfil == 2);
+        if (perfil == 2)
+            EXPECT_EQ(messages->messageTexts(),
+                      (QStringList{"No tiene acceso a este proceso", "No tiene acceso a este proceso"}));
+    }
+}
