@@ -47,6 +47,7 @@
 #include "shell/Panels.h"
 #include "shell/Ribbon.h"
 #include "shell/ShellHooks.h"
+#include "users/Access.h"
 
 namespace pellavo::shell {
 
@@ -516,18 +517,7 @@ void MdiPrincipal::CreateRibbonBar() {
                 {rs->value(5).toLongLong(), rs->value(2).toString(), rs->value(3).toString(),
                  rs->value(6).toString(), rs->value(4).toInt()});
     }
-    QSet<qint64> entriesOff, subsOff;
-    {
-        auto rs = conn.open(QStringLiteral("Select * from DetallePerfil where Id_Tipo_Usuario = ?"),
-                            {G().Perfil_Usuario}, db::LockType::ReadOnly);
-        const int entryField = rs->fieldIndex(QStringLiteral("id_Detalle_menu"));
-        const int subField = rs->fieldIndex(QStringLiteral("id_sub"));
-        for (; !rs->eof(); rs->moveNext()) {
-            const QVariant e = rs->value(entryField), s = rs->value(subField);
-            if (!e.isNull()) entriesOff.insert(e.toLongLong());
-            if (!s.isNull()) subsOff.insert(s.toLongLong());
-        }
-    }
+    const users::Acceso acceso = users::Acceso::leer(conn, G().Perfil_Usuario);
 
     for (const Tab& tab : std::as_const(tabs)) {
         const int index = CommandBars->addRibbonTab(tab.caption);
@@ -545,7 +535,7 @@ void MdiPrincipal::CreateRibbonBar() {
                 c.key = e.key;
                 c.caption = e.caption;
                 QAction* a = CommandBars->addButton(group, c, Iconos_Principal().icon(e.icon + 1),
-                                                    !entriesOff.contains(e.clave));
+                                                    acceso.permite(c.key, c.id));
                 a->setToolTip(e.tip);
             } else {
                 QMenu* popup = CommandBars->addPopup(group, e.caption, Iconos_Principal().icon(e.icon + 1));
@@ -555,7 +545,7 @@ void MdiPrincipal::CreateRibbonBar() {
                     c.key = s.key;
                     c.caption = s.caption;
                     QAction* a = CommandBars->addPopupItem(popup, c, Iconos_Principal().icon(s.icon + 1),
-                                                           !subsOff.contains(s.id));
+                                                           acceso.permite(c.key, c.id));
                     a->setToolTip(s.tip);
                 }
             }
@@ -804,9 +794,17 @@ void notAvailable(QWidget* parent) {
 void MdiPrincipal::Execute(const Command& command) {
     try {
         const QString key = command.key.toLower();
+        const bool report = command.parameter.compare(QLatin1String("reportes"), Qt::CaseInsensitive) == 0;
+
+        // The profile's rights first, for every key and id (a report
+        // button's id is its picture number, not a command).
+        if (!users::verificarAcceso(report ? QStringLiteral("reportes") : key, report ? 0 : command.id, this)) {
+            emit commandExecuted(command);
+            return;
+        }
 
         // Report buttons first: their id is their picture number.
-        if (command.parameter.compare(QLatin1String("reportes"), Qt::CaseInsensitive) == 0) {
+        if (report) {
             const ScreenRegistration* reg = registeredScreen(QStringLiteral("reportes"));
             if (!reg) notAvailable(this);
             else showScreen(*this, *reg, ShowMode::Modeless, findRow(QStringLiteral("reportes")), command, d->lastScreen);

@@ -36,6 +36,7 @@
 #include "shell/TripScreens.h"
 #include "shell/VoucherScreens.h"
 #include "shell/PrescriptionScreens.h"
+#include "shell/ProfileScreens.h"
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
@@ -192,6 +193,7 @@ QWidget* startUp() {
     registerOutflowScreens();
     registerMilkScreens();
     registerSettingsScreens();
+    registerProfileScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
     if (isMultiCompany()) return showCompanyChooser();

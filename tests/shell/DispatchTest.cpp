@@ -364,3 +364,60 @@ TEST_F(Dispatch, LeavingBackupModeReconnectsToTheCompanyDatabase) {
     EXPECT_EQ(comparisonCharts, 1);
     EXPECT_EQ(scorePanels, 1);
 }
+
+TEST_F(Dispatch, RestrictedProfileIsRefusedByKeyAndIdAndAllowedOtherwise) {
+    const auto entry = [&](const char* caption) {
+        return conn().scalar("select clave from detalle_menue where nombre = ?", {QString::fromLatin1(caption)});
+    };
+    const QVariant azul = conn().scalar("select id_submenu from submenu where nombre = 'Azul'");
+    conn().execute("insert into Tipo_De_Usuario values (2, 'Operador')");
+    conn().execute("insert into DetallePerfil values (2, ?, 0)", {entry("Usuarios")});      // key "creus"
+    conn().execute("insert into DetallePerfil values (2, ?, 0)", {entry("Mis Datos")});     // id 5
+    conn().execute("insert into DetallePerfil values (2, ?, ?)", {entry("Temas"), azul});  // id 500
+    G().Perfil_Usuario = 2;
+    G().Colores_Tema = 7;
+    shell::MdiPrincipal& w = load();
+    Made users, own, profiles;
+    registerProbe("creus", users);
+    registerProbe("creper", profiles);
+    shell::ScreenRegistration r;
+    r.factory = [&own](QWidget* owner) {
+        ++own.count;
+        return new Probe(owner);
+    };
+    shell::registerScreen(5, r);
+
+    Command byId;
+    byId.id = 5;
+    Command theme;
+    theme.id = 500;
+    for (const Command& c : {keyed("CREUS"), byId, theme}) {
+        messages->clear();
+        w.Execute(c);
+        ASSERT_EQ(messages->calls().size(), 1) << c.key.toStdString() << c.id;
+        EXPECT_EQ(messages->calls()[0].text, "No tiene acceso a este proceso");
+    }
+    EXPECT_EQ(users.count, 0);
+    EXPECT_EQ(own.count, 0);
+    EXPECT_EQ(G().Colores_Tema, 7);
+    // The ribbon greys the same entries.
+    EXPECT_FALSE(action("Usuarios")->isEnabled());
+    EXPECT_FALSE(action("Mis Datos")->isEnabled());
+    EXPECT_FALSE(action("Azul")->isEnabled());
+    EXPECT_TRUE(action("Plateado")->isEnabled());
+
+    // What the profile does not restrict still opens; another profile is
+    // not restricted by these rows.
+    messages->clear();
+    w.Execute(keyed("creper"));
+    theme.id = 501;
+    w.Execute(theme);
+    EXPECT_EQ(profiles.count, 1);
+    EXPECT_EQ(G().Colores_Tema, 0);
+    G().Perfil_Usuario = 1;
+    w.Execute(keyed("creus"));
+    w.Execute(byId);
+    EXPECT_EQ(users.count, 1);
+    EXPECT_EQ(own.count, 1);
+    EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join("|").toStdString();
+}
