@@ -38,6 +38,7 @@
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
 #include "shell/StockScreens.h"
+#include "shell/UserScreens.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -188,6 +189,7 @@ QWidget* startUp() {
     registerVoucherScreens();
     registerOutflowScreens();
     registerMilkScreens();
+    registerUserScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
