@@ -303,6 +303,7 @@ void fillCloudExchange(db::Connection& conn, const CompanyDataOptions& o, Compan
 void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillProfiles(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -648,6 +649,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillFeedingTimes(conn, o, n);
     fillStockMovements(conn, o, n);
     fillAuditReadings(conn, o, n);
+    fillProfiles(conn, o, n);
     return n;
 }
 
@@ -809,5 +811,61 @@ void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, Compan
 }
 
 }  // namespace
+
+}  // namespace pellavo::bench
+
+namespace pellavo::bench {
+
+namespace {
+
+// Profiles 2 .. profiles + 1, each restricting a run of the menu's entries
+// (entry number, 0) and sub-entries (holding entry, sub-entry id), starting
+// one place further on for each profile; the users take the profiles in turn.
+void fillProfiles(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (o.profiles <= 0) return;
+    std::vector<std::pair<qint64, qint64>> menu;
+    {
+        auto rs = conn.open(QStringLiteral("select clave from detalle_menue where submenu = 0 and nombre <> '-' "
+                                           "order by clave"));
+        for (; !rs->eof(); rs->moveNext()) menu.emplace_back(rs->value(0).toLongLong(), 0);
+        rs = conn.open(QStringLiteral("select clave, id_submenu from submenu order by id_submenu"));
+        for (; !rs->eof(); rs->moveNext()) menu.emplace_back(rs->value(0).toLongLong(), rs->value(1).toLongLong());
+    }
+    db::Transaction tx(conn);
+    Insercion perfiles(conn, QStringLiteral("insert into Tipo_De_Usuario (id_tipo_usuario, nombre_tipo)"), 2);
+    Insercion detalle(conn, QStringLiteral("insert into DetallePerfil (Id_Tipo_Usuario, id_Detalle_menu, id_sub)"), 3);
+    const int porPerfil = std::min<int>(o.restrictionsPerProfile, int(menu.size()));
+    for (int p = 0; p < o.profiles; ++p, ++n.profiles) {
+        perfiles.add({p + 2, QStringLiteral("Perfil %1").arg(p + 2)});
+        for (int k = 0; k < porPerfil; ++k, ++n.restrictions) {
+            const auto& [entrada, sub] = menu[size_t(p + k) % menu.size()];
+            detalle.add({p + 2, entrada, sub});
+        }
+    }
+    perfiles.flush();
+    detalle.flush();
+    if (o.users > 0)
+        conn.execute(QStringLiteral("update usuario set Id_Tipo_Usuario = 1 + id % ? where id between 1 and ?"),
+                     {o.profiles + 1, o.users});
+    tx.commit();
+}
+
+}  // namespace
+
+CompanyDataOptions usersAndProfiles() {
+    CompanyDataOptions o;
+    o.years = 1;
+    o.tripsPerDay = 2;
+    o.corrections = 0;
+    o.historyVersions = 500;
+    o.milkingYears = 0;
+    o.users = 200;
+    o.operators = 60;
+    o.plannedTrips = 500;
+    o.operatorsPerPlannedTrip = 2;
+    o.profiles = 20;
+    o.restrictionsPerProfile = 40;
+    return o;
+}
 
 }  // namespace pellavo::bench

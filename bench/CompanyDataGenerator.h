@@ -94,7 +94,19 @@ struct CompanyDataOptions {
     // states run through every code ("M", "S", "I", "X", "E", "L", empty,
     // "modif"), most of them "M".
     bool auditReadings = false;
+    // Profiles (off by default): `profiles` profiles after the seeded
+    // administrator (ids 2 ..), each restricting `restrictionsPerProfile`
+    // ribbon entries and sub-entries of the menu tables, and the users
+    // spread over them. usersAndProfiles() gives the users benchmarks'
+    // company: 200 users (60 operators), 20 profiles of 40 restrictions and
+    // 500 planned trips with their operators.
+    int profiles = 0;
+    int restrictionsPerProfile = 40;
 };
+
+// The users and profiles company: the defaults with the users, profiles and
+// operator-linked planned trips raised, and the years of readings cut down.
+CompanyDataOptions usersAndProfiles();
 
 // What was generated.
 struct CompanyDataCounts {
@@ -111,6 +123,7 @@ struct CompanyDataCounts {
     qint64 mixers = 0;
     qint64 leftoverFeeds = 0, plannedLeftovers = 0, plannedOperators = 0;
     qint64 auditUnloads = 0;  // unloads pointed at their herd's register row
+    qint64 profiles = 0, restrictions = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

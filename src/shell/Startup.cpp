@@ -33,6 +33,7 @@
 #include "shell/TripScreens.h"
 #include "shell/VoucherScreens.h"
 #include "shell/PrescriptionScreens.h"
+#include "shell/ProfileScreens.h"
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
@@ -190,6 +191,7 @@ QWidget* startUp() {
     registerOutflowScreens();
     registerMilkScreens();
     registerUserScreens();
+    registerProfileScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);

@@ -1,0 +1,33 @@
+#include "shell/ProfileScreens.h"
+
+#include <QtCore/QString>
+
+#include "core/login/Credentials.h"
+#include "shell/Dispatch.h"
+#include "shell/ImageLists.h"
+#include "users/Access.h"
+#include "users/FrmDatUsuario.h"
+#include "users/FrmTipoUsuario.h"
+#include "users/OwnRecord.h"
+
+namespace pellavo::shell {
+
+void registerProfileScreens() {
+    users::iconosMenu() = [](int picture) { return Iconos_Principal().icon(picture); };
+    users::verificadorClave() = [](const QString& typed, const QString& stored) {
+        return login::verifyPassword(typed, stored);
+    };
+    // Nothing runs after the profiles screen closes: a change reaches the
+    // ribbon the next time it is built.
+    registerScreen(QStringLiteral("creper"), [](QWidget* owner) -> QWidget* {
+        // Whoever opens it: the profile's rights are asked again here.
+        if (!users::verificarAcceso(QStringLiteral("creper"), 0, owner)) return nullptr;
+        return new users::FrmTipoUsuario(owner);
+    });
+    registerScreen(5, [](QWidget* owner) -> QWidget* {
+        if (!users::verificarAcceso(QString(), 5, owner)) return nullptr;
+        return new users::FrmDatUsuario(owner);
+    });
+}
+
+}  // namespace pellavo::shell

@@ -1,0 +1,541 @@
+#include "users/FrmTipoUsuario.h"
+
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/ui/DraggableFrame.h"
+#include "core/ui/FormHelpers.h"
+#include "core/ui/Messages.h"
+#include "core/vb/ErrorMessages.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::users {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Icon;
+
+std::function<QIcon(int picture)>& iconosMenu() {
+    static std::function<QIcon(int)> f;
+    return f;
+}
+
+namespace {
+
+QIcon icono(int numero) {
+    const auto& f = iconosMenu();
+    return f ? f(numero + 1) : QIcon();
+}
+
+db::Connection& conexion() { return *G().Conexion_Principal; }
+
+QTreeWidget* lista(const QStringList& columnas, QWidget* parent) {
+    auto* t = new QTreeWidget(parent);
+    t->setColumnCount(int(columnas.size()));
+    t->setHeaderLabels(columnas);
+    t->setRootIsDecorated(false);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setUniformRowHeights(true);
+    return t;
+}
+
+QPushButton* boton(const QString& texto, QWidget* parent) {
+    auto* b = new QPushButton(texto, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A tab caption as a list shows it: without the ribbon's mnemonic "&".
+QString sinMnemonico(QString caption) {
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    caption.replace(u'\x01', u'&');
+    return caption;
+}
+
+const QString kTituloInfo = QStringLiteral("INFORMACION");
+
+}  // namespace
+
+FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmTipoUsuario"));
+    setWindowTitle(QStringLiteral("Perfiles de Usuarios"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    resize(960, 600);
+
+    auto* root = new QVBoxLayout(this);
+    auto* arriba = new QHBoxLayout;
+    arriba->addWidget(new QLabel(QStringLiteral("Tipo de Usuario"), this));
+    txtTipo = new QLineEdit(this);
+    txtTipo->setMaximumWidth(90);
+    arriba->addWidget(txtTipo);
+    CmdBuscardoc = boton(QString(), this);
+    CmdBuscardoc->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    CmdBuscardoc->setToolTip(QStringLiteral("Buscar"));
+    arriba->addWidget(CmdBuscardoc);
+    arriba->addSpacing(16);
+    arriba->addWidget(new QLabel(QStringLiteral("Descripción"), this));
+    txtDescripcion = new QLineEdit(this);
+    arriba->addWidget(txtDescripcion, 1);
+    CmdVer = boton(QStringLiteral("Ver Todos"), this);
+    arriba->addWidget(CmdVer);
+    root->addLayout(arriba);
+
+    FrListas = new QGroupBox(this);
+    auto* listas = new QHBoxLayout(FrListas);
+    auto* frInicial = new QGroupBox(QStringLiteral("Menu Inicial"), FrListas);
+    auto* l1 = new QVBoxLayout(frInicial);
+    lstInicial = new QListWidget(frInicial);
+    l1->addWidget(lstInicial);
+    listas->addWidget(frInicial, 2);
+    auto* frDetalle = new QGroupBox(QStringLiteral("Detalle de Menu"), FrListas);
+    auto* l2 = new QVBoxLayout(frDetalle);
+    lstDetalle = lista({QStringLiteral("cod"), QStringLiteral("sub"), QString()}, frDetalle);
+    lstDetalle->setColumnHidden(DSub, true);
+    lstDetalle->setColumnWidth(DCod, 60);
+    l2->addWidget(lstDetalle);
+    listas->addWidget(frDetalle, 3);
+    FrRestringir = new QGroupBox(FrListas);
+    auto* l3 = new QVBoxLayout(FrRestringir);
+    Agregaruno = boton(QStringLiteral("Restringir Seleccion"), FrRestringir);
+    AgregarTodos = boton(QStringLiteral("Restringir Todos"), FrRestringir);
+    QuitarUno = boton(QStringLiteral("Habilitar Seleccion"), FrRestringir);
+    QuitarTodos = boton(QStringLiteral("Habilitar Todos"), FrRestringir);
+    l3->addStretch(1);
+    for (QPushButton* b : {Agregaruno, AgregarTodos, QuitarUno, QuitarTodos}) l3->addWidget(b);
+    l3->addStretch(1);
+    listas->addWidget(FrRestringir);
+    auto* frMenu = new QGroupBox(QStringLiteral("Menú Restringidos"), FrListas);
+    auto* l4 = new QVBoxLayout(frMenu);
+    lisMenu = lista({QStringLiteral("Cod"), QStringLiteral("idsub"), QStringLiteral("Menú Inicial"),
+                     QStringLiteral("Detalle Menú")},
+                    frMenu);
+    lisMenu->setColumnHidden(MIdSub, true);
+    lisMenu->setColumnWidth(MCod, 60);
+    lisMenu->setColumnWidth(MInicial, 120);
+    l4->addWidget(lisMenu);
+    listas->addWidget(frMenu, 4);
+    root->addWidget(FrListas, 1);
+
+    auto* abajo = new QHBoxLayout;
+    abajo->addStretch(1);
+    CmdAp = boton(QStringLiteral("Agregar"), this);
+    CmdMp = boton(QStringLiteral("Modificar"), this);
+    cmdGP = boton(QStringLiteral("Grabar"), this);
+    CmdCp = boton(QStringLiteral("Cancelar"), this);
+    CmdSp = boton(QStringLiteral("Salir"), this);
+    for (QPushButton* b : {CmdAp, CmdMp, cmdGP, CmdCp, CmdSp}) {
+        b->setMinimumWidth(90);
+        abajo->addWidget(b);
+    }
+    root->addLayout(abajo);
+
+    frtod = new ui::DraggableFrame(QStringLiteral("Perfiles Cargados"), this);
+    frtod->setAutoFillBackground(true);
+    auto* l5 = new QVBoxLayout(frtod);
+    ListCli = lista({QStringLiteral("Id"), QStringLiteral("Descripción")}, frtod);
+    ListCli->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListCli->setColumnWidth(0, 70);
+    l5->addWidget(ListCli);
+    CmdSAl = boton(QStringLiteral("Salir"), frtod);
+    l5->addWidget(CmdSAl, 0, Qt::AlignRight);
+    frtod->setGeometry(300, 80, 380, 380);
+    frtod->hide();
+
+    ui::onKeyPress(txtTipo, [this](int k) { return txtTipo_KeyPress(k); });
+    connect(CmdBuscardoc, &QPushButton::clicked, this, [this] { CmdBuscardoc_Click(); });
+    connect(CmdVer, &QPushButton::clicked, this, [this] { CmdVer_Click(); });
+    connect(lstInicial, &QListWidget::itemClicked, this, [this] { lstInicial_Click(); });
+    connect(lstDetalle, &QTreeWidget::itemDoubleClicked, this, [this] { lstDetalle_DblClick(); });
+    connect(Agregaruno, &QPushButton::clicked, this, [this] { Agregaruno_Click(); });
+    connect(AgregarTodos, &QPushButton::clicked, this, [this] { AgregarTodos_Click(); });
+    connect(QuitarUno, &QPushButton::clicked, this, [this] { QuitarUno_Click(); });
+    connect(QuitarTodos, &QPushButton::clicked, this, [this] { QuitarTodos_Click(); });
+    connect(CmdAp, &QPushButton::clicked, this, [this] { CmdAp_Click(); });
+    connect(CmdMp, &QPushButton::clicked, this, [this] { CmdMp_Click(); });
+    connect(cmdGP, &QPushButton::clicked, this, [this] { cmdGP_Click(); });
+    connect(CmdCp, &QPushButton::clicked, this, [this] { CmdCp_Click(); });
+    connect(CmdSp, &QPushButton::clicked, this, [this] { CmdSp_Click(); });
+    connect(ListCli, &QTreeWidget::itemDoubleClicked, this, [this] { ListCli_DblClick(); });
+    connect(CmdSAl, &QPushButton::clicked, this, [this] { CmdSAl_Click(); });
+    connect(ListCli->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListCli_ColumnClick(c); });
+    ListCli->header()->setSectionsClickable(true);
+
+    Form_Load();
+}
+
+void FrmTipoUsuario::Form_Load() {
+    m_cantidad = m_cantidadSel = 0;
+    m_modo = Modo::Nuevo;
+    CmdMp->setEnabled(false);
+    cmdGP->setEnabled(false);
+    CmdCp->setEnabled(false);
+    bloquearListas(true);
+    try {
+        auto rs = conexion().open(QStringLiteral("select id_menu, Descripción_Menue from menue"), {},
+                                  db::LockType::ReadOnly);
+        if (rs->eof()) {
+            ui::MsgBox(QStringLiteral("NO EXISTEN TIPOS DE MENUE"), Buttons::Ok, Icon::None, kProgramTitle, this);
+            return;
+        }
+        for (; !rs->eof(); rs->moveNext()) {
+            auto* it = new QListWidgetItem(sinMnemonico(rs->value(1).toString()), lstInicial);
+            it->setData(Qt::UserRole, rs->value(0));
+        }
+    } catch (const VbError& e) {
+        ui::showError(errorNumeroDescripcion(e, windowTitle()), this);
+    }
+}
+
+void FrmTipoUsuario::bloquearListas(bool bloqueadas) {
+    FrListas->setEnabled(!bloqueadas);
+    FrRestringir->setEnabled(!bloqueadas);
+    // No search while a profile is being edited: the list on screen belongs
+    // to the profile being saved.
+    CmdBuscardoc->setEnabled(bloqueadas);
+    CmdVer->setEnabled(bloqueadas);
+}
+
+void FrmTipoUsuario::lstInicial_Click() {
+    lstDetalle->clear();
+    QListWidgetItem* pestana = lstInicial->currentItem();
+    if (!pestana) return Habilitar_Agregar();
+    const qint64 menu = pestana->data(Qt::UserRole).toLongLong();
+    try {
+        auto rs = conexion().open(QStringLiteral("select clave, nombre, id_ico from detalle_menue where menue = ? "
+                                                 "and submenu = 0 order by clave"),
+                                  {menu}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            auto* it = new QTreeWidgetItem(lstDetalle, {rs->value(0).toString(), QStringLiteral("0"),
+                                                        rs->value(1).toString()});
+            it->setIcon(DCod, icono(rs->value(2).toInt()));
+        }
+        rs = conexion().open(QStringLiteral("select clave, nombre, id_ico, id_submenu from submenu where menue = ? "
+                                            "order by clave, id_submenu"),
+                             {menu}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            auto* it = new QTreeWidgetItem(lstDetalle, {rs->value(0).toString(), rs->value(3).toString(),
+                                                        rs->value(1).toString()});
+            it->setIcon(DCod, icono(rs->value(2).toInt()));
+        }
+    } catch (const VbError& e) {
+        ui::MsgBox(e.description(), Buttons::Ok, Icon::Critical, QStringLiteral("Error ") + QString::number(e.number()),
+                   this);
+    }
+    Habilitar_Agregar();
+}
+
+void FrmTipoUsuario::Habilitar_Agregar() {
+    const int n = lstDetalle->topLevelItemCount();
+    Agregaruno->setEnabled(n >= 1);
+    AgregarTodos->setEnabled(n > 1);
+}
+
+void FrmTipoUsuario::agregarRestringido(const QString& cod, const QString& sub, const QIcon& ico,
+                                        const QString& inicial, const QString& detalle) {
+    auto* it = new QTreeWidgetItem(lisMenu, {cod, sub, inicial, detalle});
+    it->setIcon(MCod, ico);
+}
+
+bool FrmTipoUsuario::Restringir(QTreeWidgetItem* item) {
+    for (int i = lisMenu->topLevelItemCount() - 1; i >= 0; --i) {
+        const QTreeWidgetItem* r = lisMenu->topLevelItem(i);
+        if (r->text(MCod) == item->text(DCod) && r->text(MIdSub) == item->text(DSub)) {
+            ui::MsgBox(QStringLiteral(" ") + item->text(DNombre) + QStringLiteral(", ya esta agregada"), Buttons::Ok,
+                       Icon::Information, kTituloInfo, this);
+            return false;
+        }
+    }
+    const QListWidgetItem* pestana = lstInicial->currentItem();
+    agregarRestringido(item->text(DCod), item->text(DSub), item->icon(DCod), pestana ? pestana->text() : QString(),
+                       item->text(DNombre));
+    ++m_cantidad;
+    return true;
+}
+
+void FrmTipoUsuario::lstDetalle_DblClick() {
+    QTreeWidgetItem* item = lstDetalle->currentItem();
+    if (!item || !item->isSelected()) return;
+    if (Restringir(item)) ++m_cantidadSel;
+}
+
+void FrmTipoUsuario::Agregaruno_Click() {
+    if (lstDetalle->topLevelItemCount() == 0) return;
+    lstDetalle_DblClick();
+}
+
+void FrmTipoUsuario::AgregarTodos_Click() {
+    const int n = lstDetalle->topLevelItemCount();
+    for (int i = 0; i < lisMenu->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* r = lisMenu->topLevelItem(i);
+        for (int k = 0; k < n; ++k) {
+            const QTreeWidgetItem* d = lstDetalle->topLevelItem(k);
+            if (r->text(MCod) == d->text(DCod) && r->text(MIdSub) == d->text(DSub)) {
+                ui::MsgBox(QStringLiteral("Al menos un Detalle ya esta agregada, debera agregar los menu uno a uno"),
+                           Buttons::Ok, Icon::Information, kTituloInfo, this);
+                return;
+            }
+        }
+    }
+    const QListWidgetItem* pestana = lstInicial->currentItem();
+    for (int k = 0; k < n; ++k) {
+        const QTreeWidgetItem* d = lstDetalle->topLevelItem(k);
+        agregarRestringido(d->text(DCod), d->text(DSub), d->icon(DCod), pestana ? pestana->text() : QString(),
+                           d->text(DNombre));
+        ++m_cantidad;
+    }
+}
+
+void FrmTipoUsuario::QuitarUno_Click() {
+    QTreeWidgetItem* item = lisMenu->currentItem();
+    if (!item || !item->isSelected()) {
+        const auto sel = lisMenu->selectedItems();
+        if (sel.isEmpty()) return;
+        item = sel.first();
+    }
+    if (--m_cantidadSel == 1) QuitarTodos->setEnabled(false);
+    delete item;
+    --m_cantidad;
+}
+
+void FrmTipoUsuario::QuitarTodos_Click() {
+    if (m_cantidad == 0) return;
+    lisMenu->clear();
+    m_cantidad = m_cantidadSel = 0;
+}
+
+std::optional<qint64> FrmTipoUsuario::idDelCuadro() {
+    const std::optional<qint64> id = idPerfil(txtTipo->text());
+    if (!id) {
+        ui::MsgBox(QStringLiteral("Solo Puede Ingresar Numeros"), Buttons::Ok, Icon::Information,
+                   QStringLiteral("IMPORTANTE"), this);
+        txtTipo->setFocus();
+    }
+    return id;
+}
+
+void FrmTipoUsuario::CmdAp_Click() {
+    try {
+        m_modo = Modo::Nuevo;
+        lisMenu->clear();
+        m_cantidad = m_cantidadSel = 0;
+        // The largest id + 1: the table's order may put any profile last.
+        const bool vacia = conexion().scalar(QStringLiteral("select count(*) from Tipo_De_Usuario")).toLongLong() == 0;
+        if (vacia) {
+            txtTipo->setText(QStringLiteral("0"));
+            txtTipo->setReadOnly(true);
+            txtDescripcion->clear();
+            txtDescripcion->setFocus();
+            cmdGP->setEnabled(true);
+            CmdBuscardoc->setEnabled(false);
+            CmdVer->setEnabled(false);
+            return;
+        }
+        txtTipo->setText(QString::number(proximoIdPerfil(conexion())));
+        txtTipo->setReadOnly(true);
+        CmdAp->setEnabled(false);
+        CmdMp->setEnabled(false);
+        cmdGP->setEnabled(true);
+        CmdCp->setEnabled(true);
+        bloquearListas(false);
+        txtDescripcion->clear();
+        txtDescripcion->setFocus();
+        lstDetalle->clear();
+        Habilitar_Agregar();
+    } catch (const VbError& e) {
+        ui::showError(errorNumeroDescripcion(e, windowTitle()), this);
+    }
+}
+
+int FrmTipoUsuario::txtTipo_KeyPress(int keyAscii) {
+    keyAscii = ui::Solo_Numeros(keyAscii);
+    if (keyAscii == 13) {
+        CmdBuscardoc_Click();
+        return 0;
+    }
+    return keyAscii;
+}
+
+void FrmTipoUsuario::CmdBuscardoc_Click() {
+    if (cmdGP->isEnabled()) return;  // editing: the search waits for the save or the cancel
+    if (txtTipo->text().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Debe ingresar un Numero para poder concretar la busqueda"), Buttons::Ok,
+                   Icon::Information, QStringLiteral("Buscar Perfil"), this);
+        txtTipo->setFocus();
+        return;
+    }
+    const std::optional<qint64> id = idDelCuadro();
+    if (!id) return;
+    try {
+        const std::optional<QString> nombre = nombrePerfil(conexion(), *id);
+        if (!nombre) {
+            ui::MsgBox(QStringLiteral("El Perfil no existe"), Buttons::Ok, Icon::Information,
+                       QStringLiteral("Buscar Usuario"), this);
+            txtTipo->clear();
+            txtDescripcion->clear();
+            txtTipo->setFocus();
+            return;
+        }
+        const QList<RestriccionMostrada> filas = restriccionesPerfil(conexion(), *id);
+        m_buscado = id;
+        CmdMp->setEnabled(true);
+        txtDescripcion->setText(*nombre);
+        lisMenu->clear();
+        m_cantidad = m_cantidadSel = 0;
+        for (const RestriccionMostrada& m : filas) {
+            agregarRestringido(QString::number(m.r.entrada), QString::number(m.r.sub), icono(m.icono),
+                               sinMnemonico(m.pestana), m.detalle);
+            ++m_cantidad;
+            ++m_cantidadSel;
+        }
+    } catch (const VbError& e) {
+        ui::showError(errorNumeroDescripcion(e, windowTitle()), this);
+    }
+}
+
+void FrmTipoUsuario::CmdMp_Click() {
+    if (!m_buscado) return;
+    m_modo = Modo::Modificar;
+    m_editado = m_buscado;
+    // The profile found is the one saved: its id stays in the box, locked.
+    txtTipo->setText(QString::number(*m_editado));
+    txtTipo->setReadOnly(true);
+    CmdAp->setEnabled(false);
+    CmdMp->setEnabled(false);
+    cmdGP->setEnabled(true);
+    CmdCp->setEnabled(true);
+    bloquearListas(false);
+    Habilitar_Agregar();
+}
+
+void FrmTipoUsuario::cmdGP_Click() {
+    std::optional<qint64> id;
+    if (m_modo == Modo::Modificar) {
+        id = m_editado;
+        if (!id) return;
+    } else {
+        id = idDelCuadro();
+        if (!id) return;
+    }
+    const QString nombre = txtDescripcion->text().trimmed();
+    if (nombre.isEmpty()) {
+        ui::MsgBox(QStringLiteral("Debe ingresar la Descripción del Perfil"), Buttons::Ok, Icon::Information,
+                   QStringLiteral("IMPORTANTE"), this);
+        txtDescripcion->setFocus();
+        return;
+    }
+    const bool nuevo = m_modo == Modo::Nuevo;
+    const Answer a =
+        nuevo ? ui::MsgBox(QStringLiteral("Esta seguro de agregar el Nuevo Tipo de Usuario"), Buttons::YesNo,
+                           Icon::Information, QStringLiteral("Nuevo Tipo de Usuario"), this)
+              : ui::MsgBox(QStringLiteral("Esta seguro de Modificar el Tipo de Usuario: ") + txtDescripcion->text(),
+                           Buttons::YesNo, Icon::Information, QStringLiteral("Modificar Tipo de Usuario"), this);
+    if (a != Answer::Yes) return;
+
+    QList<Restriccion> lista;
+    for (int i = 0; i < lisMenu->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* r = lisMenu->topLevelItem(i);
+        lista.append({r->text(MCod).toLongLong(), r->text(MIdSub).toLongLong()});
+    }
+    ResultadoPerfil resultado;
+    try {
+        resultado = guardarPerfil(conexion(), *id, nombre, lista, nuevo);
+    } catch (const VbError& e) {
+        ui::showError(errorNumeroDescripcion(e, windowTitle()), this);
+        return;
+    }
+    if (resultado == ResultadoPerfil::IdExistente) {
+        // Another desk took the id meanwhile: the next free one is offered.
+        try {
+            txtTipo->setText(QString::number(proximoIdPerfil(conexion())));
+        } catch (const VbError&) {
+        }
+        ui::MsgBox(QStringLiteral("Ya existe un Perfil con ese Numero, se propone el Numero ") + txtTipo->text(),
+                   Buttons::Ok, Icon::Information, QStringLiteral("Nuevo Tipo de Usuario"), this);
+        return;
+    }
+    if (resultado == ResultadoPerfil::NoExiste) {
+        ui::MsgBox(QStringLiteral("El Perfil a modificar no existe"), Buttons::Ok, Icon::Information,
+                   QStringLiteral("Modificar Tipo de Usuario"), this);
+        return;
+    }
+    m_buscado = id;
+    m_cantidad = lisMenu->topLevelItemCount();
+    cmdGP->setEnabled(false);
+    CmdMp->setEnabled(false);
+    CmdCp->setEnabled(true);
+    CmdAp->setEnabled(true);
+    bloquearListas(true);
+    txtTipo->setReadOnly(false);
+}
+
+void FrmTipoUsuario::CmdCp_Click() {
+    lstDetalle->clear();
+    ui::Limpiar_Textos(this);
+    cmdGP->setEnabled(false);
+    CmdMp->setEnabled(false);
+    CmdCp->setEnabled(true);
+    CmdAp->setEnabled(true);
+    bloquearListas(true);
+    txtTipo->setReadOnly(false);
+    txtTipo->setFocus();
+    lisMenu->clear();
+    m_cantidad = m_cantidadSel = 0;
+    m_buscado.reset();
+    m_editado.reset();
+}
+
+void FrmTipoUsuario::CmdSp_Click() { close(); }
+
+void FrmTipoUsuario::reject() {
+    // Closing never saves; with changes pending it asks first.
+    if (cmdGP->isEnabled() &&
+        ui::MsgBox(QStringLiteral("Esta seguro de salir sin guardar los cambios???"), Buttons::YesNo, Icon::Information,
+                   QStringLiteral("Salir???"), this) != Answer::Yes)
+        return;
+    QDialog::reject();
+}
+
+void FrmTipoUsuario::CmdVer_Click() {
+    frtod->show();
+    frtod->raise();
+    frtod->setFocus();
+    Cargar_Perfiles();
+}
+
+void FrmTipoUsuario::Cargar_Perfiles() {
+    ListCli->clear();
+    try {
+        for (const Perfil& p : listaPerfiles(conexion()))
+            new QTreeWidgetItem(ListCli, {QString::number(p.id), p.nombre});
+    } catch (const VbError& e) {
+        ui::showError(errorNumeroDescripcion(e, windowTitle()), this);
+    }
+}
+
+void FrmTipoUsuario::ListCli_DblClick() {
+    QTreeWidgetItem* it = ListCli->currentItem();
+    if (!it) return;
+    txtTipo->setText(it->text(0));
+    CmdBuscardoc_Click();
+    frtod->hide();
+}
+
+void FrmTipoUsuario::CmdSAl_Click() { frtod->hide(); }
+
+void FrmTipoUsuario::ListCli_ColumnClick(int column) {
+    m_ordenDescendente = !m_ordenDescendente;
+    ListCli->sortItems(column, m_ordenDescendente ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+}  // namespace pellavo::users

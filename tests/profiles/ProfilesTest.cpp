@@ -1,0 +1,307 @@
+// The profiles screen opened from its key: new ids, restricting entries and
+// sub-entries, the ribbon reading them back, modify, bad input, and the
+// save in one transaction.
+
+#include "profiles/ProfileFixture.h"
+#include "support/CellFit.h"
+#include "users/OwnRecord.h"
+#include "users/Profiles.h"
+
+using namespace pellavo;
+using users::FrmTipoUsuario;
+using Answer = ui::Answer;
+
+namespace {
+
+class ProfilesScreen : public test::ProfileScreenTest {};
+
+}  // namespace
+
+TEST(ProfileInput, IdsAndDnisAreWholeNumbersOnly) {
+    struct Case {
+        const char* text;
+        std::optional<qint64> id, dni;
+    };
+    const Case cases[] = {
+        {"", {}, {}},
+        {"-", {}, {}},
+        {"1,5", {}, {}},
+        {"0 or 1=1", {}, {}},
+        {"-3", {}, {}},
+        {" 7 ", 7, 7},
+        {"12345678", 12345678, 12345678},
+        {"123456789", 123456789, {}},
+        {"9223372036854775807", {}, {}},  // beyond the 18 digits a profile id may have
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(users::idPerfil(QString::fromUtf8(c.text)), c.id);
+        EXPECT_EQ(users::dniDeTexto(QString::fromUtf8(c.text)), c.dni);
+    }
+}
+
+// The new id is the largest + 1 whatever the table's order, and an id taken
+// by another desk before the save is refused, not overwritten.
+TEST_F(ProfilesScreen, NewProfileTakesLargestIdPlusOne) {
+    profile(7, "Siete");
+    profile(2, "Dos");
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        EXPECT_FALSE(s.FrListas->isEnabled());
+        EXPECT_FALSE(s.CmdMp->isEnabled());
+        s.CmdAp_Click();
+        EXPECT_EQ(s.txtTipo->text(), "8");
+        EXPECT_TRUE(s.txtTipo->isReadOnly());
+        EXPECT_TRUE(s.FrListas->isEnabled());
+        EXPECT_TRUE(s.cmdGP->isEnabled());
+
+        conn().execute("insert into Tipo_De_Usuario (id_tipo_usuario, nombre_tipo) values (8, 'Otro puesto')");
+        s.txtDescripcion->setText("Capataz");
+        messages->pushAnswer(Answer::Yes);
+        s.cmdGP_Click();
+        EXPECT_EQ(messages->messageTexts().last(), "Ya existe un Perfil con ese Numero, se propone el Numero 9");
+        EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 8"), "Otro puesto");
+        EXPECT_EQ(s.txtTipo->text(), "9");
+        messages->pushAnswer(Answer::Yes);
+        s.cmdGP_Click();
+        EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 9"), "Capataz");
+        EXPECT_FALSE(s.cmdGP->isEnabled());
+        EXPECT_FALSE(s.txtTipo->isReadOnly());
+    });
+}
+
+TEST_F(ProfilesScreen, EmptyTableStartsAtZeroWithoutRestrictions) {
+    conn().execute("delete from Tipo_De_Usuario");
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        s.CmdAp_Click();
+        EXPECT_EQ(s.txtTipo->text(), "0");
+        EXPECT_FALSE(s.FrListas->isEnabled());
+        s.txtDescripcion->setText("Administrador");
+        messages->pushAnswer(Answer::Yes);
+        s.cmdGP_Click();
+    });
+    EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 0"), "Administrador");
+    EXPECT_EQ(stored(0), QStringList());
+}
+
+// An entry and a sub-entry restricted on the screen are stored in the form
+// the ribbon reads: both disappear from the ribbon of a user of that
+// profile, their neighbours stay.
+TEST_F(ProfilesScreen, RestrictionsAreReadBackByTheRibbon) {
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        s.CmdAp_Click();
+        ASSERT_EQ(s.txtTipo->text(), "2");
+        s.txtDescripcion->setText("Operario");
+        tab(s, 3);
+        // Plain entries first, then the sub-entries under their holder's number.
+        EXPECT_EQ(s.lstDetalle->topLevelItem(1)->text(FrmTipoUsuario::DNombre), "Rodeos");
+        EXPECT_EQ(s.lstDetalle->topLevelItem(4)->text(FrmTipoUsuario::DCod), "34");
+        EXPECT_EQ(s.lstDetalle->topLevelItem(4)->text(FrmTipoUsuario::DSub), "7");
+        EXPECT_TRUE(s.AgregarTodos->isEnabled());
+        entry(s, 31, 0);
+        s.lstDetalle_DblClick();
+        entry(s, 34, 8);
+        s.Agregaruno_Click();
+        EXPECT_EQ(restricted(s), (QStringList{"31/0", "34/8"}));
+        EXPECT_EQ(s.lisMenu->topLevelItem(1)->text(FrmTipoUsuario::MDetalle), "Corrales");
+        EXPECT_EQ(s.lisMenu->topLevelItem(1)->text(FrmTipoUsuario::MInicial), "Hacienda");
+        messages->pushAnswer(Answer::Yes);
+        s.cmdGP_Click();
+    });
+    EXPECT_EQ(messages->messageTexts(), QStringList{"Esta seguro de agregar el Nuevo Tipo de Usuario"});
+    EXPECT_EQ(stored(2), (QStringList{"31/0", "34/8"}));
+
+    G().Perfil_Usuario = 2;
+    window().CreateRibbonBar();
+    for (const char* off : {"Rodeos", "Corrales"}) EXPECT_FALSE(action(off)->isEnabled()) << off;
+    for (const char* on : {"Lectura de Comederos", "Categorias", "Turnos", "Alimentos"})
+        EXPECT_TRUE(action(on)->isEnabled()) << on;
+}
+
+TEST_F(ProfilesScreen, RestrictingTwiceIsRefused) {
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        s.CmdAp_Click();
+        tab(s, 3);
+        entry(s, 32, 0);
+        s.lstDetalle_DblClick();
+        s.lstDetalle_DblClick();
+        EXPECT_EQ(messages->messageTexts().last(), " Lectura de Comederos, ya esta agregada");
+        s.AgregarTodos_Click();
+        EXPECT_EQ(messages->messageTexts().last(),
+                  "Al menos un Detalle ya esta agregada, debera agregar los menu uno a uno");
+        EXPECT_EQ(restricted(s), QStringList{"32/0"});
+        s.QuitarTodos_Click();
+        s.AgregarTodos_Click();
+        EXPECT_EQ(s.cantidadRestringidos(), s.lstDetalle->topLevelItemCount());
+    });
+}
+
+// "Modificar" edits the profile found, whatever the id box says afterwards;
+// an empty list clears its restrictions; other profiles are untouched.
+TEST_F(ProfilesScreen, ModifySavesTheProfileSearched) {
+    profile(2, "Operario", {{31, 0}, {34, 8}});
+    profile(3, "Capataz", {{21, 0}});
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        s.txtTipo->setText("2");
+        s.CmdBuscardoc_Click();
+        EXPECT_EQ(s.txtDescripcion->text(), "Operario");
+        EXPECT_EQ(restricted(s), (QStringList{"31/0", "34/8"}));
+        s.CmdMp_Click();
+        EXPECT_TRUE(s.txtTipo->isReadOnly());
+        s.txtTipo->setText("3");
+        s.txtDescripcion->setText("Operario mixer");
+        s.lisMenu->setCurrentItem(s.lisMenu->topLevelItem(0));
+        s.QuitarUno_Click();
+        messages->pushAnswer(Answer::Yes);
+        s.cmdGP_Click();
+        EXPECT_EQ(stored(2), QStringList{"34/8"});
+        EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 2"),
+                  "Operario mixer");
+
+        s.txtTipo->setText("2");
+        s.CmdBuscardoc_Click();
+        s.CmdMp_Click();
+        s.QuitarTodos_Click();
+        messages->pushAnswer(Answer::No);
+        s.cmdGP_Click();
+        EXPECT_EQ(stored(2), QStringList{"34/8"});
+        messages->pushAnswer(Answer::Yes);
+        s.cmdGP_Click();
+    });
+    EXPECT_EQ(stored(2), QStringList());
+    EXPECT_EQ(stored(3), QStringList{"21/0"});
+    EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 3"), "Capataz");
+}
+
+// Ids that are no whole number never reach the database; an empty name is
+// not saved.
+TEST_F(ProfilesScreen, BadInputIsRefused) {
+    profile(2, "Operario", {{31, 0}});
+    struct Case {
+        const char* id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "Debe ingresar un Numero para poder concretar la busqueda"},
+        {"1,5", "Solo Puede Ingresar Numeros"},
+        {"0 or 1=1", "Solo Puede Ingresar Numeros"},
+        {"-", "Solo Puede Ingresar Numeros"},
+        {"99", "El Perfil no existe"},
+    };
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            s.txtTipo->setText(QString::fromUtf8(c.id));
+            s.CmdBuscardoc_Click();
+            EXPECT_EQ(messages->messageTexts().last(), c.message);
+            EXPECT_FALSE(s.CmdMp->isEnabled());
+        }
+        // Keys: letters are refused as they are typed, Enter searches.
+        s.txtTipo->clear();
+        test::typeKeys(s.txtTipo, "2x");
+        EXPECT_EQ(s.txtTipo->text(), "2");
+        test::typeKeys(s.txtTipo, "\r");
+        EXPECT_EQ(s.txtDescripcion->text(), "Operario");
+
+        s.CmdAp_Click();
+        s.txtDescripcion->setText("   ");
+        s.cmdGP_Click();
+        EXPECT_EQ(messages->messageTexts().last(), "Debe ingresar la Descripción del Perfil");
+        // Closing with the save pending asks; No keeps the screen.
+        messages->pushAnswer(Answer::No);
+        s.CmdSp_Click();
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(messages->messageTexts().last(), "Esta seguro de salir sin guardar los cambios???");
+        s.CmdCp_Click();
+    });
+    EXPECT_EQ(conn().scalar("select count(*) from Tipo_De_Usuario").toInt(), 2);
+    EXPECT_EQ(stored(2), QStringList{"31/0"});
+}
+
+// A save that fails midway leaves the profile as it was: name and list.
+TEST_F(ProfilesScreen, FailedSaveWritesNothing) {
+    profile(2, "Operario", {{31, 0}, {34, 8}});
+    conn().execute("create trigger falla before insert on DetallePerfil when new.id_sub = 999 "
+                   "begin select raise(abort, 'falla'); end");
+    EXPECT_ANY_THROW(users::guardarPerfil(conn(), 2, "Otro", {{21, 0}, {34, 999}}, false));
+    EXPECT_EQ(stored(2), (QStringList{"31/0", "34/8"}));
+    EXPECT_EQ(conn().scalar("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = 2"), "Operario");
+    EXPECT_ANY_THROW(users::guardarPerfil(conn(), 5, "Nuevo", {{34, 999}}, true));
+    EXPECT_EQ(conn().scalar("select count(*) from Tipo_De_Usuario where id_tipo_usuario = 5").toInt(), 0);
+    EXPECT_EQ(users::guardarPerfil(conn(), 6, "Nadie", {}, false), users::ResultadoPerfil::NoExiste);
+}
+
+// A restriction whose sub-entry row is gone shows its id; one whose entry is
+// gone is not listed, and the next save drops it.
+TEST_F(ProfilesScreen, SearchShowsStaleRestrictions) {
+    profile(2, "Operario", {{31, 0}, {34, 7}, {34, 77}, {999, 0}});
+    const QList<users::RestriccionMostrada> r = users::restriccionesPerfil(conn(), 2);
+    ASSERT_EQ(r.size(), 3);
+    QStringList detalle;
+    for (const auto& m : r) detalle << m.pestana + u':' + m.detalle;
+    detalle.sort();
+    EXPECT_EQ(detalle, (QStringList{"&Hacienda:77", "&Hacienda:Categorias", "&Hacienda:Rodeos"}));
+}
+
+// The list of profiles: ids without separators, header clicks flip the
+// order (the first one descending, text order), a double click searches.
+TEST_F(ProfilesScreen, ProfileListSortsAsTextAndSearches) {
+    profile(9, "Nueve");
+    profile(10, "Diez");
+    profile(1234, "Mil");
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        s.CmdVer_Click();
+        EXPECT_TRUE(s.frtod->isVisible());
+        auto ids = [&] {
+            QStringList out;
+            for (int i = 0; i < s.ListCli->topLevelItemCount(); ++i) out << s.ListCli->topLevelItem(i)->text(0);
+            return out;
+        };
+        EXPECT_EQ(ids(), (QStringList{"1", "10", "1234", "9"}));  // by name
+        s.ListCli_ColumnClick(0);
+        EXPECT_EQ(ids(), (QStringList{"9", "1234", "10", "1"}));
+        s.ListCli_ColumnClick(0);
+        EXPECT_EQ(ids(), (QStringList{"1", "10", "1234", "9"}));
+        s.ListCli->setCurrentItem(s.ListCli->topLevelItem(2));
+        s.ListCli_DblClick();
+        EXPECT_FALSE(s.frtod->isVisible());
+        EXPECT_EQ(s.txtDescripcion->text(), "Mil");
+        EXPECT_TRUE(s.CmdMp->isEnabled());
+    });
+}
+
+TEST_F(ProfilesScreen, FitsAt1024x768) {
+    profile(2, "Operario", {{31, 0}, {34, 8}});
+    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+        s.txtTipo->setText("2");
+        s.CmdBuscardoc_Click();
+        s.CmdMp_Click();
+        tab(s, 3);
+        s.resize(1024, 768);
+        QCoreApplication::processEvents();
+        test::saveShot(&s, "frmTipoUsuario");
+        EXPECT_EQ(test::overlappingControls(&s), QStringList());
+        EXPECT_EQ(test::cutCells(*s.lisMenu), QStringList());
+        s.CmdVer_Click();
+        QCoreApplication::processEvents();
+        test::saveShot(&s, "frmTipoUsuario_perfiles");
+        s.CmdSAl_Click();
+        s.CmdCp_Click();
+    });
+}
+
+// The screens ask for the profile's rights themselves, whoever opens them.
+TEST_F(ProfilesScreen, ScreensRefuseARestrictedProfile) {
+    profile(2, "Operario", {{82, 0}, {3, 0}});
+    for (int perfil : {2, 1}) {
+        SCOPED_TRACE(perfil);
+        G().Perfil_Usuario = perfil;
+        messages->clear();
+        std::unique_ptr<QWidget> perfiles(shell::registeredScreen(QStringLiteral("creper"))->factory(nullptr));
+        std::unique_ptr<QWidget> propio(shell::registeredScreen(5)->factory(nullptr));
+        EXPECT_EQ(perfiles == nullptr, perfil == 2);
+        EXPECT_EQ(propio == nullptr, perfil == 2);
+        if (perfil == 2)
+            EXPECT_EQ(messages->messageTexts(),
+                      (QStringList{"No tiene acceso a este proceso", "No tiene acceso a este proceso"}));
+    }
+}
