@@ -63,12 +63,6 @@ std::optional<Usuario> buscarPorId(db::Connection& conn, qint64 id) {
     return primero(conn, QStringLiteral("select * from usuario where id = ?"), id);
 }
 
-QString nombrePerfil(db::Connection& conn, qint64 idTipo) {
-    return conn
-        .scalar(QStringLiteral("select nombre_tipo from Tipo_De_Usuario where id_tipo_usuario = ?"), {idTipo})
-        .toString();
-}
-
 QString guardarUsuario(db::Connection& conn, Usuario& u, const Claves& claves) {
     const bool nuevo = u.id < 0;
     // Hashing is slow: done before the write lock is taken.

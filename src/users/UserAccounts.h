@@ -41,8 +41,6 @@ struct Usuario {
 // The first user (lowest id) with the DNI, or the user with the id.
 std::optional<Usuario> buscarPorDni(db::Connection& conn, qint64 dni);
 std::optional<Usuario> buscarPorId(db::Connection& conn, qint64 id);
-// The profile's name; "" when there is no such profile.
-QString nombrePerfil(db::Connection& conn, qint64 idTipo);
 
 // What the save writes of the passwords. A login password of nullopt keeps
 // the stored one (a new user gets an empty clave, which never logs in);
