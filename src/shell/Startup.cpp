@@ -42,6 +42,7 @@
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
 #include "shell/StockScreens.h"
+#include "shell/UserScreens.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -193,6 +194,7 @@ QWidget* startUp() {
     registerOutflowScreens();
     registerMilkScreens();
     registerSettingsScreens();
+    registerUserScreens();
     registerProfileScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();

@@ -18,7 +18,7 @@ QString clave(Lateral cual) {
     case Lateral::Escenarios: return QStringLiteral("escenarios");
     case Lateral::Turnos: return QStringLiteral("turnos");
     case Lateral::Sobrantes: return QStringLiteral("sobrantes");
-    case Lateral::Operarios: break;
+    case Lateral::Operarios: return QStringLiteral("creus");
     }
     return QString();
 }

@@ -423,11 +423,12 @@ TEST_F(FrmViajesTest, SideEditorsKeepTicksAndScenarioChoice) {
         chooseScenario(s, "Verano");
         EXPECT_EQ(rec(s.ReportC, "7")->text(3), "¿Escenario?");
         EXPECT_EQ(rec(s.ReportC, "7")->text(5), "0");
-        // Operators come later.
+        // Operators: the users screen, then the operators grid is reloaded.
         messages->clear();
         s.Lateral_Click(FrmViajes::Lateral::Operarios);
-        EXPECT_EQ(messages->messageTexts(), QStringList{"Pantalla no disponible en esta versión"});
-        EXPECT_EQ(abiertos.size(), 3u);
+        EXPECT_TRUE(messages->messageTexts().isEmpty());
+        ASSERT_EQ(abiertos.size(), 4u);
+        EXPECT_EQ(abiertos.back(), FrmViajes::Lateral::Operarios);
 
         // "Cancelar" hides the editor; "Agregar" again reloads everything.
         s.cmdcancelar_Click();

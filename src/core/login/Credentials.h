@@ -9,19 +9,13 @@
 #include <QtCore/QString>
 #include <functional>
 
+#include "core/security/Passwords.h"
+
 namespace pellavo::db {
 class Connection;
 }
 
 namespace pellavo::login {
-
-inline constexpr int kPasswordIterations = 100000;
-
-// The stored form of a password (new salt every call).
-QString hashPassword(const QString& password, int iterations = kPasswordIterations);
-bool isPasswordHash(const QString& stored);
-// Constant-time check of a password against a stored clave (hash or plain).
-bool verifyPassword(const QString& password, const QString& stored);
 
 // The current-user globals of one usuario row.
 struct LoggedUser {

@@ -1168,7 +1168,7 @@ void FrmViajes::Lateral_Click(Lateral cual) {
     if (cual == Lateral::Escenarios) G().Tabla_Catalogo = QStringLiteral("Escenarios");
     if (cual == Lateral::Turnos) G().Tabla_Catalogo = QStringLiteral("turnos");
     if (cual == Lateral::Sobrantes) G().Tabla_Catalogo.clear();
-    if (abrirLateral && cual != Lateral::Operarios) abrirLateral(cual);
+    if (abrirLateral) abrirLateral(cual);
     else CmdNoDisponible_Click();
     try {
         cargarEntradas();
