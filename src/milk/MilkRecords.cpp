@@ -93,11 +93,6 @@ void insertMilkingLine(db::Connection& c, qint64 id, const QString& herdId, cons
               {id, herdId, heads, litres});
 }
 
-void writeMilkingTotals(db::Connection& c, qint64 id, qint64 heads, qint64 litres) {
-    c.execute(QStringLiteral("update Produccion_Lactea set Total_Cabezas = ?, Total_Litros = ? where Id = ?"),
-              {heads, litres, id});
-}
-
 int deleteMilkings(db::Connection& c, const QList<qint64>& ids, bool autoSync) {
     int marked = 0;
     db::Transaction t(c);

@@ -67,12 +67,11 @@ SaveResult saveMilking(db::Connection& conn, const Milking& milking, const QStri
 // Building blocks of the save, also used by the file imports, which store
 // each milking inside a transaction of their own. The header is queued
 // "AGREGAR" (not yet sent, no cloud id); its id is returned. The lines go
-// through one statement prepared once; the totals are written last.
+// through one statement, prepared once.
 qint64 insertMilkingHeader(db::Connection& conn, const QDate& date, const QString& user, const QString& shift,
                            qint64 heads, qint64 litres);
 void insertMilkingLine(db::Connection& conn, qint64 id, const QString& herdId, const QVariant& heads,
                        const QVariant& litres);
-void writeMilkingTotals(db::Connection& conn, qint64 id, qint64 heads, qint64 litres);
 
 // Deletes the milkings in one transaction. With automatic sync on, a milking
 // the cloud holds (Id_Remoto set) is marked "ELIMINAR" for the synchroniser;

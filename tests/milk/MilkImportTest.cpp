@@ -619,4 +619,27 @@ TEST_P(MilkImport, ScanRefusesUnknownKindAndMissingFolder) {
     EXPECT_EQ(heads, 0);
 }
 
+// A folder of 20 DelPro files of 150 rows each is read, stored and renamed
+// well under a second.
+TEST_P(MilkImport, FolderOfFilesIsQuick) {
+    for (int h = 1; h <= 20; ++h) coded(QString::number(h), QStringLiteral("R%1").arg(h), QString::number(h));
+    settings.folder = folder.path();
+    for (int f = 1; f <= 20; ++f) {
+        QByteArray text = "Grupo,Nombre,Vacas,Litros,x,Fosa";
+        for (int i = 0; i < 150; ++i) text += "\r\n" + QByteArray::number(i % 25 + 1) + ",n,40,812.5,x,120.5";
+        writeFile(folder.path(), QStringLiteral("Ordenes_202403%1.csv").arg(f, 2, 10, QLatin1Char('0')), text);
+    }
+    FolderImportSteps steps;
+    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) {};
+    QElapsedTimer t;
+    t.start();
+    const FolderScan scan = Abrir_Sincro(conn(), settings, steps);
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(scan.stored.size(), 20);
+    EXPECT_EQ(count("Produccion_Lactea"), 20);
+    EXPECT_EQ(count("Detalle_Produccion_Lactea"), 400);
+    EXPECT_LT(ms, 1000);
+    RecordProperty("scan_ms", int(ms));
+}
+
 PELLAVO_BOTH_ENGINES(MilkImport);
