@@ -30,6 +30,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "milk/MilkChart.h"
+#include "milk/MilkExcel.h"
 #include "exchange/MilkSync.h"
 
 namespace pellavo::milk {
@@ -699,5 +700,7 @@ void FrmCabProd::cmdborrar_Click() {
     if (G().Sinc_Produccion_Auto) exchange::Sincronizar_Produccion(false);
     Cargar_Ordene();
 }
+
+void FrmCabProd::LeerDatos_Exel(const QString& path) { milk::LeerDatos_Exel(path, FrEspere, this); }
 
 }  // namespace pellavo::milk
