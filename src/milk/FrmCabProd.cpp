@@ -33,6 +33,7 @@
 #include "milk/MilkChart.h"
 #include "milk/MilkImport.h"
 #include "core/settings/ProgramDir.h"
+#include "milk/MilkExcel.h"
 #include "exchange/MilkSync.h"
 
 namespace pellavo::milk {
@@ -763,7 +764,7 @@ void FrmCabProd::Abrir() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Ruta_Archivo = ruta;
     if (excel)
-        ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
+        LeerDatos_Exel(Ruta_Archivo);
     else
         LeerDatos_CSV(Ruta_Archivo);
     FrEspere->hide();
@@ -799,7 +800,7 @@ void FrmCabProd::Abrir_Sincro() {
     FrEspere->setValue(0);
     FrEspere->showInFront();
     try {
-        scan = milk::Abrir_Sincro(conexion(), herdFileSettings());
+        scan = milk::Abrir_Sincro(conexion(), herdFileSettings(), folderImportSteps(FrEspere, this));
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorConTitulo(e.description() + QStringLiteral(" en procedimiento Abrir_Sincro of Formulario ") +
@@ -821,5 +822,7 @@ void FrmCabProd::Abrir_Sincro() {
         break;
     }
 }
+
+void FrmCabProd::LeerDatos_Exel(const QString& path) { milk::LeerDatos_Exel(path, FrEspere, this); }
 
 }  // namespace pellavo::milk

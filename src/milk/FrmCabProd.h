@@ -67,6 +67,10 @@ public:
     void Sumar_Datos();
     void quitarLinea(const QString& herdId);
 
+    // The Excel import of the picked workbook (.xlsx or .xls), with the wait
+    // frame and the import's messages; the list is not reloaded.
+    void LeerDatos_Exel(const QString& path);
+
     QGroupBox* FrFiltro = nullptr;
     QCheckBox *ChFec = nullptr, *ChUsuario = nullptr, *ChTurno = nullptr, *ChAct = nullptr, *Chprod = nullptr,
               *ChExp = nullptr;

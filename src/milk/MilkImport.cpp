@@ -10,6 +10,8 @@
 #include "core/db/Connection.h"
 #include "core/services/Sucesos.h"
 #include "core/ui/Messages.h"
+#include "milk/HeadCounts.h"
+#include "milk/PitTrip.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
 #include "milk/MilkRecords.h"
@@ -179,7 +181,18 @@ std::vector<HerdFigures> takeByHerd(db::Connection& c, std::vector<ExportRow>& r
     return out;
 }
 
-FolderImportSteps folderImportSteps() { return {}; }
+FolderImportSteps folderImportSteps(ui::WaitFrame* frame, QWidget* parent) {
+    FolderImportSteps steps;
+    steps.pitTrip = [](db::Connection& c, const QDate& date, const std::vector<ExportRow>& rows) {
+        std::vector<ImportRow> pit;
+        pit.reserve(rows.size());
+        for (const ExportRow& r : rows) pit.push_back({r.code, r.heads, r.litres, r.pitKg, r.herdId});
+        return recordPitRation(c, date, pit).warning;
+    };
+    steps.headCounts = [frame, parent](db::Connection& c) { SincroCab(c, frame, parent); };
+    steps.notice = [parent](const ErrorMessage& m) { ui::showError(m, parent); };
+    return steps;
+}
 
 FileImport LeerDatos_CSV_Sincro(db::Connection& c, const QString& path, const QString& name,
                                 const HerdFileSettings& s, const FolderImportSteps& steps) {
@@ -218,11 +231,13 @@ FileImport LeerDatos_CSV_Sincro(db::Connection& c, const QString& path, const QS
     } else {
         c.beginTrans();
         try {
-            steps.pitTrip(c, date, file.rows);
+            const QString warning = steps.pitTrip(c, date, file.rows);
             c.commitTrans();
+            if (!warning.isEmpty()) out.notices.push_back(errorConTitulo(warning, kPitTitle, MsgIcon::Exclamation));
         } catch (const VbError& e) {
             c.rollbackTrans();
-            const ErrorMessage m = errorEnFormulario(e, QStringLiteral("Dar_Viaje_Fosa"), kScreen);
+            const ErrorMessage m = pitTripError(e);
+            out.notices.push_back(m);
             pitFailure = m.text;
         }
     }
@@ -321,9 +336,6 @@ FolderScan Abrir_Sincro(db::Connection& c, const HerdFileSettings& s, const Fold
         QString reason;
         VbError error(0, QString());
         FileImport file;
-        // Boxes raised while the file is stored (the pit ration's warnings)
-        // wait for its transaction's end.
-        ui::HeldMessages held;
         Attempt a = storeAndRename(
             c, [&] { file = LeerDatos_CSV_Sincro(c, path, name, s, steps); }, path, newPath, &reason, &error);
         if (a == Attempt::BodyFailed) {
@@ -360,6 +372,10 @@ FolderScan Abrir_Sincro(db::Connection& c, const HerdFileSettings& s, const Fold
             return stop(error.description() + QStringLiteral(" en procedimiento Abrir_Sincro of Formulario ") + kScreen,
                         error.number());
         (file.outcome == FileOutcome::Stored ? scan.stored : scan.refused) << name;
+        for (const ErrorMessage& m : file.notices) {
+            scan.notices.push_back(m);
+            if (steps.notice) steps.notice(m);
+        }
     }
 
     if (s.updateHeads && steps.headCounts) {

@@ -4,8 +4,9 @@
 // becomes one milking, one line for every herd that has an import code
 // (rodeos.consumo), stored in one transaction; a file that cannot be read or
 // holds a bad line stores nothing. The milkings are queued "AGREGAR" for the
-// cloud; nothing here synchronises. These functions show no message: they
-// return what the screen shows.
+// cloud; nothing here synchronises. These functions show no message of
+// their own: they return what the screen shows (the head counts that follow
+// a folder scan report themselves).
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>
@@ -13,10 +14,16 @@
 #include <functional>
 #include <vector>
 
+#include "core/vb/ErrorMessages.h"
 #include "milk/MilkCsv.h"
+
+class QWidget;
 
 namespace pellavo::db {
 class Connection;
+}
+namespace pellavo::ui {
+class WaitFrame;
 }
 
 namespace pellavo::milk {
@@ -96,21 +103,27 @@ std::vector<HerdFigures> takeByHerd(db::Connection& conn, std::vector<ExportRow>
 struct FolderImportSteps {
     // The parlour-pit ration of the file just stored, run inside the
     // file's transaction under a savepoint of its own; its rows tell each
-    // herd's heads and pit kilograms. A raised error is logged and the
-    // milking still stored. Empty: skipped, with a line in the log.
-    std::function<void(db::Connection&, const QDate&, const std::vector<ExportRow>&)> pitTrip;
+    // herd's heads and pit kilograms. Returns a warning to show, empty for
+    // none. A raised error is logged, shown, and the milking still stored.
+    // Empty: skipped, with a line in the log.
+    std::function<QString(db::Connection&, const QDate&, const std::vector<ExportRow>&)> pitTrip;
     // The herds' head counts from the latest milking, after the scan when
     // the settings ask for it. Empty: skipped.
     std::function<void(db::Connection&)> headCounts;
+    // Shows a file's pit-trip warning or failure once the file is committed
+    // (the scan also lists them). Empty: only listed.
+    std::function<void(const ErrorMessage&)> notice;
 };
-// The screen's steps.
-FolderImportSteps folderImportSteps();
+// The screen's steps: the pit trip of the latest prescription that holds
+// the pit recipe, SincroCab (with the wait frame given) and message boxes.
+FolderImportSteps folderImportSteps(ui::WaitFrame* frame = nullptr, QWidget* parent = nullptr);
 
 enum class FileOutcome { Stored, Refused };
 struct FileImport {
     FileOutcome outcome = FileOutcome::Refused;
     qint64 id = 0;
     QString message;  // the refusal
+    std::vector<ErrorMessage> notices;  // the pit trip's warning or failure
 };
 // Reads one export file of the folder and, in the caller's transaction,
 // stores its milking, makes its pit trip and writes the file's line in the
@@ -133,6 +146,7 @@ struct FolderScan {
     bool critical = false;
     QStringList stored;   // files stored, by name
     QStringList refused;  // files refused or failed (named in the log)
+    std::vector<ErrorMessage> notices;  // the files' pit-trip warnings and failures, in file order
 };
 inline const QString kUnknownExportKind =
     QStringLiteral("No se encontro la definicion de lectura de archivos externos");

@@ -138,6 +138,23 @@ TEST_P(MilkImportScreen, ReadExternalFileScansTheFolder) {
     ASSERT_EQ(s->Report->recordCount(), 1);
     EXPECT_EQ(s->Report->record(0)->text(4), "250");
 
+    // A pit recipe in no prescription warns after the file; the head counts
+    // report after the scan.
+    conn().execute("delete from dietas");
+    conn().execute("insert into dietas (descripcion, delpro) values ('Fosa', -1)");
+    G().Actualizar_Cabezas_Delpo = true;
+    write("Ordenes_" + today + "b.csv", "h\r\n5,a,12,300,x,1\r\n");
+    s->mnudelP->trigger();
+    EXPECT_EQ(count("Produccion_Lactea"), 2);
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages()[0], "No se pudo importar la lectura de racion en fosa por no estar presente la receta en "
+                             "una prescripcion");
+    EXPECT_EQ(m_msgs->calls()[0].title, "Racion de fosa");
+    EXPECT_TRUE(messages()[1].startsWith("Se Actualizaron las cabezas correctamente")) << messages()[1].toStdString();
+    EXPECT_EQ(scalar("select cabezas from rodeos where id = '7'").toInt(), 12);
+    G().Actualizar_Cabezas_Delpo = false;
+    m_msgs->clear();
+
     G().Ruta_Delpo = folder.filePath("falta");
     s->mnudelP->trigger();
     ASSERT_EQ(messages().size(), 1);

@@ -13,6 +13,7 @@
 #include "core/vb/VbError.h"
 #include "milk/MilkCsv.h"
 #include "milk/MilkImport.h"
+#include "milk/PitTrip.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -380,6 +381,7 @@ TEST_P(MilkImport, FolderScanStoresRenamesAndLogs) {
         for (const ExportRow& r : rows)
             p.rows << QStringLiteral("%1:%2:%3:%4").arg(r.code, r.herdId).arg(r.heads).arg(r.pitKg);
         pits.push_back(p);
+        return QString();
     };
     steps.headCounts = [&](db::Connection&) { ++heads; };
 
@@ -433,6 +435,7 @@ TEST_P(MilkImport, FolderScanOfDairyComp) {
     steps.pitTrip = [&](db::Connection&, const QDate&, const std::vector<ExportRow>& rows) {
         pitKg = 0;
         for (const ExportRow& r : rows) pitKg += r.pitKg;
+        return QString();
     };
     const FolderScan scan = Abrir_Sincro(conn(), settings, steps);
     ASSERT_EQ(scan.stored, QStringList({"Tambo.csv"}));
@@ -473,7 +476,7 @@ TEST_P(MilkImport, FolderScanLogsAndRenamesBadFiles) {
         {"dairy", "Ordenes.csv", "h\r\n5,a,1.2.3,1\r\n", "campo 3 (Cabezas): \"1.2.3\""},
     };
     FolderImportSteps steps;
-    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) {};
+    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) { return QString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.name + " / " + c.says);
         settings.kind = c.kind;
@@ -504,6 +507,7 @@ TEST_P(MilkImport, FailedPitTripIsLoggedAndTheMilkingKept) {
     steps.pitTrip = [](db::Connection& c, const QDate&, const std::vector<ExportRow>&) {
         c.execute("insert into sucesos (Fecha, Descripcion) values (?, 'a medias')", {QDateTime::currentDateTime()});
         raise(err::AdoProvider, QStringLiteral("falta la tabla"));
+        return QString();
     };
     const FolderScan scan = Abrir_Sincro(conn(), settings, steps);
     EXPECT_EQ(scan.stored, QStringList({"Ordenes_20241201.csv"}));
@@ -514,6 +518,8 @@ TEST_P(MilkImport, FailedPitTripIsLoggedAndTheMilkingKept) {
     EXPECT_TRUE(l[0].contains("falta la tabla"));
     EXPECT_TRUE(l[0].contains("Dar_Viaje_Fosa"));
     EXPECT_FALSE(l[0].contains("correctamente"));
+    ASSERT_EQ(scan.notices.size(), 1u);
+    EXPECT_TRUE(scan.notices[0].text.contains("falta la tabla"));
 }
 
 // A database error while a file is stored: nothing of it stays, the error
@@ -527,7 +533,7 @@ TEST_P(MilkImport, FailedStoreLeavesNothingAndIsLogged) {
     conn().execute("create trigger falla_linea before insert on Detalle_Produccion_Lactea when new.Rodeo = '2' "
                    "begin select raise(abort, 'linea rechazada'); end");
     FolderImportSteps steps;
-    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) {};
+    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) { return QString(); };
     const FolderScan scan = Abrir_Sincro(conn(), settings, steps);
     conn().execute("drop trigger falla_linea");
     EXPECT_EQ(scan.outcome, FolderScan::Outcome::Done);
@@ -561,7 +567,7 @@ TEST_P(MilkImport, ReadOnlyFolderImportsNothing) {
         }
     }
     FolderImportSteps steps;
-    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) {};
+    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) { return QString(); };
     const FolderScan scan = Abrir_Sincro(conn(), settings, steps);
     if (immutable) QProcess::execute("chattr", {"-i", folder.path()});
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -585,7 +591,7 @@ TEST_P(MilkImport, FailedCommitRenamesTheFileBack) {
     settings.folder = folder.path();
     writeFile(folder.path(), "Ordenes_20241201.csv", "h\r\n5,a,10,100,x,2.5\r\n");
     FolderImportSteps steps;
-    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) {};
+    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) { return QString(); };
     FailingCommit failing(m_conn);
     const FolderScan scan = Abrir_Sincro(failing, settings, steps);
     EXPECT_EQ(scan.outcome, FolderScan::Outcome::Stopped);
@@ -630,7 +636,7 @@ TEST_P(MilkImport, FolderOfFilesIsQuick) {
         writeFile(folder.path(), QStringLiteral("Ordenes_202403%1.csv").arg(f, 2, 10, QLatin1Char('0')), text);
     }
     FolderImportSteps steps;
-    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) {};
+    steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) { return QString(); };
     QElapsedTimer t;
     t.start();
     const FolderScan scan = Abrir_Sincro(conn(), settings, steps);
@@ -640,6 +646,55 @@ TEST_P(MilkImport, FolderOfFilesIsQuick) {
     EXPECT_EQ(count("Detalle_Produccion_Lactea"), 400);
     EXPECT_LT(ms, 1000);
     RecordProperty("scan_ms", int(ms));
+}
+
+// With the screen's own steps: each file's pit ration becomes a trip reading
+// of the latest prescription holding the pit recipe (ids -1 then -2, the
+// unloads carrying the herd that took each row), and the head counts follow
+// the newest milking; without a prescription, the warning is returned for the
+// screen and the milkings are stored.
+TEST_P(MilkImport, FolderScanRecordsThePitTripAndHeadCounts) {
+    for (const char* t : {"lectura_carga", "lectura_descarga", "lectura_viajes", "dietas",
+                          "prescripcion_detalle_alimentos", "prescripcion_viajes", "prescripcion"})
+        conn().execute(QStringLiteral("delete from ") + t);
+    coded("7", "Vacas 1", "5");
+    coded("8", "Vacas 2", "6");
+    conn().execute("insert into dietas (descripcion, delpro) values ('Fosa', -1)");
+    const QString recipe = scalar("select id_dieta from dietas where delpro = -1").toString();
+    settings.folder = folder.path();
+    settings.updateHeads = true;
+    writeFile(folder.path(), "Ordenes_20241201.csv", "h\r\n5,a,100,2000,x,2.5\r\n6,a,50,900,x,2.5\r\n9,a,3,3,x,1");
+    writeFile(folder.path(), "Ordenes_20241202.csv", "h\r\n5,a,110,2100,x,3\r\n6,a,40,800,x,2\r\n");
+
+    FolderScan scan = Abrir_Sincro(conn(), settings, folderImportSteps());
+    ASSERT_EQ(scan.stored.size(), 2);
+    ASSERT_EQ(scan.notices.size(), 2u);
+    EXPECT_EQ(scan.notices[0].text, kPitNoPrescription);
+    EXPECT_EQ(scan.notices[0].title, "Racion de fosa");
+    EXPECT_EQ(count("lectura_viajes"), 0);
+    EXPECT_EQ(scalar("select cabezas from rodeos where id = '7'").toInt(), 110);
+    EXPECT_EQ(scalar("select cabezas from rodeos where id = '8'").toInt(), 40);
+
+    conn().execute("insert into prescripcion (id, fecha) values (4, ?)", {QDateTime(QDate(2024, 11, 1), {})});
+    conn().execute("insert into prescripcion_viajes (id_prescripcion, id_viaje, descripcion, hora, turno, receta) "
+                   "values (4, 11, 'Fosa tambo', ?, '1 Mañana', ?)",
+                   {QDateTime(QDate(1899, 12, 30), QTime(6, 30)), recipe});
+    conn().execute("insert into prescripcion_detalle_alimentos (id_prescripcion, id_viaje, id_alimento, Alimento) "
+                   "values (4, 11, 21, 'Balanceado')");
+    for (const QString& n : files()) QFile::rename(folder.filePath(n), folder.filePath(n.mid(9)));
+    scan = Abrir_Sincro(conn(), settings, folderImportSteps());
+    ASSERT_EQ(scan.stored.size(), 2);
+    EXPECT_TRUE(scan.notices.empty());
+    EXPECT_EQ(scalar("select count(*) from lectura_viajes where id_pres = 4 and id_prg = 11").toInt(), 2);
+    EXPECT_EQ(scalar("select kg_tot_real from lectura_viajes where id = -1").toInt(), 5);  // 2.5 -> 2, + 2.5 -> 4, + 1 -> 5
+    EXPECT_EQ(scalar("select fecha from lectura_viajes where id = -2").toDate(), QDate(2024, 12, 2));
+    EXPECT_EQ(scalar("select count(*) from lectura_descarga where id_viaje = -1").toInt(), 3);
+    EXPECT_EQ(scalar("select Descripcion from lectura_descarga where id_viaje = -1 and id_rodeo = '8'").toString(),
+              "Vacas 2");
+    EXPECT_EQ(scalar("select count(*) from lectura_descarga where id_viaje = -1 and Descripcion = 'sin descripcion'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(log().filter("ha sido guardada correctamente").size(), 4);
 }
 
 PELLAVO_BOTH_ENGINES(MilkImport);
