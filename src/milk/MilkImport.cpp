@@ -79,8 +79,7 @@ ExportRules pickedFileRules(const HerdFileSettings& s) {
     return r;
 }
 
-std::vector<HerdFigures> sumByHerd(db::Connection& c, const std::vector<ExportRow>& rows,
-                                   const QString& fieldDelimiter) {
+std::vector<HerdFigures> sumByHerd(db::Connection& c, const std::vector<ExportRow>& rows) {
     QHash<QString, std::pair<double, double>> byCode;
     for (const ExportRow& r : rows) {
         auto& sum = byCode[r.code];
@@ -91,7 +90,7 @@ std::vector<HerdFigures> sumByHerd(db::Connection& c, const std::vector<ExportRo
     for (const CodedHerd& h : codedHerds(c)) {
         QStringList codes{h.consumo};
         if (h.consumo.contains(u',')) {
-            codes = h.consumo.split(fieldDelimiter.isEmpty() ? QStringLiteral(",") : fieldDelimiter);
+            codes = h.consumo.split(u',');
             codes.last() = codes.last().trimmed();
         }
         HerdFigures f{h.id, 0, 0};
@@ -129,7 +128,7 @@ CsvImport LeerDatos_CSV(db::Connection& c, const QString& path, const HerdFileSe
     if (!readExport(path, info.fileName(), rules, file, &out.message)) return out;
 
     db::Transaction t(c);
-    out.id = storeImportedMilking(c, out.date, user, out.shift, sumByHerd(c, file.rows, s.fieldDelimiter));
+    out.id = storeImportedMilking(c, out.date, user, out.shift, sumByHerd(c, file.rows));
     t.commit();
     out.stored = true;
     return out;

@@ -68,10 +68,9 @@ qint64 storeImportedMilking(db::Connection& conn, const QDate& date, const QStri
 ExportRules pickedFileRules(const HerdFileSettings& settings);
 
 // Every herd with an import code, with the sums of every row carrying one of
-// its codes. A code list ("12,15") is recognised by a "," and cut at the
-// field delimiter, the last code trimmed; codes match as exact text.
-std::vector<HerdFigures> sumByHerd(db::Connection& conn, const std::vector<ExportRow>& rows,
-                                   const QString& fieldDelimiter);
+// its codes. A code list ("12,15") is cut at its commas, whatever the
+// file's field delimiter, the last code trimmed; codes match as exact text.
+std::vector<HerdFigures> sumByHerd(db::Connection& conn, const std::vector<ExportRow>& rows);
 
 struct CsvImport {
     bool stored = false;

@@ -121,6 +121,20 @@ TEST_P(MilkImportScreen, ImportFrameReadsAPickedFile) {
     EXPECT_TRUE(messages()[0].contains("línea 2, campo 3 (Cabezas)"));
     EXPECT_EQ(count("Produccion_Lactea"), 1);
     s->mnu->hide();
+
+    // The Excel option offers workbooks and hands the file to the Excel reader.
+    const QString notExcel = write("libro.xls", "no es un libro");
+    m_msgs->clear();
+    m_msgs->pushPath(notExcel);
+    s->CmdImportar->click();
+    s->RadioButton3->click();
+    EXPECT_EQ(s->Tipo_Archivo, "Excel");
+    s->CmdAb->click();
+    ASSERT_EQ(m_msgs->calls(Kind::OpenFile).size(), 1);
+    EXPECT_TRUE(m_msgs->calls(Kind::OpenFile)[0].filter.contains("*.xlsx"));
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(count("Produccion_Lactea"), 1);
+    s->mnu->hide();
     s->close();
 }
 

@@ -236,6 +236,17 @@ TEST_P(MilkImport, TotalsRoundHalfToEvenHerdByHerd) {
     EXPECT_EQ(header(one, "Total_Litros").toInt(), 10);
 }
 
+// A file cut at ";" with "," decimals: a herd's code list still reads "12,15".
+TEST_P(MilkImport, SemicolonFileWithCommaDecimals) {
+    coded("1", "A", "12,15");
+    settings.fieldDelimiter = ";";
+    settings.decimalDelimiter = ",";
+    const QString path = writeFile(folder.path(), "Ordenes_20240105.csv", "h\r\n12;a;1;10,4\r\n15;a;2;20,4");
+    const CsvImport r = LeerDatos_CSV(conn(), path, settings, "Perez, Juan");
+    ASSERT_TRUE(r.stored) << r.message.toStdString();
+    EXPECT_EQ(lines(r.id), QStringList({"1:3:31"}));
+}
+
 // A picked DairyComp file (Tipo_Delpo "dairy", whichever button was used):
 // the date is the file's modification date, field 4 is litres, "=" ends.
 TEST_P(MilkImport, PickedDairyCompFileTakesItsModificationDate) {
