@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <vector>
 
+#include "core/services/LocalTime.h"
 #include "core/vb/Format.h"
 
 namespace {
@@ -33,4 +34,11 @@ BENCHMARK(BM_Format_Thousands2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    pellavo::core::fixLocalTimeZone();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

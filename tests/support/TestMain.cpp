@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/services/LocalTime.h"
 
 int main(int argc, char** argv) {
+    pellavo::core::fixLocalTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Exchanges that take the machine's proxy settings would send the tests'
     // requests (all to 127.0.0.1) to whatever proxy the environment names.
