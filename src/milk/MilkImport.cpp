@@ -225,9 +225,7 @@ FileImport LeerDatos_CSV_Sincro(db::Connection& c, const QString& path, const QS
     out.outcome = FileOutcome::Stored;
 
     QString pitFailure;
-    if (!steps.pitTrip) {
-        pitFailure = QStringLiteral("el viaje de racion en fosa no está disponible en esta versión");
-    } else {
+    if (steps.pitTrip) {
         c.beginTrans();
         try {
             const QString warning = steps.pitTrip(c, date, file.rows);

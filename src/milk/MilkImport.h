@@ -104,7 +104,7 @@ struct FolderImportSteps {
     // file's transaction under a savepoint of its own; its rows tell each
     // herd's heads and pit kilograms. Returns a warning to show, empty for
     // none. A raised error is logged, shown, and the milking still stored.
-    // Empty: skipped, with a line in the log.
+    // Empty: no pit trip.
     std::function<QString(db::Connection&, const QDate&, const std::vector<ExportRow>&)> pitTrip;
     // The herds' head counts from the latest milking, after the scan when
     // the settings ask for it. Empty: skipped.

@@ -260,6 +260,14 @@ TEST_P(MilkImport, PickedDairyCompFileTakesItsModificationDate) {
     EXPECT_EQ(r.date, QDate(2024, 6, 3));
     EXPECT_EQ(header(r.id, "Turno").toString(), "Dairycomp");
     EXPECT_EQ(lines(r.id), QStringList({"1:12:280"}));
+
+    // With the herd-software option off (no kind) the same file reads as DelPro.
+    settings.kind.clear();
+    writeFile(folder.path(), "Ordenes_20241201.csv", "PEN,X,COWS,MILK\r\n5,a,10,250.4,\r\n");
+    const CsvImport delpro = LeerDatos_CSV(conn(), path, settings, "Perez, Juan");
+    ASSERT_TRUE(delpro.stored) << delpro.message.toStdString();
+    EXPECT_EQ(delpro.date, QDate(2024, 12, 1));
+    EXPECT_EQ(header(delpro.id, "Turno").toString(), "Delpro");
 }
 
 // Bad files: each refused with a message naming the file (and the line),
