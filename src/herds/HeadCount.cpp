@@ -51,7 +51,10 @@ void grabarPrioridad(db::Connection& conn, const QString& idRodeo, qint32 priori
     });
 }
 
-Sincronizacion sincronizarCabezas(db::Connection& conn) {
+namespace {
+
+// The sync's reads and writes, inside the caller's transaction.
+Sincronizacion sincronizarEnCurso(db::Connection& conn) {
     Sincronizacion s;
     QVariant idOrdenie, fecha;
     {
@@ -90,11 +93,18 @@ Sincronizacion sincronizarCabezas(db::Connection& conn) {
             s.rodeos << texto(rs->value(2)) + QStringLiteral(": ") + QString::number(*it) + QStringLiteral(" Cabezas");
         }
     }
-    if (!cambios.empty())
-        db::runTransaction(conn, [&] {
-            for (const Cambio& c : cambios)
-                conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {c.cabezas, c.id});
-        });
+    for (const Cambio& c : cambios)
+        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {c.cabezas, c.id});
+    return s;
+}
+
+}  // namespace
+
+Sincronizacion sincronizarCabezas(db::Connection& conn) {
+    Sincronizacion s;
+    db::runTransaction(conn, [&] {
+        s = sincronizarEnCurso(conn);
+    });
     return s;
 }
 

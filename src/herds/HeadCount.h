@@ -36,8 +36,8 @@ struct Sincronizacion {
 };
 // Every herd takes the heads of its line in the latest milking that has
 // lines (the herd id and the line's herd read as numbers); herds without a
-// line keep theirs. The lines are read in one query, the herds written in
-// one transaction.
+// line keep theirs. The lines are read in one query; the reads and the
+// herds' writes run in one transaction (a savepoint in the caller's).
 Sincronizacion sincronizarCabezas(db::Connection& conn);
 
 }  // namespace pellavo::herds

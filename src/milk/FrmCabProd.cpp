@@ -13,6 +13,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -30,6 +31,9 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "milk/MilkChart.h"
+#include "milk/MilkImport.h"
+#include "core/settings/ProgramDir.h"
+#include "milk/MilkExcel.h"
 #include "exchange/MilkSync.h"
 
 namespace pellavo::milk {
@@ -208,6 +212,34 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     rl->addLayout(rb);
     FrRegistrar->hide();
 
+    // Import frame, over the screen.
+    FrDesFin = nombrado(new ui::DraggableFrame(QStringLiteral("Importar Archivo"), this), "FrDesFin");
+    FrDesFin->setAutoFillBackground(true);
+    auto* il = new QVBoxLayout(FrDesFin);
+    auto* texto = new QLabel(QStringLiteral("Seleccione desde que equipo va a leer los archivos a importar"), FrDesFin);
+    texto->setWordWrap(true);
+    il->addWidget(texto);
+    auto* opciones = new QHBoxLayout;
+    RadioButton1 = nombrado(new QRadioButton(QStringLiteral("Dairycom"), FrDesFin), "RadioButton1");
+    RadioButton2 = nombrado(new QRadioButton(QStringLiteral("Delpro"), FrDesFin), "RadioButton2");
+    RadioButton3 = nombrado(new QRadioButton(QStringLiteral("Excel"), FrDesFin), "RadioButton3");
+    for (auto [rb, tipo] : {std::pair{RadioButton1, "Dairy"}, std::pair{RadioButton2, "Delpro"},
+                            std::pair{RadioButton3, "Excel"}}) {
+        opciones->addWidget(rb);
+        connect(rb, &QRadioButton::clicked, this, [this, t = QString::fromLatin1(tipo)] { Tipo_Archivo = t; });
+    }
+    il->addLayout(opciones);
+    auto* ib = new QHBoxLayout;
+    ib->addStretch();
+    CmdAb = boton(QStringLiteral("Abrir"), QStringLiteral("CmdAb"), FrDesFin);
+    CmdCan = boton(QStringLiteral("Cancelar"), QStringLiteral("CmdCan"), FrDesFin);
+    ib->addWidget(CmdAb);
+    ib->addWidget(CmdCan);
+    il->addLayout(ib);
+    FrDesFin->hide();
+    connect(CmdAb, &QPushButton::clicked, this, &FrmCabProd::CmdAb_Click);
+    connect(CmdCan, &QPushButton::clicked, FrDesFin, &QWidget::hide);
+
     FrEspere = new ui::WaitFrame(this);
     FrEspere->hide();
 
@@ -223,13 +255,10 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     connect(ChFec, &QCheckBox::toggled, DTdesde, &QWidget::setEnabled);
     connect(ChFec, &QCheckBox::toggled, DThasta, &QWidget::setEnabled);
     connect(ChExp, &QCheckBox::toggled, this, [this](bool on) { on ? Report->expandAll() : Report->collapseAll(); });
-    connect(CmdSincro, &QPushButton::clicked, this,
-            [this] { mnu->popup(CmdSincro->mapToGlobal(QPoint(0, CmdSincro->height()))); });
-    connect(CmdImportar, &QPushButton::clicked, this,
-            [] { ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information); });
+    connect(CmdSincro, &QPushButton::clicked, this, &FrmCabProd::CmdSincro_Click);
+    connect(CmdImportar, &QPushButton::clicked, this, &FrmCabProd::CmdImportar_Click);
     connect(mnusincN, &QAction::triggered, this, &FrmCabProd::mnusincN_Click);
-    connect(mnudelP, &QAction::triggered, this,
-            [] { ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information); });
+    connect(mnudelP, &QAction::triggered, this, &FrmCabProd::Abrir_Sincro);
     connect(CmbActividad, qOverload<int>(&QComboBox::activated), this, [this](int) { CmbActividad_Click(); });
     connect(Report, &ui::ReportGrid::selectionChanged, this, &FrmCabProd::Habilitar_Botones);
     connect(Report, &ui::ReportGrid::keyUp, this, [this](int, Qt::KeyboardModifiers) { Habilitar_Botones(); });
@@ -699,5 +728,101 @@ void FrmCabProd::cmdborrar_Click() {
     if (G().Sinc_Produccion_Auto) exchange::Sincronizar_Produccion(false);
     Cargar_Ordene();
 }
+
+// ---- file imports
+
+void FrmCabProd::CmdSincro_Click() { mnu->popup(CmdSincro->mapToGlobal(QPoint(0, CmdSincro->height()))); }
+
+void FrmCabProd::CmdImportar_Click() {
+    const QSize tam = FrDesFin->sizeHint().expandedTo(QSize(420, 140));
+    FrDesFin->setGeometry((width() - tam.width()) / 2, (height() - tam.height()) / 3, tam.width(), tam.height());
+    FrDesFin->show();
+    FrDesFin->raise();
+    FrDesFin->setFocus();
+}
+
+void FrmCabProd::CmdAb_Click() {
+    if (Tipo_Archivo.isEmpty()) {
+        ui::MsgBox(QStringLiteral("Seleccione un tipo de archivo"), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   ui::kDefaultTitle, this);
+        return;
+    }
+    Abrir();
+    FrDesFin->hide();
+}
+
+void FrmCabProd::Abrir() {
+    const bool excel = RadioButton3->isChecked();
+    const QString ruta = ui::messages().openFile(
+        QStringLiteral("Seleccione el Archivo"), programDir(),
+        ui::qtFileFilter(excel ? QStringLiteral("[Archivos XLS]|*.xls|[Archivos XLSX]|*.xlsx")
+                               : QStringLiteral("[Archivos CSV]|*.csv")),
+        this);
+    if (ruta.isEmpty()) return;
+    FrEspere->setValue(0);
+    FrEspere->showInFront();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Ruta_Archivo = ruta;
+    if (excel)
+        LeerDatos_Exel(Ruta_Archivo);
+    else
+        LeerDatos_CSV(Ruta_Archivo);
+    FrEspere->hide();
+    CmdSincro_Click();
+    QApplication::restoreOverrideCursor();
+}
+
+void FrmCabProd::LeerDatos_CSV(const QString& ruta) {
+    FrEspere->setCaption(QStringLiteral("Leyendo... Espere!!!"));
+    FrEspere->setMaximum(8);
+    FrEspere->setValue(0);
+    FrEspere->showInFront();
+    CsvImport r;
+    try {
+        r = milk::LeerDatos_CSV(conexion(), ruta, herdFileSettings(), G().Nombre_Usuario);
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        ui::showError(errorConTitulo(QStringLiteral("Error ") + e.description() +
+                                         QStringLiteral(" en procedimiento LeerDatos_CSV"),
+                                     QStringLiteral(" Error ") + QString::number(e.number())),
+                      this);
+        return;
+    }
+    FrEspere->hide();
+    if (!r.stored)
+        ui::MsgBox(r.message, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Importar Archivo"), this);
+}
+
+void FrmCabProd::Abrir_Sincro() {
+    FolderScan scan;
+    FrEspere->setCaption(QStringLiteral("Leyendo... Espere!!!"));
+    FrEspere->setMaximum(8);
+    FrEspere->setValue(0);
+    FrEspere->showInFront();
+    try {
+        scan = milk::Abrir_Sincro(conexion(), herdFileSettings(), folderImportSteps(FrEspere, this));
+    } catch (const VbError& e) {
+        FrEspere->hide();
+        ui::showError(errorConTitulo(e.description() + QStringLiteral(" en procedimiento Abrir_Sincro of Formulario ") +
+                                         kPantalla,
+                                     NumberTitle::ErrorNo, e.number()),
+                      this);
+        return;
+    }
+    FrEspere->hide();
+    switch (scan.outcome) {
+    case FolderScan::Outcome::Done:
+        Cargar_Ordene();
+        break;
+    case FolderScan::Outcome::Stopped:
+        ui::showError(errorConTitulo(scan.message, scan.title), this);
+        break;
+    default:
+        ui::MsgBox(scan.message, ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+        break;
+    }
+}
+
+void FrmCabProd::LeerDatos_Exel(const QString& path) { milk::LeerDatos_Exel(path, FrEspere, this); }
 
 }  // namespace pellavo::milk

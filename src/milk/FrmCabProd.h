@@ -16,6 +16,7 @@ class QGroupBox;
 class QMenu;
 class QAction;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QWidget;
 
@@ -66,6 +67,10 @@ public:
     void Sumar_Datos();
     void quitarLinea(const QString& herdId);
 
+    // The Excel import of the picked workbook (.xlsx or .xls), with the wait
+    // frame and the import's messages; the list is not reloaded.
+    void LeerDatos_Exel(const QString& path);
+
     QGroupBox* FrFiltro = nullptr;
     QCheckBox *ChFec = nullptr, *ChUsuario = nullptr, *ChTurno = nullptr, *ChAct = nullptr, *Chprod = nullptr,
               *ChExp = nullptr;
@@ -90,6 +95,20 @@ public:
     ui::ReportGrid* ReportR = nullptr;
     QPushButton *cmdgrabar = nullptr, *cmdcancelar = nullptr;
     ui::WaitFrame* FrEspere = nullptr;
+
+    // File imports: the import frame with its file dialog (DairyComp or
+    // DelPro CSV, Excel) and the export folder's scan.
+    void CmdImportar_Click();
+    void CmdAb_Click();
+    void Abrir();
+    void LeerDatos_CSV(const QString& ruta);
+    void Abrir_Sincro();
+    void CmdSincro_Click();
+    ui::DraggableFrame* FrDesFin = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr, *RadioButton3 = nullptr;
+    QPushButton *CmdAb = nullptr, *CmdCan = nullptr;
+    QString Tipo_Archivo;
+    QString Ruta_Archivo;
 
     QString Modo_Edicion;
     qint64 Id_Produccion_Actual = 0;

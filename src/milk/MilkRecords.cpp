@@ -56,11 +56,7 @@ SaveResult saveMilking(db::Connection& c, const Milking& m, const QString& user)
     const QVariant fecha = QDateTime(m.date, QTime(0, 0));
     const qint64 heads = cellNumber(m.totalHeads), litres = cellNumber(m.totalLitres);
     if (id == 0) {
-        c.execute(QStringLiteral("insert into Produccion_Lactea (Fecha, Usuario, Turno, Total_Cabezas, Total_Litros, "
-                                 "Actualizado, Proceso) values (?, ?, ?, ?, ?, ?, ?)"),
-                  {fecha, user, m.shift, heads, litres, false, QStringLiteral("AGREGAR")});
-        id = c.lastInsertId();
-        if (id == 0) id = c.scalar(QStringLiteral("select max(Id) from Produccion_Lactea")).toLongLong();
+        id = insertMilkingHeader(c, m.date, user, m.shift, heads, litres);
     } else {
         auto rs = c.open(QStringLiteral("select Actualizado, Proceso from Produccion_Lactea where Id = ?"), {id});
         if (rs->eof()) return {SaveOutcome::Missing, id, kMissingMilking};
@@ -74,12 +70,27 @@ SaveResult saveMilking(db::Connection& c, const Milking& m, const QString& user)
     c.execute(QStringLiteral("delete from Detalle_Produccion_Lactea where Id = ?"), {id});
     for (const MilkingLine& l : m.lines) {
         if (l.heads.trimmed().isEmpty() && l.litres.trimmed().isEmpty()) continue;
-        c.execute(QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros) values (?, ?, ?, ?)"),
-                  {id, l.herdId, cellValue(l.heads), cellValue(l.litres)});
+        insertMilkingLine(c, id, l.herdId, cellValue(l.heads), cellValue(l.litres));
     }
     t.commit();
     r.id = id;
     return r;
+}
+
+qint64 insertMilkingHeader(db::Connection& c, const QDate& date, const QString& user, const QString& shift,
+                           qint64 heads, qint64 litres) {
+    c.execute(QStringLiteral("insert into Produccion_Lactea (Fecha, Usuario, Turno, Total_Cabezas, Total_Litros, "
+                             "Actualizado, Proceso) values (?, ?, ?, ?, ?, ?, ?)"),
+              {QDateTime(date, QTime(0, 0)), user, shift, heads, litres, false, QStringLiteral("AGREGAR")});
+    qint64 id = c.lastInsertId();
+    if (id == 0) id = c.scalar(QStringLiteral("select max(Id) from Produccion_Lactea")).toLongLong();
+    return id;
+}
+
+void insertMilkingLine(db::Connection& c, qint64 id, const QString& herdId, const QVariant& heads,
+                       const QVariant& litres) {
+    c.execute(QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros) values (?, ?, ?, ?)"),
+              {id, herdId, heads, litres});
 }
 
 int deleteMilkings(db::Connection& c, const QList<qint64>& ids, bool autoSync) {

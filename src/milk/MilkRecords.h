@@ -6,6 +6,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <vector>
 
 namespace pellavo::db {
@@ -62,6 +63,15 @@ struct SaveResult {
 // an empty shift, a milking with no figure in any line, a stored milking
 // that no longer exists.
 SaveResult saveMilking(db::Connection& conn, const Milking& milking, const QString& user);
+
+// Building blocks of the save, also used by the file imports, which store
+// each milking inside a transaction of their own. The header is queued
+// "AGREGAR" (not yet sent, no cloud id); its id is returned. The lines go
+// through one statement, prepared once.
+qint64 insertMilkingHeader(db::Connection& conn, const QDate& date, const QString& user, const QString& shift,
+                           qint64 heads, qint64 litres);
+void insertMilkingLine(db::Connection& conn, qint64 id, const QString& herdId, const QVariant& heads,
+                       const QVariant& litres);
 
 // Deletes the milkings in one transaction. With automatic sync on, a milking
 // the cloud holds (Id_Remoto set) is marked "ELIMINAR" for the synchroniser;
