@@ -98,9 +98,17 @@ bool loadMilkingList(db::Connection& c, const ListFilters& f, MilkingList& list,
     std::map<std::pair<QDate, int>, std::map<std::pair<double, QString>, std::vector<Line>>> tree;
     {
         auto rs = c.open(sql, params);
+        // The lines repeat a few herd ids: each id text is matched once.
+        QHash<QString, const Herd*> byText;
         for (; !rs->eof(); rs->moveNext()) {
-            auto it = herds.constFind(herdKey(rs->value(5).toString()));
-            if (it == herds.constEnd()) continue;
+            const QString raw = rs->value(5).toString();
+            auto known = byText.constFind(raw);
+            if (known == byText.constEnd()) {
+                auto h = herds.constFind(herdKey(raw));
+                known = byText.insert(raw, h == herds.constEnd() ? nullptr : &*h);
+            }
+            if (!*known) continue;
+            const Herd* it = *known;
             Line l{rs->value(0).toLongLong(), rs->value(1).toDate(),   rs->value(2).toString(), rs->value(3).toString(),
                    rs->value(4).toInt() != 0, rs->value(6),           rs->value(7)};
             tree[{l.date, it->activity}][{it->order, it->id}].push_back(l);
