@@ -20,6 +20,7 @@
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
 #include "core/schema/CompanyDatabase.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/TextFile.h"
@@ -39,9 +40,7 @@ constexpr char kFirstCompanyFile[] = "Mi Empresa.mdb";
 // The lock file this process keeps beside the open company database.
 QString g_heldLock;
 
-QByteArray lockStamp() {
-    return QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8();
-}
+QByteArray lockStamp() { return thisProcessLockStamp(); }
 
 bool hasOwnLockPath(const QString& path) { return lockFilePath(path) != path; }
 

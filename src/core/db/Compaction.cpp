@@ -1,0 +1,240 @@
+#include "core/db/Compaction.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/settings/LockOwner.h"
+#include "core/settings/ProgramDir.h"
+
+namespace pellavo::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+struct Sqlite {
+    sqlite3* db = nullptr;
+    ~Sqlite() { close(); }
+    void close() {
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sin memoria"); }
+};
+
+// Opens a file that must exist; the error text on failure.
+bool openFile(Sqlite& s, const QString& path, bool readOnly, QString& error) {
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &s.db, flags, nullptr) != SQLITE_OK) {
+        error = s.error();
+        s.close();
+        return false;
+    }
+    sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
+    return true;
+}
+
+bool exec(Sqlite& s, const char* sql, QString& error) {
+    char* msg = nullptr;
+    if (sqlite3_exec(s.db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+    error = msg ? QString::fromUtf8(msg) : s.error();
+    sqlite3_free(msg);
+    return false;
+}
+
+// The rows of PRAGMA integrity_check: "ok" alone when the file is sound.
+QStringList integrityCheck(Sqlite& s, QString& error) {
+    QStringList rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(s.db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+        error = s.error();
+        return {};
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE) error = s.error();
+    sqlite3_finalize(st);
+    return rows;
+}
+
+bool vacuumInto(Sqlite& s, const QString& target, QString& error) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(s.db, "VACUUM INTO ?", -1, &st, nullptr) != SQLITE_OK) {
+        error = s.error();
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(target);
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok) error = s.error();
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool syncPath(const QString& path, bool directory) {
+    const int fd = ::open(QFile::encodeName(path).constData(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Copies from to a new file to (which must not exist), flushed to disk.
+bool copyFlushed(const QString& from, const QString& to, QString& error) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = out.errorString();
+        return false;
+    }
+    QByteArray buf;
+    while (!(buf = in.read(1 << 20)).isEmpty()) {
+        if (out.write(buf) != buf.size()) {
+            error = out.errorString();
+            return false;
+        }
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0) {
+        error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool openOnPrincipal(const QString& canonicalPath) {
+    const Globals& g = G();
+    if (!g.Conexion_Principal || !g.Conexion_Principal->isOpen()) return false;
+    if (g.Conexion_Principal->engine() != Engine::Sqlite) return false;
+    return QFileInfo(g.Ruta_Base).canonicalFilePath() == canonicalPath;
+}
+
+}  // namespace
+
+std::function<void(CompactionStep)>& compactionStepHook() {
+    static std::function<void(CompactionStep)> hook;
+    return hook;
+}
+
+CompactionResult compactDatabase(const QString& databasePath, const QString& folder, bool keepTemporary) {
+    CompactionResult r;
+    r.folder = folder.isEmpty() ? programDir() : folder;
+    r.temporaryPath = QDir(r.folder).filePath(QString::fromLatin1(kCompactionTempFile));
+    auto fail = [&r](CompactionOutcome outcome, const QString& message) {
+        r.outcome = outcome;
+        r.message = message;
+        return r;
+    };
+    auto step = [](CompactionStep s, QString& error) {
+        try {
+            if (compactionStepHook()) compactionStepHook()(s);
+            return true;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            return false;
+        }
+    };
+
+    const QFileInfo dbInfo(databasePath);
+    if (databasePath.isEmpty() || !dbInfo.isFile())
+        return fail(CompactionOutcome::Missing, QStringLiteral("No se encuentra la base de datos: ") + databasePath);
+    const QString db = dbInfo.canonicalFilePath();
+    r.sizeBefore = dbInfo.size();
+    if (!QFileInfo(r.folder).isDir())
+        return fail(CompactionOutcome::FolderMissing,
+                    QStringLiteral("No existe la carpeta del archivo temporal: ") + r.folder);
+    if (QFileInfo(r.temporaryPath).canonicalFilePath() == db)
+        return fail(CompactionOutcome::FolderMissing,
+                    QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db);
+    if (lockHeldByAnotherCopy(databasePath) || lockHeldByAnotherCopy(db))
+        return fail(CompactionOutcome::HeldElsewhere,
+                    QStringLiteral("La base de datos está abierta en otra copia del programa; "
+                                   "ciérrela allí antes de compactar: ") + db);
+    if (openOnPrincipal(db))
+        return fail(CompactionOutcome::OpenHere,
+                    QStringLiteral("La base de datos está abierta en este programa; "
+                                   "ciérrela antes de compactarla: ") + db);
+
+    // The write lock: no other connection commits between the copy and the
+    // rename, so nothing written meanwhile is lost.
+    QString error;
+    Sqlite guard;
+    if (!openFile(guard, db, false, error) || !exec(guard, "SELECT count(*) FROM sqlite_master", error) ||
+        !exec(guard, "BEGIN IMMEDIATE", error))
+        return fail(CompactionOutcome::NotADatabase,
+                    QStringLiteral("No se puede abrir la base de datos para compactarla (") + error + "): " + db);
+
+    const QString sibling = QFileInfo(db).absolutePath() + "/." + QFileInfo(db).fileName() + ".compactando";
+    auto cleanUp = [&](bool removeTemporary) {
+        QFile::remove(sibling);
+        if (removeTemporary) QFile::remove(r.temporaryPath);
+        QString ignored;
+        exec(guard, "ROLLBACK", ignored);
+        guard.close();
+    };
+
+    if (QFileInfo::exists(r.temporaryPath) && !QFile::remove(r.temporaryPath)) {
+        cleanUp(false);
+        return fail(CompactionOutcome::CompactFailed,
+                    QStringLiteral("No se puede borrar el archivo temporal anterior: ") + r.temporaryPath);
+    }
+    {
+        Sqlite reader;
+        if (!step(CompactionStep::Compact, error) || !openFile(reader, db, true, error) ||
+            !vacuumInto(reader, r.temporaryPath, error)) {
+            reader.close();
+            cleanUp(true);
+            return fail(CompactionOutcome::CompactFailed,
+                        QStringLiteral("No se pudo compactar la base de datos (") + error + "): " + db);
+        }
+    }
+    {
+        Sqlite copy;  // read-write: a read-only check skips the CHECK constraints
+        QStringList rows;
+        if (step(CompactionStep::Check, error) && openFile(copy, r.temporaryPath, false, error))
+            rows = integrityCheck(copy, error);
+        copy.close();
+        if (rows != QStringList{QStringLiteral("ok")}) {
+            cleanUp(true);
+            if (error.isEmpty()) error = rows.mid(0, 3).join(QStringLiteral("; "));
+            return fail(CompactionOutcome::IntegrityFailed,
+                        QStringLiteral("La copia compactada no pasó la verificación de integridad (") + error +
+                            "); la base de datos no se modificó: " + db);
+        }
+    }
+    if (!syncPath(r.temporaryPath, false) || !step(CompactionStep::Place, error) ||
+        (QFileInfo::exists(sibling) && !QFile::remove(sibling)) || !copyFlushed(r.temporaryPath, sibling, error) ||
+        !QFile::setPermissions(sibling, QFileInfo(db).permissions())) {
+        cleanUp(!keepTemporary);
+        return fail(CompactionOutcome::PlaceFailed,
+                    QStringLiteral("No se pudo escribir la copia compactada junto a la base de datos (") + error +
+                        "); la base de datos no se modificó: " + db);
+    }
+    if (!step(CompactionStep::Replace, error) ||
+        ::rename(QFile::encodeName(sibling).constData(), QFile::encodeName(db).constData()) != 0) {
+        if (error.isEmpty()) error = QString::fromLocal8Bit(::strerror(errno));
+        cleanUp(!keepTemporary);
+        return fail(CompactionOutcome::ReplaceFailed,
+                    QStringLiteral("No se pudo reemplazar la base de datos por su copia compactada (") + error +
+                        "); la base de datos no se modificó: " + db);
+    }
+    syncPath(QFileInfo(db).absolutePath(), true);
+    cleanUp(!keepTemporary);
+    r.sizeAfter = QFileInfo(db).size();
+    return r;
+}
+
+}  // namespace pellavo::db

@@ -1,0 +1,65 @@
+// Compaction of a local company database (a SQLite file): a compacted copy is
+// written to a temporary file, checked, and put in the place of the database
+// without the database ever being deleted first.
+#pragma once
+#include <QtCore/QString>
+#include <functional>
+
+namespace pellavo::db {
+
+enum class CompactionOutcome {
+    Ok,
+    Missing,          // no database file at the path
+    HeldElsewhere,    // another running copy of the program keeps its lock file
+    OpenHere,         // open on Conexion_Principal: close it first (see login::compactPrincipalDatabase)
+    FolderMissing,    // the folder for the temporary file does not exist
+    NotADatabase,     // the file cannot be read as a database, or is busy
+    CompactFailed,    // the compacted copy could not be written
+    IntegrityFailed,  // the compacted copy failed its integrity check
+    PlaceFailed,      // the copy beside the database could not be written
+    ReplaceFailed,    // the copy could not be renamed over the database
+    ReopenFailed,     // (login::compactPrincipalDatabase) the database could not be opened again
+};
+
+struct CompactionResult {
+    CompactionOutcome outcome = CompactionOutcome::Ok;
+    // Spanish text for the user; empty when all went well.
+    QString message;
+    // The folder the temporary file went to (the program folder when the
+    // caller gave none) and the temporary file itself.
+    QString folder;
+    QString temporaryPath;
+    qint64 sizeBefore = 0;
+    qint64 sizeAfter = 0;
+    bool ok() const { return outcome == CompactionOutcome::Ok; }
+};
+
+// Name of the temporary file, in the folder given to compactDatabase.
+inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
+
+// Compacts the database file at databasePath:
+// 1. "VACUUM INTO" folder + "/BD_TMP.mdb" (a file left there by an earlier
+//    run is replaced; an empty folder means the program folder);
+// 2. "PRAGMA integrity_check" on that copy, then flushed to disk;
+// 3. a copy of it written beside the database, flushed, and renamed over the
+//    database (one atomic step on the database's own file system, wherever
+//    the folder is).
+// While it runs, other writers are held off by a write lock on the database.
+// Refused, touching nothing, when another running copy of the program holds
+// the database's lock file (this process's own lock does not count) or when
+// the database is the one open on Conexion_Principal: that connection would
+// go on with the replaced file, so its owner closes it and opens it again
+// (login::compactPrincipalDatabase does). Other connections this process
+// keeps on the file are the caller's to close.
+// Every failure leaves the database as it was and the copy beside it
+// removed; the temporary file stays when keepTemporary (the default) unless
+// it failed its check. Never raises; no process is ended.
+CompactionResult compactDatabase(const QString& databasePath, const QString& folder = {},
+                                 bool keepTemporary = true);
+
+// For tests: called before each step; an exception thrown from it fails that
+// step as the step's own failure would.
+enum class CompactionStep { Compact, Check, Place, Replace };
+std::function<void(CompactionStep)>& compactionStepHook();
+
+}  // namespace pellavo::db

@@ -1,0 +1,254 @@
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <cstdio>
+#include <stdexcept>
+
+#include "TestSupport.h"
+#include "core/Globals.h"
+#include "core/db/Compaction.h"
+#include "core/db/Connection.h"
+#include "core/settings/LockOwner.h"
+#include "core/settings/SettingsFiles.h"
+
+using namespace pellavo;
+using db::CompactionOutcome;
+using db::CompactionStep;
+
+namespace {
+
+// Another copy of the program: it writes its own stamp into the lock file,
+// says so, and lives for the given milliseconds (ending without removing
+// the lock, as a crash would).
+const test::ChildRoleRegistration keepLock("compaction-keep-lock", [](const QStringList& args) {
+    QFile lock(args.value(0));
+    if (!lock.open(QIODevice::WriteOnly)) return 1;
+    lock.write(thisProcessLockStamp());
+    lock.close();
+    std::printf("bloqueado\n");
+    std::fflush(stdout);
+    QThread::msleep(args.value(1).toULong());
+    return 0;
+});
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CompactionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.filePath(QStringLiteral("Campo.mdb"));
+        auto c = db::openSqlite(path, db::OpenMode::Create);
+        c->execute(QStringLiteral("create table lecturas (id integer primary key, kilos integer check (kilos >= 0), "
+                                  "nota text)"));
+        c->beginTrans();
+        for (int i = 1; i <= 3000; ++i)
+            c->execute(QStringLiteral("insert into lecturas (kilos, nota) values (?, ?)"),
+                       {i, QString(200, QChar('a' + i % 26))});
+        c->commitTrans();
+        // Most rows go: the file keeps their pages as free space.
+        c->execute(QStringLiteral("delete from lecturas where id % 10 <> 0"));
+        c->close();
+    }
+    void TearDown() override {
+        db::compactionStepHook() = {};
+        G().Conexion_Principal.reset();
+        G().Ruta_Base.clear();
+    }
+
+    // Row count and a sum over every column, read on a fresh connection.
+    QString contents(const QString& file) {
+        auto c = db::openSqlite(file);
+        const QString s = c->scalar(QStringLiteral("select count(*) || '/' || sum(kilos) || '/' || "
+                                                   "sum(length(nota)) from lecturas")).toString();
+        c->close();
+        return s;
+    }
+    bool siblingLeft() const {
+        return !QDir(dir.path()).entryList({QStringLiteral("*.compactando")}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+
+public:
+    QTemporaryDir dir;
+    QTemporaryDir tempFolder;
+    test::ProgramDir program;
+    QString path;
+};
+
+TEST_F(CompactionTest, ShrinksTheDatabaseAndKeepsEveryRow) {
+    const QString before = contents(path);
+    const qint64 sizeBefore = QFileInfo(path).size();
+
+    const db::CompactionResult r = db::compactDatabase(path, tempFolder.path());
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(contents(path), before);
+    EXPECT_LT(QFileInfo(path).size(), sizeBefore / 3);
+    EXPECT_EQ(r.sizeBefore, sizeBefore);
+    EXPECT_EQ(r.sizeAfter, QFileInfo(path).size());
+    EXPECT_EQ(r.temporaryPath, QDir(tempFolder.path()).filePath("BD_TMP.mdb"));
+    EXPECT_EQ(bytesOf(r.temporaryPath), bytesOf(path)) << "the temporary copy is kept";
+    EXPECT_FALSE(siblingLeft());
+
+    auto c = db::openSqlite(path);
+    EXPECT_EQ(c->scalar(QStringLiteral("pragma integrity_check")).toString(), "ok");
+    EXPECT_EQ(c->scalar(QStringLiteral("pragma freelist_count")).toInt(), 0);
+}
+
+TEST_F(CompactionTest, EmptyFolderMeansTheProgramFolderAndAnOldTemporaryFileIsReplaced) {
+    program.write(QStringLiteral("BD_TMP.mdb"), "restos de otra vez");
+    const db::CompactionResult r = db::compactDatabase(path, QString(), false);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.folder, program.path());
+    EXPECT_EQ(r.temporaryPath, program.file(QStringLiteral("BD_TMP.mdb")));
+    EXPECT_FALSE(QFileInfo::exists(r.temporaryPath)) << "not kept when asked so";
+}
+
+// Every failure leaves the database byte for byte as it was, and no copy
+// beside it.
+TEST_F(CompactionTest, FailuresLeaveTheDatabaseUntouched) {
+    struct Case {
+        const char* name;
+        CompactionOutcome outcome;
+        std::function<QString(CompactionTest&)> arrange;  // the database to compact
+    };
+    auto failAt = [](CompactionStep at) {
+        db::compactionStepHook() = [at](CompactionStep s) {
+            if (s == at) throw std::runtime_error("falla de prueba");
+        };
+    };
+    const QList<Case> cases = {
+        {"another running copy keeps the lock", CompactionOutcome::HeldElsewhere,
+         [](CompactionTest& t) {
+             QFile lock(lockFilePath(t.path));
+             lock.open(QIODevice::WriteOnly);
+             lock.write("4242 otra-maquina");
+             return t.path;
+         }},
+        {"open on the main connection", CompactionOutcome::OpenHere,
+         [](CompactionTest& t) {
+             G().Conexion_Principal = db::openSqlite(t.path);
+             G().Ruta_Base = t.path;
+             return t.path;
+         }},
+        {"no database", CompactionOutcome::NotADatabase,
+         [](CompactionTest& t) {
+             const QString other = t.dir.filePath(QStringLiteral("Texto.mdb"));
+             QFile f(other);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(4096, 'x'));
+             return other;
+         }},
+        {"a row the copy's check refuses", CompactionOutcome::IntegrityFailed,
+         [](CompactionTest& t) {
+             auto c = db::openSqlite(t.path);
+             c->execute(QStringLiteral("pragma ignore_check_constraints = on"));
+             c->execute(QStringLiteral("insert into lecturas (kilos, nota) values (-5, 'mal')"));
+             c->close();
+             return t.path;
+         }},
+        {"compacting fails", CompactionOutcome::CompactFailed,
+         [failAt](CompactionTest& t) {
+             failAt(CompactionStep::Compact);
+             return t.path;
+         }},
+        {"placing the copy fails", CompactionOutcome::PlaceFailed,
+         [failAt](CompactionTest& t) {
+             failAt(CompactionStep::Place);
+             return t.path;
+         }},
+        {"the rename fails", CompactionOutcome::ReplaceFailed,
+         [failAt](CompactionTest& t) {
+             failAt(CompactionStep::Replace);
+             return t.path;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        SetUp();
+        const QString target = c.arrange(*this);
+        const QByteArray before = bytesOf(target);
+        const db::CompactionResult r = db::compactDatabase(target, tempFolder.path());
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_EQ(bytesOf(target), before);
+        EXPECT_FALSE(siblingLeft());
+        TearDown();
+        QFile::remove(lockFilePath(path));
+    }
+}
+
+TEST_F(CompactionTest, FailedCheckRemovesTheTemporaryFileAndMissingPlacesAreRefused) {
+    auto c = db::openSqlite(path);
+    c->execute(QStringLiteral("pragma ignore_check_constraints = on"));
+    c->execute(QStringLiteral("insert into lecturas (kilos, nota) values (-5, 'mal')"));
+    c->close();
+    const db::CompactionResult r = db::compactDatabase(path, tempFolder.path());
+    EXPECT_EQ(r.outcome, CompactionOutcome::IntegrityFailed);
+    EXPECT_TRUE(r.message.contains("CHECK")) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(r.temporaryPath));
+
+    EXPECT_EQ(db::compactDatabase(dir.filePath("Falta.mdb"), tempFolder.path()).outcome, CompactionOutcome::Missing);
+    EXPECT_EQ(db::compactDatabase(path, dir.filePath("no/existe")).outcome, CompactionOutcome::FolderMissing);
+}
+
+// The copy and the rename happen under the database's write lock: another
+// connection cannot commit a row that the replaced file would lose.
+TEST_F(CompactionTest, OtherWritersWaitUntilTheDatabaseIsReplaced) {
+    int writeResult = SQLITE_OK;
+    db::compactionStepHook() = [&](CompactionStep s) {
+        if (s != CompactionStep::Replace) return;
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        writeResult = sqlite3_exec(other, "insert into lecturas (kilos, nota) values (1, 'tarde')", nullptr,
+                                   nullptr, nullptr);
+        sqlite3_close_v2(other);
+    };
+    const QString before = contents(path);
+    ASSERT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
+    EXPECT_EQ(writeResult, SQLITE_BUSY);
+    EXPECT_EQ(contents(path), before);
+}
+
+TEST_F(CompactionTest, OnlyALockOfAnotherRunningCopyRefuses) {
+    const QString lock = lockFilePath(path);
+    {  // this process's own lock
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(thisProcessLockStamp());
+    }
+    EXPECT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
+
+    test::ChildProcess other(QStringLiteral("compaction-keep-lock"), {lock, QStringLiteral("1500")});
+    ASSERT_TRUE(other.waitForLine("bloqueado")) << other.output().toStdString();
+    const QByteArray before = bytesOf(path);
+    const db::CompactionResult refused = db::compactDatabase(path, tempFolder.path());
+    EXPECT_EQ(refused.outcome, CompactionOutcome::HeldElsewhere);
+    EXPECT_EQ(refused.message, QStringLiteral("La base de datos está abierta en otra copia del programa; "
+                                              "ciérrela allí antes de compactar: ") +
+                                   QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(bytesOf(path), before);
+
+    // The copy ended without removing its lock: a lock left by a crash.
+    ASSERT_EQ(other.finish(), 0) << other.output().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    EXPECT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
+}
+
+TEST(LockOwnerTest, StampsHeldElsewhere) {
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    EXPECT_FALSE(lockStampHeldElsewhere(thisProcessLockStamp()));
+    EXPECT_TRUE(lockStampHeldElsewhere("1 otra-maquina-" + host));
+    EXPECT_TRUE(lockStampHeldElsewhere("1 " + host)) << "a live process of this host";
+    for (const QByteArray garbled : {QByteArray(), QByteArray("basura"), QByteArray("x " + host)})
+        EXPECT_TRUE(lockStampHeldElsewhere(garbled)) << garbled.constData();
+}
+
+}  // namespace
