@@ -10,6 +10,7 @@ PKGS=(
   libcurl4-openssl-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   breeze-icon-theme libqt6svg6 qt6-translations-l10n
+  libgcab-dev gcab
 )
 missing=()
 for p in "${PKGS[@]}"; do

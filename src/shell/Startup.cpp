@@ -190,6 +190,7 @@ QWidget* startUp() {
     registerOutflowScreens();
     registerMilkScreens();
     registerSettingsScreens();
+    registerBackupScreens();
     planning::installUpgradeHooks();
     if (isMultiCompany()) {
         ui::MsgBox(kMultiCompanyNotAvailable, ui::Buttons::Ok, ui::Icon::Information);
