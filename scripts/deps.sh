@@ -11,6 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   breeze-icon-theme libqt6svg6 qt6-translations-l10n
   libfreexl-dev python3-xlwt
+  libgcab-dev gcab
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -42,6 +42,7 @@
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "settings/Backup.h"
 #include "settings/CompanySettings.h"
 #include "shell/ImageLists.h"
 #include "shell/Panels.h"
@@ -424,6 +425,8 @@ void MdiPrincipal::Form_Load() {
         TimeDesc->stop();
         G().Minutos_Descarga = 0;
     }
+    // The outcome of the backup made at the last shut-down.
+    if (const QString kept = settings::takeShutdownMessage(); !kept.isEmpty()) G().Mensaje_Backup = kept;
     T2->setInterval(1000);
     T2->start();
     d->loaded = true;
@@ -1042,6 +1045,9 @@ bool MdiPrincipal::Form_Unload() {
                 passing([&] { hooks::Compactar(folder); });
             }
             passing([] { ui::unloadFrmBack(); });
+            // Kept for the next start, whose popup shows it.
+            if (!g.No_Reparar || g.Resultado_Backup == QLatin1String("ok"))
+                passing([&] { settings::keepShutdownMessage(g.Mensaje_Backup); });
             passing([] { reopenOnRutaBase(); });
             if (g.Resultado_Backup == QLatin1String("ok")) {
                 passing([] { mainConnection().execute(QStringLiteral("delete from proximo_bk")); });

@@ -196,6 +196,7 @@ QWidget* startUp() {
     registerSettingsScreens();
     registerUserScreens();
     registerProfileScreens();
+    registerBackupScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
     if (isMultiCompany()) return showCompanyChooser();

@@ -1,0 +1,424 @@
+#include "settings/Backup.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/settings/LockOwner.h"
+#include "core/settings/ProgramDir.h"
+#include "core/settings/SettingsFiles.h"
+#include "core/settings/TextFile.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitWindow.h"
+#include "core/vb/VbError.h"
+
+// glib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libgcab.h>
+#pragma pop_macro("signals")
+
+namespace pellavo::settings {
+
+namespace {
+
+const QString kShutdownMessageFile = QStringLiteral("Mensaje_Backup.txt");
+
+template <class T>
+struct GDeleter {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GDeleter<T>>;
+
+struct ErrorHolder {
+    GError* error = nullptr;
+    ~ErrorHolder() {
+        if (error) g_error_free(error);
+    }
+    GError** out() { return &error; }
+    QString text() const { return error ? QString::fromUtf8(error->message) : QString(); }
+};
+
+[[noreturn]] void fail(const QString& text) { raise(err::PathFileAccess, text); }
+
+[[noreturn]] void damaged(const QString& detail) {
+    raise(kDamagedCabinet, QStringLiteral("El archivo no es un .CAB válido: ") + detail);
+}
+
+QByteArray fileChecksum(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("No se puede leer ") + path);
+    QCryptographicHash h(QCryptographicHash::Md5);
+    if (!h.addData(&f)) fail(QStringLiteral("No se puede leer ") + path);
+    return h.result();
+}
+
+// A stored name that extracts inside the chosen folder: a bare file name.
+bool safeStoredName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
+        return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20) return false;
+    return true;
+}
+
+struct LoadedCabinet {
+    GPtr<GCabCabinet> cabinet;
+    GPtr<GFileInputStream> stream;
+    QList<GCabFile*> files;  // owned by the cabinet
+};
+
+LoadedCabinet loadCabinet(const QString& path) {
+    if (!QFileInfo(path).isFile()) raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+    LoadedCabinet c;
+    GPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
+    ErrorHolder e;
+    c.stream.reset(g_file_read(file.get(), nullptr, e.out()));
+    if (!c.stream) fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + e.text());
+    c.cabinet.reset(gcab_cabinet_new());
+    if (!gcab_cabinet_load(c.cabinet.get(), G_INPUT_STREAM(c.stream.get()), nullptr, e.out())) damaged(e.text());
+    GPtrArray* folders = gcab_cabinet_get_folders(c.cabinet.get());
+    for (guint i = 0; folders && i < folders->len; ++i) {
+        auto* folder = static_cast<GCabFolder*>(g_ptr_array_index(folders, i));
+        GSList* list = gcab_folder_get_files(folder);
+        for (GSList* l = list; l; l = l->next) c.files << static_cast<GCabFile*>(l->data);
+        g_slist_free(list);
+    }
+    return c;
+}
+
+// What the cabinet callbacks get: libgcab hands the same pointer to the
+// file filter and to the progress callback.
+struct ProgressData {
+    const Progress* progress = nullptr;
+    qint64 done = 0;
+    qint64 total = 0;
+    int last = -1;
+    const QStringList* names = nullptr;  // entries to extract
+};
+
+void reportProgress(goffset current, goffset, gpointer data) {
+    auto* p = static_cast<ProgressData*>(data);
+    if (!p || !p->progress || !*p->progress || p->total <= 0) return;
+    const int percent = int(std::clamp<qint64>((p->done + current) * 100 / p->total, 0, 100));
+    if (percent == p->last) return;
+    p->last = percent;
+    (*p->progress)(percent);
+}
+
+// A name beside the target, unique to this process and call.
+QString partPath(const QString& target) {
+    static std::atomic<int> counter{0};
+    const QFileInfo fi(target);
+    return fi.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + fi.fileName() + QLatin1Char('.') +
+           QString::number(qint64(::getpid())) + QLatin1Char('.') + QString::number(++counter) +
+           QStringLiteral(".part");
+}
+
+bool flushToDisk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    return ::fsync(f.handle()) == 0;
+}
+
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit() {
+        if (!path.isEmpty()) QFile::remove(path);
+    }
+};
+
+gboolean extractSelected(GCabFile* file, gpointer data) {
+    const auto* p = static_cast<const ProgressData*>(data);
+    return p->names && p->names->contains(QString::fromUtf8(gcab_file_get_name(file))) ? TRUE : FALSE;
+}
+
+void extractInto(LoadedCabinet& c, const QStringList& names, const QString& folder, const Progress& progress) {
+    qint64 total = 0;
+    for (GCabFile* f : std::as_const(c.files)) {
+        const QString name = QString::fromUtf8(gcab_file_get_name(f));
+        if (!names.contains(name)) continue;
+        if (!safeStoredName(name)) damaged(QStringLiteral("nombre no permitido \"") + name + QLatin1Char('"'));
+        // Never the stored name's own folder rules: the bare name only.
+        gcab_file_set_extract_name(f, name.toUtf8().constData());
+        total += gcab_file_get_size(f);
+    }
+    ProgressData pd{&progress, 0, total, -1, &names};
+    GPtr<GFile> dir(g_file_new_for_path(QFile::encodeName(folder).constData()));
+    ErrorHolder e;
+    if (!gcab_cabinet_extract(c.cabinet.get(), dir.get(), extractSelected, reportProgress, &pd, nullptr, e.out()))
+        damaged(e.text());
+    if (progress) progress(100);
+}
+
+}  // namespace
+
+QString backupCabinetPath(const QString& folder, const QDate& day) {
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
+    return f + QStringLiteral("/BackUp_") + QString::number(day.day()) + QLatin1Char('-') +
+           QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()) + QStringLiteral(".cab");
+}
+
+void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress) {
+    struct Source {
+        QString path, name;
+        qint64 size;
+        QByteArray sum;
+    };
+    QList<Source> sources;
+    qint64 total = 0;
+    for (const QString& path : files) {
+        const QFileInfo fi(path);
+        if (!fi.isFile()) raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+        if (fi.size() > qint64(0xFFFFFFFFu))
+            fail(QStringLiteral("El archivo ") + path + QStringLiteral(" es demasiado grande para un .CAB"));
+        sources.append({fi.absoluteFilePath(), fi.fileName(), fi.size(), fileChecksum(path)});
+        total += fi.size();
+    }
+    const QDir target = QFileInfo(cabinetPath).absoluteDir();
+    if (!target.exists()) raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + target.path());
+
+    RemoveOnExit part{partPath(cabinetPath)};
+    {
+        GPtr<GCabCabinet> cab(gcab_cabinet_new());
+        GPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
+        ErrorHolder e;
+        for (const Source& s : sources) {
+            GPtr<GFile> in(g_file_new_for_path(QFile::encodeName(s.path).constData()));
+            GPtr<GCabFile> entry(gcab_file_new_with_file(s.name.toUtf8().constData(), in.get()));
+            if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, e.out())) fail(e.text());
+        }
+        if (!gcab_cabinet_add_folder(cab.get(), folder.get(), e.out())) fail(e.text());
+        GPtr<GFile> out(g_file_new_for_path(QFile::encodeName(part.path).constData()));
+        GPtr<GFileOutputStream> stream(
+            g_file_replace(out.get(), nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, e.out()));
+        if (!stream) fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") + e.text());
+        ProgressData pd{&progress, 0, total, -1};
+        if (!gcab_cabinet_write(cab.get(), G_OUTPUT_STREAM(stream.get()), nullptr, reportProgress, &pd, nullptr,
+                                e.out()))
+            fail(e.text());
+        if (!g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, e.out())) fail(e.text());
+    }
+
+    // Read back and compare before the cabinet takes its name.
+    {
+        LoadedCabinet c = loadCabinet(part.path);
+        if (c.files.size() != sources.size()) fail(QStringLiteral("El .CAB escrito no contiene todos los archivos"));
+        QTemporaryDir check(target.filePath(QStringLiteral(".verifica_XXXXXX")));
+        if (!check.isValid()) fail(QStringLiteral("No se puede escribir en ") + target.path());
+        QStringList names;
+        for (const Source& s : sources) names << s.name;
+        extractInto(c, names, check.path(), {});
+        for (const Source& s : sources) {
+            const QString copy = check.filePath(s.name);
+            if (QFileInfo(copy).size() != s.size || fileChecksum(copy) != s.sum)
+                fail(QStringLiteral("El .CAB escrito no coincide con ") + s.path);
+        }
+    }
+    if (!flushToDisk(part.path)) fail(QStringLiteral("No se puede escribir en ") + target.path());
+    if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
+        fail(QStringLiteral("No se puede reemplazar ") + cabinetPath);
+    part.path.clear();
+    if (progress) progress(100);
+}
+
+QList<CabEntry> listCabinet(const QString& cabinetPath) {
+    LoadedCabinet c = loadCabinet(cabinetPath);
+    QList<CabEntry> entries;
+    for (GCabFile* f : std::as_const(c.files)) {
+        const QString name = QString::fromUtf8(gcab_file_get_name(f));
+        if (!safeStoredName(name)) damaged(QStringLiteral("nombre no permitido \"") + name + QLatin1Char('"'));
+        entries.append({name, qint64(gcab_file_get_size(f))});
+    }
+    return entries;
+}
+
+void extractCabinet(const QString& cabinetPath, const QStringList& names, const QString& folder,
+                    const Progress& progress) {
+    if (!QFileInfo(folder).isDir()) raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + folder);
+    LoadedCabinet c = loadCabinet(cabinetPath);
+    for (GCabFile* f : std::as_const(c.files))
+        if (!safeStoredName(QString::fromUtf8(gcab_file_get_name(f))))
+            damaged(QStringLiteral("nombre no permitido \"") + QString::fromUtf8(gcab_file_get_name(f)) +
+                    QLatin1Char('"'));
+    // Into a folder of its own first: a cabinet that fails part-way leaves
+    // no half-written file in the target.
+    QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".extrae_XXXXXX")));
+    if (!work.isValid()) fail(QStringLiteral("No se puede escribir en ") + folder);
+    extractInto(c, names, work.path(), progress);
+    for (const QString& name : names) {
+        const QString from = QDir(work.path()).filePath(name);
+        if (!QFileInfo(from).isFile()) continue;
+        if (std::rename(QFile::encodeName(from).constData(),
+                        QFile::encodeName(QDir(folder).filePath(name)).constData()) != 0)
+            fail(QStringLiteral("No se puede escribir ") + QDir(folder).filePath(name));
+    }
+}
+
+bool heldByAnotherCopy(const QString& databasePath) { return lockHeldByAnotherCopy(databasePath); }
+
+QString backupFolder(const QString& folder) { return folder.isEmpty() ? programDir() : folder; }
+
+QString Comprimir_Backup(QString& folder) {
+    Globals& g = G();
+    g.Resultado_Backup = QStringLiteral("err");
+    try {
+        folder = backupFolder(folder);
+        if (g.Ruta_Base.isEmpty() || heldByAnotherCopy(g.Ruta_Base)) return g.Resultado_Backup;
+        writeCabinet(backupCabinetPath(folder, QDate::currentDate()), {g.Ruta_Base});
+        g.Resultado_Backup = QStringLiteral("ok");
+    } catch (const VbError&) {
+    } catch (const std::exception&) {
+    }
+    return g.Resultado_Backup;
+}
+
+QString compactionOutcome(bool compacted, bool backupOk) {
+    if (compacted && backupOk)
+        return QStringLiteral(
+            "El archivo de BackUp y Reparación \r\nde la Base de Datos se ha realizado \r\ncorrectamente.");
+    if (compacted)
+        return QStringLiteral(
+            "Fallo el archivo de BackUp, \r\npero la Reparación de la Base de Datos \r\nse ha realizado correctamente.");
+    if (backupOk)
+        return QStringLiteral(
+            "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo Reparación de la Base de Datos.");
+    return QStringLiteral("Fallo el archivo de BackUp y \r\nla Reparación de la Base de Datos.");
+}
+
+MainConnection& mainConnectionHooks() {
+    static MainConnection hooks{
+        [] {
+            if (G().Conexion_Principal) G().Conexion_Principal->close();
+            G().Conexion_Principal.reset();
+        },
+        [] {
+            if (G().Conexion_Principal) G().Conexion_Principal->close();
+            G().Conexion_Principal = db::openSqlite(G().Ruta_Base, db::OpenMode::Existing);
+        },
+    };
+    return hooks;
+}
+
+std::function<bool(QString& folder)>& compactionHook() {
+    static std::function<bool(QString&)> hook;
+    return hook;
+}
+
+void Realizar_Backup(QWidget* parent) {
+    Globals& g = G();
+    if (g.Tipo_Conexion != QLatin1String("Acces")) {
+        ui::MsgBox(QStringLiteral("La copia de seguridad en archivo .cab sólo se hace con una base de datos local. "
+                                  "La base de datos de la empresa está en un servidor MySQL: haga sus copias "
+                                  "en el servidor. La conexión con el servidor sigue abierta."),
+                   ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("Realizar Backup"), parent);
+        return;
+    }
+    QString folder;
+    if (!g.Conexion_Principal || !g.Conexion_Principal->isOpen()) mainConnectionHooks().reopen();
+    try {
+        auto rs = g.Conexion_Principal->open(QStringLiteral("select * from proximo_bk"));
+        if (!rs->eof()) {
+            const QVariant v = rs->value(1);
+            folder = v.isNull() ? QString() : v.toString();
+        }
+        rs->close();
+    } catch (const VbError&) {
+        folder.clear();
+    }
+    try {
+        g.Conexion_Principal->execute(QStringLiteral("delete from imprimir"));
+    } catch (const VbError&) {
+    }
+
+    bool reopened = false;
+    auto reopen = [&] {
+        if (reopened) return;
+        reopened = true;
+        ui::unloadFrmBack();
+        try {
+            mainConnectionHooks().reopen();
+        } catch (const VbError& e) {
+            ui::MsgBox(QStringLiteral("No se pudo abrir nuevamente la base de datos de la empresa (error ") +
+                           QString::number(e.number()) + QStringLiteral(": ") + e.description() +
+                           QStringLiteral(")."),
+                       ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Realizar Backup"), parent);
+        }
+    };
+    struct ReopenOnExit {
+        std::function<void()> f;
+        ~ReopenOnExit() { f(); }
+    } guard{reopen};
+
+    mainConnectionHooks().close();
+    ui::showFrmBack(QStringLiteral("Realizando Backup... Por Favor Espere"));
+    QCoreApplication::processEvents();
+    Comprimir_Backup(folder);
+    if (!g.No_Reparar) {
+        ui::showFrmBack(QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
+        QCoreApplication::processEvents();
+        bool compacted = false;
+        try {
+            QString f = folder;
+            compacted = compactionHook() && compactionHook()(f);
+        } catch (const VbError&) {
+            compacted = false;
+        }
+        g.Mensaje_Backup = compactionOutcome(compacted, g.Resultado_Backup == QLatin1String("ok"));
+    } else if (g.Resultado_Backup != QLatin1String("ok")) {
+        ui::unloadFrmBack();
+        ui::MsgBox(QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos"), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"), parent);
+    } else {
+        g.Mensaje_Backup =
+            QStringLiteral("El archivo de BackUp de la Base \r\nde Datos se ha realizado \r\ncorrectamente.");
+    }
+    reopen();
+    if (g.Resultado_Backup == QLatin1String("ok") && g.Conexion_Principal && g.Conexion_Principal->isOpen()) {
+        auto& conn = *g.Conexion_Principal;
+        try {
+            conn.beginTrans();
+            conn.execute(QStringLiteral("delete from proximo_bk"));
+            conn.execute(QStringLiteral("insert into proximo_bk values (?, ?)"),
+                         {QDate::currentDate().addDays(g.Dias_Backup).toString(QStringLiteral("dd/MM/yyyy")),
+                          folder});
+            conn.commitTrans();
+        } catch (const VbError& e) {
+            try {
+                conn.rollbackTrans();
+            } catch (const VbError&) {
+            }
+            ui::showError(e, QStringLiteral("Realizar_Backup"), QStringLiteral("MdiPrincipal"), parent);
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void keepShutdownMessage(const QString& message) {
+    if (message.isEmpty()) return;
+    writeFileBytes(programFile(kShutdownMessageFile), message.toUtf8());
+}
+
+QString takeShutdownMessage() {
+    const QString path = programFile(kShutdownMessageFile);
+    const std::optional<QString> text = readTextFile(path);
+    QFile::remove(path);
+    return text.value_or(QString());
+}
+
+}  // namespace pellavo::settings

@@ -1,0 +1,83 @@
+// Backups of the company database in Microsoft Cabinet files (MSZIP), the
+// backup on command and the shut-down's outcome kept for the next start.
+#pragma once
+#include <QtCore/QDate>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace pellavo::settings {
+
+// Percentage done (0 to 100) while a cabinet is written or extracted.
+using Progress = std::function<void(int percent)>;
+
+// Error number of a file that is no readable cabinet, or holds a name that
+// would extract outside the chosen folder.
+inline constexpr int kDamagedCabinet = 31037;
+
+struct CabEntry {
+    QString name;      // the stored name, a bare file name
+    qint64 size = 0;   // bytes once extracted
+};
+
+// "BackUp_" + d + "-" + m + "-" + yyyy + ".cab" in the folder (no leading zeros).
+QString backupCabinetPath(const QString& folder, const QDate& day);
+
+// Writes the files into one cabinet, each under its file name. The cabinet
+// is written beside its final name, read back and compared with the files
+// (size and checksum), and only then renamed into place, so an earlier
+// cabinet of that name stays whole when anything fails. Raises VbError.
+void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress = {});
+
+// The files a cabinet holds, in cabinet order. Raises VbError for a file
+// that is not a readable cabinet, or one holding a name with a folder part,
+// "..", or a root (a cabinet that could write outside the chosen folder).
+QList<CabEntry> listCabinet(const QString& cabinetPath);
+
+// Extracts the named entries into the folder (which must exist), under
+// their stored names, replacing files of those names. Raises VbError.
+void extractCabinet(const QString& cabinetPath, const QStringList& names, const QString& folder,
+                    const Progress& progress = {});
+
+// True when another running copy of the program holds the database (its
+// lock file is there and is not this process's own nor a dead one's here).
+bool heldByAnotherCopy(const QString& databasePath);
+
+// The backup folder: the given one, or the program folder when empty.
+QString backupFolder(const QString& folder);
+
+// Writes the current database (Ruta_Base, closed) into today's backup
+// cabinet of the folder (empty: the program folder, which the variable then
+// receives). Sets and returns Resultado_Backup: "ok" or "err". No message.
+QString Comprimir_Backup(QString& folder);
+
+// The four outcome texts of a backup followed by a compaction.
+QString compactionOutcome(bool compacted, bool backupOk);
+
+// How the backup closes and reopens the main connection; the shell puts the
+// login's opener in (lock file included). Defaults: plain SQLite on Ruta_Base.
+struct MainConnection {
+    std::function<void()> close;
+    std::function<void()> reopen;
+};
+MainConnection& mainConnectionHooks();
+
+// The compaction the backup runs after the cabinet (folder as above). Unset:
+// the compaction counts as failed.
+std::function<bool(QString& folder)>& compactionHook();
+
+// The backup on command: next-backup folder, cabinet, compaction unless
+// No_Reparar, outcome texts, connection reopened on every path, next due
+// date stored after a good cabinet. On a server ("Mysql") it is refused with
+// a message and the server connection is kept.
+void Realizar_Backup(QWidget* parent = nullptr);
+
+// The shut-down's outcome, kept in a program-folder file for the next start.
+void keepShutdownMessage(const QString& message);
+// The kept outcome (empty when none), the file then removed.
+QString takeShutdownMessage();
+
+}  // namespace pellavo::settings

@@ -1,0 +1,227 @@
+#include "settings/Maintenance.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QProcess>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QTemporaryDir>
+#include <cstdio>
+
+#include "core/db/Connection.h"
+#include "core/schema/Schema.h"
+#include "core/schema/Upgrade.h"
+#include "core/settings/ProgramDir.h"
+#include "core/settings/TextFile.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::settings {
+
+namespace {
+
+constexpr qsizetype kLongestPath = 4096;
+
+bool usablePathLine(const QString& line) {
+    if (line.size() > kLongestPath) return false;
+    for (QChar c : line)
+        if (c.unicode() < 0x20 || c == QChar::ReplacementCharacter || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+bool isDatabaseName(const QString& name) { return name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive); }
+
+[[noreturn]] void refuse(const QString& text) { raise(err::PathFileAccess, text); }
+
+// Opens, checks and reads the version of one extracted database.
+void checkDatabase(const QString& path, const QString& name) {
+    bool valid = false;
+    QString stored;
+    try {
+        auto conn = db::openSqlite(path, db::OpenMode::Existing);
+        valid = conn->scalar(QStringLiteral("pragma integrity_check")).toString() == QLatin1String("ok");
+        if (valid) stored = schema::storedVersion(*conn);
+        conn->close();
+    } catch (const VbError&) {
+        valid = false;
+    }
+    if (!valid)
+        refuse(QStringLiteral("El archivo ") + name +
+               QStringLiteral(" del .CAB no es una base de datos válida o está dañado. No se recuperó ningún archivo."));
+    if (schema::versionNumber(stored) > schema::versionNumber(schema::programVersion()))
+        refuse(QStringLiteral("La base de datos ") + name + QStringLiteral(" del .CAB corresponde a la versión ") +
+               stored + QStringLiteral(" del programa y este programa es la versión ") + schema::programVersion() +
+               QStringLiteral(". No se recuperó ningún archivo."));
+}
+
+}  // namespace
+
+QString maintenanceCabinetName(const QDateTime& when) {
+    const QLocale es(QLocale::Spanish, QLocale::Spain);
+    QString day = es.toString(when.date(), QStringLiteral("ddd"));
+    day.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    return QStringLiteral("BD_") + day + QLatin1Char('_') + QString::number(when.date().day()) + QLatin1Char('_') +
+           QString::number(when.date().month()) + QLatin1Char('_') + QString::number(when.date().year()) +
+           QLatin1Char('_') + when.time().toString(QStringLiteral("HH")) + QLatin1Char('_') +
+           when.time().toString(QStringLiteral("mm")) + QStringLiteral(".cab");
+}
+
+QString sizeText(qint64 bytes) {
+    double shown = double(bytes);
+    QString unit = QStringLiteral(" Bytes");
+    if (bytes > 1000000) {
+        shown = shown / 1024 / 1024;
+        unit = QStringLiteral(" MBytes");
+    } else if (bytes > 1000) {
+        shown = shown / 1024;
+        unit = QStringLiteral(" KBytes");
+    }
+    const qint64 whole = qRound64(shown);
+    return (whole == 0 ? QString() : QLocale().toString(whole)) + unit;
+}
+
+QString folderPart(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+MaintenanceSettings readMaintenanceSettings() {
+    const QString path = programFile(QString::fromLatin1(kMaintenanceSettingsFile));
+    MaintenanceSettings s;
+    if (!QFileInfo::exists(path)) {
+        writeFileBytes(path, {});
+        return s;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return s;
+    // Three lines at most, each read up to a bound: a file of any size or
+    // content gives three usable paths or empty ones.
+    QString* fields[] = {&s.cabinetToRestore, &s.extractFolder, &s.backupPath};
+    for (QString* field : fields) {
+        const QByteArray raw = f.readLine(kLongestPath * 4 + 2);
+        if (raw.isEmpty()) break;
+        QByteArray bytes = raw;
+        const bool complete = bytes.endsWith('\n') || f.atEnd();
+        while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+        if (!complete) {
+            // Overlong: skip the rest of the line; the field stays empty.
+            while (!f.atEnd() && !f.readLine(65536).endsWith('\n')) {
+            }
+            continue;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString line = utf8.decode(bytes);
+        if (utf8.hasError()) line = fromWindows1252(bytes);
+        if (usablePathLine(line)) *field = line;
+    }
+    return s;
+}
+
+void writeMaintenanceSettings(const MaintenanceSettings& s) {
+    const QString path = programFile(QString::fromLatin1(kMaintenanceSettingsFile));
+    const QString text = s.cabinetToRestore + QString::fromLatin1(kLineEnd) + s.extractFolder +
+                         QString::fromLatin1(kLineEnd) + s.backupPath + QString::fromLatin1(kLineEnd);
+    const QString part = path + QStringLiteral(".part");
+    if (!writeFileBytes(part, text.toUtf8()) ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        raise(err::PathFileAccess, QStringLiteral("No se puede escribir ") + path);
+    }
+}
+
+QStringList databaseFiles(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    return QDir(folder).entryList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+ManualBackup writeManualBackup(const QString& cabinetPath, const QStringList& files, const Progress& progress) {
+    ManualBackup b;
+    for (const QString& f : files) {
+        if (heldByAnotherCopy(f))
+            refuse(QStringLiteral("La base de datos ") + f +
+                   QStringLiteral(" está abierta en otra copia del programa. Ciérrela y vuelva a intentarlo."));
+        b.totalSize += QFileInfo(f).size();
+    }
+    writeCabinet(cabinetPath, files, progress);
+    b.cabinetSize = QFileInfo(cabinetPath).size();
+    return b;
+}
+
+MailOutcome sendBackupMail(const QString& cabinetPath) {
+    if (!QFileInfo(cabinetPath).isFile())
+        return {2, QStringLiteral("No se encuentra el archivo ") + cabinetPath};
+    auto* p = new QProcess;
+    p->setProgram(QStringLiteral("xdg-email"));
+    p->setArguments({QStringLiteral("--subject"), QStringLiteral("Backup Sistema Pellavo"), QStringLiteral("--body"),
+                     QStringLiteral(" "), QStringLiteral("--attach"), QFileInfo(cabinetPath).absoluteFilePath()});
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start();
+    if (!p->waitForStarted(10000)) {
+        const MailOutcome o{3, QStringLiteral("No se encontró el programa de correo (xdg-email): ") + p->errorString()};
+        delete p;
+        return o;
+    }
+    // The mail client shows its own window; the user writes the recipient
+    // and sends or cancels there. Some clients keep xdg-email waiting until
+    // they close: after a while it is left to run on its own.
+    if (!p->waitForFinished(30000)) {
+        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+        return {};
+    }
+    const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : 4;
+    delete p;
+    switch (code) {
+    case 0:
+        return {};
+    case 1:
+        return {1, QStringLiteral("Error de sintaxis en la llamada al programa de correo")};
+    case 2:
+        return {2, QStringLiteral("No se encuentra el archivo adjunto")};
+    case 3:
+        return {3, QStringLiteral("No hay un programa de correo configurado")};
+    case 5:
+        return {5, QStringLiteral("Sin permiso para leer el archivo adjunto")};
+    default:
+        return {code, QStringLiteral("El programa de correo no pudo preparar el mensaje")};
+    }
+}
+
+QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& names, const QString& targetFolder,
+                               const Progress& progress) {
+    const QDir target(targetFolder);
+    if (targetFolder.isEmpty() || !target.exists())
+        raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + targetFolder);
+    for (const QString& name : names)
+        if (isDatabaseName(name) && heldByAnotherCopy(target.filePath(name)))
+            refuse(QStringLiteral("La base de datos ") + target.filePath(name) +
+                   QStringLiteral(" está abierta en otra copia del programa. Ciérrela y vuelva a intentarlo."));
+
+    QTemporaryDir work(target.filePath(QStringLiteral(".recuperar_XXXXXX")));
+    if (!work.isValid()) raise(err::PathFileAccess, QStringLiteral("No se puede escribir en ") + targetFolder);
+    extractCabinet(cabinetPath, names, work.path(), progress);
+    for (const QString& name : names) {
+        if (!QFileInfo(work.filePath(name)).isFile())
+            refuse(QStringLiteral("El .CAB no contiene el archivo ") + name + QLatin1Char('.'));
+        if (isDatabaseName(name)) checkDatabase(work.filePath(name), name);
+    }
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    QStringList kept;
+    for (const QString& name : names) {
+        const QString dest = target.filePath(name);
+        QString safety;
+        if (QFileInfo::exists(dest)) {
+            safety = dest + QStringLiteral(".antes_de_recuperar_") + stamp;
+            for (int n = 2; QFileInfo::exists(safety); ++n)
+                safety = dest + QStringLiteral(".antes_de_recuperar_") + stamp + QLatin1Char('_') + QString::number(n);
+            if (!QFile::copy(dest, safety))
+                refuse(QStringLiteral("No se pudo guardar la copia de seguridad de ") + dest +
+                       QStringLiteral(". No se reemplazó el archivo."));
+            kept << safety;
+        }
+        if (std::rename(QFile::encodeName(work.filePath(name)).constData(), QFile::encodeName(dest).constData()) != 0)
+            refuse(QStringLiteral("No se pudo reemplazar ") + dest + QStringLiteral(". Se conserva el archivo anterior."));
+    }
+    return kept;
+}
+
+}  // namespace pellavo::settings

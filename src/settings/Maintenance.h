@@ -1,0 +1,69 @@
+// Work of the maintenance screen without the screen: cabinet names and size
+// texts, its settings file, the manual backup, the mail and the restore.
+#pragma once
+#include <QtCore/QDateTime>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include "settings/Backup.h"
+
+namespace pellavo::settings {
+
+// "BD_" + ddd + "_" + d + "_" + m + "_" + yyyy + "_" + HH + "_" + mm + ".cab"
+// (Spanish day name; no leading zeros for day and month).
+QString maintenanceCabinetName(const QDateTime& when);
+
+// The size of a file as the screen shows it: over 1,000,000 bytes in
+// MBytes, over 1,000 in KBytes (divisor 1024), else Bytes; a whole number
+// with the locale's thousands separator, nothing for zero.
+QString sizeText(qint64 bytes);
+
+// Seteos_Mantenimiento.ini in the program folder: three lines.
+struct MaintenanceSettings {
+    QString cabinetToRestore;  // line 1
+    QString extractFolder;     // line 2
+    QString backupPath;        // line 3
+};
+inline constexpr char kMaintenanceSettingsFile[] = "Seteos_Mantenimiento.ini";
+// A missing file is created empty. A line that cannot be a path (control
+// characters, undecodable bytes, longer than 4096 characters) reads as
+// empty; missing lines read as empty; lines after the third are ignored.
+MaintenanceSettings readMaintenanceSettings();
+// Rewrites the file (temporary file, then rename). Raises VbError.
+void writeMaintenanceSettings(const MaintenanceSettings& settings);
+
+// The folder part of a path: up to and including its last "/" or "\"
+// ("" when there is none).
+QString folderPart(const QString& path);
+
+// Every *.mdb file of the folder, sorted by name (bare names).
+QStringList databaseFiles(const QString& folder);
+
+// The manual backup: the files into one cabinet (written, read back and
+// compared, then renamed into place). Sizes before and after. Raises VbError.
+struct ManualBackup {
+    qint64 totalSize = 0;
+    qint64 cabinetSize = 0;
+};
+ManualBackup writeManualBackup(const QString& cabinetPath, const QStringList& files, const Progress& progress = {});
+
+// Mailing the cabinet through xdg-email (subject "Backup Sistema Pellavo",
+// body " ", the cabinet attached). 0 when the mail client took it; else the
+// error number with its description.
+struct MailOutcome {
+    int number = 0;
+    QString description;
+};
+MailOutcome sendBackupMail(const QString& cabinetPath);
+
+// The restore: the named entries extracted into a temporary folder inside
+// the target folder, each database among them checked (opens, integrity
+// check, Version not newer than this program's), then each file put in
+// place: an existing one first kept beside it as
+// "<name>.antes_de_recuperar_<yyyymmdd_HHmmss>", then the new one renamed
+// in. Refused (VbError, nothing replaced) while another running copy holds
+// a database to replace, or when a check fails. Returns the safety copies.
+QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& names, const QString& targetFolder,
+                               const Progress& progress = {});
+
+}  // namespace pellavo::settings

@@ -1,0 +1,89 @@
+// A company database opened through the login's opener (conexion.txt and
+// its lock file), with the backup procedures installed and scripted messages.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+
+#include "core/db/Compaction.h"
+#include "core/login/Login.h"
+#include "core/settings/TextFile.h"
+#include "core/settings/SettingsFiles.h"
+#include "settings/Backup.h"
+#include "shell/MainWindowSupport.h"
+#include "shell/SettingsScreens.h"
+
+namespace pellavo::test {
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QString todaysCabinet(const QString& folder) {
+    return settings::backupCabinetPath(folder, QDate::currentDate());
+}
+
+// Extracts the cabinet with the gcab tool into a new folder; its path.
+inline QString gcabExtract(const QString& cabinet, const QString& into) {
+    QDir().mkpath(into);
+    QProcess p;
+    p.start(QStringLiteral("gcab"), {QStringLiteral("-x"), QStringLiteral("-C"), into, cabinet});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return into;
+}
+
+class BackupTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        G().Conexion_Principal->close();
+        G().Conexion_Principal.reset();
+        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+        login::AbrirConexionPrincipal();
+        shell::registerBackupScreens();
+        G().Dias_Backup = 7;
+        G().No_Reparar = false;
+        m_folder = m_dir.file(QStringLiteral("respaldos"));
+        QDir().mkpath(m_folder);
+    }
+    void TearDown() override {
+        login::CerrarConexionPrincipal();
+        db::compactionStepHook() = {};
+        MainWindowTest::TearDown();
+    }
+
+    // Rows of proximo_bk, read on a connection of our own.
+    QList<QStringList> nextBackup() {
+        auto c = db::openSqlite(m_path);
+        QList<QStringList> rows;
+        auto rs = c->open(QStringLiteral("select * from proximo_bk"));
+        for (; !rs->eof(); rs->moveNext()) rows.append({rs->value(0).toString(), rs->value(1).toString()});
+        return rows;
+    }
+    static QString inDays(int days) {
+        return QDate::currentDate().addDays(days).toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    bool mainOpen() const { return G().Conexion_Principal && G().Conexion_Principal->isOpen(); }
+
+    // Watches the compaction the backup runs: the database as the cabinet
+    // saw it (the compaction's start) and as the compaction left it.
+    void watchCompaction() {
+        auto original = settings::compactionHook();
+        settings::compactionHook() = [this, original](QString& folder) {
+            m_atCompactionStart = fileBytes(m_path);
+            const bool ok = original(folder);
+            m_afterCompaction = fileBytes(m_path);
+            return ok;
+        };
+    }
+    QByteArray m_atCompactionStart, m_afterCompaction;
+
+    QString m_folder;
+};
+
+}  // namespace pellavo::test

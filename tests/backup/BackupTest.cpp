@@ -1,0 +1,257 @@
+#include "BackupSupport.h"
+
+#include <QtCore/QDirIterator>
+#include <unistd.h>
+
+#include "core/db/Compaction.h"
+
+#pragma push_macro("signals")
+#undef signals
+#include <libgcab.h>
+#pragma pop_macro("signals")
+
+using namespace pellavo;
+using namespace pellavo::test;
+
+namespace {
+
+const QString kBothDone =
+    "El archivo de BackUp y Reparación \r\nde la Base de Datos se ha realizado \r\ncorrectamente.";
+const QString kBackupFailedCompacted =
+    "Fallo el archivo de BackUp, \r\npero la Reparación de la Base de Datos \r\nse ha realizado correctamente.";
+const QString kCompactionFailed =
+    "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo Reparación de la Base de Datos.";
+const QString kBothFailed = "Fallo el archivo de BackUp y \r\nla Reparación de la Base de Datos.";
+
+// A cabinet written with libgcab itself, holding the given names.
+void writeRawCabinet(const QString& path, const QStringList& names) {
+    GCabCabinet* cab = gcab_cabinet_new();
+    GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
+    for (const QString& n : names) {
+        GBytes* bytes = g_bytes_new("contenido", 9);
+        GCabFile* f = gcab_file_new_with_bytes(n.toUtf8().constData(), bytes);
+        ASSERT_TRUE(gcab_folder_add_file(folder, f, FALSE, nullptr, nullptr));
+        g_object_unref(f);
+        g_bytes_unref(bytes);
+    }
+    ASSERT_TRUE(gcab_cabinet_add_folder(cab, folder, nullptr));
+    GFile* out = g_file_new_for_path(QFile::encodeName(path).constData());
+    GFileOutputStream* s = g_file_replace(out, nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, nullptr);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(s), nullptr, nullptr, nullptr, nullptr));
+    g_output_stream_close(G_OUTPUT_STREAM(s), nullptr, nullptr);
+    g_object_unref(s);
+    g_object_unref(out);
+    g_object_unref(folder);
+    g_object_unref(cab);
+}
+
+QStringList partFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.part"), QStringLiteral(".*.part")},
+                                  QDir::Files | QDir::Hidden);
+}
+
+}  // namespace
+
+TEST(Cabinet, NameCarriesTheDayWithoutLeadingZeros) {
+    EXPECT_EQ(settings::backupCabinetPath("/r", QDate(2026, 3, 5)), "/r/BackUp_5-3-2026.cab");
+    EXPECT_EQ(settings::backupCabinetPath("/r/", QDate(2026, 12, 25)), "/r/BackUp_25-12-2026.cab");
+}
+
+TEST_F(BackupTest, CommandBackupWritesACabinetTheGcabToolExtractsByteIdentical) {
+    conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+    watchCompaction();
+    shell::hooks::Realizar_Backup();
+    const QByteArray before = m_atCompactionStart;
+    ASSERT_FALSE(before.isEmpty());
+
+    const QString cab = todaysCabinet(m_folder);
+    ASSERT_TRUE(QFile::exists(cab));
+    const auto entries = settings::listCabinet(cab);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, "empresa.mdb");
+    // The compaction ran after the cabinet; the cabinet holds the database
+    // as it was before it.
+    const QString out = gcabExtract(cab, m_dir.file("x"));
+    EXPECT_EQ(fileBytes(out + "/empresa.mdb"), before);
+    EXPECT_EQ(entries[0].size, before.size());
+
+    EXPECT_EQ(G().Resultado_Backup, "ok");
+    EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+    EXPECT_TRUE(QFile::exists(m_folder + "/BD_TMP.mdb"));  // the compaction's copy stays
+    EXPECT_EQ(nextBackup(), QList<QStringList>({{inDays(7), m_folder}}));
+    // Open again through the login's opener: its lock file is back.
+    EXPECT_TRUE(mainOpen());
+    EXPECT_TRUE(QFile::exists(lockFilePath(m_path)));
+    EXPECT_TRUE(partFiles(m_folder).isEmpty());
+    EXPECT_TRUE(messages->calls().isEmpty());
+}
+
+TEST_F(BackupTest, EmptyFolderOrNoRowUsesTheProgramFolderAndAgainOnTheSameDay) {
+    conn().execute("insert into imprimir values (1)");
+    shell::hooks::Realizar_Backup();
+    const QString cab = todaysCabinet(m_dir.path());
+    ASSERT_TRUE(QFile::exists(cab));
+    EXPECT_EQ(nextBackup(), QList<QStringList>({{inDays(7), m_dir.path()}}));
+    EXPECT_EQ(conn().scalar("select count(*) from imprimir").toInt(), 0);
+
+    // A second backup the same day replaces the cabinet, with the new rows.
+    conn().execute("insert into imprimir values (2)");
+    G().No_Reparar = true;
+    G().Dias_Backup = 0;
+    shell::hooks::Realizar_Backup();
+    EXPECT_EQ(G().Mensaje_Backup,
+              "El archivo de BackUp de la Base \r\nde Datos se ha realizado \r\ncorrectamente.");
+    EXPECT_EQ(nextBackup(), QList<QStringList>({{inDays(0), m_dir.path()}}));
+    // The second cabinet: it holds the next-backup row the first one stored.
+    const QString out = gcabExtract(cab, m_dir.file("y"));
+    auto copy = db::openSqlite(out + "/empresa.mdb");
+    EXPECT_EQ(copy->scalar("select fecha_bk from proximo_bk").toString(), inDays(7));
+    EXPECT_EQ(copy->scalar("select count(*) from imprimir").toInt(), 0);
+    copy->close();
+}
+
+TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString text;
+        bool cabinet;
+    };
+    const QString cabName = QFileInfo(todaysCabinet(m_folder)).fileName();
+    const Case cases[] = {
+        {"both done", [] {}, kBothDone, true},
+        {"cabinet cannot take its name, compaction done",
+         [&] { QDir(m_folder).mkpath(cabName + "/ocupado"); }, kBackupFailedCompacted, false},
+        {"compacted copy fails its check",
+         [] {
+             db::compactionStepHook() = [](db::CompactionStep s) {
+                 if (s == db::CompactionStep::Check) throw std::runtime_error("check");
+             };
+         },
+         kCompactionFailed, true},
+        {"another running copy holds the database",
+         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); }, kBothFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_folder).removeRecursively();
+        QDir().mkpath(m_folder);
+        conn().execute("delete from proximo_bk");
+        conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+        db::compactionStepHook() = {};
+        shell::registerBackupScreens();
+        watchCompaction();
+        c.arrange();
+
+        shell::hooks::Realizar_Backup();
+        EXPECT_EQ(G().Mensaje_Backup, c.text);
+        EXPECT_EQ(QFileInfo(todaysCabinet(m_folder)).isFile(), c.cabinet);
+        EXPECT_TRUE(partFiles(m_folder).isEmpty());
+        EXPECT_TRUE(mainOpen());
+        if (c.cabinet) {
+            EXPECT_EQ(nextBackup(), QList<QStringList>({{inDays(7), m_folder}}));
+        } else {
+            EXPECT_EQ(nextBackup(), QList<QStringList>({{"01/01/2020", m_folder}}));
+        }
+        // A failed compaction leaves the database as it found it.
+        if (c.text != kBothDone && c.text != kBackupFailedCompacted)
+            EXPECT_EQ(m_afterCompaction, m_atCompactionStart);
+        else
+            EXPECT_NE(m_afterCompaction, m_atCompactionStart);
+        EXPECT_TRUE(messages->calls().isEmpty());
+    }
+}
+
+TEST_F(BackupTest, AFailedCabinetLeavesTheEarlierOneOfThatName) {
+    const QString cab = todaysCabinet(m_folder);
+    writeRawCabinet(cab, {"anterior.mdb"});
+    const QByteArray earlier = fileBytes(cab);
+    conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+    ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina"));
+    G().No_Reparar = true;
+    G().Mensaje_Backup = "anterior";
+    shell::hooks::Realizar_Backup();
+    EXPECT_EQ(G().Resultado_Backup, "err");
+    EXPECT_EQ(fileBytes(cab), earlier);
+    EXPECT_EQ(G().Mensaje_Backup, "anterior");
+    ASSERT_EQ(messages->calls().size(), 1);
+    EXPECT_EQ(messages->calls()[0].text, "Fallo el archivo de BackUp \r\nde la Base de Datos");
+    EXPECT_EQ(messages->calls()[0].title, "BackUp No finalizado");
+    EXPECT_TRUE(mainOpen());
+
+    // A write that fails part-way (a file that vanishes) leaves it too.
+    QFile::remove(lockFilePath(m_path));
+    EXPECT_NE(errorNumberOf([&] { settings::writeCabinet(cab, {m_path, m_dir.file("no_existe.mdb")}); }), 0);
+    EXPECT_EQ(fileBytes(cab), earlier);
+    EXPECT_TRUE(partFiles(m_folder).isEmpty());
+}
+
+TEST_F(BackupTest, OnAServerTheBackupIsRefusedAndTheConnectionKept) {
+    G().Tipo_Conexion = "Mysql";
+    const auto before = G().Conexion_Principal;
+    shell::hooks::Realizar_Backup();
+    EXPECT_EQ(G().Conexion_Principal, before);
+    EXPECT_TRUE(mainOpen());
+    ASSERT_EQ(messages->calls().size(), 1);
+    EXPECT_TRUE(messages->calls()[0].text.contains("servidor MySQL"));
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({"*.cab"}).isEmpty());
+    G().Tipo_Conexion = "Acces";
+}
+
+TEST_F(BackupTest, ShutdownOutcomeReachesTheNextStartOnce) {
+    load();
+    ASSERT_TRUE(window().Form_Unload());
+    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(QFile::exists(todaysCabinet(m_dir.path())));
+    EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+
+    // The next start: a fresh program, the message read back and removed.
+    G().Mensaje_Backup.clear();
+    login::AbrirConexionPrincipal();
+    load();
+    EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+    EXPECT_FALSE(QFile::exists(m_dir.file("Mensaje_Backup.txt")));
+    G().Mensaje_Backup.clear();
+    login::CerrarConexionPrincipal();
+    login::AbrirConexionPrincipal();
+    load();
+    EXPECT_TRUE(G().Mensaje_Backup.isEmpty());
+}
+
+TEST_F(BackupTest, MalformedCabinetsAreRefusedWhenListedOrExtracted) {
+    const QString good = m_dir.file("bueno.cab");
+    settings::writeCabinet(good, {m_path});
+    const QByteArray bytes = fileBytes(good);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"empty", [](const QString& p) { writeFileBytes(p, {}); }},
+        {"truncated", [&](const QString& p) { writeFileBytes(p, bytes.left(bytes.size() / 2)); }},
+        {"not a cabinet", [](const QString& p) { writeFileBytes(p, "esto no es un cab\r\n"); }},
+        {"parent folder", [](const QString& p) { writeRawCabinet(p, {"../fuera.mdb"}); }},
+        {"folder part", [](const QString& p) { writeRawCabinet(p, {"sub\\dentro.mdb"}); }},
+        {"absolute", [](const QString& p) { writeRawCabinet(p, {"/tmp/absoluto.mdb"}); }},
+    };
+    const QString into = m_dir.file("destino/interior");
+    QDir().mkpath(into);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cab = m_dir.file(QString::fromLatin1(c.name) + ".cab");
+        c.make(cab);
+        if (QString::fromLatin1(c.name) != "truncated") {
+            EXPECT_NE(errorNumberOf([&] { settings::listCabinet(cab); }), 0);
+        }
+        EXPECT_NE(errorNumberOf([&] {
+                      settings::extractCabinet(cab, {"empresa.mdb", "../fuera.mdb", "sub\\dentro.mdb",
+                                                      "/tmp/absoluto.mdb"},
+                                               into);
+                  }),
+                  0);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.file("destino/fuera.mdb")));
+    EXPECT_FALSE(QFile::exists("/tmp/absoluto.mdb"));
+    EXPECT_TRUE(QDir(into).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}

@@ -1,0 +1,397 @@
+#include "BackupSupport.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+
+#include "CellFit.h"
+#include "core/login/Credentials.h"
+#include "core/schema/Schema.h"
+#include "core/schema/Upgrade.h"
+#include "core/ui/Modal.h"
+#include "settings/FrmMantenimiento.h"
+#include "settings/Maintenance.h"
+
+using namespace pellavo;
+using namespace pellavo::test;
+using settings::FrmMantenimiento;
+
+namespace {
+
+using Kind = ui::ScriptedMessages::Kind;
+
+class Maintenance : public BackupTest {
+protected:
+    void SetUp() override {
+        BackupTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::c());
+        qputenv("PATH", m_path0);
+        shell::restoreCredentialsPrompt() = {};
+        BackupTest::TearDown();
+    }
+
+    std::unique_ptr<FrmMantenimiento> open(int accion) {
+        auto w = std::make_unique<FrmMantenimiento>();
+        w->Accion = accion;
+        w->Form_Load();
+        return w;
+    }
+
+    // A stub xdg-email on PATH that records its arguments and exits with code.
+    QString stubMail(int code) {
+        const QString bin = m_dir.file("bin");
+        QDir().mkpath(bin);
+        const QString log = m_dir.file("mail.log");
+        m_dir.write("bin/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                         log.toUtf8() + "'\nexit " + QByteArray::number(code) + "\n");
+        QFile::setPermissions(bin + "/xdg-email", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toUtf8() + ":" + m_path0);
+        return log;
+    }
+
+    // A cabinet holding a copy of the company database under the name given.
+    QString cabinetOf(const QString& name) {
+        const QString src = m_dir.file("fuente/" + name);
+        QDir().mkpath(QFileInfo(src).path());
+        login::CerrarConexionPrincipal();
+        QFile::remove(src);
+        EXPECT_TRUE(QFile::copy(m_path, src));
+        login::AbrirConexionPrincipal();
+        auto c = db::openSqlite(src);
+        c->execute("insert into imprimir values (77)");
+        c->close();
+        const QString cab = m_dir.file("copia.cab");
+        settings::writeCabinet(cab, {src});
+        return cab;
+    }
+
+    QByteArray m_path0 = qgetenv("PATH");
+};
+
+}  // namespace
+
+TEST(MaintenanceText, SizeTextAndCabinetName) {
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    const struct {
+        qint64 n;
+        const char* text;
+    } cases[] = {{0, " Bytes"},         {1000, "1.000 Bytes"},       {1001, "1 KBytes"},
+                 {1000000, "977 KBytes"}, {1000001, "1 MBytes"}, {5LL * 1024 * 1024 * 1024, "5.120 MBytes"}};
+    for (const auto& c : cases) EXPECT_EQ(settings::sizeText(c.n), QString::fromUtf8(c.text)) << c.n;
+    QLocale::setDefault(QLocale::c());
+    const QString name = settings::maintenanceCabinetName(QDateTime(QDate(2026, 3, 4), QTime(9, 5)));
+    EXPECT_TRUE(name.startsWith("BD_mi")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith("_4_3_2026_09_05.cab")) << name.toStdString();
+}
+
+TEST_F(Maintenance, SettingsFileMissingShortGarbledOrOverlong) {
+    const QString cabFolder = m_dir.file("cabs/");
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> content;
+        QString restore, extract, backupFolder;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "", "", ""},
+        {"empty", QByteArray(), "", "", ""},
+        {"short", (cabFolder + "viejo.cab\r\n").toUtf8(), cabFolder, "", ""},
+        {"garbled", QByteArray("\x01\x02\xff\xfe\r\n/ok\r\n\x1b[2J\r\n", 17), "", "/ok", ""},
+        {"overlong", QByteArray(20000, 'x') + "\r\n/destino\r\n/r/a.cab\r\n", "", "/destino", "/r/"},
+        {"third line without a folder", "\r\n\r\nBD_suelto.cab\r\nsobra\r\n", "", "", "<bare>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_dir.file("Seteos_Mantenimiento.ini"));
+        if (c.content) m_dir.write("Seteos_Mantenimiento.ini", *c.content);
+        auto w = open(1);
+        EXPECT_TRUE(QFile::exists(m_dir.file("Seteos_Mantenimiento.ini")));
+        EXPECT_EQ(w->txtRutaRecuperar->text(), c.restore);
+        EXPECT_EQ(w->txtRutaExtraerRecuperar->text(), c.extract);
+        EXPECT_EQ(w->chkRecuperar->isEnabled(), !c.restore.isEmpty());
+        EXPECT_EQ(w->cmdRecupear->isEnabled(), !c.extract.isEmpty());
+        if (c.backupFolder == "<bare>") {
+            EXPECT_TRUE(w->txtRutaBackUp->text().startsWith("BD_"));
+            EXPECT_TRUE(w->cmdBackUpBD->isEnabled());
+        } else if (c.backupFolder.isEmpty()) {
+            EXPECT_TRUE(w->txtRutaBackUp->text().isEmpty());
+            EXPECT_FALSE(w->cmdBackUpBD->isEnabled());
+        } else {
+            EXPECT_TRUE(w->txtRutaBackUp->text().startsWith(c.backupFolder + "BD_"));
+        }
+        w->Form_Unload();
+        // Written back as three lines.
+        EXPECT_EQ(m_dir.read("Seteos_Mantenimiento.ini").count("\r\n"), 3);
+    }
+    EXPECT_TRUE(messages->calls().isEmpty());
+}
+
+TEST_F(Maintenance, CreateBackupOfEveryDatabaseAndMailIt) {
+    // A second company file in the database's folder.
+    ASSERT_TRUE(QFile::copy(blankCompanyFile(), m_dir.file("otra.mdb")));
+    auto w = open(0);
+    EXPECT_EQ(w->stbMantenimineto->currentIndex(), 0);
+    EXPECT_FALSE(w->stbMantenimineto->isTabVisible(1));
+    ASSERT_EQ(w->fleBackUpBD->count(), 2);
+    EXPECT_FALSE(w->CmdEnvio->isEnabled());
+    w->chkRutaDefecto->click();
+    const QString cab = w->txtRutaBackUp->text();
+    EXPECT_TRUE(cab.startsWith(m_dir.path() + "/BD_")) << cab.toStdString();
+    ASSERT_TRUE(w->cmdBackUpBD->isEnabled());
+    const QByteArray other = fileBytes(m_dir.file("otra.mdb"));
+
+    w->cmdBackUpBD->click();
+    ASSERT_EQ(messages->messageTexts(), QStringList({"El archivo de Back Up se ha realizado correctamente."}));
+    const auto entries = settings::listCabinet(cab);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].name, "empresa.mdb");
+    EXPECT_EQ(entries[1].name, "otra.mdb");
+    const QString out = gcabExtract(cab, m_dir.file("x"));
+    EXPECT_EQ(fileBytes(out + "/otra.mdb"), other);
+    EXPECT_EQ(w->lblTotalACompactar->text(),
+              "Total a compactar: " +
+                  settings::sizeText(QFileInfo(m_path).size() + QFileInfo(m_dir.file("otra.mdb")).size()));
+    EXPECT_EQ(w->lblTotalCompactado->text(),
+              "Total compactado: " + settings::sizeText(QFileInfo(cab).size()));
+    EXPECT_EQ(w->lblPorcentaje->text(), "100% de 100%");
+    EXPECT_FALSE(w->cmdBackUpBD->isEnabled());
+    EXPECT_FALSE(w->fleBackUpBD->isEnabled());
+    EXPECT_TRUE(w->CmdEnvio->isEnabled());
+    // The screen's compaction keeps no temporary copy; the connection is back.
+    EXPECT_FALSE(QFile::exists(m_dir.file("BD_TMP.mdb")));
+    EXPECT_TRUE(mainOpen());
+    EXPECT_TRUE(QFile::exists(lockFilePath(m_path)));
+
+    // Mail through the recording stub; a failing client is reported.
+    messages->clear();
+    const QString log = stubMail(0);
+    w->CmdEnvio->click();
+    EXPECT_TRUE(messages->calls().isEmpty());
+    EXPECT_EQ(QString::fromUtf8(m_dir.read("mail.log")),
+              "--subject\nBackup Sistema Pellavo\n--body\n \n--attach\n" + cab + "\n");
+    stubMail(3);
+    w->CmdEnvio->click();
+    ASSERT_EQ(messages->calls().size(), 1);
+    EXPECT_EQ(messages->calls()[0].text,
+              "Error 3 (No hay un programa de correo configurado) in procedure Enviar");
+    EXPECT_EQ(messages->calls()[0].title, " Error 3");
+    EXPECT_EQ(messages->calls()[0].icon, ui::Icon::Critical);
+    w->Form_Unload();
+    EXPECT_TRUE(m_dir.read("Seteos_Mantenimiento.ini").endsWith(QByteArray(cab.toUtf8() + "\r\n")));
+}
+
+TEST_F(Maintenance, CreateBackupRefusedWhileAnotherCopyHoldsTheDatabase) {
+    auto w = open(0);
+    w->chkRutaDefecto->click();
+    const QString cab = w->txtRutaBackUp->text();
+    ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina"));
+    const QByteArray before = fileBytes(m_path);
+    w->cmdBackUpBD->click();
+    const QStringList texts = messages->messageTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], "Fallo el archivo de BackUp ");
+    EXPECT_TRUE(texts[1].startsWith("Numero: ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("otra copia del programa"));
+    EXPECT_EQ(messages->calls()[1].title, " error Mantenimiento ");
+    EXPECT_FALSE(QFile::exists(cab));
+    EXPECT_FALSE(w->CmdEnvio->isEnabled());
+    EXPECT_TRUE(mainOpen());
+    login::CerrarConexionPrincipal();
+    EXPECT_EQ(fileBytes(m_path), before);
+}
+
+TEST_F(Maintenance, RestoreKeepsASafetyCopyAndReopens) {
+    const QString cab = cabinetOf("empresa.mdb");
+    const QByteArray old = fileBytes(m_path);
+    auto w = open(1);
+    EXPECT_FALSE(w->stbMantenimineto->isTabVisible(0));
+    messages->pushPath(cab);
+    w->cmdExaminarRecuperar->click();
+    ASSERT_EQ(w->lstArchivosCab->count(), 1);
+    EXPECT_EQ(w->lstArchivosCab->item(0)->checkState(), Qt::Checked);
+    w->chkRecuperar->click();
+    EXPECT_EQ(w->txtRutaExtraerRecuperar->text(), m_dir.path());
+    ASSERT_TRUE(w->cmdRecupear->isEnabled());
+    w->cmdRecupear->click();
+    EXPECT_EQ(messages->messageTexts(), QStringList({"Todas las filas seleccionadas han sidos recuperadas."}));
+    // The restored database is open (the row the copy had), the old one kept beside it.
+    ASSERT_TRUE(mainOpen());
+    EXPECT_EQ(conn().scalar("select count(*) from imprimir").toInt(), 1);
+    const QStringList kept = QDir(m_dir.path()).entryList({"empresa.mdb.antes_de_recuperar_*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^empresa\\.mdb\\.antes_de_recuperar_\\d{8}_\\d{6}$").match(kept[0]).hasMatch());
+    EXPECT_EQ(fileBytes(m_dir.file(kept[0])), old);
+    EXPECT_FALSE(w->cmdRecupear->isEnabled());
+    w->Form_Unload();
+    EXPECT_TRUE(mainOpen());
+}
+
+TEST_F(Maintenance, RestoreRefusesBadCabinetsAndBadDatabasesReplacingNothing) {
+    const QByteArray old = fileBytes(m_path);
+    struct Case {
+        const char* what;
+        std::function<QString()> cabinet;
+        QString message;  // start of the last message
+    };
+    const Case cases[] = {
+        {"not a database",
+         [&] {
+             QDir().mkpath(m_dir.file("fuente"));
+             m_dir.write("fuente/empresa.mdb", "no soy una base de datos, sólo texto suficiente para no estar vacío");
+             settings::writeCabinet(m_dir.file("copia.cab"), {m_dir.file("fuente/empresa.mdb")});
+             return m_dir.file("copia.cab");
+         },
+         "El archivo empresa.mdb del .CAB no es una base de datos válida"},
+        {"newer version",
+         [&] {
+             const QString cab = cabinetOf("empresa.mdb");
+             auto c = db::openSqlite(m_dir.file("fuente/empresa.mdb"));
+             schema::writeVersion(*c, "99.0.0");
+             c->close();
+             settings::writeCabinet(cab, {m_dir.file("fuente/empresa.mdb")});
+             return cab;
+         },
+         "La base de datos empresa.mdb del .CAB corresponde a la versión 99.0.0"},
+        {"held by another copy",
+         [&] {
+             const QString cab = cabinetOf("empresa.mdb");
+             EXPECT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina"));
+             return cab;
+         },
+         "La base de datos " + m_path + " está abierta en otra copia del programa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->clear();
+        const QString cab = c.cabinet();
+        auto w = open(1);
+        messages->pushPath(cab);
+        w->cmdExaminarRecuperar->click();
+        ASSERT_EQ(w->lstArchivosCab->count(), 1);
+        w->txtRutaExtraerRecuperar->setText(m_dir.path());
+        w->cmdRecupear->click();
+        ASSERT_FALSE(messages->calls().isEmpty());
+        EXPECT_TRUE(messages->calls().last().text.startsWith(c.message)) << messages->calls().last().text.toStdString();
+        EXPECT_EQ(messages->calls().last().title, "Error al recuperar");
+        EXPECT_TRUE(mainOpen());
+        w->Form_Unload();
+        login::CerrarConexionPrincipal();
+        EXPECT_EQ(fileBytes(m_path), old);
+        EXPECT_TRUE(QDir(m_dir.path()).entryList({"*.antes_de_recuperar_*"}).isEmpty());
+        QFile::remove(lockFilePath(m_path));
+        login::AbrirConexionPrincipal();
+    }
+
+    // Cabinets that cannot be listed: the two messages, an empty list.
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("MSCF pero no"), fileBytes(cabinetOf("e.mdb")).left(60)}) {
+        messages->clear();
+        m_dir.write("malo.cab", bytes);
+        auto w = open(1);
+        messages->pushPath(m_dir.file("malo.cab"));
+        w->cmdExaminarRecuperar->click();
+        EXPECT_EQ(messages->messageTexts(),
+                  QStringList({"Existe un error en el archivo " + m_dir.file("malo.cab") +
+                                   ".\r\nProbablemente se encuentre dañado.",
+                               "No existen archivos en el .CAB"}));
+        EXPECT_EQ(w->lstArchivosCab->count(), 0);
+        EXPECT_FALSE(w->cmdRecupear->isEnabled());
+        w->Form_Unload();
+    }
+}
+
+TEST_F(Maintenance, OnAServerTheScreenRefusesAndKeepsTheConnection) {
+    G().Tipo_Conexion = "Mysql";
+    const auto before = G().Conexion_Principal;
+    auto w = open(0);
+    w->chkRutaDefecto->click();
+    w->cmdBackUpBD->click();
+    ASSERT_EQ(messages->calls().size(), 1);
+    EXPECT_TRUE(messages->calls()[0].text.contains("servidor MySQL"));
+    w->Form_Unload();
+    EXPECT_EQ(G().Conexion_Principal, before);
+    EXPECT_TRUE(mainOpen());
+    G().Tipo_Conexion = "Acces";
+}
+
+TEST_F(Maintenance, LoginRestoreAsksForAUserWhoseProfileMayRestore) {
+    conn().execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+                   "values (1, 'Ana', 'Gil', 1, ?, 'ana', 0, 0)",
+                   {login::hashPassword("Clave.1", 1000)});
+    conn().execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+                   "values (5, 'Leo', 'Paz', 2, ?, 'leo', 0, 0)",
+                   {login::hashPassword("Clave.2", 1000)});
+    conn().execute("insert into DetallePerfil (Id_Tipo_Usuario, id_Detalle_menu) values (5, 86)");
+    login::frmAcceso loginWindow;
+    int shown = 0;
+    auto closeScreen = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* s = qobject_cast<FrmMantenimiento*>(ui::topModal())) {
+                ++shown;
+                EXPECT_EQ(s->stbMantenimineto->currentIndex(), 1);
+                EXPECT_FALSE(s->chkRecuperar->isEnabled());
+                s->close();
+            }
+        });
+    };
+    struct Case {
+        QString nick, password;
+        bool shows;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ana", "mala", false, "Usuario o contraseña incorrectos."},
+        {"leo", "Clave.2", false, "El usuario no tiene permiso para recuperar copias de seguridad."},
+        {"ana", "Clave.1", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nick.toStdString());
+        messages->clear();
+        shown = 0;
+        shell::restoreCredentialsPrompt() = [&](QWidget*, QString& nick, QString& pass) {
+            nick = c.nick;
+            pass = c.password;
+            return true;
+        };
+        if (c.shows) closeScreen();
+        loginWindow.Recuperar()->click();
+        EXPECT_EQ(shown, c.shows ? 1 : 0);
+        EXPECT_EQ(messages->messageTexts(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
+        EXPECT_TRUE(mainOpen());
+    }
+
+    // A database that cannot be opened: no question, the screen all the same.
+    login::CerrarConexionPrincipal();
+    m_dir.write("empresa.mdb", "dañada");
+    int asked = 0;
+    shell::restoreCredentialsPrompt() = [&](QWidget*, QString&, QString&) {
+        ++asked;
+        return false;
+    };
+    shown = 0;
+    closeScreen();
+    loginWindow.Recuperar()->click();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(Maintenance, ScreenFitsAt1024x768) {
+    for (int accion : {0, 1}) {
+        auto w = open(accion);
+        w->resize(w->sizeHint().expandedTo(QSize(640, 480)));
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(w->width(), 1024);
+        EXPECT_LE(w->height(), 768);
+        EXPECT_EQ(test::overlappingControls(w.get()), QStringList());
+        saveShot(w.get(), accion == 0 ? "frmMantenimiento_backup" : "frmMantenimiento_restore");
+        w->Form_Unload();
+    }
+}
