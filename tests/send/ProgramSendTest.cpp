@@ -394,11 +394,20 @@ TEST_P(ProgramSend, SecondSendAndUncomputedTripAreRefused) {
     test::TabletStandIn tablet;
     withWindow([&](FrmViajes& s, Despacho& d) {
         d.ajustes.pausaRegistroMs = 10;
-        QTimer::singleShot(30, [&] {
-            EXPECT_TRUE(Despacho::enCurso());
+        // The second send is asked for as soon as the first is running, however
+        // slowly the machine runs the first.
+        bool asked = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked || !Despacho::enCurso()) return;
+            asked = true;
+            poll.stop();
             d.nube->trigger();
         });
+        poll.start();
         chooseTablet(s, d, "127.0.0.1", tablet.port());
+        EXPECT_TRUE(asked);
     });
     EXPECT_EQ(messages->messageTexts().value(0), program::kEnvioEnCurso);
     EXPECT_EQ(m_snapshots, 1);
