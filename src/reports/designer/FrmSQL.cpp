@@ -333,8 +333,9 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         }
         m_grid->setShowFooter(true);
 
-        const qint64 count = rs->recordCount();
-        if (count > 0) m_wait->setMaximum(int(std::min<qint64>(count, std::numeric_limits<int>::max())));
+        // The rows stream from the database: their number is known once they
+        // are read, so the wait frame counts them as they come.
+        m_wait->setMaximum(0);
         QCoreApplication::processEvents();
 
         // Rows, with the totals of the marked columns. A NULL shows empty and
@@ -349,8 +350,10 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
                 QVariant v = rs->value(i);
                 Entry& e = totals[size_t(i)];
                 if (e.totalled && v.isValid() && !v.isNull()) {
-                    const bool text = v.typeId() == QMetaType::QString;
-                    if (text && v.toString().isEmpty()) {
+                    const int type = v.typeId();
+                    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong) {
+                        e.total += v.toDouble();
+                    } else if (type == QMetaType::QString && v.toString().isEmpty()) {
                     } else if (IsNumeric(v)) {
                         e.total += CDbl(v);
                     } else if (!mismatch) {

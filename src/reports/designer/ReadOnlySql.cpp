@@ -20,7 +20,6 @@ std::unique_ptr<db::Recordset> ReadOnlySql::open(const QString& sql) {
     auto rs = m_conn->open(sql, {}, db::LockType::ReadOnly);
     // Every statement here has columns; one that ran without is refused.
     if (!rs->isOpen()) raise(err::ReadOnlyRefused, refusedText());
-    rs->recordCount();  // reads the rest: no lock stays behind
     return rs;
 }
 

@@ -18,9 +18,9 @@ public:
     // The twin of the current main connection (G().Conexion_Principal).
     static ReadOnlySql forMain();
 
-    // Runs one statement that reads and returns rows. The rows are read whole
-    // before returning, so the connection holds no lock afterwards. A
-    // statement that would write, or a second statement after ";", raises
+    // Runs one statement that reads and returns rows. The rows stream: read
+    // them to the end or close the recordset soon, since an open one keeps
+    // the file's read lock (SQLite). A statement that would write, or a second statement after ";", raises
     // err::ReadOnlyRefused with the refusal text; any other failure raises
     // the engine's error.
     std::unique_ptr<db::Recordset> open(const QString& sql);

@@ -132,7 +132,8 @@ TEST_P(ReadOnlySqlTest, RunsWithTheCompanyDialectAndReadsEveryRow) {
     EXPECT_EQ(rs->recordCount(), 1);
     EXPECT_EQ(rs->fieldName(1), QStringLiteral("kilos'"));
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Silo"));
-    // Rows are read whole: the main connection writes at once afterwards.
+    // Once the recordset is read, the main connection writes at once.
+    rs.reset();
     m_db.conn->execute(QStringLiteral("update cargas set kilos = 301 where id = 2"));
 }
 
