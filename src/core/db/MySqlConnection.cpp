@@ -16,7 +16,9 @@
 #include "core/db/Connection.h"
 #include "core/db/FailedNest.h"
 #include "core/db/MySqlValues.h"
+#include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
+#include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -411,6 +413,14 @@ public:
 
     // Runs SQL as written (no Access rewrite); rows are read whole.
     Result run(const QString& sql, const Params& params = {});
+
+    // A read-only session (typed report SQL): its transactions are READ
+    // ONLY and a statement runs only when it prepares with a result set.
+    void setReadOnly() { m_readOnly = true; }
+    const MySqlParams& params() const { return m_params; }
+    // Column names from preparing the statement; raises the refusal on a
+    // read-only session when it gives no result set.
+    QStringList preparedColumns(const QString& sql);
     void ensureOpen() const {
         if (!m_db) raise(err::ObjectClosed);
     }
@@ -448,6 +458,7 @@ private:
     int m_level = 0;
     qint64 m_lastInsertId = 0;
     bool m_accessSql = false;
+    bool m_readOnly = false;
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
     FailedNest m_nest;
@@ -509,6 +520,7 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p) {
 void MySqlConnection::setUpSession() {
     // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id).
     query(QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
+    if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY"));
     if (m_params.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");
         mysql::checkLowerCaseTableNames(r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString());
@@ -592,6 +604,8 @@ Result MySqlConnection::guarded(bool repeatable, F&& call) {
 // state flags. An error packet carries none, so the flags read before the
 // probe are those of the last statement that worked.
 void MySqlConnection::fail(unsigned code, const char* message) {
+    // A read-only session stops any write, at prepare or at run: refused.
+    if (m_readOnly && code == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) raise(err::ReadOnlyRefused, readOnlyRefusedText());
     QString detail = serverMessage(code, message);
     if (connectionLost(code)) {
         m_lost = true;
@@ -625,8 +639,26 @@ QString MySqlConnection::statement(const QString& sql) const {
     return m_accessSql ? rewriteAccessSql(sql, Engine::MySql) : sql;
 }
 
+// One statement per text on a read-only session: anything after a ";" is
+// refused; a closing ";" is dropped.
+QString oneStatement(const QString& sql) {
+    const auto tokens = sqltext::tokenize(sql, true);
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (tokens[i].kind == sqltext::Tok::Semicolon) {
+            if (i + 1 < tokens.size()) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+            return sql.left(tokens[i].begin);
+        }
+    return sql;
+}
+
 qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     ensureOpen();
+    if (m_readOnly) {
+        const QString one = oneStatement(statement(sql));
+        preparedColumns(one);
+        run(one, params);
+        return 0;
+    }
     const Result r = run(statement(sql), params);
     return r.hasRows ? 0 : r.affected;
 }
@@ -646,7 +678,38 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
         sql = statement(sqlOrTable);
         editable = editable && parseSingleTableSelect(sql).has_value();
     }
+    if (m_readOnly) {
+        sql = oneStatement(sql);
+        preparedColumns(sql);
+        editable = false;
+    }
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
+}
+
+QStringList MySqlConnection::preparedColumns(const QString& sql) {
+    ensureUsable();
+    const QByteArray text = (m_readOnly ? oneStatement(sql) : sql).toUtf8();
+    QStringList names;
+    guarded(true, [&] {
+        names.clear();
+        MYSQL_STMT* st = mysql_stmt_init(m_db);
+        if (!st) fail();
+        StmtGuard guard{st};
+        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
+            fail(mysql_stmt_errno(st), mysql_stmt_error(st));
+        }
+        MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+        if (!meta) {
+            if (m_readOnly) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+            return Result{};
+        }
+        ResGuard metaGuard{meta};
+        const unsigned n = mysql_num_fields(meta);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+        for (unsigned i = 0; i < n; ++i) names << QString::fromUtf8(fields[i].name, int(fields[i].name_length));
+        return Result{};
+    });
+    return names;
 }
 
 Result MySqlConnection::run(const QString& sql, const Params& params) {
@@ -1284,6 +1347,24 @@ std::shared_ptr<Connection> openMySql(const MySqlParams& params) {
     conn->connect(params);
     conn->setAccessSql(params.accessSql);
     return conn;
+}
+
+std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse) {
+    const auto* main = dynamic_cast<const MySqlConnection*>(&inUse);
+    if (!main) return nullptr;
+    auto conn = std::make_shared<MySqlConnection>();
+    conn->setReadOnly();
+    conn->connect(main->params());
+    conn->setAccessSql(inUse.accessSql());
+    return conn;
+}
+
+bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
+    auto* c = dynamic_cast<MySqlConnection*>(&conn);
+    if (!c) return false;
+    if (sql.trimmed().isEmpty()) raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
+    out = c->preparedColumns(c->accessSql() ? rewriteAccessSql(sql, Engine::MySql) : sql);
+    return true;
 }
 
 }  // namespace pellavo::db

@@ -22,6 +22,7 @@
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
 #include "core/db/FailedNest.h"
+#include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
 #include "core/db/SqlText.h"
@@ -304,6 +305,20 @@ public:
     const std::vector<char>& dateColumns(const QByteArray& sql);
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
+    // Read-only connections (typed report SQL) run only single statements
+    // that read and return columns.
+    void setReadOnly() { m_readOnly = true; }
+    bool readOnly() const { return m_readOnly; }
+    const QString& path() const { return m_path; }
+    // Raises the refusal unless a read-only connection may run the statement.
+    void checkReadable(sqlite3_stmt* st, const char* tail) const {
+        if (!m_readOnly) return;
+        if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) <= 0 || !onlyTrailing(m_db, tail)) {
+            sqlite3_finalize(st);
+            raise(err::ReadOnlyRefused, readOnlyRefusedText());
+        }
+    }
+
 private:
     // A transaction ended by an explicit COMMIT or ROLLBACK statement.
     void syncLevel() {
@@ -313,6 +328,7 @@ private:
     sqlite3* m_db;
     QString m_path;
     bool m_accessSql = true;
+    bool m_readOnly = false;
     int m_level = 0;
     mutable FailedNest m_nest;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
@@ -507,6 +523,10 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
         sqlite3_finalize(st);
         return nullptr;
     }
+    if (m_readOnly && (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) <= 0 || !onlyTrailing(m_db, tail))) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
     return st;
 }
 
@@ -523,6 +543,7 @@ sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
     const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) fail(rc);
     if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
+    checkReadable(st, tail);
     if (!onlyTrailing(m_db, tail)) {
         sqlite3_finalize(st);
         raise(err::AdoSyntax, QStringLiteral("Se encontraron caracteres después del final de la instrucción SQL."));
@@ -1393,6 +1414,44 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     if (rc == SQLITE_OK) rc = registerAccessFunctions(db);
     if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo preparar la base de datos '%1'."));
     return std::make_shared<SqliteConnection>(db, path);
+}
+
+std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
+    const auto* main = dynamic_cast<const SqliteConnection*>(&inUse);
+    if (!main) return nullptr;
+    const QString path = main->path();
+    if (!QFileInfo::exists(path)) raise(err::AdoProvider, QStringLiteral("No se encuentra el archivo '%1'.").arg(path));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto fail = [&] {
+        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        raise(err::AdoProvider, QStringLiteral("No se pudo abrir la base de datos '%1'.").arg(path) + u" (" + detail + u')');
+    };
+    if (rc != SQLITE_OK) fail();
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // ATTACH passes as read-only: no database can be attached at all.
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    rc = sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = registerAccessFunctions(db);
+    if (rc != SQLITE_OK) fail();
+    auto conn = std::make_shared<SqliteConnection>(db, path);
+    conn->setReadOnly();
+    conn->setAccessSql(inUse.accessSql());
+    return conn;
+}
+
+bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
+    auto* c = dynamic_cast<SqliteConnection*>(&conn);
+    if (!c) return false;
+    c->requireUsable();
+    const QByteArray text = c->statementText(sql);
+    StatementLease st(*c, text);
+    out.clear();
+    const int n = sqlite3_column_count(st.get());
+    for (int i = 0; i < n; ++i) out << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+    return true;
 }
 
 }  // namespace pellavo::db

@@ -1,0 +1,28 @@
+#include "reports/designer/ReadOnlySql.h"
+
+#include "core/Globals.h"
+#include "core/db/ReadOnly.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::reports {
+
+QString refusedText() { return db::readOnlyRefusedText(); }
+
+ReadOnlySql::ReadOnlySql(const db::Connection& inUse) : m_conn(db::openReadOnlyTwin(inUse)) {}
+
+ReadOnlySql ReadOnlySql::forMain() {
+    const auto main = G().Conexion_Principal;
+    if (!main) raise(err::ObjectNotSet);
+    return ReadOnlySql(*main);
+}
+
+std::unique_ptr<db::Recordset> ReadOnlySql::open(const QString& sql) {
+    auto rs = m_conn->open(sql, {}, db::LockType::ReadOnly);
+    // Every statement here has columns; one that ran without is refused.
+    if (!rs->isOpen()) raise(err::ReadOnlyRefused, refusedText());
+    return rs;
+}
+
+QStringList ReadOnlySql::columns(const QString& sql) { return db::preparedColumns(*m_conn, sql); }
+
+}  // namespace pellavo::reports

@@ -1,0 +1,40 @@
+// The runner of report SQL the user types: the tester's run, the options'
+// SQL, the filters' load SQL and the column listings. Everything goes through
+// a read-only connection to the database in use, never through the main
+// connection, with the same dialect rewrite and SQL functions.
+#pragma once
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <memory>
+
+#include "core/db/Connection.h"
+
+namespace pellavo::reports {
+
+class ReadOnlySql {
+public:
+    // A read-only twin of `inUse` (SQLite file or MySQL schema).
+    explicit ReadOnlySql(const db::Connection& inUse);
+    // The twin of the current main connection (G().Conexion_Principal).
+    static ReadOnlySql forMain();
+
+    // Runs one statement that reads and returns rows. The rows stream: read
+    // them to the end or close the recordset soon, since an open one keeps
+    // the file's read lock (SQLite). A statement that would write, or a second statement after ";", raises
+    // err::ReadOnlyRefused with the refusal text; any other failure raises
+    // the engine's error.
+    std::unique_ptr<db::Recordset> open(const QString& sql);
+
+    // The statement's column names, from preparing it only: nothing runs.
+    QStringList columns(const QString& sql);
+
+    db::Connection& connection() { return *m_conn; }
+
+private:
+    std::shared_ptr<db::Connection> m_conn;
+};
+
+// "La consulta del reporte intenta modificar datos y no se ejecuta".
+QString refusedText();
+
+}  // namespace pellavo::reports
