@@ -304,6 +304,7 @@ void fillFeedingTimes(db::Connection& conn, const CompanyDataOptions& o, Company
 void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillProfiles(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -650,6 +651,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillStockMovements(conn, o, n);
     fillAuditReadings(conn, o, n);
     fillProfiles(conn, o, n);
+    fillReports(conn, o, n);
     return n;
 }
 
@@ -867,5 +869,88 @@ CompanyDataOptions usersAndProfiles() {
     o.restrictionsPerProfile = 40;
     return o;
 }
+
+}  // namespace pellavo::bench
+
+namespace pellavo::bench {
+
+namespace {
+
+// The report definitions: o.reports top-level reports, each with
+// o.childReportsPerReport children; every report has three options of ten
+// filters whose SQL groups the loads by feed (and month), a drill-down
+// SQL, a chart (X and two Y columns), grouping and totals rows.
+void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (o.reports <= 0) return;
+    QStringList cols = {QStringLiteral("id"), QStringLiteral("Opcion"), QStringLiteral("Nombre"),
+                        QStringLiteral("SQLdb")};
+    for (int f = 1; f <= 10; ++f) {
+        const QString k = QString::number(f);
+        cols << QStringLiteral("Filtro") + k << QStringLiteral("Tipo") + k << QStringLiteral("reemplazo") + k
+             << QStringLiteral("SQL") + k;
+    }
+    cols << QStringLiteral("subSqlDb");
+    const QStringList sqls = {
+        QStringLiteral("select c.Descripcion as Alimento, sum(c.Kg_Real) as 'Kilos', count(*) as '^Cargas'\r\n"
+                       "from lectura_carga c inner join lectura_viajes v on v.id = c.id_viaje\r\n"
+                       "where v.fecha >= #01/01/2020# and v.fecha <= #12/31/2024# and c.Descripcion like '%'\r\n"
+                       "group by c.Descripcion"),
+        QStringLiteral("select c.Descripcion as Alimento, month(v.fecha) as Mes, sum(c.Kg_Real) as 'Kilos', "
+                       "avg(c.Kg_Real) as '~Promedio'\r\nfrom lectura_carga c inner join lectura_viajes v on "
+                       "v.id = c.id_viaje\r\nwhere v.fecha >= #01/01/2020# and v.fecha <= #12/31/2024#\r\n"
+                       "group by c.Descripcion, month(v.fecha)"),
+        QStringLiteral("select v.des_receta as Receta, sum(c.Kg_Real) as 'Kilos'\r\nfrom lectura_carga c "
+                       "inner join lectura_viajes v on v.id = c.id_viaje\r\nwhere v.fecha >= #01/01/2024#\r\n"
+                       "group by v.des_receta")};
+    const QList<QStringList> columnas = {{"Alimento", "Kilos'", "^Cargas"},
+                                         {"Alimento", "Mes", "Kilos'", "~Promedio"},
+                                         {"Receta", "Kilos'"}};
+    db::Transaction tx(conn);
+    // One row at a time: a report is stored before its detail rows are.
+    Insercion reportes(conn, QStringLiteral("insert into reportes (Id, Nombre, Icono, Hijo)"), 4, 1);
+    Insercion opciones(conn, QStringLiteral("insert into detalle_reporte (") + cols.join(u',') + u')', 45, 50);
+    Insercion grafico(conn, QStringLiteral("insert into detalle_reporte_grafico (Id, Opcion, Tipo_Grafico, Eje, Campo)"),
+                      5);
+    Insercion agrupa(conn, QStringLiteral("insert into detalle_reporte_agrupa (Id, Opcion, campo, operacion)"), 4);
+    Insercion totaliza(conn,
+                       QStringLiteral("insert into detalle_reporte_totaliza (Id, Opcion, Id_Campo, campo, operacion)"),
+                       5);
+    qint64 id = conn.scalar(QStringLiteral("select max(Id) from reportes")).toLongLong();
+    auto reporte = [&](const QVariant& hijo) {
+        ++id;
+        ++n.reports;
+        reportes.add({id, QStringLiteral("Reporte %1").arg(id), QString::number(1 + id % 40), hijo});
+        for (int k = 0; k < 3; ++k) {
+            ++n.reportOptions;
+            db::Params p = {id, QString::number(k), QStringLiteral("Opcion %1").arg(k + 1), sqls[k]};
+            for (int f = 1; f <= 10; ++f)
+                p << QStringLiteral("Filtro %1").arg(f) << (f % 3 == 0 ? "Fecha" : f % 3 == 1 ? "Texto" : "Numerico")
+                  << QStringLiteral("#01/01/2020#") << QStringLiteral("select distinct descripcion from alimentos");
+            p << QStringLiteral("select * from lectura_carga where id_viaje = 1");
+            opciones.add(p);
+            const QStringList& c = columnas[k];
+            grafico.add({id, k, QStringLiteral("Barras"), QStringLiteral("X"), c[0]});
+            for (int i = 1; i < c.size() && i < 3; ++i) grafico.add({id, k, QStringLiteral("Barras"), QStringLiteral("Y"), c[i]});
+            for (int i = 0; i < c.size(); ++i) {
+                agrupa.add({id, k, c[i], i == 0 ? QStringLiteral("agrupa") : QStringLiteral("Suma")});
+                if (c[i].contains(u'\'') || c[i].contains(u'^') || c[i].contains(u'~'))
+                    totaliza.add({id, k, i, c[i], QStringLiteral("Suma")});
+            }
+        }
+    };
+    for (int r = 0; r < o.reports; ++r) {
+        reporte(QVariant());
+        const qint64 padre = id;
+        for (int h = 0; h < o.childReportsPerReport; ++h) reporte(padre);
+    }
+    reportes.flush();
+    opciones.flush();
+    grafico.flush();
+    agrupa.flush();
+    totaliza.flush();
+    tx.commit();
+}
+
+}  // namespace
 
 }  // namespace pellavo::bench

@@ -102,6 +102,11 @@ struct CompanyDataOptions {
     // 500 planned trips with their operators.
     int profiles = 0;
     int restrictionsPerProfile = 40;
+    // Report definitions (off by default): `reports` top-level reports, each
+    // with `childReportsPerReport` children; three options of ten filters
+    // per report whose SQL groups the loads, with chart, grouping and totals.
+    int reports = 0;
+    int childReportsPerReport = 4;
 };
 
 // The users and profiles company: the defaults with the users, profiles and
@@ -124,6 +129,7 @@ struct CompanyDataCounts {
     qint64 leftoverFeeds = 0, plannedLeftovers = 0, plannedOperators = 0;
     qint64 auditUnloads = 0;  // unloads pointed at their herd's register row
     qint64 profiles = 0, restrictions = 0;
+    qint64 reports = 0, reportOptions = 0;
 };
 
 // Fills a company database that already has its tables (any engine), in

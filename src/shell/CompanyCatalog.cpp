@@ -10,6 +10,7 @@
 #include "milk/MilkTables.h"
 #include "outflows/OutflowsTables.h"
 #include "recipes/RecipesTables.h"
+#include "reports/designer/ReportTables.h"
 #include "settings/SettingsTables.h"
 #include "shell/ShellTables.h"
 #include "stock/StockTables.h"
@@ -36,6 +37,7 @@ void declareCompanyTables(schema::Catalog& catalog) {
     stock::declareStockTables(catalog);
     declareShellTables(catalog);
     outflows::declareOutflowsTables(catalog);
+    reports::declareReportTables(catalog);
 }
 
 void installCompanyCatalog() {

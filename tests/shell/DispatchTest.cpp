@@ -258,7 +258,7 @@ TEST_F(Dispatch, CommandIdsComeBeforeKeysExceptWhereTheEntryHasAKey) {
         return new Probe(owner);
     };
     r.after = [](QWidget*) {
-        G().Conexion_Principal->execute("create table reportes (Id integer primary key, Nombre text, Icono text, Hijo integer)");
+        G().Conexion_Principal->execute("create table if not exists reportes (Id integer primary key, Nombre text, Icono text, Hijo integer)");
         G().Conexion_Principal->execute("insert into reportes values (1, 'Nuevo', '3', null)");
     };
     shell::registerScreen(509, r);

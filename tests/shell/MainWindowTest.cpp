@@ -83,9 +83,14 @@ TEST_F(MainWindow, LoadsOnTemplateDatabaseWithRibbonFromMenuTables) {
     EXPECT_EQ(groups[0]->buttonCount(), 4);
     EXPECT_EQ(groups[1]->caption(), "Consultas");
 
-    // No reports table yet: no reports group.
+    // The reports table comes with the database: its group, without reports.
+    int reportGroups = 0;
     for (auto* g : w.CommandBars->groups(w.CommandBars->tabIndex("C&onsultas y Listados")))
-        EXPECT_NE(g->caption(), "Reportes Creados");
+        if (g->caption() == "Reportes Creados") {
+            ++reportGroups;
+            EXPECT_EQ(g->buttonCount(), 0);
+        }
+    EXPECT_EQ(reportGroups, 1);
 
     // Status bar on an empty database.
     EXPECT_EQ(w.PanelUsuario->text(), "Usuario: Juan, Perez");
@@ -189,7 +194,7 @@ TEST_F(MainWindow, ProfileRestrictionsSwitchEntriesOffUntilChangeOfUser) {
 }
 
 TEST_F(MainWindow, ReportsGroupListsTopReportsAndChildren) {
-    conn().execute("create table reportes (Id integer primary key autoincrement, Nombre text, Icono text, Hijo integer)");
+    conn().execute("create table if not exists reportes (Id integer primary key autoincrement, Nombre text, Icono text, Hijo integer)");
     conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Consumos', '12', null)");     // 1
     conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Stock', '508', null)");       // 2
     conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Stock diario', '7', 2)");     // 3
