@@ -12,6 +12,7 @@ PKGS=(
   breeze-icon-theme libqt6svg6 qt6-translations-l10n
   libfreexl-dev python3-xlwt
   libgcab-dev gcab
+  zlib1g-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,4 +1,5 @@
 #include "settings/FrmTablero.h"
+#include "settings/SpaceRelease.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDir>
@@ -465,6 +466,9 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
     connect(cmdserv, &QToolButton::clicked, this, [this] { cmdserv_Click(); });
     connect(CmdInstODBC, &QPushButton::clicked, this, [this] { CmdInstODBC_Click(); });
     connect(CmdSincrio, &QPushButton::clicked, this, [this] { CmdSincrio_Click(); });
+    connect(ReportBkp, &ui::ReportGrid::itemButtonClick, this, [this](int row, int column, int) {
+        if (column == 0) ReportBkp_ItemButtonClick(*this, row);
+    });
     connect(CmdProceder, &QPushButton::clicked, this, [this] {
         if (tableroHooks().proceder) tableroHooks().proceder(*this);
         else showNotAvailable(this);

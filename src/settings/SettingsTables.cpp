@@ -91,6 +91,14 @@ void declareSettingsTables(schema::Catalog& c) {
     // At most one row: the next backup date as the text "dd/mm/yyyy" (read
     // back as a date) and the backup folder.
     c.table("proximo_bk").column("fecha_bk", Type::Text, 255).column("carpeta_bk", Type::Text, 255);
+
+    // One row per space release, written once: the moment ("dd/mm/yyyy
+    // HH:mm") and the archive's full path.
+    c.table("Liberaciones")
+        .createdSince(v)
+        .column("Id", Type::AutoId)
+        .column("Fecha", Type::Text, 255)
+        .column("Ruta", Type::Memo);
 }
 
 }  // namespace pellavo::settings

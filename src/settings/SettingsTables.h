@@ -1,4 +1,4 @@
-// Tables owned by settings and maintenance: mi_empresa, proximo_bk.
+// Tables owned by settings and maintenance: mi_empresa, proximo_bk, Liberaciones.
 #pragma once
 
 namespace pellavo::schema {

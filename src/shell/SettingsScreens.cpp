@@ -2,7 +2,11 @@
 
 #include "core/Globals.h"
 #include "exchange/RemoteTest.h"
+#include "core/login/CompactPrincipal.h"
+#include "core/login/Login.h"
 #include "settings/FrmTablero.h"
+#include "settings/SpaceRelease.h"
+#include "stock/ReleaseRecount.h"
 #include "shell/Dispatch.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/Panels.h"
@@ -19,6 +23,8 @@ void layOutPanels(QWidget* screen) {
     main->FrAlaStock->setVisible(G().Mostrar_Alarma_Stock);
     main->FrAlaGra->setVisible(G().Mostrar_Grafico);
     main->Ubicar_Paneles();
+    // An archive opened from the dialog: backup mode shows in the message bar.
+    main->Cargar_Barra_Mensajes();
 }
 
 }  // namespace
@@ -36,6 +42,13 @@ void registerSettingsScreens() {
         ShowMode::Modal, {}, layOutPanels);
     settings::tableroHooks().probar = exchange::probarServidor;
     settings::tableroHooks().purgar = exchange::purgarNube;
+    settings::tableroHooks().proceder = settings::CmdProceder_Click;
+    settings::tableroHooks().cargarLiberaciones = settings::Cargar_liberaciones;
+    settings::ReleaseServices& release = settings::releaseServices();
+    release.cerrar = login::CerrarConexionPrincipal;
+    release.abrir = login::AbrirConexionPrincipal;
+    release.recuento = stock::recuentoDeLiberacion;
+    release.compactar = [](const QString& folder) { return login::compactPrincipalDatabase(folder, false); };
 }
 
 }  // namespace pellavo::shell

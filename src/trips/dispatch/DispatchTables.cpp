@@ -65,7 +65,8 @@ void declareDispatchTables(schema::Catalog& c) {
                        .column("kilos", Type::Double)
                        .column("ms_receta", Type::Double).since(v)
                        .fixup("update prescripcion_viajes set ms_receta = 100")
-                       .index({"id_prescripcion", "id_viaje"});
+                       .index({"id_prescripcion", "id_viaje"})
+                       .index({"fecha"});  // the space release's cut
     belongsToPrescription(viajes, "id_prescripcion");
 
     auto& alimentos = c.table("prescripcion_detalle_alimentos")

@@ -1,0 +1,432 @@
+#include "settings/SpaceRelease.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <zlib.h>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::settings {
+
+namespace {
+
+constexpr qint64 kChunk = 1 << 20;
+
+QString fileError(const QString& what, const QString& path, const QString& why) {
+    return what + QStringLiteral(" ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+}
+
+// A fresh temporary name beside path.
+QString partialPath(const QString& path) {
+    return path + QStringLiteral(".parcial");
+}
+
+void say(const std::function<void(const QString&)>& progress, const QString& text) {
+    if (progress) progress(text);
+}
+
+QString vbText(const VbError& e, const QString& procedure) {
+    return QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
+           QStringLiteral(") in procedure ") + procedure + QStringLiteral(" of Formulario FrmTablero");
+}
+
+bool isOpen() { return G().Conexion_Principal && G().Conexion_Principal->isOpen(); }
+
+}  // namespace
+
+bool compressFile(const QString& source, const QString& target, FileDigest* digest, QString* error) {
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (QFileInfo::exists(target)) return fail(fileError(QStringLiteral("Ya existe el archivo"), target, QStringLiteral("no se reemplaza")));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+    const QString partial = partialPath(target);
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+    auto abandon = [&](const QString& text) {
+        out.close();
+        QFile::remove(partial);
+        return fail(text);
+    };
+
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK) return abandon(QStringLiteral("No se pudo iniciar la compresión."));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray inBuf(kChunk, Qt::Uninitialized), outBuf(kChunk, Qt::Uninitialized);
+    qint64 total = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 n = in.read(inBuf.data(), kChunk);
+        if (n < 0) {
+            deflateEnd(&zs);
+            return abandon(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+        }
+        hash.addData(QByteArrayView(inBuf.constData(), n));
+        total += n;
+        flush = in.atEnd() || n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = reinterpret_cast<Bytef*>(inBuf.data());
+        zs.avail_in = uInt(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(outBuf.data());
+            zs.avail_out = uInt(kChunk);
+            deflate(&zs, flush);
+            const qint64 have = kChunk - zs.avail_out;
+            if (have > 0 && out.write(outBuf.constData(), have) != have) {
+                deflateEnd(&zs);
+                return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+            }
+        } while (zs.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&zs);
+    in.close();
+    if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+    out.close();
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, QStringLiteral("renombrado fallido")));
+    }
+    if (digest) *digest = {total, hash.result()};
+    return true;
+}
+
+bool inflateFile(const QString& source, const QString& target, FileDigest* digest, QString* error) {
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+    const QString partial = target.isEmpty() ? QString() : partialPath(target);
+    QFile out(partial);
+    if (!partial.isEmpty() && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+    auto abandon = [&](const QString& text) {
+        if (!partial.isEmpty()) {
+            out.close();
+            QFile::remove(partial);
+        }
+        return fail(text);
+    };
+    const QString damaged =
+        QStringLiteral("El archivo ") + QDir::toNativeSeparators(source) + QStringLiteral(" no es un respaldo válido");
+
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return abandon(QStringLiteral("No se pudo iniciar la descompresión."));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray inBuf(kChunk, Qt::Uninitialized), outBuf(kChunk, Qt::Uninitialized);
+    qint64 total = 0;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const qint64 n = in.read(inBuf.data(), kChunk);
+        if (n < 0) {
+            inflateEnd(&zs);
+            return abandon(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+        }
+        if (n == 0) {
+            inflateEnd(&zs);
+            return abandon(damaged + QStringLiteral(" (está incompleto)."));
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(inBuf.data());
+        zs.avail_in = uInt(n);
+        // Until the output buffer is left with room: then the input is used up.
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(outBuf.data());
+            zs.avail_out = uInt(kChunk);
+            rc = inflate(&zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                inflateEnd(&zs);
+                return abandon(damaged + QStringLiteral(" (no es un archivo comprimido con zlib o está dañado)."));
+            }
+            const qint64 have = kChunk - zs.avail_out;
+            hash.addData(QByteArrayView(outBuf.constData(), have));
+            total += have;
+            if (!partial.isEmpty() && have > 0 && out.write(outBuf.constData(), have) != have) {
+                inflateEnd(&zs);
+                return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+            }
+        } while (zs.avail_out == 0 && rc != Z_STREAM_END);
+        if (rc == Z_STREAM_END && (zs.avail_in > 0 || !in.atEnd())) {
+            inflateEnd(&zs);
+            return abandon(damaged + QStringLiteral(" (tiene datos después del final)."));
+        }
+    }
+    inflateEnd(&zs);
+    if (!partial.isEmpty()) {
+        if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+        out.close();
+        QFile::remove(target);
+        if (!QFile::rename(partial, target)) {
+            QFile::remove(partial);
+            return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target,
+                                  QStringLiteral("renombrado fallido")));
+        }
+    }
+    if (digest) *digest = {total, hash.result()};
+    return true;
+}
+
+std::optional<FileDigest> digestOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return std::nullopt;
+    return FileDigest{f.size(), hash.result()};
+}
+
+std::optional<QString> archivePath(const QString& databasePath, const QString& company, const QDate& cut,
+                                   const QTime& at, QString* error) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    bool bad = company.trimmed() == QString(company.trimmed().size(), u'.') && !company.trimmed().isEmpty();
+    for (const QChar ch : company)
+        if (refused.contains(ch) || ch.unicode() < 32 || ch.unicode() == 127) bad = true;
+    if (bad || !cut.isValid()) {
+        if (error)
+            *error = QStringLiteral("El nombre de la empresa \"") + company +
+                     QStringLiteral("\" no puede formar parte del nombre de un archivo: no se hizo el respaldo ni se "
+                                    "borró ningún registro. Cambie la denominación de la empresa e intente de nuevo.");
+        return std::nullopt;
+    }
+    const QDir folder(QFileInfo(databasePath).absoluteDir().filePath(QString::fromLatin1(kArchiveFolder)));
+    const QString stem = QStringLiteral("Base_") + company + QStringLiteral("_hasta_") +
+                         cut.toString(QStringLiteral("dd-MM-yyyy")) + u'_' + at.toString(QStringLiteral("HH")) + u'_' +
+                         at.toString(QStringLiteral("mm"));
+    const QString suffix = QString::fromLatin1(kArchiveSuffix);
+    QString path = folder.filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(partialPath(path)); ++n)
+        path = folder.filePath(stem + u'_' + QString::number(n) + suffix);
+    // Whatever the name holds, the file stays in the folder.
+    if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
+        if (error) *error = QStringLiteral("El nombre del respaldo sale de la carpeta Respaldos.");
+        return std::nullopt;
+    }
+    return path;
+}
+
+ReleaseServices& releaseServices() {
+    static ReleaseServices s;
+    return s;
+}
+
+std::function<void(int)>& releaseStepHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+namespace {
+
+// The six tables, strictly before the cut date; the loads, unloads and
+// prescription lines that hang on a deleted trip through no relation go
+// first, explicitly. Relations (with cascade) remove the rest.
+void deleteOldRows(db::Connection& c, const QDate& cut) {
+    auto step = [&](int n) {
+        if (releaseStepHook()) releaseStepHook()(n);
+    };
+    // Prescriptions: their copies go through their relations.
+    step(1);
+    c.execute(QStringLiteral("delete from prescripcion where fecha < ?"), {cut});
+
+    // Readings: a trip id may repeat; its loads and unloads go only when no
+    // reading of that id stays.
+    step(2);
+    const QString goneTrips =
+        QStringLiteral(" in (select id from lectura_viajes where fecha < ?) and %1 not in "
+                       "(select id from lectura_viajes where fecha >= ? or fecha is null)");
+    c.execute(QStringLiteral("delete from lectura_carga_detalle_conc where Id_Viaje") + goneTrips.arg("Id_Viaje"), {cut, cut});
+    c.execute(QStringLiteral("delete from lectura_carga where id_viaje") + goneTrips.arg("id_viaje"), {cut, cut});
+    c.execute(QStringLiteral("delete from lectura_descarga where id_viaje") + goneTrips.arg("id_viaje"), {cut, cut});
+    c.execute(QStringLiteral("delete from lectura_viajes where fecha < ?"), {cut});
+
+    step(3);
+    c.execute(QStringLiteral("delete from H_dietas where Fecha < ?"), {cut});
+    step(4);
+    c.execute(QStringLiteral("delete from Movimientos_Stock where Fecha < ?"), {cut});
+    step(5);
+    c.execute(QStringLiteral("delete from Produccion_Lactea where Fecha < ?"), {cut});
+
+    // Trips of a prescription that stays: their lines are keyed by the
+    // prescription and the trip, with no relation to the trip row.
+    step(6);
+    for (const char* t : {"prescripcion_detalle_alimentos", "prescripcion_sobrantes", "prescripcion_descarga",
+                          "prescripcion_operarios"}) {
+        const QString table = QString::fromLatin1(t);
+        c.execute(QStringLiteral("delete from %1 where rowid in (select d.rowid from prescripcion_viajes v "
+                                 "join %1 d on d.id_prescripcion = v.id_prescripcion and d.id_viaje = v.id_viaje "
+                                 "where v.fecha < ? and not exists (select 1 from prescripcion_viajes w where "
+                                 "w.id_prescripcion = v.id_prescripcion and w.id_viaje = v.id_viaje and "
+                                 "(w.fecha >= ? or w.fecha is null)))")
+                      .arg(table),
+                  {cut, cut});
+    }
+    c.execute(QStringLiteral("delete from prescripcion_viajes where fecha < ?"), {cut});
+}
+
+}  // namespace
+
+qint64 grabarLiberacion(db::Connection& c, const QDate& cut, const QString& archive) {
+    const ReleaseServices& s = releaseServices();
+    if (!s.recuento) raise(err::InvalidProcedureCall, QStringLiteral("Falta el recuento de stock."));
+    db::Transaction tx(c);
+    const QDateTime now = QDateTime::currentDateTime();
+    c.execute(QStringLiteral("insert into Liberaciones (Fecha, Ruta) values (?, ?)"),
+              {now.toString(QStringLiteral("dd/MM/yyyy HH:mm")), archive});
+    if (releaseStepHook()) releaseStepHook()(0);
+    const qint64 voucher = s.recuento(c, cut);
+    deleteOldRows(c, cut);
+    tx.commit();
+    return voucher;
+}
+
+ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QString&)>& progress) {
+    ReleaseResult r;
+    Globals& g = G();
+    if (g.Tipo_Conexion != QLatin1String("Acces")) {
+        r.message = kReleaseMySqlRefused;
+        return r;
+    }
+    const ReleaseServices& s = releaseServices();
+    if (!s.cerrar || !s.abrir || !s.recuento || !s.compactar) {
+        r.message = QStringLiteral("La liberación de espacio no está disponible en esta versión.");
+        return r;
+    }
+    const QString database = g.Ruta_Base;
+    if (database.isEmpty() || !QFileInfo(database).isFile()) {
+        r.message = QStringLiteral("No se encuentra la base de datos de la empresa: ") + database;
+        return r;
+    }
+    QString error;
+    const QString company = g.Nombre_Empresa.isNull() ? QString() : g.Nombre_Empresa.toString();
+    const std::optional<QString> target = archivePath(database, company, cut, QTime::currentTime(), &error);
+    if (!target) {
+        r.message = error;
+        return r;
+    }
+
+    // In backup mode the program goes back to the archive it was on.
+    const QString backupDb = g.Ruta_Base_Temporal;
+    const bool wasOnArchive = !backupDb.isEmpty() && isOpen();
+    auto restore = [&] {
+        try {
+            if (wasOnArchive) {
+                s.cerrar();
+                g.Conexion_Principal = db::openSqlite(backupDb, db::OpenMode::Existing);
+            } else if (!isOpen()) {
+                s.abrir();
+            }
+        } catch (const VbError& e) {
+            r.message += QStringLiteral("\nNo se pudo volver a abrir la base de datos: ") + e.description();
+        }
+    };
+
+    // 1. The archive, from the closed file, read back before anything goes.
+    say(progress, QStringLiteral("Realizando Backup para liberacion de espacio... Por Favor Espere"));
+    s.cerrar();
+    if (wasOnArchive) g.Conexion_Principal.reset();
+    if (!QDir().mkpath(QFileInfo(*target).absolutePath())) {
+        r.message = QStringLiteral("No se pudo crear la carpeta ") + QFileInfo(*target).absolutePath() +
+                    QStringLiteral(": no se borró ningún registro.");
+        restore();
+        return r;
+    }
+    FileDigest written, readBack;
+    if (!compressFile(database, *target, &written, &error) || !inflateFile(*target, {}, &readBack, &error) ||
+        !(readBack == written)) {
+        if (error.isEmpty()) error = QStringLiteral("El respaldo leído no coincide con la base de datos.");
+        QFile::remove(*target);
+        r.message = QStringLiteral("No se pudo hacer el respaldo: ") + error +
+                    QStringLiteral("\nNo se borró ningún registro.");
+        restore();
+        return r;
+    }
+
+    // 2. One transaction: the release's row, the recount and the deletes.
+    try {
+        s.abrir();
+        r.voucherId = grabarLiberacion(*g.Conexion_Principal, cut, QDir::toNativeSeparators(*target));
+    } catch (const VbError& e) {
+        QFile::remove(*target);
+        r.voucherId = 0;
+        r.message = vbText(e, QStringLiteral("CmdProceder_Click")) +
+                    QStringLiteral("\nNo se borró ningún registro.");
+        restore();
+        return r;
+    }
+    r.archive = QDir::toNativeSeparators(*target);
+
+    // 3. Compaction, the temporary file in the database's folder, not kept.
+    say(progress, QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
+    const db::CompactionResult cr = s.compactar(QFileInfo(database).absolutePath());
+    r.compacted = cr.ok();
+    r.ok = true;
+    r.message = QStringLiteral("El procedimiento se realizo con exito en la ruta ") + r.archive;
+    if (!cr.ok()) r.message += QStringLiteral("\nLa base de datos no pudo compactarse: ") + cr.message;
+    restore();
+    return r;
+}
+
+std::vector<Liberacion> cargarLiberaciones(db::Connection& conn) {
+    std::vector<Liberacion> rows;
+    auto rs = conn.open(QStringLiteral("select Id, Fecha, Ruta from Liberaciones order by Id desc"), {},
+                        db::LockType::ReadOnly);
+    for (; !rs->eof(); rs->moveNext())
+        rows.push_back({rs->value(0).toLongLong(), rs->value(1).toString(), rs->value(2).toString()});
+    return rows;
+}
+
+OpenArchiveResult abrirArchivo(const QString& archive) {
+    OpenArchiveResult r;
+    Globals& g = G();
+    if (g.Tipo_Conexion != QLatin1String("Acces")) {
+        r.message = kReleaseMySqlRefused;
+        return r;
+    }
+    const QString path = QDir::fromNativeSeparators(archive);
+    QString target = path;
+    target.replace(QStringLiteral(".ZL"), QString(), Qt::CaseInsensitive);
+    if (target == path) target += QStringLiteral(".mdb");
+    QString error;
+    // Decompressed while the program keeps working on its database.
+    if (!inflateFile(path, target, nullptr, &error)) {
+        r.message = error;
+        return r;
+    }
+    const ReleaseServices& s = releaseServices();
+    const QString previousTemp = g.Ruta_Base_Temporal;
+    try {
+        if (s.cerrar) s.cerrar();
+        g.Conexion_Principal.reset();
+        g.Conexion_Principal = db::openSqlite(target, db::OpenMode::Existing);
+        schema::Comprobar_Tablas(false);
+    } catch (const VbError& e) {
+        r.message = vbText(e, QStringLiteral("ReportBkp_ItemButtonClick"));
+        if (g.Conexion_Principal) g.Conexion_Principal->close();
+        g.Conexion_Principal.reset();
+        try {
+            if (!previousTemp.isEmpty() && QFileInfo(previousTemp).isFile())
+                g.Conexion_Principal = db::openSqlite(previousTemp, db::OpenMode::Existing);
+            else if (s.abrir)
+                s.abrir();
+        } catch (const VbError& e2) {
+            r.message += QStringLiteral("\nNo se pudo volver a abrir la base de datos: ") + e2.description();
+        }
+        if (QDir::cleanPath(target) != QDir::cleanPath(previousTemp)) QFile::remove(target);
+        return r;
+    }
+    if (!previousTemp.isEmpty() && QDir::cleanPath(previousTemp) != QDir::cleanPath(target)) QFile::remove(previousTemp);
+    g.Ruta_Base_Temporal = QDir::toNativeSeparators(target);
+    r.ok = true;
+    r.database = g.Ruta_Base_Temporal;
+    r.message = QStringLiteral("Ahora esta conectado a:\r\n") + g.Ruta_Base_Temporal;
+    return r;
+}
+
+}  // namespace pellavo::settings
