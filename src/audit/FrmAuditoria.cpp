@@ -4,6 +4,7 @@
 #include "audit/AuditHousekeeping.h"
 
 #include <algorithm>
+#include <memory>
 #include <QtCore/QDateTime>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSignalBlocker>
@@ -656,6 +657,8 @@ void FrmAuditoria::CmbPic_Change() {
     for (int i = 0; i < Report->recordCount(); ++i) {
         ui::ReportRecord* r = Report->record(i);
         r->setVisible(true);
+        // Children still to come from their provider come visible.
+        if (r->childrenPending()) continue;
         for (int k = 0; k < r->childCount(); ++k) r->child(k)->setVisible(true);
     }
     Report->populate();
@@ -774,6 +777,19 @@ void addTripLine(ui::ReportRecord* trip, const AuditLine& l) {
     paintRecord(r, carga ? kColorCarga : kColorDescarga);
 }
 
+// The title row and the line rows of a trip.
+void addTripRows(ui::ReportRecord* r, const AuditTrip& t) {
+    ui::ReportRecord* h = r->addChild({QStringLiteral("TITULOS"), QStringLiteral("Hora"), QString(),
+                                       QStringLiteral("Operario"), QStringLiteral("Alimento/Rodeo"),
+                                       QStringLiteral("Prescripto"), QStringLiteral("Sugerido"),
+                                       QStringLiteral("Real"), QStringLiteral("Diferencia"),
+                                       QStringLiteral("Diferencia %"), QString(), QString(),
+                                       QStringLiteral("Registro"), QStringLiteral("Puntos")});
+    paintRecord(h, kColorTitulos);
+    for (const AuditLine& l : t.cargas) addTripLine(r, l);
+    for (const AuditLine& l : t.descargas) addTripLine(r, l);
+}
+
 }  // namespace
 
 // The start every view shares: its columns on an empty grid; false when the
@@ -820,11 +836,14 @@ void FrmAuditoria::Cargar_Viajes() {
     mostrarEspera(QStringLiteral("Cargando ... "));
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
     try {
-        const TripsView tv = loadTripsView(conexion(), filtros(AuditView::Viajes));
+        // A trip's title and line rows are made when its row first needs them.
+        const auto datos = std::make_shared<const TripsView>(loadTripsView(conexion(), filtros(AuditView::Viajes)));
+        const TripsView& tv = *datos;
         FrEspere->setMaximum(std::max<int>(1, static_cast<int>(tv.trips.size())));
         const bool gradeFilter = comboOn(CmbPic);
         const QString picked = CmbPic->currentText();
-        for (const AuditTrip& t : tv.trips) {
+        for (size_t ti = 0; ti < tv.trips.size(); ++ti) {
+            const AuditTrip& t = tv.trips[ti];
             ui::ReportRecord* r = Report->addRecord();
             ui::ReportItem* first = put(r, t.id);
             putDate(r, t.fecha);
@@ -832,15 +851,7 @@ void FrmAuditoria::Cargar_Viajes() {
             put(r, t.turno);
             put(r, t.receta);
             putKg(r, t.kgPrescriptos, false);
-            ui::ReportRecord* h = r->addChild({QStringLiteral("TITULOS"), QStringLiteral("Hora"), QString(),
-                                               QStringLiteral("Operario"), QStringLiteral("Alimento/Rodeo"),
-                                               QStringLiteral("Prescripto"), QStringLiteral("Sugerido"),
-                                               QStringLiteral("Real"), QStringLiteral("Diferencia"),
-                                               QStringLiteral("Diferencia %"), QString(), QString(),
-                                               QStringLiteral("Registro"), QStringLiteral("Puntos")});
-            paintRecord(h, kColorTitulos);
-            for (const AuditLine& l : t.cargas) addTripLine(r, l);
-            for (const AuditLine& l : t.descargas) addTripLine(r, l);
+            r->setChildrenProvider([datos, ti](ui::ReportRecord& viaje) { addTripRows(&viaje, datos->trips[ti]); });
             putNumber(r, t.kgCarga, entero(t.kgCarga));
             putNumber(r, t.kgDescarga, entero(t.kgDescarga));
             put(r, t.diferencia);

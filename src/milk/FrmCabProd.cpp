@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <functional>
+#include <memory>
 #include <QtCore/QLocale>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -399,7 +400,9 @@ ListFilters FrmCabProd::filtros() const {
 }
 
 void FrmCabProd::Cargar_Ordene() {
-    MilkingList lista;
+    // The herds' milkings stay here until a herd's row first needs them.
+    const auto datos = std::make_shared<MilkingList>();
+    MilkingList& lista = *datos;
     QString rechazo;
     try {
         FrEspere->setCaption(ui::WaitFrame::defaultCaption());
@@ -434,23 +437,29 @@ void FrmCabProd::Cargar_Ordene() {
 
     const QColor gris(224, 224, 224), durazno(255, 224, 192);
     const QString entero = QStringLiteral("#,##0");
-    for (const ListDay& d : lista.days) {
+    const auto ordenes = [datos, entero, durazno](ui::ReportRecord& rod, size_t dia, size_t rodeo) {
+        for (const ListMilking& m : datos->days[dia].herds[rodeo].milkings) {
+            ui::ReportRecord* o =
+                rod.addChild({QString::number(m.id), QString(), m.shift, Format(double(m.heads), entero),
+                              Format(double(m.litres), entero), m.average, m.user, m.updated ? -1 : 0});
+            o->item(LUpdate)->setCaption(QString());
+            o->item(LUpdate)->addButton(m.updated ? kIconoEnviado : kIconoPendiente, 22);
+            fondo(o, durazno);
+        }
+    };
+    for (size_t di = 0; di < lista.days.size(); ++di) {
+        const ListDay& d = lista.days[di];
         ui::ReportRecord* dia = Report->addRecord({QString(), d.date, d.activity, Format(double(d.heads), entero),
                                                    Format(double(d.litres), entero), d.average, QString(), QString()});
         dia->item(LFecha)->setCaption(Format(d.date, QStringLiteral("dd/mm/yyyy")));
         dia->item(LFecha)->setSortKey(d.date);
         fondo(dia, gris);
-        for (const ListHerd& h : d.herds) {
+        for (size_t hi = 0; hi < d.herds.size(); ++hi) {
+            const ListHerd& h = d.herds[hi];
             ui::ReportRecord* rod = dia->addChild({QString(), QString(), h.description, Format(double(h.heads), entero),
                                                    Format(double(h.litres), entero), h.average, QString(), QString()});
-            for (const ListMilking& m : h.milkings) {
-                ui::ReportRecord* o =
-                    rod->addChild({QString::number(m.id), QString(), m.shift, Format(double(m.heads), entero),
-                                   Format(double(m.litres), entero), m.average, m.user, m.updated ? -1 : 0});
-                o->item(LUpdate)->setCaption(QString());
-                o->item(LUpdate)->addButton(m.updated ? kIconoEnviado : kIconoPendiente, 22);
-                fondo(o, durazno);
-            }
+            if (!h.milkings.empty())
+                rod->setChildrenProvider([ordenes, di, hi](ui::ReportRecord& r) { ordenes(r, di, hi); });
         }
     }
     Report->columnByItemIndex(LNombre)->setFooterText(QStringLiteral("Total Global"));

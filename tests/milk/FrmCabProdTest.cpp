@@ -252,6 +252,48 @@ TEST_P(MilkScreen, ChangingAStoredMilkingKeepsEveryLine) {
 
 // At 1024x768 nothing is cut or overlapping, with the list and with the
 // entry frame open.
+// The milkings under a herd come when its row is first opened, from the one
+// query: no further reading, the same texts, colours and sync pictures.
+TEST_P(MilkScreen, HerdRowOpensOntoItsMilkings) {
+    const QDate d = today.addDays(-1);
+    stored(d, "Mañana", -1, "AGREGAR", 5, {{"7", 1, 30}, {"8", 2, 50}});
+    stored(d, "Tarde", 0, "AGREGAR", QVariant(), {{"8", 3, 70}});
+    auto s = open();
+    ASSERT_EQ(s->Report->recordCount(), 1);
+    ui::ReportGrid* g = s->Report;
+    ASSERT_EQ(g->rowCount(), 1);
+    g->row(0).setExpanded(true);
+    ASSERT_EQ(g->rowCount(), 3);
+    ui::ReportRecord* vacas2 = g->row(2).record();
+    EXPECT_EQ(vacas2->text(2), "Vacas 2");
+    EXPECT_TRUE(vacas2->childrenPending());
+    EXPECT_TRUE(g->row(2).hasChildren());
+
+    // The database can no longer answer: the rows come from memory.
+    conn().execute("delete from Detalle_Produccion_Lactea");
+    conn().execute("delete from Produccion_Lactea");
+    g->view()->expand(g->view()->model()->index(1, 0, g->view()->model()->index(0, 0)));
+    ASSERT_EQ(g->rowCount(), 5);
+    const QStringList shifts = {g->row(3).text(2), g->row(4).text(2)};
+    EXPECT_EQ(shifts, QStringList({"Mañana", "Tarde"}));
+    const ui::ReportRecord* tarde = g->row(4).record();
+    EXPECT_EQ(tarde->text(3), "3");
+    EXPECT_EQ(tarde->text(4), "70");
+    EXPECT_EQ(tarde->text(5), "23,3");
+    EXPECT_EQ(tarde->text(7), "");
+    for (int i = 0; i < tarde->itemCount(); ++i) EXPECT_EQ(tarde->item(i)->backColor(), QColor(255, 224, 192)) << i;
+    EXPECT_EQ(tarde->item(7)->button(0).icon, 4);
+    EXPECT_EQ(g->row(3).record()->item(7)->button(0).icon, 1);
+    EXPECT_EQ(g->row(3).record()->text(0).toLongLong() + 1, tarde->text(0).toLongLong());
+    EXPECT_EQ(g->row(3).parentRow().record(), vacas2);
+
+    // "Expandir Resultados" opens every herd the same way.
+    s->ChExp->setChecked(true);
+    EXPECT_EQ(g->rowCount(), 6);
+    EXPECT_EQ(g->row(2).text(2), "Mañana");
+    EXPECT_EQ(g->row(2).record()->item(0)->backColor(), QColor(255, 224, 192));
+}
+
 TEST_P(MilkScreen, ListAndEntryFitAt1024x768) {
     if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "one engine is enough for the look";
     stored(today.addDays(-1), "Mañana", -1, "AGREGAR", 5, {{"7", 120, 3150}, {"8", 95, 2480}, {"10", 40, 600}});

@@ -27,6 +27,7 @@ struct Node {
     int row = 0;      // position under the parent
     int display = -1; // displayed index, -1 when folded away
     bool expanded = true;  // group rows; record rows use the record's flag
+    bool lazy = false;     // record rows whose children a provider still owes
 
     bool isGroup() const { return record == nullptr; }
     bool isExpanded() const;
@@ -48,6 +49,10 @@ public:
 
     Node* node(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node, int column = 0) const;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void beginInsert(const QModelIndex& parent, int first, int last) { beginInsertRows(parent, first, last); }
+    void endInsert() { endInsertRows(); }
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
     void headerChanged() { emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1)); }
@@ -224,6 +229,14 @@ struct ReportGrid::Impl {
     bool pendingRelayout = false;
 
     void ensureDisplayed();
+    // Has a lazy row's record give its children (rows built under it).
+    // A row whose provider went (children cleared, or it failed) stops
+    // asking.
+    static void ensureChildren(gridimpl::Node* node) {
+        if (!node || !node->lazy) return;
+        if (node->record->childrenPending()) node->record->ensureChildren();
+        node->lazy = false;
+    }
     void invalidateDisplayed() { displayedValid = false; }
 };
 

@@ -77,7 +77,22 @@ int Model::rowCount(const QModelIndex& parent) const {
 
 int Model::columnCount(const QModelIndex&) const { return m_grid->columnCount(); }
 
-bool Model::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool Model::hasChildren(const QModelIndex& parent) const {
+    if (parent.column() > 0) return false;
+    const Node* p = parent.isValid() ? node(parent) : &m_grid->d->root;
+    return p && (!p->children.empty() || p->lazy);
+}
+
+bool Model::canFetchMore(const QModelIndex& parent) const {
+    if (parent.column() > 0) return false;
+    const Node* p = node(parent);
+    return p && p->lazy;
+}
+
+void Model::fetchMore(const QModelIndex& parent) {
+    if (parent.column() > 0) return;
+    ReportGrid::Impl::ensureChildren(node(parent));
+}
 
 QVariant Model::data(const QModelIndex& index, int role) const {
     const Node* n = node(index);

@@ -157,6 +157,18 @@ void ReportRecord::setExpanded(bool on) {
     if (m_node && m_grid) ReportRow(m_grid, m_node).setExpanded(on);
 }
 
+void ReportRecord::setChildrenProvider(ChildrenProvider provider) { m_provider = std::move(provider); }
+
+void ReportRecord::ensureChildren() const {
+    if (!m_provider) return;
+    auto* self = const_cast<ReportRecord*>(this);
+    // Taken first: the provider's own addChild() must not call it again.
+    const ChildrenProvider provider = std::move(self->m_provider);
+    self->m_provider = nullptr;
+    provider(*self);
+    if (m_node && m_node->lazy && m_grid) m_grid->childrenArrived(self);
+}
+
 ReportRecord* ReportRecord::child(int i) const {
     if (i < 0 || i >= childCount()) pellavo::raise(err::SubscriptOutOfRange);
     return m_children[size_t(i)].get();
@@ -184,6 +196,7 @@ void ReportRecord::removeChild(int index) {
 }
 
 void ReportRecord::clearChildren() {
+    m_provider = nullptr;
     for (auto& c : m_children) m_grid->d->removed.push_back(std::move(c));
     m_children.clear();
 }
@@ -291,8 +304,12 @@ QString ReportRow::groupCaption() const { return isGroupRow() ? m_node->caption 
 QVariant ReportRow::groupValue() const { return isGroupRow() ? m_node->value : QVariant(); }
 int ReportRow::groupLevel() const { return isGroupRow() ? m_node->level : -1; }
 bool ReportRow::expanded() const { return m_node && m_node->isExpanded(); }
-bool ReportRow::hasChildren() const { return m_node && !m_node->children.empty(); }
-int ReportRow::childCount() const { return m_node ? int(m_node->children.size()) : 0; }
+bool ReportRow::hasChildren() const { return m_node && (!m_node->children.empty() || m_node->lazy); }
+
+int ReportRow::childCount() const {
+    ReportGrid::Impl::ensureChildren(m_node);
+    return m_node ? int(m_node->children.size()) : 0;
+}
 
 ReportRow ReportRow::child(int i) const {
     if (!m_node || i < 0 || i >= childCount()) pellavo::raise(err::InvalidProcedureCall);
@@ -319,6 +336,7 @@ void ReportRow::setExpanded(bool on) {
         else m_grid->d->collapsedGroups.insert(m_node->key);
     }
     m_grid->d->invalidateDisplayed();
+    if (on) ReportGrid::Impl::ensureChildren(m_node);
     if (m_node->children.empty()) return;
     const QModelIndex idx = m_grid->d->model->indexOf(m_node);
     if (m_grid->d->view->isExpanded(idx) != on) {
@@ -529,7 +547,10 @@ void applyExpansion(ReportGrid::Impl* d) {
     d->applyingExpansion = true;
     bool decorated = false;
     for (Node& n : d->nodes) {
-        if (n.children.empty()) continue;
+        if (n.children.empty()) {
+            decorated = decorated || n.lazy;
+            continue;
+        }
         decorated = true;
         if (n.isExpanded()) d->view->setExpanded(d->model->indexOf(&n), true);
     }
@@ -1158,16 +1179,6 @@ void ReportGrid::populate() {
         parent->children.push_back(nd);
         return nd;
     };
-    // Child records under a record row, in their order.
-    std::function<void(Node*)> addChildren = [&](Node* nd) {
-        for (auto& c : nd->record->m_children) {
-            if (!c->m_visible) continue;
-            Node* cn = addNode(nd);
-            cn->record = c.get();
-            c->m_node = cn;
-            if (!c->m_children.empty()) addChildren(cn);
-        }
-    };
     std::vector<Node*> path(levels, nullptr);
     std::vector<int> pathId(levels, -1);
     for (size_t k = 0; k < n; ++k) {
@@ -1195,7 +1206,7 @@ void ReportGrid::populate() {
         Node* nd = addNode(parent);
         nd->record = recs[i];
         recs[i]->m_node = nd;
-        if (!recs[i]->m_children.empty()) addChildren(nd);
+        addChildNodes(nd, addNode);
     }
     for (Node& g : nodes) {
         if (!g.isGroup()) continue;
@@ -1222,6 +1233,52 @@ void ReportGrid::populate() {
         h->setSortIndicatorShown(false);
     }
     d->groupBox->update();
+    contentChanged();
+}
+
+void ReportGrid::addChildNodes(Node* nd, const std::function<Node*(Node*)>& addNode) {
+    ReportRecord* rec = nd->record;
+    // An expanded row shows its children: a provider gives them now.
+    if (rec->m_expanded) rec->ensureChildren();
+    if (rec->m_provider) {
+        nd->lazy = true;
+        return;
+    }
+    for (auto& c : rec->m_children) {
+        if (!c->m_visible) continue;
+        Node* cn = addNode(nd);
+        cn->record = c.get();
+        c->m_node = cn;
+        addChildNodes(cn, addNode);
+    }
+}
+
+void ReportGrid::childrenArrived(ReportRecord* record) {
+    Node* nd = record->m_node;
+    nd->lazy = false;
+    int shown = 0;
+    for (const auto& c : record->m_children) shown += c->m_visible ? 1 : 0;
+    const size_t before = d->nodes.size();
+    if (shown > 0) {
+        d->model->beginInsert(d->model->indexOf(nd), 0, shown - 1);
+        addChildNodes(nd, [this](Node* parent) {
+            d->nodes.emplace_back();
+            Node* cn = &d->nodes.back();
+            cn->parent = parent;
+            cn->row = int(parent->children.size());
+            parent->children.push_back(cn);
+            return cn;
+        });
+        d->model->endInsert();
+        // Expanded rows among the new ones open in the view too.
+        const QScopedValueRollback<bool> byCode(d->applyingExpansion, true);
+        for (size_t i = before; i < d->nodes.size(); ++i) {
+            Node& n = d->nodes[i];
+            if (!n.children.empty() && n.isExpanded()) d->view->setExpanded(d->model->indexOf(&n), true);
+        }
+    }
+    d->invalidateDisplayed();
+    d->view->viewport()->update();
     contentChanged();
 }
 
@@ -1275,6 +1332,12 @@ ReportItem* ReportGrid::itemAt(int rowIndex, int column) const {
 }
 
 void ReportGrid::expandAll() {
+    {
+        // Every row opens: providers give their children first (the rows
+        // they add grow the list, so walk it by index), widths measured once.
+        const UpdateScope batch(*this);
+        for (size_t i = 0; i < d->nodes.size(); ++i) Impl::ensureChildren(&d->nodes[i]);
+    }
     for (Node& nd : d->nodes) {
         if (nd.children.empty()) continue;
         if (nd.record) nd.record->m_expanded = true;

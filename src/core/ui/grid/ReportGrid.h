@@ -192,8 +192,23 @@ public:
     QVariant tag() const { return m_tag; }
     void setTag(const QVariant& tag) { m_tag = tag; }
 
-    // Child records.
-    int childCount() const { return static_cast<int>(m_children.size()); }
+    // Child records. A record may take its children on first need from a
+    // provider instead: the provider adds them (addChild) once, when the row
+    // is first expanded or anything asks for the children (childCount(),
+    // child(), expandAll, the rows of a record row). Until then the row shows
+    // its expand button and the children cost nothing. Column widths are
+    // measured from the children once they are there.
+    using ChildrenProvider = std::function<void(ReportRecord&)>;
+    void setChildrenProvider(ChildrenProvider provider);
+    // True when it has children or a provider that has not given them yet.
+    bool hasChildren() const { return !m_children.empty() || bool(m_provider); }
+    bool childrenPending() const { return bool(m_provider); }
+    // Calls a pending provider (once); nothing else otherwise.
+    void ensureChildren() const;
+    int childCount() const {
+        ensureChildren();
+        return static_cast<int>(m_children.size());
+    }
     ReportRecord* child(int i) const;  // bad index raises 9
     ReportRecord* addChild(const QVariantList& values = {});
     ReportRecord* insertChild(int index, const QVariantList& values = {});
@@ -208,6 +223,7 @@ private:
     ReportRecord* m_parent;
     std::vector<std::unique_ptr<ReportItem>> m_items;
     std::vector<std::unique_ptr<ReportRecord>> m_children;
+    ChildrenProvider m_provider;
     QVariant m_tag;
     gridimpl::Node* m_node = nullptr;  // its row while built
     int m_index = 0;  // kept up to date by the owning collection
@@ -542,6 +558,10 @@ private:
     void recordRemoved();
     void itemChangedInTotals();
     void renumber(std::vector<std::unique_ptr<ReportRecord>>& list, int from);
+    // Rows of a record's child records (and theirs), built under its row.
+    void addChildNodes(gridimpl::Node* node, const std::function<gridimpl::Node*(gridimpl::Node*)>& addNode);
+    // A built row whose record's provider just gave its children.
+    void childrenArrived(ReportRecord* record);
     void userGroup(ReportColumn* column);
     void userUngroup(ReportColumn* column);
     void userSort(ReportColumn* column);

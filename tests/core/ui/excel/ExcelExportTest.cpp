@@ -414,3 +414,31 @@ TEST(XlsxReader, MissingSheetRaises9) {
         EXPECT_EQ(e.number(), err::SubscriptOutOfRange);
     }
 }
+
+// Child rows a provider gives on first need export like built ones: those of
+// an opened row, none of a folded one.
+TEST(ExcelExport, ReportGridChildrenGivenOnFirstNeed) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Viaje"))->setTreeColumn(true);
+    grid.addColumn(1, QStringLiteral("Kg"));
+    int calls = 0;
+    for (const QString& trip : {QStringLiteral("Viaje 1"), QStringLiteral("Viaje 2")}) {
+        ReportRecord* r = grid.addRecord({trip, QStringLiteral("10")});
+        r->setChildrenProvider([&calls, trip](ReportRecord& rec) {
+            ++calls;
+            rec.addChild({QString(QStringLiteral("CARGA ") + trip), QStringLiteral("4")});
+        });
+    }
+    grid.populate();
+    grid.row(1).setExpanded(true);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lazy.xlsx"));
+    ScopedScriptedMessages msgs;
+    ASSERT_TRUE(ExportarReport_Excel(path, grid));
+    const XlsxSheet sheet = XlsxReader(path).sheet(0);
+    QStringList column1;
+    for (int r = 2; r <= sheet.rowCount(); ++r) column1 << sheet.value(r, 1).toString();
+    EXPECT_EQ(column1, (QStringList{"Viaje 1", "Viaje 2", "CARGA Viaje 2"}));
+    EXPECT_EQ(calls, 1);
+}

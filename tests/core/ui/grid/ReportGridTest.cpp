@@ -619,3 +619,130 @@ TEST(ReportGrid, PrintsToPdfWithThePageHeaderOnPageOne) {
     EXPECT_TRUE(all.contains(QStringLiteral("Suma")));
     EXPECT_TRUE(all.contains(QStringLiteral("Sumatorias")));
 }
+
+namespace {
+
+// The same two trips, their lines added at once or by a provider on first need.
+struct TripGrids {
+    Fixture eager, lazy;
+    int calls = 0;
+    TripGrids() {
+        for (Fixture* f : {&eager, &lazy}) {
+            f->grid.column(1)->setTreeColumn(true);
+            f->grid.column(2)->setFooterText(QStringLiteral("Total"));
+            f->grid.setShowFooter(true);
+            f->grid.addTotalRecord({QVariant(), QStringLiteral("Suma"), 105});
+        }
+        auto lines = [](ReportRecord& trip, int n) {
+            for (int i = 0; i < n; ++i) {
+                ReportRecord* line = trip.addChild({QVariant(), QStringLiteral("Linea %1.%2").arg(trip.index()).arg(i), i});
+                line->item(2)->setTextColor(Qt::red);
+            }
+            ReportRecord* hidden = trip.addChild({QVariant(), QStringLiteral("oculta"), 0});
+            hidden->setVisible(false);
+        };
+        for (int t = 0; t < 2; ++t) {
+            ReportRecord* e = eager.add(t, QStringLiteral("Viaje %1").arg(t), 50 + t);
+            lines(*e, 2 + t);
+            ReportRecord* l = lazy.add(t, QStringLiteral("Viaje %1").arg(t), 50 + t);
+            l->setChildrenProvider([this, lines, t](ReportRecord& rec) {
+                ++calls;
+                lines(rec, 2 + t);
+            });
+        }
+        eager.grid.populate();
+        lazy.grid.populate();
+    }
+};
+
+}  // namespace
+
+TEST(ReportGrid, ChildrenGivenOnFirstNeedShowAsBuiltOnes) {
+    TripGrids g;
+    EXPECT_EQ(g.calls, 0);
+    EXPECT_TRUE(g.lazy.grid.record(0)->childrenPending());
+    EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+    const QModelIndex first = g.lazy.grid.view()->model()->index(0, 0);
+    EXPECT_TRUE(g.lazy.grid.view()->model()->hasChildren(first));  // the expand button shows
+    EXPECT_TRUE(g.lazy.grid.row(0).hasChildren());
+    EXPECT_EQ(g.calls, 0);
+
+    // Expanding from code, then by the user in the view.
+    g.eager.grid.row(0).setExpanded(true);
+    g.lazy.grid.row(0).setExpanded(true);
+    EXPECT_EQ(g.calls, 1);
+    EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+    EXPECT_EQ(g.lazy.rowTexts(), (QStringList{"Viaje 0", "Linea 0.0", "Linea 0.1", "Viaje 1"}));
+    EXPECT_EQ(g.lazy.grid.itemAt(1, 2)->textColor(), QColor(Qt::red));
+    EXPECT_EQ(g.lazy.grid.row(1).parentRow().record(), g.lazy.grid.record(0));
+    int expandedRow = -1;
+    QObject::connect(&g.lazy.grid, &ReportGrid::rowExpanded, [&](int row, bool on) { expandedRow = on ? row : -2; });
+    g.lazy.grid.view()->expand(g.lazy.grid.view()->model()->index(1, 0));
+    EXPECT_EQ(g.calls, 2);
+    EXPECT_EQ(expandedRow, 3);
+    g.eager.grid.row(3).setExpanded(true);
+    EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+    EXPECT_EQ(g.lazy.grid.view()->model()->rowCount(g.lazy.grid.view()->model()->index(1, 0)), 3);
+
+    // Folding, expandAll and a new populate keep it so; no provider runs twice.
+    g.lazy.grid.collapseAll();
+    g.eager.grid.collapseAll();
+    EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+    g.lazy.grid.expandAll();
+    g.eager.grid.expandAll();
+    g.lazy.grid.populate();
+    g.eager.grid.populate();
+    EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+    EXPECT_EQ(g.calls, 2);
+    EXPECT_EQ(g.lazy.grid.totalRecordCount(), 1);
+    EXPECT_EQ(g.lazy.grid.column(2)->footerText(), QStringLiteral("Total"));
+}
+
+TEST(ReportGrid, ChildrenGivenOnFirstNeedWhenAskedForOrExpandedAll) {
+    {
+        TripGrids g;  // the record's and the row's children ask the provider
+        EXPECT_EQ(g.lazy.grid.record(1)->childCount(), 4);
+        EXPECT_EQ(g.lazy.grid.record(1)->child(2)->text(1), QStringLiteral("Linea 1.2"));
+        EXPECT_EQ(g.lazy.grid.row(0).childCount(), 2);
+        EXPECT_EQ(g.lazy.grid.row(0).child(1).record()->text(1), QStringLiteral("Linea 0.1"));
+        EXPECT_EQ(g.lazy.grid.row(0).child(1).index(), -1);  // folded away
+        EXPECT_EQ(g.calls, 2);
+        EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+    }
+    {
+        TripGrids g;  // expandAll, then the printed rows
+        g.lazy.grid.expandAll();
+        g.eager.grid.expandAll();
+        EXPECT_EQ(g.calls, 2);
+        EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+        EXPECT_EQ(g.lazy.grid.rowCount(), 7);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("lazy.pdf"));
+        ASSERT_TRUE(g.lazy.grid.printToPdf(pdf));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QStringLiteral("Linea 1.2"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Suma")));
+        EXPECT_FALSE(text.contains(QStringLiteral("oculta")));
+    }
+    {
+        TripGrids g;  // a record opened from code keeps its children across populate
+        g.lazy.grid.record(1)->setExpanded(true);
+        g.eager.grid.record(1)->setExpanded(true);
+        g.lazy.grid.populate();
+        g.eager.grid.populate();
+        EXPECT_EQ(g.calls, 1);
+        EXPECT_EQ(g.lazy.rowTexts(), g.eager.rowTexts());
+        // Clearing the children drops a provider that has not run.
+        g.lazy.grid.record(0)->clearChildren();
+        EXPECT_FALSE(g.lazy.grid.record(0)->hasChildren());
+        g.lazy.grid.row(0).setExpanded(true);
+        EXPECT_EQ(g.lazy.grid.row(0).childCount(), 0);
+        EXPECT_FALSE(g.lazy.grid.view()->model()->canFetchMore(g.lazy.grid.view()->model()->index(0, 0)));
+        EXPECT_EQ(g.calls, 1);
+    }
+}
