@@ -1,3 +1,4 @@
+#include "core/ui/Icons.h"
 #include "users/FrmCrearUsuario.h"
 
 #include <QtGui/QKeyEvent>
@@ -89,6 +90,7 @@ FrmCrearUsuario::FrmCrearUsuario(QWidget* parent) : QDialog(parent) {
     Tel = new ui::MaskedEdit(kTelMask, FrDatos);
     Tel->setObjectName(QStringLiteral("Tel"));
     CmdBuscar = boton(FrDatos, QString(), "CmdBuscar");
+    ui::useIconTheme();
     CmdBuscar->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     CmdBuscar->setToolTip(kBuscar);
     auto* datos = new QGridLayout(FrDatos);

@@ -1,3 +1,4 @@
+#include "core/ui/Icons.h"
 #include "users/FrmTipoUsuario.h"
 
 #include <QtWidgets/QGroupBox>
@@ -80,6 +81,7 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     txtTipo->setMaximumWidth(90);
     arriba->addWidget(txtTipo);
     CmdBuscardoc = boton(QString(), this);
+    ui::useIconTheme();
     CmdBuscardoc->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     CmdBuscardoc->setToolTip(QStringLiteral("Buscar"));
     arriba->addWidget(CmdBuscardoc);
