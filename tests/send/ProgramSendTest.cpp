@@ -205,6 +205,9 @@ TEST_P(ProgramSend, GroupedListSendsEveryShownTripWithItsPlace) {
         s.Report->addGroupColumn(s.Report->columnByItemIndex(FrmViajes::ColTurno));
         s.Report->populate();
         s.Report_Notificacion(FrmViajes::ColTurno, ui::reportreason::ColumnGrouped);
+        // The summary rows come now, not from their timer in the middle of a
+        // send slowed down by a busy machine.
+        s.T2_Timer();
         s.Report->expandAll();
         chooseNube(s, d);
         // The list stays as the send read it: collapsed trips under open groups.
