@@ -275,6 +275,24 @@ void deleteOldRows(db::Connection& c, const QDate& cut) {
 qint64 grabarLiberacion(db::Connection& c, const QDate& cut, const QString& archive) {
     const ReleaseServices& s = releaseServices();
     if (!s.recuento) raise(err::InvalidProcedureCall, QStringLiteral("Falta el recuento de stock."));
+    // The deletes walk most of the big tables' indexes: a page cache of
+    // 256 MB for them (the connection's own size comes back after).
+    struct CacheForDeletes {
+        db::Connection& c;
+        QVariant before;
+        explicit CacheForDeletes(db::Connection& conn) : c(conn) {
+            if (c.engine() != db::Engine::Sqlite) return;
+            before = c.scalar(QStringLiteral("pragma cache_size"));
+            c.execute(QStringLiteral("pragma cache_size = -262144"));
+        }
+        ~CacheForDeletes() {
+            if (!before.isValid()) return;
+            try {
+                c.execute(QStringLiteral("pragma cache_size = ") + QString::number(before.toLongLong()));
+            } catch (...) {
+            }
+        }
+    } cache(c);
     db::Transaction tx(c);
     const QDateTime now = QDateTime::currentDateTime();
     c.execute(QStringLiteral("insert into Liberaciones (Fecha, Ruta) values (?, ?)"),
