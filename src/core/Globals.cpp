@@ -1,12 +1,19 @@
 #include "core/Globals.h"
 
 #include "core/db/Connection.h"
+#include "core/vb/VbError.h"
 
 namespace pellavo {
 
 Globals& G() {
     static Globals g;
     return g;
+}
+
+db::Connection& conexionPrincipal() {
+    const auto& conn = G().Conexion_Principal;
+    if (!conn) raise(err::ObjectNotSet);
+    return *conn;
 }
 
 void setConnectionKind(const QString& kind) {

@@ -98,6 +98,9 @@ struct Globals {
 
 Globals& G();
 
+// The company database's connection; error 91 while none is open.
+db::Connection& conexionPrincipal();
+
 // Sets Tipo_Conexion ("Acces" stays, anything else becomes "Mysql") and the
 // dialect strings that follow from it.
 void setConnectionKind(const QString& kind);

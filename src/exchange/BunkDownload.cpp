@@ -118,9 +118,7 @@ void Sincronizar_Lecturas(bool silencioso) {
         }
         const LecturasLeidas& leidas = lector.resultado();
         if (hayFilas && !leidas.lecturas.empty()) {
-            const auto& conn = G().Conexion_Principal;
-            if (!conn) raise(err::ObjectNotSet);
-            Reemplazar_Lecturas(*conn, leidas.lecturas);
+            Reemplazar_Lecturas(conexionPrincipal(), leidas.lecturas);
         }
         if (!leidas.omitidos.isEmpty())
             ui::MsgBox(avisoLecturasOmitidas(leidas.omitidos), ui::Buttons::Ok, ui::Icon::Exclamation,

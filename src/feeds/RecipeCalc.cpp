@@ -205,10 +205,4 @@ double Buscar_MS_A(db::Connection& conn, qint64 id) {
 
 double Buscar_MS_A(qint64 id) { return Buscar_MS_A(conexionPrincipal(), id); }
 
-db::Connection& conexionPrincipal() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 }  // namespace pellavo::feeds

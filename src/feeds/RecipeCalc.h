@@ -8,6 +8,7 @@
 #include <QtCore/QVariant>
 #include <optional>
 #include <vector>
+#include "core/Globals.h"
 
 namespace pellavo::db {
 class Connection;
@@ -118,7 +119,6 @@ double buscarMsAlimento(db::Connection& conn, qint64 id, const QString& pantalla
 double Buscar_MS_A(db::Connection& conn, qint64 id);
 double Buscar_MS_A(qint64 id);
 
-// Conexion_Principal; raises 91 when there is none.
-db::Connection& conexionPrincipal();
+using pellavo::conexionPrincipal;
 
 }  // namespace pellavo::feeds

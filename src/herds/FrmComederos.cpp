@@ -38,12 +38,6 @@ QIcon icono(const char* nombre) {
     return QIcon::fromTheme(QLatin1String(nombre));
 }
 
-db::Connection& conexion() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 // A figure as the grid shows it, and back: what is no number counts as 0.
 QString mostrar(double v) { return Format(v, k2); }
 double leerCelda(const QString& texto) {
@@ -148,7 +142,7 @@ void FrmComederos::Form_Load() {
 
 void FrmComederos::Cargar_Escenarios() {
     try {
-        const std::vector<Escenario> escenarios = Leer_Escenarios(conexion());
+        const std::vector<Escenario> escenarios = Leer_Escenarios(conexionPrincipal());
         CmbEscenario->clear();
         if (escenarios.empty()) {
             CmbEscenario->addItem(kSinEscenarios);
@@ -185,7 +179,7 @@ void FrmComederos::Cargar_DATOS() {
             col->setEditable(c.editable);
             col->setAlignment((c.numero ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
-        for (const LecturaComedero& l : Leer_Lecturas(conexion(), Escenario_Elegido)) {
+        for (const LecturaComedero& l : Leer_Lecturas(conexionPrincipal(), Escenario_Elegido)) {
             const bool hayBase = !l.kgcab.isNull(), hayLectura = !l.porc.isNull();
             const double base = l.kgcab.toDouble(), lectura = l.porc.toDouble();
             Report->addRecord({l.escenario, l.idRodeo, l.rodeo, hayBase ? mostrar(base) : QString(),
@@ -275,7 +269,7 @@ void FrmComederos::Report_ValueChanging(ui::ReportValueChange& change) {
     }
     // The figures shown, with their two decimals.
     try {
-        Grabar_Lectura(conexion(), celda(ColIdRodeo), rec->item(ColEscenario)->value().toLongLong(),
+        Grabar_Lectura(conexionPrincipal(), celda(ColIdRodeo), rec->item(ColEscenario)->value().toLongLong(),
                        leerCelda(celda(ColKgCab)), leerCelda(celda(ColLectura)));
     } catch (const VbError& e) {
         rec->item(ColKgCab)->setValue(antes3);
@@ -318,7 +312,7 @@ void FrmComederos::CmdVer_Click() {
                          final});
     }
     try {
-        Actualizar_Kgms(conexion(), bases);
+        Actualizar_Kgms(conexionPrincipal(), bases);
     } catch (const VbError& e) {
         ui::showError(errorEnFormulario(e, QStringLiteral("CmdVer_Click"), kScreen), this);
         return;

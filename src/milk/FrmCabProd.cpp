@@ -53,12 +53,6 @@ enum { RId, RRodeo, RCabezas, RLitros, RPromedio, RActividad, REliminar };
 // List grid items.
 enum { LId, LFecha, LNombre, LCabezas, LLitros, LPromedio, LOperario, LUpdate };
 
-db::Connection& conexion() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 QPushButton* boton(const QString& texto, const QString& nombre, QWidget* padre) {
     auto* b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
@@ -326,7 +320,7 @@ void FrmCabProd::Cargar_Turnos() {
         const QString escrito = CmbNTurno->currentText();
         CmbNTurno->clear();
         CmbTurno->clear();
-        auto rs = conexion().open(QStringLiteral("select distinct Turno from Produccion_Lactea"));
+        auto rs = conexionPrincipal().open(QStringLiteral("select distinct Turno from Produccion_Lactea"));
         for (; !rs->eof(); rs->moveNext()) {
             CmbNTurno->addItem(rs->value(0).toString());
             CmbTurno->addItem(rs->value(0).toString());
@@ -341,7 +335,7 @@ void FrmCabProd::Cargar_Actividades() {
     try {
         CmbActividad->clear();
         CmbAct->clear();
-        auto rs = conexion().open(QStringLiteral("select id, descripcion from actividad order by descripcion"));
+        auto rs = conexionPrincipal().open(QStringLiteral("select id, descripcion from actividad order by descripcion"));
         if (rs->eof()) {
             for (QComboBox* c : {CmbActividad, CmbAct}) {
                 c->addItem(QStringLiteral("No Existen Actividades"), 0);
@@ -363,7 +357,7 @@ void FrmCabProd::Cargar_Actividades() {
 void FrmCabProd::Cargar_Usuarios() {
     try {
         CmbUsuario->clear();
-        auto rs = conexion().open(QStringLiteral("select distinct Usuario from Produccion_Lactea"));
+        auto rs = conexionPrincipal().open(QStringLiteral("select distinct Usuario from Produccion_Lactea"));
         for (; !rs->eof(); rs->moveNext()) CmbUsuario->addItem(rs->value(0).toString());
     } catch (const VbError& e) {
         ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Usuarios"), kPantalla), this);
@@ -375,7 +369,7 @@ QString FrmCabProd::Buscar_Actividad(int id) const {
         if (CmbActividad->itemData(i).toInt() == id && id != 0) return CmbActividad->itemText(i);
     try {
         const QVariant d =
-            conexion().scalar(QStringLiteral("select descripcion from actividad where id = ?"), {id});
+            conexionPrincipal().scalar(QStringLiteral("select descripcion from actividad where id = ?"), {id});
         return d.isNull() ? QStringLiteral("Sin Actividad") : d.toString();
     } catch (const VbError&) {
         return QString::number(id);
@@ -406,7 +400,7 @@ void FrmCabProd::Cargar_Ordene() {
     QString rechazo;
     try {
         FrEspere->setCaption(ui::WaitFrame::defaultCaption());
-        if (!loadMilkingList(conexion(), filtros(), lista, &rechazo)) {
+        if (!loadMilkingList(conexionPrincipal(), filtros(), lista, &rechazo)) {
             ui::MsgBox(rechazo, ui::Buttons::Ok, ui::Icon::Exclamation, kBadRangeTitle, this);
             return;
         }
@@ -520,7 +514,7 @@ void FrmCabProd::cmdagregar_Click() {
         DTFecha->setValue(QDate::currentDate());
         Cargar_Turnos();
         Cargar_Actividades();
-        lineas = milkHerds(conexion(), Id_Actividad_Actual);
+        lineas = milkHerds(conexionPrincipal(), Id_Actividad_Actual);
         Cargar_DATOS();
         Modo_Edicion = QStringLiteral("agregar");
     } catch (const VbError& e) {
@@ -539,7 +533,7 @@ void FrmCabProd::CmdModificar_Click() {
     Cargar_Actividades();
     try {
         Milking m;
-        if (!loadMilking(conexion(), Id_Produccion_Actual, m)) return;
+        if (!loadMilking(conexionPrincipal(), Id_Produccion_Actual, m)) return;
         CmbNTurno->setEditText(m.shift);
         DTFecha->setValue(m.date);
         lineas = m.lines;
@@ -682,7 +676,7 @@ void FrmCabProd::cmdgrabar_Click() {
         return;
     SaveResult r;
     try {
-        r = saveMilking(conexion(), m, G().Nombre_Usuario);
+        r = saveMilking(conexionPrincipal(), m, G().Nombre_Usuario);
     } catch (const VbError& e) {
         ui::showError(errorEnFormulario(e, QStringLiteral("cmdgrabar_Click"), kPantalla), this);
         return;
@@ -730,7 +724,7 @@ void FrmCabProd::cmdborrar_Click() {
         if (Report->row(i).selected() && Report->row(i).record()) juntar(Report->row(i).record());
     if (ids.isEmpty()) return;
     try {
-        deleteMilkings(conexion(), ids, G().Sinc_Produccion_Auto);
+        deleteMilkings(conexionPrincipal(), ids, G().Sinc_Produccion_Auto);
     } catch (const VbError& e) {
         ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), QStringLiteral("FrmServicios")), this);
     }
@@ -788,7 +782,7 @@ void FrmCabProd::LeerDatos_CSV(const QString& ruta) {
     FrEspere->showInFront();
     CsvImport r;
     try {
-        r = milk::LeerDatos_CSV(conexion(), ruta, herdFileSettings(), G().Nombre_Usuario);
+        r = milk::LeerDatos_CSV(conexionPrincipal(), ruta, herdFileSettings(), G().Nombre_Usuario);
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorConTitulo(QStringLiteral("Error ") + e.description() +
@@ -809,7 +803,7 @@ void FrmCabProd::Abrir_Sincro() {
     FrEspere->setValue(0);
     FrEspere->showInFront();
     try {
-        scan = milk::Abrir_Sincro(conexion(), herdFileSettings(), folderImportSteps(FrEspere, this));
+        scan = milk::Abrir_Sincro(conexionPrincipal(), herdFileSettings(), folderImportSteps(FrEspere, this));
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorConTitulo(e.description() + QStringLiteral(" en procedimiento Abrir_Sincro of Formulario ") +

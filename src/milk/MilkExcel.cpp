@@ -339,9 +339,7 @@ void LeerDatos_Exel(const QString& path, ui::WaitFrame* frame, QWidget* parent) 
             frame->showInFront();
             QCoreApplication::processEvents();
         }
-        const auto& conn = G().Conexion_Principal;
-        if (!conn) raise(err::ObjectNotSet);
-        r = importMilkWorkbook(*conn, path, G().Nombre_Usuario, [frame] {
+        r = importMilkWorkbook(conexionPrincipal(), path, G().Nombre_Usuario, [frame] {
             if (frame) frame->setValue(frame->value() + 1);
         });
     } catch (const VbError& e) {

@@ -26,12 +26,6 @@ namespace {
 
 const QString kPantalla = QStringLiteral("FrmConsxRod");
 
-db::Connection& conexion() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 QPushButton* boton(const QString& texto, const QString& nombre, QWidget* padre) {
     auto* b = new QPushButton(texto, padre);
     b->setObjectName(nombre);
@@ -127,7 +121,7 @@ FrmConsxRod::FrmConsxRod(QWidget* parent) : QDialog(parent) {
 
 void FrmConsxRod::Cargar_Rodeos() {
     try {
-        const QStringList rodeos = leerRodeosConsumo(conexion());
+        const QStringList rodeos = leerRodeosConsumo(conexionPrincipal());
         ListRodeos->clear();
         if (rodeos.isEmpty()) {
             ListRodeos->addItem(kSinDatosAlimentacion);
@@ -145,7 +139,7 @@ void FrmConsxRod::Cargar_Rodeos() {
 
 void FrmConsxRod::Cargar_Operarios() {
     try {
-        const auto operarios = leerOperariosConsumo(conexion());
+        const auto operarios = leerOperariosConsumo(conexionPrincipal());
         CmbOperario->clear();
         if (operarios.empty()) {
             CmbOperario->setEditable(true);
@@ -180,7 +174,7 @@ void FrmConsxRod::Cargar() {
         f.hasta = DtHasta->value();
         f.real = !OptSug->isChecked();
         f.operario = Operario_Elegido;
-        informe = consultarConsumo(conexion(), f, ChMAt->checkState() != Qt::Unchecked, ChTot->isChecked());
+        informe = consultarConsumo(conexionPrincipal(), f, ChMAt->checkState() != Qt::Unchecked, ChTot->isChecked());
         if (informe.vacio()) {
             Report->populate();
             return;

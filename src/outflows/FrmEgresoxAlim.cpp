@@ -30,12 +30,6 @@ const QString kNoEsNumero = QStringLiteral("Ingrese un número de kilos válido 
 const QString kSinCabezas =
     QStringLiteral("El rodeo no tiene cabezas: no se pueden repartir sus kilos; ingrese los kg por cabeza.");
 
-db::Connection& conexion() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 QString txt(const QVariant& v) { return !v.isValid() || v.isNull() ? QString() : CStr(v); }
 
 // A stored time as "HH:mm".
@@ -240,7 +234,7 @@ void FrmEgresoxAlim::Cargar_Viajes_Automaticos() {
         Report->addColumn(2, QStringLiteral("Receta"), 100);
         Report->addColumn(3, QStringLiteral("Total de Cabezas"), 50)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         Report->addColumn(4, QStringLiteral("Total Kg"), 50)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (const PlantillaLista& p : leerPlantillas(conexion())) {
+        for (const PlantillaLista& p : leerPlantillas(conexionPrincipal())) {
             ui::ReportRecord* rec = Report->addRecord(
                 {p.id, Format(p.fecha, QStringLiteral("dd/mm/yyyy")), txt(p.receta), txt(p.cabTot), txt(p.kgTotPres)});
             encabezado(rec->addChild({QString(), QStringLiteral("HORA"), QStringLiteral("ALIMENTO"),
@@ -289,7 +283,7 @@ void FrmEgresoxAlim::cmdborrar_Click() {
             const ui::ReportRecord* rec = Report->row(i).record();
             if (rec && !rec->parentRecord() && !rec->text(0).isEmpty()) ids << rec->item(0)->value().toLongLong();
         }
-        eliminarPlantillas(conexion(), ids);
+        eliminarPlantillas(conexionPrincipal(), ids);
         if (!ids.isEmpty()) Id_Viaje_Automatico = ids.last();
         Cargar_Viajes_Automaticos();
         CmdModificar->setEnabled(false);
@@ -380,7 +374,7 @@ void FrmEgresoxAlim::Cargar_Recetas() {
             ReportR->addColumn(i, QString::fromLatin1(caps[i - 4]), 60)->setVisible(false);
         }
         FrEspere->showInFront();
-        recetas = leerRecetasEgreso(conexion());
+        recetas = leerRecetasEgreso(conexionPrincipal());
         FrEspere->setMaximum(int(recetas.size()));
         // The same figures recur across recipes (a feed's dry matter and
         // price in each): each is formatted once per fill.
@@ -437,7 +431,7 @@ void FrmEgresoxAlim::Cargar_Rodeo() {
         ReportC->columnByItemIndex(CCabezas)->setFooterAlignment(der);
         const char* ocultas[] = {"orden", "categoria", "actividad", "corral"};
         for (int i = 0; i < 4; ++i) ReportC->addColumn(COrden + i, QString::fromLatin1(ocultas[i]), 40)->setVisible(false);
-        rodeos = leerRodeosEgreso(conexion());
+        rodeos = leerRodeosEgreso(conexionPrincipal());
         for (size_t i = 0; i < rodeos.size(); ++i) {
             const RodeoEgreso& r = rodeos[i];
             ui::ReportRecord* rec = ReportC->addRecord({r.id, r.nombre, Format(r.cabezas, k0), QString(), QString(),
@@ -626,7 +620,7 @@ void FrmEgresoxAlim::CmdModificar_Click() {
         ChAuto->setChecked(true);
         ChAuto->setEnabled(false);
         Modo_Edicion = QStringLiteral("modificar");
-        const PlantillaEdicion p = leerPlantilla(conexion(), Id_Viaje_Automatico);
+        const PlantillaEdicion p = leerPlantilla(conexionPrincipal(), Id_Viaje_Automatico);
         if (p.existe)
             for (int i = 0; i < ReportR->recordCount(); ++i)
                 if (ReportR->record(i)->item(0)->value().toLongLong() == p.idReceta) {
@@ -677,7 +671,7 @@ void FrmEgresoxAlim::cmdgrabar_Click() {
     OpcionesGrabado o;
     o.momento = momentoGrabado;
     o.precioLeche = Precio_Leche_Actual;
-    const ResultadoGrabado r = grabarEgresos(conexion(), aGrabar, reemplaza, o);
+    const ResultadoGrabado r = grabarEgresos(conexionPrincipal(), aGrabar, reemplaza, o);
     if (!r.grabado) {
         if (r.error) ui::showError(*r.error, this);
         return;

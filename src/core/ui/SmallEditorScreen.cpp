@@ -24,12 +24,6 @@ QIcon icono(const char* nombre) {
     return QIcon::fromTheme(QLatin1String(nombre));
 }
 
-db::Connection& conexion() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 }  // namespace
 
 SmallEditorScreen::SmallEditorScreen(const QString& screenName, QWidget* parent)
@@ -117,7 +111,7 @@ void SmallEditorScreen::Cargar_DATOS() {
         }
         columnsAdded();
         auto poblar = qScopeGuard([this] { Report->populate(); });
-        readRows(conexion(), Filas);
+        readRows(conexionPrincipal(), Filas);
         for (const EditorRow& r : Filas.rows()) addRecord(r);
     } catch (const VbError& e) {
         showError(e, QStringLiteral("Cargar_DATOS"), m_screen, this);
@@ -164,7 +158,7 @@ void SmallEditorScreen::cmdgrabar_Click() {
     cmdgrabar->setFocus();
     if (!canSave()) return;
     try {
-        writeRows(conexion(), Filas);
+        writeRows(conexionPrincipal(), Filas);
     } catch (const VbError& e) {
         showError(errorNumeroDescripcion(e, windowTitle()), this);
         return;

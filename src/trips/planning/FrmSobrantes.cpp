@@ -21,12 +21,6 @@ const QString k2 = QStringLiteral("#,##0.00");
 const QString kNuevo = QStringLiteral("999");
 const QString kMsEnCero = QStringLiteral("Los sobrantes no pueden tener MS en cero, debe definir este campo");
 
-db::Connection& conexion() {
-    const auto& conn = G().Conexion_Principal;
-    if (!conn) raise(err::ObjectNotSet);
-    return *conn;
-}
-
 }  // namespace
 
 FrmSobrantes::FrmSobrantes(QWidget* parent) : SmallEditorScreen(QStringLiteral("FrmSobrantes"), parent) {
@@ -163,7 +157,7 @@ void FrmSobrantes::Cargar_Rodeos() {
         ReportC->clearColumns();
         ReportC->addColumn(0, QStringLiteral("ID_Rodeo"), 14, true)->setEditable(true);
         ReportC->addColumn(1, QStringLiteral("Descripción"), 100, true)->setEditable(false);
-        for (const RodeoSobrante& h : Leer_Rodeos_Sobrante(conexion())) {
+        for (const RodeoSobrante& h : Leer_Rodeos_Sobrante(conexionPrincipal())) {
             ui::ReportRecord* rec = ReportC->addRecord({h.id, h.descripcion});
             rec->item(0)->setHasCheckbox(true);
             rec->item(0)->setChecked(false);
