@@ -316,6 +316,7 @@ void OptionTab::armarAgrupa(const QStringList& columnas) {
             c->setGroupable(false);
             c->addChoice(QStringLiteral("Suma"), 1);
             c->addChoice(QStringLiteral("Promedia"), 2);
+            c->setChoicesOnly(true);
             if (nombre.contains(QLatin1Char('\'')) || nombre.contains(QLatin1Char('^')))
                 c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             else if (nombre.contains(QLatin1Char('~')))
