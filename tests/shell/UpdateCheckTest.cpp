@@ -383,3 +383,13 @@ TEST_F(UpdateCheck, UpdateNoticesFitOnTheScreen) {
     test::saveShot(w.Popup2, "update_notice");
     test::saveShot(w.Popup, "backup_notice");
 }
+
+TEST_F(UpdateCheck, MinuteTickOnAClosedConnectionCountsAndStopsQuietly) {
+    conn().execute("update mi_empresa set descauto = -1, minutos = 0");
+    shell::MdiPrincipal& w = load();
+    G().Conexion_Principal->close();
+    w.TimeDesc_Timer();
+    EXPECT_EQ(G().Minutos_Alarma, 1);
+    EXPECT_EQ(alarmPasses, 0);
+    EXPECT_TRUE(messages->calls().isEmpty());
+}
