@@ -13,6 +13,7 @@ PKGS=(
   libfreexl-dev python3-xlwt
   libgcab-dev gcab
   zlib1g-dev
+  python3-pyftpdlib
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -38,6 +38,8 @@
 #include "core/ui/WaitWindow.h"
 #include "core/ui/charts/Chart.h"
 #include "core/ui/controls/PopupNotice.h"
+#include "core/services/Procesos.h"
+#include "shell/UpdateCheck.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
@@ -366,6 +368,11 @@ MdiPrincipal::MdiPrincipal(QWidget* parent) : QMainWindow(parent), d(std::make_u
     connect(t1, &QTimer::timeout, this, &MdiPrincipal::t1_Timer);
 
     connect(CommandBars, &Ribbon::executed, this, &MdiPrincipal::Execute);
+
+    // Clicks on the update and backup notices.
+    connect(Popup, &ui::PopupNotice::itemClick, this, [this](const ui::PopupItem& i) { Popup_ItemClick(*this, i); });
+    connect(Popup2, &ui::PopupNotice::itemClick, this, [this](const ui::PopupItem& i) { Popup_ItemClick(*this, i); });
+    connect(Popup1, &ui::PopupNotice::itemClick, this, [this](const ui::PopupItem& i) { Popup1_ItemClick(*this, i); });
 }
 
 MdiPrincipal::~MdiPrincipal() {
@@ -951,6 +958,7 @@ QList<int> dispatchIds() {
 // Timers
 
 void MdiPrincipal::T2_Timer() {
+    T2->stop();
     try {
         const bool reachable = hooks::Sitio_Disponible();
         if (G().Sinc_Produccion_Auto && reachable) {
@@ -958,6 +966,7 @@ void MdiPrincipal::T2_Timer() {
             hooks::Sincronizar_Produccion(true);
             ui::unloadFrmBack();
         }
+        Cerrar_Proceso(QStringLiteral("vbalCmdBar"));
         hooks::dar_viajes_automaticos();
         QCoreApplication::processEvents();
         Cargar_Barra_Estado();
@@ -983,8 +992,8 @@ void MdiPrincipal::TimeDesc_Timer() {
 }
 
 void MdiPrincipal::t1_Timer() {
-    const int next = Bar->value() + 10;
-    Bar->setValue(next > Bar->maximum() ? 0 : next);
+    const int next = Bar->value() + 1;
+    Bar->setValue(next == 100 ? 0 : next);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,12 +17,21 @@ Picture::Picture(QWidget* parent) : QWidget(parent) {
 
 void Picture::setPicture(const QPixmap& picture) {
     m_picture = picture;
+    m_painted = QPixmap();
+    update();
+}
+
+void Picture::setPainted(const QPixmap& painted) {
+    m_painted = painted;
     update();
 }
 
 void Picture::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (m_picture.isNull())
+    if (!m_painted.isNull()) {
+        p.fillRect(rect(), palette().window());
+        p.drawPixmap(0, 0, m_painted);
+    } else if (m_picture.isNull())
         p.fillRect(rect(), palette().window());
     else
         p.drawPixmap(rect(), m_picture);

@@ -17,6 +17,11 @@ public:
     explicit Picture(QWidget* parent = nullptr);
     void setPicture(const QPixmap& picture);
     const QPixmap& picture() const { return m_picture; }
+    // The box's own image: the picture stretched over the box as it is now
+    // (Pintar_Fondo). It keeps its size through resizes until painted again;
+    // a new picture drops it.
+    void setPainted(const QPixmap& painted);
+    const QPixmap& painted() const { return m_painted; }
 
 signals:
     void rightButtonReleased(const QPoint& globalPos);
@@ -27,6 +32,7 @@ protected:
 
 private:
     QPixmap m_picture;
+    QPixmap m_painted;
 };
 
 // A panel with a caption bar (drag it to move the panel), a close button

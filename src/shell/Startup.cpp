@@ -1,4 +1,5 @@
 #include "shell/Startup.h"
+#include "shell/UpdateCheck.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -199,6 +200,7 @@ QWidget* startUp() {
     registerBackupScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
+    registerUpdateCheck();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);

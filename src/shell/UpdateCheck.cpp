@@ -1,0 +1,190 @@
+#include "shell/UpdateCheck.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QUrl>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QTreeWidget>
+
+#include "core/Globals.h"
+#include "core/login/Login.h"
+#include "core/schema/Schema.h"
+#include "core/services/DownloadPage.h"
+#include "core/services/Network.h"
+#include "core/services/VersionInfo.h"
+#include "core/settings/ProgramDir.h"
+#include "core/settings/TextFile.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitWindow.h"
+#include "core/ui/controls/PopupNotice.h"
+#include "core/ui/net/ClassFTP.h"
+#include "shell/Background.h"
+#include "shell/MdiPrincipal.h"
+#include "shell/Panels.h"
+#include "shell/ShellHooks.h"
+
+namespace pellavo::shell {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool reachable(const QString& host) {
+    QString address = host.trimmed();
+    return !address.isEmpty() && Hay_Conexion(address);
+}
+
+void mostrarPopupActualizacion(ui::PopupNotice* popup, bool programa, const QString& version) {
+    popup->removeAllItems();
+    const QString text = programa ? QStringLiteral("La version ") + version + QStringLiteral(" de Velnor ya ") + kCrLf +
+                                        QStringLiteral("esta disponible para descargar ") + kCrLf +
+                                        QStringLiteral("presione aqui")
+                                  : QStringLiteral("La version ") + version + QStringLiteral(" de Dorvane ya esta ") +
+                                        kCrLf + QStringLiteral("disponible para descargar ") + kCrLf +
+                                        QStringLiteral("presione aqui");
+    ui::PopupItem& t = popup->addItem(50, 35, 400, 145, text, true);
+    t.id = programa ? 1 : 2;
+    ui::PopupItem& icon = popup->addItem(7, 35, 12, 27, QString());
+    icon.iconId = programa ? 507 : 511;
+    if (!programa) QCoreApplication::processEvents();
+    popup->setPopupSize(290, 120);
+    popup->showStacked();
+    if (programa) QCoreApplication::processEvents();
+}
+
+// The page of an installer: its name as listed, percent-encoded.
+QString direccionInstalador(const QString& name) {
+    return QStringLiteral("/actualizaciones/") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+}  // namespace
+
+UpdateSettings readUpdateSettings() {
+    UpdateSettings s;
+    const std::optional<QString> text = readTextFile(programFile(QString::fromLatin1(kDownloadSiteFile)));
+    if (!text) return s;
+    for (const QString& raw : splitLines(*text)) {
+        const QString line = raw.trimmed();
+        const qsizetype colon = line.indexOf(u':');
+        if (colon <= 0) continue;
+        const QString name = line.left(colon).trimmed().toLower();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (name == QLatin1String("servidorftp")) s.ftpHost = value;
+        else if (name == QLatin1String("puertoftp")) {
+            bool ok = false;
+            const int port = value.toInt(&ok);
+            if (ok && port > 0 && port < 65536) s.ftpPort = port;
+        } else if (name == QLatin1String("usuarioftp") && !value.isEmpty()) s.ftpUser = value;
+        else if (name == QLatin1String("passftp") && !value.isEmpty()) s.ftpPassword = value;
+        else if (name == QLatin1String("sitio")) s.siteHost = value;
+        else if (name == QLatin1String("proveedor")) s.providerHost = value;
+    }
+    return s;
+}
+
+void Buscar_Actualizaciones(MdiPrincipal& w, const QString& programa) {
+    const UpdateSettings s = readUpdateSettings();
+    if (s.ftpHost.isEmpty()) return;
+    try {
+        net::ClassFTP ftp;
+        ftp.Inicializar(&w);
+        ftp.setPassWord(s.ftpPassword);
+        ftp.setUsuario(s.ftpUser);
+        ftp.setServidor(s.ftpHost);
+        ftp.setPuerto(s.ftpPort);
+        if (!ftp.ConectarFtp(w.FrActualizacion)) return;
+        ftp.CambiarDirectorio(kCarpetaActualizaciones);
+        w.FrActualizacion->setTitle(ftp.GetDirectorioActual());
+        ftp.setListView(w.ListView1);
+        ftp.ListarArchivos();
+
+        const bool esPrograma = programa == kMarcaPrograma;
+        const std::optional<QList<qint64>> local = parseVersion(esPrograma ? schema::programVersion() : programa);
+        const QString tag = esPrograma ? QStringLiteral("VL") : QStringLiteral("DV");
+        if (local) {
+            const int count = w.ListView1->topLevelItemCount();
+            for (int i = 0; i < count; ++i) {
+                const QTreeWidgetItem* item = w.ListView1->topLevelItem(i);
+                if (!item) break;
+                const QString name = item->text(0);
+                const std::optional<QString> version = installerVersion(name, tag);
+                if (!version) continue;
+                if (compareVersions(*local, *parseVersion(*version)) >= 0) continue;
+                if (esPrograma) G().Archivo_Actualizacion = name;
+                else G().Archivo_Actualizacion_Dorvane = name;
+                mostrarPopupActualizacion(esPrograma ? w.Popup2 : w.Popup1, esPrograma, *version);
+            }
+        }
+        ftp.Desconectar();
+    } catch (...) {
+    }
+}
+
+void Comprobar_Actualizaciones(MdiPrincipal& w) {
+    ui::showFrmBack(QStringLiteral("Comprobando si hay actualizaciones... Por Favor Espere"));
+    QCoreApplication::processEvents();
+    if (reachable(readUpdateSettings().providerHost)) Buscar_Actualizaciones(w, kMarcaPrograma);
+    const QString version = GetFileVersionInformation(programFile(kProgramaSincronizacion), 0);
+    if (version != kSinVersion) Buscar_Actualizaciones(w, version);
+    ui::unloadFrmBack();
+}
+
+void Mostrar_Popup_Backup(MdiPrincipal& w, const QString& message) {
+    ui::PopupNotice* popup = w.Popup;
+    popup->removeAllItems();
+    ui::PopupItem& text = popup->addItem(50, 17, 400, 145, kCrLf + message, true);
+    text.id = 1;
+    ui::PopupItem& icon = popup->addItem(7, 30, 12, 27, QString());
+    icon.iconId = message.contains(QLatin1String("Fallo")) ? 76 : 6;
+    popup->setPopupSize(290, 120);
+    popup->showStacked();
+}
+
+void Popup_ItemClick(MdiPrincipal& w, const ui::PopupItem& item) {
+    if (item.text.contains(QLatin1String("BackUp"))) return;
+    if (item.id == 0) {
+        if (!openDownloadPage(QStringLiteral("/"))) ui::MsgBox(kNoDownloadSite, ui::Buttons::Ok, ui::Icon::Exclamation);
+        return;
+    }
+    if (item.id != 1) return;
+    if (ui::MsgBox(QStringLiteral("Para instalar la actualizacion deberá cerrar el sistena Velnor, ¿desea cerrarlo ahora?"),
+                   ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+        return;
+    if (downloadSite().isEmpty()) {
+        ui::MsgBox(kNoDownloadSite, ui::Buttons::Ok, ui::Icon::Exclamation);
+        return;
+    }
+    openDownloadPage(QStringLiteral("/actualizaciones.html"));
+    openDownloadPage(direccionInstalador(G().Archivo_Actualizacion));
+    login::CerrarConexionPrincipal();
+    G().Conexion_Principal.reset();
+    w.close();
+}
+
+void Popup1_ItemClick(MdiPrincipal&, const ui::PopupItem& item) {
+    if (item.text.contains(QLatin1String("BackUp"))) return;
+    if (item.id != 2) return;
+    if (ui::MsgBox(QStringLiteral("Para instalar la actualizacion deberá cerrar Dorvane"), ui::Buttons::YesNo,
+                   ui::Icon::Question) != ui::Answer::Yes)
+        return;
+    if (!openDownloadPage(direccionInstalador(G().Archivo_Actualizacion_Dorvane)))
+        ui::MsgBox(kNoDownloadSite, ui::Buttons::Ok, ui::Icon::Exclamation);
+}
+
+void registerUpdateCheck() {
+    shellHooks().Pintar_Fondo = [](QWidget* box) { Pintar_Fondo(qobject_cast<Picture*>(box)); };
+    shellHooks().Buscar_Actualizaciones = [] {
+        if (MdiPrincipal* w = mdiPrincipal()) Comprobar_Actualizaciones(*w);
+    };
+    shellHooks().Mostrar_Popup_Backup = [](const QString& message) {
+        if (MdiPrincipal* w = mdiPrincipal()) Mostrar_Popup_Backup(*w, message);
+    };
+    // The maker's site when it is set; otherwise the probe already there.
+    auto previous = shellHooks().Sitio_Disponible;
+    shellHooks().Sitio_Disponible = [previous] {
+        const QString site = readUpdateSettings().siteHost;
+        if (!site.isEmpty()) return reachable(site);
+        return previous ? previous() : false;
+    };
+}
+
+}  // namespace pellavo::shell
