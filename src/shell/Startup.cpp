@@ -39,6 +39,7 @@
 #include "shell/ProfileScreens.h"
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/dashboard/Dashboard.h"
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
 #include "shell/StockScreens.h"
@@ -199,6 +200,7 @@ QWidget* startUp() {
     registerBackupScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
+    dashboard::installDashboard();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
