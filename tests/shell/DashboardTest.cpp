@@ -314,6 +314,28 @@ TEST_P(Dashboard, PrescribedAgainstRealChart) {
     EXPECT_TRUE(messages->calls().isEmpty());
 }
 
+// No line count or row limit: 32,768 scored loads of one operator on one
+// day, each of its own feed name (far more recipe and feed pairs than a
+// thousand), are all counted.
+TEST_P(Dashboard, NoCountOrRowLimits) {
+    feed(2, 10);
+    user(1, QStringLiteral("Ana"), QStringLiteral("Gomez"), true);
+    pres(1, QDate(2024, 5, 1));
+    presLine(1, 1, 1, QStringLiteral("Recria"), QStringLiteral("Maiz"), 1000);
+    load(trip(at(10, 8)), 2, 1000, 950, 1);
+    for (int i = 0; i < 15; ++i)
+        conn().execute(QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Descripcion, Porcentaje, Kg_Sug, "
+                                      "Kg_Real, Operario, Kg_Prescriptos) select id_viaje, id_alim, Descripcion, "
+                                      "Porcentaje, Kg_Sug, Kg_Real, Operario, Kg_Prescriptos from lectura_carga"));
+    conn().execute(QStringLiteral("update lectura_carga set Descripcion = id_mod"));
+    w().Cargar_Barra_Estado();
+    dash::Buscar_Puntaje_OP(w());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Ana, Gomez|9,5")});
+    dash::Grafico_Prescripto_Real(w());
+    EXPECT_EQ(w().Chart->seriesValues(1).value(6), std::optional<double>(32768.0 * 950));
+    EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
+}
+
 // Grafico_Sucesos picks the chart; a point's double click opens the audit
 // ("PCD" or empty) or the recipe comparison on its chart tab ("PC") for the
 // point's day, and the chart is drawn again afterwards.
