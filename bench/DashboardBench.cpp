@@ -109,7 +109,9 @@ void BM_Dashboard(benchmark::State& state) {
     w.Cargar_Barra_Estado();
     const dash::Ventana v = dash::ventanaDe(G().Fecha_Datos_Reales);
     const int panel = int(state.range(0));
-    std::vector<double> sql, obra;
+    // The ratio compares the panel's figures with the bare SQL; the whole
+    // refresh (figures, grid or chart drawn) is reported beside it.
+    std::vector<double> sql, datos, refresco;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -118,12 +120,18 @@ void BM_Dashboard(benchmark::State& state) {
         else sqlPrescriptoReal(*c, v);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
+        if (panel == 0) benchmark::DoNotOptimize(dash::puntajesOperarios(*c, v));
+        else if (panel == 1) benchmark::DoNotOptimize(dash::comparativoDiario(*c, v));
+        else benchmark::DoNotOptimize(dash::prescriptoReal(*c, v));
+        datos.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
         if (panel == 0) dash::Buscar_Puntaje_OP(w);
         else if (panel == 1) dash::Grafico_Comparativo(w);
         else dash::Grafico_Prescripto_Real(w);
-        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        refresco.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    bench::reportMedians(state, sql, obra);
+    bench::reportMedians(state, sql, datos);
+    state.counters["refresco_ms"] = bench::median(refresco);
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
     G().Conexion_Principal.reset();
 }

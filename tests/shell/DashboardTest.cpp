@@ -261,6 +261,16 @@ TEST_P(Dashboard, DailyComparisonChart) {
     G().Conexion_Principal.reset();
     dash::Grafico_Comparativo(w());
     EXPECT_EQ(w().Chart->seriesValues(1), V({0.0, 1700.0, 0.0, 12000.0, 0.0, 0.0, 0.0}));
+    // So does an unreadable trip date (a local file can hold one), on both charts.
+    if (GetParam() == db::Engine::Sqlite) {
+        G().Conexion_Principal = m_conn;
+        conn().execute(QStringLiteral("insert into lectura_viajes (id, fecha, Kg_Tot_Pres) values (999, '2024-05-0x', 1)"));
+        load(999, 2, 0, 5);
+        dash::Grafico_Comparativo(w());
+        EXPECT_EQ(w().Chart->seriesValues(1), V({0.0, 1700.0, 0.0, 12000.0, 0.0, 0.0, 0.0}));
+        dash::Grafico_Prescripto_Real(w());
+        EXPECT_EQ(w().Chart->title().left(7), QStringLiteral("Sucesos"));
+    }
     EXPECT_TRUE(messages->calls().isEmpty());
 }
 
