@@ -305,6 +305,7 @@ void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, Compa
 void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillProfiles(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -652,6 +653,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillAuditReadings(conn, o, n);
     fillProfiles(conn, o, n);
     fillReports(conn, o, n);
+    fillOperatorScores(conn, o, n);
     return n;
 }
 
@@ -948,6 +950,50 @@ void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataC
     grafico.flush();
     agrupa.flush();
     totaliza.flush();
+    tx.commit();
+}
+
+}  // namespace
+
+}  // namespace pellavo::bench
+
+namespace pellavo::bench {
+
+namespace {
+
+void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts&) {
+    if (!o.operatorScores) return;
+    std::vector<qint64> feeds, operators;
+    {
+        auto rs = conn.open(QStringLiteral("select id from alimentos order by id"));
+        for (; !rs->eof(); rs->moveNext()) feeds.push_back(rs->value(0).toLongLong());
+        rs = conn.open(QStringLiteral("select id from usuario where operario <> 0 order by id"));
+        for (; !rs->eof(); rs->moveNext()) operators.push_back(rs->value(0).toLongLong());
+    }
+    auto inList = [](const std::vector<qint64>& ids) {
+        QStringList l;
+        for (qint64 id : ids) l << QString::number(id);
+        return l.join(QLatin1Char(','));
+    };
+    db::Transaction tx(conn);
+    // Strictness 0 .. 10 and empty, by feed in turn.
+    for (int r = 0; r <= 11; ++r) {
+        std::vector<qint64> ids;
+        for (size_t i = size_t(r); i < feeds.size(); i += 12) ids.push_back(feeds[i]);
+        if (ids.empty()) continue;
+        conn.execute(QStringLiteral("update alimentos set rigurosidad = ? where id in (") + inList(ids) +
+                         QStringLiteral(")"),
+                     {r <= 10 ? QVariant(r) : QVariant()});
+    }
+    // Each operator loads the feeds of their turn.
+    for (size_t k = 0; k < operators.size(); ++k) {
+        std::vector<qint64> ids;
+        for (size_t i = k; i < feeds.size(); i += operators.size()) ids.push_back(feeds[i]);
+        if (ids.empty()) continue;
+        conn.execute(QStringLiteral("update lectura_carga set Operario = ? where id_alim in (") + inList(ids) +
+                         QStringLiteral(")"),
+                     {operators[k]});
+    }
     tx.commit();
 }
 

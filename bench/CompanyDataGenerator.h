@@ -107,6 +107,10 @@ struct CompanyDataOptions {
     // per report whose SQL groups the loads, with chart, grouping and totals.
     int reports = 0;
     int childReportsPerReport = 4;
+    // The dashboard's operator scores (off by default): the feeds'
+    // strictness spread over 0 to 10 and empty, and the loads spread over
+    // the mixer operators by feed.
+    bool operatorScores = false;
 };
 
 // The users and profiles company: the defaults with the users, profiles and

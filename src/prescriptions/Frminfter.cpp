@@ -472,6 +472,7 @@ void abrirComparativo(QWidget* owner, const QDate& dia) {
     w->DThasta->setValue(dia);
     w->ChFec->setChecked(true);
     w->ChFec_Click();
+    w->Tabb->setCurrentIndex(Frminfter::kTabGrafico);
     w->Cargar();
     if (comparativoShowHook()) comparativoShowHook()(*w);
     else ui::showModal(w.get());

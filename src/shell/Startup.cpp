@@ -40,6 +40,7 @@
 #include "shell/ProfileScreens.h"
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/dashboard/Dashboard.h"
 #include "shell/TripHelpers.h"
 #include "shell/AuditScreens.h"
 #include "shell/StockScreens.h"
@@ -201,6 +202,7 @@ QWidget* startUp() {
     planning::installUpgradeHooks();
     registerCompanyScreens();
     registerUpdateCheck();
+    dashboard::installDashboard();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
