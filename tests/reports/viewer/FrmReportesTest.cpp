@@ -4,6 +4,7 @@
 // definitions it refuses.
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -185,6 +186,19 @@ TEST_P(FrmReportesSqliteTest, SettingsFileChoosesTheOptionAndIsRewrittenAtClose)
     }
 }
 
+// A settings file that cannot be read (here a folder of that name): the
+// message, and only a file would be deleted, never a folder's contents.
+TEST_P(FrmReportesSqliteTest, UnreadableSettingsFileIsReported) {
+    totales();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Totales.ini/dentro")));
+    auto f = abrir(QStringLiteral("Totales"));
+    ASSERT_EQ(m_msgs->calls().size(), 1);
+    EXPECT_EQ(m_msgs->calls()[0].title, QStringLiteral(" Error 75"));
+    EXPECT_EQ(m_msgs->calls()[0].text, QStringLiteral("Error Path/File access error en procedimiento Abrir_Seteos"));
+    EXPECT_TRUE(QDir(m_dir.file(QStringLiteral("Totales.ini/dentro"))).exists());
+    EXPECT_EQ(f->Report()->columnCount(), 4);
+}
+
 TEST(ReportSettingsFile, NameCannotLeaveTheProgramFolder) {
     test::ProgramDir dir;
     const QString path = reports::archivoSeteos(QStringLiteral("../a/b:c\\d\te"));
@@ -314,6 +328,40 @@ TEST_P(FrmReportesSqliteTest, MergedFillJoinsConsecutiveRowsOfAGroup) {
     EXPECT_EQ(g->record(2)->text(0), QStringLiteral("A"));
     EXPECT_EQ(g->record(2)->item(1)->value().toDouble(), 3.0);
     EXPECT_EQ(g->column(1)->footerText(), QStringLiteral("11,00"));
+}
+
+TEST_P(FrmReportesSqliteTest, MergedAverageKeepsDecimalsWhenTheSumHasThem) {
+    mezcla();
+    m_conn->execute(QStringLiteral("update rv_merge set v = 1.5 where orden = 1"));
+    auto f = abrir(QStringLiteral("Mezcla"));
+    f->CmdVer()->click();
+    ASSERT_EQ(f->Report()->recordCount(), 3);
+    EXPECT_DOUBLE_EQ(f->Report()->record(0)->item(2)->value().toDouble(), 1.75);
+    EXPECT_DOUBLE_EQ(f->Report()->record(0)->item(1)->value().toDouble(), 3.5);
+}
+
+// A drill-down reference without its digit, or past the result, ends the
+// fill with the fill's message; the window runs again once it is mended.
+TEST_P(FrmReportesSqliteTest, BadDrillDownReferencesEndTheFillWithItsMessage) {
+    totales();
+    auto f = abrir(QStringLiteral("Totales"));
+    for (const char* detalle : {"select * from rv_tot where a = 'columna'", "select * from rv_tot where a = 'columna9'",
+                                "select * from rv_tot where k = columna1"}) {
+        SCOPED_TRACE(detalle);
+        m_msgs->clear();
+        f->Sql_Detalle = QString::fromLatin1(detalle);
+        f->CmdVer()->click();
+        ASSERT_EQ(m_msgs->messageTexts().size(), 1);
+        EXPECT_TRUE(m_msgs->messageTexts()[0].endsWith(
+            QLatin1String("en procedimiento Listar_Reporte de Formulario FrmReportD")))
+            << qPrintable(m_msgs->messageTexts()[0]);
+        EXPECT_FALSE(f->FrEspere()->isVisible());
+    }
+    m_msgs->clear();
+    f->Sql_Detalle.clear();
+    f->CmdVer()->click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    EXPECT_EQ(f->Report()->recordCount(), 3);
 }
 
 // ---------------------------------------------------------------------------
