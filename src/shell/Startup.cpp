@@ -29,6 +29,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
 #include "shell/MilkScreens.h"
+#include "shell/ReportScreens.h"
 #include "shell/SettingsScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
@@ -199,6 +200,7 @@ QWidget* startUp() {
     registerBackupScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
+    registerReportScreens();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
