@@ -41,6 +41,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
+#include "reports/viewer/Equation.h"
 
 namespace pellavo::reports {
 
@@ -310,6 +311,7 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     m_cmdcer->move(px(2640), 4);
     m_tabb->move(px(3120), 4);
     layoutControls();
+    conectarTotales();
 }
 
 FrmReportes::~FrmReportes() = default;
@@ -1083,17 +1085,14 @@ void FrmReportes::CmdImprimir_Click() {
     }
 }
 
-double FrmReportes::evaluarEcuacion(const QString&) const {
-    pellavo::raise(err::TypeMismatch, vbErrorDescription(err::TypeMismatch));
+double FrmReportes::evaluarEcuacion(const QString& expresion) const {
+    return reports::evaluarEcuacion(expresion);
 }
 
 // ---------------------------------------------------------------------------
 // Left to the group totals and the chart.
 
-// Group totals (issue25/totals): Report_Notificacion(column, 4098) on
-// Columna_Grupo, the "TOTAL GRUPAL" pass of T1, equation footers, chart and
-// summary view.
-void FrmReportes::Agrupar_Por_Columna() {}
+// Group totals: FrmReportesTotales.cpp.
 
 // Chart (issue25/chart): draws Chart from the grid as the fill left it.
 void FrmReportes::Graficar_Reporte() {}

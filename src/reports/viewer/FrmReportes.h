@@ -111,6 +111,26 @@ public:
     // Draws the chart from the grid. Filled in by the chart.
     void Graficar_Reporte();
 
+    // ---- Group totals and the column total settings
+    // The grid's notifications; 4098 (a column joined the grouping) removes
+    // the total rows there are and arms T1 for the pass.
+    void Report_Notificacion(int columna, int codigo);
+    // The group-total pass: "TOTAL GRUPAL" rows, equation footers, chart and
+    // summary view, the grid populated once per step.
+    void T1_Timer();
+    // "Resumido": the summary view when ticked, the report run again when not.
+    void Ch_Click();
+    void Agrupar_Columna();
+    // A row's double click: the trip audit for the day in its "fecha" column.
+    void Report_RowDblClick(int fila, int columna);
+    // The column menu ("Sumar", "Promediar", "Ecuación") and the equation
+    // frame's "Validar" and close buttons.
+    void mnusum_Click();
+    void mnuprom_Click();
+    void mnuecu_Click();
+    void CmdSel_Click();
+    void PushButton2_Click();
+
     // The filter panel's collapse button, export and print, close.
     void cmdcer_Click();
     void CmdExportar_Click();
@@ -205,6 +225,10 @@ private:
     double evaluarEcuacion(const QString& expresion) const;
     // The final-SQL drill-down text of a record's values.
     QString detalleDe(const QString& plantilla, const QVariantList& valores) const;
+    // Group totals and column totals: the grid's and the menu's signals.
+    void conectarTotales();
+    void cambiarModo(int icono, const QString& procedimiento);
+    void preguntarActualizar();
 
     std::unique_ptr<ReadOnlySql> m_runner;
     bool m_cerrado = false;
