@@ -6,6 +6,7 @@
 // SQLite, 1 MariaDB (skipped without the test server).
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QComboBox>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -126,6 +127,8 @@ void BM_ReporteCorre(benchmark::State& state) {
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         w.CmdVer_Click();
+        // The group-total pass its timer would run 300 ms later.
+        if (w.T1()->isActive()) w.T1_Timer();
         obra.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(obra.back() / 1000);
         filas = w.Report()->recordCount();

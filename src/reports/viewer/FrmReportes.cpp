@@ -42,6 +42,7 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/viewer/Equation.h"
+#include "reports/viewer/Equation.h"
 
 namespace pellavo::reports {
 
@@ -887,13 +888,13 @@ void FrmReportes::terminarGrupo() {
             continue;
         ui::ReportItem* it = celda(e.campo);
         if (!it) continue;
-        QString expr = e.operacion;
-        for (int p = 0; p < m_report->columnCount(); ++p) {
-            const QString ref = u'(' + QString::number(p) + u')';
-            if (!expr.contains(ref)) continue;
-            expr.replace(ref, numeroParaEcuacion(rec->text(m_report->column(p)->itemIndex())));
-        }
-        it->setValue(formatoTotal(evaluarEcuacion(expr)));
+        // Every column of the record may be referred to; one the grid lacks
+        // is an error, never the number itself.
+        const double v = calcularEcuacion(e.operacion, [&](int n) -> std::optional<QString> {
+            if (n < 0 || n >= m_report->columnCount()) return std::nullopt;
+            return rec->text(m_report->column(n)->itemIndex());
+        });
+        it->setValue(formatoTotal(v));
     }
 }
 
@@ -1083,10 +1084,6 @@ void FrmReportes::CmdImprimir_Click() {
     } catch (const VbError& e) {
         ui::showError(e, QStringLiteral("CmdImprimir_Click"), QStringLiteral("FrmAuditoria"), this);
     }
-}
-
-double FrmReportes::evaluarEcuacion(const QString& expresion) const {
-    return reports::evaluarEcuacion(expresion);
 }
 
 // ---------------------------------------------------------------------------
