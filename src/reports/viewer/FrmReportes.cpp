@@ -900,8 +900,7 @@ void FrmReportes::terminarGrupo() {
 
 void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consulta_Detalle) {
     m_wait->setValue(0);
-    m_wait->showInFront();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_wait->showInFront();  // lets the window paint it once
     try {
         auto rs = runner().open(Consulta);
         m_report->clearGroupColumns();
@@ -913,10 +912,15 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         else llenarAgrupado(*rs);
         rs->close();
         if (Hay_Agrupa && m_mezclado) terminarGrupo();
-        m_report->populate();
+        // The records are all there: the rows are built once, here or by the
+        // regrouping.
         escribirTotalGeneral(*m_report, totalesPorIcono(*m_report), int(m_desde->value().daysTo(m_hasta->value())) + 1);
         const QString agrupar = m_cmbColum->currentText();
+        if (m_chExp->isChecked())
+            for (int r = 0; r < m_report->recordCount(); ++r)
+                if (m_report->record(r)->hasChildren()) m_report->record(r)->setExpanded(true);
         if (agrupar == kSinAgrupar || agrupar.isEmpty()) {
+            m_report->populate();
             if (!m_cmbTipo->currentText().isEmpty()) Graficar_Reporte();
         } else {
             m_report->clearGroupColumns();
@@ -925,16 +929,7 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
                 c->setSortAscending(true);
                 m_report->addGroupColumn(c);
             }
-            m_report->populate();
             Agrupar_Por_Columna();
-        }
-        if (m_chExp->isChecked()) {
-            for (int r = 0; r < m_report->recordCount(); ++r)
-                if (m_report->record(r)->hasChildren()) m_report->record(r)->setExpanded(true);
-            for (int r = 0; r < m_report->rowCount(); ++r) {
-                ui::ReportRow row = m_report->row(r);
-                if (!row.isGroupRow() && row.hasChildren()) row.setExpanded(true);
-            }
         }
         m_wait->hide();
     } catch (const VbError& e) {
