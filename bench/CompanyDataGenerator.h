@@ -111,6 +111,11 @@ struct CompanyDataOptions {
     // strictness spread over 0 to 10 and empty, and the loads spread over
     // the mixer operators by feed.
     bool operatorScores = false;
+    // The report window's report (off by default): "Consumo real y
+    // sugerido", kilos real, suggested and their difference per day, with a
+    // date and a recipe filter, sum and average columns (one per day), a
+    // stored equation and a line chart over the month column.
+    bool viewerReport = false;
 };
 
 // The users and profiles company: the defaults with the users, profiles and

@@ -30,6 +30,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
 #include "shell/MilkScreens.h"
+#include "shell/ReportScreens.h"
 #include "shell/SettingsScreens.h"
 #include "shell/ExchangeScreens.h"
 #include "shell/ProgramDispatch.h"
@@ -203,6 +204,7 @@ QWidget* startUp() {
     registerCompanyScreens();
     registerUpdateCheck();
     dashboard::installDashboard();
+    registerReportScreens();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);

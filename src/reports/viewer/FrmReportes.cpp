@@ -1,0 +1,1092 @@
+#include "reports/viewer/FrmReportes.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/settings/ProgramDir.h"
+#include "core/ui/DraggableFrame.h"
+#include "core/ui/Icons.h"
+#include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/charts/Chart.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/excel/ExcelExport.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+#include "reports/viewer/Equation.h"
+#include "reports/viewer/Equation.h"
+
+namespace pellavo::reports {
+
+namespace {
+
+constexpr int px(int twips) { return twips / 15; }
+
+const QString kPantalla = QStringLiteral("FrmReportes");
+const QString kEspere = QStringLiteral("Sea paciente por favor espere, su consulta se esta cargando");
+const QString kTagFiltro = QStringLiteral("placeholder");
+constexpr int kAnchoPanel = 2955;  // twips: the filter panel open
+constexpr quint32 kGrisDetalle = 0xE0E0E0;
+
+QString sinMarcas(QString nombre) {
+    nombre.remove(u'\'');
+    nombre.remove(u'^');
+    return nombre;
+}
+
+// Replaces, in one left-to-right pass, every `prefix` followed by one digit
+// whose value `valor` gives; what is put in is never searched again.
+// valor returns nullopt for a digit it has no value for (left as it is);
+// a prefix without a digit after it is left as it is too unless
+// `sinDigito` raises.
+template <typename Valor, typename SinDigito>
+QString reemplazarReferencias(const QString& text, const QString& prefix, Valor valor, SinDigito sinDigito) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(prefix, from);
+        if (at < 0) break;
+        const qsizetype digitAt = at + prefix.size();
+        out += QStringView(text).mid(from, at - from);
+        if (digitAt < text.size() && text[digitAt].isDigit() && text[digitAt].unicode() < 128) {
+            const int n = text[digitAt].unicode() - '0';
+            if (const std::optional<QString> v = valor(n)) {
+                out += *v;
+                from = digitAt + 1;
+                continue;
+            }
+        } else {
+            sinDigito();
+        }
+        out += prefix;
+        from = digitAt;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+bool esNumero(const QVariant& v) {
+    return isNumberVariant(v);
+}
+
+// A database value as a number for a merge: a null or empty text is 0.
+double numeroDeValor(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return 0;
+    if (esNumero(v)) return v.toDouble();
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+    const QString s = v.toString();
+    if (s.isEmpty()) return 0;
+    if (const auto n = readTypedNumber(s)) return *n;
+    return CDbl(v);
+}
+
+// Group values compare as the database typed them; a null equals nothing.
+bool mismoValor(const QVariant& a, const QVariant& b) {
+    if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull()) return false;
+    if (esNumero(a) && esNumero(b)) return a.toDouble() == b.toDouble();
+    if (a.typeId() == b.typeId()) return a == b;
+    return a.toString() == b.toString();
+}
+
+double redondeoPar(double v) {
+    return std::nearbyint(v);  // the default rounding mode: halves to even
+}
+
+std::function<void(ui::ReportGrid&, QWidget*)>& vistaPreviaGrilla() {
+    static std::function<void(ui::ReportGrid&, QWidget*)> f = [](ui::ReportGrid& g, QWidget* parent) {
+        g.printPreview(parent);
+    };
+    return f;
+}
+
+std::function<bool(QPrinter&, QWidget*)>& elegirImpresora() {
+    static std::function<bool(QPrinter&, QWidget*)> f = [](QPrinter& printer, QWidget* parent) {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    return f;
+}
+
+}  // namespace
+
+std::function<void(ui::ReportGrid&, QWidget*)>& FrmReportes::gridPreview() {
+    return vistaPreviaGrilla();
+}
+
+std::function<bool(QPrinter&, QWidget*)>& FrmReportes::printerChooser() {
+    return elegirImpresora();
+}
+
+QString archivoSeteos(const QString& nombreReporte) {
+    QString name = nombreReporte;
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 32 || c.unicode() == 127) c = u'_';
+    for (qsizetype i = 0; i < name.size() && name[i] == u'.'; ++i) name[i] = u'_';
+    return programFile(name + QStringLiteral(".ini"));
+}
+
+// ---------------------------------------------------------------------------
+// The window and its controls.
+
+FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrmReportes"));
+    setWindowTitle(QStringLiteral("Reportes"));
+    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
+    resize(px(16740), px(10380));
+
+    auto named = [](auto* w, const QString& name) {
+        w->setObjectName(name);
+        return w;
+    };
+
+    // The filter panel.
+    m_frFiltro = named(new QGroupBox(QStringLiteral("Filtros"), this), QStringLiteral("FrFiltro"));
+    auto* panel = new QVBoxLayout(m_frFiltro);
+    panel->setSizeConstraint(QLayout::SetNoConstraint);
+    panel->setContentsMargins(6, 6, 6, 6);
+    panel->setSpacing(4);
+    for (int i = 0; i < 3; ++i) {
+        m_op[size_t(i)] = named(new QRadioButton(m_frFiltro), QStringLiteral("Op(%1)").arg(i));
+        m_op[size_t(i)]->hide();
+        panel->addWidget(m_op[size_t(i)]);
+        connect(m_op[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) Op_Click(i);
+        });
+    }
+    m_frFechas = named(new QGroupBox(m_frFiltro), QStringLiteral("FrFechas"));
+    {
+        auto* g = new QGridLayout(m_frFechas);
+        g->setContentsMargins(4, 4, 4, 4);
+        g->addWidget(new QLabel(QStringLiteral("Desde:"), m_frFechas), 0, 0);
+        m_desde = named(new ui::DatePicker(m_frFechas), QStringLiteral("DTdesde"));
+        g->addWidget(m_desde, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Hasta:"), m_frFechas), 1, 0);
+        m_hasta = named(new ui::DatePicker(m_frFechas), QStringLiteral("DThasta"));
+        g->addWidget(m_hasta, 1, 1);
+    }
+    m_frFechas->hide();
+    panel->addWidget(m_frFechas);
+    auto* filas = new QGridLayout;
+    filas->setSpacing(3);
+    for (int i = 0; i < kFilasFiltro; ++i) {
+        m_lblFiltro[size_t(i)] = named(new QLabel(m_frFiltro), QStringLiteral("LblFiltro(%1)").arg(i));
+        m_cmbFiltro[size_t(i)] = named(new QComboBox(m_frFiltro), QStringLiteral("CmbFiltro(%1)").arg(i));
+        m_cmbFiltro[size_t(i)]->setEditable(true);
+        m_cmbFiltro[size_t(i)]->setInsertPolicy(QComboBox::NoInsert);
+        m_cmbFiltro[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_cmbFiltro[size_t(i)]->setMinimumContentsLength(6);
+        m_lblFiltro[size_t(i)]->hide();
+        m_cmbFiltro[size_t(i)]->hide();
+        filas->addWidget(m_lblFiltro[size_t(i)], 2 * i, 0);
+        filas->addWidget(m_cmbFiltro[size_t(i)], 2 * i + 1, 0);
+    }
+    panel->addLayout(filas);
+    panel->addStretch(1);
+    m_label1 = named(new QLabel(QStringLiteral("Agrupar por:"), m_frFiltro), QStringLiteral("Label1"));
+    panel->addWidget(m_label1);
+    m_cmbColum = named(new QComboBox(m_frFiltro), QStringLiteral("CmbColum"));
+    m_cmbColum->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cmbColum->setMinimumContentsLength(6);
+    panel->addWidget(m_cmbColum);
+    m_ch = named(new QCheckBox(QStringLiteral("Resumido"), m_frFiltro), QStringLiteral("Ch"));
+    panel->addWidget(m_ch);
+    m_chExp = named(new QCheckBox(QStringLiteral("Expandir Resultados"), m_frFiltro), QStringLiteral("ChExp"));
+    panel->addWidget(m_chExp);
+    m_cmdVer = named(new QPushButton(QStringLiteral("Ver Reporte"), m_frFiltro), QStringLiteral("CmdVer"));
+    panel->addWidget(m_cmdVer);
+    connect(m_cmdVer, &QPushButton::clicked, this, [this] { CmdVer_Click(); });
+
+    m_cmdcer = named(new QToolButton(this), QStringLiteral("cmdcer"));
+    m_cmdcer->setArrowType(Qt::LeftArrow);
+    m_cmdcer->setAutoRaise(true);
+    m_cmdcer->resize(18, 18);
+    connect(m_cmdcer, &QToolButton::clicked, this, [this] { cmdcer_Click(); });
+
+    // The result tabs.
+    m_tabb = named(new QTabWidget(this), QStringLiteral("Tabb"));
+    auto* datos = new QWidget;
+    m_report = named(new ui::ReportGrid(datos), QStringLiteral("Report"));
+    m_report->setAllowEdit(false);
+    m_report->setHeaderMenuEnabled(false);
+    m_report->setIcons({{icono::Suma, ui::programIcon(ui::ImageSet::Row, icono::Suma)},
+                        {icono::Promedio, ui::programIcon(ui::ImageSet::Row, icono::Promedio)},
+                        {icono::Ecuacion, ui::programIcon(ui::ImageSet::Row, icono::Ecuacion)}});
+    m_report->setShowFooter(true);
+    m_tabb->addTab(datos, QStringLiteral("Datos"));
+    auto* grafico = new QWidget;
+    m_label10 = named(new QLabel(QStringLiteral("Seleccione los valores a graficar(Recuerde que debe tener agrupado "
+                                                "por alguna columna)"),
+                                 grafico),
+                      QStringLiteral("Label10"));
+    m_label10->setWordWrap(true);
+    m_listY = named(new QListWidget(grafico), QStringLiteral("ListY"));
+    m_listY->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_label2 = named(new QLabel(QStringLiteral("Tipo de Grafico:"), grafico), QStringLiteral("Label2"));
+    m_cmbTipo = named(new QComboBox(grafico), QStringLiteral("CmbTipo"));
+    m_cmdGraficar = named(new QPushButton(QStringLiteral("Graficar"), grafico), QStringLiteral("CmdGraficar"));
+    connect(m_cmdGraficar, &QPushButton::clicked, this, [this] { Graficar_Reporte(); });
+    m_chart = named(new ui::Chart(grafico), QStringLiteral("Chart"));
+    m_tabb->addTab(grafico, QStringLiteral("Grafico"));
+
+    // The equation frame (column totals), hidden until asked for.
+    m_frEcu = named(new ui::DraggableFrame(QStringLiteral("         Ecuación entre columnas al totalizar"), this),
+                    QStringLiteral("FrEcu"));
+    m_frEcu->resize(px(5415), px(4215));
+    m_reportY = named(new ui::ReportGrid(m_frEcu), QStringLiteral("ReportY"));
+    m_reportY->setGeometry(1, 22, px(5385), px(3195));
+    m_cmdSel = named(new QPushButton(QStringLiteral("Validar"), m_frEcu), QStringLiteral("CmdSel"));
+    m_cmdSel->adjustSize();
+    m_cmdSel->move(m_frEcu->width() - m_cmdSel->width() - 6, m_frEcu->height() - m_cmdSel->height() - 6);
+    m_pushButton2 = named(new QToolButton(m_frEcu), QStringLiteral("PushButton2"));
+    m_pushButton2->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_pushButton2->setAutoRaise(true);
+    m_pushButton2->setGeometry(m_frEcu->width() - 20, 2, 18, 18);
+    m_frEcu->hide();
+
+    // The column menu.
+    m_mnu = named(new QMenu(QStringLiteral("Actuacion de Columna(Boton Derecho)"), this), QStringLiteral("mnu"));
+    m_mnusum = m_mnu->addAction(ui::programIcon(ui::ImageSet::Row, icono::Suma), QStringLiteral("Sumar"));
+    m_mnusum->setObjectName(QStringLiteral("mnusum"));
+    m_mnuprom = m_mnu->addAction(ui::programIcon(ui::ImageSet::Row, icono::Promedio), QStringLiteral("Promediar"));
+    m_mnuprom->setObjectName(QStringLiteral("mnuprom"));
+    m_mnuecu = m_mnu->addAction(ui::programIcon(ui::ImageSet::Row, icono::Ecuacion), QStringLiteral("Ecuación"));
+    m_mnuecu->setObjectName(QStringLiteral("mnuecu"));
+
+    // The buttons at the bottom.
+    m_cmdExportar = named(new QPushButton(QStringLiteral("EXPORTAR"), this), QStringLiteral("CmdExportar"));
+    m_cmdImprimir = named(new QPushButton(QStringLiteral("Imprimir"), this), QStringLiteral("CmdImprimir"));
+    m_cmdsalir = named(new QPushButton(QStringLiteral("Salir"), this), QStringLiteral("cmdsalir"));
+    for (QPushButton* b : {m_cmdExportar, m_cmdImprimir, m_cmdsalir}) b->resize(px(1300), 26);
+    connect(m_cmdExportar, &QPushButton::clicked, this, [this] { CmdExportar_Click(); });
+    connect(m_cmdImprimir, &QPushButton::clicked, this, [this] { CmdImprimir_Click(); });
+    connect(m_cmdsalir, &QPushButton::clicked, this, [this] {
+        // Inside the main window the frame closes, and the window with it.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+        else close();
+    });
+
+    m_wait = named(new ui::WaitFrame(this), QStringLiteral("FrEspere"));
+    m_wait->setCaption(kEspere);
+    m_wait->hide();
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setSingleShot(true);
+    m_timer1->setInterval(500);
+    connect(m_timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    m_t1 = new QTimer(this);
+    m_t1->setObjectName(QStringLiteral("T1"));
+    m_t1->setSingleShot(true);
+    m_t1->setInterval(300);
+
+    m_frFiltro->setGeometry(4, 4, px(kAnchoPanel), 400);
+    m_cmdcer->move(px(2640), 4);
+    m_tabb->move(px(3120), 4);
+    layoutControls();
+    conectarTotales();
+}
+
+FrmReportes::~FrmReportes() = default;
+
+void FrmReportes::Form_Load() {
+    m_timer1->start();
+}
+
+void FrmReportes::abrir(const QString& nombre) {
+    m_timer1->stop();
+    setWindowTitle(nombre);
+    Timer1_Timer();
+}
+
+// Each step stands alone: one that cannot apply (a window too small for a
+// positive size) is left out and the rest still run.
+void FrmReportes::layoutControls() {
+    const int W = width(), H = height();
+    const int tabW = W - (m_frFiltro->width() + px(435));
+    const int tabH = H - px(1450);
+    if (tabW > 0) m_tabb->resize(tabW, m_tabb->height());
+    if (tabH > 0) m_tabb->resize(m_tabb->width(), tabH);
+    const int pageW = m_tabb->width() - 6, pageH = m_tabb->height() - m_tabb->tabBar()->sizeHint().height() - 6;
+    if (pageW > 0 && pageH > 0) {
+        m_report->setGeometry(4, 4, std::max(1, pageW - 8), std::max(1, pageH - 8));
+        const int listW = 170;
+        m_label10->setGeometry(4, 4, listW, 60);
+        m_listY->setGeometry(4, 68, listW, std::max(40, pageH - 68 - 90));
+        m_label2->setGeometry(4, pageH - 82, listW, 18);
+        m_cmbTipo->setGeometry(4, pageH - 62, listW, 24);
+        m_cmdGraficar->setGeometry(4, pageH - 32, listW, 26);
+        m_chart->setGeometry(listW + 12, 4, std::max(1, pageW - listW - 20), std::max(1, pageH - 8));
+    }
+    if (tabH > 0) m_frFiltro->resize(m_frFiltro->width(), tabH);
+    m_cmdImprimir->move(W - px(3000), H - px(1300));
+    m_cmdsalir->move(W - px(1600), H - px(1300));
+    m_cmdExportar->move(m_tabb->x(), H - px(1300));
+    m_frEcu->move(m_tabb->x() + 40, m_tabb->y() + 60);
+}
+
+void FrmReportes::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void FrmReportes::closeEvent(QCloseEvent* event) {
+    if (!m_cerrado) {
+        m_cerrado = true;
+        Guardar_Seteos();
+    }
+    QWidget::closeEvent(event);
+}
+
+ReadOnlySql& FrmReportes::runner() {
+    if (!m_runner) m_runner = std::make_unique<ReadOnlySql>(ReadOnlySql::forMain());
+    return *m_runner;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and the definition.
+
+void FrmReportes::Timer1_Timer() {
+    m_timer1->stop();
+    Cargando = 1;
+    const QDate fin = G().Fecha_Datos_Reales.isValid() ? G().Fecha_Datos_Reales : QDate::currentDate();
+    m_desde->setValue(fin.addDays(-7));
+    m_hasta->setValue(fin);
+    m_cmbTipo->clear();
+    m_cmbTipo->addItems({QStringLiteral("Lineas"), QStringLiteral("Barras"), QStringLiteral("Torta")});
+    m_cmbTipo->setCurrentIndex(0);
+    Archivo_Seteos = archivoSeteos(windowTitle());
+    Cargar_Reporte(0);
+    Cargando = 0;
+    Abrir_Seteos();
+    Desde_Codigo = 1;
+    CmdVer_Click();
+    Desde_Codigo = 0;
+}
+
+void FrmReportes::Ocultar_Filtros() {
+    for (int i = 0; i < kFilasFiltro; ++i) {
+        m_lblFiltro[size_t(i)]->hide();
+        m_cmbFiltro[size_t(i)]->hide();
+    }
+    m_frFechas->hide();
+}
+
+void FrmReportes::Cargar_Reporte(int k) {
+    try {
+        db::Connection& conn = conexionPrincipal();
+        QString sqlK;
+        auto rs = conn.open(QStringLiteral("select * from reportes where nombre = ?"), {windowTitle()});
+        if (!rs->eof()) {
+            Id_Reporte = rs->value(0).toLongLong();
+            rs->close();
+            auto det = conn.open(QStringLiteral("select * from detalle_reporte where id = ?"), {Id_Reporte});
+            while (!det->eof()) {
+                const QVariant opcion = det->value(1);
+                bool ok = false;
+                const int o = opcion.toString().trimmed().toInt(&ok);
+                if (!ok || o < 0 || o > 2)
+                    pellavo::raise(err::SubscriptOutOfRange, vbErrorDescription(err::SubscriptOutOfRange));
+                const QString nombre = det->value(2).toString();
+                QRadioButton* op = m_op[size_t(o)];
+                op->setText(nombre);
+                op->setVisible(!nombre.isEmpty());
+                if (o == k) {
+                    op->setChecked(true);
+                    const QVariant sql = det->value(3);
+                    if (!sql.isValid() || sql.isNull())
+                        pellavo::raise(err::InvalidUseOfNull, vbErrorDescription(err::InvalidUseOfNull));
+                    Sql_Opcion = sql.toString();
+                    sqlK = Sql_Opcion;
+                    Sql_Detalle = det->value(44).toString();
+                    Ocultar_Filtros();
+                    int n = 0;
+                    const QString D = G().Delimitador_Fecha;
+                    for (int f = 1; f <= kFilasFiltro; ++f) {
+                        const QString tipo = det->value(4 * f + 1).toString();
+                        const QString R = det->value(4 * f + 2).toString();
+                        QString P;
+                        if (tipo == QLatin1String("Texto")) {
+                            const qsizetype q = R.indexOf(u'\'');
+                            P = q >= 0 ? R.left(q + 1) + QStringLiteral("filtro") + QString::number(n) + u'\''
+                                       : QString();
+                        } else if (tipo == QLatin1String("Numerico")) {
+                            qsizetype at = -1;
+                            QString opText;
+                            for (const char* cmp : {"<>", ">", "<", "="}) {
+                                at = R.indexOf(QLatin1String(cmp));
+                                if (at >= 0) {
+                                    opText = QLatin1String(cmp);
+                                    break;
+                                }
+                            }
+                            // Without an operator the text is the value itself.
+                            P = (at >= 0 ? R.left(at + opText.size()) : QString()) + QStringLiteral(" filtro") +
+                                QString::number(n) + u' ';
+                        } else if (tipo == QLatin1String("Fecha")) {
+                            const qsizetype d = R.indexOf(D);
+                            if (d >= 0) {
+                                P = R.left(d + D.size()) + QStringLiteral(" desde ") + D;
+                                if (R.contains(QLatin1String("between"), Qt::CaseInsensitive))
+                                    P += QStringLiteral(" and ") + D + QStringLiteral(" hasta ") + D;
+                            }
+                            m_frFechas->setTitle(det->value(4 * f).toString());
+                            m_frFechas->show();
+                        } else {
+                            continue;
+                        }
+                        if (!R.isEmpty() && !P.isEmpty()) {
+                            Sql_Opcion.replace(R, P);
+                            Sql_Detalle.replace(R, P);
+                        }
+                        if (tipo == QLatin1String("Fecha")) continue;
+                        m_lblFiltro[size_t(n)]->setText(det->value(4 * f).toString());
+                        m_lblFiltro[size_t(n)]->show();
+                        m_cmbFiltro[size_t(n)]->show();
+                        // A text filter without its quote keeps a quoted tag: no value
+                        // chosen means every value.
+                        m_cmbFiltro[size_t(n)]->setProperty(
+                            "placeholder", P.isEmpty() ? QStringLiteral("'filtro") + QString::number(n) + u'\'' : P);
+                        const QString valores = det->value(4 * f + 3).toString();
+                        if (!valores.isEmpty()) Cargar_Filtro(valores, n);
+                        ++n;
+                    }
+                }
+                det->moveNext();
+            }
+        }
+        // The columns to group by: those of the option's own SQL.
+        const QStringList columnas = runner().columns(sqlK);
+        m_cmbColum->clear();
+        m_cmbColum->addItem(kSinAgrupar, 0);
+        for (int i = 0; i < columnas.size(); ++i) m_cmbColum->addItem(columnas[i], i);
+        m_cmbColum->setCurrentIndex(0);
+        const QString s = conRango(Sql_Opcion);
+        if (!s.isEmpty()) Cargar_Columnas_Grafico(false, columnasDe(s));
+        leerGrafico(k);
+        leerAgrupa(k);
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("Cargar_Reporte"), kPantalla, this);
+    }
+}
+
+void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
+    auto rs = runner().open(sql);
+    QComboBox* cmb = m_cmbFiltro[size_t(fila)];
+    cmb->clear();
+    if (rs->eof()) {
+        // The entry is there to be seen; the list's text stays empty.
+        cmb->addItem(kNoExistenDatos);
+        cmb->setCurrentIndex(-1);
+        cmb->setEditText(QString());
+        return;
+    }
+    QStringList valores;
+    while (!rs->eof()) {
+        const QVariant v = rs->value(0);
+        valores << (v.isNull() ? QString() : CStr(v));
+        rs->moveNext();
+    }
+    cmb->addItems(valores);
+    cmb->setCurrentIndex(-1);
+    cmb->setEditText(kSeleccione);
+}
+
+void FrmReportes::leerGrafico(int k) {
+    auto rs = conexionPrincipal().open(
+        QStringLiteral("select * from detalle_reporte_grafico where id = ? and opcion = ?"), {Id_Reporte, k});
+    while (!rs->eof()) {
+        const QString tipo = rs->value(2).toString();
+        const QString eje = rs->value(3).toString();
+        const QString campo = rs->value(4).toString();
+        if (const int t = m_cmbTipo->findText(tipo); t >= 0) m_cmbTipo->setCurrentIndex(t);
+        if (eje == QLatin1String("X")) {
+            if (const int c = m_cmbColum->findText(campo); c >= 0) m_cmbColum->setCurrentIndex(c);
+        } else if (eje == QLatin1String("Y")) {
+            const QString nombre = sinMarcas(campo);
+            for (int i = 0; i < m_listY->count(); ++i)
+                if (m_listY->item(i)->text() == nombre) m_listY->item(i)->setSelected(true);
+        }
+        rs->moveNext();
+    }
+}
+
+void FrmReportes::leerAgrupa(int k) {
+    Hay_Agrupa = false;
+    Columnas_Agrupa.clear();
+    auto rs = conexionPrincipal().open(
+        QStringLiteral("select * from detalle_reporte_agrupa where id = ? and opcion = ? order by orden"),
+        {Id_Reporte, k});
+    while (!rs->eof()) {
+        Columnas_Agrupa.push_back({sinMarcas(rs->value(2).toString()), rs->value(3).toString(), {}, 0});
+        Hay_Agrupa = true;
+        rs->moveNext();
+    }
+}
+
+void FrmReportes::Op_Click(int index) {
+    if (Cargando == 1) return;
+    Cargando = 1;
+    {
+        ui::ReportGrid::UpdateScope scope(*m_report);
+        m_report->clearGroupColumns();
+        m_report->clearRecords();
+        m_report->clearColumns();
+    }
+    Cargar_Reporte(index);
+    m_report->populate();
+    Desde_Codigo = 1;
+    CmdVer_Click();
+    Desde_Codigo = 0;
+    Cargando = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The settings file.
+
+void FrmReportes::Abrir_Seteos() {
+    if (Archivo_Seteos.isEmpty()) Archivo_Seteos = archivoSeteos(windowTitle());
+    QFile file(Archivo_Seteos);
+    try {
+        if (!QFileInfo::exists(Archivo_Seteos)) {
+            if (!file.open(QIODevice::WriteOnly)) return;  // path not found: nothing to read
+            file.close();
+            return;
+        }
+        if (!file.open(QIODevice::ReadOnly)) pellavo::raise(err::PathFileAccess, vbErrorDescription(err::PathFileAccess));
+        const QByteArray line = file.readLine().trimmed();
+        file.close();
+        if (line.isEmpty()) return;
+        for (int i = 0; i < 3; ++i)
+            if (line == "op" + QByteArray::number(i)) {
+                m_op[size_t(i)]->setChecked(true);
+                return;
+            }
+    } catch (const VbError& e) {
+        ui::MsgBox(QStringLiteral("Error ") + e.description() + QStringLiteral(" en procedimiento Abrir_Seteos"),
+                   ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(e.number()),
+                   this);
+        QFile::remove(Archivo_Seteos);
+    }
+}
+
+void FrmReportes::Guardar_Seteos() {
+    if (Archivo_Seteos.isEmpty()) Archivo_Seteos = archivoSeteos(windowTitle());
+    QByteArray text;
+    for (int i = 0; i < 3; ++i)
+        if (m_op[size_t(i)]->isChecked()) {
+            text = "op" + QByteArray::number(i) + "\r\n";
+            break;
+        }
+    QFile file(Archivo_Seteos);
+    if (!QFileInfo(Archivo_Seteos).absoluteDir().exists()) return;  // path not found
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        ui::MsgBox(vbErrorDescription(err::PathFileAccess) + QStringLiteral(") en procedimiento Guardar_Seteos "),
+                   ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Error ") + QString::number(err::PathFileAccess),
+                   this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The query.
+
+QString FrmReportes::conRango(QString sql) const {
+    sql.replace(QStringLiteral(" desde "), Format(m_desde->value(), G().Formato_Fecha));
+    sql.replace(QStringLiteral(" hasta "), Format(m_hasta->value(), G().Formato_Fecha));
+    return sql;
+}
+
+QString FrmReportes::conFiltros(QString sql) const {
+    std::array<std::optional<QString>, 10> valores;
+    for (int i = 0; i < kFilasFiltro; ++i) {
+        const QComboBox* cmb = m_cmbFiltro[size_t(i)];
+        if (cmb->isHidden()) continue;
+        const QString v = cmb->currentText();
+        const bool texto = cmb->property("placeholder").toString().contains(u'\'');
+        if (v.isEmpty() || v == kSeleccione) {
+            valores[size_t(i)] = texto ? QStringLiteral("%") : QStringLiteral("0");
+        } else if (texto) {
+            QString q = v;
+            valores[size_t(i)] = q.replace(u'\'', QStringLiteral("''"));
+        } else {
+            const std::optional<double> n = readTypedNumber(v);
+            if (!n) pellavo::raise(err::TypeMismatch, vbErrorDescription(err::TypeMismatch));
+            valores[size_t(i)] = QString::number(*n, 'g', 15);
+        }
+    }
+    return reemplazarReferencias(
+        sql, QStringLiteral("filtro"), [&](int n) { return valores[size_t(n)]; }, [] {});
+}
+
+namespace {
+
+// The day-difference span: from the first "datediff" up to the first "#)",
+// rebuilt from the date range wherever it occurs.
+QString conDiferencia(QString sql, const QString& desde, const QString& hasta) {
+    const qsizetype p = sql.indexOf(QLatin1String("datediff"));
+    if (p < 0) return sql;
+    const qsizetype q = sql.indexOf(QLatin1String("#)"));
+    if (q < p) pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall));
+    const QString D = G().Delimitador_Fecha;
+    const QString piece = sql.mid(p, q - p);
+    sql.replace(piece, QStringLiteral("datediff('d', ") + D + desde + D + QStringLiteral(", ") + D + hasta);
+    return sql;
+}
+
+}  // namespace
+
+QStringList FrmReportes::columnasDe(const QString& sql) {
+    // Unchosen filters take the listing's defaults, so that a numeric filter
+    // leaves no bare placeholder behind.
+    std::array<std::optional<QString>, 10> defectos;
+    for (int i = 0; i < kFilasFiltro; ++i) {
+        const QComboBox* cmb = m_cmbFiltro[size_t(i)];
+        if (cmb->isHidden()) continue;
+        defectos[size_t(i)] =
+            cmb->property("placeholder").toString().contains(u'\'') ? QStringLiteral("%") : QStringLiteral("0");
+    }
+    const QString s = reemplazarReferencias(
+        sql, QStringLiteral("filtro"), [&](int n) { return defectos[size_t(n)]; }, [] {});
+    const QString desde = Format(m_desde->value(), G().Formato_Fecha);
+    const QString hasta = Format(m_hasta->value(), G().Formato_Fecha);
+    return runner().columns(conDiferencia(s, desde, hasta));
+}
+
+QString FrmReportes::sqlDetalleFinal() const {
+    if (Sql_Detalle.isEmpty()) return {};
+    const QString desde = Format(m_desde->value(), G().Formato_Fecha);
+    const QString hasta = Format(m_hasta->value(), G().Formato_Fecha);
+    return conDiferencia(conRango(conFiltros(Sql_Detalle)), desde, hasta);
+}
+
+QString FrmReportes::sqlFinal() const {
+    const QString desde = Format(m_desde->value(), G().Formato_Fecha);
+    const QString hasta = Format(m_hasta->value(), G().Formato_Fecha);
+    return conDiferencia(conFiltros(conRango(Sql_Opcion)), desde, hasta);
+}
+
+void FrmReportes::CmdVer_Click() {
+    try {
+        const QString s2 = sqlDetalleFinal();
+        if (Desde_Codigo == 1) {
+            prepararColumnas(conRango(Sql_Opcion));
+            return;
+        }
+        const QString s = sqlFinal();
+        Listar_Reporte(s, s2);
+        if (m_cmbColum->currentText() == kSinAgrupar) Columna_Grupo = kSinGrupo;
+    } catch (const VbError& e) {
+        m_wait->hide();
+        if (e.number() == err::Overflow) return;
+        ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
+                       QStringLiteral(") in procedure CmdVer_Click of Formulario FrmReportes"),
+                   ui::Buttons::Ok, ui::Icon::None, ui::kDefaultTitle, this);
+    }
+}
+
+void FrmReportes::prepararColumnas(const QString& sql) {
+    const QStringList columnas = columnasDe(sql);
+    for (int i = 0; i < 3; ++i)
+        if (m_op[size_t(i)]->isChecked()) {
+            Opcion_Elegida = i;
+            break;
+        }
+    // The option's equations, in one query; the first row of a name counts.
+    QHash<QString, QString> ecuaciones;
+    {
+        auto rs = conexionPrincipal().open(
+            QStringLiteral("select campo, operacion from detalle_reporte_totaliza where id = ? and opcion = ?"),
+            {Id_Reporte, Opcion_Elegida});
+        while (!rs->eof()) {
+            const QString campo = rs->value(0).toString();
+            if (!ecuaciones.contains(campo)) ecuaciones.insert(campo, rs->value(1).toString());
+            rs->moveNext();
+        }
+    }
+    {
+        ui::ReportGrid::UpdateScope scope(*m_report);
+        m_report->clearGroupColumns();
+        m_report->clearRecords();
+        m_report->clearColumns();
+        for (int i = 0; i < columnas.size(); ++i) {
+            const QString& R = columnas[i];
+            ui::ReportColumn* c = m_report->addColumn(i, sinMarcas(R), 50, true);
+            c->setEditable(false);
+            if (i == 0) c->setTreeColumn(true);
+            if (R.contains(u'\'')) {
+                c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                c->setIcon(icono::Suma);
+            } else if (R.contains(u'^')) {
+                c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                c->setIcon(icono::Promedio);
+            } else if (R.contains(u'~')) {
+                c->setVisible(false);
+            }
+            const QString ecuacion = ecuaciones.value(R);
+            if (ecuacion == QLatin1String("Suma")) {
+                c->setIcon(icono::Suma);
+            } else if (ecuacion == QLatin1String("Promedia")) {
+                c->setIcon(icono::Promedio);
+            } else if (!ecuacion.isEmpty()) {
+                c->setTag(ecuacion);
+                c->setIcon(icono::Ecuacion);
+            }
+        }
+    }
+    m_report->populate();
+    m_wait->hide();
+}
+
+// ---------------------------------------------------------------------------
+// The fill.
+
+QString FrmReportes::detalleDe(const QString& plantilla, const QVariantList& valores) const {
+    return reemplazarReferencias(
+        plantilla, QStringLiteral("columna"),
+        [&](int n) -> std::optional<QString> {
+            if (n >= valores.size()) pellavo::raise(err::SubscriptOutOfRange, vbErrorDescription(err::SubscriptOutOfRange));
+            const QVariant& v = valores[n];
+            if (!v.isValid() || v.isNull()) pellavo::raise(err::InvalidUseOfNull, vbErrorDescription(err::InvalidUseOfNull));
+            if (esNumero(v)) return QString::number(v.toDouble(), 'g', 15);
+            if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+                return Format(v, G().Formato_Fecha);
+            QString t = v.toString();
+            return t.replace(u'\'', QStringLiteral("''"));
+        },
+        [] { pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall)); });
+}
+
+void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle) {
+    const int n = rs.fieldCount();
+    QVariantList valores;
+    int fila = 0;
+    while (!rs.eof()) {
+        valores.clear();
+        for (int i = 0; i < n; ++i) valores.append(rs.value(i));
+        ui::ReportRecord* rec = m_report->addRecord(valores);
+        if (!detalle.isEmpty()) {
+            auto sub = runner().open(detalleDe(detalle, valores));
+            const int m = sub->fieldCount();
+            QVariantList hijos;
+            while (!sub->eof()) {
+                hijos.clear();
+                for (int i = 0; i < m; ++i) hijos.append(sub->value(i));
+                ui::ReportRecord* child = rec->addChild(hijos);
+                for (int i = 0; i < child->itemCount(); ++i) child->item(i)->setBackColorBgr(kGrisDetalle);
+                sub->moveNext();
+            }
+        }
+        rs.moveNext();
+        m_wait->setValue(++fila);
+    }
+}
+
+void FrmReportes::llenarAgrupado(db::Recordset& rs) {
+    const int n = rs.fieldCount();
+    m_entradaDeColumna.assign(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const QString nombre = sinMarcas(rs.fieldName(i));
+        for (size_t e = 0; e < Columnas_Agrupa.size(); ++e)
+            if (Columnas_Agrupa[e].campo == nombre) {
+                m_entradaDeColumna[size_t(i)] = int(e);
+                break;
+            }
+    }
+    m_mezclado = false;
+    QVariantList valores;
+    int fila = 0;
+    auto empezar = [&] {
+        m_mezclado = false;
+        m_report->addRecord(valores);
+        for (int i = 0; i < n; ++i)
+            if (const int e = m_entradaDeColumna[size_t(i)]; e >= 0) {
+                Columnas_Agrupa[size_t(e)].valor = valores[i];
+                Columnas_Agrupa[size_t(e)].filas = 1;
+            }
+    };
+    while (!rs.eof()) {
+        valores.clear();
+        for (int i = 0; i < n; ++i) valores.append(rs.value(i));
+        if (m_report->recordCount() == 0) {
+            empezar();
+        } else {
+            bool distinto = false;
+            for (int i = 0; i < n && !distinto; ++i) {
+                const int e = m_entradaDeColumna[size_t(i)];
+                if (e >= 0 && Columnas_Agrupa[size_t(e)].operacion == QLatin1String("agrupa"))
+                    distinto = !mismoValor(valores[i], Columnas_Agrupa[size_t(e)].valor);
+            }
+            if (distinto) {
+                if (m_mezclado) terminarGrupo();
+                empezar();
+            } else {
+                ui::ReportRecord* rec = m_report->record(m_report->recordCount() - 1);
+                for (int i = 0; i < n; ++i) {
+                    const int e = m_entradaDeColumna[size_t(i)];
+                    if (e < 0 || Columnas_Agrupa[size_t(e)].operacion == QLatin1String("agrupa")) continue;
+                    ui::ReportItem* it = rec->item(i);
+                    const double antes = numeroDeCelda(it->value(), it->caption()).value_or(0);
+                    it->setValue(antes + numeroDeValor(valores[i]));
+                    ++Columnas_Agrupa[size_t(e)].filas;
+                }
+                m_mezclado = true;
+            }
+        }
+        rs.moveNext();
+        m_wait->setValue(++fila);
+    }
+}
+
+// A merged record's averages, then its equations left to right.
+void FrmReportes::terminarGrupo() {
+    if (m_report->recordCount() == 0) return;
+    ui::ReportRecord* rec = m_report->record(m_report->recordCount() - 1);
+    auto celda = [&](const QString& campo) -> ui::ReportItem* {
+        const ui::ReportColumn* c = m_report->findColumn(campo);
+        return c ? rec->itemOrNull(c->itemIndex()) : nullptr;
+    };
+    for (const EntradaAgrupa& e : Columnas_Agrupa) {
+        if (e.operacion != QLatin1String("Promedia") || e.filas <= 1) continue;
+        ui::ReportItem* it = celda(e.campo);
+        if (!it) continue;
+        const QString texto = it->caption();
+        const double v = numeroDeCelda(it->value(), texto).value_or(0);
+        const double promedio = v / e.filas;
+        it->setValue(texto.contains(G().Separador_Decimal) ? promedio : redondeoPar(promedio));
+    }
+    for (const EntradaAgrupa& e : Columnas_Agrupa) {
+        if (e.operacion == QLatin1String("Promedia") || e.operacion == QLatin1String("Suma") ||
+            e.operacion == QLatin1String("agrupa"))
+            continue;
+        ui::ReportItem* it = celda(e.campo);
+        if (!it) continue;
+        // Every column of the record may be referred to; one the grid lacks
+        // is an error, never the number itself.
+        const double v = calcularEcuacion(e.operacion, [&](int n) -> std::optional<QString> {
+            if (n < 0 || n >= m_report->columnCount()) return std::nullopt;
+            return rec->text(m_report->column(n)->itemIndex());
+        });
+        it->setValue(formatoTotal(v));
+    }
+}
+
+void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consulta_Detalle) {
+    m_wait->setValue(0);
+    m_wait->showInFront();  // lets the window paint it once
+    try {
+        auto rs = runner().open(Consulta);
+        m_report->clearGroupColumns();
+        m_report->clearRecords();
+        // The rows stream: their number is known once they are read.
+        m_wait->setMaximum(0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!Hay_Agrupa) llenarPlano(*rs, Consulta_Detalle);
+        else llenarAgrupado(*rs);
+        rs->close();
+        if (Hay_Agrupa && m_mezclado) terminarGrupo();
+        // The records are all there: the rows are built once, here or by the
+        // regrouping.
+        escribirTotalGeneral(*m_report, totalesPorIcono(*m_report), int(m_desde->value().daysTo(m_hasta->value())) + 1);
+        const QString agrupar = m_cmbColum->currentText();
+        if (m_chExp->isChecked())
+            for (int r = 0; r < m_report->recordCount(); ++r)
+                if (m_report->record(r)->hasChildren()) m_report->record(r)->setExpanded(true);
+        if (agrupar == kSinAgrupar || agrupar.isEmpty()) {
+            m_report->populate();
+            if (!m_cmbTipo->currentText().isEmpty()) Graficar_Reporte();
+        } else {
+            m_report->clearGroupColumns();
+            Columna_Grupo = m_cmbColum->currentData().toInt();
+            if (ui::ReportColumn* c = m_report->columnByItemIndex(Columna_Grupo)) {
+                c->setSortAscending(true);
+                m_report->addGroupColumn(c);
+            }
+            Agrupar_Por_Columna();
+        }
+        m_wait->hide();
+    } catch (const VbError& e) {
+        m_wait->hide();
+        m_report->populate();
+        switch (static_cast<quint32>(e.number())) {
+        case err::Overflow:
+        case 0x80004005u:
+            return;
+        case 0x80040E57u:
+            ui::MsgBox(QStringLiteral("No se puede mostrar el reporte con los parametros seleccionados, consulte la "
+                                      "auditoria de viajes"),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+            return;
+        case 0x80040E07u:
+            ui::MsgBox(QStringLiteral("No se puede mostrar el reporte con los parametros seleccionados, Si esta "
+                                      "combinando informacion desde Cabezas y Produccion, revise que exista "
+                                      "produccion entre las fechas seleccionadas"),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+            return;
+        default:
+            ui::showError(e, QStringLiteral("Listar_Reporte"), QStringLiteral("FrmReportD"), this);
+        }
+    }
+}
+
+void FrmReportes::Cargar_Columnas_Grafico(bool Desde_Grilla, const QStringList& columnas) {
+    m_listY->clear();
+    auto add = [this](const QString& text, int data) {
+        auto* item = new QListWidgetItem(text, m_listY);
+        item->setData(Qt::UserRole, data);
+    };
+    if (Desde_Grilla) {
+        for (int p = 0; p < m_report->columnCount(); ++p) {
+            const ui::ReportColumn* c = m_report->column(p);
+            if (c->visible() &&
+                (c->icon() == icono::Suma || c->icon() == icono::Promedio || c->icon() == icono::Ecuacion))
+                add(c->caption(), c->itemIndex());
+        }
+        return;
+    }
+    for (int i = 0; i < columnas.size(); ++i)
+        if (columnas[i].contains(u'\'') || columnas[i].contains(u'^')) add(sinMarcas(columnas[i]), i);
+}
+
+// ---------------------------------------------------------------------------
+// Filter panel, export and print.
+
+void FrmReportes::cmdcer_Click() {
+    const int abierto = px(kAnchoPanel);
+    if (m_frFiltro->width() == abierto) {
+        while (m_frFiltro->width() > px(50)) {
+            m_frFiltro->resize(m_frFiltro->width() - 1, m_frFiltro->height());
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_cmdcer->move(0, m_cmdcer->y());
+        m_cmdcer->setArrowType(Qt::RightArrow);
+        m_tabb->move(px(300), m_tabb->y());
+        m_tabb->resize(width() - (m_frFiltro->width() + px(555)), m_tabb->height());
+        m_frFiltro->hide();
+    } else {
+        m_frFiltro->show();
+        while (m_frFiltro->width() < px(2950)) {
+            m_frFiltro->resize(m_frFiltro->width() + 1, m_frFiltro->height());
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_cmdcer->move(px(2580), m_cmdcer->y());
+        m_cmdcer->setArrowType(Qt::LeftArrow);
+        m_frFiltro->resize(abierto, m_frFiltro->height());
+        m_tabb->move(px(3120), m_tabb->y());
+        m_tabb->resize(width() - (m_frFiltro->width() + px(435)), m_tabb->height());
+    }
+    layoutControls();
+}
+
+void FrmReportes::CmdExportar_Click() {
+    try {
+        const QString suggested = Ultimo_Export.isEmpty() ? programFile(QString()) : Ultimo_Export;
+        const QString path = ui::messages().saveFile(QStringLiteral("Seleccione la carpeta de destino"), suggested,
+                                                     QStringLiteral("Archivos XLSX (*.xlsx)"), this);
+        if (path.isEmpty()) pellavo::raise(err::DialogCancelled, vbErrorDescription(err::DialogCancelled));
+        QString file = path;
+        if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
+        Ultimo_Export = file;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = ui::ExportarReport_Excel(file, *m_report);
+        QApplication::restoreOverrideCursor();
+        if (ok)
+            ui::MsgBox(QStringLiteral(" Datos exportados en ") + file, ui::Buttons::Ok, ui::Icon::None,
+                       ui::kDefaultTitle, this);
+    } catch (const VbError& e) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        ui::showError(e, QStringLiteral("CmdExportar_Click"), QStringLiteral("FrmAuditoria"), this);
+    }
+}
+
+QString FrmReportes::tituloImpresion() const {
+    QString titulo = windowTitle();
+    if (!m_frFechas->isHidden())
+        titulo += QStringLiteral(" - Desde: ") + m_desde->value().toString(QStringLiteral("dd/MM/yyyy")) +
+                  QStringLiteral(" Hasta: ") + m_hasta->value().toString(QStringLiteral("dd/MM/yyyy"));
+    for (int i = 0; i < kFilasFiltro; ++i) {
+        const QString v = m_cmbFiltro[size_t(i)]->currentText();
+        if (m_lblFiltro[size_t(i)]->isHidden() || v.isEmpty() || v == kSeleccione) continue;
+        titulo += QStringLiteral("\r\n") + m_lblFiltro[size_t(i)]->text() + u' ' + v;
+    }
+    return titulo;
+}
+
+void FrmReportes::prepararImpresion() {
+    m_report->setPrintHeader(tituloImpresion());
+    QFont font = m_report->printHeaderFont();
+    font.setBold(true);
+    font.setPointSize(12);
+    m_report->setPrintHeaderFont(font);
+    const auto texto = [](const QVariant& v) { return v.isNull() ? QString() : v.toString(); };
+    m_report->setPrintFooter(
+        ui::kDefaultTitle + QStringLiteral(" - ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+        texto(G().Nombre_Empresa) + QStringLiteral(" - ") + texto(G().Direccion_Empresa) + QStringLiteral(" - ") +
+            G().Telefono_Empresa + QStringLiteral(" - ") + G().Mail_Empresa);
+}
+
+void FrmReportes::imprimirGrafico(QPrinter& printer) {
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter(&printer);
+    const double escala = printer.resolution() / 1440.0;  // twips to printer dots
+    const QSize natural = m_chart->size().isEmpty() ? QSize(640, 420) : m_chart->size();
+    const QImage picture = m_chart->toImage(natural);
+    const double dots = printer.resolution() / 96.0;
+    painter.drawImage(QRectF(500 * escala, 1500 * escala, natural.width() * dots, natural.height() * dots), picture);
+    const QPixmap logo = ui::programIcon(ui::ImageSet::Menu, 5).pixmap(64, 64);
+    painter.drawPixmap(QRectF(14000 * escala, 20 * escala, 64 * dots, 64 * dots), logo, QRectF(logo.rect()));
+    painter.end();
+    printer.setPageOrientation(QPageLayout::Portrait);
+}
+
+void FrmReportes::CmdImprimir_Click() {
+    try {
+        if (m_tabb->currentIndex() == 0) {
+            prepararImpresion();
+            vistaPreviaGrilla()(*m_report, this);
+            return;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (!elegirImpresora()(printer, this)) pellavo::raise(err::DialogCancelled, vbErrorDescription(err::DialogCancelled));
+        imprimirGrafico(printer);
+    } catch (const VbError& e) {
+        ui::showError(e, QStringLiteral("CmdImprimir_Click"), QStringLiteral("FrmAuditoria"), this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Left to the group totals and the chart.
+
+// Group totals: FrmReportesTotales.cpp.
+
+// Chart (issue25/chart): draws Chart from the grid as the fill left it.
+void FrmReportes::Graficar_Reporte() {}
+
+}  // namespace pellavo::reports
