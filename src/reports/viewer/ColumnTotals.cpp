@@ -10,16 +10,16 @@ namespace pellavo::reports {
 ModoColumna modoDeColumna(const QString& nombre, const QString& operacionGuardada) {
     ModoColumna m;
     if (nombre.contains(QLatin1Char('\''))) {
-        m.icono = kIconoSuma;
+        m.icono = icono::Suma;
     } else if (nombre.contains(QLatin1Char('^'))) {
-        m.icono = kIconoPromedio;
+        m.icono = icono::Promedio;
     }
     if (operacionGuardada == QLatin1String("Suma")) {
-        m.icono = kIconoSuma;
+        m.icono = icono::Suma;
     } else if (operacionGuardada == QLatin1String("Promedia")) {
-        m.icono = kIconoPromedio;
+        m.icono = icono::Promedio;
     } else if (!operacionGuardada.isEmpty()) {
-        m.icono = kIconoEcuacion;
+        m.icono = icono::Ecuacion;
         m.ecuacion = operacionGuardada;
     }
     return m;
@@ -84,7 +84,7 @@ int guardarEcuaciones(db::Connection& conn, qint64 idReporte, int opcion, const 
 
 void aplicarEcuaciones(ui::ReportGrid& grid, int columnaMenu, const QStringList& calculos) {
     for (int i = 0; i < grid.columnCount() && i < calculos.size(); ++i) grid.column(i)->setTag(calculos[i]);
-    if (columnaMenu >= 0 && columnaMenu < grid.columnCount()) grid.column(columnaMenu)->setIcon(kIconoEcuacion);
+    if (columnaMenu >= 0 && columnaMenu < grid.columnCount()) grid.column(columnaMenu)->setIcon(icono::Ecuacion);
 }
 
 }  // namespace pellavo::reports

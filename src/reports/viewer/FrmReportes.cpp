@@ -1,5 +1,7 @@
 #include "reports/viewer/FrmReportes.h"
 
+#include "reports/viewer/ColumnTotals.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -719,18 +721,8 @@ void FrmReportes::prepararColumnas(const QString& sql) {
             Opcion_Elegida = i;
             break;
         }
-    // The option's equations, in one query; the first row of a name counts.
-    QHash<QString, QString> ecuaciones;
-    {
-        auto rs = conexionPrincipal().open(
-            QStringLiteral("select campo, operacion from detalle_reporte_totaliza where id = ? and opcion = ?"),
-            {Id_Reporte, Opcion_Elegida});
-        while (!rs->eof()) {
-            const QString campo = rs->value(0).toString();
-            if (!ecuaciones.contains(campo)) ecuaciones.insert(campo, rs->value(1).toString());
-            rs->moveNext();
-        }
-    }
+    // The option's stored operations, in one query.
+    const OperacionesGuardadas guardadas(conexionPrincipal(), Id_Reporte, Opcion_Elegida);
     {
         ui::ReportGrid::UpdateScope scope(*m_report);
         m_report->clearGroupColumns();
@@ -741,24 +733,14 @@ void FrmReportes::prepararColumnas(const QString& sql) {
             ui::ReportColumn* c = m_report->addColumn(i, sinMarcas(R), 50, true);
             c->setEditable(false);
             if (i == 0) c->setTreeColumn(true);
-            if (R.contains(u'\'')) {
+            if (R.contains(u'\'') || R.contains(u'^')) {
                 c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                c->setIcon(icono::Suma);
-            } else if (R.contains(u'^')) {
-                c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                c->setIcon(icono::Promedio);
             } else if (R.contains(u'~')) {
                 c->setVisible(false);
             }
-            const QString ecuacion = ecuaciones.value(R);
-            if (ecuacion == QLatin1String("Suma")) {
-                c->setIcon(icono::Suma);
-            } else if (ecuacion == QLatin1String("Promedia")) {
-                c->setIcon(icono::Promedio);
-            } else if (!ecuacion.isEmpty()) {
-                c->setTag(ecuacion);
-                c->setIcon(icono::Ecuacion);
-            }
+            const ModoColumna modo = modoDeColumna(R, guardadas.de(R));
+            if (modo.icono >= 0) c->setIcon(modo.icono);
+            if (!modo.ecuacion.isEmpty()) c->setTag(modo.ecuacion);
         }
     }
     m_report->populate();

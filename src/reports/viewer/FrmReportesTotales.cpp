@@ -172,9 +172,9 @@ void FrmReportes::cambiarModo(int icono, const QString& procedimiento) {
     }
 }
 
-void FrmReportes::mnusum_Click() { cambiarModo(kIconoSuma, QStringLiteral("mnusum_Click")); }
+void FrmReportes::mnusum_Click() { cambiarModo(icono::Suma, QStringLiteral("mnusum_Click")); }
 
-void FrmReportes::mnuprom_Click() { cambiarModo(kIconoPromedio, QStringLiteral("mnuprom_Click")); }
+void FrmReportes::mnuprom_Click() { cambiarModo(icono::Promedio, QStringLiteral("mnuprom_Click")); }
 
 void FrmReportes::mnuecu_Click() {
     if (Columna_Menu == 0) return;

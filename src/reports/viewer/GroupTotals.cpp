@@ -184,9 +184,9 @@ void llenarTotal(const std::vector<Columna>& cols, const std::vector<ui::ReportR
 
 TipoColumna tipoPorIcono(const ui::ReportColumn& columna) {
     switch (columna.icon()) {
-        case kIconoSuma: return TipoColumna::Suma;
-        case kIconoPromedio: return TipoColumna::Promedio;
-        case kIconoEcuacion: return TipoColumna::Ecuacion;
+        case icono::Suma: return TipoColumna::Suma;
+        case icono::Promedio: return TipoColumna::Promedio;
+        case icono::Ecuacion: return TipoColumna::Ecuacion;
         default: return TipoColumna::Simple;
     }
 }

@@ -14,6 +14,8 @@
 #include <QtCore/QString>
 #include <functional>
 
+#include "reports/viewer/ReportFill.h"
+
 namespace pellavo {
 class VbError;
 }
@@ -27,10 +29,6 @@ namespace pellavo::reports {
 
 inline const QString kTotalGrupal = QStringLiteral("TOTAL GRUPAL");
 
-// Header icons that give a column of the report window its kind.
-inline constexpr int kIconoSuma = 10;
-inline constexpr int kIconoPromedio = 11;
-inline constexpr int kIconoEcuacion = 12;
 
 enum class TipoColumna { Simple, Suma, Promedio, Ecuacion };
 

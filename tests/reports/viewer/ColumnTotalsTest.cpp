@@ -57,10 +57,10 @@ TEST_P(ColumnTotalsDb, StoredOperationsGiveTheColumnModes) {
         int icono;
         const char* ecuacion;
     };
-    for (const Case& c : {Case{"Kg'", "", kIconoSuma, ""}, Case{"Prom^", "", kIconoPromedio, ""},
-                          Case{"Ambos'^", "", kIconoSuma, ""}, Case{"~Oculta", "", -1, ""},
-                          Case{"Kg'", "Promedia", kIconoPromedio, ""}, Case{"Dia", "Suma", kIconoSuma, ""},
-                          Case{"Prom^", "(1)*2", kIconoEcuacion, "(1)*2"}, Case{"Kg'", "suma", kIconoEcuacion, "suma"}}) {
+    for (const Case& c : {Case{"Kg'", "", icono::Suma, ""}, Case{"Prom^", "", icono::Promedio, ""},
+                          Case{"Ambos'^", "", icono::Suma, ""}, Case{"~Oculta", "", -1, ""},
+                          Case{"Kg'", "Promedia", icono::Promedio, ""}, Case{"Dia", "Suma", icono::Suma, ""},
+                          Case{"Prom^", "(1)*2", icono::Ecuacion, "(1)*2"}, Case{"Kg'", "suma", icono::Ecuacion, "suma"}}) {
         const ModoColumna m = modoDeColumna(c.nombre, c.operacion);
         EXPECT_EQ(m.icono, c.icono) << c.nombre << " " << c.operacion;
         EXPECT_EQ(m.ecuacion, c.ecuacion) << c.nombre << " " << c.operacion;
@@ -104,15 +104,15 @@ TEST(ColumnTotals, FrameRowsAndModes) {
     EXPECT_EQ(rows[1].calculo, "(2)*2");
     EXPECT_EQ(rows[2].columna, "(2) ~Clave");
 
-    EXPECT_FALSE(fijarModoColumna(grid, 0, kIconoSuma));
+    EXPECT_FALSE(fijarModoColumna(grid, 0, icono::Suma));
     EXPECT_EQ(grid.column(0)->icon(), -1);
-    EXPECT_TRUE(fijarModoColumna(grid, 2, kIconoPromedio));
-    EXPECT_EQ(grid.column(2)->icon(), kIconoPromedio);
-    EXPECT_FALSE(fijarModoColumna(grid, 3, kIconoSuma));
+    EXPECT_TRUE(fijarModoColumna(grid, 2, icono::Promedio));
+    EXPECT_EQ(grid.column(2)->icon(), icono::Promedio);
+    EXPECT_FALSE(fijarModoColumna(grid, 3, icono::Suma));
 
     aplicarEcuaciones(grid, 0, {"", "", "(1)"});
-    EXPECT_EQ(grid.column(0)->icon(), kIconoEcuacion);  // "Validar" does not spare the first column
+    EXPECT_EQ(grid.column(0)->icon(), icono::Ecuacion);  // "Validar" does not spare the first column
     EXPECT_EQ(grid.column(1)->tag().toString(), "");
     EXPECT_EQ(grid.column(2)->tag().toString(), "(1)");
-    EXPECT_EQ(grid.column(2)->icon(), kIconoPromedio);
+    EXPECT_EQ(grid.column(2)->icon(), icono::Promedio);
 }

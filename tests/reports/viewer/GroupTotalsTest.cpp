@@ -29,7 +29,7 @@ protected:
         }
     }
     void equation(int col, const QString& text) {
-        grid.column(col)->setIcon(kIconoEcuacion);
+        grid.column(col)->setIcon(icono::Ecuacion);
         grid.column(col)->setTag(text);
     }
     void groupBy(std::initializer_list<int> cols) {
@@ -68,8 +68,8 @@ class HerdGrid : public GroupTotalsGrid {
 protected:
     void SetUp() override {
         GroupTotalsGrid::SetUp();
-        columns({{"Rodeo", -1}, {"Corral", -1}, {"Kg", kIconoSuma}, {"Prom", kIconoPromedio},
-                 {"Nada", kIconoPromedio}, {"Ecu", -1}, {"Fecha", -1}});
+        columns({{"Rodeo", -1}, {"Corral", -1}, {"Kg", icono::Suma}, {"Prom", icono::Promedio},
+                 {"Nada", icono::Promedio}, {"Ecu", -1}, {"Fecha", -1}});
         equation(5, "(2)/(3)*100");
         grid.addRecord({"R1", "C1", 10.0, "10", "", "", "01/03/2025"});
         grid.addRecord({"R2", "C1", QVariant(), "", "", "", "02/03/2025"});
@@ -135,7 +135,7 @@ TEST_F(HerdGrid, TwoLevelsTotalTheInnermostGroups) {
 // there is no title, yet a repeat pass adds nothing and never sums the old
 // total row into the new one; a regrouping removes those rows too.
 TEST_F(GroupTotalsGrid, ByTheFirstColumnEvenWithATotalColumnSecond) {
-    columns({{"Rodeo", -1}, {"Corral", -1}, {"Kg", kIconoSuma}});
+    columns({{"Rodeo", -1}, {"Corral", -1}, {"Kg", icono::Suma}});
     grid.addRecord({"R1", "C1", 1.0});
     grid.addRecord({"R1", "C2", 2.0});
     grid.addRecord({"R2", "C1", 5.0});
@@ -151,7 +151,7 @@ TEST_F(GroupTotalsGrid, ByTheFirstColumnEvenWithATotalColumnSecond) {
 
     grid.clearColumns();
     grid.clearRecords();
-    columns({{"Rodeo", -1}, {"Cabezas", kIconoSuma}, {"Kg", kIconoSuma}});
+    columns({{"Rodeo", -1}, {"Cabezas", icono::Suma}, {"Kg", icono::Suma}});
     grid.addRecord({"R1", 1.0, 10.0});
     grid.addRecord({"R1", 2.0, 20.0});
     grid.addRecord({"R2", 5.0, 50.0});
@@ -199,8 +199,8 @@ TEST_F(GroupTotalsGrid, EquationCellsAndTheirErrors) {
         SCOPED_TRACE(c.eq);
         grid.clearColumns();
         grid.clearRecords();
-        columns({{"Rodeo", -1}, {"Corral", -1}, {"Kg", kIconoSuma}, {"Doble", -1}, {"Ecu", -1},
-                 {"Prom", kIconoPromedio}, {"Despues", -1}});
+        columns({{"Rodeo", -1}, {"Corral", -1}, {"Kg", icono::Suma}, {"Doble", -1}, {"Ecu", -1},
+                 {"Prom", icono::Promedio}, {"Despues", -1}});
         equation(3, "(2)*2");
         equation(4, c.eq);
         equation(6, "(2)");
@@ -243,7 +243,7 @@ TEST_F(GroupTotalsGrid, EquationCellsAndTheirErrors) {
 // a zero divisor gives 0,00 and any other divides (0,50 too); a reference
 // that cannot resolve raises and leaves the later footers alone.
 TEST_F(GroupTotalsGrid, EquationFooters) {
-    columns({{"Corral", -1}, {"Kg", kIconoSuma}, {"Div", kIconoPromedio}, {"A", -1}, {"B", -1}});
+    columns({{"Corral", -1}, {"Kg", icono::Suma}, {"Div", icono::Promedio}, {"A", -1}, {"B", -1}});
     grid.column(0)->setFooterText("TOTAL GENERAL");
     grid.column(1)->setFooterText("1.234,50");
     equation(3, "(1) / (2)");
