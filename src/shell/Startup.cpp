@@ -40,6 +40,7 @@
 #include "shell/BonusScreen.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/TripHelpers.h"
+#include "shell/ReportScreens.h"
 #include "shell/AuditScreens.h"
 #include "shell/StockScreens.h"
 #include "shell/UserScreens.h"
@@ -199,6 +200,7 @@ QWidget* startUp() {
     registerBackupScreens();
     planning::installUpgradeHooks();
     registerCompanyScreens();
+    registerReportScreens();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
