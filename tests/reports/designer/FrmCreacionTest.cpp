@@ -210,6 +210,11 @@ TEST_P(FrmCreacionDb, NewReportWithThreeOptionsSavesAndLoadsBack) {
     EXPECT_EQ(scalar("select Hijo from reportes where Id = ?", {hijo}).toLongLong(), id);
     EXPECT_EQ(tree(*g), (QStringList{"Consumo", "  Consumo hijo"}));
     EXPECT_EQ(detail(hijo), before);
+    // The child's "ID" button loads and opens the child.
+    g->Report_ItemButtonClick(rowOf(*g, hijo), 0);
+    EXPECT_TRUE(editorShown(*g));
+    EXPECT_EQ(g->Id_Reporte(), hijo);
+    EXPECT_EQ(g->TxtNombre->text(), "Consumo hijo");
     EXPECT_TRUE(m_msgs->messageTexts().filter("Error").isEmpty()) << m_msgs->messageTexts().join('|').toStdString();
 }
 
@@ -322,6 +327,17 @@ TEST_P(FrmCreacionDb, LoadsNewAndUploadKeepIdAndDefinitionTogether) {
     f->cmdcancelar_Click();
     EXPECT_EQ(f->Modo_Edicion(), "");
 
+    // The list's key and mouse-button releases load the selection; the
+    // right button also pops up "Cortar y Pegar".
+    select(*f, {idA});
+    emit f->Report->keyUp(Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(f->Id_Reporte(), idA);
+    select(*f, {idB});
+    emit f->Report->mouseUp(Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(f->Id_Reporte(), idB);
+    EXPECT_TRUE(f->Mnu->isVisible());
+    f->Mnu->hide();
+
     // Several rows selected end on the last one; none selected leaves
     // nothing to act on.
     select(*f, {idA, idB});
@@ -343,6 +359,16 @@ TEST_P(FrmCreacionDb, StoredWritingOrBrokenSqlIsNeverRun) {
     const qint64 roto = report("Roto", 0, "selec mal");
     auto f = open();
     click(*f, ok);
+    // Listing the columns prepares the statement only: one that fails when
+    // run (an overflow, a subquery of several rows) loads without a word.
+    const QString fallaAlCorrer = GetParam() == db::Engine::Sqlite
+                                      ? "select Id, abs(-9223372036854775807 - 1) as [x'] from reportes"
+                                      : "select Id, (select Icono from reportes) as [x'] from reportes";
+    conn().execute("update detalle_reporte set SQLdb = ? where id = ?", {fallaAlCorrer, ok});
+    click(*f, ok);
+    EXPECT_TRUE(m_msgs->calls().isEmpty()) << m_msgs->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(buttonsOn(*f));
+    EXPECT_EQ(f->tab(0)->opcion().columnas.size(), 1u);
 
     click(*f, malo);
     EXPECT_EQ(count("reportes"), 3);
