@@ -1,5 +1,6 @@
 #include "reports/designer/OptionTab.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -250,8 +251,12 @@ void OptionTab::Armar_Grilla_Filtros(int rows) {
             int width;
             bool editable;
         };
-        const Def defs[] = {{"cod", 0, false},          {"Nombre", 110, true},       {"Tipo", 70, true},
-                            {"Texto de Reemplazo", 120, true}, {"SQL de Carga", 100, true}, {"Elim", 34, false},
+        const Def defs[] = {{"cod", 0, false},
+                            {"Nombre", 100, true},
+                            {"Tipo", 70, true},
+                            {"Texto de Reemplazo", 145, true},
+                            {"SQL de Carga", 110, true},
+                            {"Elim", 34, false},
                             {"orden", 15, false}};
         for (int i = 0; i < 7; ++i) {
             ui::ReportColumn* c = g->addColumn(i, QString::fromLatin1(defs[i].caption), defs[i].width, i != ColCod);
@@ -281,7 +286,7 @@ void OptionTab::armarTotales() {
     ui::ReportGrid::UpdateScope batch(*g);
     g->clearRecords();
     g->clearColumns();
-    ui::ReportColumn* sel = g->addColumn(0, QStringLiteral("Seleccion"), 40);
+    ui::ReportColumn* sel = g->addColumn(0, QStringLiteral("Seleccion"), 75);
     ui::ReportColumn* campo = g->addColumn(1, QStringLiteral("Campo"), 100);
     ui::ReportColumn* calculo = g->addColumn(2, QStringLiteral("Calculo"), 100);
     // The position is not for editing; its box is.
@@ -300,9 +305,11 @@ void OptionTab::armarAgrupa(const QStringList& columnas) {
         ui::ReportGrid::UpdateScope batch(*g);
         g->clearRecords();
         g->clearColumns();
+        // Each column at least as wide as its caption.
+        const QFontMetrics fm(g->font());
         for (int i = 0; i < columnas.size(); ++i) {
             const QString& nombre = columnas[i];
-            ui::ReportColumn* c = g->addColumn(i, nombre, 50, true);
+            ui::ReportColumn* c = g->addColumn(i, nombre, std::max(50, fm.horizontalAdvance(nombre) + 24), true);
             c->setAutoSize(false);
             c->setEditable(true);
             c->setSortable(false);
