@@ -74,13 +74,16 @@ class FrmCreacionTest : public test::ReportsDbTest {
 protected:
     void TearDown() override {
         sharingHooks() = SharingHooks{};
+        shell::unregisterScreen(509);
         test::ReportsDbTest::TearDown();
     }
 
+    // The screen as the dispatch makes it for control 509.
     std::unique_ptr<FrmCreacion> open() {
-        auto f = std::make_unique<FrmCreacion>();
-        f->Form_Load();
-        return f;
+        shell::registerReportScreens();
+        const shell::ScreenRegistration* reg = shell::registeredScreen(509);
+        EXPECT_NE(reg, nullptr);
+        return std::unique_ptr<FrmCreacion>(qobject_cast<FrmCreacion*>(reg->factory(nullptr)));
     }
     qint64 saved(ReportDefinition d, ModoEdicion modo = ModoEdicion::Agregar, qint64 padre = 0) {
         EXPECT_EQ(guardarReporte(conn(), d, modo, padre), Guardado::Guardado);
