@@ -316,6 +316,7 @@ void OptionTab::armarAgrupa(const QStringList& columnas) {
             c->setGroupable(false);
             c->addChoice(QStringLiteral("Suma"), 1);
             c->addChoice(QStringLiteral("Promedia"), 2);
+            c->setChoicesOnly(true);
             if (nombre.contains(QLatin1Char('\'')) || nombre.contains(QLatin1Char('^')))
                 c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             else if (nombre.contains(QLatin1Char('~')))
@@ -541,7 +542,9 @@ void OptionTab::abrirSelector(int row) {
         m_txtSql->setPlainText(m_sql.mid(p + 6));
         mostrarSelector();
         m_rowSel = row;
-        const QString reemplazo = texto(m_reportF1->row(row).record(), ColReemplazo);
+        // The box shows line ends as bare line feeds.
+        QString reemplazo = texto(m_reportF1->row(row).record(), ColReemplazo);
+        reemplazo.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         const qsizetype at = m_txtSql->toPlainText().indexOf(reemplazo);
         if (at < 0) pellavo::raise(err::InvalidProcedureCall);
         m_txtSql->setFocus();
@@ -569,6 +572,7 @@ void OptionTab::CmdSel_Click() {
         QString s = m_txtSql->toPlainText().mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
         // The box shows line ends as bare line feeds; the replacement text
         // must match the SQL character for character.
+        s.remove(QLatin1Char('\r'));
         if (m_sql.contains(QLatin1String("\r\n"))) s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         if (ui::ReportRecord* rec = m_reportF1->row(m_rowSel).record()) {
             rec->item(ColTipo)->setValue(tipoDeReemplazo(s, G().Delimitador_Fecha));

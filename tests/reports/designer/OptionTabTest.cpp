@@ -283,6 +283,19 @@ TEST_F(OptionTabTest, PickerTypesTheSelectionAndWritesItsRow) {
     emit m_tab.reportF1()->itemButtonClick(1, OptionTab::ColReemplazo, 0);
     m_tab.cmdSel()->click();
     EXPECT_EQ(m_tab.opcion().filtros[1].tipo, QStringLiteral("Fecha"));
+
+    // A text stored with CR LF line ends: a pick across a line end is taken
+    // as the SQL holds it, and found again when the picker opens once more.
+    o.sql = QStringLiteral("select *\r\nfrom cargas\r\nwhere kilos > 100\r\nand alimento = 'Maiz'");
+    m_tab.mostrar(o);
+    emit m_tab.reportF1()->itemButtonClick(0, OptionTab::ColReemplazo, 0);
+    selectInPicker(QStringLiteral("100\nand"));
+    m_tab.cmdSel()->click();
+    EXPECT_EQ(m_tab.opcion().filtros[0].reemplazo, QStringLiteral("100\r\nand"));
+    EXPECT_TRUE(o.sql.contains(m_tab.opcion().filtros[0].reemplazo));
+    emit m_tab.reportF1()->itemButtonClick(0, OptionTab::ColReemplazo, 0);
+    EXPECT_EQ(m_tab.txtSql()->textCursor().selectedText().size(), 7);
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
 }
 
 TEST_F(OptionTabTest, PickerWithoutWhereOrWithoutItsReplacementText) {
