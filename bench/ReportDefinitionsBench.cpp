@@ -4,13 +4,17 @@
 // a copy, each timed with the bare SQL it needs in the same iterations, on
 // SQLite (0) and on the private MariaDB server (1). The load lists the
 // option columns through a callback standing for the statement's prepare.
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/ui/grid/ReportGrid.h"
 #include "core/schema/CompanyDatabase.h"
+#include "reports/designer/FrmCreacion.h"
 #include "reports/designer/ReportCopy.h"
 #include "reports/designer/ReportDefinition.h"
 #include "shell/CompanyCatalog.h"
@@ -159,6 +163,31 @@ void BM_ReportePegar(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_ReportePegar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+
+// The designer's list: every report with its children in the tree, from one
+// query; the bare SQL reads the same rows.
+void BM_ReporteListado(benchmark::State& state) {
+    if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
+    auto conn = conexion(state);
+    if (!conn) return;
+    G().Conexion_Principal = conn;
+    reports::FrmCreacion form;
+    form.show();
+    int filas = 0;
+    bench::timeAgainstSql(
+        state,
+        [&] {
+            form.Cargar_Reportes();
+            QCoreApplication::processEvents();
+            filas = form.Report->rowCount();
+        },
+        [&] { bench::readAll(*conn, QStringLiteral("select Id, Nombre, Icono, Hijo from reportes order by Nombre, Id")); });
+    state.counters["filas"] = filas;
+    G().Conexion_Principal.reset();
+}
+BENCHMARK(BM_ReporteListado)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

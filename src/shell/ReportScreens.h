@@ -1,5 +1,6 @@
-// Registers the report windows with the dispatch: the report buttons of the
-// ribbon ("reportes", a new window per click).
+// Registers the user reports' screens with the dispatch: the designer
+// (control id 509) and the report buttons of the ribbon ("reportes", a new
+// window per click).
 #pragma once
 
 namespace pellavo::shell {
