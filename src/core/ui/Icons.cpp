@@ -81,6 +81,9 @@ constexpr IconEntry kTable[] = {
     {S::Row, rowicon::Insert, "list-add", "insertar una fila"},
     {S::Row, rowicon::Calendar, "view-calendar", "elegir la fecha"},
     {S::Row, rowicon::Edit, "document-edit", "modificar la fila"},
+    {S::Row, 10, "gnumeric-autosum", "columna que suma"},
+    {S::Row, 11, "office-chart-line", "columna que promedia"},
+    {S::Row, 12, "formula", "columna con ecuacion"},
 
     {S::Sync, 1, "emblem-success", "enviado a la nube"},
     {S::Sync, 4, "cloud-upload", "pendiente de envio"},
