@@ -37,6 +37,8 @@ void errorDeMenu(const VbError& e, const QString& procedimiento, QWidget* parent
 }  // namespace
 
 void FrmReportes::conectarTotales() {
+    // The equation frame lies over the grid: its caption band must hide it.
+    FrEcu()->setAutoFillBackground(true);
     ui::ReportGrid* g = Report();
     connect(g, &ui::ReportGrid::columnArrangementChanged, this,
             [this](int columna, int codigo) { Report_Notificacion(columna, codigo); });
