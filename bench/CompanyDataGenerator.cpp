@@ -305,6 +305,7 @@ void fillStockMovements(db::Connection& conn, const CompanyDataOptions& o, Compa
 void fillAuditReadings(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillProfiles(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -652,6 +653,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillAuditReadings(conn, o, n);
     fillProfiles(conn, o, n);
     fillReports(conn, o, n);
+    fillViewerReport(conn, o, n);
     return n;
 }
 
@@ -949,6 +951,54 @@ void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataC
     agrupa.flush();
     totaliza.flush();
     tx.commit();
+}
+
+}  // namespace
+
+}  // namespace pellavo::bench
+
+namespace pellavo::bench {
+
+namespace {
+
+// The report window's report: per day, over the whole range the trips
+// cover, in the engine's own date literals.
+void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.viewerReport) return;
+    const bool sqlite = conn.engine() == db::Engine::Sqlite;
+    const auto fecha = [&](const QDate& d) {
+        return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
+    };
+    const QDate desde = o.lastDay.addYears(-o.years).addDays(1);
+    const QString rango = QStringLiteral("v.fecha between ") + fecha(desde) + QStringLiteral(" and ") + fecha(o.lastDay);
+    const QString receta = QStringLiteral("v.des_receta like 'Receta 001'");
+    const QString sql =
+        QStringLiteral("select date(v.fecha) as Fecha, year(v.fecha) * 100 + month(v.fecha) as Mes, sum(c.Kg_Real) as "
+                       "[Real'], sum(c.Kg_Sug) as [Sugerido'], sum(c.Kg_Real) - sum(c.Kg_Sug) as [Diferencia'], "
+                       "avg(c.Kg_Real) as [Promedio^], sum(c.Kg_Real) as [Real-Dia^]\r\nfrom lectura_viajes v inner "
+                       "join lectura_carga c on c.id_viaje = v.id\r\nwhere ") +
+        rango + QStringLiteral(" and ") + receta + QStringLiteral("\r\ngroup by date(v.fecha), year(v.fecha) * 100 + month(v.fecha) order by 1");
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("insert into reportes (Nombre, Icono, Hijo) values (?, '5', null)"),
+                 {QStringLiteral("Consumo real y sugerido")});
+    const qint64 id = conn.scalar(QStringLiteral("select max(Id) from reportes")).toLongLong();
+    conn.execute(QStringLiteral("insert into detalle_reporte (id, Opcion, Nombre, SQLdb, Filtro1, Tipo1, reemplazo1, "
+                                "SQL1, Filtro2, Tipo2, reemplazo2, SQL2, subSqlDb) values (?, '0', 'Por dia', ?, "
+                                "'Fecha', 'Fecha', ?, '', 'Receta', 'Texto', ?, ?, '')"),
+                 {id, sql, rango, receta,
+                  QStringLiteral("select distinct des_receta from lectura_viajes order by des_receta")});
+    for (const auto& [eje, campo] : {std::pair{"X", "Mes"}, {"Y", "Real'"}, {"Y", "Sugerido'"}})
+        conn.execute(QStringLiteral("insert into detalle_reporte_grafico (Id, Opcion, Tipo_Grafico, Eje, Campo) values "
+                                    "(?, 0, 'Lineas', ?, ?)"),
+                     {id, QString::fromLatin1(eje), QString::fromLatin1(campo)});
+    const QStringList columnas = {"Real'", "Sugerido'", "Diferencia'", "Promedio^", "Real-Dia^"};
+    for (int i = 0; i < columnas.size(); ++i)
+        conn.execute(QStringLiteral("insert into detalle_reporte_totaliza (Id, Opcion, Id_Campo, campo, operacion) "
+                                    "values (?, 0, ?, ?, ?)"),
+                     {id, i + 2, columnas[i], i == 2 ? QStringLiteral("(2)-(3)") : QString()});
+    tx.commit();
+    ++n.reports;
+    ++n.reportOptions;
 }
 
 }  // namespace

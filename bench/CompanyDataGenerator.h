@@ -107,6 +107,11 @@ struct CompanyDataOptions {
     // per report whose SQL groups the loads, with chart, grouping and totals.
     int reports = 0;
     int childReportsPerReport = 4;
+    // The report window's report (off by default): "Consumo real y
+    // sugerido", kilos real, suggested and their difference per day, with a
+    // date and a recipe filter, sum and average columns (one per day), a
+    // stored equation and a line chart over the month column.
+    bool viewerReport = false;
 };
 
 // The users and profiles company: the defaults with the users, profiles and

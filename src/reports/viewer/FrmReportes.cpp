@@ -42,6 +42,7 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/viewer/Equation.h"
+#include "reports/viewer/Equation.h"
 
 namespace pellavo::reports {
 
@@ -887,20 +888,19 @@ void FrmReportes::terminarGrupo() {
             continue;
         ui::ReportItem* it = celda(e.campo);
         if (!it) continue;
-        QString expr = e.operacion;
-        for (int p = 0; p < m_report->columnCount(); ++p) {
-            const QString ref = u'(' + QString::number(p) + u')';
-            if (!expr.contains(ref)) continue;
-            expr.replace(ref, numeroParaEcuacion(rec->text(m_report->column(p)->itemIndex())));
-        }
-        it->setValue(formatoTotal(evaluarEcuacion(expr)));
+        // Every column of the record may be referred to; one the grid lacks
+        // is an error, never the number itself.
+        const double v = calcularEcuacion(e.operacion, [&](int n) -> std::optional<QString> {
+            if (n < 0 || n >= m_report->columnCount()) return std::nullopt;
+            return rec->text(m_report->column(n)->itemIndex());
+        });
+        it->setValue(formatoTotal(v));
     }
 }
 
 void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consulta_Detalle) {
     m_wait->setValue(0);
-    m_wait->showInFront();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_wait->showInFront();  // lets the window paint it once
     try {
         auto rs = runner().open(Consulta);
         m_report->clearGroupColumns();
@@ -912,10 +912,15 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         else llenarAgrupado(*rs);
         rs->close();
         if (Hay_Agrupa && m_mezclado) terminarGrupo();
-        m_report->populate();
+        // The records are all there: the rows are built once, here or by the
+        // regrouping.
         escribirTotalGeneral(*m_report, totalesPorIcono(*m_report), int(m_desde->value().daysTo(m_hasta->value())) + 1);
         const QString agrupar = m_cmbColum->currentText();
+        if (m_chExp->isChecked())
+            for (int r = 0; r < m_report->recordCount(); ++r)
+                if (m_report->record(r)->hasChildren()) m_report->record(r)->setExpanded(true);
         if (agrupar == kSinAgrupar || agrupar.isEmpty()) {
+            m_report->populate();
             if (!m_cmbTipo->currentText().isEmpty()) Graficar_Reporte();
         } else {
             m_report->clearGroupColumns();
@@ -924,16 +929,7 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
                 c->setSortAscending(true);
                 m_report->addGroupColumn(c);
             }
-            m_report->populate();
             Agrupar_Por_Columna();
-        }
-        if (m_chExp->isChecked()) {
-            for (int r = 0; r < m_report->recordCount(); ++r)
-                if (m_report->record(r)->hasChildren()) m_report->record(r)->setExpanded(true);
-            for (int r = 0; r < m_report->rowCount(); ++r) {
-                ui::ReportRow row = m_report->row(r);
-                if (!row.isGroupRow() && row.hasChildren()) row.setExpanded(true);
-            }
         }
         m_wait->hide();
     } catch (const VbError& e) {
@@ -1083,10 +1079,6 @@ void FrmReportes::CmdImprimir_Click() {
     } catch (const VbError& e) {
         ui::showError(e, QStringLiteral("CmdImprimir_Click"), QStringLiteral("FrmAuditoria"), this);
     }
-}
-
-double FrmReportes::evaluarEcuacion(const QString& expresion) const {
-    return reports::evaluarEcuacion(expresion);
 }
 
 // ---------------------------------------------------------------------------

@@ -222,7 +222,6 @@ private:
     void llenarPlano(db::Recordset& rs, const QString& detalle);
     void llenarAgrupado(db::Recordset& rs);
     void terminarGrupo();
-    double evaluarEcuacion(const QString& expresion) const;
     // The final-SQL drill-down text of a record's values.
     QString detalleDe(const QString& plantilla, const QVariantList& valores) const;
     // Group totals and column totals: the grid's and the menu's signals.

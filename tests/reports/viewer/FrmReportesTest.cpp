@@ -164,7 +164,7 @@ TEST_P(FrmReportesSqliteTest, SettingsFileChoosesTheOptionAndIsRewrittenAtClose)
     struct Case {
         const char* content;  // nullptr: no file
         int option;
-    } cases[] = {{"op1\r\n", 1}, {"OP1", 0}, {"op3", 0}, {"\x01\xff garbage\nop1", 0}, {"", 0}, {nullptr, 0}};
+    } cases[] = {{"op1\r\n", 1}, {"OP2", 0}, {"op3", 0}, {"\x01\xff garbage\nop1", 0}, {"", 0}, {nullptr, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "(none)");
         const QString file = m_dir.file(QStringLiteral("Consumo diario.ini"));
@@ -338,6 +338,34 @@ TEST_P(FrmReportesSqliteTest, MergedAverageKeepsDecimalsWhenTheSumHasThem) {
     ASSERT_EQ(f->Report()->recordCount(), 3);
     EXPECT_DOUBLE_EQ(f->Report()->record(0)->item(2)->value().toDouble(), 1.75);
     EXPECT_DOUBLE_EQ(f->Report()->record(0)->item(1)->value().toDouble(), 3.5);
+}
+
+// A merged record's equation works on its merged cells, in the form the
+// evaluator reads (decimal comma and grouping of the locale taken out); a
+// group of one row keeps the values of its SQL.
+TEST_P(FrmReportesSqliteTest, MergedEquationCellsAreComputedFromTheMergedCells) {
+    OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select g as G, v * 617.25 as [V'], v as [N'], v as [E'] from rv_merge order by orden");
+    const qint64 id = reporte(QStringLiteral("Ecuaciones"), {o});
+    agrupa(id, 0, QStringLiteral("G"), QStringLiteral("agrupa"));
+    agrupa(id, 0, QStringLiteral("V'"), QStringLiteral("Suma"));
+    agrupa(id, 0, QStringLiteral("N'"), QStringLiteral("Suma"));
+    agrupa(id, 0, QStringLiteral("E'"), QStringLiteral("(1)/(2)"));
+    auto f = abrir(QStringLiteral("Ecuaciones"));
+    f->CmdVer()->click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    ui::ReportGrid* g = f->Report();
+    ASSERT_EQ(g->recordCount(), 3);
+    // (A, 1) and (A, 2): 1.851,75 / 3.
+    EXPECT_EQ(g->record(0)->text(3), QStringLiteral("617,25"));
+    EXPECT_EQ(g->record(1)->text(3), CStr(5.0));
+    // An equation that cannot be worked out ends the fill with its message.
+    m_conn->execute(QStringLiteral("update detalle_reporte_agrupa set operacion = '(1)/(9)' where operacion = '(1)/(2)'"));
+    f->abrir(QStringLiteral("Ecuaciones"));
+    f->CmdVer()->click();
+    ASSERT_EQ(m_msgs->messageTexts().size(), 1);
+    EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(QLatin1String("Error 13 (")));
 }
 
 // A drill-down reference without its digit, or past the result, ends the

@@ -1,0 +1,152 @@
+// The report window on the five-year company (15 trips a day, 8 loads
+// each): opening "Consumo real y sugerido" (columns prepared, filter lists
+// filled), and running it over a month and over the five years, grouped by
+// month with its chart. Each run times the bare final SQL read to the end
+// beside it and reports the medians and their ratio. Arg 0 of the runs: 0
+// SQLite, 1 MariaDB (skipped without the test server).
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QComboBox>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "CompanyDataGenerator.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/ui/ScriptedMessages.h"
+#include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "reports/viewer/FrmReportes.h"
+#include "shell/CompanyCatalog.h"
+
+using namespace pellavo;
+
+namespace {
+
+const QString kReporte = QStringLiteral("Consumo real y sugerido");
+
+bench::CompanyDataOptions opciones() {
+    bench::CompanyDataOptions o;
+    o.tripsPerDay = 15;
+    o.loadsPerTrip = 8;
+    o.viewerReport = true;
+    return o;
+}
+
+void carpeta() {
+    static QTemporaryDir programDir;
+    qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
+}
+
+std::shared_ptr<db::Connection> empresa() {
+    carpeta();
+    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
+    return e->conn;
+}
+
+std::shared_ptr<db::Connection> empresaMySql() {
+    carpeta();
+    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
+        shell::installCompanyCatalog();
+        schema::buildCompanySchema(c, schema::companyCatalog());
+        bench::fillCompanyData(c, opciones());
+    });
+    return m.conn;
+}
+
+std::shared_ptr<db::Connection> conexion(benchmark::State& state) {
+    if (state.range(0) == 0) {
+        setConnectionKind(QStringLiteral("Acces"));
+        return empresa();
+    }
+    setConnectionKind(QStringLiteral("Mysql"));
+    auto c = empresaMySql();
+    if (!c) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+    return c;
+}
+
+// Opening: the start-up of a new window, up to its columns and filter lists.
+void BM_ReporteAbre(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    auto conn = conexion(state);
+    if (!conn) return;
+    ui::ScopedScriptedMessages mensajes;
+    G().Conexion_Principal = conn;
+    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
+    std::vector<double> abre;
+    int columnas = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        reports::FrmReportes w;
+        w.abrir(kReporte);
+        abre.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(abre.back() / 1000);
+        columnas = w.Report()->columnCount();
+    }
+    state.counters["abre_ms"] = bench::median(abre);
+    state.counters["columnas"] = columnas;
+    if (!mensajes->calls().isEmpty() || columnas != 7)
+        state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
+    G().Conexion_Principal.reset();
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_ReporteAbre)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A run over a month (range(1) 0) or the five years (1), grouped by month
+// with the chart, against the bare final SQL.
+void BM_ReporteCorre(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    auto conn = conexion(state);
+    if (!conn) return;
+    ui::ScopedScriptedMessages mensajes;
+    G().Conexion_Principal = conn;
+    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
+    reports::FrmReportes w;
+    w.resize(1024, 768);
+    w.show();
+    w.abrir(kReporte);
+    w.DTdesde()->setValue(state.range(1) == 0 ? QDate(2024, 12, 1) : QDate(2020, 1, 1));
+    w.DThasta()->setValue(QDate(2024, 12, 31));
+    const QString sql = w.sqlFinal();
+    std::vector<double> bare, obra;
+    int filas = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        bench::readAll(*conn, sql);
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        w.CmdVer_Click();
+        // The group-total pass its timer would run 300 ms later.
+        if (w.T1()->isActive()) w.T1_Timer();
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+        filas = w.Report()->recordCount();
+    }
+    bench::reportMedians(state, bare, obra);
+    state.counters["filas"] = filas;
+    if (!mensajes->calls().isEmpty() || filas == 0)
+        state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
+    G().Conexion_Principal.reset();
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_ReporteCorre)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
