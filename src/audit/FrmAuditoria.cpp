@@ -47,6 +47,7 @@
 #include "printing/AnalysisOutput.h"
 #include "recipes/FrmHistorialModif.h"
 #include "settings/CompanySettings.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::audit {
 
@@ -243,15 +244,10 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
     auto* dl = new QGridLayout(FrFechas);
     dl->setContentsMargins(4, 2, 4, 2);
     dl->setVerticalSpacing(2);
-    DTdesde = new ui::DatePicker(FrFechas);
-    DThasta = new ui::DatePicker(FrFechas);
-    DTdesde->setObjectName(QStringLiteral("DTdesde"));
-    DThasta->setObjectName(QStringLiteral("DThasta"));
+    const ui::RangoFechas rango = ui::rangoFechas(FrFechas, dl);
+    DTdesde = rango.desde;
+    DThasta = rango.hasta;
     for (ui::DatePicker* d : {DTdesde, DThasta}) d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dl->addWidget(new QLabel(QStringLiteral("Desde:"), FrFechas), 0, 0);
-    dl->addWidget(DTdesde, 0, 1);
-    dl->addWidget(new QLabel(QStringLiteral("Hasta:"), FrFechas), 1, 0);
-    dl->addWidget(DThasta, 1, 1);
     fl->addWidget(FrFechas);
 
     auto comboBox = [&](const QString& caption, const QString& name, QGroupBox** box) {
@@ -310,16 +306,10 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
     top->addWidget(Tabb, 1);
 
     auto* bottom = new QHBoxLayout;
-    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
-    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
-    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
-    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
-    bottom->addWidget(CmdExportar);
-    bottom->addStretch(1);
-    bottom->addWidget(CmdImprimir);
-    bottom->addWidget(cmdsalir);
+    const ui::BotonesPie pie = ui::botonesPie(this, bottom);
+    CmdExportar = pie.exportar;
+    CmdImprimir = pie.imprimir;
+    cmdsalir = pie.salir;
     root->addLayout(bottom);
 
     FrFil = new QFrame(this);

@@ -31,6 +31,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::audit {
 
@@ -76,17 +77,10 @@ FrmBonif::FrmBonif(QWidget* parent) : QDialog(parent) {
     FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
     FrFiltro->setObjectName(QStringLiteral("FrFiltro"));
     auto* fl = new QVBoxLayout(FrFiltro);
-    auto* fechas = new QGroupBox(FrFiltro);
-    fechas->setObjectName(QStringLiteral("FrFechas"));
-    auto* fg = new QGridLayout(fechas);
-    DTdesde = new ui::DatePicker(fechas);
-    DTdesde->setObjectName(QStringLiteral("DTdesde"));
-    DThasta = new ui::DatePicker(fechas);
-    DThasta->setObjectName(QStringLiteral("DThasta"));
-    fg->addWidget(new QLabel(QStringLiteral("Desde:"), fechas), 0, 0);
-    fg->addWidget(DTdesde, 0, 1);
-    fg->addWidget(new QLabel(QStringLiteral("Hasta:"), fechas), 1, 0);
-    fg->addWidget(DThasta, 1, 1);
+    auto* fechas = ui::nombrado(new QGroupBox(FrFiltro), "FrFechas");
+    const ui::RangoFechas rango = ui::rangoFechas(fechas, new QGridLayout(fechas));
+    DTdesde = rango.desde;
+    DThasta = rango.hasta;
     fl->addWidget(fechas);
     fl->addWidget(new QLabel(QStringLiteral("Operario:"), FrFiltro));
     CmbOperario = new QComboBox(FrFiltro);
@@ -134,16 +128,10 @@ FrmBonif::FrmBonif(QWidget* parent) : QDialog(parent) {
     medio->addWidget(Tabb, 1);
 
     auto* botones = new QHBoxLayout;
-    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
-    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
-    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
-    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
-    botones->addWidget(CmdExportar);
-    botones->addStretch(1);
-    botones->addWidget(CmdImprimir);
-    botones->addWidget(cmdsalir);
+    const ui::BotonesPie pie = ui::botonesPie(this, botones);
+    CmdExportar = pie.exportar;
+    CmdImprimir = pie.imprimir;
+    cmdsalir = pie.salir;
     root->addLayout(botones);
 
     FrEspere = new ui::WaitFrame(this);

@@ -32,6 +32,7 @@
 #include "exchange/TripDownload.h"
 #include "exchange/TripStore.h"
 #include "settings/CompanySettings.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::exchange {
 
@@ -39,15 +40,6 @@ namespace {
 
 const QString kScreen = QStringLiteral("FrmSucesos");
 
-QIcon icono(const char* nombre) {
-    ui::useIconTheme();
-    return QIcon::fromTheme(QLatin1String(nombre));
-}
-
-db::Connection& local() {
-    if (!G().Conexion_Principal) throw VbError(91, QStringLiteral("Variable de objeto no establecida"));
-    return *G().Conexion_Principal;
-}
 
 QTime ahora() {
     const QTime t = QTime::currentTime();
@@ -68,7 +60,7 @@ FrmSucesos::FrmSucesos(QWidget* parent) : QDialog(parent) {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Sucesos"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(icono("folder-download"));
+    setWindowIcon(ui::iconoTema("folder-download"));
     resize(803, 597);
     setMinimumSize(640, 420);
 
@@ -78,8 +70,8 @@ FrmSucesos::FrmSucesos(QWidget* parent) : QDialog(parent) {
     menuBar->setNativeMenuBar(false);
     mnu = menuBar->addMenu(QStringLiteral("Descargar"));
     mnu->setObjectName(QStringLiteral("mnu"));
-    nube = mnu->addAction(icono("cloud-download"), QStringLiteral("Nube"));
-    dire = mnu->addAction(icono("network-wireless"), QStringLiteral("Conexion Directa"));
+    nube = mnu->addAction(ui::iconoTema("cloud-download"), QStringLiteral("Nube"));
+    dire = mnu->addAction(ui::iconoTema("network-wireless"), QStringLiteral("Conexion Directa"));
     nube->setObjectName(QStringLiteral("nube"));
     dire->setObjectName(QStringLiteral("dire"));
     root->setMenuBar(menuBar);
@@ -120,7 +112,7 @@ FrmSucesos::FrmSucesos(QWidget* parent) : QDialog(parent) {
     Tabb->setCurrentIndex(0);
     Tabb->setFixedWidth(360);
     arriba->addWidget(Tabb);
-    CmdDescargar = new QPushButton(icono("folder-download"), QStringLiteral("Descargar"), FrSum);
+    CmdDescargar = new QPushButton(ui::iconoTema("folder-download"), QStringLiteral("Descargar"), FrSum);
     CmdDescargar->setObjectName(QStringLiteral("CmdDescargar"));
     CmdDescargar->setMinimumWidth(113);
     arriba->addWidget(CmdDescargar, 0, Qt::AlignBottom);
@@ -132,14 +124,14 @@ FrmSucesos::FrmSucesos(QWidget* parent) : QDialog(parent) {
     root->addWidget(FrSum, 1);
 
     auto* abajo = new QHBoxLayout;
-    cmdgrabar = new QPushButton(icono("document-save"), QStringLiteral("Grabar"), this);
+    cmdgrabar = new QPushButton(ui::iconoTema("document-save"), QStringLiteral("Grabar"), this);
     cmdgrabar->setObjectName(QStringLiteral("cmdgrabar"));
     LblEstado = new QLabel(this);
     LblEstado->setObjectName(QStringLiteral("LblEstado"));
     LblEstado->setFont(negrita);
-    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
+    CmdImprimir = new QPushButton(ui::iconoTema("document-print"), QStringLiteral("Imprimir"), this);
     CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
+    cmdsalir = new QPushButton(ui::iconoTema("application-exit"), QStringLiteral("Salir"), this);
     cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
     for (QPushButton* b : {cmdgrabar, CmdImprimir, cmdsalir}) b->setMinimumWidth(91);
     abajo->addWidget(cmdgrabar);
@@ -167,7 +159,7 @@ FrmSucesos::FrmSucesos(QWidget* parent) : QDialog(parent) {
     titulo->setFont(negrita);
     mtop->addWidget(titulo);
     mtop->addStretch();
-    PushButton2 = new QPushButton(icono("window-close"), QString(), FrMuestra);
+    PushButton2 = new QPushButton(ui::iconoTema("window-close"), QString(), FrMuestra);
     PushButton2->setObjectName(QStringLiteral("PushButton2"));
     PushButton2->setFlat(true);
     PushButton2->setToolTip(QStringLiteral("Cerrar"));
@@ -295,7 +287,7 @@ void FrmSucesos::descargarInterno() {
         dejarRespirar();
     };
     try {
-        db::Connection& conn = local();
+        db::Connection& conn = conexionPrincipal();
         DownloadResult r;
         if (Modo_Descarga == QLatin1String("ODBC") || web) {
             Hora_Inicio_Descarga = ahora();
@@ -335,7 +327,7 @@ void FrmSucesos::finDescarga(bool ocultarMuestra) {
     if (ocultarMuestra) FrMuestra->hide();
     FrEspere->hide();
     try {
-        Comparar_Guardados(local(), *Report);
+        Comparar_Guardados(conexionPrincipal(), *Report);
     } catch (const VbError& e) {
         ui::showError(errorEnFormulario(e, QStringLiteral("Comparar_Guardados"), kScreen), this);
     }
@@ -460,9 +452,9 @@ void FrmSucesos::cmdgrabar_Click() {
         dejarRespirar();
     };
     try {
-        Grabar_Viajes(local(), *Report, G().No_Incluir_Rodeos, progreso);
+        Grabar_Viajes(conexionPrincipal(), *Report, G().No_Incluir_Rodeos, progreso);
         Report->populate();
-        schema::hooks::Completar_Kg_Prescriptos(local());
+        schema::hooks::Completar_Kg_Prescriptos(conexionPrincipal());
     } catch (const VbError& e) {
         Report->populate();
         FrEspere->hide();
@@ -482,7 +474,7 @@ void FrmSucesos::SincroCab() {
     SincroResult r;
     try {
         r = exchange::SincroCab(
-            local(),
+            conexionPrincipal(),
             [&](int max) {
                 FrEspere->setCaption(QStringLiteral("Espere...Sincronizando con la ultima lectura de Cabezas"));
                 FrEspere->setMaximum(max);

@@ -22,6 +22,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "herds/LecturaComederos.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::herds {
 
@@ -32,11 +33,6 @@ const QString k2 = QStringLiteral("#,##0.00");
 const QString kSinEscenarios = QStringLiteral("No Existen Escenarios");
 const QString kPreguntaKgms = QStringLiteral("¿Desea actualizar los ''Kgms/cab'' con los ''Kgms/cab final''?");
 const QString kSincronizando = QStringLiteral("Sincronizando Lectura de Comederos... Por Favor Espere");
-
-QIcon icono(const char* nombre) {
-    ui::useIconTheme();
-    return QIcon::fromTheme(QLatin1String(nombre));
-}
 
 // A figure as the grid shows it, and back: what is no number counts as 0.
 QString mostrar(double v) { return Format(v, k2); }
@@ -81,9 +77,9 @@ FrmComederos::FrmComederos(QWidget* parent) : QDialog(parent) {
     filtro->addWidget(Label1);
     filtro->addWidget(CmbEscenario, 1);
     arriba->addWidget(GroupBox1);
-    CmdVer = new QPushButton(icono("view-refresh"), QStringLiteral("Actualizar KGMS"), this);
+    CmdVer = new QPushButton(ui::iconoTema("view-refresh"), QStringLiteral("Actualizar KGMS"), this);
     CmdVer->setObjectName(QStringLiteral("CmdVer"));
-    cmdLectores = new QPushButton(icono("cloud-download"), QStringLiteral("Verificar Lectores"), this);
+    cmdLectores = new QPushButton(ui::iconoTema("cloud-download"), QStringLiteral("Verificar Lectores"), this);
     cmdLectores->setObjectName(QStringLiteral("cmdLectores"));
     arriba->addWidget(CmdVer);
     arriba->addWidget(cmdLectores);
@@ -97,9 +93,9 @@ FrmComederos::FrmComederos(QWidget* parent) : QDialog(parent) {
 
     auto* abajo = new QHBoxLayout;
     abajo->addStretch();
-    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
+    CmdImprimir = new QPushButton(ui::iconoTema("document-print"), QStringLiteral("Imprimir"), this);
     CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
+    cmdsalir = new QPushButton(ui::iconoTema("application-exit"), QStringLiteral("Salir"), this);
     cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
     for (QPushButton* b : {CmdVer, cmdLectores, CmdImprimir, cmdsalir}) b->setAutoDefault(false);
     abajo->addWidget(CmdImprimir);

@@ -36,6 +36,7 @@
 #include "herds/HeadCount.h"
 #include "herds/HerdSave.h"
 #include "trips/planning/UnloadOrder.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::herds {
 
@@ -49,18 +50,6 @@ constexpr int kAnchoBoton = 30;
 
 // The button sets of the screen.
 enum Conjunto { Apertura, SinRodeo, RodeoMostrado, Editando, GrillaVacia };
-
-QIcon icono(const char* nombre) {
-    ui::useIconTheme();
-    return QIcon::fromTheme(QString::fromLatin1(nombre));
-}
-
-QPushButton* boton(const char* tema, const QString& texto, QWidget* padre, const char* nombre) {
-    auto* b = new QPushButton(icono(tema), texto, padre);
-    b->setObjectName(QString::fromLatin1(nombre));
-    b->setAutoDefault(false);
-    return b;
-}
 
 db::Connection& conexion() { return feeds::conexionPrincipal(); }
 
@@ -139,10 +128,9 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     FrHac->setObjectName(QStringLiteral("FrHac"));
     auto* hacLay = new QVBoxLayout(FrHac);
     auto* hacBotones = new QHBoxLayout;
-    PushButton1 = boton("view-calendar", QStringLiteral("Viajes"), FrHac, "PushButton1");
-    CmdVer = boton("view-refresh", QStringLiteral("Cargar"), FrHac, "CmdVer");
-    CmdSincro = boton("view-refresh", QStringLiteral("Sincronizar Cabezas"), FrHac, "CmdSincro");
-    CmdSincro->setIcon(icono("office-chart-bar"));
+    PushButton1 = ui::boton(FrHac, "PushButton1", QStringLiteral("Viajes"), ui::iconoTema("view-calendar"));
+    CmdVer = ui::boton(FrHac, "CmdVer", QStringLiteral("Cargar"), ui::iconoTema("view-refresh"));
+    CmdSincro = ui::boton(FrHac, "CmdSincro", QStringLiteral("Sincronizar Cabezas"), ui::iconoTema("office-chart-bar"));
     hacBotones->addWidget(PushButton1);
     hacBotones->addStretch();
     hacBotones->addWidget(CmdVer);
@@ -194,9 +182,9 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     CmbCat->setObjectName(QStringLiteral("CmbCat"));
     CmbAct->setObjectName(QStringLiteral("CmbAct"));
     CmbCorral->setObjectName(QStringLiteral("CmbCorral"));
-    CmdCat = boton("document-edit", QString(), frf, "CmdCat");
-    CmdAct = boton("document-edit", QString(), frf, "CmdAct");
-    CmdCorral = boton("document-edit", QString(), frf, "CmdCorral");
+    CmdCat = ui::boton(frf, "CmdCat", QString(), ui::iconoTema("document-edit"));
+    CmdAct = ui::boton(frf, "CmdAct", QString(), ui::iconoTema("document-edit"));
+    CmdCorral = ui::boton(frf, "CmdCorral", QString(), ui::iconoTema("document-edit"));
     CmdCat->setToolTip(QStringLiteral("Categorias"));
     CmdAct->setToolTip(QStringLiteral("Actividades"));
     CmdCorral->setToolTip(QStringLiteral("Corrales"));
@@ -252,7 +240,7 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* gb1 = new QVBoxLayout(GroupBox1);
     auto* esce = new QHBoxLayout;
-    cmdEsce = boton("view-list-tree", QStringLiteral("Escenarios"), GroupBox1, "cmdEsce");
+    cmdEsce = ui::boton(GroupBox1, "cmdEsce", QStringLiteral("Escenarios"), ui::iconoTema("view-list-tree"));
     esce->addStretch();
     esce->addWidget(cmdEsce);
     gb1->addLayout(esce);
@@ -267,7 +255,7 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     FrD->setObjectName(QStringLiteral("FrD"));
     auto* fd = new QVBoxLayout(FrD);
     auto* turnos = new QHBoxLayout;
-    cMDtURNOS = boton("clock", QStringLiteral("Turnos"), FrD, "cMDtURNOS");
+    cMDtURNOS = ui::boton(FrD, "cMDtURNOS", QStringLiteral("Turnos"), ui::iconoTema("clock"));
     turnos->addStretch();
     turnos->addWidget(cMDtURNOS);
     fd->addLayout(turnos);
@@ -283,17 +271,17 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     auto* comandos = new QGroupBox(this);
     auto* cLay = new QHBoxLayout(comandos);
     cLay->setContentsMargins(6, 4, 6, 4);
-    cmdagregar = boton("list-add", QStringLiteral("Agregar"), comandos, "cmdagregar");
-    cmdborrar = boton("edit-delete", QStringLiteral("Eliminar"), comandos, "cmdborrar");
-    cmdmodificar = boton("document-edit", QStringLiteral("Modificar"), comandos, "cmdmodificar");
-    CmdReut = boton("edit-copy", QStringLiteral("Reutilizar"), comandos, "CmdReut");
-    cmdgrabar = boton("document-save", QStringLiteral("Grabar"), comandos, "cmdgrabar");
-    cmdcancelar = boton("dialog-cancel", QStringLiteral("Cancelar"), comandos, "cmdcancelar");
+    cmdagregar = ui::boton(comandos, "cmdagregar", QStringLiteral("Agregar"), ui::iconoTema("list-add"));
+    cmdborrar = ui::boton(comandos, "cmdborrar", QStringLiteral("Eliminar"), ui::iconoTema("edit-delete"));
+    cmdmodificar = ui::boton(comandos, "cmdmodificar", QStringLiteral("Modificar"), ui::iconoTema("document-edit"));
+    CmdReut = ui::boton(comandos, "CmdReut", QStringLiteral("Reutilizar"), ui::iconoTema("edit-copy"));
+    cmdgrabar = ui::boton(comandos, "cmdgrabar", QStringLiteral("Grabar"), ui::iconoTema("document-save"));
+    cmdcancelar = ui::boton(comandos, "cmdcancelar", QStringLiteral("Cancelar"), ui::iconoTema("dialog-cancel"));
     for (QPushButton* b : {cmdagregar, cmdborrar, cmdmodificar, CmdReut, cmdgrabar, cmdcancelar}) cLay->addWidget(b);
-    CmdMigrar = boton("cloud-upload", QStringLiteral("Migrar al web"), this, "CmdMigrar");
+    CmdMigrar = ui::boton(this, "CmdMigrar", QStringLiteral("Migrar al web"), ui::iconoTema("cloud-upload"));
     CmdMigrar->hide();
-    CmdImprimir = boton("document-print", QStringLiteral("Imprimir"), this, "CmdImprimir");
-    cmdsalir = boton("application-exit", QStringLiteral("Salir"), this, "cmdsalir");
+    CmdImprimir = ui::boton(this, "CmdImprimir", QStringLiteral("Imprimir"), ui::iconoTema("document-print"));
+    cmdsalir = ui::boton(this, "cmdsalir", QStringLiteral("Salir"), ui::iconoTema("application-exit"));
     pie->addWidget(comandos);
     pie->addStretch();
     pie->addWidget(CmdMigrar);
@@ -307,8 +295,8 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     FrViajes->setAutoFillBackground(true);
     auto* fv = new QVBoxLayout(FrViajes);
     auto* fvArriba = new QHBoxLayout;
-    CmdVerTo = boton("view-list-details", QStringLiteral("Ver Todos"), FrViajes, "CmdVerTo");
-    PushButton2 = boton("window-close", QString(), FrViajes, "PushButton2");
+    CmdVerTo = ui::boton(FrViajes, "CmdVerTo", QStringLiteral("Ver Todos"), ui::iconoTema("view-list-details"));
+    PushButton2 = ui::boton(FrViajes, "PushButton2", QString(), ui::iconoTema("window-close"));
     PushButton2->setFlat(true);
     PushButton2->setToolTip(QStringLiteral("Cerrar"));
     fvArriba->addWidget(CmdVerTo);
@@ -322,8 +310,8 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     fv->addWidget(ReportVia, 1);
     auto* fvPie = new QHBoxLayout;
     ChExpa = new QCheckBox(QStringLiteral("Expandir o contraer todos"), FrViajes);
-    CmdImp = boton("document-print", QStringLiteral("Imprimir"), FrViajes, "CmdImp");
-    PushButton4 = boton("window-close", QStringLiteral("Cerrar"), FrViajes, "PushButton4");
+    CmdImp = ui::boton(FrViajes, "CmdImp", QStringLiteral("Imprimir"), ui::iconoTema("document-print"));
+    PushButton4 = ui::boton(FrViajes, "PushButton4", QStringLiteral("Cerrar"), ui::iconoTema("window-close"));
     fvPie->addWidget(ChExpa);
     fvPie->addStretch();
     fvPie->addWidget(CmdImp);

@@ -36,6 +36,7 @@
 #include "core/settings/ProgramDir.h"
 #include "milk/MilkExcel.h"
 #include "exchange/MilkSync.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::milk {
 
@@ -52,19 +53,6 @@ constexpr int kIconoQuitar = 10;
 enum { RId, RRodeo, RCabezas, RLitros, RPromedio, RActividad, REliminar };
 // List grid items.
 enum { LId, LFecha, LNombre, LCabezas, LLitros, LPromedio, LOperario, LUpdate };
-
-QPushButton* boton(const QString& texto, const QString& nombre, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(nombre);
-    b->setAutoDefault(false);
-    return b;
-}
-
-template <class W>
-W* nombrado(W* w, const char* nombre) {
-    w->setObjectName(QString::fromLatin1(nombre));
-    return w;
-}
 
 double ordenRodeo(const QString& id) {
     bool ok = false;
@@ -93,23 +81,20 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     auto* medio = new QHBoxLayout;
 
     // Filters.
-    FrFiltro = nombrado(new QGroupBox(QStringLiteral("Filtros"), this), "FrFiltro");
+    FrFiltro = ui::nombrado(new QGroupBox(QStringLiteral("Filtros"), this), "FrFiltro");
     auto* fl = new QGridLayout(FrFiltro);
-    ChFec = nombrado(new QCheckBox(QStringLiteral("Por Fechas"), FrFiltro), "ChFec");
+    ChFec = ui::nombrado(new QCheckBox(QStringLiteral("Por Fechas"), FrFiltro), "ChFec");
     ChFec->setChecked(true);
-    DTdesde = nombrado(new ui::DatePicker(FrFiltro), "DTdesde");
-    DThasta = nombrado(new ui::DatePicker(FrFiltro), "DThasta");
     fl->addWidget(ChFec, 0, 0, 1, 2);
-    fl->addWidget(new QLabel(QStringLiteral("Desde:"), FrFiltro), 1, 0);
-    fl->addWidget(DTdesde, 1, 1);
-    fl->addWidget(new QLabel(QStringLiteral("Hasta:"), FrFiltro), 2, 0);
-    fl->addWidget(DThasta, 2, 1);
-    ChUsuario = nombrado(new QCheckBox(QStringLiteral("Por Usuario"), FrFiltro), "ChUsuario");
-    CmbUsuario = nombrado(new QComboBox(FrFiltro), "CmbUsuario");
-    ChTurno = nombrado(new QCheckBox(QStringLiteral("Por Turno"), FrFiltro), "ChTurno");
-    CmbTurno = nombrado(new QComboBox(FrFiltro), "CmbTurno");
-    ChAct = nombrado(new QCheckBox(QStringLiteral("Por Actividad"), FrFiltro), "ChAct");
-    CmbAct = nombrado(new QComboBox(FrFiltro), "CmbAct");
+    const ui::RangoFechas rango = ui::rangoFechas(FrFiltro, fl, Qt::Vertical, 1);
+    DTdesde = rango.desde;
+    DThasta = rango.hasta;
+    ChUsuario = ui::nombrado(new QCheckBox(QStringLiteral("Por Usuario"), FrFiltro), "ChUsuario");
+    CmbUsuario = ui::nombrado(new QComboBox(FrFiltro), "CmbUsuario");
+    ChTurno = ui::nombrado(new QCheckBox(QStringLiteral("Por Turno"), FrFiltro), "ChTurno");
+    CmbTurno = ui::nombrado(new QComboBox(FrFiltro), "CmbTurno");
+    ChAct = ui::nombrado(new QCheckBox(QStringLiteral("Por Actividad"), FrFiltro), "ChAct");
+    CmbAct = ui::nombrado(new QComboBox(FrFiltro), "CmbAct");
     int fila = 3;
     for (auto [ch, cmb] : {std::pair{ChUsuario, CmbUsuario}, std::pair{ChTurno, CmbTurno}, std::pair{ChAct, CmbAct}}) {
         cmb->setEnabled(false);
@@ -118,14 +103,14 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
         connect(ch, &QCheckBox::toggled, cmb, &QWidget::setEnabled);
         connect(cmb, qOverload<int>(&QComboBox::activated), this, [this](int) { Cargar_Ordene(); });
     }
-    Chprod = nombrado(new QCheckBox(QStringLiteral("Ver solo rodeos productivos"), FrFiltro), "Chprod");
+    Chprod = ui::nombrado(new QCheckBox(QStringLiteral("Ver solo rodeos productivos"), FrFiltro), "Chprod");
     Chprod->setChecked(true);
-    ChExp = nombrado(new QCheckBox(QStringLiteral("Expandir Resultados"), FrFiltro), "ChExp");
+    ChExp = ui::nombrado(new QCheckBox(QStringLiteral("Expandir Resultados"), FrFiltro), "ChExp");
     fl->addWidget(Chprod, fila++, 0, 1, 2);
     fl->addWidget(ChExp, fila++, 0, 1, 2);
-    CmdVer = boton(QStringLiteral("Cargar"), QStringLiteral("CmdVer"), FrFiltro);
-    CmdSincro = boton(QStringLiteral("Sincronizar"), QStringLiteral("CmdSincro"), FrFiltro);
-    CmdImportar = boton(QStringLiteral("Importar"), QStringLiteral("CmdImportar"), FrFiltro);
+    CmdVer = ui::boton(FrFiltro, "CmdVer", QStringLiteral("Cargar"));
+    CmdSincro = ui::boton(FrFiltro, "CmdSincro", QStringLiteral("Sincronizar"));
+    CmdImportar = ui::boton(FrFiltro, "CmdImportar", QStringLiteral("Importar"));
     fl->addWidget(CmdVer, fila++, 0, 1, 2);
     fl->addWidget(CmdSincro, fila++, 0, 1, 2);
     fl->addWidget(CmdImportar, fila++, 0, 1, 2);
@@ -136,17 +121,17 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     medio->addWidget(FrFiltro, 0);
 
     // List and chart.
-    FrPre = nombrado(new QGroupBox(QStringLiteral("Listado de Ordeñes Realizados"), this), "FrPre");
+    FrPre = ui::nombrado(new QGroupBox(QStringLiteral("Listado de Ordeñes Realizados"), this), "FrPre");
     auto* pl = new QVBoxLayout(FrPre);
-    Tabb = nombrado(new QTabWidget(FrPre), "Tabb");
-    Report = nombrado(new ui::ReportGrid, "Report");
+    Tabb = ui::nombrado(new QTabWidget(FrPre), "Tabb");
+    Report = ui::nombrado(new ui::ReportGrid, "Report");
     Report->setIcons(iconos);
     Report->setAllowEdit(false);
     Report->setAllowUserGrouping(false);
     Report->setHeaderMenuEnabled(false);
     Report->setMultipleSelection(true);
     Report->setShowFooter(true);
-    Chart = nombrado(new ui::Chart, "Chart");
+    Chart = ui::nombrado(new ui::Chart, "Chart");
     colorAleatorio = randomSeriesColour;
     Tabb->addTab(Report, QStringLiteral("Datos"));
     Tabb->addTab(Chart, QStringLiteral("Grafico"));
@@ -156,32 +141,32 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
 
     // Buttons.
     auto* pie = new QHBoxLayout;
-    FrBotones = nombrado(new QGroupBox(this), "FrBotones");
+    FrBotones = ui::nombrado(new QGroupBox(this), "FrBotones");
     auto* bl = new QHBoxLayout(FrBotones);
-    cmdagregar = boton(QStringLiteral("Agregar"), QStringLiteral("cmdagregar"), FrBotones);
-    cmdborrar = boton(QStringLiteral("Eliminar"), QStringLiteral("cmdborrar"), FrBotones);
-    CmdModificar = boton(QStringLiteral("Modificar"), QStringLiteral("CmdModificar"), FrBotones);
+    cmdagregar = ui::boton(FrBotones, "cmdagregar", QStringLiteral("Agregar"));
+    cmdborrar = ui::boton(FrBotones, "cmdborrar", QStringLiteral("Eliminar"));
+    CmdModificar = ui::boton(FrBotones, "CmdModificar", QStringLiteral("Modificar"));
     bl->addWidget(cmdagregar);
     bl->addWidget(cmdborrar);
     bl->addWidget(CmdModificar);
     pie->addWidget(FrBotones);
     pie->addStretch();
-    CmdImprimir = boton(QStringLiteral("Imprimir"), QStringLiteral("CmdImprimir"), this);
-    cmdsalir = boton(QStringLiteral("Salir"), QStringLiteral("cmdsalir"), this);
+    CmdImprimir = ui::boton(this, "CmdImprimir", QStringLiteral("Imprimir"));
+    cmdsalir = ui::boton(this, "cmdsalir", QStringLiteral("Salir"));
     pie->addWidget(CmdImprimir);
     pie->addWidget(cmdsalir);
     raiz->addLayout(pie);
 
     // Entry frame, over the screen.
-    FrRegistrar = nombrado(new ui::DraggableFrame(QStringLiteral("Nuevo Ordeñe"), this), "FrRegistrar");
+    FrRegistrar = ui::nombrado(new ui::DraggableFrame(QStringLiteral("Nuevo Ordeñe"), this), "FrRegistrar");
     FrRegistrar->setAutoFillBackground(true);
     auto* rl = new QVBoxLayout(FrRegistrar);
     auto* cab = new QHBoxLayout;
-    DTFecha = nombrado(new ui::DatePicker(FrRegistrar), "DTFecha");
-    CmbNTurno = nombrado(new QComboBox(FrRegistrar), "CmbNTurno");
+    DTFecha = ui::nombrado(new ui::DatePicker(FrRegistrar), "DTFecha");
+    CmbNTurno = ui::nombrado(new QComboBox(FrRegistrar), "CmbNTurno");
     CmbNTurno->setEditable(true);
     CmbNTurno->setMinimumWidth(140);
-    CmbActividad = nombrado(new QComboBox(FrRegistrar), "CmbActividad");
+    CmbActividad = ui::nombrado(new QComboBox(FrRegistrar), "CmbActividad");
     CmbActividad->setMinimumWidth(160);
     cab->addWidget(new QLabel(QStringLiteral("Fecha:"), FrRegistrar));
     cab->addWidget(DTFecha);
@@ -191,7 +176,7 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     cab->addWidget(CmbActividad);
     cab->addStretch();
     rl->addLayout(cab);
-    ReportR = nombrado(new ui::ReportGrid(FrRegistrar), "ReportR");
+    ReportR = ui::nombrado(new ui::ReportGrid(FrRegistrar), "ReportR");
     ReportR->setIcons(iconos);
     ReportR->setAllowEdit(true);
     ReportR->setAllowUserGrouping(false);
@@ -200,24 +185,24 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     rl->addWidget(ReportR, 1);
     auto* rb = new QHBoxLayout;
     rb->addStretch();
-    cmdgrabar = boton(QStringLiteral("Grabar"), QStringLiteral("cmdgrabar"), FrRegistrar);
-    cmdcancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("cmdcancelar"), FrRegistrar);
+    cmdgrabar = ui::boton(FrRegistrar, "cmdgrabar", QStringLiteral("Grabar"));
+    cmdcancelar = ui::boton(FrRegistrar, "cmdcancelar", QStringLiteral("Cancelar"));
     rb->addWidget(cmdgrabar);
     rb->addWidget(cmdcancelar);
     rl->addLayout(rb);
     FrRegistrar->hide();
 
     // Import frame, over the screen.
-    FrDesFin = nombrado(new ui::DraggableFrame(QStringLiteral("Importar Archivo"), this), "FrDesFin");
+    FrDesFin = ui::nombrado(new ui::DraggableFrame(QStringLiteral("Importar Archivo"), this), "FrDesFin");
     FrDesFin->setAutoFillBackground(true);
     auto* il = new QVBoxLayout(FrDesFin);
     auto* texto = new QLabel(QStringLiteral("Seleccione desde que equipo va a leer los archivos a importar"), FrDesFin);
     texto->setWordWrap(true);
     il->addWidget(texto);
     auto* opciones = new QHBoxLayout;
-    RadioButton1 = nombrado(new QRadioButton(QStringLiteral("Dairycom"), FrDesFin), "RadioButton1");
-    RadioButton2 = nombrado(new QRadioButton(QStringLiteral("Delpro"), FrDesFin), "RadioButton2");
-    RadioButton3 = nombrado(new QRadioButton(QStringLiteral("Excel"), FrDesFin), "RadioButton3");
+    RadioButton1 = ui::nombrado(new QRadioButton(QStringLiteral("Dairycom"), FrDesFin), "RadioButton1");
+    RadioButton2 = ui::nombrado(new QRadioButton(QStringLiteral("Delpro"), FrDesFin), "RadioButton2");
+    RadioButton3 = ui::nombrado(new QRadioButton(QStringLiteral("Excel"), FrDesFin), "RadioButton3");
     for (auto [rb, tipo] : {std::pair{RadioButton1, "Dairy"}, std::pair{RadioButton2, "Delpro"},
                             std::pair{RadioButton3, "Excel"}}) {
         opciones->addWidget(rb);
@@ -226,8 +211,8 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     il->addLayout(opciones);
     auto* ib = new QHBoxLayout;
     ib->addStretch();
-    CmdAb = boton(QStringLiteral("Abrir"), QStringLiteral("CmdAb"), FrDesFin);
-    CmdCan = boton(QStringLiteral("Cancelar"), QStringLiteral("CmdCan"), FrDesFin);
+    CmdAb = ui::boton(FrDesFin, "CmdAb", QStringLiteral("Abrir"));
+    CmdCan = ui::boton(FrDesFin, "CmdCan", QStringLiteral("Cancelar"));
     ib->addWidget(CmdAb);
     ib->addWidget(CmdCan);
     il->addLayout(ib);

@@ -19,19 +19,13 @@
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/Format.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::outflows {
 
 namespace {
 
 const QString kPantalla = QStringLiteral("FrmConsxRod");
-
-QPushButton* boton(const QString& texto, const QString& nombre, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(nombre);
-    b->setAutoDefault(false);
-    return b;
-}
 
 }  // namespace
 
@@ -73,7 +67,7 @@ FrmConsxRod::FrmConsxRod(QWidget* parent) : QDialog(parent) {
     CmbOperario = new QComboBox(FrameXp1);
     CmbOperario->setObjectName(QStringLiteral("CmbOperario"));
     fl->addWidget(CmbOperario, 2, 1, 1, 2);
-    CmdVer = boton(QStringLiteral("Cargar"), QStringLiteral("CmdVer"), FrameXp1);
+    CmdVer = ui::boton(FrameXp1, "CmdVer", QStringLiteral("Cargar"));
     fl->addWidget(CmdVer, 3, 2);
     ChMAt = new QCheckBox(QStringLiteral("Ver en Materia Seca"), FrameXp1);
     ChMAt->setObjectName(QStringLiteral("ChMAt"));
@@ -96,11 +90,11 @@ FrmConsxRod::FrmConsxRod(QWidget* parent) : QDialog(parent) {
     raiz->addWidget(FrConc, 5);
 
     auto* pie = new QHBoxLayout;
-    CmdExportar = boton(QStringLiteral("EXPORTAR"), QStringLiteral("CmdExportar"), this);
+    CmdExportar = ui::boton(this, "CmdExportar", QStringLiteral("EXPORTAR"));
     pie->addWidget(CmdExportar);
     pie->addStretch();
-    CmdImprimir = boton(QStringLiteral("Imprimir"), QStringLiteral("CmdImprimir"), this);
-    cmdsalir = boton(QStringLiteral("Salir"), QStringLiteral("cmdsalir"), this);
+    CmdImprimir = ui::boton(this, "CmdImprimir", QStringLiteral("Imprimir"));
+    cmdsalir = ui::boton(this, "cmdsalir", QStringLiteral("Salir"));
     pie->addWidget(CmdImprimir);
     pie->addWidget(cmdsalir);
     raiz->addLayout(pie);

@@ -16,6 +16,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/Format.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::outflows {
 
@@ -46,13 +47,6 @@ void encabezado(ui::ReportRecord* rec, const QColor& color) {
         rec->item(i)->setBold(true);
         rec->item(i)->setBackColor(color);
     }
-}
-
-QPushButton* boton(const QString& texto, const QString& nombre, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(nombre);
-    b->setAutoDefault(false);
-    return b;
 }
 
 ui::ReportGrid* grilla(const QString& nombre, QWidget* padre) {
@@ -94,14 +88,14 @@ FrmEgresoxAlim::FrmEgresoxAlim(QWidget* parent) : QDialog(parent) {
     vl->addWidget(FrPre, 1);
     auto* botones = new QGroupBox(lista);
     auto* bl = new QHBoxLayout(botones);
-    cmdagregar = boton(QStringLiteral("Agregar"), QStringLiteral("cmdagregar"), botones);
-    cmdborrar = boton(QStringLiteral("Eliminar"), QStringLiteral("cmdborrar"), botones);
-    CmdModificar = boton(QStringLiteral("Modificar"), QStringLiteral("CmdModificar"), botones);
+    cmdagregar = ui::boton(botones, "cmdagregar", QStringLiteral("Agregar"));
+    cmdborrar = ui::boton(botones, "cmdborrar", QStringLiteral("Eliminar"));
+    CmdModificar = ui::boton(botones, "CmdModificar", QStringLiteral("Modificar"));
     bl->addWidget(cmdagregar);
     bl->addWidget(cmdborrar);
     bl->addWidget(CmdModificar);
     bl->addStretch();
-    cmdsalir = boton(QStringLiteral("Salir"), QStringLiteral("cmdsalir"), botones);
+    cmdsalir = ui::boton(botones, "cmdsalir", QStringLiteral("Salir"));
     bl->addWidget(cmdsalir);
     vl->addWidget(botones);
     m_pila->addWidget(lista);
@@ -137,7 +131,7 @@ FrmEgresoxAlim::FrmEgresoxAlim(QWidget* parent) : QDialog(parent) {
         ch->setObjectName(nCh);
         cab->addWidget(ch);
         cab->addStretch();
-        b = boton(titulo, nB, box);
+        b = ui::boton(box, nB, titulo);
         cab->addWidget(b);
         l->addLayout(cab);
         g = grilla(nG, box);
@@ -151,7 +145,7 @@ FrmEgresoxAlim::FrmEgresoxAlim(QWidget* parent) : QDialog(parent) {
     fl->addLayout(grids, 3);
     auto* ins = new QHBoxLayout;
     ins->addStretch();
-    CmdInsert = boton(QStringLiteral("Insertar Registro"), QStringLiteral("CmdInsert"), FrViajes);
+    CmdInsert = ui::boton(FrViajes, "CmdInsert", QStringLiteral("Insertar Registro"));
     ins->addWidget(CmdInsert);
     fl->addLayout(ins);
     ReportV = grilla(QStringLiteral("ReportV"), FrViajes);
@@ -160,8 +154,8 @@ FrmEgresoxAlim::FrmEgresoxAlim(QWidget* parent) : QDialog(parent) {
     fl->addWidget(ReportV, 2);
     auto* pie = new QHBoxLayout;
     pie->addStretch();
-    cmdgrabar = boton(QStringLiteral("Grabar"), QStringLiteral("cmdgrabar"), FrViajes);
-    cmdcancelar = boton(QStringLiteral("Cancelar"), QStringLiteral("cmdcancelar"), FrViajes);
+    cmdgrabar = ui::boton(FrViajes, "cmdgrabar", QStringLiteral("Grabar"));
+    cmdcancelar = ui::boton(FrViajes, "cmdcancelar", QStringLiteral("Cancelar"));
     pie->addWidget(cmdgrabar);
     pie->addWidget(cmdcancelar);
     fl->addLayout(pie);

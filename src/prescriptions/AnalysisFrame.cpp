@@ -22,6 +22,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
 #include "printing/AnalysisOutput.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::prescriptions {
 
@@ -57,19 +58,12 @@ AnalysisFrame::AnalysisFrame(const QString& name, const QString& caption, int wi
     auto* dl = new QGridLayout(FrFechas);
     dl->setContentsMargins(4, 4, 4, 4);
     dl->setVerticalSpacing(4);
-    Label5 = new QLabel(QStringLiteral("Desde:"), FrFechas);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label7 = new QLabel(QStringLiteral("Hasta:"), FrFechas);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    DTdesde = new ui::DatePicker(FrFechas);
-    DTdesde->setObjectName(QStringLiteral("DTdesde"));
-    DThasta = new ui::DatePicker(FrFechas);
-    DThasta->setObjectName(QStringLiteral("DThasta"));
+    const ui::RangoFechas rango = ui::rangoFechas(FrFechas, dl);
+    DTdesde = rango.desde;
+    DThasta = rango.hasta;
+    Label5 = ui::nombrado(rango.etiquetaDesde, "Label5");
+    Label7 = ui::nombrado(rango.etiquetaHasta, "Label7");
     for (ui::DatePicker* d : {DTdesde, DThasta}) d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dl->addWidget(Label5, 0, 0);
-    dl->addWidget(DTdesde, 0, 1);
-    dl->addWidget(Label7, 1, 0);
-    dl->addWidget(DThasta, 1, 1);
     fl->addWidget(FrFechas);
 
     m_filters = new QVBoxLayout;
@@ -105,19 +99,14 @@ AnalysisFrame::AnalysisFrame(const QString& name, const QString& caption, int wi
     top->addWidget(Tabb, 1);
 
     m_buttons = new QHBoxLayout;
-    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
-    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
-    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
-    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
-    for (QPushButton* b : {CmdExportar, CmdImprimir, cmdsalir}) b->setMinimumWidth(90);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CmdExportar);
-    bottom->addStretch(1);
-    bottom->addLayout(m_buttons);
-    bottom->addWidget(CmdImprimir);
-    bottom->addWidget(cmdsalir);
+    const ui::BotonesPie pie = ui::botonesPie(this, bottom);
+    CmdExportar = pie.exportar;
+    CmdImprimir = pie.imprimir;
+    cmdsalir = pie.salir;
+    for (QPushButton* b : {CmdExportar, CmdImprimir, cmdsalir}) b->setMinimumWidth(90);
+    // Buttons of the window's own go between "EXPORTAR" and "Imprimir".
+    bottom->insertLayout(bottom->indexOf(CmdImprimir), m_buttons);
     root->addLayout(bottom);
 
     FrEspere = new ui::WaitFrame(this);

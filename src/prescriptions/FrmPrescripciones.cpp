@@ -18,6 +18,7 @@
 #include "prescriptions/PrescriptionSheet.h"
 #include "prescriptions/PrescriptionTree.h"
 #include "printing/AnalysisOutput.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::prescriptions {
 
@@ -65,16 +66,10 @@ FrmPrescripciones::FrmPrescripciones(QWidget* parent) : QDialog(parent) {
     Reportt->hide();
 
     auto* botones = new QHBoxLayout;
-    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
-    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
-    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
-    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
-    botones->addWidget(CmdExportar);
-    botones->addStretch(1);
-    botones->addWidget(CmdImprimir);
-    botones->addWidget(cmdsalir);
+    const ui::BotonesPie pie = ui::botonesPie(this, botones);
+    CmdExportar = pie.exportar;
+    CmdImprimir = pie.imprimir;
+    cmdsalir = pie.salir;
     root->addLayout(botones);
 
     FrEspere = new ui::WaitFrame(this);

@@ -15,6 +15,7 @@
 #include "core/vb/VbError.h"
 #include "feeds/RecipeCalc.h"
 #include "recipes/HistorialModif.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::recipes {
 
@@ -23,10 +24,6 @@ const QString kScreen = QStringLiteral("FrmHistorialModif");
 const QString kTitulo = QStringLiteral("Historial de Modificaciones");
 
 // A button's icon from the program's icon theme.
-QIcon icono(const char* nombre) {
-    ui::useIconTheme();
-    return QIcon::fromTheme(QLatin1String(nombre));
-}
 }  // namespace
 
 FrmHistorialModif::FrmHistorialModif(QWidget* parent) : QDialog(parent) {
@@ -59,9 +56,9 @@ FrmHistorialModif::FrmHistorialModif(QWidget* parent) : QDialog(parent) {
 
     auto* botones = new QHBoxLayout;
     botones->addStretch();
-    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
+    CmdImprimir = new QPushButton(ui::iconoTema("document-print"), QStringLiteral("Imprimir"), this);
     CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
+    cmdsalir = new QPushButton(ui::iconoTema("application-exit"), QStringLiteral("Salir"), this);
     cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
     for (QPushButton* b : {CmdImprimir, cmdsalir}) {
         b->setMinimumWidth(1365 / 15);

@@ -26,6 +26,7 @@
 #include "exchange/CloudSql.h"
 #include "feeds/RecipeCalc.h"
 #include "recipes/Mixers.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::recipes {
 
@@ -39,11 +40,6 @@ const QString kErrorSubir = QStringLiteral("ERROR en subir Mixers");
 constexpr int kIconEliminar = ui::rowicon::Delete;
 
 // A button's icon from the program's icon theme.
-QIcon icono(const char* nombre) {
-    ui::useIconTheme();
-    return QIcon::fromTheme(QLatin1String(nombre));
-}
-
 // A frame over the grid that the user can drag by any free spot.
 class FrameMovible : public QGroupBox {
 public:
@@ -123,14 +119,14 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     FRb = new QGroupBox(this);
     FRb->setObjectName(QStringLiteral("FRb"));
     auto* frb = new QHBoxLayout(FRb);
-    cmdagregar = new QPushButton(icono("list-add"), QStringLiteral("Agregar"), FRb);
-    CmdDescargar = new QPushButton(icono("cloud-download"), QStringLiteral("Descargar"), FRb);
-    CmdEnviar = new QPushButton(icono("cloud-upload"), QStringLiteral("Subir"), FRb);
+    cmdagregar = new QPushButton(ui::iconoTema("list-add"), QStringLiteral("Agregar"), FRb);
+    CmdDescargar = new QPushButton(ui::iconoTema("cloud-download"), QStringLiteral("Descargar"), FRb);
+    CmdEnviar = new QPushButton(ui::iconoTema("cloud-upload"), QStringLiteral("Subir"), FRb);
     for (QPushButton* b : {cmdagregar, CmdDescargar, CmdEnviar}) frb->addWidget(b);
     abajo->addWidget(FRb);
     abajo->addStretch();
-    CmdImprimir = new QPushButton(icono("document-print"), QStringLiteral("Imprimir"), this);
-    cmdsalir = new QPushButton(icono("application-exit"), QStringLiteral("Salir"), this);
+    CmdImprimir = new QPushButton(ui::iconoTema("document-print"), QStringLiteral("Imprimir"), this);
+    cmdsalir = new QPushButton(ui::iconoTema("application-exit"), QStringLiteral("Salir"), this);
     abajo->addWidget(CmdImprimir, 0, Qt::AlignBottom);
     abajo->addWidget(cmdsalir, 0, Qt::AlignBottom);
     root->addLayout(abajo);
@@ -165,8 +161,8 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     ag->addLayout(form);
     auto* agBotones = new QHBoxLayout;
     agBotones->addStretch();
-    cmdgrabar = new QPushButton(icono("document-save"), QStringLiteral("Guardar"), FrAg);
-    cmdcancelar = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), FrAg);
+    cmdgrabar = new QPushButton(ui::iconoTema("document-save"), QStringLiteral("Guardar"), FrAg);
+    cmdcancelar = new QPushButton(ui::iconoTema("dialog-cancel"), QStringLiteral("Cancelar"), FrAg);
     cmdgrabar->setObjectName(QStringLiteral("cmdgrabar"));
     cmdcancelar->setObjectName(QStringLiteral("cmdcancelar"));
     agBotones->addWidget(cmdgrabar);
@@ -183,8 +179,8 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     des->addWidget(Label6);
     auto* desBotones = new QHBoxLayout;
     desBotones->addStretch();
-    CmdGua = new QPushButton(icono("document-save"), QStringLiteral("Guardar"), FrDesFin);
-    CmdCan = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), FrDesFin);
+    CmdGua = new QPushButton(ui::iconoTema("document-save"), QStringLiteral("Guardar"), FrDesFin);
+    CmdCan = new QPushButton(ui::iconoTema("dialog-cancel"), QStringLiteral("Cancelar"), FrDesFin);
     CmdGua->setObjectName(QStringLiteral("CmdGua"));
     CmdCan->setObjectName(QStringLiteral("CmdCan"));
     desBotones->addWidget(CmdGua);

@@ -23,6 +23,7 @@
 #include "core/ui/controls/MaskedEdit.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::users {
 
@@ -44,13 +45,6 @@ QLineEdit* caja(QWidget* parent, const char* name, int maxLength = 0, bool maske
     if (maxLength > 0) e->setMaxLength(maxLength);
     if (masked) e->setEchoMode(QLineEdit::Password);
     return e;
-}
-
-QPushButton* boton(QWidget* parent, const QString& text, const char* name) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 // Each word's first letter in upper case, the rest in lower case.
@@ -89,7 +83,7 @@ FrmCrearUsuario::FrmCrearUsuario(QWidget* parent) : QDialog(parent) {
     txtCalle = caja(FrDatos, "txtCalle");
     Tel = new ui::MaskedEdit(kTelMask, FrDatos);
     Tel->setObjectName(QStringLiteral("Tel"));
-    CmdBuscar = boton(FrDatos, QString(), "CmdBuscar");
+    CmdBuscar = ui::boton(FrDatos, "CmdBuscar", QString());
     ui::useIconTheme();
     CmdBuscar->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     CmdBuscar->setToolTip(kBuscar);
@@ -136,17 +130,17 @@ FrmCrearUsuario::FrmCrearUsuario(QWidget* parent) : QDialog(parent) {
     perfil->addWidget(TxtTableta2, 5, 2);
 
     auto* grupo = new QGroupBox(this);
-    CmdAp = boton(grupo, QStringLiteral("Agregar"), "CmdAp");
-    CmdEp = boton(grupo, QStringLiteral("Eliminar"), "CmdEp");
-    CmdMp = boton(grupo, QStringLiteral("Modificar"), "CmdMp");
-    cmdGP = boton(grupo, QStringLiteral("Grabar"), "cmdGP");
-    CmdCp = boton(grupo, QStringLiteral("Cancelar"), "CmdCp");
+    CmdAp = ui::boton(grupo, "CmdAp", QStringLiteral("Agregar"));
+    CmdEp = ui::boton(grupo, "CmdEp", QStringLiteral("Eliminar"));
+    CmdMp = ui::boton(grupo, "CmdMp", QStringLiteral("Modificar"));
+    cmdGP = ui::boton(grupo, "cmdGP", QStringLiteral("Grabar"));
+    CmdCp = ui::boton(grupo, "CmdCp", QStringLiteral("Cancelar"));
     auto* botonesLayout = new QHBoxLayout(grupo);
     for (QPushButton* b : {CmdAp, CmdEp, CmdMp, cmdGP, CmdCp}) botonesLayout->addWidget(b);
 
-    CmdVer = boton(this, QStringLiteral("Ver Todos"), "CmdVer");
-    CmdSp = boton(this, QStringLiteral("Salir"), "CmdSp");
-    CmdMigrar = boton(this, QStringLiteral("Migrar al web"), "CmdMigrar");
+    CmdVer = ui::boton(this, "CmdVer", QStringLiteral("Ver Todos"));
+    CmdSp = ui::boton(this, "CmdSp", QStringLiteral("Salir"));
+    CmdMigrar = ui::boton(this, "CmdMigrar", QStringLiteral("Migrar al web"));
     CmdMigrar->hide();
 
     auto* dni = new QHBoxLayout;
@@ -185,8 +179,8 @@ FrmCrearUsuario::FrmCrearUsuario(QWidget* parent) : QDialog(parent) {
     ListCli->setColumnWidth(1, 200);
     LblNotif = new QLabel(QStringLiteral("Para poder auditar los viajes anonimos debe crear el operario anonimo"), frtod);
     LblNotif->setWordWrap(true);
-    cmdAnonimo = boton(frtod, QStringLiteral("Crear Operario Anonimo"), "cmdAnonimo");
-    CmdSal = boton(frtod, QStringLiteral("Salir"), "CmdSal");
+    cmdAnonimo = ui::boton(frtod, "cmdAnonimo", QStringLiteral("Crear Operario Anonimo"));
+    CmdSal = ui::boton(frtod, "CmdSal", QStringLiteral("Salir"));
     auto* lista = new QVBoxLayout(frtod);
     lista->addWidget(ListCli);
     lista->addWidget(LblNotif);

@@ -18,6 +18,7 @@
 #include "core/ui/Messages.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::users {
 
@@ -50,12 +51,6 @@ QTreeWidget* lista(const QStringList& columnas, QWidget* parent) {
     return t;
 }
 
-QPushButton* boton(const QString& texto, QWidget* parent) {
-    auto* b = new QPushButton(texto, parent);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // A tab caption as a list shows it: without the ribbon's mnemonic "&".
 QString sinMnemonico(QString caption) {
     caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -80,7 +75,7 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     txtTipo = new QLineEdit(this);
     txtTipo->setMaximumWidth(90);
     arriba->addWidget(txtTipo);
-    CmdBuscardoc = boton(QString(), this);
+    CmdBuscardoc = ui::boton(this, {}, QString());
     ui::useIconTheme();
     CmdBuscardoc->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     CmdBuscardoc->setToolTip(QStringLiteral("Buscar"));
@@ -89,7 +84,7 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     arriba->addWidget(new QLabel(QStringLiteral("Descripción"), this));
     txtDescripcion = new QLineEdit(this);
     arriba->addWidget(txtDescripcion, 1);
-    CmdVer = boton(QStringLiteral("Ver Todos"), this);
+    CmdVer = ui::boton(this, {}, QStringLiteral("Ver Todos"));
     arriba->addWidget(CmdVer);
     root->addLayout(arriba);
 
@@ -109,10 +104,10 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     listas->addWidget(frDetalle, 3);
     FrRestringir = new QGroupBox(FrListas);
     auto* l3 = new QVBoxLayout(FrRestringir);
-    Agregaruno = boton(QStringLiteral("Restringir Seleccion"), FrRestringir);
-    AgregarTodos = boton(QStringLiteral("Restringir Todos"), FrRestringir);
-    QuitarUno = boton(QStringLiteral("Habilitar Seleccion"), FrRestringir);
-    QuitarTodos = boton(QStringLiteral("Habilitar Todos"), FrRestringir);
+    Agregaruno = ui::boton(FrRestringir, {}, QStringLiteral("Restringir Seleccion"));
+    AgregarTodos = ui::boton(FrRestringir, {}, QStringLiteral("Restringir Todos"));
+    QuitarUno = ui::boton(FrRestringir, {}, QStringLiteral("Habilitar Seleccion"));
+    QuitarTodos = ui::boton(FrRestringir, {}, QStringLiteral("Habilitar Todos"));
     l3->addStretch(1);
     for (QPushButton* b : {Agregaruno, AgregarTodos, QuitarUno, QuitarTodos}) l3->addWidget(b);
     l3->addStretch(1);
@@ -131,11 +126,11 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
 
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    CmdAp = boton(QStringLiteral("Agregar"), this);
-    CmdMp = boton(QStringLiteral("Modificar"), this);
-    cmdGP = boton(QStringLiteral("Grabar"), this);
-    CmdCp = boton(QStringLiteral("Cancelar"), this);
-    CmdSp = boton(QStringLiteral("Salir"), this);
+    CmdAp = ui::boton(this, {}, QStringLiteral("Agregar"));
+    CmdMp = ui::boton(this, {}, QStringLiteral("Modificar"));
+    cmdGP = ui::boton(this, {}, QStringLiteral("Grabar"));
+    CmdCp = ui::boton(this, {}, QStringLiteral("Cancelar"));
+    CmdSp = ui::boton(this, {}, QStringLiteral("Salir"));
     for (QPushButton* b : {CmdAp, CmdMp, cmdGP, CmdCp, CmdSp}) {
         b->setMinimumWidth(90);
         abajo->addWidget(b);
@@ -149,7 +144,7 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     ListCli->setSelectionMode(QAbstractItemView::SingleSelection);
     ListCli->setColumnWidth(0, 70);
     l5->addWidget(ListCli);
-    CmdSAl = boton(QStringLiteral("Salir"), frtod);
+    CmdSAl = ui::boton(frtod, {}, QStringLiteral("Salir"));
     l5->addWidget(CmdSAl, 0, Qt::AlignRight);
     frtod->setGeometry(300, 80, 380, 380);
     frtod->hide();

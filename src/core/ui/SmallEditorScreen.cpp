@@ -14,15 +14,11 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::ui {
 
 namespace {
-
-QIcon icono(const char* nombre) {
-    useIconTheme();
-    return QIcon::fromTheme(QLatin1String(nombre));
-}
 
 }  // namespace
 
@@ -45,9 +41,9 @@ SmallEditorScreen::SmallEditorScreen(const QString& screenName, QWidget* parent)
 
     auto* botones = new QHBoxLayout;
     botones->addStretch();
-    cmdgrabar = new QPushButton(icono("document-save"), QStringLiteral("Grabar"), this);
+    cmdgrabar = new QPushButton(iconoTema("document-save"), QStringLiteral("Grabar"), this);
     cmdgrabar->setObjectName(QStringLiteral("cmdgrabar"));
-    cmdcancelar = new QPushButton(icono("dialog-cancel"), QStringLiteral("Cancelar"), this);
+    cmdcancelar = new QPushButton(iconoTema("dialog-cancel"), QStringLiteral("Cancelar"), this);
     cmdcancelar->setObjectName(QStringLiteral("cmdcancelar"));
     for (QPushButton* b : {cmdgrabar, cmdcancelar}) {
         b->setAutoDefault(false);

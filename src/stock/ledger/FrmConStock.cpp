@@ -27,6 +27,7 @@
 #include "core/vb/VbError.h"
 #include "stock/StockBalance.h"
 #include "stock/ledger/StockLedger.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::stock::ledger {
 
@@ -101,17 +102,10 @@ FrmConStock::FrmConStock(QWidget* parent) : QDialog(parent) {
     FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
     FrFiltro->setObjectName(QStringLiteral("FrFiltro"));
     auto* fl = new QVBoxLayout(FrFiltro);
-    auto* fechas = new QGroupBox(FrFiltro);
-    fechas->setObjectName(QStringLiteral("FrFechas"));
-    auto* fg = new QGridLayout(fechas);
-    DTdesde = new ui::DatePicker(fechas);
-    DTdesde->setObjectName(QStringLiteral("DTdesde"));
-    DThasta = new ui::DatePicker(fechas);
-    DThasta->setObjectName(QStringLiteral("DThasta"));
-    fg->addWidget(new QLabel(QStringLiteral("Desde:"), fechas), 0, 0);
-    fg->addWidget(DTdesde, 0, 1);
-    fg->addWidget(new QLabel(QStringLiteral("Hasta:"), fechas), 1, 0);
-    fg->addWidget(DThasta, 1, 1);
+    auto* fechas = ui::nombrado(new QGroupBox(FrFiltro), "FrFechas");
+    const ui::RangoFechas rango = ui::rangoFechas(fechas, new QGridLayout(fechas));
+    DTdesde = rango.desde;
+    DThasta = rango.hasta;
     fl->addWidget(fechas);
     ChAlim = new QCheckBox(QStringLiteral("Por Alimento"), FrFiltro);
     ChAlim->setObjectName(QStringLiteral("ChAlim"));
@@ -145,16 +139,10 @@ FrmConStock::FrmConStock(QWidget* parent) : QDialog(parent) {
     medio->addWidget(Report, 1);
 
     auto* botones = new QHBoxLayout;
-    CmdExportar = new QPushButton(QStringLiteral("EXPORTAR"), this);
-    CmdExportar->setObjectName(QStringLiteral("CmdExportar"));
-    CmdImprimir = new QPushButton(QStringLiteral("Imprimir"), this);
-    CmdImprimir->setObjectName(QStringLiteral("CmdImprimir"));
-    cmdsalir = new QPushButton(QStringLiteral("Salir"), this);
-    cmdsalir->setObjectName(QStringLiteral("cmdsalir"));
-    botones->addWidget(CmdExportar);
-    botones->addStretch(1);
-    botones->addWidget(CmdImprimir);
-    botones->addWidget(cmdsalir);
+    const ui::BotonesPie pie = ui::botonesPie(this, botones);
+    CmdExportar = pie.exportar;
+    CmdImprimir = pie.imprimir;
+    cmdsalir = pie.salir;
     root->addLayout(botones);
 
     FrEspere = new ui::WaitFrame(this);

@@ -28,6 +28,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "trips/planning/TripPrices.h"
+#include "core/ui/FormKit.h"
 
 namespace pellavo::planning {
 
@@ -42,13 +43,8 @@ const QColor kColorCaption(255, 192, 128);
 
 db::Connection& conn() { return *G().Conexion_Principal; }
 
-QIcon icono(const char* nombre) {
-    ui::useIconTheme();
-    return QIcon::fromTheme(QLatin1String(nombre));
-}
-
 QPushButton* boton(QWidget* parent, const char* nombre, const char* icon, const QString& texto) {
-    auto* b = new QPushButton(icon ? icono(icon) : QIcon(), texto, parent);
+    auto* b = new QPushButton(icon ? ui::iconoTema(icon) : QIcon(), texto, parent);
     b->setObjectName(QLatin1String(nombre));
     return b;
 }
@@ -165,14 +161,9 @@ void FrmViajes::construirLista() {
     };
     ChFec = chk("ChFec", QStringLiteral("Por Fechas"));
     auto* fechas = new QGridLayout;
-    DTdesde = new ui::DatePicker(FrFiltro);
-    DThasta = new ui::DatePicker(FrFiltro);
-    DTdesde->setObjectName(QStringLiteral("DTdesde"));
-    DThasta->setObjectName(QStringLiteral("DThasta"));
-    fechas->addWidget(new QLabel(QStringLiteral("Desde:"), FrFiltro), 0, 0);
-    fechas->addWidget(DTdesde, 0, 1);
-    fechas->addWidget(new QLabel(QStringLiteral("Hasta:"), FrFiltro), 1, 0);
-    fechas->addWidget(DThasta, 1, 1);
+    const ui::RangoFechas rango = ui::rangoFechas(FrFiltro, fechas);
+    DTdesde = rango.desde;
+    DThasta = rango.hasta;
     fl->addLayout(fechas);
     fl->addSpacing(8);
     ChRod = chk("ChRod", QStringLiteral("Por Rodeo"));

@@ -1,0 +1,55 @@
+// Builders of the controls the screens lay out again and again: named
+// widgets, plain buttons, the "Desde:"/"Hasta:" date range and the
+// "EXPORTAR" / "Imprimir" / "Salir" row under a result grid.
+#pragma once
+#include <QtCore/QAnyStringView>
+#include <QtCore/QString>
+#include <QtGui/QIcon>
+
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace pellavo::ui {
+
+class DatePicker;
+
+// The widget with its object name set, as the handlers and tests find it.
+template <class W>
+W* nombrado(W* w, QAnyStringView nombre) {
+    w->setObjectName(nombre);
+    return w;
+}
+
+// The icon theme's picture of that name (the program's theme made current).
+QIcon iconoTema(const char* nombre);
+
+// A push button that never becomes the dialog's default: Enter in a box
+// does not press it. A null name leaves the object name empty.
+QPushButton* boton(QWidget* padre, QAnyStringView nombre, const QString& texto, const QIcon& icono = {});
+
+struct RangoFechas {
+    DatePicker* desde = nullptr;  // "DTdesde"
+    DatePicker* hasta = nullptr;  // "DThasta"
+    QLabel* etiquetaDesde = nullptr;
+    QLabel* etiquetaHasta = nullptr;
+};
+
+// Adds "Desde:" with DTdesde and "Hasta:" with DThasta to grid from row
+// `fila`: one under the other (Qt::Vertical, labels in column 0) or side by
+// side on that row (Qt::Horizontal).
+RangoFechas rangoFechas(QWidget* padre, QGridLayout* grid, Qt::Orientation orientacion = Qt::Vertical,
+                        int fila = 0);
+
+struct BotonesPie {
+    QPushButton* exportar = nullptr;  // "CmdExportar"
+    QPushButton* imprimir = nullptr;  // "CmdImprimir"
+    QPushButton* salir = nullptr;     // "cmdsalir"
+};
+
+// "EXPORTAR" at the left of fila, "Imprimir" and "Salir" at its right.
+BotonesPie botonesPie(QWidget* padre, QBoxLayout* fila);
+
+}  // namespace pellavo::ui
