@@ -29,6 +29,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
 #include "shell/MilkScreens.h"
+#include "shell/ReportDynamicScreen.h"
 #include "shell/ReportScreens.h"
 #include "shell/SettingsScreens.h"
 #include "shell/ExchangeScreens.h"
@@ -201,6 +202,7 @@ QWidget* startUp() {
     planning::installUpgradeHooks();
     registerCompanyScreens();
     registerReportScreens();
+    registerReportDynamicScreen();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
