@@ -16,6 +16,9 @@
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "core/ui/charts/Chart.h"
+#include "core/ui/controls/DatePicker.h"
+#include "prescriptions/FrmViaFalt.h"
 #include "prescriptions/MissingTrips.h"
 #include "prescriptions/MissingTripsDb.h"
 #include "printing/AnalysisOutput.h"
@@ -94,9 +97,9 @@ protected:
     }
 };
 
-// A chart point of the analysis: the day's caption, the query run, the
-// columns with their marks; closing unloads the window and the next
-// opening runs the query again.
+// A chart point of the missing-trips analysis: the day's query handed
+// over, the day's caption, the query run, the columns with their marks;
+// closing unloads the window and the next opening runs the query again.
 TEST_P(ReportD, OpensFromTheAnalysisChart) {
     shell::registerReportDynamicScreen();
     int shown = 0;
@@ -110,9 +113,17 @@ TEST_P(ReportD, OpensFromTheAnalysisChart) {
         EXPECT_EQ(w->Report->recordCount(), 3);
         w->cmdsalir->click();
     };
+    // The analysis screen's point of 1 May.
+    prescriptions::FrmViaFalt analisis;
+    analisis.Form_Load();
+    analisis.DTdesde->setValue(kDia);
+    analisis.DThasta->setValue(kDia);
+    analisis.CmdVer->click();
+    G().SQL_Reporte.clear();
     QTimer::singleShot(0, inspect);
-    prescriptions::abrirReporteDinamico(caption(), nullptr);
+    analisis.Chart->activatePoint(0, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(G().SQL_Reporte, prescriptions::sqlDescargaRealVsSugerida(kDia, 0));
     conn().execute(QStringLiteral("delete from lectura_descarga where Descripcion = 'Toros'"));
     QTimer::singleShot(0, [&] {
         auto* w = qobject_cast<FrmReportD*>(ui::topModal());
