@@ -279,6 +279,18 @@ TEST_P(ReportD, MarksAndFooterCases) {
     EXPECT_EQ(w.Report->recordCount(), 0);
     EXPECT_EQ(footers(*w.Report), (QStringList{"TOTAL GENERAL", "0,00", "0,00"}));
     EXPECT_EQ(messages(), QStringList());
+
+    // A plain value with "/" that is no date ends the group-total pass with
+    // its box; "12 Corral" gives its leading number.
+    w.ConsumoxRodeo(QStringLiteral("select 'a' as A, 'x' as G, '12 Corral' as Corral, '3/x' as Nota, 1 as [K']"));
+    group(w, 1);
+    ASSERT_EQ(m_msgs->calls().size(), 1);
+    EXPECT_EQ(m_msgs->calls()[0].title, QStringLiteral("Error en T1_Timer "));
+    EXPECT_TRUE(messages()[0].endsWith(QStringLiteral(" en procedimiento T1_Timer de Formulario FrmAuditoria")));
+    auto t = totals(*w.Report);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0]->item(2)->value(), QVariant(12.0));
+    EXPECT_FALSE(w.FrEspere->isVisible());
 }
 
 // At 1024x768, filled and grouped, nothing is cut or overlapping.
