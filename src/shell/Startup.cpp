@@ -30,6 +30,7 @@
 #include "shell/MixerScreens.h"
 #include "shell/OutflowScreens.h"
 #include "shell/MilkScreens.h"
+#include "shell/ReportDynamicScreen.h"
 #include "shell/ReportScreens.h"
 #include "shell/SettingsScreens.h"
 #include "shell/ExchangeScreens.h"
@@ -205,6 +206,7 @@ QWidget* startUp() {
     registerUpdateCheck();
     dashboard::installDashboard();
     registerReportScreens();
+    registerReportDynamicScreen();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);

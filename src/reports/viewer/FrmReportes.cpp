@@ -257,6 +257,7 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     m_cmdGraficar = named(new QPushButton(QStringLiteral("Graficar"), grafico), QStringLiteral("CmdGraficar"));
     connect(m_cmdGraficar, &QPushButton::clicked, this, [this] { Graficar_Reporte(); });
     m_chart = named(new ui::Chart(grafico), QStringLiteral("Chart"));
+    connect(m_chart, &ui::Chart::pointDoubleClicked, this, [this](const QString& x) { Chart_DblClickHotSpot(x); });
     m_tabb->addTab(grafico, QStringLiteral("Grafico"));
 
     // The equation frame (column totals), hidden until asked for.
@@ -1068,7 +1069,22 @@ void FrmReportes::CmdImprimir_Click() {
 
 // Group totals: FrmReportesTotales.cpp.
 
-// Chart (issue25/chart): draws Chart from the grid as the fill left it.
-void FrmReportes::Graficar_Reporte() {}
+// ---------------------------------------------------------------------------
+// Chart.
+
+void FrmReportes::Graficar_Reporte() {
+    ChartRequest r;
+    r.titulo = windowTitle();
+    r.tipo = m_cmbTipo->currentText();
+    r.agrupadoPor = m_cmbColum->currentText();
+    r.columnaGrupo = Columna_Grupo;
+    r.desde = m_desde->value();
+    r.hasta = m_hasta->value();
+    for (int i = 0; i < m_listY->count(); ++i)
+        if (m_listY->item(i)->isSelected()) r.columnas << m_listY->item(i)->data(Qt::UserRole).toInt();
+    if (m_grafico.draw(*m_report, *m_chart, r)) m_wait->hide();
+}
+
+void FrmReportes::Chart_DblClickHotSpot(const QString& xLabel) { m_grafico.pointDoubleClicked(xLabel, this); }
 
 }  // namespace pellavo::reports

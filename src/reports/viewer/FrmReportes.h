@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "reports/viewer/ReportChart.h"
 #include "reports/viewer/ReportFill.h"
 
 class QCheckBox;
@@ -108,8 +109,12 @@ public:
     // grid's notification 4098): group total rows, equation footers, chart,
     // summary view. Filled in by the group totals.
     void Agrupar_Por_Columna();
-    // Draws the chart from the grid. Filled in by the chart.
+    // Draws the chart from the grid as the fill and the group totals left it.
     void Graficar_Reporte();
+    // A chart point's double click: the trip audit for its day.
+    void Chart_DblClickHotSpot(const QString& xLabel);
+    // Caption of the grouping column of the last line or bar drawing.
+    const QString& Titulo_Eje_X() const { return m_grafico.Titulo_Eje_X; }
 
     // ---- Group totals and the column total settings
     // The grid's notifications; 4098 (a column joined the grouping) removes
@@ -229,6 +234,8 @@ private:
     void cambiarModo(int icono, const QString& procedimiento);
     void preguntarActualizar();
 
+    // The chart's state (Titulo_Eje_X) and drawing.
+    ReportChart m_grafico;
     std::unique_ptr<ReadOnlySql> m_runner;
     bool m_cerrado = false;
     bool m_mezclado = false;

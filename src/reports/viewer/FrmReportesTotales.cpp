@@ -37,6 +37,8 @@ void errorDeMenu(const VbError& e, const QString& procedimiento, QWidget* parent
 }  // namespace
 
 void FrmReportes::conectarTotales() {
+    // The equation frame lies over the grid: its caption band must hide it.
+    FrEcu()->setAutoFillBackground(true);
     ui::ReportGrid* g = Report();
     connect(g, &ui::ReportGrid::columnArrangementChanged, this,
             [this](int columna, int codigo) { Report_Notificacion(columna, codigo); });
@@ -130,27 +132,7 @@ void FrmReportes::Agrupar_Columna() {
     g.populate();
 }
 
-void FrmReportes::Report_RowDblClick(int fila, int) {
-    try {
-        ui::ReportGrid& g = *Report();
-        QDate dia = QDate::currentDate();
-        for (int p = 0; p < g.columnCount(); ++p) {
-            const ui::ReportColumn* c = g.column(p);
-            if (c->caption().toLower() != QLatin1String("fecha")) continue;
-            const ui::ReportItem* celda = g.itemAt(fila, c->itemIndex());
-            if (!celda) pellavo::raise(err::ObjectNotSet);  // a group row has no cells
-            const QVariant& v = celda->value();
-            const bool esFecha = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
-            dia = esFecha ? v.toDate() : CDate(celda->caption()).date();
-            break;
-        }
-        audit::abrirAuditoria(this, dia, dia);
-    } catch (const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("Report_RowDblClick"), kPantalla, InProcedureTitle::Error,
-                                       MsgIcon::Critical),
-                      this);
-    }
-}
+void FrmReportes::Report_RowDblClick(int fila, int) { rowDoubleClicked(*Report(), fila, this); }
 
 // ---------------------------------------------------------------------------
 // Column total settings.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
+
 #include "core/Globals.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
@@ -337,4 +339,22 @@ TEST_F(GroupTotalsGrid, DynamicWindowRules) {
     EXPECT_EQ(t->text(0), "Recria");
     EXPECT_EQ(t->text(1), "TOTAL GRUPAL");
     EXPECT_EQ(t->text(2), "12 Corral");  // later plain cells keep the text
+}
+
+// A long report: the pass works out every group from the rows as they stand
+// and the grid is populated once afterwards, not once per group.
+TEST_F(GroupTotalsGrid, ALongGroupingIsTotalledInOnePass) {
+    columns({{"Dia", -1}, {"Mes", -1}, {"Kg", kIconoSuma}, {"Prom", kIconoPromedio}, {"Ecu", -1}});
+    equation(4, "(2)/(3)");
+    for (int i = 0; i < 20000; ++i)
+        grid.addRecord({QString::number(i), QStringLiteral("M%1").arg(i / 10, 4, 10, QLatin1Char('0')), double(i % 7),
+                        double(i % 5 + 1), ""});
+    groupBy({1});
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(pass(), 2000);
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(grid.recordCount(), 22000);
+    EXPECT_LT(ms, 3000) << ms << " ms";
+    RecordProperty("pass_ms", int(ms));
 }
