@@ -236,7 +236,7 @@ TEST_P(FrmReportesTotalsTest, SumarAndPromediarAskWhetherToRunAgain) {
     auto f = abrir();
     ui::ReportGrid& g = *f->Report();
     f->CmdVer()->click();
-    EXPECT_EQ(g.column(5)->icon(), reports::kIconoEcuacion);
+    EXPECT_EQ(g.column(5)->icon(), reports::icono::Ecuacion);
 
     f->mnusum()->trigger();  // no column clicked yet
     emit g.columnClick(0);
@@ -249,13 +249,13 @@ TEST_P(FrmReportesTotalsTest, SumarAndPromediarAskWhetherToRunAgain) {
     m_msgs->pushAnswer(ui::Answer::No);
     f->mnusum()->trigger();
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{kPregunta});
-    EXPECT_EQ(g.column(5)->icon(), reports::kIconoSuma);
+    EXPECT_EQ(g.column(5)->icon(), reports::icono::Suma);
     EXPECT_EQ(g.column(5)->footerText(), "");  // not run again
     EXPECT_EQ(f->ListY()->count(), 3);         // the chart's list follows the modes
 
     m_msgs->pushAnswer(ui::Answer::Yes);
     f->mnuprom()->trigger();
-    EXPECT_EQ(g.column(5)->icon(), reports::kIconoPromedio);
+    EXPECT_EQ(g.column(5)->icon(), reports::icono::Promedio);
     EXPECT_EQ(g.column(5)->footerText(), "45,00");  // 270 over 6 loads
     EXPECT_EQ(guardadas(), QStringList({"3=", "4=", "5=(3)/(4)*100"}));  // modes are not stored
 }
@@ -288,7 +288,7 @@ TEST_P(FrmReportesTotalsTest, EcuacionAndValidarStoreTheEquations) {
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{reports::textoEcuacionLarga(3)});
     EXPECT_FALSE(f->FrEcu()->isHidden());
     EXPECT_EQ(guardadas(), QStringList({"3=", "4=", "5=(3)/(4)*100"}));
-    EXPECT_EQ(g.column(4)->icon(), reports::kIconoSuma);
+    EXPECT_EQ(g.column(4)->icon(), reports::icono::Suma);
 
     ASSERT_TRUE(y.applyEdit(3, 1, QString()));
     m_msgs->clear();
@@ -298,7 +298,7 @@ TEST_P(FrmReportesTotalsTest, EcuacionAndValidarStoreTheEquations) {
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{kPregunta});
     EXPECT_EQ(guardadas(), QStringList({"3=", "4=(3)*2", "5=(3)-(4)"}));
     EXPECT_EQ(count("detalle_reporte_totaliza"), 3);
-    EXPECT_EQ(g.column(4)->icon(), reports::kIconoEcuacion);
+    EXPECT_EQ(g.column(4)->icon(), reports::icono::Ecuacion);
     EXPECT_EQ(g.column(4)->tag().toString(), "(3)*2");
     EXPECT_EQ(g.column(1)->tag().toString(), "(3)+1");
     EXPECT_EQ(g.column(1)->icon(), -1);
@@ -316,7 +316,7 @@ TEST_P(FrmReportesTotalsTest, EcuacionAndValidarStoreTheEquations) {
     // The stored equation makes the column an equation column when the
     // option's columns are built again.
     auto otra = abrir();
-    EXPECT_EQ(otra->Report()->column(4)->icon(), reports::kIconoEcuacion);
+    EXPECT_EQ(otra->Report()->column(4)->icon(), reports::icono::Ecuacion);
     EXPECT_EQ(otra->Report()->column(1)->icon(), -1);
 }
 

@@ -344,7 +344,7 @@ TEST_F(GroupTotalsGrid, DynamicWindowRules) {
 // A long report: the pass works out every group from the rows as they stand
 // and the grid is populated once afterwards, not once per group.
 TEST_F(GroupTotalsGrid, ALongGroupingIsTotalledInOnePass) {
-    columns({{"Dia", -1}, {"Mes", -1}, {"Kg", kIconoSuma}, {"Prom", kIconoPromedio}, {"Ecu", -1}});
+    columns({{"Dia", -1}, {"Mes", -1}, {"Kg", icono::Suma}, {"Prom", icono::Promedio}, {"Ecu", -1}});
     equation(4, "(2)/(3)");
     for (int i = 0; i < 20000; ++i)
         grid.addRecord({QString::number(i), QStringLiteral("M%1").arg(i / 10, 4, 10, QLatin1Char('0')), double(i % 7),
