@@ -36,6 +36,14 @@
 //   lectura_comederos: cliente, id_rodeo, escenario, kg_cab, porc
 //   mixers: cliente, dir_caja, nombre, calibracion, pesocon, tara, defecto
 //   clientes: id, password, Empresa
+//   reportes: id_cli, id, Nombre, Icono, Hijo (text, '' at the top)
+//   detalle_reporte: id_cli, id, opcion, Nombre, SQLdb, Filtro1, Tipo1,
+//     reemplazo1, SQL1 ... Filtro10, Tipo10, reemplazo10, SQL10, subsqldb
+//   detalle_reporte_agrupa: id_cli, id, opcion, campo, operacion
+//   detalle_reporte_grafico: id_cli, id, opcion, tipo_grafico, eje, campo
+//   detalle_reporte_totaliza: id_cli, id, opcion, id_campo, campo, operacion
+//   (the built-in account's schema holds clientes, mixers and the five
+//   report tables; opcion and id_campo are text, as uploaded)
 #pragma once
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -51,7 +59,7 @@
 namespace pellavo::test {
 
 enum class CloudTableSet {
-    BuiltIn,     // clientes, mixers
+    BuiltIn,     // clientes, mixers, the shared report tables
     Company,     // every other cloud table
     All,         // both
     WebEdition,  // the web edition's tables

@@ -1,0 +1,1 @@
+#include "reports/sharing/ReportSharing.h"

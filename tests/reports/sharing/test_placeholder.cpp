@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "reports/sharing/ReportSharing.h"
+
+TEST(ReportSharingLibrary, Links) { SUCCEED(); }
