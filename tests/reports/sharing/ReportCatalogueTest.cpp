@@ -397,6 +397,54 @@ TEST_P(ReportCatalogueTest, ClosedPortGivesTheErrorReport) {
     EXPECT_EQ(f->ReportWeb->recordCount(), 0);
 }
 
+// The listing goes straight to the cloud host whatever the machine's proxy
+// says (credentials only offered to a proxy); the delete sets no proxy, so
+// it takes the machine's.
+TEST_P(ReportCatalogueTest, ListingIsDirectDeleteTakesTheMachinesProxy) {
+    test::HttpProxyStandIn proxy;
+    test::ScopedEnv env("http_proxy", proxy.url().toUtf8());
+    test::ScopedEnv noProxy("no_proxy", "");
+    test::ScopedEnv noProxyUpper("NO_PROXY", "");
+    twoCompanies(true);
+    auto f = designer();
+    f->CmdEnviar->click();
+    const auto listing = web().requests();
+    ASSERT_EQ(listing.size(), 4);
+    for (const auto& r : listing) {
+        EXPECT_FALSE(r.viaProxy) << r.sql.toStdString();
+        EXPECT_EQ(r.header("authorization"), "");
+    }
+    EXPECT_TRUE(proxy.requests().isEmpty());
+
+    web().clearRequests();
+    messages->pushAnswer(Answer::Yes);
+    emit f->ReportWeb->itemButtonClick(rowOf(*f, 17, 1), kWebColElim, 0);
+    const auto deleting = web().requests();
+    ASSERT_GE(deleting.size(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(deleting[i].viaProxy) << deleting[i].sql.toStdString();
+    const auto through = proxy.requests();
+    ASSERT_GE(through.size(), 6);
+    EXPECT_EQ(through[1].target, QString("http://" + web().hostPort() + "/datos"));
+    EXPECT_EQ(through[1].body, "delete from reportes where id_cli = 17 and id = 1");
+    EXPECT_EQ(through[1].credentials, "");
+}
+
+// With more than 100 reports the wait frame's value starts again at 1.
+TEST_P(ReportCatalogueTest, WaitFrameValueWrapsAfterOneHundred) {
+    db::Connection& c = web().db();
+    c.beginTrans();
+    for (int i = 1; i <= 101; ++i)
+        c.execute("insert into reportes (id_cli, id, Nombre, Icono, Hijo) values (17, ?, ?, '1', '')",
+                  {i, QStringLiteral("R%1").arg(i)});
+    c.commitTrans();
+    auto f = designer();
+    f->CmdEnviar->click();
+    EXPECT_EQ(f->ReportWeb->recordCount(), 101);
+    EXPECT_EQ(f->FrEspere->value(), 1);
+    EXPECT_EQ(f->FrEspere->maximum(), 100);
+    EXPECT_FALSE(f->FrEspere->isVisible());
+}
+
 // The frame at 1024x768 with two companies' reports: nothing cut or
 // overlapping.
 TEST_P(ReportCatalogueTest, FrameFitsOnScreen) {
