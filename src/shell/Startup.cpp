@@ -47,7 +47,7 @@
 #include "shell/AuditScreens.h"
 #include "shell/StockScreens.h"
 #include "shell/UserScreens.h"
-#include "shell/ReportTransferScreens.h"
+#include "shell/ReportSharingScreens.h"
 #include "trips/planning/UnloadOrder.h"
 
 namespace pellavo::shell {
@@ -208,7 +208,7 @@ QWidget* startUp() {
     dashboard::installDashboard();
     registerReportScreens();
     registerReportDynamicScreen();
-    registerReportTransferScreens();
+    registerReportSharingScreens();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 // reports, one local transaction each.
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QPushButton>
 
 #include "TransferFixture.h"
@@ -226,6 +227,53 @@ TEST_P(ReportDownload, ADownloadedReportThatWritesIsRefusedInTheViewer) {
     EXPECT_TRUE(m_msgs->messageTexts().last().contains(db::readOnlyRefusedText()))
         << qPrintable(m_msgs->messageTexts().join(u'|'));
     EXPECT_EQ(names(), QStringList{"Borra (Feedlot Sur)"});
+}
+
+// From the designer: "Servidor" lists the catalogue, a tick on one of its
+// rows and "Descargar" bring that report in.
+TEST_P(ReportDownload, TheListingsTickIsWhatComes) {
+    auto f = form();
+    f->CmdEnviar_Click();
+    ASSERT_EQ(m_msgs->messageTexts(), QStringList());
+    ui::ReportRecord* compras = nullptr;
+    for (int i = 0; i < f->ReportWeb->recordCount(); ++i) {
+        ui::ReportRecord* r = f->ReportWeb->record(i);
+        if (r->item(kDescargaColId)->value().toInt() == 9 && r->item(kDescargaColIdCli)->value().toInt() == 23)
+            compras = r;
+    }
+    ASSERT_NE(compras, nullptr);
+    compras->item(kDescargaColSel)->setChecked(true);
+    m_msgs->clear();
+    f->CmdDescargar->click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    EXPECT_EQ(names(), QStringList{"Compras (Feedlot Sur)"});
+    EXPECT_EQ(column(local(), "select Opcion || '|' || SQLdb from detalle_reporte"), QStringList{"2|select 3 as Tres"});
+    EXPECT_EQ(listed(*f), QStringList{"Compras (Feedlot Sur)"});
+}
+
+// Twenty ticked reports with two children each, through the stand-ins.
+TEST_P(ReportDownload, TwentyTickedReportsWithChildrenComeWithinASecond) {
+    auto f = form();
+    for (int k = 0; k < 20; ++k) {
+        const int id = 100 + 3 * k;
+        report(23, id, QStringLiteral("R%1").arg(k), "1", "");
+        option(23, id, "0", "Uno", "select 1 as Uno");
+        cloud().execute("insert into detalle_reporte_agrupa values (23, ?, '0', 'Uno', 'agrupa')", {id});
+        for (int h = 1; h <= 2; ++h) {
+            report(23, id + h, QStringLiteral("R%1-%2").arg(k).arg(h), "1", QString::number(id));
+            option(23, id + h, "0", "Uno", "select 1 as Uno");
+        }
+        offer(*f, id, "Feedlot Sur", 23);
+    }
+    QElapsedTimer t;
+    t.start();
+    download(*f);
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    EXPECT_EQ(names().size(), 60);
+    EXPECT_EQ(column(local(), "select count(*) from detalle_reporte"), QStringList{"60"});
+    std::printf("[ MEASURE  ] download of 20 reports with 2 children (%s): %lld ms\n", web() ? "web" : "odbc", ms);
+    EXPECT_LT(ms, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReportDownload, ::testing::Values(true, false), test::routeName);

@@ -17,7 +17,7 @@
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/designer/FrmCreacion.h"
-#include "shell/ReportTransferScreens.h"
+#include "shell/ReportSharingScreens.h"
 
 namespace pellavo::test {
 
@@ -76,7 +76,7 @@ protected:
             G().Tipo_Conexion_Nube = QStringLiteral("ODBC");
             G().Servidor_Nube = s_remote->host();
         }
-        shell::registerReportTransferScreens();
+        shell::registerReportSharingScreens();
     }
     void TearDown() override {
         reports::sharingHooks() = reports::SharingHooks{};

@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "reports/sharing/ReportSharing.h"
-
-TEST(ReportSharingLibrary, Links) { SUCCEED(); }
