@@ -3,6 +3,7 @@
 
 #include "TransferFixture.h"
 #include "exchange/CloudChannel.h"
+#include "exchange/CloudSql.h"
 #include "reports/sharing/ReportUpload.h"
 
 using namespace pellavo;
@@ -123,8 +124,8 @@ TEST_P(ReportUpload, ASecondUploadReplacesTheCopyAndDropsDeletedChildren) {
     EXPECT_EQ(cloudCount("reportes", 23), 2);
 }
 
-// A report no longer stored says so and sends nothing; a refused account
-// sends only its check.
+// A report no longer stored says so and sends nothing, as does a client id
+// that is no whole number; a refused account sends only its check.
 TEST_P(ReportUpload, AMissingReportOrARefusedAccountSendNothing) {
     cloud().execute("insert into reportes values (17, 9999, 'Viejo', '1', '')");
     upload(9999);
@@ -132,6 +133,12 @@ TEST_P(ReportUpload, AMissingReportOrARefusedAccountSendNothing) {
     EXPECT_EQ(cloudCount("reportes", 17), 1);
     if (web()) EXPECT_TRUE(webService().statements().isEmpty());
 
+    G().Id_Cliente_Nube = QStringLiteral("17 or 1=1");
+    upload(m_id);
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{exchange::kInvalidClientId});
+    if (web()) EXPECT_TRUE(webService().statements().isEmpty());
+
+    G().Id_Cliente_Nube = QStringLiteral("17");
     G().Password_Nube = QStringLiteral("otra cosa");
     upload(m_id);
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{exchange::kAccountRefused});
