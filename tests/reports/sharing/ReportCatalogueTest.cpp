@@ -326,6 +326,31 @@ TEST_P(ReportCatalogueTest, DeleteFailuresAreReported) {
     EXPECT_EQ(rowsOf(web().db(), "detalle_reporte_agrupa", 17, 1), 1);
 }
 
+// On the database route a delete that cannot reach the cloud gives the
+// delete's error report, and the list is not rebuilt.
+TEST_P(ReportCatalogueTest, DatabaseDeleteErrorIsReported) {
+    useDatabaseRoute();
+    twoCompanies(false);
+    auto f = designer();
+    f->CmdEnviar->click();
+    ASSERT_EQ(f->ReportWeb->recordCount(), 2);
+    m_dir.write("Seteos_Nube.ini", ("Servidor: 127.0.0.1\r\nPuerto: " + QString::number(test::closedPort()) +
+                                    "\r\nEsperaConexion: 2\r\n")
+                                       .toUtf8());
+    messages->clear();
+    messages->pushAnswer(Answer::Yes);
+    emit f->ReportWeb->itemButtonClick(rowOf(*f, 17, 1), kWebColElim, 0);
+    const auto calls = messages->calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[1].text.startsWith("Error "));
+    EXPECT_TRUE(calls[1].text.endsWith(") en procedimiento reportweb_ItemButtonClick de FrmSucesos"))
+        << calls[1].text.toStdString();
+    EXPECT_EQ(calls[1].title, QStringLiteral("Error en reportweb_ItemButtonClick"));
+    EXPECT_EQ(calls[1].icon, ui::Icon::Critical);
+    EXPECT_EQ(rowsOf(remote().builtInDb(), "reportes", 17, 1), 1);
+    EXPECT_EQ(f->ReportWeb->recordCount(), 2);
+}
+
 // List replies the listing cannot use: each gives a clear message and an
 // empty grid, and no child statement goes out.
 TEST_P(ReportCatalogueTest, UnusableListRepliesGiveAMessage) {
