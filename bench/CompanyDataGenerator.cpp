@@ -1061,7 +1061,7 @@ void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, 
                        "sum(c.Kg_Sug) as [Sugerido']") +
         desde + rango + QStringLiteral("\r\ngroup by v.des_receta, c.Descripcion order by 1, 2");
     const QString cargas =
-        QStringLiteral("select v.fecha as Fecha, v.id as Viaje, c.Kg_Real as Real, c.Kg_Sug as Sugerido") + desde +
+        QStringLiteral("select v.fecha as Fecha, v.id as Viaje, c.Kg_Real as Kilos, c.Kg_Sug as Sugeridos") + desde +
         QStringLiteral("v.des_receta = 'columna0' and c.Descripcion = 'columna1' and ") + rango +
         QStringLiteral(" order by v.fecha, c.id_mod");
     db::Transaction tx(conn);
