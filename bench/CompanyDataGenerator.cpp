@@ -307,6 +307,7 @@ void fillProfiles(db::Connection& conn, const CompanyDataOptions& o, CompanyData
 void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -656,6 +657,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillReports(conn, o, n);
     fillOperatorScores(conn, o, n);
     fillViewerReport(conn, o, n);
+    fillViewerGroupedReport(conn, o, n);
     return n;
 }
 
@@ -1037,6 +1039,58 @@ void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, Company
     tx.commit();
     ++n.reports;
     ++n.reportOptions;
+}
+
+// The report window's second report over the whole range the trips cover:
+// merged by its grouping entries, and with a drill-down to the loads.
+void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.viewerGroupedReport) return;
+    const bool sqlite = conn.engine() == db::Engine::Sqlite;
+    const auto fecha = [&](const QDate& d) {
+        return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
+    };
+    const QString rango = QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
+                          QStringLiteral(" and ") + fecha(o.lastDay);
+    const QString desde = QStringLiteral("\r\nfrom lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id\r\nwhere ");
+    const QString agrupado =
+        QStringLiteral("select v.des_receta as Receta, c.Descripcion as Alimento, date(v.fecha) as Fecha, "
+                       "sum(c.Kg_Real) as [Real'], sum(c.Kg_Sug) as [Sugerido'], avg(c.Kg_Real) as [Promedio^]") +
+        desde + rango + QStringLiteral("\r\ngroup by v.des_receta, c.Descripcion, date(v.fecha) order by 1, 2, 3");
+    const QString conCargas =
+        QStringLiteral("select v.des_receta as Receta, c.Descripcion as Alimento, sum(c.Kg_Real) as [Real'], "
+                       "sum(c.Kg_Sug) as [Sugerido']") +
+        desde + rango + QStringLiteral("\r\ngroup by v.des_receta, c.Descripcion order by 1, 2");
+    const QString cargas =
+        QStringLiteral("select v.fecha as Fecha, v.id as Viaje, c.Kg_Real as Kilos, c.Kg_Sug as Sugeridos") + desde +
+        QStringLiteral("v.des_receta = 'columna0' and c.Descripcion = 'columna1' and ") + rango +
+        QStringLiteral(" order by v.fecha, c.id_mod");
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("insert into reportes (Nombre, Icono, Hijo) values (?, '5', null)"),
+                 {QStringLiteral("Kilos por receta y alimento")});
+    const qint64 id = conn.scalar(QStringLiteral("select max(Id) from reportes")).toLongLong();
+    const QString opcion = QStringLiteral("insert into detalle_reporte (id, Opcion, Nombre, SQLdb, Filtro1, Tipo1, "
+                                          "reemplazo1, SQL1, subSqlDb) values (?, ?, ?, ?, 'Fecha', 'Fecha', ?, '', ?)");
+    conn.execute(opcion, {id, QStringLiteral("0"), QStringLiteral("Agrupado"), agrupado, rango, QString()});
+    conn.execute(opcion, {id, QStringLiteral("1"), QStringLiteral("Con cargas"), conCargas, rango, cargas});
+    for (const auto& [campo, operacion] : {std::pair{"Receta", "agrupa"}, {"Alimento", "agrupa"}, {"Real'", "Suma"},
+                                           {"Sugerido'", "Suma"}, {"Promedio^", "Promedia"}})
+        conn.execute(QStringLiteral("insert into detalle_reporte_agrupa (Id, Opcion, campo, operacion) values "
+                                    "(?, 0, ?, ?)"),
+                     {id, QString::fromLatin1(campo), QString::fromLatin1(operacion)});
+    for (const auto& [eje, campo] : {std::pair{"X", "Receta"}, {"Y", "Real'"}})
+        conn.execute(QStringLiteral("insert into detalle_reporte_grafico (Id, Opcion, Tipo_Grafico, Eje, Campo) values "
+                                    "(?, 0, 'Barras', ?, ?)"),
+                     {id, QString::fromLatin1(eje), QString::fromLatin1(campo)});
+    for (int op : {0, 1}) {
+        const QStringList columnas = op == 0 ? QStringList{"Real'", "Sugerido'", "Promedio^"} : QStringList{"Real'", "Sugerido'"};
+        for (int i = 0; i < columnas.size(); ++i)
+            conn.execute(QStringLiteral("insert into detalle_reporte_totaliza (Id, Opcion, Id_Campo, campo, operacion) "
+                                        "values (?, ?, ?, ?, '')"),
+                         {id, op, i + (op == 0 ? 3 : 2), columnas[i]});
+    }
+    tx.commit();
+    ++n.reports;
+    n.reportOptions += 2;
 }
 
 }  // namespace

@@ -116,6 +116,13 @@ struct CompanyDataOptions {
     // date and a recipe filter, sum and average columns (one per day), a
     // stored equation and a line chart over the month column.
     bool viewerReport = false;
+    // The report window's second report (off by default): "Kilos por receta
+    // y alimento" with a date filter; option "Agrupado" lists the kilos per
+    // recipe, feed and day, merged by its grouping entries into one record
+    // per recipe and feed (sums and an average), with totals and a bar chart
+    // per recipe; option "Con cargas" lists them per recipe and feed with a
+    // drill-down to their loads.
+    bool viewerGroupedReport = false;
 };
 
 // The users and profiles company: the defaults with the users, profiles and

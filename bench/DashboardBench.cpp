@@ -1,7 +1,9 @@
 // The main window's dashboard panels on five years of trips (15 a day, 8
 // loads and 4 unloads each, one prescription a day with its copies, loads
-// spread over 5 operators, feeds of every strictness): each refresh timed
-// beside the bare queries it needs, with the medians and their ratio.
+// spread over 5 operators, feeds of every strictness): each refresh (scores,
+// both charts, the stock alarm pass) timed beside the bare queries it needs,
+// with the medians and their ratio; and an accepted login to the main window
+// shown with its ribbon and panels filled, up to its first T2 tick.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -11,12 +13,19 @@
 #include "CompanyDataGenerator.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/login/Credentials.h"
 #include "core/schema/CompanyDatabase.h"
+#include "core/settings/SettingsFiles.h"
 #include "core/ui/ScriptedMessages.h"
+#include "core/ui/grid/ReportGrid.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/MdiPrincipal.h"
 #include "shell/ShellHooks.h"
+#include "shell/StockScreens.h"
+#include "shell/TripHelpers.h"
+#include "shell/UpdateCheck.h"
 #include "shell/dashboard/Dashboard.h"
+#include "stock/projection/StockAlarm.h"
 
 using namespace pellavo;
 namespace dash = pellavo::shell::dashboard;
@@ -32,14 +41,20 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+// The program folder of the run (settings files of the main window).
+void carpetaPrograma() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
+}
+
+bench::CompanyDataFile& empresa() {
+    carpetaPrograma();
     static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
     return *e;
 }
 
 std::shared_ptr<db::Connection> empresaMySql() {
+    carpetaPrograma();
     static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
         shell::installCompanyCatalog();
         schema::buildCompanySchema(c, schema::companyCatalog());
@@ -90,8 +105,28 @@ void sqlPrescriptoReal(db::Connection& c, const dash::Ventana& v) {
                    w);
 }
 
-// range(0): 0 scores, 1 daily comparison, 2 prescribed against real;
-// range(1): 1 = MariaDB.
+// The stock alarm's one projection: the newest prescription, its
+// consumption, the concentrates' breakdown, the kinds and the grouped
+// balance with its lots.
+void sqlAlarma(db::Connection& c) {
+    const qint64 pres = c.scalar(QStringLiteral("select max(id) from prescripcion")).toLongLong();
+    bench::readAll(c, QStringLiteral("SELECT d.Alimento, Sum(d.kilos), d.id_alimento FROM prescripcion_detalle_alimentos "
+                                     "AS d, prescripcion_Viajes AS p WHERE d.id_viaje=p.id_viaje and d.id_prescripcion = "
+                                     "p.id_prescripcion and d.id_prescripcion = ? GROUP BY d.alimento, d.id_alimento"),
+                   {pres});
+    bench::readAll(c, QStringLiteral("select p.id_con, p.id_ali, a.nombre, p.prop from prescripcion_detalle_concentrado p, "
+                                     "prescripcion_alimentos a where p.id_prescripcion = a.id_prescripcion and p.id_ali = "
+                                     "a.id_alim and a.id_prescripcion = ?"),
+                   {pres});
+    bench::readAll(c, QStringLiteral("select id, alimento, concentrado, mezcla, ms from alimentos"));
+    bench::readAll(c, QStringLiteral("select d.Id_Alim, sum(d.Cantidad) from Movimientos_Stock m, "
+                                     "detalle_Movimiento_Stock d where m.id = d.id group by d.Id_Alim"));
+    bench::readAll(c, QStringLiteral("select id_alim, sum(Kg_Real) from lectura_carga group by id_alim"));
+    bench::readAll(c, QStringLiteral("select * from stock_compra order by id_alim, id"));
+}
+
+// range(0): 0 scores, 1 daily comparison, 2 prescribed against real, 3 the
+// stock alarm pass; range(1): 1 = MariaDB.
 void BM_Dashboard(benchmark::State& state) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
@@ -104,6 +139,8 @@ void BM_Dashboard(benchmark::State& state) {
     }
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = c;
+    G().Alarma_Stock_Real = false;
+    shell::registerStockScreens();
     shell::MdiPrincipal w;
     w.resize(1024, 768);
     w.Cargar_Barra_Estado();
@@ -117,29 +154,95 @@ void BM_Dashboard(benchmark::State& state) {
         t.start();
         if (panel == 0) sqlPuntajes(*c, v);
         else if (panel == 1) sqlComparativo(*c, v);
-        else sqlPrescriptoReal(*c, v);
+        else if (panel == 2) sqlPrescriptoReal(*c, v);
+        else sqlAlarma(*c);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         if (panel == 0) benchmark::DoNotOptimize(dash::puntajesOperarios(*c, v));
         else if (panel == 1) benchmark::DoNotOptimize(dash::comparativoDiario(*c, v));
-        else benchmark::DoNotOptimize(dash::prescriptoReal(*c, v));
+        else if (panel == 2) benchmark::DoNotOptimize(dash::prescriptoReal(*c, v));
+        else benchmark::DoNotOptimize(stock::projection::calcularAlarma(*c));
         datos.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         if (panel == 0) dash::Buscar_Puntaje_OP(w);
         else if (panel == 1) dash::Grafico_Comparativo(w);
-        else dash::Grafico_Prescripto_Real(w);
+        else if (panel == 2) dash::Grafico_Prescripto_Real(w);
+        else w.Pasada_Alarma();
         refresco.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     bench::reportMedians(state, sql, datos);
     state.counters["refresco_ms"] = bench::median(refresco);
+    if (panel == 3 && w.Report->recordCount() == 0) state.SkipWithError("empty stock alarm");
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
     G().Conexion_Principal.reset();
+    shell::shellHooks() = shell::ShellHooks{};
+}
+
+// An accepted login to the main window shown: load (upgrade check, company
+// settings, ribbon, scores), activation (background, the stock alarm pass)
+// and the first T2 tick (status bar, comparison chart), with the milk sync,
+// the update check and the automatic download off and no maker's site set.
+// Timed from the hook the login calls once the credentials pass, as the
+// start-up bench does; beside it the bare SQL of the three panels.
+// range(0): 1 = MariaDB.
+void BM_LoginToDashboard(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    std::shared_ptr<db::Connection> c = state.range(0) == 0 ? empresa().conn : empresaMySql();
+    if (!c) {
+        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+        return;
+    }
+    c->execute(QStringLiteral("update mi_empresa set ala_stk = -1, ala_punt = -1, ala_suc = -1, descauto = 0, "
+                              "Sinc_Prod_Lac = 0, Ala_Stock_Real = 0, alasucgraf = 'PCD'"));
+    ui::ScopedScriptedMessages mensajes;
+    shell::installCompanyCatalog();
+    shell::installTripHelpers();
+    shell::registerStockScreens();
+    shell::registerUpdateCheck();
+    dash::installDashboard();
+    writeUpdateCheck(false);
+    std::vector<double> sql, obra;
+    int filasAlarma = 0, puntajes = 0;
+    for (auto _ : state) {
+        G() = Globals();
+        G().Conexion_Principal = c;
+        login::LoggedUser u;
+        u.profile = 1;
+        u.displayName = QStringLiteral("Nombre 1, Apellido 1");
+        login::setCurrentUser(u);
+        QElapsedTimer t;
+        t.start();
+        shell::MdiPrincipal* w = shell::showMdiPrincipal();
+        QCoreApplication::processEvents();
+        w->T2_Timer();
+        QCoreApplication::processEvents();
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        filasAlarma = w->Report->recordCount();
+        puntajes = w->ReportOP->recordCount();
+        delete w;
+        t.restart();
+        const dash::Ventana v = dash::ventanaDe(G().Fecha_Datos_Reales);
+        sqlPuntajes(*c, v);
+        sqlAlarma(*c);
+        sqlComparativo(*c, v);
+        sql.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    bench::reportMedians(state, sql, obra);
+    if (filasAlarma == 0 || puntajes == 0) state.SkipWithError("a panel left empty");
+    if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
+    G() = Globals();
+    shell::shellHooks() = shell::ShellHooks{};
 }
 
 }  // namespace
 
+BENCHMARK(BM_LoginToDashboard)->Arg(0)->Arg(1)->ArgName("mysql")->Unit(benchmark::kMillisecond)->Iterations(10);
+
 BENCHMARK(BM_Dashboard)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"panel", "mysql"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);

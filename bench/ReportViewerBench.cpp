@@ -1,13 +1,18 @@
 // The report window on the five-year company (15 trips a day, 8 loads
 // each): opening "Consumo real y sugerido" (columns prepared, filter lists
 // filled), and running it over a month and over the five years, grouped by
-// month with its chart. Each run times the bare final SQL read to the end
-// beside it and reports the medians and their ratio. Arg 0 of the runs: 0
-// SQLite, 1 MariaDB (skipped without the test server).
+// month with its chart; "Kilos por receta y alimento" over a month and over
+// the five years, merged by its grouping entries and grouped by recipe with
+// total rows and chart, and its drill-down to the loads. Each run times the
+// bare final SQL read to the end beside it and reports the medians and their
+// ratio. Arg 0 of the runs: 0 SQLite, 1 MariaDB (skipped without the test
+// server).
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QRadioButton>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -33,6 +38,7 @@ bench::CompanyDataOptions opciones() {
     o.tripsPerDay = 15;
     o.loadsPerTrip = 8;
     o.viewerReport = true;
+    o.viewerGroupedReport = true;
     return o;
 }
 
@@ -145,6 +151,62 @@ BENCHMARK(BM_ReporteCorre)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// "Kilos por receta y alimento" over a month (range(1) 0) or the five years
+// (1): range(2) 0 the merged option grouped by recipe with its total rows
+// and chart, 1 the option with the drill-down to the loads (expanded).
+void BM_ReporteAgrupado(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    auto conn = conexion(state);
+    if (!conn) return;
+    ui::ScopedScriptedMessages mensajes;
+    G().Conexion_Principal = conn;
+    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
+    const bool detalle = state.range(2) == 1;
+    reports::FrmReportes w;
+    w.resize(1024, 768);
+    w.show();
+    w.abrir(QStringLiteral("Kilos por receta y alimento"));
+    if (detalle) {
+        w.Op(1)->setChecked(true);
+        w.ChExp()->setChecked(true);
+    }
+    w.DTdesde()->setValue(state.range(1) == 0 ? QDate(2024, 12, 1) : QDate(2020, 1, 1));
+    w.DThasta()->setValue(QDate(2024, 12, 31));
+    const QString sql = w.sqlFinal();
+    std::vector<double> bare, obra;
+    int filas = 0, hijos = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        bench::readAll(*conn, sql);
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        w.CmdVer_Click();
+        if (w.T1()->isActive()) w.T1_Timer();
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+        filas = w.Report()->recordCount();
+        hijos = 0;
+        for (int r = 0; r < filas; ++r) hijos += w.Report()->record(r)->childCount();
+    }
+    bench::reportMedians(state, bare, obra);
+    state.counters["filas"] = filas;
+    state.counters["cargas"] = hijos;
+    if (!mensajes->calls().isEmpty() || filas == 0 || (detalle && hijos == 0))
+        state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
+    G().Conexion_Principal.reset();
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_ReporteAgrupado)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"mysql", "anios", "detalle"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

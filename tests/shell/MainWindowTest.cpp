@@ -11,6 +11,11 @@
 
 #include "CellFit.h"
 #include "MainWindowSupport.h"
+#include "reports/viewer/FrmReportes.h"
+#include "shell/ReportScreens.h"
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QRadioButton>
 #include "core/settings/ProgramDir.h"
 #include "core/vb/VbError.h"
 #include "shell/ImageLists.h"
@@ -217,6 +222,48 @@ TEST_F(MainWindow, ReportsGroupListsTopReportsAndChildren) {
     // Children in name order.
     const auto& all = w.CommandBars->commandActions();
     EXPECT_LT(all.indexOf(action("Stock anual")), all.indexOf(action("Stock diario")));
+}
+
+// A report button goes through the dispatch with its parameter: a new
+// modeless report window per click, captioned with the report's name, which
+// its start-up timer then loads.
+TEST_F(MainWindow, ReportButtonOpensANewReportWindowPerClick) {
+    conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Consumo de O''Neil', '12', null)");
+    const qint64 id = conn().scalar("select max(Id) from reportes").toLongLong();
+    conn().execute("insert into detalle_reporte (id, Opcion, Nombre, SQLdb) values (?, '0', 'Por nombre', "
+                   "'select Nombre as Reporte from reportes')",
+                   {id});
+    shell::registerReportScreens();
+    shell::MdiPrincipal& w = load();
+    QAction* boton = action("Consumo de O'Neil");
+    ASSERT_NE(boton, nullptr);
+    QList<Command> hechos;
+    QObject::connect(&w, &shell::MdiPrincipal::commandExecuted, [&](const Command& c) { hechos << c; });
+
+    // The ribbon hands its command on from the event loop.
+    boton->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(hechos.size(), 1);
+    EXPECT_EQ(hechos[0].parameter, "reportes");
+    auto* primero = qobject_cast<reports::FrmReportes*>(w.lastScreen());
+    ASSERT_NE(primero, nullptr);
+    EXPECT_EQ(primero->windowTitle(), "Consumo de O'Neil");
+    ASSERT_EQ(w.mdi->subWindowList().size(), 1);
+    EXPECT_EQ(w.mdi->subWindowList()[0]->widget(), primero);
+    EXPECT_TRUE(primero->isVisibleTo(w.mdi));
+    EXPECT_TRUE(primero->Timer1()->isActive());
+    primero->Timer1_Timer();
+    EXPECT_EQ(primero->Op(0)->text(), "Por nombre");
+    EXPECT_EQ(primero->Report()->columnCount(), 1);
+
+    boton->trigger();
+    QApplication::processEvents();
+    auto* segundo = qobject_cast<reports::FrmReportes*>(w.lastScreen());
+    ASSERT_NE(segundo, nullptr);
+    EXPECT_NE(segundo, primero);
+    EXPECT_EQ(segundo->windowTitle(), "Consumo de O'Neil");
+    EXPECT_EQ(w.mdi->subWindowList().size(), 2);
+    EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
 }
 
 TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {

@@ -258,8 +258,13 @@ void OptionTab::Armar_Grilla_Filtros(int rows) {
                             {"SQL de Carga", 110, true},
                             {"Elim", 34, false},
                             {"orden", 15, false}};
+        // Each shown column at least as wide as its heading.
+        const QFontMetrics fm(g->font());
         for (int i = 0; i < 7; ++i) {
-            ui::ReportColumn* c = g->addColumn(i, QString::fromLatin1(defs[i].caption), defs[i].width, i != ColCod);
+            const QString titulo = QString::fromLatin1(defs[i].caption);
+            const int ancho = i == ColCod || i == ColOrden ? defs[i].width
+                                                           : std::max(defs[i].width, fm.horizontalAdvance(titulo) + 24);
+            ui::ReportColumn* c = g->addColumn(i, titulo, ancho, i != ColCod);
             c->setEditable(defs[i].editable);
             c->setSortable(false);
             c->setGroupable(false);
@@ -268,6 +273,7 @@ void OptionTab::Armar_Grilla_Filtros(int rows) {
         g->column(ColCod)->setVisible(false);
         g->column(ColOrden)->setVisible(false);
         g->column(ColElim)->setAutoSize(false);
+        g->column(ColReemplazo)->setAutoSize(false);
         ui::ReportColumn* tipo = g->column(ColTipo);
         for (const char* t : {"Fecha", "Texto", "Numerico"}) tipo->addChoice(QString::fromLatin1(t));
         tipo->setChoicesOnly(true);
@@ -286,9 +292,14 @@ void OptionTab::armarTotales() {
     ui::ReportGrid::UpdateScope batch(*g);
     g->clearRecords();
     g->clearColumns();
-    ui::ReportColumn* sel = g->addColumn(0, QStringLiteral("Seleccion"), 75);
-    ui::ReportColumn* campo = g->addColumn(1, QStringLiteral("Campo"), 100);
-    ui::ReportColumn* calculo = g->addColumn(2, QStringLiteral("Calculo"), 100);
+    // Each column at least as wide as its heading; the box column keeps its
+    // width when the others share the room.
+    const QFontMetrics fm(g->font());
+    auto ancho = [&](const QString& titulo, int minimo) { return std::max(minimo, fm.horizontalAdvance(titulo) + 24); };
+    ui::ReportColumn* sel = g->addColumn(0, QStringLiteral("Seleccion"), ancho(QStringLiteral("Seleccion"), 75));
+    sel->setAutoSize(false);
+    ui::ReportColumn* campo = g->addColumn(1, QStringLiteral("Campo"), ancho(QStringLiteral("Campo"), 100));
+    ui::ReportColumn* calculo = g->addColumn(2, QStringLiteral("Calculo"), ancho(QStringLiteral("Calculo"), 100));
     // The position is not for editing; its box is.
     sel->setEditable(false);
     campo->setEditable(false);

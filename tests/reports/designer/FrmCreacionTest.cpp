@@ -641,6 +641,7 @@ TEST_P(FrmCreacionScreen, ScreenAt1024x768) {
     EXPECT_LE(f->height(), 740);
     EXPECT_EQ(test::overlappingControls(f.get()), QStringList());
     EXPECT_EQ(test::cutCells(*f->Report), QStringList());
+    EXPECT_EQ(test::cutHeadings(*f->Report), QStringList());
     test::saveShot(f.get(), "FrmCreacion_lista");
 
     click(*f, padre);
@@ -649,6 +650,8 @@ TEST_P(FrmCreacionScreen, ScreenAt1024x768) {
     for (int k = 0; k < 3; ++k) {
         f->TabControl1->setCurrentIndex(k);
         EXPECT_EQ(test::overlappingControls(f.get()), QStringList()) << k;
+        for (ui::ReportGrid* g : {f->tab(k)->reportF1(), f->tab(k)->reportA(), f->tab(k)->reportY()})
+            EXPECT_EQ(test::cutHeadings(*g).join(" | ").toStdString(), "") << k << ' ' << g->objectName().toStdString();
     }
     f->TabControl1->setCurrentIndex(0);
     test::saveShot(f.get(), "FrmCreacion_editor");

@@ -511,13 +511,32 @@ TEST_F(OptionTabTest, FitsItsPlaceWithNothingCutOrOverlapping) {
     tab.mostrar(ejemplo());
     QApplication::processEvents();
     EXPECT_EQ(test::overlappingControls(&tab), QStringList());
-    for (ui::ReportGrid* g : {tab.reportF1(), tab.reportA(), tab.reportY()})
+    for (ui::ReportGrid* g : {tab.reportF1(), tab.reportA(), tab.reportY()}) {
         EXPECT_EQ(test::cutCells(*g), QStringList()) << g->objectName().toStdString();
+        EXPECT_EQ(test::cutHeadings(*g).join(" | ").toStdString(), "") << g->objectName().toStdString();
+    }
     test::saveShot(&host, QStringLiteral("option_tab"));
     emit tab.reportF1()->itemButtonClick(1, OptionTab::ColReemplazo, 0);
     QApplication::processEvents();
     EXPECT_TRUE(tab.frReemp()->isVisible());
     test::saveShot(&host, QStringLiteral("option_tab_picker"));
+}
+
+// With a larger screen font the grids' headings still show whole.
+TEST_F(OptionTabTest, HeadingsShowWholeWithALargerFont) {
+    QWidget host;
+    QFont f = host.font();
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    host.setFont(f);
+    host.resize(1024, 768);
+    OptionTab tab(0, &host);
+    tab.setGeometry(8, 150, 1008, 560);
+    host.show();
+    tab.mostrar(ejemplo());
+    QApplication::processEvents();
+    for (ui::ReportGrid* g : {tab.reportF1(), tab.reportA(), tab.reportY()})
+        EXPECT_EQ(test::cutHeadings(*g).join(" | ").toStdString(), "") << g->objectName().toStdString();
+    test::saveShot(&host, QStringLiteral("option_tab_large_font"));
 }
 
 }  // namespace
