@@ -123,22 +123,6 @@ protected:
     static bool buttonsOn(FrmCreacion& f) {
         return f.CmdModificar->isEnabled() && f.CmdSub->isEnabled() && f.cmdborrar->isEnabled();
     }
-    QStringList detail(qint64 id) {
-        QStringList out;
-        for (const char* t : {"detalle_reporte", "detalle_reporte_grafico", "detalle_reporte_agrupa",
-                              "detalle_reporte_totaliza"}) {
-            auto rs = conn().open(QStringLiteral("select * from %1 where id = ?").arg(t), {id}, db::LockType::ReadOnly);
-            for (; !rs->eof(); rs->moveNext()) {
-                QStringList v;
-                for (int i = 1; i < rs->fieldCount(); ++i)
-                    if (rs->fieldName(i).compare("orden", Qt::CaseInsensitive) != 0)
-                        v << (rs->value(i).isNull() ? "<null>" : rs->value(i).toString());
-                out << QString(t) + ": " + v.join('|');
-            }
-        }
-        out.sort();
-        return out;
-    }
     void answer(Answer a) { m_msgs->pushAnswer(a); }
 
     QTemporaryDir m_files;

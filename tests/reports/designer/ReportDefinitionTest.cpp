@@ -15,24 +15,6 @@ protected:
         EXPECT_EQ(guardarReporte(conn(), d, modo, padre), Guardado::Guardado);
         return d.id;
     }
-    // Every detail row of a report, table by table, as text: what a save
-    // wrote, to compare before and after.
-    QStringList rows(qint64 id) {
-        QStringList out;
-        for (const char* t : {"detalle_reporte", "detalle_reporte_grafico", "detalle_reporte_agrupa",
-                              "detalle_reporte_totaliza"}) {
-            auto rs = conn().open(QStringLiteral("select * from %1 where id = ?").arg(t), {id}, db::LockType::ReadOnly);
-            for (; !rs->eof(); rs->moveNext()) {
-                QStringList v;
-                for (int i = 1; i < rs->fieldCount(); ++i)
-                    if (rs->fieldName(i).compare("orden", Qt::CaseInsensitive) != 0)
-                        v << (rs->value(i).isNull() ? "<null>" : rs->value(i).toString());
-                out << QString(t) + ": " + v.join('|');
-            }
-        }
-        out.sort();
-        return out;
-    }
 };
 
 }  // namespace
@@ -61,7 +43,7 @@ TEST_P(ReportDefinitionDb, SaveAndLoadGiveTheSameDefinition) {
     rs->moveNext();
     EXPECT_TRUE(rs->eof());
     rs.reset();
-    EXPECT_EQ(rows(id).filter("grafico").size(), 2);  // X and one Y
+    EXPECT_EQ(detail(id).filter("grafico").size(), 2);  // X and one Y
     EXPECT_EQ(count("detalle_reporte_totaliza", id), 2);
     auto a = conn().open("select campo, operacion from detalle_reporte_agrupa where id = ? order by orden", {id},
                          db::LockType::ReadOnly);
@@ -98,11 +80,11 @@ TEST_P(ReportDefinitionDb, SaveAndLoadGiveTheSameDefinition) {
 
     // Saved again as loaded (ten filter rows now), the rows are the same but
     // for the filter rows the grid gained.
-    QStringList before = rows(id);
+    QStringList before = detail(id);
     ReportDefinition again = l;
     ASSERT_EQ(guardarReporte(conn(), again, ModoEdicion::Modificar), Guardado::Guardado);
     EXPECT_EQ(again.id, id);
-    QStringList after = rows(id);
+    QStringList after = detail(id);
     EXPECT_EQ(after.filter(QRegularExpression("^detalle_reporte_")), before.filter(QRegularExpression("^detalle_reporte_")));  // chart, grouping and totals
     EXPECT_EQ(count("detalle_reporte", id), 2);
 }
@@ -125,7 +107,7 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
     EXPECT_EQ(hijo.id, antes);
     EXPECT_EQ(scalar("select Hijo from reportes where Id = ?", {antes}).toLongLong(), padre);
     EXPECT_EQ(scalar("select Nombre from reportes where Id = ?", {antes}).toString(), "Hijo modificado");
-    EXPECT_EQ(rows(antes), QStringList({"detalle_reporte: 1||select 2 as Dos|" + QString("<null>|").repeated(40) + "",
+    EXPECT_EQ(detail(antes), QStringList({"detalle_reporte: 1||select 2 as Dos|" + QString("<null>|").repeated(40) + "",
                                         "detalle_reporte: 2|Tercera|select 1 as Uno|" +
                                             QString("<null>|").repeated(40)}));
 
@@ -150,7 +132,7 @@ TEST_P(ReportDefinitionDb, FailingSaveRollsBackWhole) {
     EXPECT_EQ(count("reportes"), 0);
 
     const qint64 id = saved(sample());
-    const QStringList before = rows(id);
+    const QStringList before = detail(id);
     conn().execute("alter table detalle_reporte_totaliza rename to detalle_reporte_totaliza_x");
     ReportDefinition m = sample("Otro nombre");
     m.id = id;
@@ -161,7 +143,7 @@ TEST_P(ReportDefinitionDb, FailingSaveRollsBackWhole) {
     EXPECT_EQ(conn().transactionLevel(), 0);
     EXPECT_EQ(count("reportes"), 1);
     EXPECT_EQ(scalar("select Nombre from reportes").toString(), "Consumo por alimento");
-    EXPECT_EQ(rows(id), before);
+    EXPECT_EQ(detail(id), before);
 }
 
 // Stored rows the designer would not write: an Opcion that is null or names
@@ -213,11 +195,11 @@ TEST_P(ReportDefinitionDb, DeleteTakesChildrenAndDetail) {
     conn().execute(sqlite ? "PRAGMA foreign_keys = ON" : "SET FOREIGN_KEY_CHECKS = 1");
     for (qint64 id : {padre, hijo}) {
         EXPECT_EQ(count("reportes", id), 0);
-        EXPECT_TRUE(rows(id).isEmpty());
+        EXPECT_TRUE(detail(id).isEmpty());
     }
     EXPECT_EQ(count("reportes", nieto), 1);
-    EXPECT_FALSE(rows(nieto).isEmpty());
-    EXPECT_FALSE(rows(otro).isEmpty());
+    EXPECT_FALSE(detail(nieto).isEmpty());
+    EXPECT_FALSE(detail(otro).isEmpty());
     EXPECT_EQ(conn().transactionLevel(), 0);
 }
 

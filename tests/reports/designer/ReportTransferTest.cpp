@@ -19,23 +19,6 @@ protected:
         EXPECT_EQ(guardarReporte(conn(), d, modo, padre), Guardado::Guardado);
         return d.id;
     }
-    // A report's detail rows without its id, sorted: equal for a copy.
-    QStringList detail(qint64 id) {
-        QStringList out;
-        for (const char* t : {"detalle_reporte", "detalle_reporte_grafico", "detalle_reporte_agrupa",
-                              "detalle_reporte_totaliza"}) {
-            auto rs = conn().open(QStringLiteral("select * from %1 where id = ?").arg(t), {id}, db::LockType::ReadOnly);
-            for (; !rs->eof(); rs->moveNext()) {
-                QStringList v;
-                for (int i = 1; i < rs->fieldCount(); ++i)
-                    if (rs->fieldName(i).compare("orden", Qt::CaseInsensitive) != 0)
-                        v << (rs->value(i).isNull() ? "<null>" : rs->value(i).toString());
-                out << QString(t) + ": " + v.join('|');
-            }
-        }
-        out.sort();
-        return out;
-    }
     QStringList grupos(qint64 id) {
         QStringList g;
         auto a = conn().open("select campo from detalle_reporte_agrupa where id = ? order by orden", {id},

@@ -33,6 +33,25 @@ protected:
     int count(const QString& table) {
         return m_conn->scalar(QStringLiteral("select count(*) from ") + table).toInt();
     }
+    // A report's rows of the four detail tables without its id and the
+    // generated order, as text, sorted: equal for a copy, and what a save
+    // wrote, to compare before and after.
+    QStringList detail(qint64 id) {
+        QStringList out;
+        for (const char* t : {"detalle_reporte", "detalle_reporte_grafico", "detalle_reporte_agrupa",
+                              "detalle_reporte_totaliza"}) {
+            auto rs = conn().open(QStringLiteral("select * from %1 where id = ?").arg(t), {id}, db::LockType::ReadOnly);
+            for (; !rs->eof(); rs->moveNext()) {
+                QStringList v;
+                for (int i = 1; i < rs->fieldCount(); ++i)
+                    if (rs->fieldName(i).compare("orden", Qt::CaseInsensitive) != 0)
+                        v << (rs->value(i).isNull() ? "<null>" : rs->value(i).toString());
+                out << QString(t) + ": " + v.join('|');
+            }
+        }
+        out.sort();
+        return out;
+    }
 
     // A definition with options 0 and 2: filters, drill-down, chart, grouping
     // and totals on option 0; only a name and SQL on option 2.
