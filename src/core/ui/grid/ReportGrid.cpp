@@ -732,15 +732,18 @@ void ReportGrid::measureContent() {
         if (r->m_visible) visit(r.get(), 0);
     for (const auto& t : m_totals) visit(t.get(), 0);
     // Footer texts, and the caption as far as the column's own width goes
-    // (a longer caption may end in "…").
+    // (a longer caption may end in "…"): the caption's room is what the
+    // header itself asks for its section (margins, icon, sort arrow).
     const QHeaderView* h = v->header();
     const QFontMetrics hfm(h->font());
     const int headerMargin = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
     for (const auto& c : m_columns) {
         int& most = widest[size_t(c->m_position)];
         if (d->showFooter && !c->m_footerText.isEmpty()) most = qMax(most, fm.horizontalAdvance(c->m_footerText) + 7);
-        if (!c->m_caption.isEmpty())
-            most = qMax(most, qMin(c->m_width, hfm.horizontalAdvance(c->m_caption) + headerMargin));
+        if (c->m_caption.isEmpty()) continue;
+        int caption = hfm.horizontalAdvance(c->m_caption) + headerMargin;
+        if (c->m_position < h->count()) caption = qMax(caption, h->sectionSizeHint(c->m_position));
+        most = qMax(most, qMin(c->m_width, caption));
     }
     d->contentDirty = false;
 }
