@@ -28,6 +28,7 @@
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 #include "settings/CompanySettings.h"
 
 namespace pellavo::settings {
@@ -54,10 +55,15 @@ QRadioButton* option(QWidget* parent, const char* name, const QString& caption) 
     o->setObjectName(QString::fromLatin1(name));
     return o;
 }
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+// A tab page holding one group box at its top; returns the group box.
+QGroupBox* paginaDeGrupo(QTabWidget* tabs, const QString& pestana, const QString& titulo, const char* nombre) {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* g = ui::nombrado(new QGroupBox(titulo, page), nombre);
+    v->addWidget(g);
+    v->addStretch();
+    tabs->addTab(page, pestana);
+    return g;
 }
 QLabel* label(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
 
@@ -106,10 +112,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
 
     // 1 Datos de mi empresa
     {
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        auto* g = new QGroupBox(QStringLiteral("Datos de Mi Empresa"), page);
-        g->setObjectName(QStringLiteral("GroupBox1"));
+        auto* g = paginaDeGrupo(TabControl1, QStringLiteral("Datos de mi empresa"), QStringLiteral("Datos de Mi Empresa"), "GroupBox1");
         auto* grid = new QGridLayout(g);
         TxtDen = box(g, "TxtDen");
         TxtDir = box(g, "TxtDir");
@@ -123,17 +126,11 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
             grid->addWidget(label(g, rows[i].first), i, 0);
             grid->addWidget(rows[i].second, i, 1);
         }
-        v->addWidget(g);
-        v->addStretch();
-        TabControl1->addTab(page, QStringLiteral("Datos de mi empresa"));
     }
 
     // 2 Control de Stock y Precios
     {
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        auto* g = new QGroupBox(QStringLiteral("Control de Stock y Precios"), page);
-        g->setObjectName(QStringLiteral("GroupBox2"));
+        auto* g = paginaDeGrupo(TabControl1, QStringLiteral("Control de Stock y Precios"), QStringLiteral("Control de Stock y Precios"), "GroupBox2");
         auto* gv = new QVBoxLayout(g);
         chfIFO = tick(g, "chfIFO", QStringLiteral("Utilizar metodo FIFO para actualizar precios de Alimentos"));
         ChStk = tick(g, "ChStk", QStringLiteral("Utilizar valores predeterminados en alarma de stock"));
@@ -158,17 +155,11 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         }
         grid->setColumnStretch(3, 1);
         gv->addWidget(FrStk);
-        v->addWidget(g);
-        v->addStretch();
-        TabControl1->addTab(page, QStringLiteral("Control de Stock y Precios"));
     }
 
     // 3 Uso y control de la informacion
     {
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        auto* g = new QGroupBox(QStringLiteral("Uso y control de la Informacion"), page);
-        g->setObjectName(QStringLiteral("GroupBox8"));
+        auto* g = paginaDeGrupo(TabControl1, QStringLiteral("Uso y control de la informacion"), QStringLiteral("Uso y control de la Informacion"), "GroupBox8");
         auto* gv = new QVBoxLayout(g);
         ChDiet = tick(g, "ChDiet", QStringLiteral("Actualiza lectura de comederos al cambiar valores de la dieta"));
         ChNorod = tick(g, "ChNorod", QStringLiteral("No Informar de Rodeos excluidos en la ronda de descarga"));
@@ -182,19 +173,16 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         auto* mig = new QGroupBox(QStringLiteral("Direccion para Migrar a Velnor Web"), g);
         auto* mh = new QHBoxLayout(mig);
         TxtMigracion = box(mig, "TxtMigracion");
-        PushButton2 = button(mig, "PushButton2", QStringLiteral("Probar"));
+        PushButton2 = ui::boton(mig, "PushButton2", QStringLiteral("Probar"));
         mh->addWidget(label(mig, QStringLiteral("Servidor:")));
         mh->addWidget(TxtMigracion, 1);
         mh->addWidget(PushButton2);
         gv->addWidget(mig);
-        CmdPur = button(g, "CmdPur", QStringLiteral("Purgar Nube"));
+        CmdPur = ui::boton(g, "CmdPur", QStringLiteral("Purgar Nube"));
         auto* ph = new QHBoxLayout;
         ph->addWidget(CmdPur);
         ph->addStretch();
         gv->addLayout(ph);
-        v->addWidget(g);
-        v->addStretch();
-        TabControl1->addTab(page, QStringLiteral("Uso y control de la informacion"));
     }
 
     // 4 Backup
@@ -209,7 +197,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         auto* grid = new QGridLayout(GroupBox5);
         TxtDias = box(GroupBox5, "TxtDias", 60);
         TxtRuta = box(GroupBox5, "TxtRuta");
-        cmdExaminarBackUp = button(GroupBox5, "cmdExaminarBackUp", QStringLiteral(". . ."));
+        cmdExaminarBackUp = ui::boton(GroupBox5, "cmdExaminarBackUp", QStringLiteral(". . ."));
         cmdExaminarBackUp->setFixedWidth(48);
         ChRep = tick(GroupBox5, "ChRep", QStringLiteral("No realizar la reparacion de la base de datos"));
         grid->addWidget(label(GroupBox5, QStringLiteral("Dias:")), 0, 0);
@@ -235,7 +223,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         DtHasta = new ui::DatePicker(g11);
         DtHasta->setObjectName(QStringLiteral("DtHasta"));
         DtHasta->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        CmdProceder = button(g11, "CmdProceder", QStringLiteral("Proceder"));
+        CmdProceder = ui::boton(g11, "CmdProceder", QStringLiteral("Proceder"));
         dh->addWidget(label(g11, QStringLiteral("Fecha Desde:")));
         dh->addWidget(DtHasta);
         dh->addWidget(CmdProceder);
@@ -333,7 +321,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         TxtUs = box(g6, "TxtUs");
         TxtPass = box(g6, "TxtPass");
         TxtPass->setEchoMode(QLineEdit::Password);
-        CmdProbar = button(g6, "CmdProbar", QStringLiteral("Probar"));
+        CmdProbar = ui::boton(g6, "CmdProbar", QStringLiteral("Probar"));
         grid->addWidget(label(g6, QStringLiteral("Servidor:")), 0, 0);
         grid->addWidget(TxtServ, 0, 1);
         grid->addWidget(cmdserv, 0, 2);
@@ -366,8 +354,8 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         og->addWidget(label(FrOdbc, QStringLiteral("Password:")), 2, 0);
         og->addWidget(TxtPassBd, 2, 1);
         grid->addWidget(FrOdbc, 5, 0, 1, 3);
-        CmdInstODBC = button(g6, "CmdInstODBC", QStringLiteral("Instalar drv. mysql"));
-        CmdSincrio = button(g6, "CmdSincrio", QStringLiteral("Instalar Dorvane"));
+        CmdInstODBC = ui::boton(g6, "CmdInstODBC", QStringLiteral("Instalar drv. mysql"));
+        CmdSincrio = ui::boton(g6, "CmdSincrio", QStringLiteral("Instalar Dorvane"));
         auto* ih = new QHBoxLayout;
         ih->addWidget(CmdInstODBC);
         ih->addWidget(CmdSincrio);
@@ -407,12 +395,12 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         dk->addStretch();
         g9g->addLayout(dk, 0, 2, 1, 2);
         txtrutaAl = box(g9, "txtrutaAl");
-        CmdAl = button(g9, "CmdAl", QStringLiteral(". . ."));
+        CmdAl = ui::boton(g9, "CmdAl", QStringLiteral(". . ."));
         CmdAl->setFixedWidth(48);
         g9g->addWidget(label(g9, QStringLiteral("Ruta de lectura de los archivos:")), 1, 0, 1, 4);
         g9g->addWidget(txtrutaAl, 2, 0, 1, 3);
         g9g->addWidget(CmdAl, 2, 3);
-        PushButton1 = button(g9, "PushButton1", QStringLiteral("I"));
+        PushButton1 = ui::boton(g9, "PushButton1", QStringLiteral("I"));
         PushButton1->setFixedWidth(24);
         TxtNomAl = box(g9, "TxtNomAl");
         g9g->addWidget(label(g9, QStringLiteral("Nombre de los Archivos:")), 3, 0);
@@ -438,8 +426,8 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    cmdgrabar = button(this, "cmdgrabar", QStringLiteral("Grabar"));
-    cmdsalir = button(this, "cmdsalir", QStringLiteral("Salir"));
+    cmdgrabar = ui::boton(this, "cmdgrabar", QStringLiteral("Grabar"));
+    cmdsalir = ui::boton(this, "cmdsalir", QStringLiteral("Salir"));
     buttons->addWidget(cmdgrabar);
     buttons->addWidget(cmdsalir);
     root->addLayout(buttons);

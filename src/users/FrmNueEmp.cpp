@@ -18,6 +18,7 @@
 #include "core/settings/ProgramDir.h"
 #include "core/ui/Messages.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 #include "settings/CompanySettings.h"
 #include "users/CompanyCatalogue.h"
 
@@ -30,11 +31,6 @@ QLineEdit* box(const char* name, QWidget* parent = nullptr) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
-}
-QPushButton* button(const QString& text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
 }
 }  // namespace
 
@@ -62,7 +58,7 @@ FrmNueEmp::FrmNueEmp(db::Connection* conn, const QString& dire, QWidget* parent)
     m_serv = box("TxtServ");
     m_pass = box("TxtPass");
     m_pass->setEchoMode(QLineEdit::Password);
-    m_servBtn = button(QStringLiteral("..."), "cmdserv");
+    m_servBtn = ui::boton(nullptr, "cmdserv", QStringLiteral("..."));
     m_servBtn->setFixedWidth(36);
     m_servBtn->setToolTip(QStringLiteral("Servidor predeterminado"));
     m_odbc = new QRadioButton(QStringLiteral("ODBC"));
@@ -81,8 +77,8 @@ FrmNueEmp::FrmNueEmp(db::Connection* conn, const QString& dire, QWidget* parent)
     odbcForm->addRow(QStringLiteral("Nombre BD:"), m_nomBd);
     odbcForm->addRow(QStringLiteral("Usuario:"), m_usBd);
     odbcForm->addRow(QStringLiteral("Password:"), m_passBd);
-    m_instOdbc = button(QStringLiteral("Instalar drv. mysql"), "CmdInstODBC");
-    m_sincrio = button(QStringLiteral("Instalar Dorvane"), "CmdSincrio");
+    m_instOdbc = ui::boton(nullptr, "CmdInstODBC", QStringLiteral("Instalar drv. mysql"));
+    m_sincrio = ui::boton(nullptr, "CmdSincrio", QStringLiteral("Instalar Dorvane"));
 
     remGrid->addWidget(new QLabel(QStringLiteral("Cliente:")), 0, 0);
     remGrid->addWidget(m_us, 0, 1, 1, 2);
@@ -103,9 +99,9 @@ FrmNueEmp::FrmNueEmp(db::Connection* conn, const QString& dire, QWidget* parent)
     inst->addWidget(m_sincrio);
     remGrid->addLayout(inst, 6, 0, 1, 3);
 
-    m_grabar = button(QStringLiteral("Grabar"), "cmdgrabar");
-    m_cancelar = button(QStringLiteral("Cancelar"), "cmdcancelar");
-    m_salir = button(QStringLiteral("Salir"), "CmdSalir");
+    m_grabar = ui::boton(nullptr, "cmdgrabar", QStringLiteral("Grabar"));
+    m_cancelar = ui::boton(nullptr, "cmdcancelar", QStringLiteral("Cancelar"));
+    m_salir = ui::boton(nullptr, "CmdSalir", QStringLiteral("Salir"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_grabar);

@@ -25,6 +25,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
+#include "core/ui/FormKit.h"
 #include "reports/designer/OptionTab.h"
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/designer/ReportCopy.h"
@@ -44,12 +45,6 @@ constexpr int kColSubir = 3;
 
 // Icon id of the list's upload buttons: outside the report icon numbers.
 constexpr int kIconoSubir = 0x10000 + 11;
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 void notAvailable(QWidget* owner) {
     ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, owner);
@@ -146,9 +141,9 @@ void FrmCreacion::buildList(QWidget* page) {
     fv->addWidget(Report, 1);
 
     auto* files = new QHBoxLayout;
-    CmdExpor = button(FrTodos, "CmdExpor", QStringLiteral("Exportar"));
-    CmdImpo = button(FrTodos, "CmdImpo", QStringLiteral("Importar"));
-    CmdEnviar = button(FrTodos, "CmdEnviar", QStringLiteral("Servidor"));
+    CmdExpor = ui::boton(FrTodos, "CmdExpor", QStringLiteral("Exportar"));
+    CmdImpo = ui::boton(FrTodos, "CmdImpo", QStringLiteral("Importar"));
+    CmdEnviar = ui::boton(FrTodos, "CmdEnviar", QStringLiteral("Servidor"));
     files->addWidget(CmdExpor);
     files->addWidget(CmdImpo);
     files->addStretch(1);
@@ -160,14 +155,14 @@ void FrmCreacion::buildList(QWidget* page) {
     auto* buttons = new QGroupBox(page);
     buttons->setObjectName(QStringLiteral("GroupBox1"));
     auto* bh = new QHBoxLayout(buttons);
-    cmdagregar = button(buttons, "cmdagregar", QStringLiteral("Nuevo"));
-    cmdborrar = button(buttons, "cmdborrar", QStringLiteral("Eliminar"));
-    CmdModificar = button(buttons, "CmdModificar", QStringLiteral("Modificar"));
-    CmdSub = button(buttons, "CmdSub", QStringLiteral("Sub- Reporte"));
+    cmdagregar = ui::boton(buttons, "cmdagregar", QStringLiteral("Nuevo"));
+    cmdborrar = ui::boton(buttons, "cmdborrar", QStringLiteral("Eliminar"));
+    CmdModificar = ui::boton(buttons, "CmdModificar", QStringLiteral("Modificar"));
+    CmdSub = ui::boton(buttons, "CmdSub", QStringLiteral("Sub- Reporte"));
     for (QPushButton* b : {cmdagregar, cmdborrar, CmdModificar, CmdSub}) bh->addWidget(b);
     bottom->addWidget(buttons);
     bottom->addStretch(1);
-    cmdsalir = button(page, "cmdsalir", QStringLiteral("Salir"));
+    cmdsalir = ui::boton(page, "cmdsalir", QStringLiteral("Salir"));
     bottom->addWidget(cmdsalir, 0, Qt::AlignBottom);
     v->addLayout(bottom);
 
@@ -220,8 +215,8 @@ void FrmCreacion::buildEditor(QWidget* page) {
     ih->addWidget(PicIco);
     head->addWidget(Fr2);
 
-    CmdGrabar = button(FrAdd, "CmdGrabar", QStringLiteral("Guardar Reporte"));
-    cmdcancelar = button(FrAdd, "cmdcancelar", QStringLiteral("Cancelar"));
+    CmdGrabar = ui::boton(FrAdd, "CmdGrabar", QStringLiteral("Guardar Reporte"));
+    cmdcancelar = ui::boton(FrAdd, "cmdcancelar", QStringLiteral("Cancelar"));
     head->addWidget(CmdGrabar);
     head->addWidget(cmdcancelar);
     fv->addLayout(head);
@@ -249,7 +244,7 @@ void FrmCreacion::buildServerFrame(QWidget* page) {
     auto* v = new QVBoxLayout(FrReportes);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    PushButton3 = button(FrReportes, "PushButton3", QStringLiteral("X"));
+    PushButton3 = ui::boton(FrReportes, "PushButton3", QStringLiteral("X"));
     PushButton3->setFixedWidth(28);
     top->addWidget(PushButton3);
     v->addLayout(top);
@@ -257,10 +252,10 @@ void FrmCreacion::buildServerFrame(QWidget* page) {
     ReportWeb->setObjectName(QStringLiteral("ReportWeb"));
     v->addWidget(ReportWeb, 1);
     auto* bh = new QHBoxLayout;
-    CmdDescargar = button(FrReportes, "CmdDescargar", QStringLiteral("Descargar"));
-    CmdSubir = button(FrReportes, "CmdSubir", QStringLiteral("Subir"));
+    CmdDescargar = ui::boton(FrReportes, "CmdDescargar", QStringLiteral("Descargar"));
+    CmdSubir = ui::boton(FrReportes, "CmdSubir", QStringLiteral("Subir"));
     CmdSubir->hide();
-    PushButton1 = button(FrReportes, "PushButton1", QStringLiteral("Salir"));
+    PushButton1 = ui::boton(FrReportes, "PushButton1", QStringLiteral("Salir"));
     bh->addWidget(CmdDescargar);
     bh->addWidget(CmdSubir);
     bh->addStretch(1);

@@ -31,6 +31,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
+#include "core/ui/FormKit.h"
 #include "core/settings/ProgramDir.h"
 #include "core/ui/DraggableFrame.h"
 #include "core/ui/Icons.h"
@@ -165,43 +166,35 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     resize(px(16740), px(10380));
 
-    auto named = [](auto* w, const QString& name) {
-        w->setObjectName(name);
-        return w;
-    };
-
     // The filter panel.
-    m_frFiltro = named(new QGroupBox(QStringLiteral("Filtros"), this), QStringLiteral("FrFiltro"));
+    m_frFiltro = ui::nombrado(new QGroupBox(QStringLiteral("Filtros"), this), QStringLiteral("FrFiltro"));
     auto* panel = new QVBoxLayout(m_frFiltro);
     panel->setSizeConstraint(QLayout::SetNoConstraint);
     panel->setContentsMargins(6, 6, 6, 6);
     panel->setSpacing(4);
     for (int i = 0; i < 3; ++i) {
-        m_op[size_t(i)] = named(new QRadioButton(m_frFiltro), QStringLiteral("Op(%1)").arg(i));
+        m_op[size_t(i)] = ui::nombrado(new QRadioButton(m_frFiltro), QStringLiteral("Op(%1)").arg(i));
         m_op[size_t(i)]->hide();
         panel->addWidget(m_op[size_t(i)]);
         connect(m_op[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) Op_Click(i);
         });
     }
-    m_frFechas = named(new QGroupBox(m_frFiltro), QStringLiteral("FrFechas"));
+    m_frFechas = ui::nombrado(new QGroupBox(m_frFiltro), QStringLiteral("FrFechas"));
     {
         auto* g = new QGridLayout(m_frFechas);
         g->setContentsMargins(4, 4, 4, 4);
-        g->addWidget(new QLabel(QStringLiteral("Desde:"), m_frFechas), 0, 0);
-        m_desde = named(new ui::DatePicker(m_frFechas), QStringLiteral("DTdesde"));
-        g->addWidget(m_desde, 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("Hasta:"), m_frFechas), 1, 0);
-        m_hasta = named(new ui::DatePicker(m_frFechas), QStringLiteral("DThasta"));
-        g->addWidget(m_hasta, 1, 1);
+        const ui::RangoFechas rango = ui::rangoFechas(m_frFechas, g);
+        m_desde = rango.desde;
+        m_hasta = rango.hasta;
     }
     m_frFechas->hide();
     panel->addWidget(m_frFechas);
     auto* filas = new QGridLayout;
     filas->setSpacing(3);
     for (int i = 0; i < kFilasFiltro; ++i) {
-        m_lblFiltro[size_t(i)] = named(new QLabel(m_frFiltro), QStringLiteral("LblFiltro(%1)").arg(i));
-        m_cmbFiltro[size_t(i)] = named(new QComboBox(m_frFiltro), QStringLiteral("CmbFiltro(%1)").arg(i));
+        m_lblFiltro[size_t(i)] = ui::nombrado(new QLabel(m_frFiltro), QStringLiteral("LblFiltro(%1)").arg(i));
+        m_cmbFiltro[size_t(i)] = ui::nombrado(new QComboBox(m_frFiltro), QStringLiteral("CmbFiltro(%1)").arg(i));
         m_cmbFiltro[size_t(i)]->setEditable(true);
         m_cmbFiltro[size_t(i)]->setInsertPolicy(QComboBox::NoInsert);
         m_cmbFiltro[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -213,30 +206,30 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     }
     panel->addLayout(filas);
     panel->addStretch(1);
-    m_label1 = named(new QLabel(QStringLiteral("Agrupar por:"), m_frFiltro), QStringLiteral("Label1"));
+    m_label1 = ui::nombrado(new QLabel(QStringLiteral("Agrupar por:"), m_frFiltro), QStringLiteral("Label1"));
     panel->addWidget(m_label1);
-    m_cmbColum = named(new QComboBox(m_frFiltro), QStringLiteral("CmbColum"));
+    m_cmbColum = ui::nombrado(new QComboBox(m_frFiltro), QStringLiteral("CmbColum"));
     m_cmbColum->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cmbColum->setMinimumContentsLength(6);
     panel->addWidget(m_cmbColum);
-    m_ch = named(new QCheckBox(QStringLiteral("Resumido"), m_frFiltro), QStringLiteral("Ch"));
+    m_ch = ui::nombrado(new QCheckBox(QStringLiteral("Resumido"), m_frFiltro), QStringLiteral("Ch"));
     panel->addWidget(m_ch);
-    m_chExp = named(new QCheckBox(QStringLiteral("Expandir Resultados"), m_frFiltro), QStringLiteral("ChExp"));
+    m_chExp = ui::nombrado(new QCheckBox(QStringLiteral("Expandir Resultados"), m_frFiltro), QStringLiteral("ChExp"));
     panel->addWidget(m_chExp);
-    m_cmdVer = named(new QPushButton(QStringLiteral("Ver Reporte"), m_frFiltro), QStringLiteral("CmdVer"));
+    m_cmdVer = ui::nombrado(new QPushButton(QStringLiteral("Ver Reporte"), m_frFiltro), QStringLiteral("CmdVer"));
     panel->addWidget(m_cmdVer);
     connect(m_cmdVer, &QPushButton::clicked, this, [this] { CmdVer_Click(); });
 
-    m_cmdcer = named(new QToolButton(this), QStringLiteral("cmdcer"));
+    m_cmdcer = ui::nombrado(new QToolButton(this), QStringLiteral("cmdcer"));
     m_cmdcer->setArrowType(Qt::LeftArrow);
     m_cmdcer->setAutoRaise(true);
     m_cmdcer->resize(18, 18);
     connect(m_cmdcer, &QToolButton::clicked, this, [this] { cmdcer_Click(); });
 
     // The result tabs.
-    m_tabb = named(new QTabWidget(this), QStringLiteral("Tabb"));
+    m_tabb = ui::nombrado(new QTabWidget(this), QStringLiteral("Tabb"));
     auto* datos = new QWidget;
-    m_report = named(new ui::ReportGrid(datos), QStringLiteral("Report"));
+    m_report = ui::nombrado(new ui::ReportGrid(datos), QStringLiteral("Report"));
     m_report->setAllowEdit(false);
     m_report->setHeaderMenuEnabled(false);
     m_report->setIcons({{icono::Suma, ui::programIcon(ui::ImageSet::Row, icono::Suma)},
@@ -245,38 +238,38 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     m_report->setShowFooter(true);
     m_tabb->addTab(datos, QStringLiteral("Datos"));
     auto* grafico = new QWidget;
-    m_label10 = named(new QLabel(QStringLiteral("Seleccione los valores a graficar(Recuerde que debe tener agrupado "
+    m_label10 = ui::nombrado(new QLabel(QStringLiteral("Seleccione los valores a graficar(Recuerde que debe tener agrupado "
                                                 "por alguna columna)"),
                                  grafico),
                       QStringLiteral("Label10"));
     m_label10->setWordWrap(true);
-    m_listY = named(new QListWidget(grafico), QStringLiteral("ListY"));
+    m_listY = ui::nombrado(new QListWidget(grafico), QStringLiteral("ListY"));
     m_listY->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_label2 = named(new QLabel(QStringLiteral("Tipo de Grafico:"), grafico), QStringLiteral("Label2"));
-    m_cmbTipo = named(new QComboBox(grafico), QStringLiteral("CmbTipo"));
-    m_cmdGraficar = named(new QPushButton(QStringLiteral("Graficar"), grafico), QStringLiteral("CmdGraficar"));
+    m_label2 = ui::nombrado(new QLabel(QStringLiteral("Tipo de Grafico:"), grafico), QStringLiteral("Label2"));
+    m_cmbTipo = ui::nombrado(new QComboBox(grafico), QStringLiteral("CmbTipo"));
+    m_cmdGraficar = ui::nombrado(new QPushButton(QStringLiteral("Graficar"), grafico), QStringLiteral("CmdGraficar"));
     connect(m_cmdGraficar, &QPushButton::clicked, this, [this] { Graficar_Reporte(); });
-    m_chart = named(new ui::Chart(grafico), QStringLiteral("Chart"));
+    m_chart = ui::nombrado(new ui::Chart(grafico), QStringLiteral("Chart"));
     connect(m_chart, &ui::Chart::pointDoubleClicked, this, [this](const QString& x) { Chart_DblClickHotSpot(x); });
     m_tabb->addTab(grafico, QStringLiteral("Grafico"));
 
     // The equation frame (column totals), hidden until asked for.
-    m_frEcu = named(new ui::DraggableFrame(QStringLiteral("         Ecuación entre columnas al totalizar"), this),
+    m_frEcu = ui::nombrado(new ui::DraggableFrame(QStringLiteral("         Ecuación entre columnas al totalizar"), this),
                     QStringLiteral("FrEcu"));
     m_frEcu->resize(px(5415), px(4215));
-    m_reportY = named(new ui::ReportGrid(m_frEcu), QStringLiteral("ReportY"));
+    m_reportY = ui::nombrado(new ui::ReportGrid(m_frEcu), QStringLiteral("ReportY"));
     m_reportY->setGeometry(1, 22, px(5385), px(3195));
-    m_cmdSel = named(new QPushButton(QStringLiteral("Validar"), m_frEcu), QStringLiteral("CmdSel"));
+    m_cmdSel = ui::nombrado(new QPushButton(QStringLiteral("Validar"), m_frEcu), QStringLiteral("CmdSel"));
     m_cmdSel->adjustSize();
     m_cmdSel->move(m_frEcu->width() - m_cmdSel->width() - 6, m_frEcu->height() - m_cmdSel->height() - 6);
-    m_pushButton2 = named(new QToolButton(m_frEcu), QStringLiteral("PushButton2"));
+    m_pushButton2 = ui::nombrado(new QToolButton(m_frEcu), QStringLiteral("PushButton2"));
     m_pushButton2->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_pushButton2->setAutoRaise(true);
     m_pushButton2->setGeometry(m_frEcu->width() - 20, 2, 18, 18);
     m_frEcu->hide();
 
     // The column menu.
-    m_mnu = named(new QMenu(QStringLiteral("Actuacion de Columna(Boton Derecho)"), this), QStringLiteral("mnu"));
+    m_mnu = ui::nombrado(new QMenu(QStringLiteral("Actuacion de Columna(Boton Derecho)"), this), QStringLiteral("mnu"));
     m_mnusum = m_mnu->addAction(ui::programIcon(ui::ImageSet::Row, icono::Suma), QStringLiteral("Sumar"));
     m_mnusum->setObjectName(QStringLiteral("mnusum"));
     m_mnuprom = m_mnu->addAction(ui::programIcon(ui::ImageSet::Row, icono::Promedio), QStringLiteral("Promediar"));
@@ -285,9 +278,9 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     m_mnuecu->setObjectName(QStringLiteral("mnuecu"));
 
     // The buttons at the bottom.
-    m_cmdExportar = named(new QPushButton(QStringLiteral("EXPORTAR"), this), QStringLiteral("CmdExportar"));
-    m_cmdImprimir = named(new QPushButton(QStringLiteral("Imprimir"), this), QStringLiteral("CmdImprimir"));
-    m_cmdsalir = named(new QPushButton(QStringLiteral("Salir"), this), QStringLiteral("cmdsalir"));
+    m_cmdExportar = ui::nombrado(new QPushButton(QStringLiteral("EXPORTAR"), this), QStringLiteral("CmdExportar"));
+    m_cmdImprimir = ui::nombrado(new QPushButton(QStringLiteral("Imprimir"), this), QStringLiteral("CmdImprimir"));
+    m_cmdsalir = ui::nombrado(new QPushButton(QStringLiteral("Salir"), this), QStringLiteral("cmdsalir"));
     for (QPushButton* b : {m_cmdExportar, m_cmdImprimir, m_cmdsalir}) b->resize(px(1300), 26);
     connect(m_cmdExportar, &QPushButton::clicked, this, [this] { CmdExportar_Click(); });
     connect(m_cmdImprimir, &QPushButton::clicked, this, [this] { CmdImprimir_Click(); });
@@ -297,7 +290,7 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
         else close();
     });
 
-    m_wait = named(new ui::WaitFrame(this), QStringLiteral("FrEspere"));
+    m_wait = ui::nombrado(new ui::WaitFrame(this), QStringLiteral("FrEspere"));
     m_wait->setCaption(kEspere);
     m_wait->hide();
 
