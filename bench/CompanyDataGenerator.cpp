@@ -1,5 +1,7 @@
 #include "CompanyDataGenerator.h"
 
+#include "BenchSupport.h"
+
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
 #include "shell/CompanyCatalog.h"
@@ -671,6 +673,15 @@ std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& o
     if (prepare) prepare(*f->conn);
     f->counts = fillCompanyData(*f->conn, options);
     return f;
+}
+
+std::shared_ptr<db::Connection> makeMySqlCompanyData(const CompanyDataOptions& options) {
+    return makeMySqlCompany(true, [&options](db::Connection& c) {
+               shell::installCompanyCatalog();
+               schema::buildCompanySchema(c, schema::companyCatalog());
+               fillCompanyData(c, options);
+           })
+        .conn;
 }
 
 namespace {

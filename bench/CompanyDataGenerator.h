@@ -163,4 +163,9 @@ struct CompanyDataFile {
 std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& options = {},
                                                      const std::function<void(db::Connection&)>& prepare = {});
 
+// The same company on the private MariaDB server (Access SQL rewritten):
+// the company schema built and filled from options; a null connection
+// without a server.
+std::shared_ptr<db::Connection> makeMySqlCompanyData(const CompanyDataOptions& options);
+
 }  // namespace pellavo::bench

@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "StockSql.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/login/Credentials.h"
@@ -55,12 +56,8 @@ bench::CompanyDataFile& empresa() {
 
 std::shared_ptr<db::Connection> empresaMySql() {
     carpetaPrograma();
-    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
-        shell::installCompanyCatalog();
-        schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
-    });
-    return m.conn;
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    return c;
 }
 
 // The bare queries of each panel.
@@ -105,26 +102,6 @@ void sqlPrescriptoReal(db::Connection& c, const dash::Ventana& v) {
                    w);
 }
 
-// The stock alarm's one projection: the newest prescription, its
-// consumption, the concentrates' breakdown, the kinds and the grouped
-// balance with its lots.
-void sqlAlarma(db::Connection& c) {
-    const qint64 pres = c.scalar(QStringLiteral("select max(id) from prescripcion")).toLongLong();
-    bench::readAll(c, QStringLiteral("SELECT d.Alimento, Sum(d.kilos), d.id_alimento FROM prescripcion_detalle_alimentos "
-                                     "AS d, prescripcion_Viajes AS p WHERE d.id_viaje=p.id_viaje and d.id_prescripcion = "
-                                     "p.id_prescripcion and d.id_prescripcion = ? GROUP BY d.alimento, d.id_alimento"),
-                   {pres});
-    bench::readAll(c, QStringLiteral("select p.id_con, p.id_ali, a.nombre, p.prop from prescripcion_detalle_concentrado p, "
-                                     "prescripcion_alimentos a where p.id_prescripcion = a.id_prescripcion and p.id_ali = "
-                                     "a.id_alim and a.id_prescripcion = ?"),
-                   {pres});
-    bench::readAll(c, QStringLiteral("select id, alimento, concentrado, mezcla, ms from alimentos"));
-    bench::readAll(c, QStringLiteral("select d.Id_Alim, sum(d.Cantidad) from Movimientos_Stock m, "
-                                     "detalle_Movimiento_Stock d where m.id = d.id group by d.Id_Alim"));
-    bench::readAll(c, QStringLiteral("select id_alim, sum(Kg_Real) from lectura_carga group by id_alim"));
-    bench::readAll(c, QStringLiteral("select * from stock_compra order by id_alim, id"));
-}
-
 // range(0): 0 scores, 1 daily comparison, 2 prescribed against real, 3 the
 // stock alarm pass; range(1): 1 = MariaDB.
 void BM_Dashboard(benchmark::State& state) {
@@ -155,7 +132,7 @@ void BM_Dashboard(benchmark::State& state) {
         if (panel == 0) sqlPuntajes(*c, v);
         else if (panel == 1) sqlComparativo(*c, v);
         else if (panel == 2) sqlPrescriptoReal(*c, v);
-        else sqlAlarma(*c);
+        else bench::sqlProyeccion(*c);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         if (panel == 0) benchmark::DoNotOptimize(dash::puntajesOperarios(*c, v));
@@ -226,7 +203,7 @@ void BM_LoginToDashboard(benchmark::State& state) {
         t.restart();
         const dash::Ventana v = dash::ventanaDe(G().Fecha_Datos_Reales);
         sqlPuntajes(*c, v);
-        sqlAlarma(*c);
+        bench::sqlProyeccion(*c);
         sqlComparativo(*c, v);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
     }

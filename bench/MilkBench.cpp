@@ -57,12 +57,8 @@ bench::CompanyDataFile& empresa() {
 }
 
 std::shared_ptr<db::Connection> empresaMySql() {
-    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
-        shell::installCompanyCatalog();
-        schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
-    });
-    return m.conn;
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    return c;
 }
 
 std::shared_ptr<db::Connection> conexion(benchmark::State& state) {

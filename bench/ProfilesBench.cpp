@@ -27,12 +27,8 @@ bench::CompanyDataFile& empresa() {
 }
 
 std::shared_ptr<db::Connection> empresaMySql() {
-    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
-        shell::installCompanyCatalog();
-        schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, bench::usersAndProfiles());
-    });
-    return m.conn;
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(bench::usersAndProfiles());
+    return c;
 }
 
 void sqlBuscar(db::Connection& c, qint64 id) {

@@ -42,12 +42,8 @@ std::shared_ptr<db::Connection> empresa(int engine) {
         static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
         return f->conn;
     }
-    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
-        shell::installCompanyCatalog();
-        schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
-    });
-    return m.conn;
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    return c;
 }
 
 QStringList columnas(const QString& sql) {

@@ -47,12 +47,8 @@ bench::CompanyDataFile& empresa() {
 }
 
 std::shared_ptr<db::Connection> empresaMySql() {
-    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
-        shell::installCompanyCatalog();
-        schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
-    });
-    return m.conn;
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    return c;
 }
 
 const QDate kDia(2024, 12, 30);

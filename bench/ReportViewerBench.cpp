@@ -55,12 +55,8 @@ std::shared_ptr<db::Connection> empresa() {
 
 std::shared_ptr<db::Connection> empresaMySql() {
     carpeta();
-    static bench::MySqlCompany m = bench::makeMySqlCompany(true, [](db::Connection& c) {
-        shell::installCompanyCatalog();
-        schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
-    });
-    return m.conn;
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    return c;
 }
 
 std::shared_ptr<db::Connection> conexion(benchmark::State& state) {
@@ -105,9 +101,11 @@ void BM_ReporteAbre(benchmark::State& state) {
 }
 BENCHMARK(BM_ReporteAbre)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A run over a month (range(1) 0) or the five years (1), grouped by month
-// with the chart, against the bare final SQL.
-void BM_ReporteCorre(benchmark::State& state) {
+// Runs report `nombre` from `desde` to the end of 2024, option `opcion`
+// (its drill-down rows expanded when `expandir`), against its bare final
+// SQL read to the end; with the group-total pass its timer would run 300 ms
+// later. Counts the records and, when expanded, their drill-down rows.
+void correrReporte(benchmark::State& state, const QString& nombre, QDate desde, int opcion, bool expandir) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
@@ -120,64 +118,10 @@ void BM_ReporteCorre(benchmark::State& state) {
     reports::FrmReportes w;
     w.resize(1024, 768);
     w.show();
-    w.abrir(kReporte);
-    w.DTdesde()->setValue(state.range(1) == 0 ? QDate(2024, 12, 1) : QDate(2020, 1, 1));
-    w.DThasta()->setValue(QDate(2024, 12, 31));
-    const QString sql = w.sqlFinal();
-    std::vector<double> bare, obra;
-    int filas = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        bench::readAll(*conn, sql);
-        bare.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        w.CmdVer_Click();
-        // The group-total pass its timer would run 300 ms later.
-        if (w.T1()->isActive()) w.T1_Timer();
-        obra.push_back(double(t.nsecsElapsed()) / 1e6);
-        state.SetIterationTime(obra.back() / 1000);
-        filas = w.Report()->recordCount();
-    }
-    bench::reportMedians(state, bare, obra);
-    state.counters["filas"] = filas;
-    if (!mensajes->calls().isEmpty() || filas == 0)
-        state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
-    G().Conexion_Principal.reset();
-    setConnectionKind(QStringLiteral("Acces"));
-}
-BENCHMARK(BM_ReporteCorre)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-
-// "Kilos por receta y alimento" over a month (range(1) 0) or the five years
-// (1): range(2) 0 the merged option grouped by recipe with its total rows
-// and chart, 1 the option with the drill-down to the loads (expanded).
-void BM_ReporteAgrupado(benchmark::State& state) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    auto conn = conexion(state);
-    if (!conn) return;
-    ui::ScopedScriptedMessages mensajes;
-    G().Conexion_Principal = conn;
-    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
-    const bool detalle = state.range(2) == 1;
-    reports::FrmReportes w;
-    w.resize(1024, 768);
-    w.show();
-    w.abrir(QStringLiteral("Kilos por receta y alimento"));
-    if (detalle) {
-        w.Op(1)->setChecked(true);
-        w.ChExp()->setChecked(true);
-    }
-    w.DTdesde()->setValue(state.range(1) == 0 ? QDate(2024, 12, 1) : QDate(2020, 1, 1));
+    w.abrir(nombre);
+    if (opcion != 0) w.Op(opcion)->setChecked(true);
+    if (expandir) w.ChExp()->setChecked(true);
+    w.DTdesde()->setValue(desde);
     w.DThasta()->setValue(QDate(2024, 12, 31));
     const QString sql = w.sqlFinal();
     std::vector<double> bare, obra;
@@ -194,15 +138,40 @@ void BM_ReporteAgrupado(benchmark::State& state) {
         state.SetIterationTime(obra.back() / 1000);
         filas = w.Report()->recordCount();
         hijos = 0;
-        for (int r = 0; r < filas; ++r) hijos += w.Report()->record(r)->childCount();
+        if (expandir)
+            for (int r = 0; r < filas; ++r) hijos += w.Report()->record(r)->childCount();
     }
     bench::reportMedians(state, bare, obra);
     state.counters["filas"] = filas;
-    state.counters["cargas"] = hijos;
-    if (!mensajes->calls().isEmpty() || filas == 0 || (detalle && hijos == 0))
+    if (expandir) state.counters["cargas"] = hijos;
+    if (!mensajes->calls().isEmpty() || filas == 0 || (expandir && hijos == 0))
         state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
     G().Conexion_Principal.reset();
     setConnectionKind(QStringLiteral("Acces"));
+}
+
+QDate desdeSegun(const benchmark::State& state) {
+    return state.range(1) == 0 ? QDate(2024, 12, 1) : QDate(2020, 1, 1);
+}
+
+// A run over a month (range(1) 0) or the five years (1), grouped by month
+// with the chart, against the bare final SQL.
+void BM_ReporteCorre(benchmark::State& state) { correrReporte(state, kReporte, desdeSegun(state), 0, false); }
+BENCHMARK(BM_ReporteCorre)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// "Kilos por receta y alimento" over a month (range(1) 0) or the five years
+// (1): range(2) 0 the merged option grouped by recipe with its total rows
+// and chart, 1 the option with the drill-down to the loads (expanded).
+void BM_ReporteAgrupado(benchmark::State& state) {
+    const bool detalle = state.range(2) == 1;
+    correrReporte(state, QStringLiteral("Kilos por receta y alimento"), desdeSegun(state), detalle ? 1 : 0, detalle);
 }
 BENCHMARK(BM_ReporteAgrupado)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})

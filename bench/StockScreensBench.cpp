@@ -9,6 +9,7 @@
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "StockSql.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
@@ -58,25 +59,6 @@ db::Connection* conexion(benchmark::State& state) {
     return c;
 }
 
-// The bare statements of one projection: the newest prescription, its
-// consumption, the breakdown, the kinds and the grouped balance.
-void sqlProyeccion(db::Connection& c) {
-    const qint64 pres = c.scalar(QStringLiteral("select max(id) from prescripcion")).toLongLong();
-    bench::readAll(c, QStringLiteral("SELECT d.Alimento, Sum(d.kilos), d.id_alimento FROM prescripcion_detalle_alimentos "
-                                     "AS d, prescripcion_Viajes AS p WHERE d.id_viaje=p.id_viaje and d.id_prescripcion = "
-                                     "p.id_prescripcion and d.id_prescripcion = ? GROUP BY d.alimento, d.id_alimento"),
-                   {pres});
-    bench::readAll(c, QStringLiteral("select p.id_con, p.id_ali, a.nombre, p.prop from prescripcion_detalle_concentrado p, "
-                                     "prescripcion_alimentos a where p.id_prescripcion = a.id_prescripcion and p.id_ali = "
-                                     "a.id_alim and a.id_prescripcion = ?"),
-                   {pres});
-    bench::readAll(c, QStringLiteral("select id, alimento, concentrado, mezcla, ms from alimentos"));
-    bench::readAll(c, QStringLiteral("select d.Id_Alim, sum(d.Cantidad) from Movimientos_Stock m, "
-                                     "detalle_Movimiento_Stock d where m.id = d.id group by d.Id_Alim"));
-    bench::readAll(c, QStringLiteral("select id_alim, sum(Kg_Real) from lectura_carga group by id_alim"));
-    bench::readAll(c, QStringLiteral("select * from stock_compra order by id_alim, id"));
-}
-
 void BM_AlarmPass(benchmark::State& state) {
     bench::ensureApp();
     db::Connection* c = conexion(state);
@@ -85,7 +67,7 @@ void BM_AlarmPass(benchmark::State& state) {
     ui::ReportGrid grid;
     bench::timeAgainstSql(
         state, [&] { stock::projection::llenarGrillaAlarma(grid, stock::projection::calcularAlarma(*c)); },
-        [&] { sqlProyeccion(*c); });
+        [&] { bench::sqlProyeccion(*c); });
 }
 BENCHMARK(BM_AlarmPass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -100,7 +82,7 @@ void BM_ProjectionOpens(benchmark::State& state) {
             stock::projection::FrmProyStk s;
             s.Form_Load();
         },
-        [&] { sqlProyeccion(*c); });
+        [&] { bench::sqlProyeccion(*c); });
     G().Conexion_Principal.reset();
 }
 BENCHMARK(BM_ProjectionOpens)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -112,7 +94,7 @@ void BM_ProjectionRecompute(benchmark::State& state) {
     G().Conexion_Principal = empresa().conn;
     stock::projection::FrmProyStk s;
     s.Form_Load();
-    bench::timeAgainstSql(state, [&] { s.ChInc_Click(); }, [&] { sqlProyeccion(*c); });
+    bench::timeAgainstSql(state, [&] { s.ChInc_Click(); }, [&] { bench::sqlProyeccion(*c); });
     G().Conexion_Principal.reset();
 }
 BENCHMARK(BM_ProjectionRecompute)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
