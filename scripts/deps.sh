@@ -14,6 +14,7 @@ PKGS=(
   libgcab-dev gcab
   zlib1g-dev
   python3-pyftpdlib
+  clang libclang-rt-14-dev llvm
 )
 missing=()
 for p in "${PKGS[@]}"; do

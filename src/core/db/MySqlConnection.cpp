@@ -1,6 +1,8 @@
 // Connection and recordset over a MySQL/MariaDB server through libmariadb.
 #include "core/db/MySqlConnection.h"
 
+#include "core/db/CrashSeam.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -715,7 +717,9 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
 Result MySqlConnection::run(const QString& sql, const Params& params) {
     ensureUsable();
     const QByteArray text = sql.toUtf8();
-    return guarded(repeatable(text), [&] { return params.isEmpty() ? query(text) : prepared(text, params); });
+    Result r = guarded(repeatable(text), [&] { return params.isEmpty() ? query(text) : prepared(text, params); });
+    if (m_level > 0 && !r.hasRows && r.affected > 0) seam::reach(seam::Point::Write, Engine::MySql);
+    return r;
 }
 
 void MySqlConnection::drainResults() {
@@ -916,6 +920,7 @@ void MySqlConnection::commitTrans() {
             explicit Committing(bool& f) : flag(f) { flag = true; }
             ~Committing() { flag = false; }
         } committing(m_committing);
+        seam::reach(seam::Point::Commit, Engine::MySql);
         guarded(false, [&] { return query("COMMIT"); });
     } else if (inServerTransaction()) {
         const QByteArray release = QByteArrayLiteral("RELEASE SAVEPOINT pellavo_sp") + QByteArray::number(m_level);

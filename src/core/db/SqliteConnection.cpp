@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/db/CrashSeam.h"
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
 #include "core/db/FailedNest.h"
@@ -680,6 +681,7 @@ qint64 SqliteConnection::run(const QByteArray& sql, const Params& params) {
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) fail(rc);
+    if (m_level > 0 && sqlite3_total_changes64(m_db) != before) seam::reach(seam::Point::Write, Engine::Sqlite);
     return sqlite3_total_changes64(m_db) == before ? 0 : sqlite3_changes64(m_db);
 }
 
@@ -713,6 +715,7 @@ void SqliteConnection::commitTrans() {
     if (m_level == 0) raise(err::AdoNoTransaction, QStringLiteral("No hay ninguna transacción activa."));
     if (m_level == 1) {
         beforeWrite();
+        seam::reach(seam::Point::Commit, Engine::Sqlite);
         run(QByteArrayLiteral("COMMIT"));
     } else {
         run("RELEASE sp" + QByteArray::number(m_level));
