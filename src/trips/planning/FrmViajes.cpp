@@ -1175,10 +1175,10 @@ void FrmViajes::Lateral_Click(Lateral cual) {
     case Lateral::Operarios: Cargar_Operarios(); break;
     }
     if (!g) return;
-    for (const auto& [id, porc] : recordados)
+    for (const auto& recordado : recordados)
         cadaRegistro(g, [&](ui::ReportRecord* r) {
-            if (r->text(0) != id) return;
-            if (cual == Lateral::Rodeos) r->item(4)->setValue(porc);
+            if (r->text(0) != recordado.first) return;
+            if (cual == Lateral::Rodeos) r->item(4)->setValue(recordado.second);
             marcar(r, true);
         });
     g->populate();
