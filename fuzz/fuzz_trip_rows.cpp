@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     grid.addRecord({QStringLiteral("1"), QStringLiteral("05/03/2024"), QStringLiteral("Vacas ñ")});
     grid.populate();
     grid.grab();
+    prepararGrillaDescarga(grid);
     return 0;
 }
 
@@ -57,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const TabletLists lists = reader.lists();
     ui::ReportGrid& grid = *g_grid;
-    prepararGrillaDescarga(grid);
+    // The columns and icons were laid out once (prepararGrillaDescarga looks
+    // the icons up in the theme: slow, and no reading of the reply).
+    grid.clearRecords();
     int steps = 0;
     DownloadProgress progress;
     progress.started = [](int) {};
