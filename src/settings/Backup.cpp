@@ -147,6 +147,15 @@ gboolean extractSelected(GCabFile* file, gpointer data) {
     return p->names && p->names->contains(QString::fromUtf8(gcab_file_get_name(file))) ? TRUE : FALSE;
 }
 
+}  // namespace
+
+QString cabinetEntryPath(const QString& folder, const QString& name) {
+    if (!safeStoredName(name)) return {};
+    return QDir(folder).filePath(name);
+}
+
+namespace {
+
 void extractInto(LoadedCabinet& c, const QStringList& names, const QString& folder, const Progress& progress) {
     qint64 total = 0;
     for (GCabFile* f : std::as_const(c.files)) {
@@ -262,11 +271,12 @@ void extractCabinet(const QString& cabinetPath, const QStringList& names, const 
     if (!work.isValid()) fail(QStringLiteral("No se puede escribir en ") + folder);
     extractInto(c, names, work.path(), progress);
     for (const QString& name : names) {
-        const QString from = QDir(work.path()).filePath(name);
-        if (!QFileInfo(from).isFile()) continue;
-        if (std::rename(QFile::encodeName(from).constData(),
-                        QFile::encodeName(QDir(folder).filePath(name)).constData()) != 0)
-            fail(QStringLiteral("No se puede escribir ") + QDir(folder).filePath(name));
+        // A name asked for that no entry could have is not in the cabinet.
+        const QString from = cabinetEntryPath(work.path(), name);
+        const QString to = cabinetEntryPath(folder, name);
+        if (from.isEmpty() || !QFileInfo(from).isFile()) continue;
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+            fail(QStringLiteral("No se puede escribir ") + to);
     }
 }
 

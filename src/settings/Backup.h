@@ -23,6 +23,12 @@ struct CabEntry {
     qint64 size = 0;   // bytes once extracted
 };
 
+// Where an entry of a cabinet goes when it is extracted or restored into the
+// folder: the folder's path joined with the name, or empty when the name is
+// refused (empty, "." or "..", a folder part with "/" or "\\", a drive
+// ":", or a control character), so that no name leads outside the folder.
+QString cabinetEntryPath(const QString& folder, const QString& name);
+
 // "BackUp_" + d + "-" + m + "-" + yyyy + ".cab" in the folder (no leading zeros).
 QString backupCabinetPath(const QString& folder, const QDate& day);
 

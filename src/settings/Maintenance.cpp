@@ -190,6 +190,12 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
     const QDir target(targetFolder);
     if (targetFolder.isEmpty() || !target.exists())
         raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + targetFolder);
+    // Only bare file names: a name with a folder part could take a file of
+    // the target folder out of it, or replace one outside it.
+    for (const QString& name : names)
+        if (cabinetEntryPath(targetFolder, name).isEmpty())
+            refuse(QStringLiteral("El nombre \"") + name +
+                   QStringLiteral("\" no es el de un archivo del .CAB: no se recupera nada."));
     for (const QString& name : names)
         if (isDatabaseName(name) && heldByAnotherCopy(target.filePath(name)))
             refuse(QStringLiteral("La base de datos ") + target.filePath(name) +

@@ -395,3 +395,29 @@ TEST_F(Maintenance, ScreenFitsAt1024x768) {
         w->Form_Unload();
     }
 }
+
+// Names of entries are bare file names wherever they come from: one with a
+// folder part could take a file of the target folder out of it.
+TEST_F(Maintenance, RestoreRefusesNamesWithAFolderPartMovingNothing) {
+    const QString cab = cabinetOf("empresa.mdb");
+    const QString target = m_dir.file("destino");
+    QDir().mkpath(target);
+    m_dir.write("destino/notas.txt", "dentro");
+    for (const char* name : {"../notas.txt", "sub/../../notas.txt", "..\\notas.txt", "..", "c:notas.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(errorNumberOf([&] { settings::restoreFromCabinet(cab, {QString::fromUtf8(name)}, target, {}); }),
+                  75);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.file("notas.txt")));
+    EXPECT_EQ(m_dir.read("destino/notas.txt"), "dentro");
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size() == 1);
+}
+
+TEST(CabinetEntryPath, BareNamesOnly) {
+    EXPECT_EQ(settings::cabinetEntryPath("/d/destino", "empresa.mdb"), "/d/destino/empresa.mdb");
+    EXPECT_EQ(settings::cabinetEntryPath("/d/destino/", "..empresa. mdb"), "/d/destino/..empresa. mdb");
+    for (const char* name : {"", ".", "..", "../x", "a/b", "/etc/passwd", "a\\b", "c:x", "a\tb", "a\x7f" "b/"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(settings::cabinetEntryPath("/d/destino", QString::fromUtf8(name)).isEmpty());
+    }
+}

@@ -4,6 +4,7 @@
 #include <QtCore/QSysInfo>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <unistd.h>
 
 #include "core/settings/SettingsFiles.h"
@@ -20,7 +21,8 @@ bool lockStampHeldElsewhere(const QByteArray& stamp) {
     if (space <= 0) return true;
     bool numeric = false;
     const qint64 pid = stamp.left(space).toLongLong(&numeric);
-    if (!numeric || pid <= 0) return true;
+    // A number no process id can be is not cut down to one that might.
+    if (!numeric || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return true;
     if (stamp.mid(space + 1) != QSysInfo::machineHostName().toUtf8()) return true;
     // Same host: the lock is held while its process lives.
     return !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);

@@ -56,7 +56,9 @@ void GuardarArchivo(const QString& path, const QString& text) {
 std::optional<QString> readTextFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.read(kMaxRead);
+    // Only what the file holds: settings files are a few lines long.
+    const qint64 size = f.size();
+    const QByteArray bytes = f.read(size > 0 && size < kMaxRead ? size : kMaxRead);
     if (f.error() != QFileDevice::NoError) return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);

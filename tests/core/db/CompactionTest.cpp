@@ -5,6 +5,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sqlite3.h>
 #include <cstdio>
 #include <stdexcept>
@@ -253,6 +256,14 @@ TEST(LockOwnerTest, StampsHeldElsewhere) {
     EXPECT_TRUE(lockStampHeldElsewhere("1 " + host)) << "a live process of this host";
     for (const QByteArray garbled : {QByteArray(), QByteArray("basura"), QByteArray("x " + host)})
         EXPECT_TRUE(lockStampHeldElsewhere(garbled)) << garbled.constData();
+    // A process of this host that has ended: a stale lock. The same number
+    // past the range of process ids is no process id at all: held.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(lockStampHeldElsewhere(QByteArray::number(qint64(child)) + ' ' + host));
+    EXPECT_TRUE(lockStampHeldElsewhere(QByteArray::number(qint64(child) + (qint64(1) << 32)) + ' ' + host));
 }
 
 }  // namespace

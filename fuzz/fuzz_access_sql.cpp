@@ -1,0 +1,53 @@
+// The Access SQL the user types (report queries, filters): the dialect
+// rewrite for both engines, the tokenizer and the select-list reading, then
+// the read-only twin of a local company preparing the statement as the
+// report window does (prepared only, nothing runs).
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/db/AccessSql.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/SqlText.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/schema/FoundationTables.h"
+#include "core/schema/Schema.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+
+namespace {
+std::shared_ptr<db::Connection> g_company;
+std::shared_ptr<db::Connection> g_readOnly;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static int qtArgc = *argc;
+    static QCoreApplication app(qtArgc, *argv);
+    static QTemporaryDir dir;
+    g_company = db::openSqlite(dir.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+    schema::Catalog catalog;
+    schema::declareFoundationTables(catalog);
+    schema::buildCompanySchema(*g_company, catalog);
+    g_company->setAccessSql(true);
+    g_readOnly = db::openReadOnlyTwin(*g_company);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)db::rewriteAccessSql(sql, db::Engine::Sqlite);
+    (void)db::rewriteAccessSql(sql, db::Engine::MySql);
+    (void)db::sqltext::tokenize(sql, false);
+    (void)db::sqltext::tokenize(sql, true);
+    (void)db::sqltext::selectOrigins(sql);
+    try {
+        (void)db::preparedColumns(*g_readOnly, sql);
+    } catch (const VbError&) {
+        // Refused or not valid SQL: the window shows the engine's message.
+    }
+    return 0;
+}

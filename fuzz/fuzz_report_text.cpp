@@ -1,0 +1,67 @@
+// "Importar" of the report designer: a report definition text file read by
+// importarReportes into a local company database, as the screen calls it.
+// The file is written once per input; the reports it saved are deleted
+// afterwards so the database stays small.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/schema/FoundationTables.h"
+#include "core/schema/Schema.h"
+#include "core/settings/TextFile.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReportTables.h"
+#include "reports/designer/ReportTextFile.h"
+
+using namespace pellavo;
+
+namespace {
+std::shared_ptr<db::Connection> g_company;
+QString g_file;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static int qtArgc = *argc;
+    static QCoreApplication app(qtArgc, *argv);
+    // A folder in memory when there is one: the inputs are written to files.
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                             QStringLiteral("/fuzz_report_text-XXXXXX"));
+    g_company = db::openSqlite(dir.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+    g_company->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    schema::Catalog catalog;
+    schema::declareFoundationTables(catalog);
+    reports::declareReportTables(catalog);
+    schema::buildCompanySchema(*g_company, catalog);
+    g_company->setAccessSql(true);
+    g_file = dir.filePath(QStringLiteral("reportes.txt"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!writeFileBytes(g_file, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))) abort();
+    reports::Importacion res;
+    try {
+        res = reports::importarReportes(*g_company, g_file);
+    } catch (const VbError& e) {
+        res.completa = false;
+        res.numero = e.number();
+        res.descripcion = e.description();
+    }
+    (void)res.mensaje();
+    (void)res.titulo();
+    // A report is saved whole or not at all: three option rows each.
+    if (g_company->transactionLevel() != 0) abort();
+    const qint64 reportes = g_company->scalar(QStringLiteral("select count(*) from reportes")).toLongLong();
+    const qint64 opciones = g_company->scalar(QStringLiteral("select count(*) from detalle_reporte")).toLongLong();
+    if (reportes != res.ids.size() || opciones != 3 * reportes) abort();
+    if (reportes) {
+        g_company->execute(QStringLiteral("delete from detalle_reporte"));
+        g_company->execute(QStringLiteral("delete from reportes"));
+    }
+    return 0;
+}
