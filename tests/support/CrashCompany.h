@@ -125,6 +125,11 @@ inline QStringList runSaveHere(const std::shared_ptr<db::Connection>& conn, cons
     return messages->messageTexts();
 }
 
+// A table's rows of a snapshot, one a line, for messages that can be read.
+inline std::string rowsText(const Snapshot& s, const QString& table) {
+    return s.at(table).join(u'\n').toStdString();
+}
+
 // Counts the save's writes (on a copy thrown away afterwards), kills the desk
 // `role` at each of seamPoints(writes), checking each time that the company
 // is sound and `tables` hold what they held before, then saves whole here.
@@ -162,8 +167,8 @@ inline CrashRun killAtEveryPointThenSave(CrashCompany& company, const char* role
         EXPECT_EQ(integrity(*after, tables), QStringLiteral("ok")) << "point " << point;
         const Snapshot now = snapshot(*after, tables);
         for (const QString& t : tables)
-            EXPECT_EQ(now.at(t), run.before.at(t)) << "table " << qPrintable(t) << " after a kill at point " << point
-                                                   << " of " << run.writes;
+            EXPECT_EQ(rowsText(now, t), rowsText(run.before, t))
+                << "table " << qPrintable(t) << " after a kill at point " << point << " of " << run.writes;
     }
     company.restore();
     auto conn = company.connect();
