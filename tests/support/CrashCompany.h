@@ -130,10 +130,23 @@ inline std::string rowsText(const Snapshot& s, const QString& table) {
     return s.at(table).join(u'\n').toStdString();
 }
 
-// Counts the save's writes (on a copy thrown away afterwards), kills the desk
-// `role` at each of seamPoints(writes), checking each time that the company
-// is sound and `tables` hold what they held before, then saves whole here.
-// Gives the tables before and after the whole save.
+// Every table of the company.
+inline QStringList companyTables(db::Connection& conn) {
+    QStringList names;
+    auto rs = conn.open(conn.engine() == db::Engine::Sqlite
+                            ? QStringLiteral("select name from sqlite_master where type = 'table'")
+                            : QStringLiteral("select table_name from information_schema.tables "
+                                             "where table_schema = database() and table_type = 'BASE TABLE'"));
+    for (; !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+// Counts the save's writes (inside a transaction thrown away afterwards),
+// kills the desk `role` at each of seamPoints(writes), checking each time
+// that the company is sound and every table holds what it held before, then
+// saves whole here. `tables` are the ones the save writes (checked one by one
+// on MariaDB). Gives every table before and after the whole save.
 struct CrashRun {
     Snapshot before, after;
     int writes = 0;
@@ -142,7 +155,17 @@ inline CrashRun killAtEveryPointThenSave(CrashCompany& company, const char* role
                                          const PrepareSave& prepare) {
     CrashRun run;
     company.restore();
-    run.before = snapshot(*company.connect(), tables);
+    QStringList all;
+    {
+        auto conn = company.connect();
+        // The save's tables under the names the test gives them.
+        all = tables;
+        QStringList stored = companyTables(*conn);
+        for (const QString& t : tables) EXPECT_TRUE(stored.contains(t, Qt::CaseInsensitive)) << "no table " << qPrintable(t);
+        for (const QString& t : stored)
+            if (!tables.contains(t, Qt::CaseInsensitive)) all << t;
+        run.before = snapshot(*conn, all);
+    }
     {
         // Counted inside a transaction rolled back afterwards: the save's
         // own one nests in it.
@@ -165,15 +188,15 @@ inline CrashRun killAtEveryPointThenSave(CrashCompany& company, const char* role
         EXPECT_TRUE(desk.output().contains(QLatin1String(kKilledLine))) << qPrintable(desk.output());
         auto after = company.connect();
         EXPECT_EQ(integrity(*after, tables), QStringLiteral("ok")) << "point " << point;
-        const Snapshot now = snapshot(*after, tables);
-        for (const QString& t : tables)
+        const Snapshot now = snapshot(*after, all);
+        for (const QString& t : all)
             EXPECT_EQ(rowsText(now, t), rowsText(run.before, t))
                 << "table " << qPrintable(t) << " after a kill at point " << point << " of " << run.writes;
     }
     company.restore();
     auto conn = company.connect();
     const QStringList said = runSaveHere(conn, prepare);
-    run.after = snapshot(*conn, tables);
+    run.after = snapshot(*conn, all);
     EXPECT_EQ(integrity(*conn, tables), QStringLiteral("ok"));
     if (::testing::Test::HasFailure())
         for (const QString& m : said) ADD_FAILURE() << "message: " << qPrintable(m);
