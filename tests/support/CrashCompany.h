@@ -109,12 +109,14 @@ inline int countWritesOf(CrashCompany& co, const std::function<void(db::Connecti
     return writes;
 }
 
-// The tables whose rows differ between two snapshots, in lower case.
+// The tables whose rows differ between two snapshots, in lower case
+// (SQLite's own counters left out).
 using Tables = std::set<std::string>;
 inline Tables changedTables(const Snapshot& before, const Snapshot& after) {
     Tables changed;
     for (const auto& [table, rows] : after)
-        if (!before.count(table) || before.at(table) != rows) changed.insert(table.toLower().toStdString());
+        if (table != QLatin1String("sqlite_sequence") && (!before.count(table) || before.at(table) != rows))
+            changed.insert(table.toLower().toStdString());
     return changed;
 }
 
