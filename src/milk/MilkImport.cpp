@@ -4,7 +4,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -267,10 +270,14 @@ QString missingExportFolder(const QString& folder) {
 
 namespace {
 
-enum class Attempt { Committed, RenameFailed, BodyFailed, CommitFailed };
+enum class Attempt { Committed, RenameFailed, BodyFailed, CommitFailed, RenamedNot };
 
-// Runs body in a transaction and gives the file its new name right before
-// the commit; a commit that fails renames it back.
+// Runs body in a transaction, commits it, and only then gives the file its
+// new name: a desk stopped before the commit leaves the file unread under
+// its own name, with nothing of it stored, and the next scan reads it. A
+// folder where the file cannot be renamed is found before the commit, so
+// nothing is stored. A rename that still fails after the commit is
+// RenamedNot: stored, the file keeping its name.
 Attempt storeAndRename(db::Connection& c, const std::function<void()>& body, const QString& from, const QString& to,
                        QString* reason, VbError* error) {
     db::Transaction t(c);
@@ -280,17 +287,23 @@ Attempt storeAndRename(db::Connection& c, const std::function<void()>& body, con
         *error = e;
         return Attempt::BodyFailed;
     }
-    QFile f(from);
-    if (!f.rename(to)) {
-        *reason = f.errorString();
+    const QFileInfo source(from);
+    if (!source.isFile() ||
+        ::access(QFile::encodeName(source.absolutePath()).constData(), W_OK | X_OK) != 0) {
+        *reason = source.isFile() ? QString::fromLocal8Bit(::strerror(errno))
+                                  : QStringLiteral("el archivo ya no está en la carpeta");
         return Attempt::RenameFailed;
     }
     try {
         t.commit();
     } catch (const VbError& e) {
-        QFile::rename(to, from);
         *error = e;
         return Attempt::CommitFailed;
+    }
+    QFile f(from);
+    if (!f.rename(to)) {
+        *reason = f.errorString();
+        return Attempt::RenamedNot;
     }
     return Attempt::Committed;
 }
@@ -368,6 +381,14 @@ FolderScan Abrir_Sincro(db::Connection& c, const HerdFileSettings& s, const Fold
         if (a == Attempt::CommitFailed)
             return stop(error.description() + QStringLiteral(" en procedimiento Abrir_Sincro of Formulario ") + kScreen,
                         error.number());
+        if (a == Attempt::RenamedNot) {
+            if (file.outcome == FileOutcome::Stored) scan.stored << name;
+            return stop(QStringLiteral("El archivo ") + name + QStringLiteral(" se importó, pero no se le pudo cambiar "
+                                                                               "el nombre (") +
+                            reason + QStringLiteral("): quítelo de la carpeta ") + s.folder +
+                            QStringLiteral(" para que no se lea otra vez."),
+                        err::PathFileAccess);
+        }
         (file.outcome == FileOutcome::Stored ? scan.stored : scan.refused) << name;
         for (const ErrorMessage& m : file.notices) {
             scan.notices.push_back(m);

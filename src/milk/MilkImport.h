@@ -152,10 +152,12 @@ inline const QString kUnknownExportKind =
 QString missingExportFolder(const QString& folder);
 
 // Scans the export folder: every file of the kind's pattern whose name does
-// not hold "leido", in name order, is read, then renamed (right before its
-// transaction commits; renamed back when the commit fails). A file whose
-// reading failed is renamed too, with the failure in the log. A rename that
-// fails leaves the file as it was, unread, and ends the scan. After the last
+// not hold "leido", in name order, is read, then renamed once its
+// transaction has committed (a desk stopped before that leaves it unread,
+// nothing of it stored). A file whose reading failed is renamed too, with
+// the failure in the log. A folder where the file cannot be renamed leaves
+// it as it was, unread, and ends the scan; a rename that fails after the
+// commit ends the scan with the file stored and a message to take it away. After the last
 // file the head counts are brought up to date when the settings ask.
 FolderScan Abrir_Sincro(db::Connection& conn, const HerdFileSettings& settings,
                         const FolderImportSteps& steps = folderImportSteps());

@@ -111,6 +111,12 @@ struct ProgressData {
     const QStringList* names = nullptr;  // entries to extract
 };
 
+// Called by libgcab as each entry's data starts to be written.
+gboolean entryStarted(GCabFile*, gpointer) {
+    if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Write);
+    return TRUE;
+}
+
 void reportProgress(goffset current, goffset, gpointer data) {
     auto* p = static_cast<ProgressData*>(data);
     if (!p || !p->progress || !*p->progress || p->total <= 0) return;
@@ -218,13 +224,14 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
             g_file_replace(out.get(), nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, e.out()));
         if (!stream) fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") + e.text());
         ProgressData pd{&progress, 0, total, -1};
-        if (!gcab_cabinet_write(cab.get(), G_OUTPUT_STREAM(stream.get()), nullptr, reportProgress, &pd, nullptr,
+        if (!gcab_cabinet_write(cab.get(), G_OUTPUT_STREAM(stream.get()), entryStarted, reportProgress, &pd, nullptr,
                                 e.out()))
             fail(e.text());
         if (!g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, e.out())) fail(e.text());
     }
 
     // Read back and compare before the cabinet takes its name.
+    if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Check);
     {
         LoadedCabinet c = loadCabinet(part.path);
         if (c.files.size() != sources.size()) fail(QStringLiteral("El .CAB escrito no contiene todos los archivos"));
@@ -240,10 +247,16 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
         }
     }
     if (!flushToDisk(part.path)) fail(QStringLiteral("No se puede escribir en ") + target.path());
+    if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Replace);
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar ") + cabinetPath);
     part.path.clear();
     if (progress) progress(100);
+}
+
+std::function<void(CabinetStep)>& cabinetStepHook() {
+    static std::function<void(CabinetStep)> hook;
+    return hook;
 }
 
 QList<CabEntry> listCabinet(const QString& cabinetPath) {

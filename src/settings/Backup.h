@@ -38,6 +38,13 @@ QString backupCabinetPath(const QString& folder, const QDate& day);
 // cabinet of that name stays whole when anything fails. Raises VbError.
 void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress = {});
 
+// For tests: called inside writeCabinet as each entry starts to be written
+// into the cabinet beside its name (Write), before that cabinet is read back
+// (Check) and before it is renamed into place (Replace). It must not throw:
+// Write is reached from inside the cabinet library.
+enum class CabinetStep { Write, Check, Replace };
+std::function<void(CabinetStep)>& cabinetStepHook();
+
 // The files a cabinet holds, in cabinet order. Raises VbError for a file
 // that is not a readable cabinet, or one holding a name with a folder part,
 // "..", or a root (a cabinet that could write outside the chosen folder).
