@@ -1,0 +1,5 @@
+# Files brought in from other programs: workbooks and herd-software exports.
+pellavo_fuzz(fuzz_xlsx SOURCES fuzz_xlsx.cpp DEPS pellavo_ui)
+pellavo_fuzz(fuzz_milk_csv SOURCES fuzz_milk_csv.cpp DEPS pellavo_shell)
+pellavo_fuzz(fuzz_milk_excel SOURCES fuzz_milk_excel.cpp DEPS pellavo_shell)
+pellavo_fuzz(fuzz_xls SOURCES fuzz_xls.cpp DEPS pellavo_shell)
