@@ -3,6 +3,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QStringDecoder>
 #include <algorithm>
+#include <cmath>
 
 #include "core/vb/Format.h"
 
@@ -32,6 +33,21 @@ QString exportNotANumber(const QString& name, int line, int field, const QString
 }
 QString exportBadDate(const QString& name) {
     return QStringLiteral("El nombre del archivo %1 no lleva una fecha válida (se espera _aaaammdd o -mmm-dd-aaaa)")
+        .arg(name);
+}
+
+QString exportTooLarge(const QString& name, int line, int field, const QString& caption, const QString& text) {
+    return QStringLiteral("El archivo %1 tiene un valor demasiado grande en la línea %2, campo %3 (%4): \"%5\". "
+                          "No se importó ningún dato del archivo")
+        .arg(name)
+        .arg(line)
+        .arg(field)
+        .arg(caption, text);
+}
+
+QString exportSumTooLarge(const QString& name) {
+    return QStringLiteral("Las cifras del archivo %1 suman más de 2147483647 cabezas o litros. "
+                          "No se importó ningún dato del archivo")
         .arg(name);
 }
 
@@ -84,6 +100,11 @@ std::optional<double> exportDecimal(const QString& field, const QString& decimal
 }
 
 namespace {
+
+// The largest figure the milking's whole-number columns hold.
+constexpr double kLargestFigure = 2147483647.0;
+
+bool fits(double v) { return std::isfinite(v) && std::fabs(v) <= kLargestFigure; }
 
 int monthOf(const QString& abbreviation) {
     static const char* const english[] = {"jan", "feb", "mar", "apr", "may", "jun",
@@ -158,15 +179,20 @@ bool readExport(const QString& path, const QString& shownName, const ExportRules
         row.line = lineNo;
         const auto heads = exportHeads(f[2]);
         if (!heads) return refuse(exportNotANumber(shownName, lineNo, 3, QStringLiteral("Cabezas"), f[2]));
+        if (!fits(*heads)) return refuse(exportTooLarge(shownName, lineNo, 3, QStringLiteral("Cabezas"), f[2]));
         row.heads = *heads;
         if (!dairy && row.heads == 0) continue;
         const auto litres = exportDecimal(f[3], rules.decimalDelimiter);
         if (!litres) return refuse(exportNotANumber(shownName, lineNo, 4, QStringLiteral("Litros"), f[3]));
         row.litres = rules.litresPerHead ? *litres * row.heads : *litres;
+        if (!fits(*litres) || !fits(row.litres))
+            return refuse(exportTooLarge(shownName, lineNo, 4, QStringLiteral("Litros"), f[3]));
         if (rules.pitField > 0) {
             const QString& text = f[rules.pitField - 1];
             const auto kg = exportDecimal(text, rules.decimalDelimiter);
             if (!kg) return refuse(exportNotANumber(shownName, lineNo, rules.pitField, QStringLiteral("Kg de fosa"), text));
+            if (!fits(*kg))
+                return refuse(exportTooLarge(shownName, lineNo, rules.pitField, QStringLiteral("Kg de fosa"), text));
             row.pitKg = *kg;
         }
         out.rows.push_back(std::move(row));

@@ -3,9 +3,10 @@
 // (every double quote and blank removed) and cut at the field delimiter;
 // each import says which fields it takes and what they mean (ExportRules).
 // Every data line is read, the last one too, with or without a line end.
-// A line with too few fields or a figure that is not a number refuses the
-// whole file with a message naming the file and the line: no row ever takes
-// the values of the line before it.
+// A line with too few fields, a figure that is not a number or one too large
+// for the milking's whole-number columns refuses the whole file with a
+// message naming the file and the line: no row ever takes the values of the
+// line before it.
 #pragma once
 #include <QtCore/QDate>
 #include <QtCore/QString>
@@ -75,7 +76,8 @@ std::optional<DelProDate> delproDate(const QString& fileName);
 
 // Reads a file by the rules. False, with the refusal in error, when the
 // file cannot be read, is empty, holds no data line, or has a line with too
-// few fields or a figure that is not a number. shownName is the file's name
+// few fields, a figure that is not a number or one beyond ±2147483647 (litres
+// per head times heads included). shownName is the file's name
 // in the messages.
 bool readExport(const QString& path, const QString& shownName, const ExportRules& rules, ExportFile& out,
                 QString* error);
@@ -87,5 +89,7 @@ QString exportNoRows(const QString& name);
 QString exportShortLine(const QString& name, int line, int fieldsNeeded);
 QString exportNotANumber(const QString& name, int line, int field, const QString& caption, const QString& text);
 QString exportBadDate(const QString& name);
+QString exportTooLarge(const QString& name, int line, int field, const QString& caption, const QString& text);
+QString exportSumTooLarge(const QString& name);
 
 }  // namespace pellavo::milk

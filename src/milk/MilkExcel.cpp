@@ -159,17 +159,28 @@ QDate dateOf(const XlsxCell& c, int row) {
     refuse(row, 1, c, QStringLiteral("una fecha"));
 }
 
+// Heads and litres are stored as Longs: a figure past one is refused too.
+constexpr double kLargestFigure = 2147483647.0;
+
+bool fitsLong(double v) { return std::isfinite(v) && std::fabs(v) <= kLargestFigure; }
+
 double numberOf(const XlsxCell& c, int row, int column) {
+    double n = 0;
     switch (c.type) {
     case XlsxCell::Type::Empty: return 0;
-    case XlsxCell::Type::Number: return c.number;
+    case XlsxCell::Type::Number:
+        n = c.number;
+        break;
     case XlsxCell::Type::Text:
         if (c.value.toString().trimmed().isEmpty()) return 0;
-        if (IsNumeric(c.value)) return CDbl(c.value);
+        if (!IsNumeric(c.value)) refuse(row, column, c, QStringLiteral("un número"));
+        n = CDbl(c.value);
         break;
-    default: break;
+    default: refuse(row, column, c, QStringLiteral("un número"));
     }
-    refuse(row, column, c, QStringLiteral("un número"));
+    if (!fitsLong(n))
+        refuse(row, column, c, QStringLiteral("un número entre -2147483647 y 2147483647"));
+    return n;
 }
 
 // A row-3 cell as its code: a number written "00" (5 is "05"), a text as it
@@ -305,6 +316,11 @@ ExcelImport importMilkWorkbook(db::Connection& conn, const QString& path, const 
                 m.heads += l.heads;
                 m.litres += l.litres;
                 m.lines.push_back(l);
+                if (!fitsLong(l.heads) || !fitsLong(l.litres) || !fitsLong(halfEven(m.heads)) ||
+                    !fitsLong(halfEven(m.litres)))
+                    throw BadCell{QStringLiteral("La fila %1 de la hoja VELNOR suma más de 2147483647 cabezas o "
+                                                 "litros. No se importó ningún ordeñe del archivo.")
+                                      .arg(row)};
             }
             milkings.push_back(std::move(m));
         }
@@ -319,11 +335,11 @@ ExcelImport importMilkWorkbook(db::Connection& conn, const QString& path, const 
         const QString line =
             QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros) values (?, ?, ?, ?)");
         for (const Milking& m : milkings) {
-            conn.execute(header, {QDateTime(m.date, QTime(0, 0)), user, kExcelShift, qint64(halfEven(m.heads)),
-                                  qint64(halfEven(m.litres)), false});
+            // A sum past a Long raises Overflow (6): the workbook is refused whole.
+            conn.execute(header, {QDateTime(m.date, QTime(0, 0)), user, kExcelShift, CLng(m.heads), CLng(m.litres),
+                                  false});
             const qint64 id = conn.lastInsertId();
-            for (const Line& l : m.lines)
-                conn.execute(line, {id, l.herd, qint64(halfEven(l.heads)), qint64(halfEven(l.litres))});
+            for (const Line& l : m.lines) conn.execute(line, {id, l.herd, CLng(l.heads), CLng(l.litres)});
         }
     });
     out.stored = int(milkings.size());

@@ -16,6 +16,7 @@
 #include "milk/HeadCounts.h"
 #include "milk/PitTrip.h"
 #include "core/vb/ErrorMessages.h"
+#include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "milk/MilkRecords.h"
 
@@ -43,6 +44,20 @@ std::vector<CodedHerd> codedHerds(db::Connection& c) {
     return out;
 }
 
+// True when every line and the milking's totals, as storeImportedMilking
+// sums them, fit the Long columns.
+bool sumsFit(const std::vector<HerdFigures>& lines) {
+    constexpr double largest = 2147483647.0;
+    auto fits = [](double v) { return std::isfinite(v) && std::fabs(v) <= largest; };
+    double heads = 0, litres = 0;
+    for (const HerdFigures& l : lines) {
+        heads = halfEven(heads + l.heads);
+        litres = halfEven(litres + l.litres);
+        if (!fits(l.heads) || !fits(l.litres) || !fits(heads) || !fits(litres)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 HerdFileSettings herdFileSettings() {
@@ -64,9 +79,9 @@ qint64 storeImportedMilking(db::Connection& c, const QDate& date, const QString&
         heads = halfEven(heads + l.heads);
         litres = halfEven(litres + l.litres);
     }
-    const qint64 id = insertMilkingHeader(c, date, user, shift, qint64(heads), qint64(litres));
-    for (const HerdFigures& l : lines)
-        insertMilkingLine(c, id, l.herdId, qint64(halfEven(l.heads)), qint64(halfEven(l.litres)));
+    // The columns are Longs: a sum past one raises Overflow (6) and stores nothing.
+    const qint64 id = insertMilkingHeader(c, date, user, shift, CLng(heads), CLng(litres));
+    for (const HerdFigures& l : lines) insertMilkingLine(c, id, l.herdId, CLng(l.heads), CLng(l.litres));
     return id;
 }
 
@@ -129,9 +144,14 @@ CsvImport LeerDatos_CSV(db::Connection& c, const QString& path, const HerdFileSe
     }
     ExportFile file;
     if (!readExport(path, info.fileName(), rules, file, &out.message)) return out;
+    const std::vector<HerdFigures> lines = sumByHerd(c, file.rows);
+    if (!sumsFit(lines)) {
+        out.message = exportSumTooLarge(info.fileName());
+        return out;
+    }
 
     db::Transaction t(c);
-    out.id = storeImportedMilking(c, out.date, user, out.shift, sumByHerd(c, file.rows));
+    out.id = storeImportedMilking(c, out.date, user, out.shift, lines);
     t.commit();
     out.stored = true;
     return out;
@@ -223,6 +243,11 @@ FileImport LeerDatos_CSV_Sincro(db::Connection& c, const QString& path, const QS
     }
 
     std::vector<HerdFigures> lines = takeByHerd(c, file.rows);
+    if (!sumsFit(lines)) {
+        out.message = exportSumTooLarge(name);
+        logLine(out.message + QStringLiteral(" - ") + timeText(QDateTime::currentDateTime()));
+        return out;
+    }
     out.id = storeImportedMilking(c, date, kFolderImportUser, kind == ExportKind::DairyComp ? kShiftDairyComp : kShiftDelPro,
                                   lines);
     out.outcome = FileOutcome::Stored;

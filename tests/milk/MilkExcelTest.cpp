@@ -197,6 +197,18 @@ TEST_P(MilkExcel, RefusesBadWorkbooksWhole) {
          [&](const QString& p) { writeXls(p, "VELNOR", with(workbook(), {6, 6, QStringLiteral("diez")})); },
          "La celda F6 de la hoja VELNOR no contiene un número (\"diez\"). No se importó ningún ordeñe del archivo.",
          kBadCellTitle, ui::Icon::Exclamation},
+        // Figures past the Long columns: a cell, and a row's sum for one herd
+        // (B and F both carry code 5).
+        {"grande.xlsx", [&](const QString& p) { writeXlsx(p, "VELNOR", with(workbook(), {6, 2, 1e20})); },
+         "La celda B6 de la hoja VELNOR no contiene un número entre -2147483647 y 2147483647 (\"1e+20\"). "
+         "No se importó ningún ordeñe del archivo.",
+         kBadCellTitle, ui::Icon::Exclamation},
+        {"suma.xls",
+         [&](const QString& p) {
+             writeXls(p, "VELNOR", with(with(workbook(), {6, 2, 2e9}), {6, 6, 2e9}));
+         },
+         "La fila 6 de la hoja VELNOR suma más de 2147483647 cabezas o litros. No se importó ningún ordeñe del archivo.",
+         kBadCellTitle, ui::Icon::Exclamation},
         {"vacia.xlsx",
          [](const QString& p) { writeXlsx(p, "VELNOR", {{3, 2, 5.0}, {5, 1, QDate(2024, 5, 3)}}); },
          kNoNewRows, kNoNewRowsTitle, ui::Icon::Exclamation},

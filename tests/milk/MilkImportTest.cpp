@@ -295,6 +295,12 @@ TEST_P(MilkImport, BadPickedFilesStoreNothing) {
         {"delpro", "Ordenes.csv", "h\r\n5,a,10,100\r\n", "no lleva una fecha válida"},
         {"delpro", "Ordenes_20241340.csv", "h\r\n5,a,10,100\r\n", "no lleva una fecha válida"},
         {"delpro", "carpeta_20240101.csv", nullptr, "No se pudo leer el archivo carpeta_20240101.csv"},
+        // Figures past the Long columns: each one, and the sums of one herd.
+        {"delpro", "Ordenes_20240101.csv", "h\r\n5,a,99999999999999999999,100\r\n",
+         "demasiado grande en la línea 2, campo 3 (Cabezas): \"99999999999999999999\""},
+        {"dairy", "Ordenes_20240101.csv", "h\r\n5,a,10,2147483648\r\n", "demasiado grande en la línea 2, campo 4 (Litros)"},
+        {"delpro", "Ordenes_20240101.csv", "h\r\n5,a,2000000000,1\r\n5,a,2000000000,1\r\n",
+         "suman más de 2147483647 cabezas o litros"},
     };
     for (const QString& mark : {QStringLiteral(","), QStringLiteral(".")}) {
         LocaleScope locale(mark);
@@ -474,6 +480,7 @@ TEST_P(MilkImport, FolderScanOfDairyComp) {
 // stores nothing and gets its new name all the same.
 TEST_P(MilkImport, FolderScanLogsAndRenamesBadFiles) {
     coded("1", "A", "5");
+    coded("2", "B", "6");
     settings.folder = folder.path();
     struct Case {
         const char* kind;
@@ -493,6 +500,11 @@ TEST_P(MilkImport, FolderScanLogsAndRenamesBadFiles) {
         {"dairy", "Ordenes.csv", "", "está vacío"},
         {"dairy", "Ordenes.csv", "h\r\n5,a,1\r\n", "línea 2: se esperan al menos 4"},
         {"dairy", "Ordenes.csv", "h\r\n5,a,1.2.3,1\r\n", "campo 3 (Cabezas): \"1.2.3\""},
+        // Litres per head times heads, pit kilograms and sums past the Long columns.
+        {"dairy", "Ordenes.csv", "h\r\n5,a,100000,100000\r\n", "demasiado grande en la línea 2, campo 4 (Litros)"},
+        {"delpro", "Ordenes_20240101.csv", "h\r\n5,a,1,1,x,5000000000\r\n", "demasiado grande en la línea 2, campo 6"},
+        {"delpro", "Ordenes_20240101.csv", "h\r\n5,a,2000000000,1,x,1\r\n6,a,2000000000,1,x,1\r\n",
+         "suman más de 2147483647"},
     };
     FolderImportSteps steps;
     steps.pitTrip = [](db::Connection&, const QDate&, const std::vector<ExportRow>&) { return QString(); };

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kInvalidFileFormat = 321;
 constexpr qint64 kMaxPartSize = qint64(1) << 31;
+// A sheet's last row and column (XFD1048576).
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
 
 quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
 
@@ -67,20 +70,22 @@ DateKind dateKindOf(int numFmtId, const QString& code) {
     return DateKind::None;
 }
 
-// "BC12" -> column 55, row 12. False when it is no cell reference.
+// "BC12" -> column 55, row 12. False when it is no cell reference or names
+// a cell beyond the sheet's last row or column.
 bool parseReference(QStringView ref, int& row, int& column) {
     qsizetype i = 0;
     int col = 0;
     while (i < ref.size() && ref[i].isLetter()) {
         const QChar c = ref[i].toUpper();
-        if (c < u'A' || c > u'Z' || col > 16384) return false;
+        if (c < u'A' || c > u'Z') return false;
         col = col * 26 + (c.unicode() - u'A' + 1);
+        if (col > kMaxColumns) return false;
         ++i;
     }
     if (col == 0 || i == ref.size()) return false;
     bool ok = false;
     const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1) return false;
+    if (!ok || r < 1 || r > kMaxRows) return false;
     row = r;
     column = col;
     return true;
@@ -312,11 +317,14 @@ struct XlsxReader::Impl {
             if (xml.name() == QLatin1String("row")) {
                 const int r = attr(xml, QLatin1StringView("r")).toInt();
                 row = r > 0 ? r : row + 1;
+                // A row past the sheet's last one: no sheet a spreadsheet program writes.
+                if (row > kMaxRows) raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
                 column = 0;
             } else if (xml.name() == QLatin1String("c")) {
                 int r = row, c = column + 1;
                 const QStringView ref = attr(xml, QLatin1StringView("r"));
                 if (!ref.isEmpty() && !parseReference(ref, r, c)) continue;
+                if (c > kMaxColumns) raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
                 const QString type = attr(xml, QLatin1StringView("t")).toString();
                 const QStringView s = attr(xml, QLatin1StringView("s"));
                 const int style = s.isEmpty() ? 0 : s.toInt();

@@ -1,11 +1,44 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <zip.h>
+
+#include <QtCore/QFile>
+#include <utility>
+#include <vector>
 
 #include "core/ui/excel/XlsxReader.h"
+#include "core/vb/VbError.h"
 
 using namespace pellavo::ui::excel;
 using Type = XlsxCell::Type;
+
+namespace {
+
+// A workbook written part by part (stored, uncompressed), for sheets no
+// spreadsheet program writes.
+void writeParts(const QString& path, const std::vector<std::pair<const char*, QByteArray>>& parts) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// A workbook whose one sheet "VELNOR" holds the sheet data given.
+void writeSheet(const QString& path, const QByteArray& sheetData) {
+    writeParts(path,
+               {{"xl/workbook.xml",
+                 R"(<workbook xmlns:r="r"><sheets><sheet name="VELNOR" r:id="rId1"/></sheets></workbook>)"},
+                {"xl/_rels/workbook.xml.rels",
+                 R"(<Relationships><Relationship Id="rId1" Type="/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+                {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"}});
+}
+
+}  // namespace
 
 // A workbook as a spreadsheet program saves it: shared strings, several
 // sheets, booleans, and date formats built in and custom.
@@ -63,4 +96,37 @@ TEST(XlsxReader, ReadsSharedStringsBooleansAndDateFormats) {
     EXPECT_TRUE(s.cell(5, 5).isEmpty());
     EXPECT_TRUE(s.cell(0, 0).isEmpty());
     EXPECT_EQ(reader.sheet(0).value(1, 1).toString(), QStringLiteral("nada"));
+}
+
+// Rows and columns past the sheet's last (XFD1048576): a row that runs past
+// it, by number or by counting on from the last one, refuses the workbook
+// (321) instead of counting past the largest int; a cell reference past it
+// is no cell; the last cell itself is read.
+TEST(XlsxReader, RowsAndColumnsPastTheLastCell) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("libro.xlsx"));
+    for (const QByteArray& data :
+         {QByteArray(R"(<row r="2147483647"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"),
+          QByteArray(R"(<row r="1048576"/><row><c><v>2</v></c></row>)"),
+          QByteArray(R"(<row r="1048577"><c><v>1</v></c></row>)"),
+          QByteArray(R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)")}) {
+        SCOPED_TRACE(data.toStdString());
+        writeSheet(path, data);
+        const XlsxReader reader(path);
+        try {
+            (void)reader.sheet(0);
+            ADD_FAILURE() << "read";
+        } catch (const pellavo::VbError& e) {
+            EXPECT_EQ(e.number(), 321);
+        }
+    }
+
+    writeSheet(path, R"(<row r="1"><c r="A2147483647"><v>1</v></c><c r="XFE1"><v>2</v></c>)"
+                     R"(<c r="AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1"><v>3</v></c></row>)"
+                     R"(<row r="1048576"><c r="XFD1048576"><v>4</v></c></row>)");
+    const XlsxSheet s = XlsxReader(path).sheet(QStringLiteral("velnor"));
+    EXPECT_EQ(s.rowCount(), 1048576);
+    EXPECT_EQ(s.columnCount(), 16384);
+    EXPECT_DOUBLE_EQ(s.cell(1048576, 16384).number, 4);
+    EXPECT_TRUE(s.cell(1, 1).isEmpty());
 }
