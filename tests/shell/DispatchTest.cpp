@@ -208,7 +208,8 @@ TEST_F(Dispatch, CommandIdsComeBeforeKeysExceptWhereTheEntryHasAKey) {
     Made user, feeds, options, designer, mixers;
     registerProbe("carali", feeds);
     shell::ScreenRegistration r;
-    for (auto [id, made] : {std::pair{5, &user}, std::pair{508, &options}, std::pair{510, &mixers}}) {
+    for (auto [id, target] : {std::pair{5, &user}, std::pair{508, &options}, std::pair{510, &mixers}}) {
+        Made* made = target;  // a lambda may not capture a structured binding (clang)
         r.factory = [made](QWidget* owner) {
             ++made->count;
             return new Probe(owner);
