@@ -45,6 +45,13 @@ function(pellavo_test name)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} pellavo_testsupport GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM pellavo_testsupport)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # The checked build starts a test program several times slower: give its
+  # listing of the tests room (its sanitizer options come from the build's
+  # SanitizerOptions.cmake, read by CTest before any test).
+  set(_listing 5)
+  if(PELLAVO_SANITIZE)
+    set(_listing 60)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${_listing}
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

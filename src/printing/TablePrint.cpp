@@ -318,6 +318,14 @@ void drawCellText(PrintSurface& out, const PixelRect& rect, const QString& text,
     out.drawTextPixels(rect.left, rect.top, rect.right, rect.bottom, text, alignment);
 }
 
+// Rows of height `row` that fit in `space`, never more than the table's
+// `rows`: a row of no height (a table without rows and no minimum height)
+// takes no room, so all of them fit.
+int rowsFitting(double space, double row, int rows) {
+    if (!(row > 0)) return rows;
+    return int(std::clamp(std::floor(space / row), 0.0, double(rows)));
+}
+
 }  // namespace
 
 void clsTablePrint::DrawTable(PrintSurface& objOutput, int lRowToStart, int lStartPage) {
@@ -354,12 +362,12 @@ void clsTablePrint::DrawTable(PrintSurface& objOutput, int lRowToStart, int lSta
             const bool headerDue = PrintHeaderOnEveryPage || page == 1;
             if (headerDue) available -= h.header * m_headerRows;
             const int first = last + 1;
-            int onPage = std::max(0, int(std::floor(available / h.body)));
+            int onPage = rowsFitting(available, h.body, m_rows);
             // The footer goes under the last row: keep room for it on the page
             // that would take the last rows, when a row still fits with it.
             const int remaining = m_rows - 1 - last;
             if (m_hasFooter && h.footer > 0 && remaining > 0 && onPage >= remaining) {
-                const int withFooter = std::max(0, int(std::floor((available - h.footer) / h.body)));
+                const int withFooter = rowsFitting(available - h.footer, h.body, m_rows);
                 if (withFooter < remaining && (withFooter >= 1 || !afterNewPage)) onPage = withFooter;
             }
             if (afterNewPage && onPage <= 0) tooSmall();

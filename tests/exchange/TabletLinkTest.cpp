@@ -281,8 +281,10 @@ TEST_F(TabletDownloadTest, TwoMegabyteReplyIsParsedUnderOneSecond) {
     // Our own time: the client thread's work (the stand-in writes on its own
     // thread, waits cost nothing); the whole exchange on the loopback is
     // bounded loosely, for machines shared with other work.
-    EXPECT_LT(cpu, 1000);
-    EXPECT_LT(ms, 5000);
+    // The checked build (sanitizers) scales both bounds (PELLAVO_TEST_TIME_SCALE).
+    const int scale = std::max(1, qEnvironmentVariableIntValue("PELLAVO_TEST_TIME_SCALE"));
+    EXPECT_LT(cpu, 1000 * scale);
+    EXPECT_LT(ms, 5000 * scale);
     RecordProperty("cpu_ms", int(cpu));
     RecordProperty("reading_ms", int(r.readingMs));
     RecordProperty("exchange_ms", int(ms));

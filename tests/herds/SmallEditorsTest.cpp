@@ -174,7 +174,9 @@ TEST_F(SmallEditors, CategoriesRetryAfterAFailedSaveAddsEachRowOnce) {
 TEST_F(SmallEditors, CatalogueEditorCaptionsEachTableAndStoresItsRows) {
     const std::vector<std::pair<QString, QString>> casos = {
         {"turnos", "turnos"}, {"escenarios", "escenarios"}, {"actividades", "actividad"}};
-    for (const auto& [key, tabla] : casos) {
+    for (const auto& caso : casos) {
+        const QString& key = caso.first;  // a lambda may not capture a structured binding (clang)
+        const QString& tabla = caso.second;
         conn().execute("delete from " + tabla);
         openModal<FrmAgregar>(key, [&](FrmAgregar& s) {
             EXPECT_EQ(s.windowTitle(), QStringLiteral("Agregar ") + tabla) << key.toStdString();

@@ -412,6 +412,7 @@ private:
                     QAbstractSeries* piece = line;
                     if (s.kind == ChartKind::Area) {
                         auto* area = new QAreaSeries(line);
+                        line->setParent(area);  // the area does not own its upper line
                         QColor fill = s.color;
                         area->setBrush(fill);
                         area->setPen(QPen(s.color.darker(130), 1));
