@@ -35,14 +35,15 @@ void Grabar_Precio_Alimento(db::Connection& conn, qint64 idAlimento, double prec
         }
     }
     const QVariant cuando = valorFecha(fecha);
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("update precio_x_alimento set vigente = 0 where id_ali = ? and vigente <> 0"),
-                 {idAlimento});
-    conn.execute(QStringLiteral("delete from precio_x_alimento where id_ali = ? and fecha = ?"), {idAlimento, cuando});
-    conn.execute(QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente) "
-                                "values (?, ?, ?, ?, -1)"),
-                 {idAlimento, cuando, kMedidaPrecio, precio});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("update precio_x_alimento set vigente = 0 where id_ali = ? and vigente <> 0"),
+                     {idAlimento});
+        conn.execute(QStringLiteral("delete from precio_x_alimento where id_ali = ? and fecha = ?"),
+                     {idAlimento, cuando});
+        conn.execute(QStringLiteral("insert into precio_x_alimento (id_ali, fecha, id_med, precio, vigente) "
+                                    "values (?, ?, ?, ?, -1)"),
+                     {idAlimento, cuando, kMedidaPrecio, precio});
+    });
 }
 
 void Grabar_Precio_Alimento(qint64 idAlimento, double precio, const QDateTime& fecha) {

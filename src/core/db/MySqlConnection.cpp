@@ -618,6 +618,11 @@ void MySqlConnection::fail(unsigned code, const char* message) {
         throw ConnectionLost(detail);
     }
     const bool lock = lockConflict(code);
+    // Said as the local file says it, the server's words kept for support.
+    if (lock)
+        detail = QStringLiteral("La base de datos está ocupada: otro puesto tiene tomados los registros que esta "
+                                "operación necesita. Espere unos segundos y vuelva a intentarlo. (%1)")
+                     .arg(detail);
     if (m_level > 0 && !m_nest.failed() && inServerTransaction()) {
         bool ended;
         if (mysql_real_query(m_db, "DO 0", 4) != 0) {

@@ -11,10 +11,15 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -36,6 +41,23 @@ namespace {
 constexpr int kReadAhead = 64;
 constexpr int kStatementCache = 32;
 constexpr int kBusyTimeoutMs = 3000;
+
+// Waits for another desk's lock up to the time-out. SQLite's own wait naps
+// ever longer between tries (up to a tenth of a second): a desk kept waiting
+// wakes too late for the short gaps between another desk's saves, and may
+// wait out the whole time-out while that desk saves again and again. Short
+// naps of a random length give every waiting desk its turn.
+int waitForLock(void* timeoutMs, int count) {
+    thread_local QElapsedTimer waited;  // one wait at a time on a thread
+    if (count == 0) waited.start();
+    if (waited.elapsed() >= reinterpret_cast<intptr_t>(timeoutMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + QRandomGenerator::global()->bounded(1800)));
+    return 1;
+}
+
+void setLockWait(sqlite3* db) {
+    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(intptr_t(kBusyTimeoutMs)));
+}
 
 enum class Kind : unsigned char { Dynamic, Integer, BigInt, Real, Text, Date, YesNo, Blob };
 
@@ -1404,7 +1426,7 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     };
     if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo abrir la base de datos '%1'."));
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    setLockWait(db);
     rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
         fail(QStringLiteral("El archivo '%1' no es una base de datos válida."));
@@ -1433,7 +1455,7 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     };
     if (rc != SQLITE_OK) fail();
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    setLockWait(db);
     // ATTACH passes as read-only: no database can be attached at all.
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     rc = sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);

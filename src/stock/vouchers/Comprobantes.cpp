@@ -168,29 +168,31 @@ std::optional<Rechazo> revisarLineas(const std::vector<Linea>& lineas) {
 qint64 grabarIngreso(db::Connection& conn, const Comprobante& c) {
     exigirLineas(c.lineas);
     const Totales t = totalizar(c.lineas);
-    db::Transaction tx(conn);
-    if (c.id != 0) borrarAnterior(conn, c.id);
-    const qint64 id = escribirCabecera(conn, c, pieKg(t.kg), piePesos(t.total));
-    for (const Linea& l : c.lineas) {
-        // The balance counts the lines already written, and for a stored
-        // voucher not its old ones.
-        double saldo = 0, precio = 0;
-        const bool fifo = G().Stock_Fifo && l.idAlim != 0;
-        if (fifo) saldoConPaso(conn, double(l.idAlim), 0, 0, saldo, QString(), precio);
-        const qint64 idLinea = escribirLinea(conn, id, l);
-        if (!fifo) continue;
-        const double precioLinea = *numeroDeCelda(l.precio);
-        if (saldo > 0) {
-            conn.execute(QStringLiteral("insert into stock_compra (id_compra, id_alim, id_linea, fecha_compra, "
-                                        "STK_FECHA, STOCK_COMPRA, restante, precio_uni) "
-                                        "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {id, l.idAlim, idLinea, c.fecha, saldo, *numeroDeCelda(l.cantidad), saldo, precioLinea});
-        } else {
-            feeds::Grabar_Precio_Alimento(conn, l.idAlim, precioLinea, QDateTime(c.fecha.date(), QTime(0, 0)));
-            feeds::Modificar_Concentrados(conn, l.idAlim);
+    // Another desk's lock runs the save again whole (the balances read anew).
+    qint64 id = 0;
+    db::runTransaction(conn, [&] {
+        if (c.id != 0) borrarAnterior(conn, c.id);
+        id = escribirCabecera(conn, c, pieKg(t.kg), piePesos(t.total));
+        for (const Linea& l : c.lineas) {
+            // The balance counts the lines already written, and for a stored
+            // voucher not its old ones.
+            double saldo = 0, precio = 0;
+            const bool fifo = G().Stock_Fifo && l.idAlim != 0;
+            if (fifo) saldoConPaso(conn, double(l.idAlim), 0, 0, saldo, QString(), precio);
+            const qint64 idLinea = escribirLinea(conn, id, l);
+            if (!fifo) continue;
+            const double precioLinea = *numeroDeCelda(l.precio);
+            if (saldo > 0) {
+                conn.execute(QStringLiteral("insert into stock_compra (id_compra, id_alim, id_linea, fecha_compra, "
+                                            "STK_FECHA, STOCK_COMPRA, restante, precio_uni) "
+                                            "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {id, l.idAlim, idLinea, c.fecha, saldo, *numeroDeCelda(l.cantidad), saldo, precioLinea});
+            } else {
+                feeds::Grabar_Precio_Alimento(conn, l.idAlim, precioLinea, QDateTime(c.fecha.date(), QTime(0, 0)));
+                feeds::Modificar_Concentrados(conn, l.idAlim);
+            }
         }
-    }
-    tx.commit();
+    });
     return id;
 }
 
@@ -199,11 +201,12 @@ qint64 grabarEgreso(db::Connection& conn, const Comprobante& c) {
     const Totales t = totalizar(c.lineas);
     Comprobante e = c;
     e.egreso = true;
-    db::Transaction tx(conn);
-    if (e.id != 0) borrarAnterior(conn, e.id);
-    const qint64 id = escribirCabecera(conn, e, pieKg(t.kg), piePesos(t.total));
-    for (const Linea& l : e.lineas) escribirLinea(conn, id, l);
-    tx.commit();
+    qint64 id = 0;
+    db::runTransaction(conn, [&] {
+        if (e.id != 0) borrarAnterior(conn, e.id);
+        id = escribirCabecera(conn, e, pieKg(t.kg), piePesos(t.total));
+        for (const Linea& l : e.lineas) escribirLinea(conn, id, l);
+    });
     return id;
 }
 

@@ -51,20 +51,22 @@ ViajeConocido comoViajeConocido(const ViajeARegistrar& v) {
 
 std::vector<qint64> grabarViajesNuevos(db::Connection& conn, const std::vector<ViajeARegistrar>& viajes) {
     std::vector<qint64> ids;
-    db::Transaction tx(conn);
-    qint64 orden = 0;
-    for (const ViajeARegistrar& v : viajes) {
-        db::Params p = columnas(v);
-        p.insert(p.begin() + 5, orden++);
-        conn.execute(QStringLiteral("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, "
-                                    "libre) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     p);
-        const qint64 id = conn.lastInsertId();
-        if (id <= 0) raise(err::BofOrEof);
-        hijos(conn, id, v, true);
-        ids.push_back(id);
-    }
-    tx.commit();
+    // Another desk's lock runs the save again whole.
+    db::runTransaction(conn, [&] {
+        ids.clear();
+        qint64 orden = 0;
+        for (const ViajeARegistrar& v : viajes) {
+            db::Params p = columnas(v);
+            p.insert(p.begin() + 5, orden++);
+            conn.execute(QStringLiteral("insert into viajes (descripcion, fecha, hora, turno, receta, orden, "
+                                        "escenario, libre) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         p);
+            const qint64 id = conn.lastInsertId();
+            if (id <= 0) raise(err::BofOrEof);
+            hijos(conn, id, v, true);
+            ids.push_back(id);
+        }
+    });
     return ids;
 }
 
@@ -75,37 +77,37 @@ bool faltaPorcentajeSobrante(const ViajeARegistrar& v) {
 }
 
 void grabarViajeModificado(db::Connection& conn, qint64 id, const ViajeARegistrar& v) {
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from viajes_operarios where id_viaje = ?"), {id});
-    conn.execute(QStringLiteral("delete from viajes_sobrantes where id_viaje = ?"), {id});
-    conn.execute(QStringLiteral("delete from viajes_descarga where id_via = ?"), {id});
-    db::Params p = columnas(v);
-    p.push_back(id);
-    const qint64 n = conn.execute(QStringLiteral("update viajes set descripcion = ?, fecha = ?, hora = ?, turno = ?, "
-                                                 "receta = ?, escenario = ?, libre = ? where id = ?"),
-                                  p);
-    if (n == 0 && conn.scalar(QStringLiteral("select count(*) from viajes where id = ?"), {id}).toLongLong() == 0)
-        raise(err::BofOrEof);
-    hijos(conn, id, v, false);
-    tx.commit();
-}
-
-void eliminarViajes(db::Connection& conn, const std::vector<qint64>& ids) {
-    db::Transaction tx(conn);
-    for (const qint64 id : ids) {
+    db::runTransaction(conn, [&] {
         conn.execute(QStringLiteral("delete from viajes_operarios where id_viaje = ?"), {id});
         conn.execute(QStringLiteral("delete from viajes_sobrantes where id_viaje = ?"), {id});
         conn.execute(QStringLiteral("delete from viajes_descarga where id_via = ?"), {id});
-        conn.execute(QStringLiteral("delete from viajes where id = ?"), {id});
-    }
-    tx.commit();
+        db::Params p = columnas(v);
+        p.push_back(id);
+        const qint64 n = conn.execute(QStringLiteral("update viajes set descripcion = ?, fecha = ?, hora = ?, "
+                                                     "turno = ?, receta = ?, escenario = ?, libre = ? where id = ?"),
+                                      p);
+        if (n == 0 && conn.scalar(QStringLiteral("select count(*) from viajes where id = ?"), {id}).toLongLong() == 0)
+            raise(err::BofOrEof);
+        hijos(conn, id, v, false);
+    });
+}
+
+void eliminarViajes(db::Connection& conn, const std::vector<qint64>& ids) {
+    db::runTransaction(conn, [&] {
+        for (const qint64 id : ids) {
+            conn.execute(QStringLiteral("delete from viajes_operarios where id_viaje = ?"), {id});
+            conn.execute(QStringLiteral("delete from viajes_sobrantes where id_viaje = ?"), {id});
+            conn.execute(QStringLiteral("delete from viajes_descarga where id_via = ?"), {id});
+            conn.execute(QStringLiteral("delete from viajes where id = ?"), {id});
+        }
+    });
 }
 
 void guardarOrden(db::Connection& conn, const std::vector<std::pair<qint64, qint64>>& idYOrden) {
-    db::Transaction tx(conn);
-    for (const auto& [id, orden] : idYOrden)
-        conn.execute(QStringLiteral("update viajes set orden = ? where id = ?"), {orden, id});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        for (const auto& [id, orden] : idYOrden)
+            conn.execute(QStringLiteral("update viajes set orden = ? where id = ?"), {orden, id});
+    });
 }
 
 }  // namespace pellavo::planning
