@@ -278,7 +278,7 @@ TEST_P(RecipeComparison, DashboardOpensOneDay) {
         waitTotals(w);
         EXPECT_EQ(shown(*w.Report).filter(QStringLiteral("TOTAL GRUPAL - 01/05/2024")).size(), 1);
         EXPECT_EQ(w.Chart->xLabels(), QStringList({QStringLiteral("01/05/2024")}));
-        EXPECT_EQ(w.Chart->seriesValues(0), ui::ChartValues({1500.0}));
+        EXPECT_EQ(w.Chart->seriesValues(0), ui::ChartValues{std::optional<double>(1500.0)});
     };
     prescriptions::abrirComparativo(nullptr, d1);
     prescriptions::comparativoShowHook() = nullptr;
