@@ -228,7 +228,7 @@ void runDesks(test::CompanyDb& company, const QString& where, int desks, int ms,
         worst = std::max(worst, o.ms);
         ASSERT_NE(o.result, QStringLiteral("other")) << qPrintable(o.text);
         if (o.result == QLatin1String("refused")) {
-            EXPECT_TRUE(o.text.startsWith(QLatin1String("La base de datos está ocupada por otro puesto")))
+            EXPECT_TRUE(o.text.startsWith(QStringLiteral("La base de datos está ocupada por otro puesto")))
                 << kSaveNames[int(o.kind)] << ": " << qPrintable(o.text);
             refused[o.kind].insert(mark(o.desk, o.seq));
             continue;

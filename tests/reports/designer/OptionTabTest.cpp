@@ -256,7 +256,8 @@ TEST_F(OptionTabTest, PickerTypesTheSelectionAndWritesItsRow) {
         selectInPicker(QString::fromUtf8(elecciones[r].first));
         m_tab.cmdSel()->click();
         EXPECT_FALSE(m_tab.frReemp()->isVisible());
-        const auto& f = m_tab.opcion().filtros[size_t(r)];
+        const Opcion o = m_tab.opcion();
+        const auto& f = o.filtros[size_t(r)];
         EXPECT_EQ(f.tipo, QString::fromUtf8(elecciones[r].second));
         EXPECT_EQ(f.reemplazo, QString::fromUtf8(elecciones[r].first));
     }
