@@ -55,15 +55,7 @@ qint64 priceFeed(int desk, int seq) { return kPriceFeeds[(desk + seq) % 2]; }
 double priceOf(int desk, int seq) { return desk * 100000.0 + seq; }
 QDateTime priceDate(int desk, int seq) { return QDateTime(QDate(2020, 1, 1).addDays(desk * 5000 + seq), QTime(0, 0)); }
 
-std::shared_ptr<db::Connection> connectTo(const QString& where) {
-    if (where.startsWith(QLatin1String("mysql:"))) {
-        db::MySqlParams p = test::mysqlServer();
-        p.database = where.mid(6);
-        p.accessSql = true;
-        return db::openMySql(p);
-    }
-    return db::openSqlite(where);
-}
+std::shared_ptr<db::Connection> connectTo(const QString& where) { return test::openDesksCompany(where); }
 
 void saveVoucher(db::Connection& conn, int desk, int seq) {
     sv::Comprobante c;

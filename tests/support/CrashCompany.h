@@ -27,15 +27,7 @@ inline std::string crashEngineName(const ::testing::TestParamInfo<db::Engine>& i
 
 // Where a desk finds the company: a SQLite file, or "mysql:<schema>" on the
 // private server.
-inline std::shared_ptr<db::Connection> openCrashCompany(const QString& where) {
-    if (where.startsWith(QLatin1String("mysql:"))) {
-        db::MySqlParams p = mysqlServer();
-        p.database = where.mid(6);
-        p.accessSql = true;
-        return db::openMySql(p);
-    }
-    return db::openSqlite(where);
-}
+inline std::shared_ptr<db::Connection> openCrashCompany(const QString& where) { return openDesksCompany(where); }
 
 // The globals a desk saving on the company sets, as the program does after
 // opening it.

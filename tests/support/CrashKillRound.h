@@ -22,15 +22,7 @@ namespace pellavo::test {
 
 // Opens the company a desk is told about: a SQLite file path, or
 // "mysql:<schema>" on the private server.
-inline std::shared_ptr<db::Connection> connectCrashCompany(const QString& where) {
-    if (where.startsWith(QLatin1String("mysql:"))) {
-        db::MySqlParams p = mysqlServer();
-        p.database = where.mid(6);
-        p.accessSql = true;
-        return db::openMySql(p);
-    }
-    return db::openSqlite(where);
-}
+inline std::shared_ptr<db::Connection> connectCrashCompany(const QString& where) { return openDesksCompany(where); }
 
 class CrashCompany {
 public:

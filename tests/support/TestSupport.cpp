@@ -87,6 +87,16 @@ MySqlSchema::~MySqlSchema() {
 
 std::shared_ptr<db::Connection> MySqlSchema::connect() const { return db::openMySql(m_params); }
 
+std::shared_ptr<db::Connection> openDesksCompany(const QString& where) {
+    if (where.startsWith(QLatin1String("mysql:"))) {
+        db::MySqlParams p = mysqlServer();
+        p.database = where.mid(6);
+        p.accessSql = true;
+        return db::openMySql(p);
+    }
+    return db::openSqlite(where);
+}
+
 namespace {
 
 std::map<QString, ChildRole>& childRoles() {

@@ -50,6 +50,10 @@ private:
     db::MySqlParams m_params;
 };
 
+// The company a child desk is told about: a SQLite file path, or
+// "mysql:<schema>" on the private server (opened as a company database).
+std::shared_ptr<db::Connection> openDesksCompany(const QString& where);
+
 // Another desk: this test program run again as a child process that plays a
 // role registered by a test file instead of running tests. A role gets the
 // arguments it was started with and gives the process's exit code.

@@ -32,15 +32,7 @@ void save(db::Connection& conn) {
     });
 }
 
-std::shared_ptr<db::Connection> connectTo(const QString& where) {
-    if (where.startsWith(QLatin1String("mysql:"))) {
-        db::MySqlParams p = test::mysqlServer();
-        p.database = where.mid(6);
-        p.accessSql = true;
-        return db::openMySql(p);
-    }
-    return db::openSqlite(where);
-}
+std::shared_ptr<db::Connection> connectTo(const QString& where) { return test::openDesksCompany(where); }
 
 // The desk: connects to the company named, stops at the point given.
 const test::ChildRoleRegistration crashDesk("crash-seam-desk", [](const QStringList& args) {
