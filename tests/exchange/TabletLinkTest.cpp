@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "core/settings/TextFile.h"
 #include "exchange/TabletLink.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::exchange;
@@ -282,7 +283,7 @@ TEST_F(TabletDownloadTest, TwoMegabyteReplyIsParsedUnderOneSecond) {
     // thread, waits cost nothing); the whole exchange on the loopback is
     // bounded loosely, for machines shared with other work.
     // The checked build (sanitizers) scales both bounds (PELLAVO_TEST_TIME_SCALE).
-    const int scale = std::max(1, qEnvironmentVariableIntValue("PELLAVO_TEST_TIME_SCALE"));
+    const int scale = test::timeScale();
     EXPECT_LT(cpu, 1000 * scale);
     EXPECT_LT(ms, 5000 * scale);
     RecordProperty("cpu_ms", int(cpu));

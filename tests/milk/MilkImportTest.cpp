@@ -14,6 +14,7 @@
 #include "milk/MilkCsv.h"
 #include "milk/MilkImport.h"
 #include "milk/PitTrip.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -337,7 +338,7 @@ TEST_P(MilkImport, LargeDelProFileIsQuick) {
     // 75 rows of 12.5 a herd: 937.5 each, the running total 938, 1876, ...
     EXPECT_EQ(header(r.id, "Total_Litros").toInt(), 20 * 938);
     EXPECT_EQ(count("Detalle_Produccion_Lactea"), 20);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, 1000 * test::timeScale());
     RecordProperty("import_ms", int(ms));
 }
 
@@ -675,7 +676,7 @@ TEST_P(MilkImport, FolderOfFilesIsQuick) {
     EXPECT_EQ(scan.stored.size(), 20);
     EXPECT_EQ(count("Produccion_Lactea"), 20);
     EXPECT_EQ(count("Detalle_Produccion_Lactea"), 400);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, 1000 * test::timeScale());
     RecordProperty("scan_ms", int(ms));
 }
 

@@ -13,6 +13,7 @@
 #include "core/login/Login.h"
 #include "core/ui/ScriptedMessages.h"
 #include "shell/Startup.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using pellavo::ui::Answer;
@@ -92,10 +93,6 @@ TEST(StartupFlow, MultiCompanyModeShowsTheCompanyChooser) {
     login::loginHooks() = {};
 }
 
-// Bounds that only measure time are this many times longer where the build
-// says so (PELLAVO_TEST_TIME_SCALE, set by the checked build for every test).
-static int timeScale() { return std::max(1, qEnvironmentVariableIntValue("PELLAVO_TEST_TIME_SCALE")); }
-
 TEST(StartupFlow, SingleCompanyShowsTheLoginWindowOnTheCompanyDatabase) {
     test::ProgramDir dir;
     ui::ScopedScriptedMessages script;
@@ -110,7 +107,7 @@ TEST(StartupFlow, SingleCompanyShowsTheLoginWindowOnTheCompanyDatabase) {
     EXPECT_EQ(G().Ruta_Base, dir.file("Mi Empresa.mdb"));
     EXPECT_EQ(dir.read("seteos_conexion.ini"), QByteArray("Conexion: Acces\r\n"));
     EXPECT_TRUE(script->calls().isEmpty());
-    EXPECT_LT(ms, 5000 * timeScale()) << "first start, template included";
+    EXPECT_LT(ms, 5000 * test::timeScale()) << "first start, template included";
     w->close();  // deletes itself
     login::CerrarConexionPrincipal();
     login::loginHooks() = {};

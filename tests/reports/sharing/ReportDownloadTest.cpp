@@ -11,6 +11,7 @@
 #include "exchange/CloudChannel.h"
 #include "reports/sharing/ReportDownload.h"
 #include "reports/viewer/FrmReportes.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::reports;
@@ -273,7 +274,7 @@ TEST_P(ReportDownload, TwentyTickedReportsWithChildrenComeWithinASecond) {
     EXPECT_EQ(names().size(), 60);
     EXPECT_EQ(column(local(), "select count(*) from detalle_reporte"), QStringList{"60"});
     std::printf("[ MEASURE  ] download of 20 reports with 2 children (%s): %lld ms\n", web() ? "web" : "odbc", ms);
-    EXPECT_LT(ms, 1000);
+    EXPECT_LT(ms, 1000 * test::timeScale());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReportDownload, ::testing::Values(true, false), test::routeName);

@@ -6,6 +6,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
 #include "reports/viewer/GroupTotals.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::reports;
@@ -355,6 +356,6 @@ TEST_F(GroupTotalsGrid, ALongGroupingIsTotalledInOnePass) {
     EXPECT_EQ(pass(), 2000);
     const qint64 ms = t.elapsed();
     EXPECT_EQ(grid.recordCount(), 22000);
-    EXPECT_LT(ms, 3000) << ms << " ms";
+    EXPECT_LT(ms, 3000 * test::timeScale()) << ms << " ms";
     RecordProperty("pass_ms", int(ms));
 }
