@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Sourced by test.sh: starts a private MariaDB server for the tests on
-# 127.0.0.1 and a free port, data under build/mariadb (or PELLAVO_MARIADB_DIR),
-# stopped on exit.
-mariadb_dir="${PELLAVO_MARIADB_DIR:-$PWD/build/mariadb}"
+# 127.0.0.1 and a free port, stopped on exit. Its data lie in memory
+# (/dev/shm) where there is room: the tests create and drop a company
+# database each, and the server syncing every new table to disk makes them
+# wait more than everything else they do. Elsewhere (or with
+# PELLAVO_MARIADB_DIR) under build/mariadb.
+mariadb_tmpfs=""
+if [ -z "${PELLAVO_MARIADB_DIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] \
+   && [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR==2 {print $4}')" -gt 1048576 ] 2>/dev/null; then
+  mariadb_tmpfs=$(mktemp -d /dev/shm/pellavo-mariadb.XXXXXX)
+fi
+mariadb_dir="${PELLAVO_MARIADB_DIR:-${mariadb_tmpfs:-$PWD/build/mariadb}}"
 rm -rf "$mariadb_dir"
 mkdir -p "$mariadb_dir/data" "$mariadb_dir/tmp"
 
@@ -43,6 +51,7 @@ mariadb_pid=$!
 stop_mariadb() {
   kill "$mariadb_pid" 2>/dev/null || true
   wait "$mariadb_pid" 2>/dev/null || true
+  [ -z "$mariadb_tmpfs" ] || rm -rf "$mariadb_tmpfs"
 }
 trap stop_mariadb EXIT
 
