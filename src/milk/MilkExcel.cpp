@@ -1,9 +1,8 @@
 #include "milk/MilkExcel.h"
 
-#include <freexl.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -18,6 +17,7 @@
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "milk/XlsWorkbook.h"
 
 namespace pellavo::milk {
 
@@ -28,78 +28,9 @@ namespace {
 constexpr int kInvalidFileFormat = 321;
 const QString kSheet = QStringLiteral("VELNOR");
 
-quint64 key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
-
-// The sheet of an .xls workbook, read whole through libfreexl.
 MilkSheet readXls(const QString& path) {
     if (!QFileInfo::exists(path)) raise(err::FileNotFound);
-    const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        if (handle) freexl_close(handle);
-        raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
-    }
-    const std::unique_ptr<const void, int (*)(const void*)> closer(handle, freexl_close);
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
-        raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
-    int index = -1;
-    for (unsigned int i = 0; i < sheets && index < 0; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) == FREEXL_OK && name &&
-            QString::fromUtf8(name).compare(kSheet, Qt::CaseInsensitive) == 0)
-            index = int(i);
-    }
-    if (index < 0) raise(err::SubscriptOutOfRange, QStringLiteral("Subíndice fuera del intervalo"));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
-
-    auto cells = std::make_shared<QHash<quint64, XlsxCell>>();
-    for (unsigned int r = 0; r < rows; ++r)
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
-            XlsxCell cell;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                cell = {XlsxCell::Type::Number, double(v.value.int_value), double(v.value.int_value)};
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell = {XlsxCell::Type::Number, v.value.double_value, v.value.double_value};
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT: {
-                const QString t = QString::fromUtf8(v.value.text_value);
-                if (!t.isEmpty()) cell = {XlsxCell::Type::Text, t, 0};
-                break;
-            }
-            case FREEXL_CELL_DATE: {
-                const QDate d = QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
-                cell = {XlsxCell::Type::Date, d, 0};
-                break;
-            }
-            case FREEXL_CELL_DATETIME: {
-                const QDateTime d = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
-                                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                cell = {XlsxCell::Type::DateTime, d, 0};
-                break;
-            }
-            case FREEXL_CELL_TIME: {
-                const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("HH:mm:ss"));
-                cell = {XlsxCell::Type::Time, t, 0};
-                break;
-            }
-            default: break;
-            }
-            if (!cell.isEmpty()) cells->insert(key(int(r) + 1, int(c) + 1), cell);
-        }
-    MilkSheet s;
-    s.rows = int(rows);
-    s.columns = int(columns);
-    s.cell = [cells](int row, int column) { return cells->value(key(row, column)); };
-    return s;
+    return xlsVelnorSheet(readXlsWorkbook(path));
 }
 
 MilkSheet readXlsx(const QString& path) {
@@ -244,6 +175,21 @@ struct Milking {
 
 }  // namespace
 
+MilkSheet xlsVelnorSheet(const std::optional<XlsBook>& book) {
+    if (!book) raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
+    for (const XlsSheet& sheet : *book) {
+        if (sheet.name.compare(kSheet, Qt::CaseInsensitive) != 0) continue;
+        if (!sheet.readable) raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
+        auto kept = std::make_shared<XlsSheet>(sheet);
+        MilkSheet s;
+        s.rows = kept->rows;
+        s.columns = kept->columns;
+        s.cell = [kept](int row, int column) { return kept->cell(row, column); };
+        return s;
+    }
+    raise(err::SubscriptOutOfRange, QStringLiteral("Subíndice fuera del intervalo"));
+}
+
 MilkSheet readVelnorSheet(const QString& path) {
     if (QFileInfo(path).suffix().compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0) return readXls(path);
     return readXlsx(path);
@@ -251,14 +197,21 @@ MilkSheet readVelnorSheet(const QString& path) {
 
 ExcelImport importMilkWorkbook(db::Connection& conn, const QString& path, const QString& user,
                                const std::function<void()>& onRow) {
-    ExcelImport out;
     MilkSheet sheet;
     try {
         sheet = readVelnorSheet(path);
     } catch (const VbError& e) {
         if (e.number() != err::SubscriptOutOfRange) throw;
         return {0, kNoVelnorSheet, kNoVelnorSheetTitle, ui::Icon::Exclamation};
+    } catch (const XlsReaderMissing& missing) {
+        return {0, kNoXlsReader.arg(QDir::toNativeSeparators(missing.path)), kBadCellTitle, ui::Icon::Critical};
     }
+    return importMilkSheet(conn, sheet, user, onRow);
+}
+
+ExcelImport importMilkSheet(db::Connection& conn, const MilkSheet& sheet, const QString& user,
+                            const std::function<void()>& onRow) {
+    ExcelImport out;
 
     // The newest milking that has lines; every dated row is new without one.
     const QVariant newestValue = conn.scalar(

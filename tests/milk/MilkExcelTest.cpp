@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
+#include "CloudStandIns.h"
 #include "MilkDb.h"
 #include "core/ui/WaitFrame.h"
 #include "core/vb/Format.h"
 #include "milk/FrmCabProd.h"
 #include "milk/MilkExcel.h"
+#include "milk/XlsWorkbook.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -119,8 +123,48 @@ protected:
         }
         return out;
     }
+    // An executable shell script in the test's folder.
+    QString script(const QString& name, const QByteArray& body) {
+        const QString path = file(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+        return path;
+    }
+    // The import through the screen's entry point: its one message (text,
+    // title) and what it stored.
+    struct Outcome {
+        QString text, title;
+        ui::Icon icon = ui::Icon::None;
+        int milkings = 0, lines = 0;
+    };
+    Outcome importThroughTheScreen(const QString& path) {
+        m_msgs->clear();
+        ui::WaitFrame frame;
+        G().Conexion_Principal = m_conn;
+        LeerDatos_Exel(path, &frame);
+        EXPECT_FALSE(frame.isVisible());
+        Outcome o;
+        EXPECT_LE(m_msgs->calls().size(), 1);
+        if (!m_msgs->calls().isEmpty())
+            o = {m_msgs->calls()[0].text, m_msgs->calls()[0].title, m_msgs->calls()[0].icon};
+        o.milkings = count("Produccion_Lactea");
+        o.lines = count("Detalle_Produccion_Lactea");
+        return o;
+    }
     QTemporaryDir m_dir;
 };
+
+// Puts back the reader's bounds a test changed.
+struct KeepReaderLimits {
+    XlsReaderLimits kept = xlsReaderLimits();
+    ~KeepReaderLimits() { xlsReaderLimits() = kept; }
+};
+
+const QString kUnreadable = QStringLiteral("Error Formato de archivo no válido en procedimiento LeerDatos_Exel");
+const QString kUnreadableTitle = QStringLiteral(" Error 321");
 
 }  // namespace
 
@@ -241,6 +285,124 @@ TEST_P(MilkExcel, RefusesBadWorkbooksWhole) {
         EXPECT_EQ(m_msgs->calls()[0].icon, c.icon);
         EXPECT_EQ(count("Produccion_Lactea"), 0);
         EXPECT_EQ(count("Detalle_Produccion_Lactea"), 0);
+    }
+}
+
+// Damaged .xls workbooks that upset the library the reader program uses
+// (under the checked build the reader itself aborts on them): each is
+// refused whole with a message, or read and checked as any workbook, and
+// this process goes on.
+TEST_P(MilkExcel, DamagedXlsWorkbooksNeverStopTheProgram) {
+    const QDir known(QStringLiteral(PELLAVO_KNOWN_XLS_DIR));
+    const QStringList files = known.entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 5);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const Outcome o = importThroughTheScreen(known.filePath(name));
+        if (o.text == kUnreadable) {
+            EXPECT_EQ(o.title, kUnreadableTitle);
+            EXPECT_EQ(o.icon, ui::Icon::Critical);
+        } else {
+            // Read: only the import's own refusals, or milkings whose totals
+            // are their lines' sums.
+            EXPECT_TRUE(o.text.isEmpty() || o.text == kNoVelnorSheet || o.text.startsWith(kNoNewRows) ||
+                        o.text.startsWith(QStringLiteral("La ")))
+                << o.text.toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("select count(*) from Produccion_Lactea p where Total_Cabezas <> "
+                                            "(select coalesce(sum(Cabezas), 0) from Detalle_Produccion_Lactea d "
+                                            "where d.Id = p.Id)"))
+                          .toInt(),
+                      0);
+        }
+        if (!o.text.isEmpty()) {
+            EXPECT_EQ(o.milkings, 0);
+        }
+        conn().execute(QStringLiteral("delete from Detalle_Produccion_Lactea"));
+        conn().execute(QStringLiteral("delete from Produccion_Lactea"));
+    }
+}
+
+// Whatever becomes of the reader program (it crashes, fails, hangs past the
+// time-out, talks without end, replies nonsense or fails after a good reply)
+// the workbook is refused whole with the message of an unreadable workbook;
+// the same reply with a clean exit is stored.
+TEST_P(MilkExcel, AReaderThatFailsRefusesTheWorkbookWhole) {
+    const KeepReaderLimits keep;
+    const QString book = file("libro.xls");
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cualquier cosa");
+    }
+    // VELNOR: code 5 in B3 (herd 7), 03/05/2024 in A4 with 3 heads and 30 litres.
+    const QByteArray reply =
+        "cat <<'EOF'\n"
+        "pellavo-xls 1\nsheets 1\nsheet 6\nVELNOR\nsize 4 3\n"
+        "c 3 2 n 16\n4014000000000000\nc 4 1 d 10\n2024-05-03\n"
+        "c 4 2 n 16\n4008000000000000\nc 4 3 n 16\n403e000000000000\nend\n"
+        "EOF\n";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int timeoutMs;
+        bool stores;
+    };
+    const QList<Case> cases{
+        {"replies", reply + "exit 0\n", 20000, true},
+        {"replies, then fails", reply + "exit 1\n", 20000, false},
+        {"replies, then crashes", reply + "kill -SEGV $$\n", 20000, false},
+        {"crashes", "kill -ABRT $$\n", 20000, false},
+        {"the library refuses", "exit 3\n", 20000, false},
+        {"hangs", "exec sleep 30\n", 300, false},
+        {"talks without end", "exec cat /dev/zero\n", 20000, false},
+        {"replies nonsense", "echo hola\n", 20000, false},
+        {"says nothing", "", 20000, false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xlsReaderLimits().timeoutMs = c.timeoutMs;
+        xlsReaderLimits().maxReplyBytes = 1 << 20;
+        test::ScopedEnv reader("PELLAVO_XLS_READER",
+                               QFile::encodeName(script(QStringLiteral("lector%1").arg(++i), c.body)));
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome o = importThroughTheScreen(book);
+        EXPECT_LT(clock.elapsed(), 10000);
+        if (c.stores) {
+            EXPECT_TRUE(o.text.isEmpty()) << o.text.toStdString();
+            EXPECT_EQ(milkings(), QStringList{"2024-05-03|Perez, Juan|Archivo Excel|3|30|AGREGAR 10:0/0 7:3/30 8:0/0 9:0/0"});
+        } else {
+            EXPECT_EQ(o.text, kUnreadable);
+            EXPECT_EQ(o.title, kUnreadableTitle);
+            EXPECT_EQ(o.icon, ui::Icon::Critical);
+            EXPECT_EQ(o.milkings, 0);
+            EXPECT_EQ(o.lines, 0);
+        }
+        conn().execute(QStringLiteral("delete from Detalle_Produccion_Lactea"));
+        conn().execute(QStringLiteral("delete from Produccion_Lactea"));
+    }
+}
+
+// Without the reader program (not there, or not a program) the message
+// names where it was looked for, and nothing is stored.
+TEST_P(MilkExcel, AMissingReaderIsNamed) {
+    writeXls(file("ordenes.xls"), QStringLiteral("VELNOR"), workbook());
+    const QString notAProgram = file("lector.txt");
+    {
+        QFile f(notAProgram);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("exit 0\n");
+    }
+    for (const QString& reader : {file("falta/pellavo-xls-reader"), notAProgram}) {
+        SCOPED_TRACE(reader.toStdString());
+        test::ScopedEnv env("PELLAVO_XLS_READER", QFile::encodeName(reader));
+        const Outcome o = importThroughTheScreen(file("ordenes.xls"));
+        EXPECT_EQ(o.text, kNoXlsReader.arg(reader));
+        EXPECT_TRUE(o.text.contains(reader));
+        EXPECT_EQ(o.title, "Importar Archivo Excel");
+        EXPECT_EQ(o.icon, ui::Icon::Critical);
+        EXPECT_EQ(o.milkings, 0);
     }
 }
 
