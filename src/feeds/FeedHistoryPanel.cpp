@@ -136,13 +136,14 @@ void FeedHistoryPanel::cmdModif_Click() {
             " where id_alim = ? and Tipo = ? and id_prescripcion in "
             "(select id from prescripcion where fecha >= ? and fecha < ?)");
         const db::Params rango{G().Id_Alimento_Historial, m_tipo, DtDesde->value(), DtHasta->value().addDays(1)};
-        db::Transaction tx(conn);
-        if (!precioTxt.isEmpty())
-            conn.execute(QStringLiteral("update prescripcion_alimentos set precio = ?") + lineas,
-                         db::Params{precio} + rango);
-        if (!msTxt.isEmpty())
-            conn.execute(QStringLiteral("update prescripcion_alimentos set MS = ?") + lineas, db::Params{ms} + rango);
-        tx.commit();
+        db::runTransaction(conn, [&] {
+            if (!precioTxt.isEmpty())
+                conn.execute(QStringLiteral("update prescripcion_alimentos set precio = ?") + lineas,
+                             db::Params{precio} + rango);
+            if (!msTxt.isEmpty())
+                conn.execute(QStringLiteral("update prescripcion_alimentos set MS = ?") + lineas,
+                             db::Params{ms} + rango);
+        });
     } catch (const VbError& e) {
         ui::showError(errorInProcedure(e, QStringLiteral("cmdModif_Click"), m_screen, InProcedureTitle::Program), this);
         return;

@@ -463,18 +463,21 @@ void FrmAlimentos::cmdBorrar_Click() {
         }
         // Another desk may have put a feed to use since it was checked: the
         // check runs again inside the transaction, and its reason is said
-        // once the transaction has ended.
-        ui::HeldMessages tarde;
-        db::Transaction tx(conn);
-        for (const Borrado& b : borrar) {
-            const QString motivo = Verificar_Eliminar(conn, b.id, QStringLiteral("Alimento"));
-            if (!motivo.isEmpty())
-                ui::MsgBox(motivo, ui::Buttons::Ok, ui::Icon::Exclamation,
-                           QStringLiteral("No se puede eliminar el alimento ") + b.descripcion, this);
-            else
-                conn.execute(QStringLiteral("delete from alimentos where id = ?"), {b.id});
-        }
-        tx.commit();
+        // once the transaction has ended. Another desk's lock runs it again
+        // whole, the reasons of the try rolled back dropped.
+        std::unique_ptr<ui::HeldMessages> tarde;
+        db::runTransaction(conn, [&] {
+            if (tarde) tarde->discard();
+            tarde = std::make_unique<ui::HeldMessages>();
+            for (const Borrado& b : borrar) {
+                const QString motivo = Verificar_Eliminar(conn, b.id, QStringLiteral("Alimento"));
+                if (!motivo.isEmpty())
+                    ui::MsgBox(motivo, ui::Buttons::Ok, ui::Icon::Exclamation,
+                               QStringLiteral("No se puede eliminar el alimento ") + b.descripcion, this);
+                else
+                    conn.execute(QStringLiteral("delete from alimentos where id = ?"), {b.id});
+            }
+        });
     } catch (const VbError& e) {
         ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), kScreen), this);
         return;
@@ -515,77 +518,91 @@ void FrmAlimentos::CmdGrabar_Click() {
     std::vector<std::pair<ui::ReportRecord*, qint64>> nuevos;
     ui::ReportRecord* sinMs = nullptr;  // a marked feed without dry matter
     ui::ReportRecord* borrado = nullptr;  // a feed another desk deleted
-    // What the recalculations report waits for the end of the transaction.
-    ui::HeldMessages avisos;
+    // What the recalculations report waits for the end of the transaction;
+    // another desk's lock runs the save again whole, the messages of the
+    // try rolled back dropped.
+    std::unique_ptr<ui::HeldMessages> avisos;
+    const auto soltarAvisos = [&] {
+        if (avisos) avisos->release();
+    };
+    // A row that cannot be stored ends the transaction, rolled back.
+    struct SinGrabar {};
     try {
         db::Connection& conn = conexionPrincipal();
-        db::Transaction tx(conn);
-        FrEspere->setValue(0);
-        FrEspere->setMaximum(Report->recordCount());
-        FrEspere->showInFront();
-        QString columnas;
-        for (const char* c : kNutrientes) columnas += QStringLiteral(", ") + QLatin1String(c);
-        for (int i = 0; i < Report->recordCount(); ++i) {
-            ui::ReportRecord* rec = Report->record(i);
-            if (rec->text(ColGraba) == QLatin1String("1")) {
-                qint64 id = rec->text(ColId).toLongLong();
-                const QString msTxt = rec->text(ColMs).trimmed();
-                if (id != 1 && (msTxt.isEmpty() || numero(msTxt) == 0)) {
-                    sinMs = rec;
-                    break;
-                }
-                db::Params p{rec->text(ColDescripcion), numero(msTxt)};
-                for (int c = ColPb; c <= ColMg; ++c) p << numero(rec->text(c));
-                p << rec->text(ColConsumo) << numero(rec->text(ColRigurosidad));
-                double msVieja = 0;
-                bool existe = false;
-                if (id != 0) {
-                    const QVariant vieja = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {id});
-                    existe = vieja.isValid();
-                    msVieja = vieja.toDouble();
-                    // Deleted by another desk since it was listed: it is not
-                    // stored again as a new feed.
-                    if (!existe) {
-                        borrado = rec;
+        db::runTransaction(conn, [&] {
+            if (avisos) avisos->discard();
+            avisos = std::make_unique<ui::HeldMessages>();
+            nuevos.clear();
+            sinMs = nullptr;
+            borrado = nullptr;
+            FrEspere->setValue(0);
+            FrEspere->setMaximum(Report->recordCount());
+            FrEspere->showInFront();
+            QString columnas;
+            for (const char* c : kNutrientes) columnas += QStringLiteral(", ") + QLatin1String(c);
+            for (int i = 0; i < Report->recordCount(); ++i) {
+                ui::ReportRecord* rec = Report->record(i);
+                if (rec->text(ColGraba) == QLatin1String("1")) {
+                    qint64 id = rec->text(ColId).toLongLong();
+                    const QString msTxt = rec->text(ColMs).trimmed();
+                    if (id != 1 && (msTxt.isEmpty() || numero(msTxt) == 0)) {
+                        sinMs = rec;
                         break;
                     }
+                    db::Params p{rec->text(ColDescripcion), numero(msTxt)};
+                    for (int c = ColPb; c <= ColMg; ++c) p << numero(rec->text(c));
+                    p << rec->text(ColConsumo) << numero(rec->text(ColRigurosidad));
+                    double msVieja = 0;
+                    bool existe = false;
+                    if (id != 0) {
+                        const QVariant vieja = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {id});
+                        existe = vieja.isValid();
+                        msVieja = vieja.toDouble();
+                        // Deleted by another desk since it was listed: it is not
+                        // stored again as a new feed.
+                        if (!existe) {
+                            borrado = rec;
+                            break;
+                        }
+                    }
+                    if (existe) {
+                        QString set = QStringLiteral("descripcion = ?, ms = ?");
+                        for (const char* c : kNutrientes) set += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" = ?");
+                        conn.execute(QStringLiteral("update alimentos set ") + set +
+                                         QStringLiteral(", cod_mixer = 0, Consumo = ?, alimento = -1, rigurosidad = ? where id = ?"),
+                                     p << id);
+                    } else {
+                        conn.execute(QStringLiteral("insert into alimentos (descripcion, ms") + columnas +
+                                         QStringLiteral(", cod_mixer, Consumo, alimento, rigurosidad) values (?, ?") +
+                                         QStringLiteral(", ?").repeated(14) + QStringLiteral(", 0, ?, -1, ?)"),
+                                     p);
+                        id = conn.lastInsertId();
+                        if (id == 0) id = conn.scalar(QStringLiteral("select max(id) from alimentos")).toLongLong();
+                        nuevos.emplace_back(rec, id);
+                    }
+                    const double msNueva = numero(msTxt);
+                    if (existe && msVieja != msNueva) Recalcular_Recetas(conn, msNueva, id, 0);
+                    const QString fechaTxt = rec->text(ColFecha).trimmed();
+                    const QDateTime fecha = fechaTxt == QLatin1String("0") || !IsDate(fechaTxt)
+                                                ? QDateTime(QDate::currentDate(), QTime(0, 0))
+                                                : CDate(fechaTxt);
+                    Grabar_Precio_Alimento(conn, id, numero(rec->text(ColPrecio)), fecha);
+                    Modificar_Concentrados(conn, id);
                 }
-                if (existe) {
-                    QString set = QStringLiteral("descripcion = ?, ms = ?");
-                    for (const char* c : kNutrientes) set += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" = ?");
-                    conn.execute(QStringLiteral("update alimentos set ") + set +
-                                     QStringLiteral(", cod_mixer = 0, Consumo = ?, alimento = -1, rigurosidad = ? where id = ?"),
-                                 p << id);
-                } else {
-                    conn.execute(QStringLiteral("insert into alimentos (descripcion, ms") + columnas +
-                                     QStringLiteral(", cod_mixer, Consumo, alimento, rigurosidad) values (?, ?") +
-                                     QStringLiteral(", ?").repeated(14) + QStringLiteral(", 0, ?, -1, ?)"),
-                                 p);
-                    id = conn.lastInsertId();
-                    if (id == 0) id = conn.scalar(QStringLiteral("select max(id) from alimentos")).toLongLong();
-                    nuevos.emplace_back(rec, id);
-                }
-                const double msNueva = numero(msTxt);
-                if (existe && msVieja != msNueva) Recalcular_Recetas(conn, msNueva, id, 0);
-                const QString fechaTxt = rec->text(ColFecha).trimmed();
-                const QDateTime fecha = fechaTxt == QLatin1String("0") || !IsDate(fechaTxt)
-                                            ? QDateTime(QDate::currentDate(), QTime(0, 0))
-                                            : CDate(fechaTxt);
-                Grabar_Precio_Alimento(conn, id, numero(rec->text(ColPrecio)), fecha);
-                Modificar_Concentrados(conn, id);
+                FrEspere->setValue(FrEspere->value() + 1);
+                QCoreApplication::processEvents();
             }
-            FrEspere->setValue(FrEspere->value() + 1);
-            QCoreApplication::processEvents();
-        }
-        if (!sinMs && !borrado) tx.commit();
+            if (sinMs || borrado) throw SinGrabar{};
+        });
+    } catch (const SinGrabar&) {
     } catch (const VbError& e) {
         FrEspere->hide();
         restaurar();
-        avisos.release();
+        soltarAvisos();
         ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
         return;
     }
-    avisos.release();
+    soltarAvisos();
     if (borrado) {
         FrEspere->hide();
         restaurar();

@@ -762,39 +762,42 @@ void FrmConcentrados::CmdGrabar_Click() {
         if (ui::MsgBox(pregunta, ui::Buttons::YesNo, ui::Icon::Question,
                        agregar ? QStringLiteral("Agregar") : QStringLiteral("Modificar"), this) != ui::Answer::Yes)
             return;
-        db::Transaction tx(conn);
-        double suma = 0;
-        for (const Linea& l : lineas) {
-            const QVariant ms = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {l.idAli});
-            if (!ms.isValid()) throw VbError(err::TypeMismatch, QStringLiteral("No existe el alimento ") + QString::number(l.idAli));
-            suma += l.prop * (ms.isNull() ? 0.0 : ms.toDouble());
-        }
-        if (Total_TC == 0) throw VbError(err::DivisionByZero, QStringLiteral("División por cero"));
-        const double ms = suma / Total_TC;
-        db::Params p{TxtDes->text(), ms, TxtConsu->text(), *por,
-                     QDateTime(QDate::currentDate(), QTime(0, 0)), txtOb->toPlainText(),
-                     ChMezcla->isChecked() ? -1 : 0, *total > 0 ? qint64(*total) : 0, ChInactivo->isChecked() ? 1 : 0};
-        if (agregar) {
-            conn.execute(QStringLiteral("insert into alimentos (descripcion, ms, Consumo, adicionado, fec_mod, Observacion, "
-                                        "mezcla, Total, inactivo, concentrado, alimento) values (?, ?, ?, ?, ?, ?, ?, ?, ?, -1, 0)"),
-                         p);
-            id = conn.lastInsertId();
-            if (id == 0)
-                id = conn.scalar(QStringLiteral("select id from alimentos where concentrado = -1 order by id desc")).toLongLong();
-        } else {
-            if (conn.scalar(QStringLiteral("select count(*) from alimentos where id = ?"), {id}).toLongLong() == 0)
-                throw VbError(err::InvalidProcedureCall, QStringLiteral("No existe el concentrado ") + QString::number(id));
-            conn.execute(QStringLiteral("update alimentos set descripcion = ?, ms = ?, Consumo = ?, adicionado = ?, fec_mod = ?, "
-                                        "Observacion = ?, mezcla = ?, Total = ?, inactivo = ?, concentrado = -1 where id = ?"),
-                         p << id);
-        }
-        conn.execute(QStringLiteral("delete from detalle_concentrado where id_con = ?"), {id});
-        for (const Linea& l : lineas) {
-            if (l.prop == 0) continue;
-            conn.execute(QStringLiteral("insert into detalle_concentrado (id_con, id_ali, prop, orden, prop_ms) values (?, ?, ?, ?, ?)"),
-                         {id, l.idAli, l.prop, l.orden, l.kgMs});
-        }
-        tx.commit();
+        // Another desk's lock runs the save again whole.
+        const qint64 idAntes = id;
+        db::runTransaction(conn, [&] {
+            id = idAntes;
+            double suma = 0;
+            for (const Linea& l : lineas) {
+                const QVariant ms = conn.scalar(QStringLiteral("select ms from alimentos where id = ?"), {l.idAli});
+                if (!ms.isValid()) throw VbError(err::TypeMismatch, QStringLiteral("No existe el alimento ") + QString::number(l.idAli));
+                suma += l.prop * (ms.isNull() ? 0.0 : ms.toDouble());
+            }
+            if (Total_TC == 0) throw VbError(err::DivisionByZero, QStringLiteral("División por cero"));
+            const double ms = suma / Total_TC;
+            db::Params p{TxtDes->text(), ms, TxtConsu->text(), *por,
+                         QDateTime(QDate::currentDate(), QTime(0, 0)), txtOb->toPlainText(),
+                         ChMezcla->isChecked() ? -1 : 0, *total > 0 ? qint64(*total) : 0, ChInactivo->isChecked() ? 1 : 0};
+            if (agregar) {
+                conn.execute(QStringLiteral("insert into alimentos (descripcion, ms, Consumo, adicionado, fec_mod, Observacion, "
+                                            "mezcla, Total, inactivo, concentrado, alimento) values (?, ?, ?, ?, ?, ?, ?, ?, ?, -1, 0)"),
+                             p);
+                id = conn.lastInsertId();
+                if (id == 0)
+                    id = conn.scalar(QStringLiteral("select id from alimentos where concentrado = -1 order by id desc")).toLongLong();
+            } else {
+                if (conn.scalar(QStringLiteral("select count(*) from alimentos where id = ?"), {id}).toLongLong() == 0)
+                    throw VbError(err::InvalidProcedureCall, QStringLiteral("No existe el concentrado ") + QString::number(id));
+                conn.execute(QStringLiteral("update alimentos set descripcion = ?, ms = ?, Consumo = ?, adicionado = ?, fec_mod = ?, "
+                                            "Observacion = ?, mezcla = ?, Total = ?, inactivo = ?, concentrado = -1 where id = ?"),
+                             p << id);
+            }
+            conn.execute(QStringLiteral("delete from detalle_concentrado where id_con = ?"), {id});
+            for (const Linea& l : lineas) {
+                if (l.prop == 0) continue;
+                conn.execute(QStringLiteral("insert into detalle_concentrado (id_con, id_ali, prop, orden, prop_ms) values (?, ?, ?, ?, ?)"),
+                             {id, l.idAli, l.prop, l.orden, l.kgMs});
+            }
+        });
     } catch (const VbError& e) {
         ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
         return;
@@ -832,10 +835,10 @@ void FrmConcentrados::cmdborrar_Click() {
                        QStringLiteral("No se puede eliminar el Concentrado ") + desc, this);
             return;
         }
-        db::Transaction tx(conn);
-        conn.execute(QStringLiteral("delete from detalle_concentrado where id_con = ?"), {id});
-        Eliminar_Alimento(conn, id);
-        tx.commit();
+        db::runTransaction(conn, [&] {
+            conn.execute(QStringLiteral("delete from detalle_concentrado where id_con = ?"), {id});
+            Eliminar_Alimento(conn, id);
+        });
     } catch (const VbError& e) {
         ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") en procedimiento cmdborrar_Click de Formulario FrmConcentrados"),

@@ -402,19 +402,20 @@ void FrmHistorialAlim::CmdGrabar_Click() {
     QVariant idAli;
     try {
         db::Connection& conn = conexionPrincipal();
-        db::Transaction tx(conn);
-        if (row)
-            idAli = conn.scalar(QStringLiteral("select id_ali from precio_x_alimento where id_pre = ?"),
-                                {row->text(ColId).toLongLong()});
-        if (idAli.isValid()) {
+        // Another desk's lock runs the change again whole.
+        db::runTransaction(conn, [&] {
+            idAli = QVariant();
+            if (row)
+                idAli = conn.scalar(QStringLiteral("select id_ali from precio_x_alimento where id_pre = ?"),
+                                    {row->text(ColId).toLongLong()});
+            if (!idAli.isValid()) return;  // gone: nothing written
             conn.execute(QStringLiteral("update precio_x_alimento set fecha = ?, precio = ? where id_pre = ?"),
                          {valorFecha(fecha), precio, row->text(ColId).toLongLong()});
             if (ChMod->isChecked())
                 conn.execute(QStringLiteral("update detalle_planilla set precio = ? where id_alim = ? and id_planilla "
                                             "in (select id_planilla from planilla_Mixer where fecha >= ? and fecha < ?)"),
                              {precio, idAli.toLongLong(), DtD->value(), DtH->value().addDays(1)});
-            tx.commit();
-        }
+        });
     } catch (const VbError& e) {
         ui::showError(errorInProcedure(e, QStringLiteral("CmdGrabar_Click"), kScreen, InProcedureTitle::Error,
                                        MsgIcon::Critical),
@@ -445,15 +446,19 @@ void FrmHistorialAlim::CmdVigente_Click() {
     bool existe = false;
     try {
         db::Connection& conn = conexionPrincipal();
-        db::Transaction tx(conn);
-        conn.execute(QStringLiteral("update precio_x_alimento set vigente = 0 where id_ali = ? and vigente <> 0"),
-                     {Id_Alimento_Seleccionado});
         QTreeWidgetItem* row = selectedRow();
         const qint64 idPre = row ? row->text(ColId).toLongLong() : 0;
-        existe = row && conn.execute(QStringLiteral("update precio_x_alimento set vigente = -1 where id_pre = ?"),
-                                     {idPre}) != 0;
-        // Without it the transaction rolls back: the previous current price stays.
-        if (existe) tx.commit();
+        // Another desk's lock runs the change again whole. The chosen price
+        // first: when it is gone nothing is written and the previous
+        // current price stays.
+        db::runTransaction(conn, [&] {
+            existe = row && conn.execute(QStringLiteral("update precio_x_alimento set vigente = -1 where id_pre = ?"),
+                                         {idPre}) != 0;
+            if (!existe) return;
+            conn.execute(QStringLiteral("update precio_x_alimento set vigente = 0 where id_ali = ? and vigente <> 0 "
+                                        "and id_pre <> ?"),
+                         {Id_Alimento_Seleccionado, idPre});
+        });
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorPantalla(e, QStringLiteral("CmdVigente_Click"), kScreen), this);
@@ -490,9 +495,9 @@ void FrmHistorialAlim::CmdEliminar_Click() {
         return;
     try {
         db::Connection& conn = conexionPrincipal();
-        db::Transaction tx(conn);
-        for (qint64 id : ids) conn.execute(QStringLiteral("delete from precio_x_alimento where id_pre = ?"), {id});
-        tx.commit();
+        db::runTransaction(conn, [&] {
+            for (qint64 id : ids) conn.execute(QStringLiteral("delete from precio_x_alimento where id_pre = ?"), {id});
+        });
     } catch (const VbError& e) {
         ui::showError(errorPantalla(e, QStringLiteral("CmdEliminar_Click"), kScreen), this);
         return;

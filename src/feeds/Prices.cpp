@@ -51,12 +51,12 @@ void Grabar_Precio_Alimento(qint64 idAlimento, double precio, const QDateTime& f
 }
 
 void Grabar_Precio_Leche(db::Connection& conn, double precio, const QDate& fecha) {
-    db::Transaction tx(conn);
-    if (conn.scalar(QStringLiteral("select count(*) from Precio_Leche where fecha = ?"), {fecha}).toLongLong() == 0)
-        conn.execute(QStringLiteral("insert into Precio_Leche (fecha, precio) values (?, ?)"), {fecha, precio});
-    else
-        conn.execute(QStringLiteral("update Precio_Leche set precio = ? where fecha = ?"), {precio, fecha});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        if (conn.scalar(QStringLiteral("select count(*) from Precio_Leche where fecha = ?"), {fecha}).toLongLong() == 0)
+            conn.execute(QStringLiteral("insert into Precio_Leche (fecha, precio) values (?, ?)"), {fecha, precio});
+        else
+            conn.execute(QStringLiteral("update Precio_Leche set precio = ? where fecha = ?"), {precio, fecha});
+    });
 }
 
 void Grabar_Precio_Leche(double precio, const QDate& fecha) { Grabar_Precio_Leche(conexionPrincipal(), precio, fecha); }

@@ -150,9 +150,7 @@ CsvImport LeerDatos_CSV(db::Connection& c, const QString& path, const HerdFileSe
         return out;
     }
 
-    db::Transaction t(c);
-    out.id = storeImportedMilking(c, out.date, user, out.shift, lines);
-    t.commit();
+    db::runTransaction(c, [&] { out.id = storeImportedMilking(c, out.date, user, out.shift, lines); });
     out.stored = true;
     return out;
 }

@@ -51,28 +51,36 @@ SaveResult saveMilking(db::Connection& c, const Milking& m, const QString& user)
     });
     if (!anyFigure) return {SaveOutcome::NoFigure, 0, kNoFigure};
 
-    db::Transaction t(c);
-    qint64 id = m.id;
     const QVariant fecha = QDateTime(m.date, QTime(0, 0));
     const qint64 heads = cellNumber(m.totalHeads), litres = cellNumber(m.totalLitres);
-    if (id == 0) {
-        id = insertMilkingHeader(c, m.date, user, m.shift, heads, litres);
-    } else {
-        auto rs = c.open(QStringLiteral("select Actualizado, Proceso from Produccion_Lactea where Id = ?"), {id});
-        if (rs->eof()) return {SaveOutcome::Missing, id, kMissingMilking};
-        const bool actualizado = CBool(rs->value(0).isNull() ? QVariant(false) : rs->value(0));
-        const QString proceso = actualizado ? QStringLiteral("MODIFICAR") : rs->value(1).toString();
-        rs.reset();
-        c.execute(QStringLiteral("update Produccion_Lactea set Fecha = ?, Usuario = ?, Turno = ?, Total_Cabezas = ?, "
-                                 "Total_Litros = ?, Actualizado = ?, Proceso = ? where Id = ?"),
-                  {fecha, user, m.shift, heads, litres, false, proceso, id});
-    }
-    c.execute(QStringLiteral("delete from Detalle_Produccion_Lactea where Id = ?"), {id});
-    for (const MilkingLine& l : m.lines) {
-        if (l.heads.trimmed().isEmpty() && l.litres.trimmed().isEmpty()) continue;
-        insertMilkingLine(c, id, l.herdId, cellValue(l.heads), cellValue(l.litres));
-    }
-    t.commit();
+    qint64 id = m.id;
+    bool missing = false;
+    // Another desk's lock runs the save again whole.
+    db::runTransaction(c, [&] {
+        id = m.id;
+        missing = false;
+        if (id == 0) {
+            id = insertMilkingHeader(c, m.date, user, m.shift, heads, litres);
+        } else {
+            auto rs = c.open(QStringLiteral("select Actualizado, Proceso from Produccion_Lactea where Id = ?"), {id});
+            if (rs->eof()) {
+                missing = true;  // nothing written: the empty transaction ends
+                return;
+            }
+            const bool actualizado = CBool(rs->value(0).isNull() ? QVariant(false) : rs->value(0));
+            const QString proceso = actualizado ? QStringLiteral("MODIFICAR") : rs->value(1).toString();
+            rs.reset();
+            c.execute(QStringLiteral("update Produccion_Lactea set Fecha = ?, Usuario = ?, Turno = ?, Total_Cabezas = ?, "
+                                     "Total_Litros = ?, Actualizado = ?, Proceso = ? where Id = ?"),
+                      {fecha, user, m.shift, heads, litres, false, proceso, id});
+        }
+        c.execute(QStringLiteral("delete from Detalle_Produccion_Lactea where Id = ?"), {id});
+        for (const MilkingLine& l : m.lines) {
+            if (l.heads.trimmed().isEmpty() && l.litres.trimmed().isEmpty()) continue;
+            insertMilkingLine(c, id, l.herdId, cellValue(l.heads), cellValue(l.litres));
+        }
+    });
+    if (missing) return {SaveOutcome::Missing, id, kMissingMilking};
     r.id = id;
     return r;
 }
@@ -95,19 +103,20 @@ void insertMilkingLine(db::Connection& c, qint64 id, const QString& herdId, cons
 
 int deleteMilkings(db::Connection& c, const QList<qint64>& ids, bool autoSync) {
     int marked = 0;
-    db::Transaction t(c);
-    for (qint64 id : ids) {
-        const QVariant remoto = c.scalar(QStringLiteral("select Id_Remoto from Produccion_Lactea where Id = ?"), {id});
-        if (autoSync && !remoto.isNull() && remoto.toLongLong() != 0) {
-            c.execute(QStringLiteral("update Produccion_Lactea set Actualizado = ?, Proceso = 'ELIMINAR' where Id = ?"),
-                      {false, id});
-            ++marked;
-        } else {
-            c.execute(QStringLiteral("delete from Detalle_Produccion_Lactea where Id = ?"), {id});
-            c.execute(QStringLiteral("delete from Produccion_Lactea where Id = ?"), {id});
+    db::runTransaction(c, [&] {
+        marked = 0;
+        for (qint64 id : ids) {
+            const QVariant remoto = c.scalar(QStringLiteral("select Id_Remoto from Produccion_Lactea where Id = ?"), {id});
+            if (autoSync && !remoto.isNull() && remoto.toLongLong() != 0) {
+                c.execute(QStringLiteral("update Produccion_Lactea set Actualizado = ?, Proceso = 'ELIMINAR' where Id = ?"),
+                          {false, id});
+                ++marked;
+            } else {
+                c.execute(QStringLiteral("delete from Detalle_Produccion_Lactea where Id = ?"), {id});
+                c.execute(QStringLiteral("delete from Produccion_Lactea where Id = ?"), {id});
+            }
         }
-    }
-    t.commit();
+    });
     return marked;
 }
 

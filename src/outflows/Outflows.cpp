@@ -204,6 +204,8 @@ qint64 guardarPrescripcionEgresos(db::Connection& conn, const std::vector<Egreso
             conn.rollbackTrans();
         } catch (const VbError&) {
         }
+        // Another desk's lock: the caller's transaction runs again whole.
+        if (dynamic_cast<const db::LockConflict*>(&e)) throw;
         throw FalloInstantanea(e, errorEnFormulario(e, QStringLiteral("Guardar_Prescripciones"),
                                                     QStringLiteral("FrmViajes")));
     }
@@ -221,67 +223,70 @@ ResultadoGrabado grabarEgresos(db::Connection& conn, const std::vector<Egreso>& 
         if (o.ceder) o.ceder();
     };
     try {
-        db::Transaction tx(conn);
-        const QVariant menor = conn.scalar(QStringLiteral("select min(id) from lectura_viajes where id < 0"));
-        qint64 siguiente = nulo(menor) ? -1 : std::llround(menor.toDouble()) - 1;
+        // Another desk's lock runs the save again whole (the snapshot
+        // included).
+        db::runTransaction(conn, [&] {
+            r.ids.clear();
+            const QVariant menor = conn.scalar(QStringLiteral("select min(id) from lectura_viajes where id < 0"));
+            qint64 siguiente = nulo(menor) ? -1 : std::llround(menor.toDouble()) - 1;
 
-        std::optional<QDate> actualizadoViejo;
-        if (reemplaza) {
-            const QVariant v = conn.scalar(QStringLiteral("select Actualizado from Viajes_Automaticos where Id = ?"),
-                                           {*reemplaza});
-            if (!nulo(v)) actualizadoViejo = fechaDe(v);
-            conn.execute(QStringLiteral("delete from Viajes_Automaticos where Id = ?"), {*reemplaza});
-        }
-
-        double precioLeche = o.precioLeche;
-        const qint64 idPres = guardarPrescripcionEgresos(conn, egresos, ahora, precioLeche, o.ceder);
-        if (o.trasInstantanea) o.trasInstantanea(conn);
-
-        qint64 posicion = 0;
-        for (const Egreso& e : egresos) {
-            ++posicion;
-            const QVariant hora = horaDe(e.hora);
-            qint64 id = 0;
-            std::vector<QVariantList> cargas, descargas;
-            if (!e.automatizado) {
-                id = siguiente--;
-                conn.execute(QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, "
-                                            "cab_tot, kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres) "
-                                            "values (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {id, e.idReceta, e.receta, dia(e.fecha), e.cabTot, e.kgTotal, e.kgTotal, posicion, idPres,
-                              e.kgTotal});
-            } else {
-                QDate actualizado = std::max(ayer, e.fecha.isValid() ? e.fecha.addDays(-1) : ayer);
-                if (reemplaza && actualizadoViejo) actualizado = *actualizadoViejo;
-                conn.execute(QStringLiteral("insert into Viajes_Automaticos (turno, id_receta, des_receta, fecha, "
-                                            "cab_tot, kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres, "
-                                            "Actualizado) values (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {e.idReceta, e.receta, dia(e.fecha), e.cabTot, e.kgTotal, e.kgTotal, posicion, idPres,
-                              e.kgTotal, dia(actualizado)});
-                id = conn.lastInsertId();
-                if (id <= 0) raise(err::AdoProvider, QStringLiteral("La base de datos no dio el número del egreso"));
+            std::optional<QDate> actualizadoViejo;
+            if (reemplaza) {
+                const QVariant v = conn.scalar(QStringLiteral("select Actualizado from Viajes_Automaticos where Id = ?"),
+                                               {*reemplaza});
+                if (!nulo(v)) actualizadoViejo = fechaDe(v);
+                conn.execute(QStringLiteral("delete from Viajes_Automaticos where Id = ?"), {*reemplaza});
             }
-            for (const CargaEgreso& c : e.cargas)
-                cargas.push_back({id, c.idAlim, c.nombre, c.porcentaje, c.kgTc, c.kgTc, hora, c.kgTc});
-            for (const DescargaEgreso& d : e.descargas)
-                descargas.push_back({id, idRodeoNumero(d.idRodeo), d.nombre, d.cabezas, d.categoria, d.actividad,
-                                     d.corral, e.automatizado ? d.kgCab : d.kgTotal, d.kgTotal, hora, d.kgTotal});
-            program::insertarFilas(conn, e.automatizado ? QStringLiteral("Cargas_Automaticos") : QStringLiteral("lectura_carga"),
-                                   {"id_viaje", "id_alim", "Descripcion", "Porcentaje", "Kg_Sug", "Kg_Real", "Hora",
-                                    "Kg_Prescriptos"},
-                                   cargas, ceder);
-            program::insertarFilas(conn,
-                                   e.automatizado ? QStringLiteral("Descargas_Automaticos")
-                                                  : QStringLiteral("lectura_descarga"),
-                                   {"id_viaje", "id_rodeo", "Descripcion", "Cabezas", "Categoria", "Actividad",
-                                    "Corral", "Kg_Sug", "Kg_Real", "Hora", "Kg_Prescriptos"},
-                                   descargas, ceder);
-            r.ids.push_back(id);
-        }
-        tx.commit();
+
+            double precioLeche = o.precioLeche;
+            const qint64 idPres = guardarPrescripcionEgresos(conn, egresos, ahora, precioLeche, o.ceder);
+            if (o.trasInstantanea) o.trasInstantanea(conn);
+
+            qint64 posicion = 0;
+            for (const Egreso& e : egresos) {
+                ++posicion;
+                const QVariant hora = horaDe(e.hora);
+                qint64 id = 0;
+                std::vector<QVariantList> cargas, descargas;
+                if (!e.automatizado) {
+                    id = siguiente--;
+                    conn.execute(QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, "
+                                                "cab_tot, kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres) "
+                                                "values (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 {id, e.idReceta, e.receta, dia(e.fecha), e.cabTot, e.kgTotal, e.kgTotal, posicion, idPres,
+                                  e.kgTotal});
+                } else {
+                    QDate actualizado = std::max(ayer, e.fecha.isValid() ? e.fecha.addDays(-1) : ayer);
+                    if (reemplaza && actualizadoViejo) actualizado = *actualizadoViejo;
+                    conn.execute(QStringLiteral("insert into Viajes_Automaticos (turno, id_receta, des_receta, fecha, "
+                                                "cab_tot, kg_tot_sug, kg_tot_real, id_prg, id_pres, Kg_Tot_Pres, "
+                                                "Actualizado) values (0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 {e.idReceta, e.receta, dia(e.fecha), e.cabTot, e.kgTotal, e.kgTotal, posicion, idPres,
+                                  e.kgTotal, dia(actualizado)});
+                    id = conn.lastInsertId();
+                    if (id <= 0) raise(err::AdoProvider, QStringLiteral("La base de datos no dio el número del egreso"));
+                }
+                for (const CargaEgreso& c : e.cargas)
+                    cargas.push_back({id, c.idAlim, c.nombre, c.porcentaje, c.kgTc, c.kgTc, hora, c.kgTc});
+                for (const DescargaEgreso& d : e.descargas)
+                    descargas.push_back({id, idRodeoNumero(d.idRodeo), d.nombre, d.cabezas, d.categoria, d.actividad,
+                                         d.corral, e.automatizado ? d.kgCab : d.kgTotal, d.kgTotal, hora, d.kgTotal});
+                program::insertarFilas(conn, e.automatizado ? QStringLiteral("Cargas_Automaticos") : QStringLiteral("lectura_carga"),
+                                       {"id_viaje", "id_alim", "Descripcion", "Porcentaje", "Kg_Sug", "Kg_Real", "Hora",
+                                        "Kg_Prescriptos"},
+                                       cargas, ceder);
+                program::insertarFilas(conn,
+                                       e.automatizado ? QStringLiteral("Descargas_Automaticos")
+                                                      : QStringLiteral("lectura_descarga"),
+                                       {"id_viaje", "id_rodeo", "Descripcion", "Cabezas", "Categoria", "Actividad",
+                                        "Corral", "Kg_Sug", "Kg_Real", "Hora", "Kg_Prescriptos"},
+                                       descargas, ceder);
+                r.ids.push_back(id);
+            }
+            r.idPrescripcion = idPres;
+            r.precioLeche = precioLeche;
+        });
         r.grabado = true;
-        r.idPrescripcion = idPres;
-        r.precioLeche = precioLeche;
     } catch (const FalloInstantanea& e) {
         r = ResultadoGrabado{};
         r.precioLeche = o.precioLeche;

@@ -136,7 +136,8 @@ private:
 // price), trips 1…n in the order given with their loads and unloads (kilos
 // per head as porc), and the copies of feeds (kind, price), compositions,
 // herds and bunk readings. Any failure, a price look-up's included, rolls
-// its savepoint back and raises FalloInstantanea. precioLeche is the
+// its savepoint back and raises FalloInstantanea (another desk's lock:
+// LockConflict, for the caller's transaction to run again). precioLeche is the
 // screen's milk price: kept when no milk price is stored, else replaced.
 qint64 guardarPrescripcionEgresos(db::Connection& conn, const std::vector<Egreso>& egresos, const QDateTime& momento,
                                   double& precioLeche, const std::function<void()>& ceder = {});

@@ -72,33 +72,35 @@ std::optional<RechazoReceta> validarReceta(const RecetaEditada& r) {
 }
 
 qint64 Grabar_Receta(db::Connection& conn, const RecetaEditada& r, qint64 idDieta, bool actualizarLectura) {
-    db::Transaction tx(conn);
-    db::Params cabecera{r.descripcion, QDate::currentDate(), r.calculaKgtc ? -1 : 0, nominalDe(r.nominal),
-                        r.delpro ? -1 : 0};
+    const db::Params cabecera{r.descripcion, QDate::currentDate(), r.calculaKgtc ? -1 : 0, nominalDe(r.nominal),
+                              r.delpro ? -1 : 0};
     qint64 id = idDieta;
-    if (idDieta == 0) {
-        conn.execute(QStringLiteral("insert into dietas (descripcion, fecha, ms, nominal, delpro) values (?, ?, ?, ?, ?)"),
-                     cabecera);
-        id = conn.lastInsertId();
-        if (id <= 0) raise(err::InvalidProcedureCall, QStringLiteral("La base no devolvió el número de la receta nueva"));
-    } else {
-        // The version being replaced goes to the history first.
-        if (Guarda_Historial(conn, idDieta) == 0)
-            raise(err::BofOrEof, QStringLiteral("La receta %1 ya no existe").arg(idDieta));
-        conn.execute(QStringLiteral("update dietas set descripcion = ?, fecha = ?, ms = ?, nominal = ?, delpro = ? "
-                                    "where id_dieta = ?"),
-                     cabecera << idDieta);
-    }
-    conn.execute(QStringLiteral("delete from detalle_dieta where id_dieta = ?"), {id});
-    for (const LineaReceta& l : r.lineas) {
-        if (!lineaSeGuarda(l)) continue;
-        conn.execute(QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
-                                    "no_modif) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {id, qint64(CDbl(l.cod.trimmed())), numero(l.kgMs), numero(l.pctMs), qint64(numero(l.orden)),
-                      numero(l.kgTc), numero(l.pctTc), l.fijo ? 1 : 0});
-    }
-    if (actualizarLectura) Actualizar_Lectura(conn, id);
-    tx.commit();
+    // Another desk's lock runs the save again whole.
+    db::runTransaction(conn, [&] {
+        id = idDieta;
+        if (idDieta == 0) {
+            conn.execute(QStringLiteral("insert into dietas (descripcion, fecha, ms, nominal, delpro) values (?, ?, ?, ?, ?)"),
+                         cabecera);
+            id = conn.lastInsertId();
+            if (id <= 0) raise(err::InvalidProcedureCall, QStringLiteral("La base no devolvió el número de la receta nueva"));
+        } else {
+            // The version being replaced goes to the history first.
+            if (Guarda_Historial(conn, idDieta) == 0)
+                raise(err::BofOrEof, QStringLiteral("La receta %1 ya no existe").arg(idDieta));
+            conn.execute(QStringLiteral("update dietas set descripcion = ?, fecha = ?, ms = ?, nominal = ?, delpro = ? "
+                                        "where id_dieta = ?"),
+                         db::Params(cabecera) << idDieta);
+        }
+        conn.execute(QStringLiteral("delete from detalle_dieta where id_dieta = ?"), {id});
+        for (const LineaReceta& l : r.lineas) {
+            if (!lineaSeGuarda(l)) continue;
+            conn.execute(QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
+                                        "no_modif) values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {id, qint64(CDbl(l.cod.trimmed())), numero(l.kgMs), numero(l.pctMs), qint64(numero(l.orden)),
+                          numero(l.kgTc), numero(l.pctTc), l.fijo ? 1 : 0});
+        }
+        if (actualizarLectura) Actualizar_Lectura(conn, id);
+    });
     return id;
 }
 
@@ -143,10 +145,10 @@ void Actualizar_Lectura(db::Connection& conn, qint64 idDieta) {
 }
 
 void Eliminar_Receta(db::Connection& conn, qint64 idDieta) {
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from detalle_dieta where id_dieta = ?"), {idDieta});
-    conn.execute(QStringLiteral("delete from dietas where id_dieta = ?"), {idDieta});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("delete from detalle_dieta where id_dieta = ?"), {idDieta});
+        conn.execute(QStringLiteral("delete from dietas where id_dieta = ?"), {idDieta});
+    });
 }
 
 }  // namespace pellavo::recipes

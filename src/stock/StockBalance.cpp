@@ -224,6 +224,19 @@ Sumas cargasPorAlimento(db::Connection& conn, const std::optional<QDate>& tope) 
 
 }  // namespace
 
+void bloquearAlimentos(db::Connection& conn, std::vector<qint64> ids) {
+    if (conn.engine() != db::Engine::MySql) return;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [](qint64 id) { return id <= 0; }), ids.end());
+    db::Params p;
+    for (qint64 id : ids) p << id;
+    conn.open(QStringLiteral("select id from alimentos ") +
+                  (ids.empty() ? QString() : QStringLiteral("where id in (") + marcas(ids.size()) + u')') +
+                  QStringLiteral(" order by id for update"),
+              p, db::LockType::ReadOnly);
+}
+
 namespace {
 
 // The balance and, for a plain feed's current balance with FIFO lots on, the
@@ -295,6 +308,7 @@ void saldoConPaso(db::Connection& conn, double idAlimento, double idConcentrado,
                   const QString& fechaTope, double& precio, bool sinCargas) {
     if (G().Stock_Fifo && idAlimento > 0 && !diaTope(fechaTope))
         db::runTransaction(conn, [&] {
+            bloquearAlimentos(conn, {qint64(idAlimento)});
             saldoYPaso(conn, idAlimento, idConcentrado, idMezcla, saldo, fechaTope, precio, sinCargas);
         });
     else
@@ -309,6 +323,7 @@ void Comprobar_Stock(db::Connection& conn, double idAlimento, double idConcentra
         // database.
         if (G().Stock_Fifo && idAlimento > 0 && !diaTope(fechaTope))
             db::runTransaction(conn, [&] {
+                bloquearAlimentos(conn, {qint64(idAlimento)});
                 saldoYPaso(conn, idAlimento, idConcentrado, idMezcla, saldo, fechaTope, precio, sinCargas);
             });
         else
@@ -411,7 +426,10 @@ std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& 
     // The passes write from what is read: sums, lots and writes go again in
     // one short write transaction, run again when another desk holds the
     // database, so that no desk moves lots from a stale reading.
-    db::runTransaction(conn, [&] { out = saldosTodos(conn, fechaTope, true); });
+    db::runTransaction(conn, [&] {
+        bloquearAlimentos(conn, {});
+        out = saldosTodos(conn, fechaTope, true);
+    });
     return out;
 }
 

@@ -37,6 +37,16 @@ void Comprobar_Stock(double idAlimento, double idConcentrado, double idMezcla, d
 void saldoConPaso(db::Connection& conn, double idAlimento, double idConcentrado, double idMezcla, double& saldo,
                   const QString& fechaTope, double& precio, bool sinCargas = false);
 
+// Before a write transaction reads balances to write from them (a voucher
+// save, the FIFO pass): on MariaDB, where plain reads inside a transaction
+// see the snapshot taken at its first one, the feeds' rows are read for
+// update, in id order, so that another desk doing the same waits here until
+// this one commits and then reads balances that count it. Must come before
+// the transaction's first plain read. Nothing on the local file, where the
+// transaction's BEGIN IMMEDIATE holds the write lock. An empty list locks
+// every feed.
+void bloquearAlimentos(db::Connection& conn, std::vector<qint64> ids);
+
 // One purchase lot of stock_compra.
 struct LoteCompra {
     qint64 id = 0;

@@ -70,65 +70,87 @@ QString guardarUsuario(db::Connection& conn, Usuario& u, const Claves& claves) {
     if (claves.login) clave = claves.login->isEmpty() ? QString() : login::hashPassword(*claves.login);
     else if (nuevo) clave = QString();
 
-    db::Transaction tx(conn);
     const qint64 otro = nuevo ? -1 : u.id;
-    if (!nuevo && conn.scalar(QStringLiteral("select count(*) from usuario where id = ?"), {u.id}).toLongLong() == 0)
-        return kUsuarioNoExiste;
-    if (conn.scalar(QStringLiteral("select count(*) from usuario where dni = ? and id <> ?"), {u.dni, otro})
-            .toLongLong() > 0)
-        return kDniRepetido;
-    if (!u.nick.isEmpty() &&
-        conn.scalar(QStringLiteral("select count(*) from usuario where nick = ? and id <> ?"), {u.nick, otro})
-                .toLongLong() > 0)
-        return kNickRepetido;
+    qint64 id = u.id;
+    QString rechazo;
+    // Another desk's lock runs the save again whole; a refusal is found
+    // before anything is written.
+    db::runTransaction(conn, [&] {
+        id = u.id;
+        rechazo.clear();
+        if (!nuevo && conn.scalar(QStringLiteral("select count(*) from usuario where id = ?"), {u.id}).toLongLong() == 0) {
+            rechazo = kUsuarioNoExiste;
+            return;
+        }
+        if (conn.scalar(QStringLiteral("select count(*) from usuario where dni = ? and id <> ?"), {u.dni, otro})
+                .toLongLong() > 0) {
+            rechazo = kDniRepetido;
+            return;
+        }
+        if (!u.nick.isEmpty() &&
+            conn.scalar(QStringLiteral("select count(*) from usuario where nick = ? and id <> ?"), {u.nick, otro})
+                    .toLongLong() > 0) {
+            rechazo = kNickRepetido;
+            return;
+        }
 
-    // The default flag moves: nobody else keeps it.
-    if (u.defa) conn.execute(QStringLiteral("update usuario set defa = 0 where defa <> 0 and id <> ?"), {otro});
+        // The default flag moves: nobody else keeps it.
+        if (u.defa) conn.execute(QStringLiteral("update usuario set defa = 0 where defa <> 0 and id <> ?"), {otro});
 
-    const QVariant operario = u.operario ? -1 : 0;
-    const QVariant defa = u.defa ? -1 : 0;
-    if (nuevo) {
-        conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, telefono, "
-                                    "clave, nick, operario, defa) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {u.idTipo, u.nombre, u.apellido, u.dni, u.direccion, u.telefono, *clave, u.nick, operario, defa});
-        u.id = conn.lastInsertId();
-        // A new operator drives every planned trip.
-        if (u.operario)
-            conn.execute(QStringLiteral("insert into viajes_operarios (id_viaje, ID_OPE) select id, ? from viajes"),
-                         {u.id});
-    } else {
-        conn.execute(QStringLiteral("update usuario set Id_Tipo_Usuario = ?, nombre = ?, apellido = ?, dni = ?, "
-                                    "direccion = ?, telefono = ?, nick = ?, operario = ?, defa = ? where id = ?"),
-                     {u.idTipo, u.nombre, u.apellido, u.dni, u.direccion, u.telefono, u.nick, operario, defa, u.id});
-        if (clave) conn.execute(QStringLiteral("update usuario set clave = ? where id = ?"), {*clave, u.id});
-    }
+        const QVariant operario = u.operario ? -1 : 0;
+        const QVariant defa = u.defa ? -1 : 0;
+        if (nuevo) {
+            conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, telefono, "
+                                        "clave, nick, operario, defa) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {u.idTipo, u.nombre, u.apellido, u.dni, u.direccion, u.telefono, *clave, u.nick, operario, defa});
+            id = conn.lastInsertId();
+            // A new operator drives every planned trip.
+            if (u.operario)
+                conn.execute(QStringLiteral("insert into viajes_operarios (id_viaje, ID_OPE) select id, ? from viajes"),
+                             {id});
+        } else {
+            conn.execute(QStringLiteral("update usuario set Id_Tipo_Usuario = ?, nombre = ?, apellido = ?, dni = ?, "
+                                        "direccion = ?, telefono = ?, nick = ?, operario = ?, defa = ? where id = ?"),
+                         {u.idTipo, u.nombre, u.apellido, u.dni, u.direccion, u.telefono, u.nick, operario, defa, id});
+            if (clave) conn.execute(QStringLiteral("update usuario set clave = ? where id = ?"), {*clave, id});
+        }
 
-    // The tablet password goes with the operator flag.
-    if (!u.operario) conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {u.id});
-    else if (claves.tableta) guardarClaveTableta(conn, u.id, *claves.tableta);
-    tx.commit();
-    return QString();
+        // The tablet password goes with the operator flag.
+        if (!u.operario) conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {id});
+        else if (claves.tableta) guardarClaveTableta(conn, id, *claves.tableta);
+    });
+    // The new operator's id only once it is stored.
+    if (rechazo.isEmpty()) u.id = id;
+    return rechazo;
 }
 
 QString eliminarUsuario(db::Connection& conn, qint64 id) {
-    db::Transaction tx(conn);
-    const std::optional<Usuario> u = buscarPorId(conn, id);
-    if (!u) return kUsuarioNoExiste;
-    if (esUsuarioActual(u->dni)) return kNoEliminarPropio;
-    conn.execute(QStringLiteral("delete from viajes_operarios where ID_OPE = ?"), {id});
-    conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {id});
-    conn.execute(QStringLiteral("delete from usuario where id = ?"), {id});
-    tx.commit();
-    return QString();
+    QString rechazo;
+    db::runTransaction(conn, [&] {
+        rechazo.clear();
+        const std::optional<Usuario> u = buscarPorId(conn, id);
+        if (!u) {
+            rechazo = kUsuarioNoExiste;
+            return;
+        }
+        if (esUsuarioActual(u->dni)) {
+            rechazo = kNoEliminarPropio;
+            return;
+        }
+        conn.execute(QStringLiteral("delete from viajes_operarios where ID_OPE = ?"), {id});
+        conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {id});
+        conn.execute(QStringLiteral("delete from usuario where id = ?"), {id});
+    });
+    return rechazo;
 }
 
 void crearOperarioAnonimo(db::Connection& conn) {
-    db::Transaction tx(conn);
-    if (conn.scalar(QStringLiteral("select count(*) from usuario where id = 0")).toLongLong() == 0)
-        conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, telefono, "
-                                    "clave, nick, operario, defa, id) "
-                                    "values (2, 'Anonimo', '-', 99, '-', '', '', 'Anonimo', -1, 0, 0)"));
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        if (conn.scalar(QStringLiteral("select count(*) from usuario where id = 0")).toLongLong() == 0)
+            conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, "
+                                        "telefono, clave, nick, operario, defa, id) "
+                                        "values (2, 'Anonimo', '-', 99, '-', '', '', 'Anonimo', -1, 0, 0)"));
+    });
 }
 
 QList<FilaUsuario> listarUsuarios(db::Connection& conn) {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "core/Globals.h"
 #include "core/db/Compaction.h"
 #include "settings/Backup.h"

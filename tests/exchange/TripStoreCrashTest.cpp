@@ -5,7 +5,7 @@
 
 #include <QtCore/QMap>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "DownloadSupport.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "exchange/TripDownload.h"
@@ -54,7 +54,7 @@ void storeTrips(db::Connection& conn) {
 
 const test::ChildRoleRegistration desk("crash-trip-store", [](const QStringList& args) {
     shell::installCompanyCatalog();  // the planning services the store calls
-    return test::crashDesk(args, storeTrips);
+    return test::crashDesk(args, test::plainSave(storeTrips));
 });
 
 class TripStoreCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -87,9 +87,9 @@ TEST_P(TripStoreCrash, KilledStoreLeavesNoHalfTrip) {
                        {QString(h), QString("Rodeo %1").arg(h)});
     }
     co.keep();
-    const int writes = test::countWritesOf(co, storeTrips);
-    EXPECT_GE(writes, 12);
-    const test::Tables changed = test::killEverywhereThenSave(co, "crash-trip-store", writes, storeTrips);
+    const test::CrashRun run = test::killAtEveryPointThenSave(co, "crash-trip-store", test::plainSave(storeTrips));
+    EXPECT_GE(run.writes, 12);
+    const test::Tables& changed = run.changed;
     for (const char* t : {"lectura_viajes", "lectura_carga", "lectura_descarga", "lectura_carga_detalle_conc"})
         EXPECT_TRUE(changed.count(t)) << t;
     auto c = co.connect();

@@ -78,17 +78,17 @@ std::function<void()> concentrado(db::Connection&) {
 }
 
 const test::ChildRoleRegistration deskFeed("crash-feed-save", [](const QStringList& a) {
-    return test::runCrashDesk(a, catalogo);
+    return test::crashDesk(a, test::deskSave(catalogo));
 });
 const test::ChildRoleRegistration deskConcentrate("crash-concentrate-save", [](const QStringList& a) {
-    return test::runCrashDesk(a, concentrado);
+    return test::crashDesk(a, test::deskSave(concentrado));
 });
 
 class FeedCrash : public ::testing::TestWithParam<db::Engine> {};
 
 TEST_P(FeedCrash, KilledFeedSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     test::CrashCompany company(GetParam(), fill);
-    const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-feed-save", kTables, catalogo);
+    const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-feed-save", test::deskSave(catalogo), kTables);
     EXPECT_GE(run.writes, 6);
     auto c = company.connect();
     EXPECT_NEAR(c->scalar("select ms from alimentos where id = 2").toDouble(), 0.8, 1e-9);
@@ -106,7 +106,7 @@ TEST_P(FeedCrash, KilledFeedSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
 TEST_P(FeedCrash, KilledConcentrateSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     test::CrashCompany company(GetParam(), fill);
     const test::CrashRun run =
-        test::killAtEveryPointThenSave(company, "crash-concentrate-save", kTables, concentrado);
+        test::killAtEveryPointThenSave(company, "crash-concentrate-save", test::deskSave(concentrado), kTables);
     EXPECT_GE(run.writes, 4);
     auto c = company.connect();
     EXPECT_EQ(c->scalar("select descripcion from alimentos where id = 5").toString(), "Nucleo 60/40");

@@ -62,14 +62,14 @@ std::function<void()> prepare(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-herd-save", [](const QStringList& args) {
-    return test::runCrashDesk(args, prepare);
+    return test::crashDesk(args, test::deskSave(prepare));
 });
 
 class HerdCrash : public ::testing::TestWithParam<db::Engine> {};
 
 TEST_P(HerdCrash, KilledSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     test::CrashCompany company(GetParam(), fill);
-    const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-herd-save", kTables, prepare);
+    const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-herd-save", test::deskSave(prepare), kTables);
     EXPECT_GE(run.writes, 8);
     auto c = company.connect();
     EXPECT_EQ(c->scalar("select descripcion from rodeos where id = '7'").toString(), "Vacas O'Hara");

@@ -1,7 +1,8 @@
 // Several desks saving on one company database at once: each desk is this
 // test program run again, saving stock-in vouchers (header, lines and, with
 // FIFO on, lots read from the balance), planned trips (trip, unloads and
-// operator) and feed prices (the current price replaced) in turns, for a
+// operator), feed prices (the current price replaced) and recipes (header
+// and lines) in turns, for a
 // bounded time. Every save either commits whole or ends with a clear Spanish
 // message after its retries; afterwards every committed save is found whole,
 // every refused one left nothing, and the totals add up.
@@ -18,12 +19,14 @@
 #include <set>
 
 #include "CrashSave.h"
+#include "Desks.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/ScriptedMessages.h"
 #include "feeds/FeedsDb.h"
 #include "feeds/Prices.h"
+#include "recipes/RecipeSave.h"
 #include "stock/vouchers/Comprobantes.h"
 #include "trips/planning/TripSave.h"
 
@@ -38,8 +41,8 @@ namespace sv = stock::vouchers;
 const qint64 kVoucherFeeds[] = {10, 11, 12};
 const qint64 kPriceFeeds[] = {20, 21};
 
-enum class Save { Voucher = 0, Trip = 1, Price = 2 };
-const char* const kSaveNames[] = {"voucher", "trip", "price"};
+enum class Save { Voucher = 0, Trip = 1, Price = 2, Recipe = 3 };
+const char* const kSaveNames[] = {"voucher", "trip", "price", "recipe"};
 
 QString mark(int desk, int seq) { return QStringLiteral("desk %1 seq %2").arg(desk).arg(seq); }
 
@@ -94,6 +97,17 @@ void savePrice(db::Connection& conn, int desk, int seq) {
     feeds::Grabar_Precio_Alimento(conn, priceFeed(desk, seq), priceOf(desk, seq), priceDate(desk, seq));
 }
 
+// A recipe of two of the voucher feeds.
+void saveRecipe(db::Connection& conn, int desk, int seq) {
+    recipes::RecetaEditada r;
+    r.descripcion = mark(desk, seq);
+    for (int i = 0; i < 2; ++i)
+        r.lineas.push_back({QString::number(kVoucherFeeds[i]), QStringLiteral("Alimento"), QStringLiteral("4"),
+                            QStringLiteral("50"), QStringLiteral("4"), QStringLiteral("50"), QString::number(i + 1),
+                            false});
+    recipes::Grabar_Receta(conn, r, 0, false);
+}
+
 // A desk: connects, says "ready", waits for the go file, then saves in turns
 // until its time is up (or its bound of saves), one line per save:
 // "save <kind> <desk> <seq> ok|refused|other <ms> <message>".
@@ -105,16 +119,10 @@ const test::ChildRoleRegistration loadDesk("load-desk", [](const QStringList& ar
     G().Stock_Fifo = true;
     G().Separador_Decimal = QStringLiteral(",");
     ui::ScopedScriptedMessages messages;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    const QDeadlineTimer waitGo(60000);
-    while (!QFileInfo::exists(go)) {
-        if (waitGo.hasExpired()) return 4;
-        QThread::msleep(2);
-    }
+    if (!test::readyThenWaitForGo(go)) return 4;
     const QDeadlineTimer end(ms);
     for (int seq = 0; seq < bound && !end.hasExpired(); ++seq) {
-        const auto kind = Save(seq % 3);
+        const auto kind = Save(seq % 4);
         QElapsedTimer wait;
         wait.start();
         QString outcome = QStringLiteral("ok"), text;
@@ -123,6 +131,7 @@ const test::ChildRoleRegistration loadDesk("load-desk", [](const QStringList& ar
             case Save::Voucher: saveVoucher(*conn, desk, seq); break;
             case Save::Trip: saveTrip(*conn, desk, seq); break;
             case Save::Price: savePrice(*conn, desk, seq); break;
+            case Save::Recipe: saveRecipe(*conn, desk, seq); break;
             }
         } catch (const VbError& e) {
             outcome = QStringLiteral("refused");
@@ -160,7 +169,8 @@ std::vector<Outcome> parse(const QString& output) {
         Outcome o;
         o.kind = f[1] == QLatin1String("voucher") ? Save::Voucher
                  : f[1] == QLatin1String("trip")  ? Save::Trip
-                                                  : Save::Price;
+                 : f[1] == QLatin1String("price") ? Save::Price
+                                                  : Save::Recipe;
         o.desk = f[2].toInt();
         o.seq = f[3].toInt();
         o.result = f[4];
@@ -190,21 +200,12 @@ void runDesks(test::CompanyDb& company, const QString& where, int desks, int ms,
                                     "values (?, ?, 0.9, -1, 0, 0, 0, 10, 0, 0)"),
                      {f, QStringLiteral("Alimento %1").arg(f)});
 
-    QTemporaryDir scratch;
-    const QString go = scratch.filePath(QStringLiteral("go"));
-    std::vector<std::unique_ptr<test::ChildProcess>> children;
-    for (int d = 0; d < desks; ++d)
-        children.push_back(std::make_unique<test::ChildProcess>(
-            QStringLiteral("load-desk"),
-            QStringList{where, go, QString::number(d), QString::number(ms), QStringLiteral("3000")}));
-    for (auto& c : children) ASSERT_TRUE(c->waitForLine("ready", 60000)) << qPrintable(c->output());
-    QFile(go).open(QIODevice::WriteOnly);
-
     std::vector<Outcome> all;
+    const std::vector<QString> outputs = test::runDesksAtOnce(
+        "load-desk", where, desks, {QString::number(ms), QStringLiteral("3000")}, ms + 60000);
+    ASSERT_EQ(int(outputs.size()), desks);
     for (int d = 0; d < desks; ++d) {
-        const int code = children[d]->finish(ms + 60000);
-        const QString output = children[d]->output();
-        EXPECT_EQ(code, 0) << "desk " << d << " did not end by itself: " << qPrintable(output.right(2000));
+        const QString& output = outputs[d];
         EXPECT_FALSE(output.contains(QLatin1String("messages shown"))) << qPrintable(output.right(2000));
         const auto mine = parse(output);
         EXPECT_FALSE(mine.empty()) << "desk " << d << ": " << qPrintable(output.right(2000));
@@ -236,7 +237,7 @@ void runDesks(test::CompanyDb& company, const QString& where, int desks, int ms,
     EXPECT_EQ(test::integrity(conn, {QStringLiteral("Movimientos_Stock"), QStringLiteral("detalle_Movimiento_Stock"),
                                      QStringLiteral("stock_compra"), QStringLiteral("viajes"),
                                      QStringLiteral("viajes_descarga"), QStringLiteral("viajes_operarios"),
-                                     QStringLiteral("precio_x_alimento")}),
+                                     QStringLiteral("precio_x_alimento"), QStringLiteral("dietas"), QStringLiteral("detalle_dieta")}),
               QStringLiteral("ok"));
 
     // Vouchers: exactly the committed ones, each with its two lines; the
@@ -262,6 +263,12 @@ void runDesks(test::CompanyDb& company, const QString& where, int desks, int ms,
     EXPECT_EQ(column(conn, QStringLiteral("select v.descripcion from viajes v where (select count(*) from "
                                           "viajes_descarga d where d.id_via = v.id) <> 2 or (select count(*) from "
                                           "viajes_operarios o where o.id_viaje = v.id) <> 1")),
+              std::set<QString>{});
+
+    // Recipes: exactly the committed ones, each with its two lines.
+    EXPECT_EQ(column(conn, QStringLiteral("select descripcion from dietas")), committed[Save::Recipe]);
+    EXPECT_EQ(column(conn, QStringLiteral("select r.descripcion from dietas r where (select count(*) from "
+                                          "detalle_dieta d where d.id_dieta = r.id_dieta) <> 2")),
               std::set<QString>{});
 
     // Prices: every committed price is there, none refused; one current price a feed.
@@ -292,11 +299,12 @@ void runDesks(test::CompanyDb& company, const QString& where, int desks, int ms,
     std::sort(waits.begin(), waits.end());
     const auto fewest = std::min_element(perDesk.begin(), perDesk.end(),
                                          [](const auto& a, const auto& b) { return a.second < b.second; });
-    std::printf("[load] %s, %d desks: %lld saves committed (%zu vouchers, %zu trips, %zu prices), %lld refused "
+    std::printf("[load] %s, %d desks: %lld saves committed (%zu vouchers, %zu trips, %zu prices, %zu recipes), "
+                "%lld refused "
                 "in %.1f s: %.0f saves/s; wait median %lld ms, 95%% %lld ms, worst %lld ms; fewest saves of a "
                 "desk %d\n",
                 qPrintable(label), desks, ok, committed[Save::Voucher].size(), committed[Save::Trip].size(),
-                committed[Save::Price].size(), refusedCount, seconds, rate,
+                committed[Save::Price].size(), committed[Save::Recipe].size(), refusedCount, seconds, rate,
                 waits.empty() ? 0 : waits[waits.size() / 2], waits.empty() ? 0 : waits[waits.size() * 95 / 100],
                 worst, fewest == perDesk.end() ? 0 : fewest->second);
     std::fflush(stdout);

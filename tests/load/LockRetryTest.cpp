@@ -16,8 +16,10 @@
 #include "core/db/Connection.h"
 #include "feeds/FeedsDb.h"
 #include "feeds/Prices.h"
+#include "recipes/RecipeSave.h"
 #include "stock/vouchers/Comprobantes.h"
 #include "trips/planning/TripSave.h"
+#include "users/UserAccounts.h"
 
 using namespace pellavo;
 
@@ -66,6 +68,30 @@ const Case kCases[] = {
          feeds::Grabar_Precio_Alimento(conn, 10, 7.5, QDateTime(QDate(2024, 5, 3), QTime(0, 0)));
      },
      "select count(*) * 10 + sum(case when vigente <> 0 then 1 else 0 end) from precio_x_alimento"},
+    {"Recipe", "dietas",
+     [](db::Connection& conn) {
+         recipes::RecetaEditada r;
+         r.descripcion = QStringLiteral("retry");
+         r.lineas = {{QStringLiteral("10"), QStringLiteral("Maíz"), QStringLiteral("5"), QStringLiteral("50"),
+                      QStringLiteral("5"), QStringLiteral("50"), QStringLiteral("1"), false},
+                     {QStringLiteral("10"), QStringLiteral("Maíz"), QStringLiteral("5"), QStringLiteral("50"),
+                      QStringLiteral("5"), QStringLiteral("50"), QStringLiteral("2"), false}};
+         recipes::Grabar_Receta(conn, r, 0, false);
+     },
+     "select (select count(*) from dietas) * 10 + (select count(*) from detalle_dieta)"},
+    {"User", "usuario",
+     [](db::Connection& conn) {
+         users::Usuario u;
+         u.idTipo = 1;
+         u.nombre = QStringLiteral("Ana");
+         u.apellido = QStringLiteral("Reintento");
+         u.dni = 30111222;
+         u.operario = true;
+         u.defa = true;
+         const QString refusal = users::guardarUsuario(conn, u, {});
+         if (!refusal.isEmpty()) raise(err::InvalidProcedureCall, refusal);
+     },
+     "select (select count(*) from usuario) * 10 + (select count(*) from viajes_operarios)"},
 };
 
 class LockRetry : public ::testing::TestWithParam<db::Engine> {
@@ -150,6 +176,9 @@ TEST_P(LockRetry, SaveWaitsRetriesAndCommitsWholeOrEndsClearly) {
     EXPECT_EQ(conn->scalar(QString::fromLatin1(kCases[0].count)).toLongLong(), 12);
     EXPECT_EQ(conn->scalar(QString::fromLatin1(kCases[1].count)).toLongLong(), 11);
     EXPECT_EQ(conn->scalar(QString::fromLatin1(kCases[2].count)).toLongLong(), 11);
+    EXPECT_EQ(conn->scalar(QString::fromLatin1(kCases[3].count)).toLongLong(), 12);
+    // The new operator drives the one trip stored before him (besides its own operator).
+    EXPECT_EQ(conn->scalar(QString::fromLatin1(kCases[4].count)).toLongLong(), 12);
 
     // Held past every retry: the clear message, in Spanish (the engine's
     // words only in brackets), and nothing more stored.

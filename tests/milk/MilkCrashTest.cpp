@@ -4,7 +4,7 @@
 
 #include <QtCore/QDir>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "feeds/FeedsDb.h"
 #include "milk/MilkImport.h"
 #include "milk/MilkRecords.h"
@@ -28,7 +28,7 @@ void changeMilking(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-milking", [](const QStringList& args) {
-    return test::crashDesk(args, changeMilking);
+    return test::crashDesk(args, test::plainSave(changeMilking));
 });
 
 // The export folder scanned: one DelPro file of herds coded 5 and 6.
@@ -47,7 +47,7 @@ void scanFolder(db::Connection& conn, const QString& folder) {
 }
 
 const test::ChildRoleRegistration scanDesk("crash-milk-folder", [](const QStringList& args) {
-    return test::crashDesk(args, [&](db::Connection& conn) { scanFolder(conn, args.value(2)); });
+    return test::crashDesk(args, test::plainSave([&](db::Connection& conn) { scanFolder(conn, args.value(2)); }));
 });
 
 class MilkCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -70,10 +70,9 @@ TEST_P(MilkCrash, KilledChangeLeavesTheMilkingAsItWas) {
         c->execute("insert into Detalle_Produccion_Lactea values (1, '8', 30, 600)");
     }
     co.keep();
-    const int writes = test::countWritesOf(co, changeMilking);
-    EXPECT_EQ(writes, 4);  // header, old lines, two new lines
-    EXPECT_EQ(test::killEverywhereThenSave(co, "crash-milking", writes, changeMilking),
-              (test::Tables{"detalle_produccion_lactea", "produccion_lactea"}));
+    const test::CrashRun run = test::killAtEveryPointThenSave(co, "crash-milking", test::plainSave(changeMilking));
+    EXPECT_EQ(run.writes, 4);  // header, old lines, two new lines
+    EXPECT_EQ(run.changed, (test::Tables{"detalle_produccion_lactea", "produccion_lactea"}));
     auto c = co.connect();
     EXPECT_EQ(c->scalar("select Proceso from Produccion_Lactea where Id = 1").toString(), "MODIFICAR");
     EXPECT_EQ(c->scalar("select sum(Litros) from Detalle_Produccion_Lactea where Id = 1").toInt(), 1800);
@@ -101,31 +100,17 @@ TEST_P(MilkCrash, KilledFolderImportLeavesTheFileUnreadAndNothingStored) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("h\r\n5,a,10,100,x,2.5\r\n6,b,20,300,x,2.5\r\n");
     };
-    put();
-    const auto scan = [&](db::Connection& conn) { scanFolder(conn, folder.path()); };
-    const int writes = test::countWritesOf(co, scan);
-    put();
-    EXPECT_GE(writes, 4);  // header, two lines, the log line
-    const QStringList tables = co.tables();
-    co.restore();
-    const test::Snapshot before = test::snapshot(*co.connect(), tables);
-    for (int point : test::seamPoints(writes)) {
-        co.restore();
-        put();
-        test::ChildProcess desk("crash-milk-folder", {co.where(), QString::number(point), folder.path()});
-        EXPECT_EQ(desk.finish(), -1) << "point " << point << ": " << qPrintable(desk.output());
-        auto after = co.connect();
-        EXPECT_EQ(test::integrity(*after, tables), "ok") << "point " << point;
-        EXPECT_EQ(test::changedTables(before, test::snapshot(*after, tables)), test::Tables{}) << "point " << point;
+    test::CrashHooks hooks;
+    hooks.beforeRun = put;
+    hooks.afterKill = [&](int point) {
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).join('|').toStdString(), name.toStdString())
             << "point " << point << ": the file renamed, its milking rolled back";
-    }
-    co.restore();
-    put();
+    };
+    const test::CrashRun run = test::killAtEveryPointThenSave(
+        co, "crash-milk-folder", test::plainSave([&](db::Connection& conn) { scanFolder(conn, folder.path()); }), {},
+        {folder.path()}, hooks);
+    EXPECT_GE(run.writes, 4);  // header, two lines, the log line
     auto c = co.connect();
-    G().Conexion_Principal = c;  // the event log's
-    scan(*c);
-    G().Conexion_Principal.reset();
     EXPECT_EQ(c->scalar("select count(*) from Detalle_Produccion_Lactea").toInt(), 2);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).join('|').toStdString(), "--leido--" + name.toStdString());
 }

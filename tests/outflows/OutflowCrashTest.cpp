@@ -2,7 +2,7 @@
 // prescription snapshot is left without the rest, on both engines.
 #include <gtest/gtest.h>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "feeds/FeedsDb.h"
 #include "outflows/Outflows.h"
 #include "trips/planning/TripInputs.h"
@@ -36,7 +36,7 @@ void saveOutflows(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-outflow", [](const QStringList& args) {
-    return test::crashDesk(args, saveOutflows);
+    return test::crashDesk(args, test::plainSave(saveOutflows));
 });
 
 class OutflowCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -82,9 +82,9 @@ TEST_P(OutflowCrash, KilledSaveLeavesNoHalfOutflow) {
         ASSERT_EQ(c->scalar("select max(Id) from Viajes_Automaticos").toInt(), 1);
     }
     co.keep();
-    const int writes = test::countWritesOf(co, saveOutflows);
-    EXPECT_GE(writes, 10);
-    const test::Tables changed = test::killEverywhereThenSave(co, "crash-outflow", writes, saveOutflows);
+    const test::CrashRun run = test::killAtEveryPointThenSave(co, "crash-outflow", test::plainSave(saveOutflows));
+    EXPECT_GE(run.writes, 10);
+    const test::Tables& changed = run.changed;
     for (const char* t : {"lectura_viajes", "lectura_carga", "lectura_descarga", "viajes_automaticos",
                           "cargas_automaticos", "descargas_automaticos", "prescripcion", "prescripcion_viajes",
                           "prescripcion_detalle_alimentos", "prescripcion_descarga"})

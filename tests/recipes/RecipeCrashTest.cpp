@@ -54,14 +54,14 @@ std::function<void()> prepare(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-recipe-save", [](const QStringList& args) {
-    return test::runCrashDesk(args, prepare);
+    return test::crashDesk(args, test::deskSave(prepare));
 });
 
 class RecipeCrash : public ::testing::TestWithParam<db::Engine> {};
 
 TEST_P(RecipeCrash, KilledSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     test::CrashCompany company(GetParam(), fill);
-    const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-recipe-save", kTables, prepare);
+    const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-recipe-save", test::deskSave(prepare), kTables);
     EXPECT_GE(run.writes, 6);
     // All of it: the replaced version in the history, the new header and
     // lines, and the pen's reading from the new lines (10 kg of dry matter).

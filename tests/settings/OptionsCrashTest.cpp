@@ -2,7 +2,7 @@
 // backup's row stay as they were together, on both engines.
 #include <gtest/gtest.h>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "core/Globals.h"
 #include "feeds/FeedsDb.h"
 #include "settings/CompanySettings.h"
@@ -27,7 +27,7 @@ void saveOptions(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-options", [](const QStringList& args) {
-    return test::crashDesk(args, saveOptions);
+    return test::crashDesk(args, test::plainSave(saveOptions));
 });
 
 class OptionsCrash : public ::testing::TestWithParam<db::Engine> {
@@ -52,10 +52,9 @@ TEST_P(OptionsCrash, KilledSaveLeavesTheOptionsAndNextBackupAsTheyWere) {
         c->execute("insert into proximo_bk values ('01/01/2024', '/respaldos')");
     }
     co.keep();
-    const int writes = test::countWritesOf(co, saveOptions);
-    EXPECT_EQ(writes, 3);  // the company row, the old next backup, the new one
-    EXPECT_EQ(test::killEverywhereThenSave(co, "crash-options", writes, saveOptions),
-              (test::Tables{"mi_empresa", "proximo_bk"}));
+    const test::CrashRun run = test::killAtEveryPointThenSave(co, "crash-options", test::plainSave(saveOptions));
+    EXPECT_EQ(run.writes, 3);  // the company row, the old next backup, the new one
+    EXPECT_EQ(run.changed, (test::Tables{"mi_empresa", "proximo_bk"}));
     auto c = co.connect();
     EXPECT_EQ(c->scalar("select denominacion from mi_empresa").toString(), "La Aurora");
     EXPECT_EQ(c->scalar("select count(*) from proximo_bk").toInt(), 1);

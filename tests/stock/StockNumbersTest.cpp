@@ -52,6 +52,20 @@ TEST_P(StockNumbers, NextNumberFollowsTheNewestDate) {
     EXPECT_TRUE(m_msgs->calls().isEmpty());
 }
 
+// Of vouchers of one date the last entered is the newest; a next number a
+// back-dated voucher of the sequence already carries is passed over for the
+// highest + 1 (other sequences do not count).
+TEST_P(StockNumbers, NextNumberNeverRepeatsOneOfItsSequence) {
+    voucher(Tipo::Recuento, hace(0), "00000003");
+    voucher(Tipo::Recuento, hace(0), "00000004");
+    EXPECT_EQ(siguiente(true, false), "5");
+    voucher(Tipo::Recuento, hace(5), "00000005");
+    EXPECT_EQ(siguiente(true, false), "6");
+    voucher(Tipo::Produccion, hace(9), "00000006");
+    EXPECT_EQ(siguiente(true, false), "6");
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
+}
+
 TEST_P(StockNumbers, NextNumberOverflowIsReported) {
     voucher(Tipo::Recuento, hace(0), "2147483647");
     QString n;

@@ -77,10 +77,10 @@ std::function<void()> egreso(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration deskIn("crash-voucher-in", [](const QStringList& a) {
-    return test::runCrashDesk(a, ingreso);
+    return test::crashDesk(a, test::deskSave(ingreso));
 });
 const test::ChildRoleRegistration deskOut("crash-voucher-out", [](const QStringList& a) {
-    return test::runCrashDesk(a, egreso);
+    return test::crashDesk(a, test::deskSave(egreso));
 });
 
 class VoucherCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -89,7 +89,7 @@ TEST_P(VoucherCrash, KilledSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     test::CrashCompany company(GetParam(), fill);
     {
         SCOPED_TRACE("stock in");
-        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-voucher-in", kTables, ingreso);
+        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-voucher-in", test::deskSave(ingreso), kTables);
         EXPECT_GE(run.writes, 8);
         auto c = company.connect();
         EXPECT_EQ(c->scalar("select N_Operacion from Movimientos_Stock where id = 20").toString(), "0001-00000002");
@@ -102,7 +102,7 @@ TEST_P(VoucherCrash, KilledSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     }
     {
         SCOPED_TRACE("stock out");
-        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-voucher-out", kTables, egreso);
+        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-voucher-out", test::deskSave(egreso), kTables);
         EXPECT_EQ(run.writes, 3);
         EXPECT_EQ(test::addedRows(run, "Movimientos_Stock").size(), 1);
         EXPECT_EQ(test::addedRows(run, "detalle_Movimiento_Stock").size(), 2);

@@ -242,6 +242,39 @@ TEST_F(VoucherScreens, SaveChecksRefusalsAndDuplicateQuestion) {
                      12.4);
 }
 
+// The number proposed when the screen opened was stored meanwhile by another
+// desk: the save takes the next one and says so; a number typed over the
+// proposal is stored as typed.
+TEST_F(VoucherScreens, ProposedNumberTakenMeanwhileIsStoredAsTheNextOne) {
+    feed(2, QStringLiteral("Maíz"), 2);
+    openModal<FrmStockOut>(QStringLiteral("merma"), [&](FrmStockOut& s) {
+        EXPECT_EQ(s.TxtComp->value(), "00000001");
+        stored(true, QStringLiteral("00000001"), QDate(2026, 1, 1), 3);  // the other desk
+        auto fill = [&](const QString& desc) {
+            s.TxtDesc->setPlainText(desc);
+            s.Report->applyEdit(0, ColDescripcion, QStringLiteral("Maíz"));
+            s.Report->applyEdit(0, ColCantidad, QStringLiteral("4"));
+        };
+        fill(QStringLiteral("Merma"));
+        messages->clear();
+        s.CmdGrabar_Click();
+        EXPECT_EQ(messages->messageTexts(),
+                  (QStringList{"¿Desea guardar los datos?",
+                               "Otro puesto grabó antes un comprobante con el número 00000001: este quedó grabado "
+                               "con el número 00000002.",
+                               "Comprobante Registrado Correctamente"}));
+        EXPECT_EQ(s.TxtComp->value(), "00000003");
+        fill(QStringLiteral("Tipeado"));
+        s.TxtComp->setValue(QStringLiteral("00000050"));
+        s.CmdGrabar_Click();
+        s.Modifico = 0;
+    });
+    EXPECT_EQ(conn().scalar("select N_Operacion from Movimientos_Stock where Descripcion = 'Merma'").toString(),
+              "00000002");
+    EXPECT_EQ(conn().scalar("select N_Operacion from Movimientos_Stock where Descripcion = 'Tipeado'").toString(),
+              "00000050");
+}
+
 // A stored voucher opened from its id: the right screen, quantities shown in
 // whole kilograms but saved as stored, the kind changed to one flag only.
 TEST_F(VoucherScreens, CorrectionKeepsValuesAndWritesOneKind) {

@@ -1,6 +1,7 @@
-// A small company on one engine for the kill tests of the saves, and the
-// run that kills a desk at each point of a save: the tables hold none of the
-// save after every kill and all of it after the save runs whole.
+// The kill tests of the saves: a small company on either engine, a child
+// desk killed at each point of a save inside its transaction, and what is
+// left looked at each time (the company sound, every table as it was), then
+// the save run whole here and what it changed given back.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CrashSave.h"
@@ -25,174 +27,228 @@ inline std::string crashEngineName(const ::testing::TestParamInfo<db::Engine>& i
     return info.param == db::Engine::Sqlite ? "Sqlite" : "MySql";
 }
 
-// Where a desk finds the company: a SQLite file, or "mysql:<schema>" on the
-// private server.
-inline std::shared_ptr<db::Connection> openCrashCompany(const QString& where) { return openDesksCompany(where); }
-
-// The globals a desk saving on the company sets, as the program does after
-// opening it.
-inline void deskGlobals(const std::shared_ptr<db::Connection>& conn) {
-    G() = Globals();
-    G().Conexion_Principal = conn;
-    G().Tipo_Conexion = conn->engine() == db::Engine::MySql ? QStringLiteral("Mysql") : QStringLiteral("Acces");
-    G().Separador_Decimal = QStringLiteral(",");
-    G().Perfil_Usuario = 1;
-}
-
-// The company: the schema from the catalogue and the rows `fill` puts in. On
-// SQLite a base file is kept and the company file is copied from it again by
-// restore(); on MariaDB the server rolls a killed desk's transaction back,
-// and restore() has nothing to do.
+// The company: the schema from the catalogue on a SQLite file or a schema
+// of the private server. On SQLite keep() copies the file as it is now and
+// restore() puts that copy back before each kill; on MariaDB the server
+// rolls a killed desk's transaction back itself and both do nothing.
 class CrashCompany {
 public:
-    CrashCompany(db::Engine engine, const std::function<void(db::Connection&)>& fill) {
+    explicit CrashCompany(db::Engine engine) : m_engine(engine) {
         shell::installCompanyCatalog();
         if (engine == db::Engine::Sqlite) {
-            m_base = m_dir.filePath(QStringLiteral("base.mdb"));
-            m_where = m_dir.filePath(QStringLiteral("empresa.mdb"));
-            auto conn = db::openSqlite(m_base, db::OpenMode::Create);
-            conn->execute(QStringLiteral("PRAGMA synchronous = OFF"));  // the base only: not kept by the file
+            m_dir = std::make_unique<QTemporaryDir>();
+            m_where = m_dir->filePath(QStringLiteral("empresa.mdb"));
+            auto conn = db::openSqlite(m_where, db::OpenMode::Create);
+            conn->execute(QStringLiteral("PRAGMA synchronous = OFF"));  // the build only; the desks sync
             schema::buildCompanySchema(*conn, schema::companyCatalog());
-            fill(*conn);
-            conn->close();
-            restore();
         } else {
             m_schema = std::make_unique<MySqlSchema>();
             m_where = QStringLiteral("mysql:") + m_schema->params().database;
-            auto conn = m_schema->connect();
-            schema::buildCompanySchema(*conn, schema::companyCatalog());
-            fill(*conn);
+            schema::buildCompanySchema(*m_schema->connect(), schema::companyCatalog());
         }
     }
-    const QString& where() const { return m_where; }
-    std::shared_ptr<db::Connection> connect() const { return openCrashCompany(m_where); }
+    // The schema and the rows `fill` puts in, kept.
+    CrashCompany(db::Engine engine, const std::function<void(db::Connection&)>& fill) : CrashCompany(engine) {
+        fill(*connect());
+        keep();
+    }
+
+    db::Engine engine() const { return m_engine; }
+    QString where() const { return m_where; }
+    QString folder() const { return m_dir ? m_dir->path() : QString(); }
+    std::shared_ptr<db::Connection> connect() const { return openDesksCompany(m_where); }
+
     // Every connection to the company must be closed.
+    void keep() {
+        if (m_engine != db::Engine::Sqlite) return;
+        m_base = m_dir->filePath(QStringLiteral("fixture.mdb"));
+        QFile::remove(m_base);
+        ASSERT_TRUE(QFile::copy(m_where, m_base));
+    }
     void restore() {
-        if (m_base.isEmpty()) return;
+        if (m_engine != db::Engine::Sqlite || m_base.isEmpty()) return;
         for (const char* extra : {"", "-journal", "-wal", "-shm"}) QFile::remove(m_where + QLatin1String(extra));
-        if (!QFile::copy(m_base, m_where)) ADD_FAILURE() << "cannot copy the company file";
+        ASSERT_TRUE(QFile::copy(m_base, m_where));
+    }
+
+    // Every table of the company, by name.
+    QStringList tables() const {
+        auto conn = connect();
+        QStringList names;
+        auto rs = conn->open(m_engine == db::Engine::Sqlite
+                                 ? QStringLiteral("select name from sqlite_master where type = 'table'")
+                                 : QStringLiteral("select table_name from information_schema.tables "
+                                                  "where table_schema = database() and table_type = 'BASE TABLE'"));
+        for (; !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
+        names.sort(Qt::CaseInsensitive);
+        return names;
     }
 
 private:
-    QTemporaryDir m_dir;
-    QString m_base, m_where;
+    db::Engine m_engine;
+    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MySqlSchema> m_schema;
+    QString m_where, m_base;
 };
 
 // A save as a desk makes it: `prepare` gets the desk ready on the company
-// (screens loaded, values typed) and gives the save itself, which the kill
-// points are counted in.
+// (screens loaded, values typed) and gives the save itself, the part the
+// kill points are counted in. G().Conexion_Principal is the company while
+// both run.
 using PrepareSave = std::function<std::function<void()>(db::Connection& conn)>;
 
-// The body of a crash desk's role: args are the company and the point.
-inline int runCrashDesk(const QStringList& args, const PrepareSave& prepare) {
+// A save with nothing to prepare.
+inline PrepareSave plainSave(std::function<void(db::Connection&)> save) {
+    return [save = std::move(save)](db::Connection& conn) { return std::function<void()>([&conn, save] { save(conn); }); };
+}
+
+// A save made as a desk of the program makes it: a program folder of its
+// own, the scripted messages (written on the error output afterwards), and
+// the globals the program sets after opening the company (the company kept
+// as the main connection); the globals are cleared again when the save is
+// dropped.
+inline PrepareSave deskSave(PrepareSave prepare) {
+    return [prepare = std::move(prepare)](db::Connection& conn) {
+        struct Desk {
+            ProgramDir programDir;
+            ui::ScopedScriptedMessages messages;
+            ~Desk() { G() = Globals(); }
+        };
+        auto desk = std::make_shared<Desk>();
+        const std::shared_ptr<db::Connection> company = G().Conexion_Principal;
+        G() = Globals();
+        G().Conexion_Principal = company;
+        G().Tipo_Conexion = conn.engine() == db::Engine::MySql ? QStringLiteral("Mysql") : QStringLiteral("Acces");
+        G().Separador_Decimal = QStringLiteral(",");
+        G().Perfil_Usuario = 1;
+        const std::function<void()> save = prepare(conn);
+        return std::function<void()>([desk, save] {
+            save();
+            for (const QString& m : desk->messages->messageTexts())
+                std::fprintf(stderr, "mensaje: %s\n", qPrintable(m));
+        });
+    };
+}
+
+// The desk's side of a kill: args are the company, the point, then what the
+// test adds. Connects, prepares, arms the kill at the point and saves; the
+// exit code of a save that ended without reaching the point is 0.
+inline int crashDesk(const QStringList& args, const PrepareSave& prepare) {
     shell::installCompanyCatalog();
-    ProgramDir programDir;
-    ui::ScopedScriptedMessages messages;
-    auto conn = openCrashCompany(args.value(0));
-    deskGlobals(conn);
+    auto conn = openDesksCompany(args.value(0));
+    G().Conexion_Principal = conn;
     const std::function<void()> save = prepare(*conn);
     killAtSeam(args.value(1).toInt());
     save();
-    // Not killed: what the desk was told says why.
-    for (const QString& m : messages->messageTexts()) std::fprintf(stderr, "mensaje: %s\n", qPrintable(m));
     return 0;
 }
 
-// Runs the save in this process, with the globals a desk has; the messages
-// shown are given back.
-inline QStringList runSaveHere(const std::shared_ptr<db::Connection>& conn, const PrepareSave& prepare,
-                               int* writes = nullptr) {
-    ProgramDir programDir;
-    ui::ScopedScriptedMessages messages;
-    deskGlobals(conn);
+// The tables whose rows differ between two snapshots, in lower case
+// (SQLite's own counters left out).
+using Tables = std::set<std::string>;
+inline Tables changedTables(const Snapshot& before, const Snapshot& after) {
+    Tables changed;
+    for (const auto& [table, rows] : after)
+        if (table != QLatin1String("sqlite_sequence") && (!before.count(table) || before.at(table) != rows))
+            changed.insert(table.toLower().toStdString());
+    return changed;
+}
+
+// What a kill round saw: every table before and after the whole save, the
+// save's writes (its kill points) and the tables it changed.
+struct CrashRun {
+    Snapshot before, after;
+    int writes = 0;
+    Tables changed;
+};
+
+// Extra steps of a round: `beforeRun` before the count, each kill and the
+// whole save (files the save takes put back); `afterKill` checks more after
+// each kill.
+struct CrashHooks {
+    std::function<void()> beforeRun;
+    std::function<void(int point)> afterKill;
+};
+
+// The save's writes, counted with the save run inside an outer transaction
+// that is rolled back: the company is left as it was on both engines.
+inline int countWrites(const CrashCompany& co, const PrepareSave& prepare) {
+    auto conn = co.connect();
+    G().Conexion_Principal = conn;
+    int writes = 0;
     {
         const std::function<void()> save = prepare(*conn);
-        if (writes)
-            *writes = countSeamWrites(save);
-        else
-            save();
+        conn->beginTrans();
+        try {
+            writes = countSeamWrites(save);
+        } catch (...) {
+            conn->rollbackTrans();
+            G().Conexion_Principal.reset();
+            throw;
+        }
+        conn->rollbackTrans();
     }
-    G() = Globals();
-    return messages->messageTexts();
+    EXPECT_EQ(conn->transactionLevel(), 0);
+    G().Conexion_Principal.reset();
+    return writes;
+}
+
+// The round: counts the save's writes, kills a desk playing `role`
+// (arguments: the company, the point, then `extra`) at each of
+// seamPoints(writes), checking each time that the company is sound and
+// every table holds what it held before, then saves whole here. `checked`
+// are the tables the save writes (CHECK TABLE runs on them on MariaDB; every
+// table when empty), each of which must exist.
+inline CrashRun killAtEveryPointThenSave(CrashCompany& co, const char* role, const PrepareSave& prepare,
+                                         const QStringList& checked = {}, const QStringList& extra = {},
+                                         const CrashHooks& hooks = {}) {
+    CrashRun run;
+    // Every table, the save's under the names the test gives them.
+    const QStringList stored = co.tables();
+    QStringList all = checked;
+    for (const QString& t : checked) EXPECT_TRUE(stored.contains(t, Qt::CaseInsensitive)) << "no table " << qPrintable(t);
+    for (const QString& t : stored)
+        if (!checked.contains(t, Qt::CaseInsensitive)) all << t;
+    const QStringList sound = checked.isEmpty() ? all : checked;
+    const auto beforeRun = [&] {
+        co.restore();
+        if (hooks.beforeRun) hooks.beforeRun();
+    };
+    beforeRun();
+    run.before = snapshot(*co.connect(), all);
+    run.writes = countWrites(co, prepare);
+    EXPECT_GT(run.writes, 0) << "the save writes nothing inside a transaction";
+    for (int point : seamPoints(run.writes)) {
+        beforeRun();
+        ChildProcess desk(QString::fromLatin1(role), QStringList{co.where(), QString::number(point)} + extra);
+        EXPECT_EQ(desk.finish(), -1) << "point " << point << ": " << qPrintable(desk.output());
+        EXPECT_TRUE(desk.output().contains(QLatin1String(kKilledLine)))
+            << "point " << point << ": " << qPrintable(desk.output());
+        auto after = co.connect();
+        EXPECT_EQ(integrity(*after, sound), QStringLiteral("ok")) << "point " << point;
+        const Snapshot now = snapshot(*after, all);
+        for (const QString& t : all)
+            EXPECT_EQ(now.at(t).join(u'\n').toStdString(), run.before.at(t).join(u'\n').toStdString())
+                << "table " << qPrintable(t) << " after a kill at point " << point << " of " << run.writes;
+        if (hooks.afterKill) hooks.afterKill(point);
+    }
+    beforeRun();
+    auto conn = co.connect();
+    G().Conexion_Principal = conn;
+    {
+        const std::function<void()> save = prepare(*conn);
+        save();
+    }
+    G().Conexion_Principal.reset();
+    run.after = snapshot(*conn, all);
+    EXPECT_EQ(integrity(*conn, sound), QStringLiteral("ok"));
+    run.changed = changedTables(run.before, run.after);
+    return run;
 }
 
 // A table's rows of a snapshot, one a line, for messages that can be read.
 inline std::string rowsText(const Snapshot& s, const QString& table) {
     return s.at(table).join(u'\n').toStdString();
-}
-
-// Every table of the company.
-inline QStringList companyTables(db::Connection& conn) {
-    QStringList names;
-    auto rs = conn.open(conn.engine() == db::Engine::Sqlite
-                            ? QStringLiteral("select name from sqlite_master where type = 'table'")
-                            : QStringLiteral("select table_name from information_schema.tables "
-                                             "where table_schema = database() and table_type = 'BASE TABLE'"));
-    for (; !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
-    names.sort(Qt::CaseInsensitive);
-    return names;
-}
-
-// Counts the save's writes (inside a transaction thrown away afterwards),
-// kills the desk `role` at each of seamPoints(writes), checking each time
-// that the company is sound and every table holds what it held before, then
-// saves whole here. `tables` are the ones the save writes (checked one by one
-// on MariaDB). Gives every table before and after the whole save.
-struct CrashRun {
-    Snapshot before, after;
-    int writes = 0;
-};
-inline CrashRun killAtEveryPointThenSave(CrashCompany& company, const char* role, const QStringList& tables,
-                                         const PrepareSave& prepare) {
-    CrashRun run;
-    company.restore();
-    QStringList all;
-    {
-        auto conn = company.connect();
-        // The save's tables under the names the test gives them.
-        all = tables;
-        QStringList stored = companyTables(*conn);
-        for (const QString& t : tables) EXPECT_TRUE(stored.contains(t, Qt::CaseInsensitive)) << "no table " << qPrintable(t);
-        for (const QString& t : stored)
-            if (!tables.contains(t, Qt::CaseInsensitive)) all << t;
-        run.before = snapshot(*conn, all);
-    }
-    {
-        // Counted inside a transaction rolled back afterwards: the save's
-        // own one nests in it.
-        auto conn = company.connect();
-        const PrepareSave scratch = [&](db::Connection& c) {
-            const std::function<void()> save = prepare(c);
-            return std::function<void()>([&c, save] {
-                db::Transaction throwAway(c);
-                save();
-            });
-        };
-        runSaveHere(conn, scratch, &run.writes);
-        EXPECT_EQ(conn->transactionLevel(), 0);
-    }
-    EXPECT_GT(run.writes, 0) << "the save wrote nothing";
-    for (int point : seamPoints(run.writes)) {
-        company.restore();
-        ChildProcess desk(QString::fromLatin1(role), {company.where(), QString::number(point)});
-        EXPECT_EQ(desk.finish(), -1) << "point " << point << ": " << qPrintable(desk.output());
-        EXPECT_TRUE(desk.output().contains(QLatin1String(kKilledLine))) << qPrintable(desk.output());
-        auto after = company.connect();
-        EXPECT_EQ(integrity(*after, tables), QStringLiteral("ok")) << "point " << point;
-        const Snapshot now = snapshot(*after, all);
-        for (const QString& t : all)
-            EXPECT_EQ(rowsText(now, t), rowsText(run.before, t))
-                << "table " << qPrintable(t) << " after a kill at point " << point << " of " << run.writes;
-    }
-    company.restore();
-    auto conn = company.connect();
-    const QStringList said = runSaveHere(conn, prepare);
-    run.after = snapshot(*conn, all);
-    EXPECT_EQ(integrity(*conn, tables), QStringLiteral("ok"));
-    if (::testing::Test::HasFailure())
-        for (const QString& m : said) ADD_FAILURE() << "message: " << qPrintable(m);
-    return run;
 }
 
 // The rows of `table` after the save that were not there before.

@@ -51,10 +51,10 @@ std::function<void()> modificado(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration deskNew("crash-trips-new", [](const QStringList& a) {
-    return test::runCrashDesk(a, nuevos);
+    return test::crashDesk(a, test::deskSave(nuevos));
 });
 const test::ChildRoleRegistration deskModified("crash-trip-modified", [](const QStringList& a) {
-    return test::runCrashDesk(a, modificado);
+    return test::crashDesk(a, test::deskSave(modificado));
 });
 
 class TripCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -63,7 +63,7 @@ TEST_P(TripCrash, KilledSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     test::CrashCompany company(GetParam(), fill);
     {
         SCOPED_TRACE("new trips");
-        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-trips-new", kTables, nuevos);
+        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-trips-new", test::deskSave(nuevos), kTables);
         EXPECT_EQ(run.writes, 12);
         EXPECT_EQ(test::addedRows(run, "viajes").size(), 2);
         EXPECT_EQ(test::addedRows(run, "viajes_descarga").size(), 4);
@@ -72,7 +72,7 @@ TEST_P(TripCrash, KilledSaveLeavesNoneOfItAndTheWholeSaveAllOfIt) {
     }
     {
         SCOPED_TRACE("modified trip");
-        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-trip-modified", kTables, modificado);
+        const test::CrashRun run = test::killAtEveryPointThenSave(company, "crash-trip-modified", test::deskSave(modificado), kTables);
         EXPECT_GE(run.writes, 9);
         auto conn = company.connect();
         EXPECT_EQ(conn->scalar("select turno from viajes where id = 5").toString(), "Mañana");

@@ -3,7 +3,7 @@
 // default user and given to nobody), on both engines.
 #include <gtest/gtest.h>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "feeds/FeedsDb.h"
 #include "users/UserAccounts.h"
 
@@ -27,7 +27,7 @@ void saveOperator(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-user", [](const QStringList& args) {
-    return test::crashDesk(args, saveOperator);
+    return test::crashDesk(args, test::plainSave(saveOperator));
 });
 
 class UserCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -43,10 +43,9 @@ TEST_P(UserCrash, KilledSaveLeavesNoHalfMadeOperator) {
         for (int i = 0; i < 2; ++i) c->execute("insert into viajes (descripcion) values ('v')");
     }
     co.keep();
-    const int writes = test::countWritesOf(co, saveOperator);
-    EXPECT_GE(writes, 4);  // default flag, user, trip links, tablet password
-    EXPECT_EQ(test::killEverywhereThenSave(co, "crash-user", writes, saveOperator),
-              (test::Tables{"usuario", "usuario_tableta", "viajes_operarios"}));
+    const test::CrashRun run = test::killAtEveryPointThenSave(co, "crash-user", test::plainSave(saveOperator));
+    EXPECT_GE(run.writes, 4);  // default flag, user, trip links, tablet password
+    EXPECT_EQ(run.changed, (test::Tables{"usuario", "usuario_tableta", "viajes_operarios"}));
     auto c = co.connect();
     EXPECT_EQ(c->scalar("select count(*) from viajes_operarios").toInt(), 2);
     EXPECT_EQ(c->scalar("select nick from usuario where defa <> 0").toString(), "ana");

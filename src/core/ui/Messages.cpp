@@ -197,6 +197,11 @@ void HeldMessages::release() {
     for (const HeldBox& b : boxes) MsgBox(b.text, Buttons::Ok, b.icon, b.title, b.parent);
 }
 
+void HeldMessages::discard() {
+    d->boxes.clear();
+    release();
+}
+
 void HeldMessages::add(const QString& text, Icon icon, const QString& title, QWidget* parent) {
     HeldBox box{text, icon, title, parent};
     if (d->collapse && std::find(d->boxes.begin(), d->boxes.end(), box) != d->boxes.end()) return;

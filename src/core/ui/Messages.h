@@ -74,6 +74,9 @@ public:
 
     // Shows what is held and stops holding.
     void release();
+    // Drops what is held, unshown, and stops holding: the messages of a
+    // transaction that was rolled back to be run again.
+    void discard();
     qsizetype held() const;
     // Keeps a box to show at release (what MsgBox does while this holds).
     void add(const QString& text, Icon icon, const QString& title, QWidget* parent);

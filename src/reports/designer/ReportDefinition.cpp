@@ -71,24 +71,31 @@ Guardado guardarReporte(db::Connection& conn, ReportDefinition& def, ModoEdicion
     for (const Opcion& o : def.opciones)
         if (o.filtros.size() > size_t(kFiltros)) raise(err::SubscriptOutOfRange);
 
-    db::Transaction tx(conn);
     qint64 id = def.id;
-    if (modo == ModoEdicion::Modificar) {
-        // Hijo is not written: a modified report keeps its parent.
-        if (conn.execute(QStringLiteral("update reportes set Nombre = ?, Icono = ? where Id = ?"),
-                         {def.nombre, QString::number(def.icono), id}) == 0 &&
-            conn.scalar(QStringLiteral("select count(*) from reportes where Id = ?"), {id}).toLongLong() == 0)
-            return Guardado::NoExiste;
-        for (const char* t : kDetalles)
-            conn.execute(QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(t)), {id});
-    } else {
-        const QVariant hijo = modo == ModoEdicion::Sub ? QVariant(idPadre) : QVariant();
-        conn.execute(QStringLiteral("insert into reportes (Nombre, Icono, Hijo) values (?, ?, ?)"),
-                     {def.nombre, QString::number(def.icono), hijo});
-        id = conn.lastInsertId();
-    }
-    for (int k = 0; k < kOpciones; ++k) escribirOpcion(conn, id, k, def.opciones[size_t(k)]);
-    tx.commit();
+    bool noExiste = false;
+    // Another desk's lock runs the save again whole.
+    db::runTransaction(conn, [&] {
+        id = def.id;
+        noExiste = false;
+        if (modo == ModoEdicion::Modificar) {
+            // Hijo is not written: a modified report keeps its parent.
+            if (conn.execute(QStringLiteral("update reportes set Nombre = ?, Icono = ? where Id = ?"),
+                             {def.nombre, QString::number(def.icono), id}) == 0 &&
+                conn.scalar(QStringLiteral("select count(*) from reportes where Id = ?"), {id}).toLongLong() == 0) {
+                noExiste = true;  // nothing written
+                return;
+            }
+            for (const char* t : kDetalles)
+                conn.execute(QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(t)), {id});
+        } else {
+            const QVariant hijo = modo == ModoEdicion::Sub ? QVariant(idPadre) : QVariant();
+            conn.execute(QStringLiteral("insert into reportes (Nombre, Icono, Hijo) values (?, ?, ?)"),
+                         {def.nombre, QString::number(def.icono), hijo});
+            id = conn.lastInsertId();
+        }
+        for (int k = 0; k < kOpciones; ++k) escribirOpcion(conn, id, k, def.opciones[size_t(k)]);
+    });
+    if (noExiste) return Guardado::NoExiste;
 
     def.id = id;
     if (modo == ModoEdicion::Sub) def.hijo = idPadre;
@@ -191,17 +198,17 @@ ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& n
 }
 
 void eliminarReporte(db::Connection& conn, qint64 id) {
-    db::Transaction tx(conn);
-    std::vector<qint64> ids = {id};
-    auto rs = conn.open(QStringLiteral("select Id from reportes where Hijo = ?"), {id}, db::LockType::ReadOnly);
-    for (; !rs->eof(); rs->moveNext()) ids.push_back(rs->value(0).toLongLong());
-    rs->close();
-    const QString in = lista(ids);
-    for (const char* t : kDetalles)
-        conn.execute(QStringLiteral("delete from %1 where id in (%2)").arg(QLatin1String(t), in));
-    conn.execute(QStringLiteral("delete from reportes where Hijo = ?"), {id});
-    conn.execute(QStringLiteral("delete from reportes where Id = ?"), {id});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        std::vector<qint64> ids = {id};
+        auto rs = conn.open(QStringLiteral("select Id from reportes where Hijo = ?"), {id}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) ids.push_back(rs->value(0).toLongLong());
+        rs->close();
+        const QString in = lista(ids);
+        for (const char* t : kDetalles)
+            conn.execute(QStringLiteral("delete from %1 where id in (%2)").arg(QLatin1String(t), in));
+        conn.execute(QStringLiteral("delete from reportes where Hijo = ?"), {id});
+        conn.execute(QStringLiteral("delete from reportes where Id = ?"), {id});
+    });
 }
 
 }  // namespace pellavo::reports

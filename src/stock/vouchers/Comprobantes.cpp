@@ -64,6 +64,30 @@ void borrarAnterior(db::Connection& conn, qint64 id) {
     conn.execute(QStringLiteral("delete from stock_compra where id_compra = ?"), {id});
 }
 
+// The first statements of a voucher save: the feeds it moves locked (the
+// new lines' and, for a stored voucher, the old lines'), then, for a number
+// the save gives, the sequence's next number read under its lock. Gives the
+// voucher as it is stored.
+Comprobante prepararGrabacion(db::Connection& conn, const Comprobante& c) {
+    std::vector<qint64> alimentos;
+    for (const Linea& l : c.lineas) alimentos.push_back(l.idAlim);
+    if (c.id != 0) {
+        // A locking read on MariaDB: a plain one would fix the snapshot
+        // before the feeds are locked.
+        auto rs = conn.open(QStringLiteral("select Id_Alim from detalle_Movimiento_Stock where id = ?") +
+                                (conn.engine() == db::Engine::MySql ? QStringLiteral(" for update") : QString()),
+                            {c.id}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) alimentos.push_back(rs->value(0).toLongLong());
+    }
+    bloquearAlimentos(conn, alimentos);
+    Comprobante g = c;
+    const bool recuento = c.egreso || c.clase == Clase::Recuento;
+    const bool produccion = !c.egreso && c.clase == Clase::Produccion;
+    if (c.id == 0 && c.numeroAutomatico && (recuento || produccion))
+        g.numero = Format(double(reservarNumeroStock(conn, recuento, produccion)), QStringLiteral("00000000"));
+    return g;
+}
+
 void exigirLineas(const std::vector<Linea>& lineas) {
     if (const auto r = revisarLineas(lineas)) raise(err::InvalidProcedureCall, r->texto);
 }
@@ -165,12 +189,16 @@ std::optional<Rechazo> revisarLineas(const std::vector<Linea>& lineas) {
     return std::nullopt;
 }
 
-qint64 grabarIngreso(db::Connection& conn, const Comprobante& c) {
-    exigirLineas(c.lineas);
-    const Totales t = totalizar(c.lineas);
-    // Another desk's lock runs the save again whole (the balances read anew).
+qint64 grabarIngreso(db::Connection& conn, const Comprobante& pedido, QString* numeroGrabado) {
+    exigirLineas(pedido.lineas);
+    const Totales t = totalizar(pedido.lineas);
+    // Another desk's lock runs the save again whole (the balances and the
+    // number read anew).
     qint64 id = 0;
+    QString numero;
     db::runTransaction(conn, [&] {
+        const Comprobante c = prepararGrabacion(conn, pedido);
+        numero = c.numero;
         if (c.id != 0) borrarAnterior(conn, c.id);
         id = escribirCabecera(conn, c, pieKg(t.kg), piePesos(t.total));
         for (const Linea& l : c.lineas) {
@@ -193,20 +221,25 @@ qint64 grabarIngreso(db::Connection& conn, const Comprobante& c) {
             }
         }
     });
+    if (numeroGrabado) *numeroGrabado = numero;
     return id;
 }
 
-qint64 grabarEgreso(db::Connection& conn, const Comprobante& c) {
+qint64 grabarEgreso(db::Connection& conn, const Comprobante& c, QString* numeroGrabado) {
     exigirLineas(c.lineas);
     const Totales t = totalizar(c.lineas);
-    Comprobante e = c;
-    e.egreso = true;
+    Comprobante pedido = c;
+    pedido.egreso = true;
     qint64 id = 0;
+    QString numero;
     db::runTransaction(conn, [&] {
+        const Comprobante e = prepararGrabacion(conn, pedido);
+        numero = e.numero;
         if (e.id != 0) borrarAnterior(conn, e.id);
         id = escribirCabecera(conn, e, pieKg(t.kg), piePesos(t.total));
         for (const Linea& l : e.lineas) escribirLinea(conn, id, l);
     });
+    if (numeroGrabado) *numeroGrabado = numero;
     return id;
 }
 
@@ -219,6 +252,7 @@ qint64 grabarRecuentoSilencioso(db::Connection& conn, const QDate& fecha, const 
     c.descripcion = descripcion;
     c.fecha = QDateTime(fecha, QTime(0, 0));
     c.numero = siguienteNumero(conn, true, false);
+    c.numeroAutomatico = true;
     c.lineas = lineas;
     return grabarIngreso(conn, c);
 }

@@ -37,6 +37,11 @@ struct Comprobante {
     QDateTime fecha;
     Clase clase = Clase::Compra;  // stock-in vouchers only
     bool egreso = false;          // a stock-out voucher
+    // A new recount or production voucher whose number is the one proposed
+    // (not typed): the save gives it the sequence's next number, read
+    // inside its transaction, which may be past the proposed one when
+    // another desk stored that first.
+    bool numeroAutomatico = false;
     std::vector<Linea> lineas;
 };
 
@@ -86,12 +91,15 @@ std::optional<Rechazo> revisarLineas(const std::vector<Linea>& lineas);
 // concentrates that hold the feed recomputed. A stored voucher (id != 0)
 // loses its lines and lots first and has its header rewritten. One
 // transaction: any error, a balance's or a recomputation's included, rolls
-// all of it back and raises. Returns the voucher's id.
-qint64 grabarIngreso(db::Connection& conn, const Comprobante& c);
+// all of it back and raises. Before reading any balance the save locks the
+// feeds it moves (bloquearAlimentos), so desks saving at once each read a
+// balance that counts the others' committed lines. Returns the voucher's id;
+// numeroGrabado (when given) gets the number stored.
+qint64 grabarIngreso(db::Connection& conn, const Comprobante& c, QString* numeroGrabado = nullptr);
 
 // The stock-out save: header (Egreso and Recuento set) and lines, in one
 // transaction; a stored voucher loses its lines (and any lot) first.
-qint64 grabarEgreso(db::Connection& conn, const Comprobante& c);
+qint64 grabarEgreso(db::Connection& conn, const Comprobante& c, QString* numeroGrabado = nullptr);
 
 // The recount that the space release posts with no window: the next recount
 // number, the given date and description, the lines as given, saved as the

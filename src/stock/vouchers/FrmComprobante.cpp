@@ -223,6 +223,7 @@ Comprobante FrmComprobante::comprobante() const {
     c.id = VarAm == QLatin1String("modificar") ? IdMod : 0;
     c.descripcion = TxtDesc->toPlainText();
     c.numero = TxtComp->value();
+    c.numeroAutomatico = c.id == 0 && !numeroDeCompra() && !m_numeroPropuesto.isEmpty() && c.numero == m_numeroPropuesto;
     c.fecha = QDateTime(DT->value(), QTime(0, 0));
     c.lineas = lineas();
     return c;
@@ -341,6 +342,18 @@ void FrmComprobante::Report_ItemButtonClick(int row, int column) {
 void FrmComprobante::ponerNumero(const QString& texto) {
     TxtComp->setMask(QString());
     TxtComp->setValue(texto);
+}
+
+void FrmComprobante::proponerNumeroSiguiente(const QString& texto) {
+    m_numeroPropuesto = texto;
+    ponerNumero(texto);
+}
+
+void FrmComprobante::avisarNumeroGrabado(const QString& mostrado, const QString& grabado) {
+    if (grabado.isEmpty() || grabado == mostrado) return;
+    ui::MsgBox(QStringLiteral("Otro puesto grabó antes un comprobante con el número ") + mostrado +
+                   QStringLiteral(": este quedó grabado con el número ") + grabado + u'.',
+               ui::Buttons::Ok, ui::Icon::Information, QStringLiteral("Comprobante Guardado"), this);
 }
 
 void FrmComprobante::TxtComp_LostFocus() {

@@ -83,6 +83,12 @@ protected:
     // (with its message shown) ends the save.
     bool revisarAntesDeGrabar();
     void ponerNumero(const QString& texto);  // the box's mask cleared, plain text
+    // The sequence's next number put in the box: a new voucher that keeps it
+    // gets its number when it is stored (see Comprobante::numeroAutomatico).
+    void proponerNumeroSiguiente(const QString& texto);
+    // After a save: when the number stored is not the one shown (another desk
+    // stored that one first), says so.
+    void avisarNumeroGrabado(const QString& mostrado, const QString& grabado);
     // Work of the load before the grid is built (the stock-out screen's number).
     virtual void antesDeCargar() {}
     void showEvent(QShowEvent* event) override;
@@ -93,6 +99,7 @@ protected:
     QWidget* m_cabeceraDerecha = nullptr;  // where a screen puts its own header controls
 
 private:
+    QString m_numeroPropuesto;
     void ajustarCeldas(ui::ReportRecord* record, const Linea& l, bool cargada);
 };
 

@@ -93,7 +93,7 @@ void FrmStockIn::OptCompra_Click() {
 }
 
 void FrmStockIn::proponerNumero(bool recuento, bool produccion) {
-    ponerNumero(siguienteNumero(feeds::conexionPrincipal(), recuento, produccion));
+    proponerNumeroSiguiente(siguienteNumero(feeds::conexionPrincipal(), recuento, produccion));
 }
 
 void FrmStockIn::OptRec_Click() {
@@ -164,12 +164,14 @@ void FrmStockIn::CmdGrabar_Click() {
     }
     Comprobante c = comprobante();
     c.clase = claseElegida();
+    QString grabado;
     try {
-        grabarIngreso(feeds::conexionPrincipal(), c);
+        grabarIngreso(feeds::conexionPrincipal(), c, &grabado);
     } catch (const VbError& e) {
         ui::showError(errorEnProcedimiento(e, QStringLiteral("CmdGrabar_Click")), this);
         return;
     }
+    if (c.numeroAutomatico) avisarNumeroGrabado(c.numero, grabado);
     Modifico = 0;
     if (modificar || VarMost != 0) {
         close();

@@ -21,7 +21,7 @@ FrmStockOut::FrmStockOut(QWidget* parent)
     m_cabeceraDerecha->hide();
 }
 
-void FrmStockOut::antesDeCargar() { ponerNumero(siguienteNumero(feeds::conexionPrincipal(), true, false)); }
+void FrmStockOut::antesDeCargar() { proponerNumeroSiguiente(siguienteNumero(feeds::conexionPrincipal(), true, false)); }
 
 void FrmStockOut::comprobarNumero(const QString& numero) {
     bool existe = false;
@@ -35,7 +35,7 @@ void FrmStockOut::CmdCancelar_Click() {
         const QString n = siguienteNumero(feeds::conexionPrincipal(), true, false);
         DT->setValue(QDate::currentDate());
         Setear_Report();
-        ponerNumero(n);
+        proponerNumeroSiguiente(n);
         TxtDesc->clear();
     } catch (const VbError& e) {
         ui::showError(errorEnProcedimiento(e, QStringLiteral("CmdCancelar_Click")), this);
@@ -48,12 +48,15 @@ void FrmStockOut::CmdGrabar_Click() {
     if (ui::MsgBox(modificar ? QStringLiteral("¿Desea modificar los datos?") : QStringLiteral("¿Desea guardar los datos?"),
                    ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Grabar"), this) != ui::Answer::Yes)
         return;
+    const Comprobante c = comprobante();
+    QString grabado;
     try {
-        grabarEgreso(feeds::conexionPrincipal(), comprobante());
+        grabarEgreso(feeds::conexionPrincipal(), c, &grabado);
     } catch (const VbError& e) {
         ui::showError(errorEnProcedimiento(e, QStringLiteral("CmdGrabar_Click")), this);
         return;
     }
+    if (c.numeroAutomatico) avisarNumeroGrabado(c.numero, grabado);
     Modifico = 0;
     if (modificar) {
         close();

@@ -2,7 +2,7 @@
 // name and all four kinds of detail rows, on both engines.
 #include <gtest/gtest.h>
 
-#include "CrashKillRound.h"
+#include "CrashCompany.h"
 #include "reports/designer/ReportsDb.h"
 
 using namespace pellavo;
@@ -27,7 +27,7 @@ void changeReport(db::Connection& conn) {
 }
 
 const test::ChildRoleRegistration desk("crash-report", [](const QStringList& args) {
-    return test::crashDesk(args, changeReport);
+    return test::crashDesk(args, test::plainSave(changeReport));
 });
 
 class ReportCrash : public ::testing::TestWithParam<db::Engine> {};
@@ -44,9 +44,9 @@ TEST_P(ReportCrash, KilledChangeLeavesTheStoredDefinition) {
         ASSERT_EQ(d.id, 1);
     }
     co.keep();
-    const int writes = test::countWritesOf(co, changeReport);
-    EXPECT_GE(writes, 6);
-    EXPECT_EQ(test::killEverywhereThenSave(co, "crash-report", writes, changeReport),
+    const test::CrashRun run = test::killAtEveryPointThenSave(co, "crash-report", test::plainSave(changeReport));
+    EXPECT_GE(run.writes, 6);
+    EXPECT_EQ(run.changed,
               (test::Tables{"detalle_reporte", "detalle_reporte_agrupa", "detalle_reporte_grafico", "reportes"}));
     auto c = co.connect();
     EXPECT_EQ(c->scalar("select Nombre from reportes where Id = 1").toString(), "Consumo mensual");
