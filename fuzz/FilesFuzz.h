@@ -30,9 +30,11 @@ inline void startQt() {
     static QCoreApplication app(argc, argv);
 }
 
-// The process's scratch folder, removed at exit.
+// The process's scratch folder, removed at exit: in memory (/dev/shm) where
+// there is one, since every input is written to a file there and read back.
 inline QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                             QStringLiteral("/pellavo-fuzz-XXXXXX"));
     return dir;
 }
 
@@ -116,7 +118,10 @@ private:
         shell::installCompanyCatalog();
         Company c;
         c.conn = db::openSqlite(scratch().filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        // Every input's changes are rolled back: no need for them to reach
+        // the disk, nor for a journal file made and removed per input.
         c.conn->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        c.conn->execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         schema::buildCompanySchema(*c.conn, schema::companyCatalog());
         c.conn->execute(QStringLiteral("insert into actividad (id, descripcion) values (1, 'Tambo')"));
         const std::pair<const char*, const char*> herds[] = {
