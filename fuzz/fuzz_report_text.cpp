@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                              QStringLiteral("/fuzz_report_text-XXXXXX"));
     g_company = db::openSqlite(dir.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
     g_company->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    // The reports saved are deleted after each input: no journal file made
+    // and removed per save.
+    g_company->execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
     schema::Catalog catalog;
     schema::declareFoundationTables(catalog);
     reports::declareReportTables(catalog);
