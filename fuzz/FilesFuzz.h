@@ -1,7 +1,8 @@
 // Shared pieces of the fuzz targets of files brought in from other programs
 // (workbooks, herd-software exports): a per-process folder to write each
 // input into, workbooks built from their parts, and a company database with
-// coded herds whose every change is rolled back after each input.
+// coded herds whose every change is rolled back after each input, and the
+// milk screen's import of a workbook on it.
 #pragma once
 #include <zip.h>
 
@@ -19,6 +20,8 @@
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/ui/ScriptedMessages.h"
+#include "core/vb/VbError.h"
+#include "milk/MilkExcel.h"
 #include "shell/CompanyCatalog.h"
 
 namespace pellavo::fuzz {
@@ -30,9 +33,11 @@ inline void startQt() {
     static QCoreApplication app(argc, argv);
 }
 
-// The process's scratch folder, removed at exit.
+// The process's scratch folder, removed at exit: in memory (/dev/shm) where
+// there is one, since every input is written to a file there and read back.
 inline QTemporaryDir& scratch() {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                             QStringLiteral("/pellavo-fuzz-XXXXXX"));
     return dir;
 }
 
@@ -116,7 +121,10 @@ private:
         shell::installCompanyCatalog();
         Company c;
         c.conn = db::openSqlite(scratch().filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        // Every input's changes are rolled back: no need for them to reach
+        // the disk, nor for a journal file made and removed per input.
         c.conn->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        c.conn->execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
         schema::buildCompanySchema(*c.conn, schema::companyCatalog());
         c.conn->execute(QStringLiteral("insert into actividad (id, descripcion) values (1, 'Tambo')"));
         const std::pair<const char*, const char*> herds[] = {
@@ -137,5 +145,26 @@ private:
         return c;
     }
 };
+
+// Qt and the company, made once before the first input.
+inline void startCompany() {
+    startQt();
+    Company::get();
+}
+
+// A workbook file through the milk screen's Excel import: importMilkWorkbook,
+// which LeerDatos_Exel calls with Conexion_Principal and the user; its
+// reading, its cell checks and its store run whole, then the store is rolled
+// back.
+inline void importMilkWorkbook(const QString& path) {
+    auto& company = Company::get();
+    company.run([&] {
+        try {
+            (void)milk::importMilkWorkbook(*company.conn, path, G().Nombre_Usuario);
+        } catch (const VbError&) {
+            // LeerDatos_Exel shows these as "Error ... en procedimiento LeerDatos_Exel".
+        }
+    });
+}
 
 }  // namespace pellavo::fuzz

@@ -6,27 +6,16 @@
 #include <cstdint>
 
 #include "FilesFuzz.h"
-#include "core/vb/VbError.h"
-#include "milk/MilkExcel.h"
 
 using namespace pellavo;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::startQt();
-    fuzz::Company::get();
+    fuzz::startCompany();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString path = fuzz::scratch().filePath(QStringLiteral("ordenes.xlsx"));
-    fuzz::writeWorkbook(path, data, size);
-    auto& company = fuzz::Company::get();
-    company.run([&] {
-        try {
-            (void)milk::importMilkWorkbook(*company.conn, path, G().Nombre_Usuario);
-        } catch (const VbError&) {
-            // LeerDatos_Exel shows these as "Error ... en procedimiento LeerDatos_Exel".
-        }
-    });
+    fuzz::importMilkWorkbook(fuzz::writeWorkbook(path, data, size));
     return 0;
 }

@@ -77,5 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ui::ReportRecord* r = grid.record(i);
         for (int k = 0; k < r->itemCount(); ++k) (void)r->item(k)->value().toString();
     }
+    // The rows go with the input (the grid frees removed records at its next
+    // populate): what one run allocates it also frees, so the fuzzer's leak
+    // check, run again whenever an input ends holding more blocks than it
+    // started with, is not run after every input.
+    grid.clearRecords();
+    grid.populate();
     return 0;
 }

@@ -21,16 +21,19 @@ QTemporaryDir* g_dir = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/fuzz_version_info-XXXXXX"));
+    // A folder in memory when there is one: every input is written to a file.
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                             QStringLiteral("/fuzz_version_info-XXXXXX"));
     g_dir = &dir;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = g_dir->filePath(QStringLiteral("programa.exe"));
+    static const QString path = g_dir->filePath(QStringLiteral("programa.exe"));
     {
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) __builtin_trap();
+        // Unbuffered: written at once, without a fresh 16 KB buffer per input.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) __builtin_trap();
         if (f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) __builtin_trap();
     }
     for (qint32 kind : {0, 1}) {

@@ -23,13 +23,24 @@ QString exportShortLine(const QString& name, int line, int fieldsNeeded) {
         .arg(line)
         .arg(fieldsNeeded);
 }
-QString exportNotANumber(const QString& name, int line, int field, const QString& caption, const QString& text) {
-    return QStringLiteral("El archivo %1 tiene un valor que no es un número en la línea %2, campo %3 (%4): \"%5\". "
-                          "No se importó ningún dato del archivo")
-        .arg(name)
+namespace {
+
+// A refused field: the file, where in it, and what is wrong with the value
+// (a fixed text without "%").
+QString exportBadValue(const QString& name, const QString& fault, int line, int field, const QString& caption,
+                       const QString& text) {
+    const QString form = QStringLiteral("El archivo %1 tiene un valor ") + fault +
+                         QStringLiteral(" en la línea %2, campo %3 (%4): \"%5\". No se importó ningún dato del archivo");
+    return form.arg(name)
         .arg(line)
         .arg(field)
         .arg(caption, text);
+}
+
+}  // namespace
+
+QString exportNotANumber(const QString& name, int line, int field, const QString& caption, const QString& text) {
+    return exportBadValue(name, QStringLiteral("que no es un número"), line, field, caption, text);
 }
 QString exportBadDate(const QString& name) {
     return QStringLiteral("El nombre del archivo %1 no lleva una fecha válida (se espera _aaaammdd o -mmm-dd-aaaa)")
@@ -37,12 +48,7 @@ QString exportBadDate(const QString& name) {
 }
 
 QString exportTooLarge(const QString& name, int line, int field, const QString& caption, const QString& text) {
-    return QStringLiteral("El archivo %1 tiene un valor demasiado grande en la línea %2, campo %3 (%4): \"%5\". "
-                          "No se importó ningún dato del archivo")
-        .arg(name)
-        .arg(line)
-        .arg(field)
-        .arg(caption, text);
+    return exportBadValue(name, QStringLiteral("demasiado grande"), line, field, caption, text);
 }
 
 QString exportSumTooLarge(const QString& name) {

@@ -142,6 +142,19 @@ TEST(MilkCsv, DelProDateFromTheName) {
     }
 }
 
+// The two refusals of a figure, word for word (the file's name and the value
+// are taken as they come, "%" and all).
+TEST(MilkCsv, RefusedFigureMessages) {
+    EXPECT_EQ(exportNotANumber(QStringLiteral("Ordenes_20240101.csv"), 2, 3, QStringLiteral("Cabezas"),
+                               QStringLiteral("1.2.3")),
+              QString::fromUtf8("El archivo Ordenes_20240101.csv tiene un valor que no es un número en la línea 2, "
+                                "campo 3 (Cabezas): \"1.2.3\". No se importó ningún dato del archivo"));
+    EXPECT_EQ(exportTooLarge(QStringLiteral("Ordenes.csv"), 14, 6, QStringLiteral("Kg de fosa"),
+                             QStringLiteral("5%1e99")),
+              QString::fromUtf8("El archivo Ordenes.csv tiene un valor demasiado grande en la línea 14, campo 6 "
+                                "(Kg de fosa): \"5%1e99\". No se importó ningún dato del archivo"));
+}
+
 namespace {
 
 class MilkImport : public test::MilkDbTest {

@@ -92,7 +92,10 @@ bool parseReference(QStringView ref, int& row, int& column) {
 }
 
 QStringView attr(const QXmlStreamReader& xml, QLatin1StringView name) {
-    for (const QXmlStreamAttribute& a : xml.attributes())
+    // Looked up in the reader's own list: a loop over the copy attributes()
+    // gives would detach it, copying every attribute for each one read.
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (const QXmlStreamAttribute& a : attributes)
         if (a.name() == name) return a.value();
     return {};
 }
