@@ -354,6 +354,26 @@ void FrmBonif::Report_RowDblClick() {
     }
 }
 
+ImportesLeidos leerImportes(QIODevice& f) {
+    ImportesLeidos leidos;
+    const QStringList& labels = FrmBonif::etiquetas();
+    for (int n = 0; n < 6 && !f.atEnd(); ++n) {
+        QString linea = QString::fromLatin1(f.readLine());
+        while (linea.endsWith(QLatin1Char('\n')) || linea.endsWith(QLatin1Char('\r'))) linea.chop(1);
+        for (int i = 0; i < labels.size(); ++i) {
+            if (!linea.contains(labels[i])) continue;
+            const QString valor = QString(linea).remove(labels[i]);
+            // A value that is no amount is not taken: its box keeps what it had.
+            if (!valor.trimmed().isEmpty() && !importe(valor))
+                leidos.malos << QString::number(n + 1) + QStringLiteral(" (") + linea + QLatin1Char(')');
+            else
+                leidos.valores[size_t(i)] = valor;
+            break;
+        }
+    }
+    return leidos;
+}
+
 void FrmBonif::Abrir_Seteos() {
     const QString path = archivoImportes();
     QFile f(path);
@@ -369,21 +389,11 @@ void FrmBonif::Abrir_Seteos() {
                       this);
         return;
     }
+    const ImportesLeidos leidos = leerImportes(f);
     const QList<QLineEdit*> cajas = cajasEnOrden();
-    const QStringList& labels = etiquetas();
-    QStringList malos;
-    for (int n = 0; n < 6 && !f.atEnd(); ++n) {
-        QString linea = QString::fromLatin1(f.readLine());
-        while (linea.endsWith(QLatin1Char('\n')) || linea.endsWith(QLatin1Char('\r'))) linea.chop(1);
-        for (int i = 0; i < labels.size(); ++i) {
-            if (!linea.contains(labels[i])) continue;
-            const QString valor = QString(linea).remove(labels[i]);
-            // A value that is no amount is not taken: its box keeps what it had.
-            if (!valor.trimmed().isEmpty() && !importe(valor)) malos << QString::number(n + 1) + QStringLiteral(" (") + linea + QLatin1Char(')');
-            else cajas[i]->setText(valor);
-            break;
-        }
-    }
+    for (size_t i = 0; i < leidos.valores.size(); ++i)
+        if (leidos.valores[i]) cajas[qsizetype(i)]->setText(*leidos.valores[i]);
+    const QStringList& malos = leidos.malos;
     if (!malos.isEmpty())
         ui::MsgBox(QStringLiteral("El archivo ") + kCaption + QStringLiteral(".ini tiene importes que no son numeros, "
                                                                            "en las lineas ") +

@@ -4,7 +4,11 @@
 #pragma once
 #include <QtCore/QDate>
 #include <QtWidgets/QDialog>
+#include <array>
 #include <functional>
+#include <optional>
+
+class QIODevice;
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +24,16 @@ class WaitFrame;
 }  // namespace pellavo::ui
 
 namespace pellavo::audit {
+
+// What the amounts file's first six lines hold (read as Latin-1, the line
+// ends cut): for each label of FrmBonif::etiquetas() the text after it on
+// the line that names it, unset when no line does; and the lines whose
+// amount is no number ("3 (RegC:x)"), whose text is not taken.
+struct ImportesLeidos {
+    std::array<std::optional<QString>, 6> valores;
+    QStringList malos;
+};
+ImportesLeidos leerImportes(QIODevice& archivo);
 
 class FrmBonif : public QDialog {
     Q_OBJECT

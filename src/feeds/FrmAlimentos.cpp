@@ -663,6 +663,23 @@ void FrmAlimentos::Guardar_Seteos() {
     }
 }
 
+QStringList columnasOcultas(QIODevice& f, const QStringList& titulos) {
+    QStringList ocultas;
+    while (!f.atEnd()) {
+        QString line = QString::fromLocal8Bit(f.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (!titulos.contains(line)) break;
+        ocultas << line;
+    }
+    return ocultas;
+}
+
+QStringList columnasOcultables() {
+    QStringList titulos;
+    for (int c = FrmAlimentos::ColPrecio; c < FrmAlimentos::kColumnas - 1; ++c) titulos << QString::fromUtf8(kCols[c].caption);
+    return titulos;
+}
+
 void FrmAlimentos::Abrir_Seteos() {
     QFile f(programFile(kSeteos));
     if (!f.exists()) {
@@ -674,17 +691,11 @@ void FrmAlimentos::Abrir_Seteos() {
                    this);
         return;
     }
-    while (!f.atEnd()) {
-        QString line = QString::fromLocal8Bit(f.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        bool found = false;
-        for (int c = ColPrecio; c < Report->columnCount() - 1; ++c)
-            if (Report->column(c)->caption() == line) {
-                Report->column(c)->setVisible(false);
-                found = true;
-            }
-        if (!found) break;
-    }
+    QStringList titulos;
+    for (int c = ColPrecio; c < Report->columnCount() - 1; ++c) titulos << Report->column(c)->caption();
+    const QStringList ocultas = columnasOcultas(f, titulos);
+    for (int c = ColPrecio; c < Report->columnCount() - 1; ++c)
+        if (ocultas.contains(Report->column(c)->caption())) Report->column(c)->setVisible(false);
 }
 
 void FrmAlimentos::CmdColumn_Click() {

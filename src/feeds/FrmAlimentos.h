@@ -10,6 +10,7 @@
 #include <vector>
 
 class QCheckBox;
+class QIODevice;
 class QGroupBox;
 class QListWidget;
 class QListWidgetItem;
@@ -26,6 +27,14 @@ struct ReportValueChange;
 }  // namespace pellavo::ui
 
 namespace pellavo::feeds {
+
+// The hidden columns kept in Seteos_Alimentos.ini: one caption a line (the
+// local 8-bit text, line ends cut), read up to the first line that names
+// none of the given captions. Returns the captions read, in file order.
+QStringList columnasOcultas(QIODevice& archivo, const QStringList& titulos);
+// The captions the file may name: the grid's columns from the price to the
+// one before the last.
+QStringList columnasOcultables();
 
 class FeedHistoryPanel;
 

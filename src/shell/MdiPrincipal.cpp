@@ -409,13 +409,9 @@ void MdiPrincipal::Form_Load() {
     Seteos_Menu();
 
     // Skin: the theme of Seteos.ini.
-    const QStringList lines = splitLines(readTextFile(programFile(QStringLiteral("Seteos.ini"))).value_or(QString()));
-    for (const QString& line : lines) {
-        if (line.startsWith(QLatin1String("Colores:"), Qt::CaseInsensitive))
-            G().Colores_Tema = line.mid(8).trimmed().toInt();
-        else if (line.startsWith(QLatin1String("Tipo:"), Qt::CaseInsensitive))
-            d->style = line.mid(5).trimmed();
-    }
+    const ThemeSettings theme = readThemeSettings();
+    if (theme.theme) G().Colores_Tema = *theme.theme;
+    if (theme.style) d->style = *theme.style;
     CommandBars->setBackground(themeColor(G().Colores_Tema));
 
     if (G().Mostrar_Puntaje_Operarios) hooks::Buscar_Puntaje_OP();

@@ -10,6 +10,8 @@
 #pragma once
 #include <QtCore/QString>
 
+#include "core/services/UpdateSettings.h"
+
 namespace pellavo::ui {
 struct PopupItem;
 }
@@ -18,22 +20,9 @@ namespace pellavo::shell {
 
 class MdiPrincipal;
 
-// Seteos_Nube.ini, one "Name: value" line each (names without regard to
-// case, values trimmed):
-//   ServidorFtp:   host of the update folder (no default: no check)
-//   PuertoFtp:     its port (21)
-//   UsuarioFtp:, PassFtp:   its account (the maker's account by default)
-//   Sitio:         host the start-up tick probes for the maker's site
-//   Proveedor:     host probed before this program's check
-struct UpdateSettings {
-    QString ftpHost;
-    int ftpPort = 21;
-    QString ftpUser = QStringLiteral("velnorftp");
-    QString ftpPassword = QStringLiteral("hQwaR!k3");
-    QString siteHost;
-    QString providerHost;
-};
-UpdateSettings readUpdateSettings();
+// The update folder's settings (core/services/UpdateSettings.h).
+using pellavo::UpdateSettings;
+using pellavo::readUpdateSettings;
 
 inline const QString kCarpetaActualizaciones = QStringLiteral("/web/actualizaciones");
 inline const QString kMarcaPrograma = QStringLiteral("Velnor");

@@ -123,4 +123,16 @@ void Guardar_Seteos(int theme, const QString& style) {
     if (!writeFileBytes(colours, QByteArray(digit))) raise(err::PathFileAccess);
 }
 
+ThemeSettings readThemeSettings() {
+    ThemeSettings t;
+    const QStringList lines = splitLines(readTextFile(programFile(kThemeSettingsFile)).value_or(QString()));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("Colores:"), Qt::CaseInsensitive))
+            t.theme = line.mid(8).trimmed().toInt();
+        else if (line.startsWith(QLatin1String("Tipo:"), Qt::CaseInsensitive))
+            t.style = line.mid(5).trimmed();
+    }
+    return t;
+}
+
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 // empty, garbled or truncated files and falls back to the default.
 #pragma once
 #include <QtCore/QString>
+#include <optional>
 
 namespace pellavo {
 
@@ -64,5 +65,16 @@ void writeUpdateCheck(bool on);
 // theme 0, "1" for theme 1, "0" otherwise. A missing file is skipped; a file
 // that cannot be written raises 75.
 void Guardar_Seteos(int theme, const QString& style);
+
+// Theme settings as the main window reads them from Seteos.ini: a line
+// "Colores:" + theme (a number; what does not read as one is theme 0) and a
+// line "Tipo:" + style, names in any case, blanks around the value cut, the
+// last line of each kind counting. Each is unset when no line gives it, all
+// of them when the file is missing or unreadable.
+struct ThemeSettings {
+    std::optional<int> theme;
+    std::optional<QString> style;
+};
+ThemeSettings readThemeSettings();
 
 }  // namespace pellavo

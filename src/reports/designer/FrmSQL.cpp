@@ -242,6 +242,15 @@ void FrmSQL::applyFont() {
     m_txt->setPalette(p);
 }
 
+SeteosSql leerSeteosSql(const QString& texto) {
+    const QStringList lines = splitLines(texto);
+    SeteosSql s;
+    if (lines.size() > 0 && !(s.tamano = fontSize(lines[0]))) s.ilegible = true;
+    if (lines.size() > 1 && !(s.color = colourNumber(lines[1]))) s.ilegible = true;
+    if (lines.size() > 2 && !(s.fondo = colourNumber(lines[2]))) s.ilegible = true;
+    return s;
+}
+
 // Missing: created from the pickers, silently. Short (fewer than three
 // lines): the lines there are apply, silently. A line that is no size or no
 // colour number: the defaults, silently.
@@ -250,22 +259,16 @@ void FrmSQL::Abrir_Seteos() {
     if (!QFile::exists(path)) Guardar_Seteos();
     const auto text = readTextFile(path);
     if (!text) return;
-    const QStringList lines = splitLines(*text);
-    std::optional<int> size;
-    std::optional<qint32> fore, back;
-    bool garbled = false;
-    if (lines.size() > 0 && !(size = fontSize(lines[0]))) garbled = true;
-    if (lines.size() > 1 && !(fore = colourNumber(lines[1]))) garbled = true;
-    if (lines.size() > 2 && !(back = colourNumber(lines[2]))) garbled = true;
-    if (garbled) {
+    const SeteosSql s = leerSeteosSql(*text);
+    if (s.ilegible) {
         m_font->setCurrentText(kDefaultFont);
         m_col->setColorValue(kBlack);
         m_colF->setColorValue(kWhite);
         return;
     }
-    if (size) m_font->setCurrentText(QString::number(*size));
-    if (fore) m_col->setColorValue(*fore);
-    if (back) m_colF->setColorValue(*back);
+    if (s.tamano) m_font->setCurrentText(QString::number(*s.tamano));
+    if (s.color) m_col->setColorValue(*s.color);
+    if (s.fondo) m_colF->setColorValue(*s.fondo);
 }
 
 void FrmSQL::Guardar_Seteos() {

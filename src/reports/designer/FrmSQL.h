@@ -123,4 +123,16 @@ private:
 // Name of the settings file in the program folder.
 inline const QString kSeteosSql = QStringLiteral("SETEOS_SQL.ini");
 
+// What the settings file's text holds: the font size (1 to 400 points), the
+// text colour and the background colour (0 to FFFFFF), one a line, each
+// unset when the file has fewer lines. A line there that is no size or no
+// colour number makes the whole file garbled: the defaults apply.
+struct SeteosSql {
+    std::optional<int> tamano;
+    std::optional<qint32> color;
+    std::optional<qint32> fondo;
+    bool ilegible = false;
+};
+SeteosSql leerSeteosSql(const QString& texto);
+
 }  // namespace pellavo::reports

@@ -568,6 +568,14 @@ void FrmReportes::Op_Click(int index) {
 // ---------------------------------------------------------------------------
 // The settings file.
 
+std::optional<int> opcionDeSeteos(QIODevice& file) {
+    const QByteArray line = file.readLine().trimmed();
+    if (line.isEmpty()) return std::nullopt;
+    for (int i = 0; i < 3; ++i)
+        if (line == "op" + QByteArray::number(i)) return i;
+    return std::nullopt;
+}
+
 void FrmReportes::Abrir_Seteos() {
     if (Archivo_Seteos.isEmpty()) Archivo_Seteos = archivoSeteos(windowTitle());
     QFile file(Archivo_Seteos);
@@ -578,14 +586,9 @@ void FrmReportes::Abrir_Seteos() {
             return;
         }
         if (!file.open(QIODevice::ReadOnly)) pellavo::raise(err::PathFileAccess, vbErrorDescription(err::PathFileAccess));
-        const QByteArray line = file.readLine().trimmed();
+        const std::optional<int> op = opcionDeSeteos(file);
         file.close();
-        if (line.isEmpty()) return;
-        for (int i = 0; i < 3; ++i)
-            if (line == "op" + QByteArray::number(i)) {
-                m_op[size_t(i)]->setChecked(true);
-                return;
-            }
+        if (op) m_op[size_t(*op)]->setChecked(true);
     } catch (const VbError& e) {
         ui::MsgBox(QStringLiteral("Error ") + e.description() + QStringLiteral(" en procedimiento Abrir_Seteos"),
                    ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(e.number()),

@@ -12,12 +12,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "reports/viewer/ReportChart.h"
 #include "reports/viewer/ReportFill.h"
 
 class QCheckBox;
+class QIODevice;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -69,6 +71,9 @@ inline constexpr int kSinGrupo = 100;
 // cannot hold ("/", "\", ":", control characters, leading dots) as "_",
 // followed by ".ini", in the program folder.
 QString archivoSeteos(const QString& nombreReporte);
+// The option a report's settings file keeps: its first line, blanks cut,
+// "op0" to "op2" gives 0 to 2; anything else none.
+std::optional<int> opcionDeSeteos(QIODevice& archivo);
 
 class FrmReportes : public QWidget {
     Q_OBJECT

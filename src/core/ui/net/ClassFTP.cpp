@@ -48,20 +48,6 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* source) {
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 
-// The last complete reply line ("250 ..."), code and text, of what the
-// server sent during one exchange.
-std::pair<int, QString> lastReply(const QByteArray& headers) {
-    const QList<QByteArray> lines = headers.split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QByteArray l = it->trimmed();
-        if (l.size() >= 4 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) && std::isdigit(uchar(l[2])) &&
-            l[3] == ' ')
-            return {l.left(3).toInt(), QString::fromUtf8(l)};
-        if (l.size() == 3 && std::isdigit(uchar(l[0]))) return {l.toInt(), QString::fromUtf8(l)};
-    }
-    return {0, QString()};
-}
-
 const QStringList kMonths = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
 
 QDateTime unixDate(const QString& month, const QString& day, const QString& yearOrTime, const QDate& today) {
@@ -126,6 +112,44 @@ std::optional<FtpEntry> parseListingLine(const QString& rawLine, const QDate& to
     }
     if (e.name.isEmpty() || e.name == QLatin1String(".") || e.name == QLatin1String("..")) return std::nullopt;
     return e;
+}
+
+FtpReply ultimaRespuesta(const QByteArray& headers) {
+    const QList<QByteArray> lines = headers.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QByteArray l = it->trimmed();
+        if (l.size() >= 4 && std::isdigit(uchar(l[0])) && std::isdigit(uchar(l[1])) && std::isdigit(uchar(l[2])) &&
+            l[3] == ' ')
+            return {l.left(3).toInt(), QString::fromUtf8(l)};
+        if (l.size() == 3 && std::isdigit(uchar(l[0]))) return {l.toInt(), QString::fromUtf8(l)};
+    }
+    return {};
+}
+
+QString carpetaDePwd(const QString& text) {
+    // 257 "<folder>" ..., a quote inside doubled.
+    QString folder;
+    const qsizetype open = text.indexOf(u'"');
+    if (open < 0) return folder;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == u'"') {
+            if (i + 1 < text.size() && text[i + 1] == u'"') {
+                folder += u'"';
+                ++i;
+                continue;
+            }
+            break;
+        }
+        folder += text[i];
+    }
+    return folder;
+}
+
+std::optional<QString> comandoCambiarDirectorio(const QString& actualConNulos, const QString& pathDirectorio) {
+    const QString actual = QString(actualConNulos).remove(QChar(0));
+    if (actual == QLatin1String("/") && pathDirectorio == kSubirNivel) return std::nullopt;
+    if (pathDirectorio != kSubirNivel) return QStringLiteral("CWD ") + actual + u'/' + pathDirectorio;
+    return QStringLiteral("CWD ") + actual.left(actual.lastIndexOf(u'/') + 1);
 }
 
 QString textoTamano(qint64 bytes) {
@@ -239,12 +263,12 @@ ClassFTP::Reply ClassFTP::command(const QString& line, int okFirstDigit) {
     curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
     curl_slist_free_all(quote);
-    const auto [code, text] = lastReply(headers);
-    m_lastCode = code;
-    m_lastReply = text;
-    r.code = code;
-    r.text = text;
-    r.ok = rc == CURLE_OK && (line.isEmpty() || code / 100 == okFirstDigit);
+    const FtpReply reply = ultimaRespuesta(headers);
+    m_lastCode = reply.code;
+    m_lastReply = reply.text;
+    r.code = reply.code;
+    r.text = reply.text;
+    r.ok = rc == CURLE_OK && (line.isEmpty() || reply.code / 100 == okFirstDigit);
     return r;
 }
 
@@ -259,39 +283,18 @@ void ClassFTP::Desconectar() {
 
 QString ClassFTP::GetDirectorioActual() {
     const Reply r = command(QStringLiteral("PWD"));
-    QString folder;
-    if (r.ok && r.code == 257) {
-        // 257 "<folder>" ..., a quote inside doubled.
-        const qsizetype open = r.text.indexOf(u'"');
-        if (open >= 0) {
-            for (qsizetype i = open + 1; i < r.text.size(); ++i) {
-                if (r.text[i] == u'"') {
-                    if (i + 1 < r.text.size() && r.text[i + 1] == u'"') {
-                        folder += u'"';
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-                folder += r.text[i];
-            }
-        }
-    }
+    const QString folder = r.ok && r.code == 257 ? carpetaDePwd(r.text) : QString();
     m_actual = folder;
     return folder;
 }
 
 void ClassFTP::CambiarDirectorio(const QString& pathDirectorio) {
-    const QString actual = QString(m_actual).remove(QChar(0));
-    if (actual == QLatin1String("/") && pathDirectorio == kSubirNivel) return;
+    const std::optional<QString> cwd = comandoCambiarDirectorio(m_actual, pathDirectorio);
+    if (!cwd) return;
     hourglass(true);
-    if (pathDirectorio != kSubirNivel) {
-        if (!command(QStringLiteral("CWD ") + actual + u'/' + pathDirectorio).ok)
-            Mostrar_Estado(QStringLiteral("Error al cambiar de directorio"));
-    } else {
-        const QString up = actual.left(actual.lastIndexOf(u'/') + 1);
-        if (!command(QStringLiteral("CWD ") + up).ok) Mostrar_Estado(QStringLiteral("Error al cambiar de directorio."));
-    }
+    if (!command(*cwd).ok)
+        Mostrar_Estado(pathDirectorio != kSubirNivel ? QStringLiteral("Error al cambiar de directorio")
+                                                     : QStringLiteral("Error al cambiar de directorio."));
     hourglass(false);
 }
 

@@ -52,6 +52,24 @@ QString textoTamano(qint64 bytes);
 // midnight); an unreadable date shows the zero date, 30/12/1899.
 QString textoFecha(const QDateTime& modified);
 
+// What the server said during one exchange (the control connection's
+// reply lines, as they came): the code and the whole line of the last
+// complete reply ("250 ..." or a bare "250"), code 0 and no text when there
+// is none. The lines before it (a multi-line reply's "250-..." lines) count
+// for nothing.
+struct FtpReply {
+    int code = 0;
+    QString text;
+};
+FtpReply ultimaRespuesta(const QByteArray& headers);
+// The folder a PWD reply names: the text between the first quote and the
+// next single one, a doubled quote read as one; empty without a quote.
+QString carpetaDePwd(const QString& replyText);
+// The CWD command that moves from the current folder (as PWD named it, NULs
+// dropped) into a child folder, or one level up for kSubirNivel; nullopt
+// for going up from the root, which sends nothing.
+std::optional<QString> comandoCambiarDirectorio(const QString& actual, const QString& pathDirectorio);
+
 class ClassFTP {
 public:
     ClassFTP();

@@ -278,3 +278,35 @@ TEST_F(ClassFtp, HourglassOperationsNeedAScreen) {
     EXPECT_THROW(ftp.ListarArchivos(), VbError);
     EXPECT_THROW(ftp.CambiarDirectorio("web"), VbError);
 }
+
+// What a server may send in one exchange: the last complete reply counts,
+// a multi-line reply's inner lines do not; a PWD folder reads between its
+// quotes, doubled quotes as one.
+TEST(FtpReplies, LastReplyAndPwdFolder) {
+    const struct {
+        const char* headers;
+        int code;
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"220 listo.\r\n331 Usuario.\r\n230 Bienvenido.\r\n", 230, "230 Bienvenido.", ""},
+        {"257-El directorio actual es\r\n257-\"/falso\"\r\n257 \"/web/actualizaciones\"\r\n", 257,
+         "257 \"/web/actualizaciones\"", "/web/actualizaciones"},
+        {"257 \"/web/a \"\"b\"\" c\" created.\n", 257, "257 \"/web/a \"\"b\"\" c\" created.", "/web/a \"b\" c"},
+        {"257 \"/sin cierre\r\n", 257, "257 \"/sin cierre", "/sin cierre"},
+        {"257 /web\r\n", 257, "257 /web", ""},
+        {"150 Abriendo.\n226\n", 226, "226", ""},
+        {"basura\r\n12\r\n", 0, "", ""},
+        {"", 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        const net::FtpReply r = net::ultimaRespuesta(c.headers);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(net::carpetaDePwd(r.text), QString::fromUtf8(c.folder));
+    }
+    EXPECT_EQ(net::comandoCambiarDirectorio(QStringLiteral("/web"), QStringLiteral("viejas")), "CWD /web/viejas");
+    EXPECT_EQ(net::comandoCambiarDirectorio(QStringLiteral("/w") + QChar(0) + QStringLiteral("eb/x"), net::kSubirNivel), "CWD /web/");
+    EXPECT_EQ(net::comandoCambiarDirectorio(QStringLiteral("/"), net::kSubirNivel), std::nullopt);
+}
