@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
@@ -31,21 +32,6 @@ inline void startQt() {
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-}
-
-// The process's scratch folder, removed at exit: in memory (/dev/shm) where
-// there is one, since every input is written to a file there and read back.
-inline QTemporaryDir& scratch() {
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
-                             QStringLiteral("/pellavo-fuzz-XXXXXX"));
-    return dir;
-}
-
-inline QString writeInput(const QString& path, const uint8_t* data, size_t size) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    if (size) f.write(reinterpret_cast<const char*>(data), qint64(size));
-    return path;
 }
 
 // A workbook file from the input. An input that starts with "@@@ " lists the

@@ -15,11 +15,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
 #include "audit/FrmBonif.h"
+#include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/services/UpdateSettings.h"
 #include "core/settings/ProgramDir.h"
@@ -124,9 +124,7 @@ constexpr size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int qtArgc = *argc;
     static QCoreApplication app(qtArgc, *argv);
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
-                             QStringLiteral("/fuzz_screen_settings-XXXXXX"));
-    g_dir = dir.path();
+    g_dir = fuzz::scratch().path();
     qputenv("PELLAVO_DIR", QFile::encodeName(g_dir));
     G().Separador_Decimal = QStringLiteral(",");
     return 0;

@@ -15,11 +15,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/services/DownloadPage.h"
 #include "core/settings/LockOwner.h"
@@ -76,10 +76,7 @@ constexpr size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static int qtArgc = *argc;
     static QCoreApplication app(qtArgc, *argv);
-    // A folder in memory when there is one: the inputs are written to files.
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
-                             QStringLiteral("/fuzz_settings_files-XXXXXX"));
-    g_dir = dir.path();
+    g_dir = fuzz::scratch().path();
     QDir().mkpath(g_dir + QStringLiteral("/Dropbox"));
     qputenv("PELLAVO_DIR", QFile::encodeName(g_dir));
     return 0;
