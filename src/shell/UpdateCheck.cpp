@@ -9,6 +9,7 @@
 #include "core/login/Login.h"
 #include "core/schema/Schema.h"
 #include "core/services/DownloadPage.h"
+#include "core/services/UpdateSettings.h"
 #include "core/services/Network.h"
 #include "core/services/VersionInfo.h"
 #include "core/settings/ProgramDir.h"

@@ -10,8 +10,6 @@
 #pragma once
 #include <QtCore/QString>
 
-#include "core/services/UpdateSettings.h"
-
 namespace pellavo::ui {
 struct PopupItem;
 }
@@ -19,10 +17,6 @@ struct PopupItem;
 namespace pellavo::shell {
 
 class MdiPrincipal;
-
-// The update folder's settings (core/services/UpdateSettings.h).
-using pellavo::UpdateSettings;
-using pellavo::readUpdateSettings;
 
 inline const QString kCarpetaActualizaciones = QStringLiteral("/web/actualizaciones");
 inline const QString kMarcaPrograma = QStringLiteral("Velnor");
