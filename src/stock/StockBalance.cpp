@@ -229,12 +229,17 @@ void bloquearAlimentos(db::Connection& conn, std::vector<qint64> ids) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     ids.erase(std::remove_if(ids.begin(), ids.end(), [](qint64 id) { return id <= 0; }), ids.end());
+    if (ids.empty()) return;
     db::Params p;
     for (qint64 id : ids) p << id;
-    conn.open(QStringLiteral("select id from alimentos ") +
-                  (ids.empty() ? QString() : QStringLiteral("where id in (") + marcas(ids.size()) + u')') +
-                  QStringLiteral(" order by id for update"),
+    conn.open(QStringLiteral("select id from alimentos where id in (") + marcas(ids.size()) +
+                  QStringLiteral(") order by id for update"),
               p, db::LockType::ReadOnly);
+}
+
+void bloquearTodosLosAlimentos(db::Connection& conn) {
+    if (conn.engine() != db::Engine::MySql) return;
+    conn.open(QStringLiteral("select id from alimentos order by id for update"), {}, db::LockType::ReadOnly);
 }
 
 namespace {
@@ -427,7 +432,7 @@ std::unordered_map<qint64, SaldoAlimento> Comprobar_Stock_Todos(db::Connection& 
     // one short write transaction, run again when another desk holds the
     // database, so that no desk moves lots from a stale reading.
     db::runTransaction(conn, [&] {
-        bloquearAlimentos(conn, {});
+        bloquearTodosLosAlimentos(conn);
         out = saldosTodos(conn, fechaTope, true);
     });
     return out;

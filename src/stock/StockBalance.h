@@ -43,9 +43,11 @@ void saldoConPaso(db::Connection& conn, double idAlimento, double idConcentrado,
 // update, in id order, so that another desk doing the same waits here until
 // this one commits and then reads balances that count it. Must come before
 // the transaction's first plain read. Nothing on the local file, where the
-// transaction's BEGIN IMMEDIATE holds the write lock. An empty list locks
-// every feed.
+// transaction's BEGIN IMMEDIATE holds the write lock. Ids of no feed (0 or
+// less) lock nothing.
 void bloquearAlimentos(db::Connection& conn, std::vector<qint64> ids);
+// The same for every feed (a pass over all balances).
+void bloquearTodosLosAlimentos(db::Connection& conn);
 
 // One purchase lot of stock_compra.
 struct LoteCompra {
