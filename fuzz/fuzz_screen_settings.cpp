@@ -80,18 +80,18 @@ void sqlEditor(const QByteArray&) {
 
 void colours(const QByteArray&) { (void)users::coloresAlternativos(); }
 
-// The first keys two levels down, the first values of each, and their data.
+// The first three keys two levels down, the first three values of each, and their data.
 // Every call opens and reads the file again (as the program does), so a wider
 // walk reads the same text more often and reaches no code this one misses.
 void walk(printing::cRegistro& r, qint32 root, const QString& key, int depth) {
     QStringList values;
     r.EnumValue(root, key, values);  // a value too long to list comes as an empty name
-    for (const QString& v : values.mid(0, 4))
+    for (const QString& v : values.mid(0, 3))
         if (!v.isEmpty()) (void)r.QueryValue(root, key, v);
     if (depth == 2) return;
     QStringList keys;
     if (r.EnumKey(root, key, keys) < 0) return;
-    for (const QString& k : keys.mid(0, 4)) walk(r, root, key.isEmpty() ? k : key + u'\\' + k, depth + 1);
+    for (const QString& k : keys.mid(0, 3)) walk(r, root, key.isEmpty() ? k : key + u'\\' + k, depth + 1);
 }
 
 void registry(const QByteArray&) {

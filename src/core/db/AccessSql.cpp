@@ -479,4 +479,12 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
     return result;
 }
 
+QString AccessSqlMemo::rewrite(const QString& sql) {
+    if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
+    if (m_texts.size() >= kKeep) m_texts.clear();
+    QString out = rewriteAccessSql(sql, m_engine);
+    m_texts.insert(sql, out);
+    return out;
+}
+
 }  // namespace pellavo::db

@@ -1,5 +1,6 @@
 // Access-style SQL taken by local company databases, rewritten for the engine.
 #pragma once
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include "core/db/Connection.h"
@@ -13,5 +14,20 @@ namespace pellavo::db {
 // concatenation with Null taken as empty text, and for MySQL [name] becomes
 // `name`.
 QString rewriteAccessSql(const QString& sql, Engine engine);
+
+// The rewritten texts of one connection's recent statements: a save runs its
+// inserts again for every row and a screen its loads again for every refresh,
+// and rewriting a text costs far more than finding it. Bounded: past
+// kKeep texts it starts again empty.
+class AccessSqlMemo {
+public:
+    static constexpr qsizetype kKeep = 256;
+    explicit AccessSqlMemo(Engine engine) : m_engine(engine) {}
+    QString rewrite(const QString& sql);
+
+private:
+    Engine m_engine;
+    QHash<QString, QString> m_texts;
+};
 
 }  // namespace pellavo::db

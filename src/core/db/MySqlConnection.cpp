@@ -460,6 +460,7 @@ private:
     int m_level = 0;
     qint64 m_lastInsertId = 0;
     bool m_accessSql = false;
+    mutable AccessSqlMemo m_rewrites{Engine::MySql};
     bool m_readOnly = false;
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
@@ -643,7 +644,7 @@ void MySqlConnection::fail(unsigned code, const char* message) {
 QString MySqlConnection::statement(const QString& sql) const {
     if (sql.trimmed().isEmpty())
         raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
-    return m_accessSql ? rewriteAccessSql(sql, Engine::MySql) : sql;
+    return m_accessSql ? m_rewrites.rewrite(sql) : sql;
 }
 
 // One statement per text on a read-only session: anything after a ";" is

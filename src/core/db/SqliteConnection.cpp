@@ -351,6 +351,7 @@ private:
     sqlite3* m_db;
     QString m_path;
     bool m_accessSql = true;
+    mutable AccessSqlMemo m_rewrites{Engine::Sqlite};
     bool m_readOnly = false;
     int m_level = 0;
     mutable FailedNest m_nest;
@@ -530,7 +531,7 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
             break;
         }
     if (blank) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
-    return (m_accessSql ? rewriteAccessSql(sql, Engine::Sqlite) : sql).toUtf8();
+    return (m_accessSql ? m_rewrites.rewrite(sql) : sql).toUtf8();
 }
 
 sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {

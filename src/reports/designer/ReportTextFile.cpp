@@ -196,16 +196,18 @@ private:
         m_conn.execute(QStringLiteral("insert into reportes (Nombre, Icono) values (?, ?)"),
                        {m_nombre, QString::number(m_icono)});
         const qint64 id = m_conn.lastInsertId();
-        QStringList cols = {QStringLiteral("id"), QStringLiteral("Opcion"), QStringLiteral("Nombre"),
-                            QStringLiteral("SQLdb")}, marks;
-        for (int n = 1; n <= 10; ++n) {
-            const QString k = QString::number(n);
-            cols << QStringLiteral("Filtro") + k << QStringLiteral("Tipo") + k << QStringLiteral("reemplazo") + k
-                 << QStringLiteral("SQL") + k;
-        }
-        for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("insert into detalle_reporte (") + cols.join(QLatin1Char(',')) +
-                            QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        static const QString sql = []() -> QString {
+            QStringList cols = {QStringLiteral("id"), QStringLiteral("Opcion"), QStringLiteral("Nombre"),
+                                QStringLiteral("SQLdb")}, marks;
+            for (int n = 1; n <= 10; ++n) {
+                const QString k = QString::number(n);
+                cols << QStringLiteral("Filtro") + k << QStringLiteral("Tipo") + k
+                     << QStringLiteral("reemplazo") + k << QStringLiteral("SQL") + k;
+            }
+            for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+            return QStringLiteral("insert into detalle_reporte (") + cols.join(QLatin1Char(',')) +
+                   QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }();
         for (int k = 0; k < 3; ++k) {
             const auto& c = m_celdas[size_t(k)];
             db::Params p = {id, QString::number(k), c[2], c[3]};

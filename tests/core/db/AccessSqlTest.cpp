@@ -125,6 +125,22 @@ TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {
               QStringLiteral("x = CONCAT(COALESCE('a\\\" ''b',''),COALESCE(-1,''))"));
 }
 
+// A connection's remembered rewrites give what rewriting gives, for texts met
+// again, texts that differ in one letter, and past the memo's bound.
+TEST(AccessSql, RememberedRewritesAreTheRewrites) {
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        AccessSqlMemo memo(engine);
+        QStringList texts = {QStringLiteral("select * from t where f = #02 01 2020# and b = true"),
+                             QStringLiteral("select * from t where f = #02 01 2020# and b = True"),
+                             QStringLiteral("select * from t where f = #02 01 2021# and b = true"),
+                             QStringLiteral("select [a] & \"x\" from t"), QStringLiteral("select 1")};
+        for (qsizetype i = 0; i < AccessSqlMemo::kKeep + 40; ++i)
+            texts << QStringLiteral("insert into t (a, b) values (%1, false)").arg(i);
+        for (int round = 0; round < 3; ++round)
+            for (const QString& t : texts) ASSERT_EQ(memo.rewrite(t), rewriteAccessSql(t, engine)) << t.toStdString();
+    }
+}
+
 TEST(RecordsetBaseHelpers, IsoDateTexts) {
     EXPECT_EQ(dateFromIsoText(u"2020-02-29"), QVariant(QDate(2020, 2, 29)));
     EXPECT_EQ(dateFromIsoText(u"2020-02-29 10:11:12"), QVariant(QDateTime(QDate(2020, 2, 29), QTime(10, 11, 12))));
