@@ -6,6 +6,8 @@
 #include <QtCore/QXmlStreamReader>
 #include <zip.h>
 
+#include <algorithm>
+
 #include "core/ui/excel/ExcelCells.h"
 #include "core/vb/VbError.h"
 
@@ -160,10 +162,25 @@ struct XlsxReader::Impl {
             raise(kInvalidFileFormat, QStringLiteral("Formato de archivo no válido"));
         zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!f) raise(err::PathFileAccess);
-        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        const zip_int64_t n = zip_fread(f, data.data(), st.size);
+        // Read as it comes, not into the size the archive claims: a damaged
+        // workbook of a few kilobytes may claim a part of gigabytes.
+        constexpr qsizetype kChunk = qsizetype(1) << 20;
+        QByteArray data;
+        zip_int64_t n = 0;
+        for (;;) {
+            const qsizetype at = data.size();
+            const qsizetype want = qsizetype(std::min<zip_uint64_t>(kChunk, st.size - zip_uint64_t(at) + 1));
+            data.resize(at + want);
+            n = zip_fread(f, data.data() + at, zip_uint64_t(want));
+            if (n <= 0) {
+                data.resize(at);
+                break;
+            }
+            data.resize(at + qsizetype(n));
+            if (zip_uint64_t(data.size()) > st.size) break;
+        }
         zip_fclose(f);
-        if (n < 0 || zip_uint64_t(n) != st.size) raise(err::PathFileAccess);
+        if (n < 0 || zip_uint64_t(data.size()) != st.size) raise(err::PathFileAccess);
         return data;
     }
 

@@ -1,9 +1,13 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QtCore/QFile>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -129,4 +133,81 @@ TEST(XlsxReader, RowsAndColumnsPastTheLastCell) {
     EXPECT_EQ(s.columnCount(), 16384);
     EXPECT_DOUBLE_EQ(s.cell(1048576, 16384).number, 4);
     EXPECT_TRUE(s.cell(1, 1).isEmpty());
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELLAVO_TEST_ASAN 1
+#endif
+#endif
+#ifndef PELLAVO_TEST_ASAN
+#define PELLAVO_TEST_ASAN 0
+#endif
+
+namespace {
+
+// Sets the sizes a zip archive gives for one part, in its local header and
+// in the central directory.
+void claimSize(QByteArray& zip, const QByteArray& name, quint32 size) {
+    const auto put = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
+    int patched = 0;
+    for (qsizetype at = 0; at + 46 <= zip.size(); ++at) {
+        if (zip.mid(at, 4) == QByteArray("PK\x03\x04", 4) && zip.mid(at + 30, u16(at + 26)) == name) {
+            put(at + 18, size);
+            put(at + 22, size);
+            ++patched;
+        } else if (zip.mid(at, 4) == QByteArray("PK\x01\x02", 4) && zip.mid(at + 46, u16(at + 28)) == name) {
+            put(at + 20, size);
+            put(at + 24, size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+}
+
+}  // namespace
+
+// A damaged workbook of a few hundred bytes may claim a part of gigabytes:
+// the part is refused as unreadable, read as it comes and never taken at the
+// size it claims (in a child process whose address space has room for the
+// reading but not for the claim).
+TEST(XlsxReader, APartClaimingGigabytesIsRefusedWithoutTakingThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("libro.xlsx"));
+    writeSheet(path, R"(<row r="1"><c><v>1</v></c></row>)");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray zip = f.readAll();
+    f.close();
+    claimSize(zip, "xl/worksheets/sheet1.xml", 0x70000000u);  // 1.75 GiB, under the reader's bound for a part
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(zip), zip.size());
+    f.close();
+
+    const auto readSheet = [&]() -> int {
+        try {
+            (void)XlsxReader(path).sheet(0);
+            return 0;
+        } catch (const pellavo::VbError& e) {
+            return e.number();
+        }
+    };
+    EXPECT_EQ(readSheet(), pellavo::err::PathFileAccess);
+
+    // AddressSanitizer reserves terabytes of address space: the bound is for the ordinary build.
+#if !defined(__SANITIZE_ADDRESS__) && !PELLAVO_TEST_ASAN
+    const auto boundChild = [&] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) std::_Exit(3);
+        const rlim_t pages = rlim_t(statm.readAll().split(' ').value(0).toULongLong());
+        const rlim_t room = pages * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit bound{room, room};
+        if (setrlimit(RLIMIT_AS, &bound) != 0) std::_Exit(4);
+        std::_Exit(readSheet() == pellavo::err::PathFileAccess ? 0 : 1);
+    };
+    EXPECT_EXIT(boundChild(), ::testing::ExitedWithCode(0), "");
+#endif
 }
