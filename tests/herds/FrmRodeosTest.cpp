@@ -12,6 +12,7 @@
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
 #include "shell/HerdScreen.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using herds::FrmRodeos;
@@ -353,12 +354,17 @@ TEST_F(FrmRodeosTest, PrintsTripsTimerAndMigration) {
         s.CmdImp_Click();
         EXPECT_EQ(s.ReportVia->printHeader(), "Listado de Viajes");
 
+        // Three restarts in a row give one tick, 100 ms after the last: wait
+        // for it (a loaded machine may take longer), then a while for any other.
         const int before = s.T1_Ticks;
         s.reiniciarT1();
         s.reiniciarT1();
         s.reiniciarT1();
         QElapsedTimer t;
         t.start();
+        while (s.T1_Ticks == before && t.elapsed() < 5000 * test::timeScale())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        t.restart();
         while (t.elapsed() < 350) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(s.T1_Ticks, before + 1);
 
