@@ -423,6 +423,9 @@ public:
     // Column names from preparing the statement; raises the refusal on a
     // read-only session when it gives no result set.
     QStringList preparedColumns(const QString& sql);
+    // The text the server is sent: refused when blank, rewritten from
+    // Access SQL when the connection takes it.
+    QString statement(const QString& sql) const;
     void ensureOpen() const {
         if (!m_db) raise(err::ObjectClosed);
     }
@@ -444,7 +447,6 @@ private:
     void checkAlive();
     bool peerClosed() const;
     void reconnect(const QString& cause);
-    QString statement(const QString& sql) const;
     Result query(const QByteArray& sql);
     Result prepared(const QByteArray& sql, const Params& params);
     void drainResults();
@@ -1373,8 +1375,7 @@ std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse) {
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
     auto* c = dynamic_cast<MySqlConnection*>(&conn);
     if (!c) return false;
-    if (sql.trimmed().isEmpty()) raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
-    out = c->preparedColumns(c->accessSql() ? rewriteAccessSql(sql, Engine::MySql) : sql);
+    out = c->preparedColumns(c->statement(sql));
     return true;
 }
 
