@@ -6,11 +6,12 @@
 # fails is kept in FUZZ_WORK/artifacts/. Several runs of one target may share
 # the folder. Prints the executions made when it ends (also on Ctrl-C).
 #
-# Sanitizer options are the suite's, with a 16 MB quarantine and two-frame
-# allocation stacks: the defaults (256 MB, 30 frames) spend most of a slow
-# target's time faulting in fresh pages and storing stacks, and find nothing
-# more. Text formats are bounded in length, each above its longest seed:
-# longer inputs repeat what shorter ones hold and cost more per execution.
+# Sanitizer options are the suite's (the checked build writes them), with a
+# 16 MB quarantine and two-frame allocation stacks: the defaults (256 MB, 30
+# frames) spend most of a slow target's time faulting in fresh pages and
+# storing stacks, and find nothing more. Text formats are bounded in length,
+# each above its longest seed: longer inputs repeat what shorter ones hold and
+# cost more per execution.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 t=${1:?target}
@@ -25,9 +26,7 @@ declare -A maxlen=([fuzz_access_sql]=512 [fuzz_screen_settings]=512 [fuzz_milk_c
 opts=(-runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/")
 [ -n "${maxlen[$t]:-}" ] && opts+=(-max_len="${maxlen[$t]}")
 [ -f "fuzz/$t.dict" ] && opts+=(-dict="fuzz/$t.dict")
-supp=$PWD/tests/support
-export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=2:detect_leaks=1:halt_on_error=1:check_initialization_order=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+. build-checked/SanitizerOptions.sh
+export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=16:malloc_context_size=2"  # a later option wins
 export QT_QPA_PLATFORM=offscreen
 "$bin" "${opts[@]}" "$@" "$work/found" "fuzz/corpus/$t"

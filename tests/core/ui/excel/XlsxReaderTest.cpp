@@ -135,7 +135,10 @@ TEST(XlsxReader, RowsAndColumnsPastTheLastCell) {
     EXPECT_TRUE(s.cell(1, 1).isEmpty());
 }
 
-#if defined(__has_feature)
+// AddressSanitizer's build (GCC names it one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define PELLAVO_TEST_ASAN 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PELLAVO_TEST_ASAN 1
 #endif
@@ -198,7 +201,7 @@ TEST(XlsxReader, APartClaimingGigabytesIsRefusedWithoutTakingThem) {
     EXPECT_EQ(readSheet(), pellavo::err::PathFileAccess);
 
     // AddressSanitizer reserves terabytes of address space: the bound is for the ordinary build.
-#if !defined(__SANITIZE_ADDRESS__) && !PELLAVO_TEST_ASAN
+#if !PELLAVO_TEST_ASAN
     const auto boundChild = [&] {
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly)) std::_Exit(3);
