@@ -1,5 +1,6 @@
 #include <QtCore/QLocale>
 #include <QtCore/QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -111,7 +112,7 @@ static bool readNumber(const char* b, const char* e, double& out) {
     }
     if (res.ec != std::errc::result_out_of_range) return false;
     // Power of ten of the first significant digit.
-    int mag = 0, whole = 0, firstSig = 0, pos = 0;
+    int whole = 0, firstSig = 0, pos = 0;
     bool point = false, sig = false;
     const char* p = b;
     for (; p < e && *p != 'e'; ++p) {
@@ -127,14 +128,16 @@ static bool readNumber(const char* b, const char* e, double& out) {
         }
         ++pos;
     }
-    int exp = 0;
+    // The exponent may hold more digits than an int: it only has to tell too
+    // large from too small, so it stops growing far past either.
+    long long exp = 0;
+    bool expNeg = false;
     if (p < e) {
         ++p;
-        if (p < e && *p == '+') ++p;
-        std::from_chars(p, e, exp);
+        if (p < e && (*p == '+' || *p == '-')) expNeg = *p++ == '-';
+        for (; p < e && *p >= '0' && *p <= '9'; ++p) exp = std::min(exp * 10 + (*p - '0'), 1'000'000'000LL);
     }
-    mag = whole - firstSig + exp;
-    if (mag > 0) raise(err::Overflow);
+    if (whole - firstSig + (expNeg ? -exp : exp) > 0) raise(err::Overflow);
     out = 0;
     return true;
 }

@@ -88,6 +88,11 @@ TEST(VbConversions, CDblAndIsNumericFollowTheLocale) {
     EXPECT_DOUBLE_EQ(CDbl(QVariant(QDateTime(QDate(2024, 1, 15), QTime(18, 0)))), 45306.75);
     EXPECT_EQ(test::errorNumberOf([] { CDbl(QVariant(QStringLiteral("1e999"))); }), err::Overflow);
     EXPECT_DOUBLE_EQ(CDbl(QVariant(QStringLiteral("1e-999"))), 0);
+    // Exponents past an int: too large still overflows, too small is still 0.
+    for (const char* big : {"40.40e2147483647", "1e99999999999", "0.01e+2147483648"})
+        EXPECT_EQ(test::errorNumberOf([&] { CDbl(QVariant(QString::fromLatin1(big))); }), err::Overflow) << big;
+    for (const char* tiny : {"1e-2147483648", "1e-99999999999", "123e-2147483647"})
+        EXPECT_DOUBLE_EQ(CDbl(QVariant(QString::fromLatin1(tiny))), 0) << tiny;
 }
 
 TEST(VbConversions, CStrUsesTheLocaleMarkAndShortDate) {
