@@ -1,8 +1,12 @@
 #include "core/ui/WaitFrame.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace pellavo::ui {
@@ -10,6 +14,30 @@ namespace pellavo::ui {
 namespace {
 // Repaints at most this often while a loop updates the frame.
 constexpr qint64 kBreathMs = 30;
+
+bool isUserInput(QEvent::Type t) {
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
 }  // namespace
 
 WaitFrame::WaitFrame(QWidget* screen) : QFrame(screen) {
@@ -24,10 +52,16 @@ WaitFrame::WaitFrame(QWidget* screen) : QFrame(screen) {
     m_label->setFont(f);
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);
+    m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    m_cancel->setObjectName(QStringLiteral("CmdCancelarEspera"));
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &WaitFrame::cancel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->addWidget(m_label);
     layout->addWidget(m_bar);
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     resize(320, 80);
     refreshBar();
     hide();
@@ -49,6 +83,36 @@ void WaitFrame::setValue(int value) {
     m_value = value;
     refreshBar();
     letScreenBreathe();
+}
+
+void WaitFrame::setCancellable(bool on) {
+    m_cancellable = on;
+    m_cancelled = false;
+    m_cancel->setVisible(on);
+    m_cancel->setEnabled(true);
+    resize(width(), on ? qMax(110, sizeHint().height()) : 80);
+    if (isVisible() && m_autoCentre) centre();
+}
+
+void WaitFrame::cancel() {
+    if (!m_cancellable || m_cancelled) return;
+    m_cancelled = true;
+    m_cancel->setEnabled(false);
+    emit cancelRequested();
+}
+
+bool WaitFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Only installed while a cancellable frame breathes.
+    if (!isUserInput(event->type())) return false;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        cancel();
+        return true;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (w == m_cancel || m_cancel->isAncestorOf(w))) return false;
+    // Windows (QWindow) pass their input on to the widgets: leave them be.
+    if (!w && watched->isWindowType()) return false;
+    return true;
 }
 
 void WaitFrame::refreshBar() {
@@ -80,7 +144,18 @@ void WaitFrame::letScreenBreathe() {
     if (!isVisible()) return;
     if (m_lastBreath.isValid() && m_lastBreath.elapsed() < kBreathMs) return;
     m_lastBreath.start();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!m_cancellable) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    if (m_breathing) return;
+    m_breathing = true;
+    qApp->installEventFilter(this);
+    const auto done = qScopeGuard([this] {
+        qApp->removeEventFilter(this);
+        m_breathing = false;
+    });
+    QCoreApplication::processEvents();
 }
 
 }  // namespace pellavo::ui

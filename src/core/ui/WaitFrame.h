@@ -1,12 +1,20 @@
 // The wait frame a screen shows in front of itself during a long load: a
 // caption and a progress bar. Updating it lets the screen repaint, so long
-// loops keep the window alive.
+// loops keep the window alive. Pending keyboard and mouse input waits in the
+// queue meanwhile and acts once the work is over.
+//
+// A wait on something outside the program (a peer, a long query) can be made
+// cancellable: the frame then shows "Cancelar" under the bar, and while it
+// breathes only that button (or Escape) takes input; input aimed at the rest
+// of the program is dropped, as under a modal window. The work checks
+// cancelled() between its steps, or listens to cancelRequested().
 #pragma once
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QFrame>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace pellavo::ui {
 
@@ -31,19 +39,40 @@ public:
     // Centred on its screen whenever it is shown (on by default).
     void setAutoCentre(bool on) { m_autoCentre = on; }
 
+    // Shows or hides "Cancelar"; switching it on clears an earlier press.
+    void setCancellable(bool on);
+    bool isCancellable() const { return m_cancellable; }
+    // "Cancelar" was pressed (or Escape typed) since the frame became cancellable.
+    bool cancelled() const { return m_cancelled; }
+    void resetCancelled() { m_cancelled = false; }
+    // Lets the screen repaint, and a cancellable frame take its button's
+    // press, at most every few tens of milliseconds: for waits that move no
+    // bar (a read from a peer, a query that is running).
+    void breathe() { letScreenBreathe(); }
+
     QLabel* captionLabel() const { return m_label; }
     QProgressBar* progressBar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+signals:
+    void cancelRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshBar();
     void centre();
     void letScreenBreathe();
+    void cancel();
 
     QLabel* m_label;
     QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    bool m_cancellable = false;
+    bool m_cancelled = false;
+    bool m_breathing = false;
     int m_max = 100;
     int m_value = 0;
     bool m_autoCentre = true;

@@ -3,7 +3,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <gtest/gtest.h>
 
 #include "core/ui/Modal.h"
@@ -123,4 +125,68 @@ TEST_F(WaitFrmBack, ShowWhileAModalScreenIsUpRaises401) {
         EXPECT_EQ(e.number(), 401);
     }
     EXPECT_FALSE(frmBack().isVisible());
+}
+
+namespace {
+void postClick(QWidget* w) {
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
+                                                   Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
+                                                   Qt::NoButton, Qt::NoModifier));
+}
+void breatheNow(WaitFrame* frame) {
+    QThread::msleep(40);
+    frame->breathe();
+}
+}  // namespace
+
+TEST(WaitFrame, CancellableTakesItsButtonAndDropsInputAimedElsewhere) {
+    QWidget screen;
+    screen.resize(600, 400);
+    auto* salir = new QPushButton(QStringLiteral("Salir"), &screen);
+    salir->setGeometry(0, 0, 80, 30);
+    int salirClicks = 0;
+    QObject::connect(salir, &QPushButton::clicked, [&] { ++salirClicks; });
+    auto* frame = new WaitFrame(&screen);
+    screen.show();
+
+    EXPECT_FALSE(frame->cancelButton()->isVisible());
+    frame->setCancellable(true);
+    int requested = 0;
+    QObject::connect(frame, &WaitFrame::cancelRequested, [&] { ++requested; });
+    frame->showInFront();
+    EXPECT_TRUE(frame->cancelButton()->isVisible());
+    EXPECT_EQ(frame->cancelButton()->text(), QStringLiteral("Cancelar"));
+    EXPECT_FALSE(frame->cancelled());
+    EXPECT_GE(frame->height(), frame->sizeHint().height());
+
+    // A click on the screen under the frame while the wait goes on is dropped.
+    postClick(salir);
+    breatheNow(frame);
+    EXPECT_EQ(salirClicks, 0);
+    EXPECT_FALSE(frame->cancelled());
+
+    postClick(frame->cancelButton());
+    breatheNow(frame);
+    EXPECT_TRUE(frame->cancelled());
+    EXPECT_EQ(requested, 1);
+
+    // Once the wait is over, input reaches the screen again.
+    frame->hide();
+    postClick(salir);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(salirClicks, 1);
+
+    // Switching it on again clears the earlier press; Escape cancels too.
+    frame->setCancellable(true);
+    frame->showInFront();
+    EXPECT_FALSE(frame->cancelled());
+    QCoreApplication::postEvent(salir, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    breatheNow(frame);
+    EXPECT_TRUE(frame->cancelled());
+    EXPECT_EQ(requested, 2);
+
+    frame->setCancellable(false);
+    EXPECT_FALSE(frame->cancelButton()->isVisible());
 }
