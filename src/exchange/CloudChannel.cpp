@@ -99,6 +99,11 @@ QString refusedReplyText(const CloudReply& reply, const QString& what) {
     return out;
 }
 
+bool isRefusedWrite(const CloudReply& reply) {
+    if (!reply.statusOk()) return true;
+    return QStringView(reply.text).trimmed().startsWith(QLatin1String("error"), Qt::CaseInsensitive);
+}
+
 struct CloudChannel::Impl {
     ChannelVariant variant;
     CloudRoute route = CloudRoute::Web;

@@ -143,6 +143,9 @@ CloudReply readCloudReply(int status, const QString& text);
 // <status> " + what ("a la lectura de ...", "al borrado de ..."), then the
 // head of its text (one line, 200 characters).
 QString refusedReplyText(const CloudReply& reply, const QString& what);
+// A write refused by the service: a status other than 2xx, or a text that
+// is an error message (it begins with "Error", in any case).
+bool isRefusedWrite(const CloudReply& reply);
 
 class CloudChannel {
 public:
