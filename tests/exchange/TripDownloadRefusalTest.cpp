@@ -110,6 +110,9 @@ TEST_P(TripDownloadRefusalTest, AStatusOtherThan2xxIsNoEmptyList) {
 TEST_P(TripDownloadRefusalTest, AFloodingReplyIsRefusedAtTheBound) {
     test::HttpFloodStandIn flood(test::HttpFloodStandIn::Mode::Flood, qint64(96) * 1024 * 1024);
     G().Servidor_Nube = flood.hostPort();
+    // Time enough to pour 64 MB into a slow (checked) build: the bound ends it.
+    m_dir.write("Seteos_Nube.ini",
+                ("Servidor: " + web().hostPort() + "\r\nEsperaConexion: 2\r\nEsperaRespuesta: 60\r\n").toUtf8());
     suce([&](FrmSucesos& s) {
         only501(s);
         s.nube_Click();
