@@ -15,6 +15,7 @@ PKGS=(
   zlib1g-dev
   python3-pyftpdlib
   clang libclang-rt-14-dev llvm
+  locales
 )
 missing=()
 for p in "${PKGS[@]}"; do
@@ -26,4 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The tests that write files for other programs (workbooks) run them under
+# the users' desktop locale too, es_AR.UTF-8: generated when it is missing.
+if ! locale -a 2>/dev/null | grep -qix 'es_AR\.utf-\?8'; then
+  echo "Generando la configuración regional es_AR.UTF-8"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO localedef -i es_AR -f UTF-8 es_AR.UTF-8
 fi

@@ -44,6 +44,11 @@ struct Comparativo {
 // none is left out whole (its real kilograms too). Recipes and feeds are
 // told apart exactly (case included); filtro, when not empty, is matched
 // with LIKE against both recipe names.
+// Figures: the prescribed kilograms of a recipe and feed come in whole
+// kilograms, the real ones per reading date too on a server (the local
+// database gives them as they are). A row met again (the other half, or
+// another day over a range) adds to its figures and is left in whole
+// kilograms; the totals add what came.
 Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QDate& hasta, bool porDia,
                               const QString& filtro);
 

@@ -223,6 +223,45 @@ TEST_P(RecipeComparison, RangeModeFilterAndReversedRange) {
     EXPECT_EQ(messages(), QStringList());
 }
 
+// Whole kilograms: the prescribed sum comes whole, a row met again is left
+// whole, and the difference and its percentage follow the whole figures;
+// the footer adds the lines as they came. Over a range each day is rounded
+// into the row. Prescribed 100.4 against a real 100.6 is a kilogram more.
+TEST_P(RecipeComparison, FiguresInWholeKilograms) {
+    pres(1, d1);
+    presTrip(1, 1, QStringLiteral("Recria"), 1);
+    presFeed(1, 1, QStringLiteral("Maiz"), 60.3);
+    presFeed(1, 1, QStringLiteral("Maiz"), 40.1);
+    read(11, d1, QStringLiteral("Recria"));
+    readLoad(11, QStringLiteral("Maiz"), 100.6);
+    read(12, d1.addDays(1), QStringLiteral("Recria"));
+    readLoad(12, QStringLiteral("Maiz"), 50.25);
+    readLoad(12, QStringLiteral("Maiz"), 50.35);
+
+    Frminfter w;
+    load(w, d1, d1, true);
+    EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("01/05/2024|Recria|Maiz|100|101|1|1,00")}));
+    EXPECT_EQ(footer(*w.Report), QStringList({QString(), QStringLiteral("Consumo total"), QString(),
+                                              QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("1"),
+                                              QStringLiteral("1,00")}));
+    waitTotals(w);
+    EXPECT_EQ(shown(*w.Report).filter(QStringLiteral("TOTAL GRUPAL")),
+              QStringList({QStringLiteral("01/05/2024|TOTAL GRUPAL - 01/05/2024|Maiz|100|101|1|1,00")}));
+
+    // Over two days: 100 + 100.6 is 101, 101 + 100 prescribed, then 101 +
+    // 100.6 is 202. The server's sums come whole (101 a day), the local
+    // database's as they are (201.2 in all).
+    load(w, d1, d1.addDays(1), false);
+    EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("Recria|Maiz|200|202|2|1,00")}));
+    const bool server = GetParam() == Engine::MySql;
+    EXPECT_EQ(footer(*w.Report),
+              QStringList({QStringLiteral("Consumo total"), QString(), QStringLiteral("200"),
+                           server ? QStringLiteral("202") : QStringLiteral("201"),
+                           server ? QStringLiteral("2") : QStringLiteral("1"),
+                           server ? QStringLiteral("1,00") : QStringLiteral("0,50")}));
+    EXPECT_EQ(messages(), QStringList());
+}
+
 // Typing in the recipe box loads at every key with the text so far.
 TEST_P(RecipeComparison, EveryKeyLoads) {
     company();
