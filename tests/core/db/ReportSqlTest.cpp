@@ -72,6 +72,7 @@ TEST(ReportSql, StatementsThatReadPasswords) {
         {"select nick --1, clave\n from usuario", Reads::Users},
         {"select nick /*!50000 , clave */ from usuario", Reads::Users},
         {"select nick /*M!100100 , clave */ from usuario", Reads::Users},
+        {"select nick /* /* */ , clave from usuario -- */", Reads::Users},
         // A double-quoted name under ANSI_QUOTES takes no backslash escape.
         {"select nick from usuario where \"a\\\" = 1 or clave = '' -- \"", Reads::Users},
     };
