@@ -11,6 +11,7 @@
 #include "core/ui/DraggableFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "core/vb/VbError.h"
 #include "milk/FrmCabProd.h"
 #include "shell/Dispatch.h"
 #include "shell/MilkScreens.h"
@@ -124,10 +125,26 @@ TEST_P(MilkScreen, OpensFromItsKeyAndListsDateHerdAndMilking) {
     m_msgs->clear();
     s->Cargar_Ordene();
     EXPECT_EQ(messages(), QStringList({kBadRange}));
-    // Unticked: every date, the footer over the days listed.
+    // Unticked, the footer still divides by the pickers' days: with none, the
+    // load's error, and nothing of it shown.
     s->ChFec->setChecked(false);
+    m_msgs->clear();
+    s->Cargar_Ordene();
+    ASSERT_EQ(m_msgs->calls().size(), 1);
+    EXPECT_EQ(m_msgs->calls()[0].text,
+              "Error 11 (" + vbErrorDescription(err::DivisionByZero) +
+                  ") en procedimiento Cargar_Ordeñe de Formulario FrmCabProd");
+    EXPECT_EQ(m_msgs->calls()[0].title, "Error en Cargar_Ordeñe ");
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(s->Report->recordCount(), 0);
+    EXPECT_EQ(footer(s->Report, 3), "");
+    // Every date listed, the heads over the month of the pickers: 1 + 2.5 +
+    // 4 + 9 head-days over 29 to 32 days (not over the 3 months listed).
+    s->DThasta->setValue(today);
     s->Cargar_Ordene();
     EXPECT_EQ(s->Report->recordCount(), 2);
+    EXPECT_EQ(footer(s->Report, 4), "280");
+    EXPECT_EQ(footer(s->Report, 3), "1");
 }
 
 // A new milking: the milk herds, "12.5" -> 13, the automatic "0", the line
