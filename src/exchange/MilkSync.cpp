@@ -361,8 +361,13 @@ void Sincronizar_nuevos() {
 
 void Sincronizar_Produccion(bool quiet) {
     if (g_running) return;
-    RunningGuard guard;
     std::shared_ptr<db::Connection> keep = G().Conexion_Principal;
+    // Its push commits here for good or not at all. Started from an event
+    // that another job let through while it holds a transaction open on the
+    // main connection, it would be a part of that job's transaction: it
+    // waits for a later run, like a second start.
+    if (keep && keep->transactionLevel() > 0) return;
+    RunningGuard guard;
     int level = 0;
     auto rollback = [&] {
         if (level > 0 && keep) {

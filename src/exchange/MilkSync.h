@@ -49,7 +49,9 @@ inline const QString kMilkNoConnectionTitle = QStringLiteral("Sin conexion con e
 void Sincronizar_Produccion(bool quiet);
 void Sincronizar_nuevos();
 
-// True while Sincronizar_Produccion runs (a second start is refused quietly).
+// True while Sincronizar_Produccion runs. A second start is refused quietly,
+// and so is a start while the main connection holds a transaction open (an
+// event let through by another job's wait frame).
 bool milkSyncRunning();
 
 // A cloud date: "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (also with "T"), or a

@@ -1,5 +1,6 @@
 #include "herds/HeadCount.h"
 
+#include <QtCore/QScopeGuard>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -53,9 +54,25 @@ void grabarPrioridad(db::Connection& conn, const QString& idRodeo, qint32 priori
 
 namespace {
 
+bool s_sincronizando = false;
+
 // The sync's reads and writes, inside the caller's transaction.
-Sincronizacion sincronizarEnCurso(db::Connection& conn) {
+Sincronizacion sincronizarEnCurso(db::Connection& conn, const AvanceCabezas& avance) {
     Sincronizacion s;
+    struct Rodeo {
+        QString id, descripcion;
+        double numero;
+    };
+    std::vector<Rodeo> rodeos;
+    {
+        auto rs = conn.open(QStringLiteral("select id, cabezas, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            const QString id = texto(rs->value(0));
+            rodeos.push_back({id, texto(rs->value(2)), Val(id)});
+        }
+    }
+    if (avance.inicio) avance.inicio(int(rodeos.size()));
+
     QVariant idOrdenie, fecha;
     {
         auto rs = conn.open(QStringLiteral("select p.Id, p.Fecha from Produccion_Lactea p where exists "
@@ -79,31 +96,29 @@ Sincronizacion sincronizarEnCurso(db::Connection& conn) {
             if (!cabezas.contains(n)) cabezas.insert(n, nulo(rs->value(1)) ? 0 : rs->value(1).toLongLong());
         }
     }
-    struct Cambio {
-        QString id;
-        qint64 cabezas;
-    };
-    std::vector<Cambio> cambios;
-    {
-        auto rs = conn.open(QStringLiteral("select id, cabezas, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
-        for (; !rs->eof(); rs->moveNext()) {
-            const auto it = cabezas.constFind(Val(texto(rs->value(0))));
-            if (it == cabezas.constEnd()) continue;
-            cambios.push_back({texto(rs->value(0)), *it});
-            s.rodeos << texto(rs->value(2)) + QStringLiteral(": ") + QString::number(*it) + QStringLiteral(" Cabezas");
-        }
+    for (const Rodeo& r : rodeos) {
+        const auto it = cabezas.constFind(r.numero);
+        const bool cambia = it != cabezas.constEnd();
+        if (avance.rodeo) avance.rodeo(r.descripcion, cambia);
+        if (!cambia) continue;
+        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {*it, r.id});
+        s.rodeos << r.descripcion + QStringLiteral(": ") + QString::number(*it) + QStringLiteral(" Cabezas");
     }
-    for (const Cambio& c : cambios)
-        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {c.cabezas, c.id});
     return s;
 }
 
 }  // namespace
 
-Sincronizacion sincronizarCabezas(db::Connection& conn) {
+Sincronizacion sincronizarCabezas(db::Connection& conn, const AvanceCabezas& avance) {
     Sincronizacion s;
+    if (s_sincronizando) {
+        s.ocupada = true;
+        return s;
+    }
+    s_sincronizando = true;
+    const auto libre = qScopeGuard([] { s_sincronizando = false; });
     db::runTransaction(conn, [&] {
-        s = sincronizarEnCurso(conn);
+        s = sincronizarEnCurso(conn, avance);
     });
     return s;
 }

@@ -221,6 +221,7 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     connect(CmdCan, &QPushButton::clicked, FrDesFin, &QWidget::hide);
 
     FrEspere = new ui::WaitFrame(this);
+    FrEspere->captionLabel()->setWordWrap(true);  // the head-count sync names each herd
     FrEspere->hide();
 
     connect(cmdsalir, &QPushButton::clicked, this, &QDialog::accept);
@@ -267,7 +268,7 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
 void FrmCabProd::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     ubicarEntrada();
-    if (FrEspere) FrEspere->setGeometry(width() / 2 - 180, height() - 140, 360, 60);
+    if (FrEspere) FrEspere->setGeometry(width() / 2 - 220, height() - 160, 440, 84);
     if (Report && Chart) Graficar_Produccion();
 }
 
