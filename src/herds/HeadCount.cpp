@@ -59,20 +59,6 @@ bool s_sincronizando = false;
 // The sync's reads and writes, inside the caller's transaction.
 Sincronizacion sincronizarEnCurso(db::Connection& conn, const AvanceCabezas& avance) {
     Sincronizacion s;
-    struct Rodeo {
-        QString id, descripcion;
-        double numero;
-    };
-    std::vector<Rodeo> rodeos;
-    {
-        auto rs = conn.open(QStringLiteral("select id, cabezas, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString id = texto(rs->value(0));
-            rodeos.push_back({id, texto(rs->value(2)), Val(id)});
-        }
-    }
-    if (avance.inicio) avance.inicio(int(rodeos.size()));
-
     QVariant idOrdenie, fecha;
     {
         auto rs = conn.open(QStringLiteral("select p.Id, p.Fecha from Produccion_Lactea p where exists "
@@ -96,13 +82,32 @@ Sincronizacion sincronizarEnCurso(db::Connection& conn, const AvanceCabezas& ava
             if (!cabezas.contains(n)) cabezas.insert(n, nulo(rs->value(1)) ? 0 : rs->value(1).toLongLong());
         }
     }
+    // Every herd in turn; the name only of those that take a count.
+    struct Rodeo {
+        QString id, descripcion;
+        std::optional<qint64> cabezas;
+    };
+    std::vector<Rodeo> rodeos;
+    {
+        auto rs = conn.open(QStringLiteral("select id, cabezas, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) {
+            Rodeo r{texto(rs->value(0)), {}, {}};
+            const auto it = cabezas.constFind(Val(r.id));
+            if (it != cabezas.constEnd()) {
+                r.cabezas = *it;
+                r.descripcion = texto(rs->value(2));
+            } else if (avance.rodeo) {
+                r.descripcion = texto(rs->value(2));
+            }
+            rodeos.push_back(std::move(r));
+        }
+    }
+    if (avance.inicio) avance.inicio(int(rodeos.size()));
     for (const Rodeo& r : rodeos) {
-        const auto it = cabezas.constFind(r.numero);
-        const bool cambia = it != cabezas.constEnd();
-        if (avance.rodeo) avance.rodeo(r.descripcion, cambia);
-        if (!cambia) continue;
-        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {*it, r.id});
-        s.rodeos << r.descripcion + QStringLiteral(": ") + QString::number(*it) + QStringLiteral(" Cabezas");
+        if (avance.rodeo) avance.rodeo(r.descripcion, r.cabezas.has_value());
+        if (!r.cabezas) continue;
+        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {*r.cabezas, r.id});
+        s.rodeos << r.descripcion + QStringLiteral(": ") + QString::number(*r.cabezas) + QStringLiteral(" Cabezas");
     }
     return s;
 }
