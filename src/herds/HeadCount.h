@@ -40,7 +40,8 @@ struct Sincronizacion {
 // calls come inside the sync's transaction: a screen that lets itself
 // repaint there must not let the user's input in.
 struct AvanceCabezas {
-    // The herds to go through, once, before the first.
+    // The herds to go through, once, before the first (not called when no
+    // milking has lines).
     std::function<void(int rodeos)> inicio;
     // Each herd in turn, before its count is written; cambia when it takes
     // one from the milking.
