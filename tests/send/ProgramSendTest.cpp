@@ -359,7 +359,7 @@ TEST_P(ProgramSend, TabletStreamsTheRecordsInOrder) {
         EXPECT_EQ(d.IP_Dispositivo, "127.0.0.1");
     });
     EXPECT_EQ(messages->messageTexts().last(), program::kEnvioExitosoDispositivo + "127.0.0.1");
-    ASSERT_TRUE(tablet.programmeComplete());
+    ASSERT_TRUE(tablet.waitForProgramme());
     const QStringList tags = tablet.programmeTags();
     QStringList expected{"viajes", "sobrantes", "descarga", "viajes", "sobrantes", "descarga", "rodeos", "recetas",
                                "detalle_receta", "detalle_receta", "detalle_receta", "operarios"};
@@ -419,7 +419,7 @@ TEST_P(ProgramSend, TabletPortFromTheSettingsAndFloodDropped) {
         sample.stop();
     });
     EXPECT_EQ(messages->messageTexts(), QStringList{program::kEnvioExitosoDispositivo + "127.0.0.1"});
-    EXPECT_TRUE(tablet.programmeComplete());
+    EXPECT_TRUE(tablet.waitForProgramme());
     EXPECT_EQ(tablet.programmeTags().value(0), "viajes");
     EXPECT_GE(tablet.sent(), 5 * 1024 * 1024) << "a megabyte back for each piece of the programme";
     EXPECT_LE(held, 64 * 1024) << "bytes the link held back from the tablet";

@@ -265,6 +265,16 @@ bool TabletStandIn::programmeComplete() const {
     return d->received.endsWith("'fin'");
 }
 
+bool TabletStandIn::waitForProgramme(int ms) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (!programmeComplete()) {
+        if (waited.elapsed() > ms) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 QList<TabletStandIn::ProgrammeRecord> TabletStandIn::programme() const {
     static const QRegularExpression record(QStringLiteral("^'VELNOR te pasa' '([a-z_]+)' (\\(.*\\)),$"),
                                            QRegularExpression::DotMatchesEverythingOption);
