@@ -1,6 +1,5 @@
 #include "milk/HeadCounts.h"
 
-#include <QtCore/QCoreApplication>
 
 #include "core/db/Connection.h"
 #include "core/ui/Messages.h"
@@ -22,7 +21,7 @@ herds::Sincronizacion SincroCab(db::Connection& conn, ui::WaitFrame* frame, QWid
         if (frame) {
             frame->setCaption(QStringLiteral("Espere...Actualizando Cabezas de Rodeos"));
             frame->showInFront();
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
             frame->setCaption(QStringLiteral("Espere...Sincronizando con la ultima lectura de Cabezas"));
             frame->setValue(0);
         }
