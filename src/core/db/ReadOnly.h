@@ -1,22 +1,78 @@
 // Read-only connections for SQL the user types (report queries): a second
 // connection to the database in use that refuses anything but one statement
 // giving rows. The main connection is never handed typed SQL.
+//
+// What such a statement may cost is bounded: its rows are read at once, at
+// most ReadBounds::rows of them (a result with more is cut there), and it
+// runs at most ReadBounds::seconds (SQLite: stopped by the engine's progress
+// check; MySQL: the server's own statement limit, and the client ending the
+// statement on the server with KILL QUERY when it gives up). A person
+// waiting can stop it (ReadWatch).
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <functional>
 #include <memory>
 
 #include "core/db/Connection.h"
 
 namespace pellavo {
 namespace err {
-constexpr int ReadOnlyRefused = 3027;  // statement would change data, or is not one query
+constexpr int ReadOnlyRefused = 3027;                              // statement would change data, or is not one query
+constexpr int ReadCancelled = static_cast<int>(0x80040E4Eu);       // the person waiting stopped the statement
+constexpr int ReadTimedOut = static_cast<int>(0x80040E31u);        // the statement outlived its time limit
 }
 
 namespace db {
 
 // Text of the refusal raised with err::ReadOnlyRefused.
 QString readOnlyRefusedText();
+
+// Bounds of every statement run on a read-only connection; the same for
+// both engines. The tests make them small.
+struct ReadBounds {
+    // Rows read at most; a statement with more is cut there. Far above any
+    // real report.
+    qint64 rows = 1'000'000;
+    // Longest run of one statement, in seconds.
+    int seconds = 120;
+    // MySQL: the session also sets the server's own limit (MariaDB
+    // max_statement_time, MySQL max_execution_time). Off, the server is
+    // treated as one without such a limit (the client's deadline alone).
+    bool serverLimit = true;
+};
+ReadBounds& readBounds();
+
+// A person waiting for a read: `breathe` is called every few tens of
+// milliseconds while the engine works (to repaint and take a press of
+// "Cancelar"), `cancelled` asked as often; true stops the statement. Either
+// may be empty. Nothing called from breathe may use the read-only
+// connection: such a use raises instead of re-entering the engine.
+struct ReadWatch {
+    std::function<void()> breathe;
+    std::function<bool()> cancelled;
+};
+
+// The rows of one statement, read whole up to the bound.
+struct ReadRows {
+    std::unique_ptr<Recordset> rows;
+    bool cut = false;  // the statement gave more rows than the bound: rows holds the first ones
+};
+
+// Runs one statement that reads and gives rows on a read-only connection
+// (openReadOnlyTwin) and reads its rows at once, up to readBounds().rows;
+// the statement is over (and, on SQLite, the file's read lock let go) when
+// this returns. Raises the refusal as open() does, err::ReadCancelled when
+// the watch stops it, err::ReadTimedOut past the time limit (with the
+// texts below); any other failure, the engine's error.
+ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch = {});
+
+// "La consulta del reporte se canceló …".
+QString readCancelledText();
+// "La consulta del reporte superó el tiempo máximo de N segundos …".
+QString readTimedOutText(int seconds);
+// "El resultado tiene más de N filas: …" (N with thousands points).
+QString readCutText(qint64 rows);
 
 // A read-only connection to the database `inUse` is connected to, with the
 // same Access dialect rewrite and SQL functions.
@@ -25,6 +81,7 @@ QString readOnlyRefusedText();
 // MySQL: a separate session whose transactions are READ ONLY; a statement
 // runs only when it prepares with a result set.
 // On both, one statement per text: a second one after ";" is refused.
+// Its open() reads within the bounds above too (a cut result just ends).
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse);
 
 // Column names of the statement's result, from preparing it only (nothing
@@ -37,6 +94,8 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse);
 std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse);
 bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out);
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out);
+bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out);
+bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out);
 
 }  // namespace db
 }  // namespace pellavo
