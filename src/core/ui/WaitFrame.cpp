@@ -144,8 +144,10 @@ void WaitFrame::letScreenBreathe() {
     if (!isVisible()) return;
     if (m_lastBreath.isValid() && m_lastBreath.elapsed() < kBreathMs) return;
     m_lastBreath.start();
+    const QEventLoop::ProcessEventsFlags timers =
+        m_timersWait ? QEventLoop::X11ExcludeTimers : QEventLoop::AllEvents;
     if (!m_cancellable) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | timers);
         return;
     }
     if (m_breathing) return;
@@ -155,7 +157,7 @@ void WaitFrame::letScreenBreathe() {
         qApp->removeEventFilter(this);
         m_breathing = false;
     });
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(timers);
 }
 
 }  // namespace pellavo::ui
