@@ -67,6 +67,8 @@ public:
     // The text handed back at the close (the designer's SQL).
     QString SQL() const { return m_sqlOut; }
     QString Resultado_Prueba() const { return m_resultado; }
+    // The last test's result was cut at the row bound.
+    bool Resultado_Cortado() const { return m_cortado; }
     int Grilla_Reducida() const { return m_reducida; }
 
     QPlainTextEdit* TxtSql() const { return m_txt; }
@@ -103,6 +105,7 @@ private:
     std::unique_ptr<ReadOnlySql> m_runner;
     QString m_sqlOut;
     QString m_resultado;
+    bool m_cortado = false;
     int m_reducida = 0;
     bool m_closed = false;
 
