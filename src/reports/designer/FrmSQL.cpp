@@ -315,6 +315,7 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         // "Cancelar" stops the reading and the filling of the grid; the rows
         // stop at the row bound.
         const ReportWait espera(runner(), *m_wait);
+        placeWait();
         m_wait->showInFront();
         // The text runs as typed (no filter or marker replaced), read-only.
         db::ReadRows leido = runner().read(sql);
@@ -432,8 +433,13 @@ void FrmSQL::layoutControls() {
     if (H / 2 - px(600) > 0) m_grid->resize(m_grid->width(), H / 2 - px(600));
     m_imprimir->move(W - px(3000), H - px(1100));
     m_salir->move(W - px(1600), H - px(1100));
-    m_wait->move(m_wait->x(), H - px(1300));
+    placeWait();
     m_txt->setFocus();
+}
+
+// Near the bottom; taller with its "Cancelar", it is raised to stay whole.
+void FrmSQL::placeWait() {
+    m_wait->move(m_wait->x(), std::min(height() - px(1300), height() - m_wait->height() - 4));
 }
 
 void FrmSQL::resizeEvent(QResizeEvent* event) {

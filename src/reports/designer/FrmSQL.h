@@ -99,6 +99,7 @@ protected:
 private:
     void applyFont();
     void layoutControls();
+    void placeWait();
     ReadOnlySql& runner();
 
     std::shared_ptr<db::Connection> m_inUse;

@@ -300,6 +300,7 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
 
     m_wait = ui::nombrado(new ui::WaitFrame(this), QStringLiteral("FrEspere"));
     m_wait->setCaption(kEspere);
+    m_wait->resize(std::max(m_wait->width(), m_wait->captionLabel()->sizeHint().width() + 30), m_wait->height());
     m_wait->hide();
 
     m_timer1 = new QTimer(this);
@@ -344,7 +345,7 @@ void FrmReportes::layoutControls() {
         int top = 4;
         if (!m_lblCortado->isHidden()) {
             const int h = m_lblCortado->heightForWidth(std::max(1, pageW - 8));
-            m_lblCortado->setGeometry(4, 2, std::max(1, pageW - 8), std::max(h, m_lblCortado->sizeHint().height()));
+            m_lblCortado->setGeometry(4, 2, std::max(1, pageW - 8), h > 0 ? h : m_lblCortado->sizeHint().height());
             top = m_lblCortado->geometry().bottom() + 3;
         }
         m_report->setGeometry(4, top, std::max(1, pageW - 8), std::max(1, pageH - 4 - top));

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "CellFit.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -59,6 +60,7 @@ protected:
 
 TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     FrmSQL f(QString{}, m_conn);
+    f.resize(1024, 768);
     f.show();  // the wait frame breathes only when it is seen
     db::readBounds().rows = 5;
     db::readBounds().seconds = 1;
@@ -71,6 +73,11 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     ASSERT_EQ(f.Report()->rowCount(), 5);
     EXPECT_EQ(f.Report()->column(0)->footerText(), QStringLiteral("TOTAL PARCIAL"));
     EXPECT_EQ(f.Report()->column(1)->footerText(), QStringLiteral("150,00"));
+    test::saveShot(&f, QStringLiteral("FrmSQL_cortado"));
+    f.resize(1366, 768);
+    QApplication::processEvents();
+    test::saveShot(&f, QStringLiteral("FrmSQL_cortado_1366"));
+    f.resize(1024, 768);
 
     // Stopped at the time limit: the earlier result stays.
     m_msgs->clear();
@@ -88,8 +95,12 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     // "Cancelar" pressed while it runs.
     m_msgs->clear();
     db::readBounds().seconds = 20;
-    std::thread presiona([boton = f.FrEspere()->cancelButton()] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QString foto = QStringLiteral("FrmSQL_esperando_") +
+                         (GetParam() == db::Engine::Sqlite ? QStringLiteral("Sqlite") : QStringLiteral("MySql"));
+    std::thread presiona([ventana = &f, boton = f.FrEspere()->cancelButton(), foto] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
     });
     t.restart();

@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
 #include <chrono>
 #include <thread>
 
@@ -144,8 +145,13 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
 
         std::thread presiona;
         if (c.cancelarMs >= 0)
-            presiona = std::thread([boton = f->FrEspere()->cancelButton(), ms = c.cancelarMs] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            presiona = std::thread([ventana = f.get(), boton = f->FrEspere()->cancelButton(), ms = c.cancelarMs,
+                                    foto = QStringLiteral("FrmReportes_esperando_") + test::engineName({GetParam(), 0})
+                                               .c_str()] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
+                QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); },
+                                          Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
                 QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
             });
         QElapsedTimer reloj;
@@ -238,6 +244,10 @@ TEST_P(FrmReportesLimitsTest, ACutResultSaysSoOnGridTotalsGroupTotalsAndChart) {
     QApplication::processEvents();
     EXPECT_LE(f->LblCortado()->geometry().bottom(), f->Report()->geometry().top());
     test::saveShot(f.get(), QStringLiteral("FrmReportes_cortado_1366"));
+    f->Tabb()->setCurrentIndex(1);
+    QApplication::processEvents();
+    test::saveShot(f.get(), QStringLiteral("FrmReportes_cortado_grafico"));
+    f->Tabb()->setCurrentIndex(0);
 
     db::readBounds().rows = 1000;
     correr();
