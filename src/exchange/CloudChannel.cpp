@@ -92,6 +92,18 @@ CloudReply readCloudReply(int status, const QString& text) {
     return reply;
 }
 
+QString refusedReplyText(const CloudReply& reply, const QString& what) {
+    QString out = QStringLiteral("El servidor respondió %1 %2").arg(reply.status).arg(what);
+    const QString said = reply.text.left(1000).simplified().left(200);
+    if (!said.isEmpty()) out += QStringLiteral(": ") + said;
+    return out;
+}
+
+bool isRefusedWrite(const CloudReply& reply) {
+    if (!reply.statusOk()) return true;
+    return QStringView(reply.text).trimmed().startsWith(QLatin1String("error"), Qt::CaseInsensitive);
+}
+
 struct CloudChannel::Impl {
     ChannelVariant variant;
     CloudRoute route = CloudRoute::Web;

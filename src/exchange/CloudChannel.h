@@ -134,8 +134,18 @@ struct CloudReply {
     QList<JsonValue> records;
     QString error;
     bool hasRows() const { return !records.isEmpty(); }
+    // A 2xx status: the service ran the statement. Any other status is a
+    // refusal, whatever the text holds ("no rows" is a 2xx without "{").
+    bool statusOk() const { return status >= 200 && status <= 299; }
 };
 CloudReply readCloudReply(int status, const QString& text);
+// What the service said when it refused a statement: "El servidor respondió
+// <status> " + what ("a la lectura de ...", "al borrado de ..."), then the
+// head of its text (one line, 200 characters).
+QString refusedReplyText(const CloudReply& reply, const QString& what);
+// A write refused by the service: a status other than 2xx, or a text that
+// is an error message (it begins with "Error", in any case).
+bool isRefusedWrite(const CloudReply& reply);
 
 class CloudChannel {
 public:

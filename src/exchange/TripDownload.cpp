@@ -341,15 +341,19 @@ DownloadResult downloadFromCloud(ui::ReportGrid& grid, CloudRoute route, const D
     }
 
     // Only the request waits for the service; reading its reply is our work.
-    auto ask = [&](const QString& sql) {
+    // A status other than 2xx ("Too many connections"...) is no empty list:
+    // the download fails, or a trip would be kept without its loads.
+    auto ask = [&](const QString& sql, const QString& what) {
         WebRequest& req = channel.request();
         timed([&] {
             req.send(sql);
             return 0;
         });
-        return readCloudReply(req.status(), req.responseText());
+        CloudReply reply = readCloudReply(req.status(), req.responseText());
+        if (!reply.statusOk()) throw VbError(err::InvalidProcedureCall, refusedReplyText(reply, what));
+        return reply;
     };
-    const CloudReply reply = ask(trips);
+    const CloudReply reply = ask(trips, QStringLiteral("a la lectura de los viajes"));
     if (!reply.hasRows()) {
         if (!reply.error.isEmpty()) throw VbError(13, QStringLiteral("Respuesta de la nube ilegible: ") + reply.error);
         result.end = DownloadEnd::NoTrips;
@@ -369,7 +373,10 @@ DownloadResult downloadFromCloud(ui::ReportGrid& grid, CloudRoute route, const D
         result.rowsMs = rowsNs / 1000000;
         if (progress.step) progress.step(stepCaption(tv(QStringLiteral("fecha")), tv(QStringLiteral("des_receta"))));
         for (int kind = 0; kind < 2; ++kind) {
-            const CloudReply children = ask(kind == 0 ? loadsStatement(id) : unloadsStatement(id));
+            const QString what = kind == 0 ? QStringLiteral("a la lectura de las cargas del viaje %1")
+                                           : QStringLiteral("a la lectura de las descargas del viaje %1");
+            const CloudReply children =
+                ask(kind == 0 ? loadsStatement(id) : unloadsStatement(id), what.arg(id));
             if (!children.error.isEmpty())
                 throw VbError(13, QStringLiteral("Respuesta de la nube ilegible: ") + children.error);
             rows.start();

@@ -21,9 +21,47 @@ bool isUtf8(const QString& charset) {
     return c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8");
 }
 
+// The reply's body as it arrives, never past its bound: the buffer grows
+// by doubling up to the bound, and the first byte over it ends the transfer.
+// Header lines are held to a bound of their own.
+constexpr qint64 kMaxHeaderBytes = 1024 * 1024;
+
+struct ReplySink {
+    QByteArray bytes;
+    qint64 max = 0;
+    qint64 headerBytes = 0;
+    bool over = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* sink = static_cast<ReplySink*>(target);
+    const size_t n = size * count;
+    const qint64 needed = qint64(sink->bytes.size()) + qint64(n);
+    if (needed > sink->max) {
+        sink->over = true;
+        return 0;  // n > 0 here: any other count makes libcurl stop
+    }
+    if (needed > qint64(sink->bytes.capacity()))
+        sink->bytes.reserve(qsizetype(qMin(sink->max, qMax(needed, qint64(sink->bytes.capacity()) * 2))));
+    sink->bytes.append(data, qsizetype(n));
+    return n;
+}
+
+size_t countHeader(char*, size_t size, size_t count, void* target) {
+    auto* sink = static_cast<ReplySink*>(target);
+    const size_t n = size * count;
+    sink->headerBytes += qint64(n);
+    if (sink->headerBytes > kMaxHeaderBytes) {
+        sink->over = true;
+        return 0;
+    }
+    return n;
+}
+
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    return bytes % kMiB == 0 ? QString::number(bytes / kMiB) + QStringLiteral(" MB")
+                             : QString::number(bytes) + QStringLiteral(" bytes");
 }
 
 }  // namespace
@@ -35,6 +73,7 @@ int errorNumberForCurl(int curlCode) {
     case CURLE_COULDNT_RESOLVE_PROXY: return kNetNoName;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return kNetBadAddress;
+    case CURLE_FILESIZE_EXCEEDED: return kReplyTooLarge;
     default: return kNetFail;
     }
 }
@@ -53,7 +92,7 @@ struct WebRequest::Impl {
     QByteArray user, password;
     int status = 0;
     QString text;
-    QByteArray reply;
+    ReplySink reply;
     QByteArray body;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
@@ -70,6 +109,11 @@ struct WebRequest::Impl {
         return isUtf8(options.charset) ? s.toUtf8() : toWindows1252(s);
     }
 
+    [[noreturn]] void tooLarge() const {
+        raise(kReplyTooLarge, QStringLiteral("La respuesta de %1 supera el tamaño admitido de %2 y no se leyó")
+                                  .arg(url, sizeText(options.maxReplyBytes)));
+    }
+
     [[noreturn]] void fail(CURLcode rc) const {
         const QString detail = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc));
         const int number = errorNumberForCurl(int(rc));
@@ -80,6 +124,7 @@ struct WebRequest::Impl {
             raise(number, QStringLiteral("No se pudo resolver el nombre del servidor de %1 (%2)").arg(url, detail));
         case kNetBadAddress:
             raise(number, QStringLiteral("La dirección %1 no es válida (%2)").arg(url, detail));
+        case kReplyTooLarge: tooLarge();
         default:
             raise(number, QStringLiteral("No se pudo conectar con el servidor %1 (%2)").arg(url, detail));
         }
@@ -127,7 +172,10 @@ void WebRequest::send(const QString& body) {
         d->headers = curl_slist_append(d->headers, "Expect:");
     }
     CURL* c = d->curl;
-    d->reply.clear();
+    d->reply.bytes.clear();
+    d->reply.max = qMax<qint64>(0, d->options.maxReplyBytes);
+    d->reply.headerBytes = 0;
+    d->reply.over = false;
     d->error[0] = '\0';
     d->body = d->encode(body);
     curl_easy_setopt(c, CURLOPT_URL, d->urlBytes.constData());
@@ -142,6 +190,10 @@ void WebRequest::send(const QString& body) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(d->options.replyTimeoutSeconds) * 1000L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &d->reply);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &countHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &d->reply);
+    // A Content-Length above the bound is refused before the body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(d->reply.max));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->error);
     // Direct: no proxy for any host. Otherwise libcurl takes the
     // environment's http_proxy, https_proxy and no_proxy.
@@ -158,12 +210,15 @@ void WebRequest::send(const QString& body) {
     if (rc != CURLE_OK) {
         d->status = 0;
         d->text.clear();
+        d->reply.bytes.clear();
+        if (d->reply.over) d->tooLarge();
         d->fail(rc);
     }
     long code = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
     d->status = int(code);
-    d->text = d->decode(d->reply);
+    d->text = d->decode(d->reply.bytes);
+    d->reply.bytes.clear();
 }
 
 int WebRequest::status() const { return d->status; }

@@ -13,6 +13,8 @@
 //   kNetTimeout     0x80072EE2  no complete reply within the time-out
 //   kNetNoName      0x80072EE7  the host (or the proxy) name does not resolve
 //   kNetBadAddress  0x80072EE5  open() of an address that is no http URL
+//   kReplyTooLarge  0x8007000E  a reply larger than maxReplyBytes (announced or
+//                               sent): the transfer is cut there, nothing kept
 // isNetworkError() is true for the first three: the failures after which an
 // exchange may say "se hará mas tarde".
 #pragma once
@@ -26,6 +28,7 @@ inline constexpr int kNetFail = static_cast<int>(0x80004005u);
 inline constexpr int kNetTimeout = static_cast<int>(0x80072EE2u);
 inline constexpr int kNetNoName = static_cast<int>(0x80072EE7u);
 inline constexpr int kNetBadAddress = static_cast<int>(0x80072EE5u);
+inline constexpr int kReplyTooLarge = static_cast<int>(0x8007000Eu);
 bool isNetworkError(int errorNumber);
 // The number a libcurl failure code is reported with (see above).
 int errorNumberForCurl(int curlCode);
@@ -41,6 +44,10 @@ struct WebRequestOptions {
     int connectTimeoutSeconds = 15;
     // The whole of one request: connection, body out, reply in.
     int replyTimeoutSeconds = 60;
+    // The largest reply body read; a larger one (by its Content-Length or by
+    // what arrives) ends the request with kReplyTooLarge. The buffer of the
+    // reply never grows past it. Far above what a day of a real company gives.
+    qint64 maxReplyBytes = qint64(64) * 1024 * 1024;
     // Character set of the body sent and of the reply read: "UTF-8" or
     // "Windows-1252" (also "ISO-8859-1"/"Latin1", read as Windows-1252).
     QString charset = QStringLiteral("UTF-8");

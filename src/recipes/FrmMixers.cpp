@@ -401,7 +401,7 @@ void FrmMixers::CmdDescargar_Click() {
                                     const QString& tara) {
             Report->addRecord({0, nombre, dir, cal, peso, tara});
             FrEspere->setCaption(QStringLiteral("Descargando ") + nombre + QStringLiteral(" ... ESPERE"));
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
             Report->populate();
         };
         const auto empezar = [this](int maximo) {
@@ -409,7 +409,7 @@ void FrmMixers::CmdDescargar_Click() {
             FrEspere->setMaximum(maximo);
             FrEspere->setValue(0);
             FrEspere->showInFront();
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
         };
         if (canal.route() == exchange::CloudRoute::Web) {
             const exchange::CloudReply respuesta = canal.query(sql);
@@ -452,8 +452,8 @@ void FrmMixers::CmdDescargar_Click() {
 
 // The account's mixers in the cloud replaced by the grid's rows. On the
 // database route the delete and the insert are one remote transaction; on
-// the web route the account's rows are read first and sent back when the
-// insert is refused.
+// the web route the account's rows are read first, a refused delete stops
+// before the insert, and a refused insert sends the rows read back.
 void FrmMixers::CmdEnviar_Click() {
     const Ocupado ocupado(m_ocupado);
     if (!ocupado.tomado()) return;
@@ -491,6 +491,10 @@ void FrmMixers::CmdEnviar_Click() {
             const exchange::CloudReply previos =
                 canal.query(QStringLiteral("select * from mixers where cliente = ") + cliente);
             // Without a whole copy of what is there, nothing is deleted.
+            if (!previos.statusOk())
+                pellavo::raise(err::InvalidProcedureCall,
+                               exchange::refusedReplyText(previos, QStringLiteral("a la lectura de los mixers de la "
+                                                                                  "cuenta")));
             if (!previos.error.isEmpty()) pellavo::raise(err::InvalidProcedureCall, previos.error);
             exchange::InsertBatch restaurar(QStringLiteral("mixers"), kColumnasNube);
             for (const JsonValue& o : previos.records) {
@@ -499,15 +503,30 @@ void FrmMixers::CmdEnviar_Click() {
                 fila[0] = cliente;
                 restaurar.append(fila);
             }
-            canal.request().send(borrar);
-            if (!insert.isEmpty() && !canal.write(insert.statement())) {
-                const bool repuestos = restaurar.isEmpty() || canal.write(restaurar.statement());
+            const auto fallo = [this](const QString& detalle) {
                 FrEspere->hide();
-                ui::MsgBox(kErrorSubir + (repuestos ? QStringLiteral("\nSe volvieron a cargar en la nube los mixers "
-                                                                      "que tenía antes.")
-                                                    : QStringLiteral("\nNo se pudieron volver a cargar en la nube "
-                                                                     "los mixers que tenía antes.")),
-                           ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Error"), this);
+                ui::MsgBox(kErrorSubir + QStringLiteral("\n") + detalle, ui::Buttons::Ok, ui::Icon::Critical,
+                           QStringLiteral("Error"), this);
+            };
+            // A refused delete leaves the account's rows there: an insert
+            // after it would give the account its mixers twice.
+            const exchange::CloudReply borrado = canal.query(borrar);
+            if (exchange::isRefusedWrite(borrado)) {
+                fallo(exchange::refusedReplyText(borrado, QStringLiteral("al borrado de los mixers de la cuenta")) +
+                      QStringLiteral("\nNo se subió ningún mixer."));
+                return;
+            }
+            if (!insert.isEmpty() && !canal.write(insert.statement())) {
+                // Only rows really read are sent back, and said to be back
+                // only when the service took them.
+                if (restaurar.isEmpty()) {
+                    fallo(QStringLiteral("La cuenta no tenía mixers en la nube antes de subir."));
+                    return;
+                }
+                const exchange::CloudReply repuesta = canal.query(restaurar.statement());
+                fallo(exchange::isRefusedWrite(repuesta)
+                          ? QStringLiteral("No se pudieron volver a cargar en la nube los mixers que tenía antes.")
+                          : QStringLiteral("Se volvieron a cargar en la nube los mixers que tenía antes."));
                 return;
             }
         }

@@ -5,6 +5,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "CloudScreenFixture.h"
+#include "QtPrinting.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "recipes/FrmMixers.h"
@@ -282,6 +283,100 @@ TEST_P(MixerExchangeTest, AFailedSubirLeavesTheCloudAsItWas) {
     EXPECT_TRUE(messages->calls()[1].text.endsWith(") en procedimiento CmdEnviar_Click de Formulario FrmMixers"));
     EXPECT_EQ(messages->calls()[1].title, QStringLiteral("Error en CmdEnviar_Click "));
     EXPECT_EQ(cloud(false), before);
+}
+
+// A refused delete, whether by its status or by an error text, stops
+// "Subir" before the insert: the account keeps its mixers once, not twice.
+TEST_P(MixerExchangeTest, ARefusedDeleteStopsBeforeTheInsert) {
+    const QStringList before{"Mixer A/AA/1/500/7000/1", "Mixer B/BB/1,5/500/7000/1", "Mixer C/CC/2.5/500/7000/1"};
+    struct Case {
+        const char* what;
+        test::WebFault fault;
+        QString says;
+    };
+    const QList<Case> cases{
+        {"status 500", test::WebFault::withStatus(500, "Lock wait timeout exceeded"),
+         "El servidor respondió 500 al borrado de los mixers de la cuenta: Lock wait timeout exceeded"},
+        {"error text with 200", test::WebFault::withBody("Error: Lock wait timeout exceeded"),
+         "El servidor respondió 200 al borrado de los mixers de la cuenta: Error: Lock wait timeout exceeded"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        web().clearFaults();
+        web().addFault("^delete from mixers", k.fault);
+        web().clearRequests();
+        messages->clear();
+        mixers([&](FrmMixers& s) {
+            messages->pushAnswer(Answer::Yes);
+            s.CmdEnviar_Click();
+            EXPECT_FALSE(s.FrEspere->isVisible());
+        });
+        ASSERT_EQ(messages->calls().size(), 2);
+        EXPECT_EQ(messages->calls()[1].text,
+                  QStringLiteral("ERROR en subir Mixers\n") + k.says + QStringLiteral("\nNo se subió ningún mixer."));
+        EXPECT_EQ(messages->calls()[1].title, QStringLiteral("Error"));
+        EXPECT_EQ(messages->calls()[1].icon, ui::Icon::Critical);
+        const QStringList sql = web().statements();
+        ASSERT_EQ(sql.size(), 3) << sql.join("|").toStdString();
+        EXPECT_TRUE(sql[2].startsWith("delete from mixers"));
+        EXPECT_EQ(cloud(true), before);
+        EXPECT_EQ(stored(), kLocal);
+    }
+}
+
+// "Se volvieron a cargar..." only when the previous mixers were read and
+// the service took them back: a refused read of them stops before the
+// delete, an account that had none says so, a refused put-back says that.
+TEST_P(MixerExchangeTest, ThePutBackIsToldOnlyWhenItHappened) {
+    const QStringList before{"Mixer A/AA/1/500/7000/1", "Mixer B/BB/1,5/500/7000/1", "Mixer C/CC/2.5/500/7000/1"};
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString says;  // after "ERROR en subir Mixers\n", or the end of an error report
+        QStringList after;
+    };
+    const QList<Case> cases{
+        {"the read of the previous ones refused",
+         [] {
+             web().addFault("^select \\* from mixers", test::WebFault::withStatus(500, "Too many connections"));
+             web().addFault("^INSERT INTO mixers", test::WebFault::withStatus(500, "Error: no"));
+         },
+         ") en procedimiento CmdEnviar_Click de Formulario FrmMixers", before},
+        {"none before",
+         [] {
+             web().db().execute("delete from mixers where cliente = 17");
+             web().addFault("^INSERT INTO mixers", test::WebFault::withStatus(500, "Error: no"));
+         },
+         "La cuenta no tenía mixers en la nube antes de subir.", {}},
+        {"put-back refused",
+         [] { web().addFault("^INSERT INTO mixers", test::WebFault::withStatus(500, "Error: no")); },
+         "No se pudieron volver a cargar en la nube los mixers que tenía antes.", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        fillCloud();
+        web().clearFaults();
+        k.arrange();
+        messages->clear();
+        mixers([&](FrmMixers& s) {
+            messages->pushAnswer(Answer::Yes);
+            s.CmdEnviar_Click();
+        });
+        ASSERT_EQ(messages->calls().size(), 2);
+        const QString text = messages->calls()[1].text;
+        EXPECT_FALSE(text.contains("Se volvieron a cargar")) << text.toStdString();
+        if (k.says.startsWith(')')) {
+            EXPECT_TRUE(text.contains("El servidor respondió 500 a la lectura de los mixers de la cuenta: Too many "
+                                      "connections"))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith(k.says)) << text.toStdString();
+            EXPECT_FALSE(web().statements().join("|").contains("delete from mixers"));
+        } else {
+            EXPECT_EQ(text, QStringLiteral("ERROR en subir Mixers\n") + k.says);
+        }
+        EXPECT_EQ(cloud(true), k.after);
+        EXPECT_EQ(stored(), kLocal);
+    }
 }
 
 // "Guardar" whose second row does not fit rolls back: the five stored rows

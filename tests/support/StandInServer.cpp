@@ -1,12 +1,15 @@
 #include "StandInServer.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <atomic>
 #include <future>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace pellavo::test {
 
@@ -165,5 +168,109 @@ QTcpServer* makeHttpServer(QObject* parent, HttpHandler handler) {
     });
     return server;
 }
+
+// ------------------------------------------------------------------ HttpFloodStandIn
+
+namespace {
+
+qint64 residentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLongLong() * qint64(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+struct HttpFloodStandIn::Impl {
+    Mode mode = Mode::Flood;
+    qint64 limit = 0;
+    int intervalMs = 100;
+    std::atomic<qint64> sent{0};
+    std::atomic<qint64> residentStart{0};
+    std::atomic<qint64> residentMax{0};
+
+    void noteResident() {
+        const qint64 r = residentBytes();
+        qint64 seen = residentMax.load();
+        while (r > seen && !residentMax.compare_exchange_weak(seen, r)) {
+        }
+    }
+
+    void start(QTcpSocket* s) {
+        if (residentStart.load() == 0) residentStart = residentBytes();
+        noteResident();
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n";
+        if (mode == Mode::HugeLength) head += "Content-Length: 10737418240\r\n";
+        if (mode == Mode::Drip) head += "Content-Length: 1000000\r\n";
+        if (mode == Mode::Flood) head += "Connection: close\r\n";
+        s->write(head + "\r\n");
+        if (mode == Mode::Drip) {
+            auto* timer = new QTimer(s);
+            QObject::connect(timer, &QTimer::timeout, s, [this, s] {
+                s->write(" ");
+                ++sent;
+            });
+            timer->start(intervalMs);
+            return;
+        }
+        auto sentHere = std::make_shared<qint64>(0);
+        auto pour = [this, s, sentHere] {
+            static const QByteArray chunk(64 * 1024, ' ');
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024) {
+                if (*sentHere >= limit) {
+                    s->disconnectFromHost();
+                    return;
+                }
+                const qint64 before = sent.load();
+                s->write(chunk);
+                *sentHere += chunk.size();
+                sent += chunk.size();
+                if ((before >> 20) != (sent.load() >> 20)) noteResident();
+            }
+        };
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, pour);
+        pour();
+    }
+};
+
+HttpFloodStandIn::HttpFloodStandIn(Mode mode, qint64 limit, int intervalMs) : d(std::make_shared<Impl>()) {
+    d->mode = mode;
+    d->limit = limit;
+    d->intervalMs = intervalMs;
+    std::shared_ptr<Impl> impl = d;
+    m_thread = std::make_unique<ServerThread>([impl](QObject* parent) {
+        auto* server = new QTcpServer(parent);
+        if (!server->listen(QHostAddress::LocalHost, 0)) return server;
+        QObject::connect(server, &QTcpServer::newConnection, server, [server, impl] {
+            while (QTcpSocket* s = server->nextPendingConnection()) {
+                auto head = std::make_shared<QByteArray>();
+                auto answered = std::make_shared<bool>(false);
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, impl, head, answered] {
+                    const QByteArray in = s->readAll();
+                    if (*answered) return;
+                    *head += in;
+                    if (!head->contains("\r\n\r\n")) return;
+                    *answered = true;
+                    impl->start(s);
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        return server;
+    });
+}
+
+HttpFloodStandIn::~HttpFloodStandIn() { m_thread.reset(); }
+
+quint16 HttpFloodStandIn::port() const { return m_thread->port(); }
+
+QString HttpFloodStandIn::hostPort() const { return QStringLiteral("127.0.0.1:") + QString::number(port()); }
+
+qint64 HttpFloodStandIn::bytesSent() const { return d->sent.load(); }
+
+qint64 HttpFloodStandIn::residentAtStart() const { return d->residentStart.load(); }
+
+qint64 HttpFloodStandIn::residentPeak() const { return d->residentMax.load(); }
 
 }  // namespace pellavo::test

@@ -61,4 +61,34 @@ struct HttpAnswer {
 using HttpHandler = std::function<HttpAnswer(const HttpRequest&)>;
 QTcpServer* makeHttpServer(QObject* parent, HttpHandler handler);
 
+// A hostile HTTP peer whose reply has no end. Once a request's head has
+// arrived it answers 200 and then, by mode:
+//   Flood       pours blanks as fast as they are taken, without a
+//               Content-Length, and closes after `limit` bytes;
+//   HugeLength  the same behind "Content-Length: 10737418240" (10 GiB);
+//   Drip        one blank of a 1 MB Content-Length every `intervalMs`.
+// Pouring follows the client (no more than 256 KiB waits in the socket), so
+// the bytes sent are what the client took, give or take the kernel's
+// buffers. While it pours it notes the process's resident memory.
+class HttpFloodStandIn {
+public:
+    enum class Mode { Flood, HugeLength, Drip };
+    explicit HttpFloodStandIn(Mode mode, qint64 limit = qint64(256) * 1024 * 1024, int intervalMs = 100);
+    ~HttpFloodStandIn();
+    HttpFloodStandIn(const HttpFloodStandIn&) = delete;
+    HttpFloodStandIn& operator=(const HttpFloodStandIn&) = delete;
+    quint16 port() const;
+    QString hostPort() const;  // "127.0.0.1:<port>"
+    qint64 bytesSent() const;  // body bytes written, all connections
+    // Resident memory of this process: when the first reply began, and the
+    // most seen while pouring.
+    qint64 residentAtStart() const;
+    qint64 residentPeak() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d;
+    std::unique_ptr<ServerThread> m_thread;
+};
+
 }  // namespace pellavo::test

@@ -147,7 +147,10 @@ void WaitFrame::letScreenBreathe() {
     const QEventLoop::ProcessEventsFlags timers =
         m_timersWait ? QEventLoop::X11ExcludeTimers : QEventLoop::AllEvents;
     if (!m_cancellable) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | timers);
+        if (m_timersWait)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | timers);
+        else
+            letScreensBreathe();
         return;
     }
     if (m_breathing) return;
@@ -159,5 +162,7 @@ void WaitFrame::letScreenBreathe() {
     });
     QCoreApplication::processEvents(timers);
 }
+
+void letScreensBreathe() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace pellavo::ui

@@ -22,11 +22,14 @@ public:
     // Runs one statement that reads and returns rows, read at once within
     // the bounds (read() below, without the cut flag and the watch). A
     // statement that would write, or a second statement after ";", raises
-    // err::ReadOnlyRefused with the refusal text; any other failure raises
-    // the engine's error.
+    // err::ReadOnlyRefused with the refusal text, as does one that reaches
+    // outside the query, reads the users' passwords on MySQL or keeps a
+    // Format pattern MySQL writes otherwise (see db::openReadOnlyTwin; the
+    // description says which); any other failure raises the engine's error.
     std::unique_ptr<db::Recordset> open(const QString& sql);
 
-    // The statement's column names, from preparing it only: nothing runs.
+    // The statement's column names, from preparing it only: nothing runs,
+    // and what open() refuses is refused here too.
     QStringList columns(const QString& sql);
 
     // The statement's rows read at once, up to the row bound (cut when it
