@@ -508,7 +508,7 @@ private:
     bool m_readOnly = false;
     bool m_reading = false;     // a bounded read is under way
     bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
-    int m_serverLimit = -1;     // seconds of the server's limit as set (0 none); -1 not set yet
+    int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
     bool m_serverLimits = false;  // the server knows such a limit
     QHash<QString, QHash<QString, QString>> m_views;  // schema -> view -> definition, as first read
     bool m_lost = false;        // the server side is gone; open again before the next statement
@@ -586,14 +586,14 @@ void MySqlConnection::setUpSession() {
 // neither variable (an older one) the statements have no limit of its own.
 void MySqlConnection::applyServerLimit() {
     const ReadBounds& b = readBounds();
-    const int want = b.serverLimit ? std::max(1, b.seconds) : 0;
+    const int want = std::max(1, b.seconds);
     if (want == m_serverLimit) return;
-    const QByteArray sets[] = {"SET SESSION max_statement_time = " + QByteArray::number(want),
-                               "SET SESSION max_execution_time = " + QByteArray::number(qint64(want) * 1000)};
     m_serverLimits = false;
-    for (const QByteArray& set : sets) {
+    for (const ReadBounds::ServerVariable& v : b.serverVariables) {
+        const QByteArray set = QByteArrayLiteral("SET SESSION ") + v.name + " = " +
+                               QByteArray::number(qint64(want) * v.perSecond);
         if (mysql_real_query(m_db, set.constData(), static_cast<unsigned long>(set.size())) == 0) {
-            m_serverLimits = want > 0;
+            m_serverLimits = true;
             break;
         }
         if (mysql_errno(m_db) != ER_UNKNOWN_SYSTEM_VARIABLE) fail();

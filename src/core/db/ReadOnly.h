@@ -13,6 +13,7 @@
 #include <QtCore/QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/db/Connection.h"
 
@@ -40,10 +41,16 @@ struct ReadBounds {
     qint64 rows = 1'000'000;
     // Longest run of one statement, in seconds.
     int seconds = 120;
-    // MySQL: the session also sets the server's own limit (MariaDB
-    // max_statement_time, MySQL max_execution_time). Off, the server is
-    // treated as one without such a limit (the client's deadline alone).
-    bool serverLimit = true;
+    // MySQL: the session also sets the server's own limit, through the first
+    // of these variables the server knows (MariaDB max_statement_time counts
+    // seconds, MySQL max_execution_time milliseconds). A server that knows
+    // none of them (an older one) has no limit of its own: the client's
+    // deadline alone ends the statement. The tests name unknown ones.
+    struct ServerVariable {
+        const char* name;
+        int perSecond;
+    };
+    std::vector<ServerVariable> serverVariables{{"max_statement_time", 1}, {"max_execution_time", 1000}};
 };
 ReadBounds& readBounds();
 

@@ -153,19 +153,23 @@ TEST_P(ReadBoundsTest, TheWatchCannotReenterTheConnectionItWatches) {
 INSTANTIATE_TEST_SUITE_P(Engines, ReadBoundsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
                          [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "MySql"; });
 
-// MySQL: the report session sets the server's own limit (MariaDB counts
-// seconds), or none when asked to behave as an older server; the server's
-// error when it ends a statement reads as the time-out.
+// MySQL: the report session sets the server's own limit through the first
+// variable the server knows (MariaDB counts seconds); a server that knows
+// none (an older one) has no limit of its own, and the client's deadline
+// alone ends the statement on the server. The server's error when it ends a
+// statement reads as the time-out.
 TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
     const db::ReadBounds saved = db::readBounds();
     test::MySqlSchema schema;
     auto conn = schema.connect();
+    const auto limit = [](reports::ReadOnlySql& r) {
+        return r.read(QStringLiteral("select @@max_statement_time")).rows->value(0).toDouble();
+    };
     db::readBounds().seconds = 7;
-    db::readBounds().serverLimit = true;
     reports::ReadOnlySql runner(*conn);
-    EXPECT_DOUBLE_EQ(runner.read(QStringLiteral("select @@max_statement_time")).rows->value(0).toDouble(), 7.0);
+    EXPECT_DOUBLE_EQ(limit(runner), 7.0);
     db::readBounds().seconds = 1;
-    EXPECT_DOUBLE_EQ(runner.read(QStringLiteral("select @@max_statement_time")).rows->value(0).toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(limit(runner), 1.0);
     try {
         runner.read(QStringLiteral("select sum(a.seq * b.seq) from seq_1_to_100000 a, seq_1_to_100000 b"));
         ADD_FAILURE() << "no error";
@@ -174,10 +178,38 @@ TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
         EXPECT_TRUE(e.description().startsWith(db::readTimedOutText(1))) << qPrintable(e.description());
         EXPECT_TRUE(e.description().contains(QStringLiteral("[MySQL 1969]"))) << qPrintable(e.description());
     }
-    db::readBounds().serverLimit = false;
-    EXPECT_DOUBLE_EQ(runner.read(QStringLiteral("select @@max_statement_time")).rows->value(0).toDouble(), 0.0);
     // The main session has no limit of its own.
     EXPECT_DOUBLE_EQ(conn->scalar(QStringLiteral("select @@max_statement_time")).toDouble(), 0.0);
+
+    // A variable the server does not know is passed over for the next one.
+    db::readBounds().seconds = 5;
+    db::readBounds().serverVariables = {{"limite_que_no_existe", 1000}, {"max_statement_time", 1}};
+    reports::ReadOnlySql next(*conn);
+    EXPECT_DOUBLE_EQ(limit(next), 5.0);
+
+    // An older server, which knows none of them: no limit of its own, and
+    // the client ends the statement on the server at its deadline.
+    db::readBounds().seconds = 1;
+    db::readBounds().serverVariables = {{"limite_que_no_existe", 1000}, {"tampoco_existe", 1}};
+    reports::ReadOnlySql older(*conn);
+    EXPECT_DOUBLE_EQ(limit(older), 0.0);
+    QElapsedTimer t;
+    t.start();
+    try {
+        older.read(QStringLiteral("select sleep(30) as lento_sin_limite"));
+        ADD_FAILURE() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), err::ReadTimedOut);
+        EXPECT_EQ(e.description(), db::readTimedOutText(1));
+    }
+    EXPECT_LT(t.elapsed(), 4000);
+    const QString running = QStringLiteral("select count(*) from information_schema.processlist where info like "
+                                           "'%lento_sin_limite%' and id <> connection_id()");
+    QElapsedTimer settle;
+    settle.start();
+    while (conn->scalar(running).toLongLong() > 0 && settle.elapsed() < 2000) QThread::msleep(50);
+    EXPECT_EQ(conn->scalar(running).toLongLong(), 0);
+    EXPECT_EQ(older.read(QStringLiteral("select 41 + 1")).rows->value(0).toInt(), 42);
     db::readBounds() = saved;
 }
 

@@ -137,7 +137,10 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         const Fin fin = sqlite ? c.finSqlite : c.finMySql;
         SCOPED_TRACE(c.nombre);
         db::readBounds().seconds = c.segundos;
-        db::readBounds().serverLimit = c.limiteServidor;
+        // Without its own limit the server plays an older one, which knows neither variable.
+        db::readBounds().serverVariables = c.limiteServidor
+                                               ? m_bounds.serverVariables
+                                               : std::vector<db::ReadBounds::ServerVariable>{{"limite_que_no_existe", 1}};
         const QString nombre = QStringLiteral("Hostil %1").arg(++n);
         unaOpcion(nombre, QString::fromUtf8(sql));
         auto f = abrir(nombre);
