@@ -7,7 +7,10 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 #include <poll.h>
+#include <sys/socket.h>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -103,6 +106,17 @@ int adoErrorNumber(unsigned code) {
 }  // namespace mysql
 
 namespace {
+
+// The server ended a statement at its own time limit: MariaDB's
+// max_statement_time, MySQL's max_execution_time.
+constexpr unsigned kStatementTimeMariaDb = 1969;
+constexpr unsigned kStatementTimeMySql = 3024;
+// A bounded read: how often it looks at the person waiting and the clock
+// while the server works, and how long it waits for the server to end a
+// statement it was told to end before cutting the connection.
+constexpr int kSliceMs = 20;
+constexpr qint64 kBreathMs = 20;
+constexpr qint64 kGraceMs = 2000;
 
 QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
@@ -419,10 +433,14 @@ public:
 
     // Runs SQL as written (no Access rewrite); rows are read whole.
     Result run(const QString& sql, const Params& params = {});
+    // The rows of the statement (text as the server is sent it) read as they
+    // come, at once, within the bounds and under the watch (see readRows).
+    ReadRows readBounded(const QByteArray& text, const ReadWatch& watch);
 
     // A read-only session (typed report SQL): its transactions are READ
     // ONLY and a statement runs only when it prepares with a result set.
     void setReadOnly() { m_readOnly = true; }
+    bool readOnly() const { return m_readOnly; }
     const MySqlParams& params() const { return m_params; }
     // Column names from preparing the statement; raises the refusal on a
     // read-only session when it gives no result set.
@@ -430,6 +448,8 @@ public:
     // The text the server is sent: refused when blank, rewritten from
     // Access SQL when the connection takes it.
     QString statement(const QString& sql) const;
+    // statement(), or "SELECT * FROM" a bare table name.
+    QString serverText(const QString& sqlOrTable) const;
     void ensureOpen() const {
         if (!m_db) raise(err::ObjectClosed);
     }
@@ -447,8 +467,18 @@ private:
     void ensureUsable() const {
         ensureOpen();
         if (m_nest.failed()) m_nest.raise();
+        if (m_breathing)
+            raise(err::AdoProvider, QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a "
+                                                   "que termine."));
     }
-    static MYSQL* openHandle(const MySqlParams& p);
+    // A handle for the non-blocking calls of bounded reads when asked.
+    static MYSQL* openHandle(const MySqlParams& p, bool nonBlocking = false);
+    // Ends the statement that session `thread` runs, through a connection
+    // of its own; false when that could not be done.
+    bool killQuery(unsigned long thread) const;
+    // The server's own limit for this session's statements, set when the
+    // bounds ask for another one.
+    void applyServerLimit();
     // What every session of this connection needs; run again after a reconnect.
     void setUpSession();
     // Runs call on a live connection. A connection found closed, or lost
@@ -476,6 +506,10 @@ private:
     bool m_accessSql = false;
     mutable AccessSqlMemo m_rewrites{Engine::MySql};
     bool m_readOnly = false;
+    bool m_reading = false;     // a bounded read is under way
+    bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
+    int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
+    bool m_serverLimits = false;  // the server knows such a limit
     QHash<QString, QHash<QString, QString>> m_views;  // schema -> view -> definition, as first read
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
@@ -486,11 +520,11 @@ private:
 
 void MySqlConnection::connect(const MySqlParams& p) {
     m_params = p;
-    m_db = openHandle(p);
+    m_db = openHandle(p, m_readOnly);
     setUpSession();
 }
 
-MYSQL* MySqlConnection::openHandle(const MySqlParams& p) {
+MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     static std::once_flag libraryInit;
     std::call_once(libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
 
@@ -507,6 +541,7 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p) {
     mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (nonBlocking) mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr);
 
     const QByteArray host = p.host.toUtf8();
     const QByteArray user = p.user.toUtf8();
@@ -543,6 +578,45 @@ void MySqlConnection::setUpSession() {
         const Result r = query("SELECT @@lower_case_table_names");
         mysql::checkLowerCaseTableNames(r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString());
     }
+    m_serverLimit = -1;
+    if (m_readOnly) applyServerLimit();
+}
+
+// MariaDB counts seconds, MySQL milliseconds; on a server that knows
+// neither variable (an older one) the statements have no limit of its own.
+void MySqlConnection::applyServerLimit() {
+    const ReadBounds& b = readBounds();
+    const int want = std::max(1, b.seconds);
+    if (want == m_serverLimit) return;
+    m_serverLimits = false;
+    for (const ReadBounds::ServerVariable& v : b.serverVariables) {
+        const QByteArray set = QByteArrayLiteral("SET SESSION ") + v.name + " = " +
+                               QByteArray::number(qint64(want) * v.perSecond);
+        if (mysql_real_query(m_db, set.constData(), static_cast<unsigned long>(set.size())) == 0) {
+            m_serverLimits = true;
+            break;
+        }
+        if (mysql_errno(m_db) != ER_UNKNOWN_SYSTEM_VARIABLE) fail();
+    }
+    m_serverLimit = want;
+}
+
+bool MySqlConnection::killQuery(unsigned long thread) const {
+    MySqlParams p = m_params;
+    p.connectTimeoutSeconds = std::min(p.connectTimeoutSeconds, 5);
+    p.readTimeoutSeconds = std::min(p.readTimeoutSeconds, 5);
+    p.writeTimeoutSeconds = std::min(p.writeTimeoutSeconds, 5);
+    MYSQL* killer = nullptr;
+    try {
+        killer = openHandle(p);
+    } catch (const VbError&) {
+        return false;
+    }
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(quint64(thread));
+    const bool ok = mysql_real_query(killer, kill.constData(), static_cast<unsigned long>(kill.size())) == 0 ||
+                    mysql_errno(killer) == ER_NO_SUCH_THREAD;
+    mysql_close(killer);
+    return ok;
 }
 
 void MySqlConnection::close() {
@@ -579,7 +653,7 @@ void MySqlConnection::reconnect(const QString& cause) {
     const QString lost = QStringLiteral("Se perdió la conexión con el servidor MySQL y no se pudo restablecer. ");
     MYSQL* fresh = nullptr;
     try {
-        fresh = openHandle(m_params);
+        fresh = openHandle(m_params, m_readOnly);
     } catch (const VbError& e) {
         raise(err::AdoProvider, lost + e.description() + (cause.isEmpty() ? QString() : u' ' + cause));
     }
@@ -597,9 +671,27 @@ void MySqlConnection::reconnect(const QString& cause) {
 template <class F>
 Result MySqlConnection::guarded(bool repeatable, F&& call) {
     checkAlive();
+    QElapsedTimer clock;
+    clock.start();
+    const unsigned long thread = mysql_thread_id(m_db);
     try {
         return call();
     } catch (const ConnectionLost& lost) {
+        // Lost after the whole read time-out: the client gave up waiting
+        // while the server may still be running the statement. It is not run
+        // again (that would wait as long once more, with both copies
+        // running); one that only reads is ended on the server.
+        const int waited = std::max(1, m_params.readTimeoutSeconds);
+        if (clock.elapsed() >= qint64(waited) * 1000 - 50) {
+            if (repeatable || m_readOnly) killQuery(thread);
+            if (m_readOnly)
+                raise(err::ReadTimedOut, readTimedOutText(waited) + QStringLiteral(" (") + lost.detail() + u')');
+            if (repeatable)
+                raise(err::AdoProvider, QStringLiteral("El servidor MySQL no respondió en %1 segundos: se dejó de "
+                                                       "esperar la instrucción y no se repite. ")
+                                                .arg(waited) +
+                                            lost.detail());
+        }
         if (!repeatable)
             raise(err::AdoProvider,
                   QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se ejecutaba la instrucción: no "
@@ -634,6 +726,12 @@ void MySqlConnection::fail(unsigned code, const char* message) {
         throw ConnectionLost(detail);
     }
     const bool lock = lockConflict(code);
+    const bool overTime = code == kStatementTimeMariaDb || code == kStatementTimeMySql;
+    if (overTime)
+        detail = (m_readOnly ? readTimedOutText(std::max(1, m_serverLimit))
+                             : QStringLiteral("La instrucción superó el tiempo máximo que el servidor MySQL admite y "
+                                              "se detuvo."))
+                 + QStringLiteral(" (") + detail + u')';
     // Said as the local file says it, the server's words kept for support.
     if (lock)
         detail = QStringLiteral("La base de datos está ocupada: otro puesto tiene tomados los registros que esta "
@@ -653,7 +751,7 @@ void MySqlConnection::fail(unsigned code, const char* message) {
         }
     }
     if (lock) throw LockConflict(mysql::adoErrorNumber(code), detail);
-    raise(mysql::adoErrorNumber(code), detail);
+    raise(overTime ? err::ReadTimedOut : mysql::adoErrorNumber(code), detail);
 }
 
 QString MySqlConnection::statement(const QString& sql) const {
@@ -686,25 +784,26 @@ qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     return r.hasRows ? 0 : r.affected;
 }
 
+QString MySqlConnection::serverText(const QString& sqlOrTable) const {
+    const QString trimmed = sqlOrTable.trimmed();
+    if (!isBareTableName(trimmed)) return statement(sqlOrTable);
+    QString name = trimmed;
+    if (name.size() > 2 &&
+        ((name.startsWith(u'[') && name.endsWith(u']')) || (name.startsWith(u'`') && name.endsWith(u'`'))))
+        name = name.mid(1, name.size() - 2);
+    return QStringLiteral("SELECT * FROM ") + quoteName(name);
+}
+
 std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, const Params& params, LockType lock) {
     ensureOpen();
-    const QString trimmed = sqlOrTable.trimmed();
-    QString sql;
+    const QString sql = serverText(sqlOrTable);
     bool editable = lock != LockType::ReadOnly;
-    if (isBareTableName(trimmed)) {
-        QString name = trimmed;
-        if (name.size() > 2 && ((name.startsWith(u'[') && name.endsWith(u']')) ||
-                                (name.startsWith(u'`') && name.endsWith(u'`'))))
-            name = name.mid(1, name.size() - 2);
-        sql = QStringLiteral("SELECT * FROM ") + quoteName(name);
-    } else {
-        sql = statement(sqlOrTable);
-        editable = editable && parseSingleTableSelect(sql).has_value();
-    }
+    if (!isBareTableName(sqlOrTable.trimmed())) editable = editable && parseSingleTableSelect(sql).has_value();
     if (m_readOnly) {
-        sql = oneStatement(sql);
-        preparedColumns(sql);
-        editable = false;
+        if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
+        const QString one = oneStatement(sql);
+        preparedColumns(one);
+        return std::make_unique<MySqlRecordset>(weak_from_this(), run(one, params), false);
     }
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
 }
@@ -961,6 +1060,163 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
         r.rows.append(std::move(values));
     }
     return r;
+}
+
+// Rows are read as they come (the server streams them), up to the bound:
+// a statement with more rows is cut and ended on the server (KILL QUERY
+// through a connection of its own) before what is left of its result is
+// freed, since freeing an unfinished result reads all of it. Every wait for
+// the server goes through the non-blocking calls, so that the person
+// waiting sees the screen breathe and can stop the statement, which is then
+// ended on the server the same way; so is one that outlives the time limit
+// (the server's own limit ends it first where the server has one). A
+// statement that stops is never run again.
+ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch) {
+    ensureUsable();
+    if (m_reading)
+        raise(err::AdoProvider,
+              QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine."));
+    const QString one = oneStatement(QString::fromUtf8(text));
+    preparedColumns(one);  // the refusals, without running it
+    const QByteArray sql = one.toUtf8();
+    applyServerLimit();
+    const ReadBounds bounds = readBounds();
+    const int seconds = std::max(1, bounds.seconds);
+    // Where the server ends the statement itself, its error comes first.
+    const qint64 deadlineMs = qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0);
+    const qint64 limit = std::max<qint64>(0, bounds.rows);
+
+    m_reading = true;
+    const auto done = qScopeGuard([this] {
+        m_reading = false;
+        m_breathing = false;
+    });
+    enum class Stop { None, Cancelled, TimedOut, Cut };
+    Stop stop = Stop::None;
+    bool killed = false;
+    bool severed = false;
+    QElapsedTimer clock, lastBreath, sinceKill;
+    clock.start();
+    const unsigned long thread = mysql_thread_id(m_db);
+
+    // The socket is shut: whatever the library waits for ends in a lost connection.
+    const auto sever = [&] {
+        severed = true;
+        m_lost = true;
+        ::shutdown(mysql_get_socket(m_db), SHUT_RDWR);
+    };
+    const auto kill = [&] {
+        if (killed) return;
+        killed = true;
+        sinceKill.start();
+        if (!killQuery(thread)) sever();
+    };
+    // The person waiting and the clock; the statement is stopped once.
+    const auto look = [&] {
+        if (watch.breathe && (!lastBreath.isValid() || lastBreath.elapsed() >= kBreathMs)) {
+            lastBreath.start();
+            m_breathing = true;
+            try {
+                watch.breathe();
+            } catch (...) {
+            }
+            m_breathing = false;
+        }
+        if (stop == Stop::None) {
+            if (watch.cancelled && watch.cancelled()) stop = Stop::Cancelled;
+            else if (clock.elapsed() >= deadlineMs) stop = Stop::TimedOut;
+            if (stop != Stop::None) kill();
+        } else if (killed && !severed && sinceKill.elapsed() >= kGraceMs) {
+            sever();  // the server did not end it in time
+        }
+    };
+    // Waits until the socket is ready for what the library asks.
+    const auto wait = [&](int status) -> int {
+        pollfd p{mysql_get_socket(m_db), 0, 0};
+        if (status & MYSQL_WAIT_READ) p.events |= POLLIN;
+        if (status & MYSQL_WAIT_WRITE) p.events |= POLLOUT;
+        if (status & MYSQL_WAIT_EXCEPT) p.events |= POLLPRI;
+        for (;;) {
+            p.revents = 0;
+            const int n = ::poll(&p, 1, kSliceMs);
+            if (n > 0) {
+                // A closed or failed socket: let the library try and find out.
+                if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+                    return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+                int ready = 0;
+                if (p.revents & POLLIN) ready |= MYSQL_WAIT_READ;
+                if (p.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+                if (p.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+                if (ready) return ready;
+            } else if (n < 0 && errno != EINTR) {
+                sever();
+            }
+            look();
+        }
+    };
+    // A failure as the person waiting should read it; the session is
+    // opened again before its next statement when it was lost.
+    const auto failed = [&](unsigned code, const QByteArray& message) {
+        if (connectionLost(code)) m_lost = true;
+        if (stop == Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
+        if (stop == Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(seconds));
+        try {
+            fail(code, message.constData());
+        } catch (const ConnectionLost& lost) {
+            raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se leía la "
+                                                   "consulta del reporte. ") +
+                                        lost.detail());
+        }
+    };
+
+    int err = 0;
+    int status = mysql_real_query_start(&err, m_db, sql.constData(), static_cast<unsigned long>(sql.size()));
+    while (status) status = mysql_real_query_cont(&err, m_db, wait(status));
+    if (err) failed(mysql_errno(m_db), mysql_error(m_db));
+    MYSQL_RES* res = mysql_use_result(m_db);
+    if (!res) {
+        if (mysql_field_count(m_db) != 0) failed(mysql_errno(m_db), mysql_error(m_db));
+        raise(err::ReadOnlyRefused, readOnlyRefusedText());
+    }
+
+    Result r;
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    r.hasRows = true;
+    r.columns.reserve(n);
+    for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
+    unsigned code = 0;
+    QByteArray message;
+    for (;;) {
+        if (stop != Stop::None) break;
+        MYSQL_ROW row = nullptr;
+        status = mysql_fetch_row_start(&row, res);
+        while (status) status = mysql_fetch_row_cont(&row, res, wait(status));
+        if (!row) {
+            code = mysql_errno(m_db);
+            message = mysql_error(m_db);
+            break;
+        }
+        if (r.rows.size() >= limit) {
+            stop = Stop::Cut;
+            break;
+        }
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        Row values(n);
+        for (unsigned i = 0; i < n; ++i)
+            if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
+        r.rows.append(std::move(values));
+        if ((r.rows.size() & 255) == 0) look();
+    }
+    if (stop != Stop::None) kill();
+    // What is left of an unfinished result is read and dropped here.
+    status = mysql_free_result_start(res);
+    while (status) status = mysql_free_result_cont(res, wait(status));
+    if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
+    ReadRows out;
+    out.cut = stop == Stop::Cut;
+    out.rows = std::make_unique<MySqlRecordset>(weak_from_this(), std::move(r), false);
+    return out;
 }
 
 bool MySqlConnection::inServerTransaction() const {
@@ -1436,6 +1692,15 @@ std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse) {
     conn->connect(main->params());
     conn->setAccessSql(inUse.accessSql());
     return conn;
+}
+
+bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out) {
+    auto* c = dynamic_cast<MySqlConnection*>(&conn);
+    if (!c) return false;
+    if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
+    c->ensureOpen();
+    out = c->readBounded(c->serverText(sql).toUtf8(), watch);
+    return true;
 }
 
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {

@@ -1,11 +1,35 @@
 #include "core/db/ReadOnly.h"
 
+#include <QtCore/QLocale>
+
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
 
 QString readOnlyRefusedText() {
     return QStringLiteral("La consulta del reporte intenta modificar datos y no se ejecuta");
+}
+
+ReadBounds& readBounds() {
+    static ReadBounds bounds;
+    return bounds;
+}
+
+QString readCancelledText() {
+    return QStringLiteral("La consulta del reporte se canceló: no se muestra ningún resultado nuevo.");
+}
+
+QString readTimedOutText(int seconds) {
+    return QStringLiteral("La consulta del reporte superó el tiempo máximo de %1 segundos y se detuvo. Acote el "
+                          "reporte (por ejemplo, con un rango de fechas más corto) y vuelva a intentarlo.")
+        .arg(seconds);
+}
+
+QString readCutText(qint64 rows) {
+    const QString n = QLocale(QLocale::Spanish, QLocale::Argentina).toString(rows);
+    return QStringLiteral("El resultado tiene más de %1 filas: se muestran sólo las primeras %1. Los totales, los "
+                          "totales grupales y el gráfico corresponden a esas filas.")
+        .arg(n);
 }
 
 QString tabletPasswordsRefusedText() {
@@ -41,6 +65,12 @@ QStringList preparedColumns(Connection& conn, const QString& sql) {
     auto rs = conn.open(sql, {}, LockType::ReadOnly);
     for (int i = 0; i < rs->fieldCount(); ++i) out << rs->fieldName(i);
     return out;
+}
+
+ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch) {
+    ReadRows out;
+    if (sqliteReadRows(readOnly, sql, watch, out) || mySqlReadRows(readOnly, sql, watch, out)) return out;
+    raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
 }
 
 }  // namespace pellavo::db

@@ -1,10 +1,19 @@
 // Read-only connections for SQL the user types (report queries): a second
 // connection to the database in use that refuses anything but one statement
 // giving rows. The main connection is never handed typed SQL.
+//
+// What such a statement may cost is bounded: its rows are read at once, at
+// most ReadBounds::rows of them (a result with more is cut there), and it
+// runs at most ReadBounds::seconds (SQLite: stopped by the engine's progress
+// check; MySQL: the server's own statement limit, and the client ending the
+// statement on the server with KILL QUERY when it gives up). A person
+// waiting can stop it (ReadWatch).
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/db/Connection.h"
 
@@ -15,6 +24,8 @@ namespace err {
 // load_extension), reads the users' passwords (MySQL), or keeps a Format
 // pattern the MySQL server would write otherwise. The description says which.
 constexpr int ReadOnlyRefused = 3027;
+constexpr int ReadCancelled = static_cast<int>(0x80040E4Eu);  // the person waiting stopped the statement
+constexpr int ReadTimedOut = static_cast<int>(0x80040E31u);   // the statement outlived its time limit
 }
 
 namespace db {
@@ -22,6 +33,57 @@ namespace db {
 // Text of the refusal raised with err::ReadOnlyRefused.
 QString readOnlyRefusedText();
 
+// Bounds of every statement run on a read-only connection; the same for
+// both engines. The tests make them small.
+struct ReadBounds {
+    // Rows read at most; a statement with more is cut there. Far above any
+    // real report.
+    qint64 rows = 1'000'000;
+    // Longest run of one statement, in seconds.
+    int seconds = 120;
+    // MySQL: the session also sets the server's own limit, through the first
+    // of these variables the server knows (MariaDB max_statement_time counts
+    // seconds, MySQL max_execution_time milliseconds). A server that knows
+    // none of them (an older one) has no limit of its own: the client's
+    // deadline alone ends the statement. The tests name unknown ones.
+    struct ServerVariable {
+        const char* name;
+        int perSecond;
+    };
+    std::vector<ServerVariable> serverVariables{{"max_statement_time", 1}, {"max_execution_time", 1000}};
+};
+ReadBounds& readBounds();
+
+// A person waiting for a read: `breathe` is called every few tens of
+// milliseconds while the engine works (to repaint and take a press of
+// "Cancelar"), `cancelled` asked as often; true stops the statement. Either
+// may be empty. Nothing called from breathe may use the read-only
+// connection: such a use raises instead of re-entering the engine.
+struct ReadWatch {
+    std::function<void()> breathe;
+    std::function<bool()> cancelled;
+};
+
+// The rows of one statement, read whole up to the bound.
+struct ReadRows {
+    std::unique_ptr<Recordset> rows;
+    bool cut = false;  // the statement gave more rows than the bound: rows holds the first ones
+};
+
+// Runs one statement that reads and gives rows on a read-only connection
+// (openReadOnlyTwin) and reads its rows at once, up to readBounds().rows;
+// the statement is over (and, on SQLite, the file's read lock let go) when
+// this returns. Raises the refusal as open() does, err::ReadCancelled when
+// the watch stops it, err::ReadTimedOut past the time limit (with the
+// texts below); any other failure, the engine's error.
+ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch = {});
+
+// "La consulta del reporte se canceló …".
+QString readCancelledText();
+// "La consulta del reporte superó el tiempo máximo de N segundos …".
+QString readTimedOutText(int seconds);
+// "El resultado tiene más de N filas: …" (N with thousands points).
+QString readCutText(qint64 rows);
 // The users' passwords, which report SQL never sees: the operators' tablet
 // passwords (usuario_tableta.clave, in the clear because the tablets need
 // them) and the login hashes (usuario.clave). Names compare without regard
@@ -54,6 +116,7 @@ QString formatRefusedText(const QString& pattern);
 // the views it names and its result columns' origins are checked), and
 // keeps no Format pattern the server writes otherwise.
 // On both, one statement per text: a second one after ";" is refused.
+// Its open() reads within the bounds above too (a cut result just ends).
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse);
 
 // Column names of the statement's result, from preparing it only (nothing
@@ -66,6 +129,8 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse);
 std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse);
 bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out);
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out);
+bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out);
+bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out);
 
 }  // namespace db
 }  // namespace pellavo

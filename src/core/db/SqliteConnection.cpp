@@ -8,12 +8,17 @@
 // the connection is about to write (so that a cursor never sees its own
 // connection's later changes). Rows passed over while streaming are fetched
 // again by re-running the statement when the caller moves back to them.
+//
+// A read-only connection (typed report SQL) reads a statement's rows at once
+// instead, up to the row bound, while its progress check watches the time
+// limit and the person waiting (see readRows in ReadOnly.h).
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -42,6 +47,11 @@ namespace {
 constexpr int kReadAhead = 64;
 constexpr int kStatementCache = 32;
 constexpr int kBusyTimeoutMs = 3000;
+// Engine steps between two looks at a read-only connection's read: its
+// deadline and the person waiting (a few tens of microseconds of work).
+constexpr int kProgressOps = 4096;
+// How often a read lets the screen breathe.
+constexpr qint64 kBreathMs = 20;
 
 // Waits for another desk's lock up to the time-out. SQLite's own wait naps
 // ever longer between tries (up to a tenth of a second): a desk kept waiting
@@ -348,6 +358,9 @@ public:
     void requireUsable() const {
         requireOpen();
         if (m_nest.failed()) m_nest.raise();
+        if (m_reading && m_reading->breathing)
+            raise(err::AdoProvider, QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a "
+                                                   "que termine."));
     }
     QByteArray statementText(const QString& sql) const;
     // A prepared statement for the text, from the cache when there is one.
@@ -378,11 +391,19 @@ public:
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
     // Read-only connections (typed report SQL) run only single statements
-    // that read and return columns, and only what reportAuthorizer allows.
+    // that read and return columns, only what reportAuthorizer allows, and
+    // read them within the bounds.
     void setReadOnly() {
         m_readOnly = true;
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_denied);
     }
+    // The statement's rows read at once, up to the row bound, under the
+    // time limit and the watch (see readRows).
+    ReadRows readBounded(const QString& sql, const Params& params, const ReadWatch& watch);
+    // The engine's progress check on a read-only connection: ends the
+    // statement past its deadline or when the watch says so, and lets the
+    // screen breathe meanwhile. The connection itself is not touched.
+    static int onProgress(void* self);
     bool readOnly() const { return m_readOnly; }
     const QString& path() const { return m_path; }
     // Raises the refusal unless a read-only connection may run the statement.
@@ -405,6 +426,16 @@ private:
     bool m_accessSql = true;
     mutable AccessSqlMemo m_rewrites{Engine::Sqlite};
     bool m_readOnly = false;
+    // The bounded read under way (readBounded), if any.
+    struct Reading {
+        QElapsedTimer clock;
+        qint64 limitMs = 0;
+        const ReadWatch* watch = nullptr;
+        QElapsedTimer lastBreath;
+        enum class Stop { None, Cancelled, TimedOut } stop = Stop::None;
+        bool breathing = false;
+    };
+    Reading* m_reading = nullptr;
     mutable bool m_denied = false;  // the authorizer denied what is being prepared or run
     int m_level = 0;
     mutable FailedNest m_nest;
@@ -446,6 +477,9 @@ public:
     void invalidate();
     // Keeps every remaining row and lets the statement go.
     void materialise();
+    // Reads every remaining row at once, keeping the first n; true when the
+    // statement had more. The statement is let go either way.
+    bool readUpTo(qint64 n);
     bool streaming() const { return m_stmt != nullptr; }
 
     bool isOpen() const override { return m_open; }
@@ -661,8 +695,8 @@ void SqliteConnection::fail(int rc) const {
     QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
     if (busy)
-        msg = QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella. Espere unos segundos "
-                             "y vuelva a intentarlo. (%1)")
+        msg = QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un "
+                             "reporte largo, por ejemplo). Espere unos segundos y vuelva a intentarlo. (%1)")
                   .arg(msg);
     if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {
         m_nest.set(msg, busy);
@@ -775,6 +809,9 @@ qint64 SqliteConnection::execute(const QString& sql, const Params& params) {
 std::unique_ptr<Recordset> SqliteConnection::open(const QString& sqlOrTable, const Params& params, LockType lock) {
     requireUsable();
     const QString text = sqlOrTable.trimmed();
+    if (m_readOnly)
+        return readBounded(isBareTableName(text) ? QStringLiteral("select * from ") + text : sqlOrTable, params, {})
+            .rows;
     auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), lock);
     rs->start(isBareTableName(text) ? QStringLiteral("select * from ") + text : sqlOrTable, params);
     return rs;
@@ -943,6 +980,56 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
     return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
 }
 
+int SqliteConnection::onProgress(void* self) {
+    Reading* r = static_cast<SqliteConnection*>(self)->m_reading;
+    if (!r || r->breathing) return 0;
+    if (r->clock.elapsed() >= r->limitMs) {
+        r->stop = Reading::Stop::TimedOut;
+        return 1;
+    }
+    if (!r->watch) return 0;
+    if (r->watch->breathe && (!r->lastBreath.isValid() || r->lastBreath.elapsed() >= kBreathMs)) {
+        r->lastBreath.start();
+        r->breathing = true;
+        try {
+            r->watch->breathe();
+        } catch (...) {
+        }
+        r->breathing = false;
+    }
+    if (r->watch->cancelled && r->watch->cancelled()) {
+        r->stop = Reading::Stop::Cancelled;
+        return 1;
+    }
+    return 0;
+}
+
+ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params, const ReadWatch& watch) {
+    requireUsable();
+    if (m_reading)
+        raise(err::AdoProvider,
+              QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine."));
+    const ReadBounds bounds = readBounds();
+    Reading reading;
+    reading.limitMs = qint64(std::max(1, bounds.seconds)) * 1000;
+    reading.watch = &watch;
+    reading.clock.start();
+    m_reading = &reading;
+    const auto done = qScopeGuard([this] { m_reading = nullptr; });
+    ReadRows out;
+    try {
+        auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), LockType::ReadOnly);
+        rs->start(sql, params);
+        if (rs->isOpen()) out.cut = rs->readUpTo(std::max<qint64>(0, bounds.rows));
+        out.rows = std::move(rs);
+    } catch (const VbError&) {
+        if (reading.stop == Reading::Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
+        if (reading.stop == Reading::Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(bounds.seconds));
+        throw;
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // Recordset
 
@@ -1045,7 +1132,7 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
 }
 
 void SqliteRecordset::appendStmtRow() {
-    for (int i = 0; i < m_cols; ++i) m_buf.push_back(readColumn(m_stmt, i + m_offset, m_kinds[i]));
+    for (int i = 0; i < m_cols; ++i) m_buf.push_back(liveValue(i));
     m_rowids.push_back(m_rowidCol >= 0 ? sqlite3_column_int64(m_stmt, m_rowidCol) : 0);
     m_deleted.push_back(0);
 }
@@ -1099,6 +1186,38 @@ void SqliteRecordset::materialise() {
     }
     m_total = base + bufRows();
     releaseStmt();
+}
+
+bool SqliteRecordset::readUpTo(qint64 n) {
+    bool more = false;
+    if (m_stmt) {
+        // The statement stands on the row after the kept ones.
+        int rc = SQLITE_ROW;
+        try {
+            while (rc == SQLITE_ROW) {
+                if (m_bufBase + bufRows() >= n) {
+                    more = true;
+                    break;
+                }
+                appendStmtRow();
+                rc = sqlite3_step(m_stmt);
+            }
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_conn->fail(rc);
+        } catch (...) {
+            m_total = m_bufBase + bufRows();
+            releaseStmt();
+            throw;
+        }
+        releaseStmt();
+    }
+    if (m_bufBase == 0 && bufRows() > n) {
+        more = true;
+        m_buf.resize(size_t(n * m_cols));
+        m_rowids.resize(size_t(n));
+        m_deleted.resize(size_t(n));
+    }
+    m_total = m_bufBase + bufRows();
+    return more;
 }
 
 // Moves from the row the statement is on to the next one.
@@ -1524,7 +1643,17 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     auto conn = std::make_shared<SqliteConnection>(db, path);
     conn->setReadOnly();
     conn->setAccessSql(inUse.accessSql());
+    sqlite3_progress_handler(db, kProgressOps, &SqliteConnection::onProgress, conn.get());
     return conn;
+}
+
+bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out) {
+    auto* c = dynamic_cast<SqliteConnection*>(&conn);
+    if (!c) return false;
+    if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
+    const QString text = sql.trimmed();
+    out = c->readBounded(isBareTableName(text) ? QStringLiteral("select * from ") + text : sql, {}, watch);
+    return true;
 }
 
 bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out) {

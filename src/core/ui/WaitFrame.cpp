@@ -144,8 +144,13 @@ void WaitFrame::letScreenBreathe() {
     if (!isVisible()) return;
     if (m_lastBreath.isValid() && m_lastBreath.elapsed() < kBreathMs) return;
     m_lastBreath.start();
+    const QEventLoop::ProcessEventsFlags timers =
+        m_timersWait ? QEventLoop::X11ExcludeTimers : QEventLoop::AllEvents;
     if (!m_cancellable) {
-        letScreensBreathe();
+        if (m_timersWait)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | timers);
+        else
+            letScreensBreathe();
         return;
     }
     if (m_breathing) return;
@@ -155,7 +160,7 @@ void WaitFrame::letScreenBreathe() {
         qApp->removeEventFilter(this);
         m_breathing = false;
     });
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(timers);
 }
 
 void letScreensBreathe() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }

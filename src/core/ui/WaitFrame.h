@@ -49,6 +49,12 @@ public:
     // press, at most every few tens of milliseconds: for waits that move no
     // bar (a read from a peer, a query that is running).
     void breathe() { letScreenBreathe(); }
+    // While on, breathing leaves the program's timers for later: they fire
+    // once the wait is over, as they would had the wait not breathed (a
+    // timer's job could need what the wait holds, such as the database file
+    // a report is reading).
+    void setTimersWait(bool on) { m_timersWait = on; }
+    bool timersWait() const { return m_timersWait; }
 
     QLabel* captionLabel() const { return m_label; }
     QProgressBar* progressBar() const { return m_bar; }
@@ -73,6 +79,7 @@ private:
     bool m_cancellable = false;
     bool m_cancelled = false;
     bool m_breathing = false;
+    bool m_timersWait = false;
     int m_max = 100;
     int m_value = 0;
     bool m_autoCentre = true;

@@ -25,6 +25,7 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
+#include "reports/designer/ReportWait.h"
 
 namespace pellavo::reports {
 
@@ -300,17 +301,25 @@ ReadOnlySql& FrmSQL::runner() {
 void FrmSQL::probar() {
     Listar_Reporte(m_txt->toPlainText());
     if (m_resultado == QStringLiteral("EXITOSA"))
-        ui::MsgBox(QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE"), ui::Buttons::Ok,
-                   ui::Icon::Information, ui::kDefaultTitle, this);
+        ui::MsgBox(QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE") +
+                       (m_cortado ? QStringLiteral("\n\n") + db::readCutText(db::readBounds().rows) : QString()),
+                   ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
 }
 
 void FrmSQL::Listar_Reporte(const QString& sql) {
     m_resultado.clear();
+    m_cortado = false;
     m_wait->setValue(0);
-    m_wait->showInFront();
+    bool limpia = false;  // the earlier result is gone from the grid
     try {
+        // "Cancelar" stops the reading and the filling of the grid; the rows
+        // stop at the row bound.
+        const ReportWait espera(runner(), *m_wait);
+        placeWait();
+        m_wait->showInFront();
         // The text runs as typed (no filter or marker replaced), read-only.
-        auto rs = runner().open(sql);
+        db::ReadRows leido = runner().read(sql);
+        std::unique_ptr<db::Recordset>& rs = leido.rows;
 
         // Only now the grid is cleared: a text that cannot run leaves the
         // previous result on screen.
@@ -325,6 +334,7 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
             m_grid->clearRecords();
             m_grid->clearTotalRecords();
             m_grid->clearColumns();
+            limpia = true;
             for (int i = 0; i < n; ++i) {
                 const QString name = rs->fieldName(i);
                 ui::ReportColumn* c = m_grid->addColumn(i, name, 50);
@@ -336,9 +346,7 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         }
         m_grid->setShowFooter(true);
 
-        // The rows stream from the database: their number is known once they
-        // are read, so the wait frame counts them as they come.
-        m_wait->setMaximum(0);
+        m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
         QCoreApplication::processEvents();
 
         // Rows, with the totals of the marked columns. A NULL shows empty and
@@ -367,14 +375,20 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
             }
             m_grid->addRecord(values);
             rs->moveNext();
-            if (++loaded % kProgressStep == 0) m_wait->setValue(loaded);
+            if (++loaded % kProgressStep == 0) {
+                m_wait->setValue(loaded);
+                espera.check();
+            }
         }
         m_wait->setValue(loaded);
         rs->close();
         m_grid->populate();
         if (mismatch) throw *mismatch;
 
-        if (n > 0) m_grid->column(0)->setFooterText(QStringLiteral("TOTAL GENERAL"));
+        m_cortado = leido.cut;
+        if (n > 0)
+            m_grid->column(0)->setFooterText(m_cortado ? QStringLiteral("TOTAL PARCIAL")
+                                                       : QStringLiteral("TOTAL GENERAL"));
         for (int i = 0; i < n; ++i) {
             if (!totals[size_t(i)].totalled) continue;
             ui::ReportColumn* c = m_grid->column(i);
@@ -385,8 +399,18 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         m_wait->hide();
     } catch (const VbError& e) {
         m_resultado = QStringLiteral("ERRONEA");
+        m_cortado = false;
         m_wait->hide();
-        if (e.number() == err::ReadOnlyRefused)
+        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
+            // Stopped while the grid filled: no part of the result stays as if it were whole.
+            if (limpia) {
+                m_grid->clearRecords();
+                m_grid->populate();
+            }
+            ui::MsgBox(e.description(), ui::Buttons::Ok,
+                       e.number() == err::ReadCancelled ? ui::Icon::Information : ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
+        } else if (e.number() == err::ReadOnlyRefused)
             ui::MsgBox(e.description(), ui::Buttons::Ok, ui::Icon::Critical, ui::kDefaultTitle, this);
         else
             ui::showError(e, QStringLiteral("Listar_Reporte"), QStringLiteral("FrmReportD"), this);
@@ -409,8 +433,13 @@ void FrmSQL::layoutControls() {
     if (H / 2 - px(600) > 0) m_grid->resize(m_grid->width(), H / 2 - px(600));
     m_imprimir->move(W - px(3000), H - px(1100));
     m_salir->move(W - px(1600), H - px(1100));
-    m_wait->move(m_wait->x(), H - px(1300));
+    placeWait();
     m_txt->setFocus();
+}
+
+// Near the bottom; taller with its "Cancelar", it is raised to stay whole.
+void FrmSQL::placeWait() {
+    m_wait->move(m_wait->x(), std::min(height() - px(1300), height() - m_wait->height() - 4));
 }
 
 void FrmSQL::resizeEvent(QResizeEvent* event) {

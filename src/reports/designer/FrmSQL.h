@@ -67,6 +67,8 @@ public:
     // The text handed back at the close (the designer's SQL).
     QString SQL() const { return m_sqlOut; }
     QString Resultado_Prueba() const { return m_resultado; }
+    // The last test's result was cut at the row bound.
+    bool Resultado_Cortado() const { return m_cortado; }
     int Grilla_Reducida() const { return m_reducida; }
 
     QPlainTextEdit* TxtSql() const { return m_txt; }
@@ -97,12 +99,14 @@ protected:
 private:
     void applyFont();
     void layoutControls();
+    void placeWait();
     ReadOnlySql& runner();
 
     std::shared_ptr<db::Connection> m_inUse;
     std::unique_ptr<ReadOnlySql> m_runner;
     QString m_sqlOut;
     QString m_resultado;
+    bool m_cortado = false;
     int m_reducida = 0;
     bool m_closed = false;
 

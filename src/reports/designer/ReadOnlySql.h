@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
 
 namespace pellavo::reports {
 
@@ -18,9 +19,9 @@ public:
     // The twin of the current main connection (G().Conexion_Principal).
     static ReadOnlySql forMain();
 
-    // Runs one statement that reads and returns rows. The rows stream: read
-    // them to the end or close the recordset soon, since an open one keeps
-    // the file's read lock (SQLite). A statement that would write, or a second statement after ";", raises
+    // Runs one statement that reads and returns rows, read at once within
+    // the bounds (read() below, without the cut flag and the watch). A
+    // statement that would write, or a second statement after ";", raises
     // err::ReadOnlyRefused with the refusal text, as does one that reaches
     // outside the query, reads the users' passwords on MySQL or keeps a
     // Format pattern MySQL writes otherwise (see db::openReadOnlyTwin; the
@@ -31,10 +32,19 @@ public:
     // and what open() refuses is refused here too.
     QStringList columns(const QString& sql);
 
+    // The statement's rows read at once, up to the row bound (cut when it
+    // gave more), within the time limit and under the watch below; refused
+    // and failing as open() is, and raising err::ReadCancelled or
+    // err::ReadTimedOut when it is stopped (see db::readRows).
+    db::ReadRows read(const QString& sql);
+    // What the reads let breathe and ask for a cancel (ReportWait sets it).
+    void setWatch(db::ReadWatch watch) { m_watch = std::move(watch); }
+
     db::Connection& connection() { return *m_conn; }
 
 private:
     std::shared_ptr<db::Connection> m_conn;
+    db::ReadWatch m_watch;
 };
 
 // "La consulta del reporte intenta modificar datos y no se ejecuta".

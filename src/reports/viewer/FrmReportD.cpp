@@ -13,6 +13,7 @@
 #include "core/vb/VbError.h"
 #include "printing/AnalysisOutput.h"
 #include "reports/designer/ReadOnlySql.h"
+#include "reports/designer/ReportWait.h"
 #include "reports/viewer/GroupTotals.h"
 #include "reports/viewer/ReportFill.h"
 
@@ -114,7 +115,12 @@ void FrmReportD::ConsumoxRodeo(const QString& sql) {
         // Report SQL never writes: it runs on the read-only twin.
         if (sql.trimmed().isEmpty()) pellavo::raise(err::AdoEmptyCommand);
         ReadOnlySql runner = ReadOnlySql::forMain();
-        auto rs = runner.open(sql);
+        db::ReadRows leido;
+        {
+            const ReportWait espera(runner, *FrEspere);
+            leido = runner.read(sql);
+        }
+        std::unique_ptr<db::Recordset>& rs = leido.rows;
         Report->clearRecords();
         Report->clearColumns();
         {
@@ -144,12 +150,22 @@ void FrmReportD::ConsumoxRodeo(const QString& sql) {
         FrEspere->setValue(rows);
         // One repopulation for the whole result.
         Report->populate();
-        escribirTotalGeneral(*Report, totalesPorTitulo(*Report), 1);
+        escribirTotalGeneral(*Report, totalesPorTitulo(*Report), 1,
+                             leido.cut ? kTotalParcial : QStringLiteral("TOTAL GENERAL"));
         FrEspere->hide();
+        if (leido.cut)
+            ui::MsgBox(db::readCutText(db::readBounds().rows), ui::Buttons::Ok, ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
     } catch (const VbError& e) {
         FrEspere->hide();
         Report->populate();
         if (e.number() == err::Overflow) return;
+        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
+            ui::MsgBox(e.description(), ui::Buttons::Ok,
+                       e.number() == err::ReadCancelled ? ui::Icon::Information : ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
+            return;
+        }
         ui::showError(e, QStringLiteral("ConsumoxRodeo"), kScreen, this);
     }
 }

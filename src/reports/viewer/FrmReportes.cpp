@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QImage>
@@ -27,6 +28,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -44,8 +47,9 @@
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
+#include "reports/designer/ReportWait.h"
 #include "reports/viewer/Equation.h"
-#include "reports/viewer/Equation.h"
+#include "reports/viewer/GroupTotals.h"
 
 namespace pellavo::reports {
 
@@ -236,6 +240,10 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
                         {icono::Promedio, ui::programIcon(ui::ImageSet::Row, icono::Promedio)},
                         {icono::Ecuacion, ui::programIcon(ui::ImageSet::Row, icono::Ecuacion)}});
     m_report->setShowFooter(true);
+    m_lblCortado = ui::nombrado(new QLabel(datos), QStringLiteral("LblCortado"));
+    m_lblCortado->setWordWrap(true);
+    m_lblCortado->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    m_lblCortado->hide();
     m_tabb->addTab(datos, QStringLiteral("Datos"));
     auto* grafico = new QWidget;
     m_label10 = ui::nombrado(new QLabel(QStringLiteral("Seleccione los valores a graficar(Recuerde que debe tener agrupado "
@@ -292,6 +300,7 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
 
     m_wait = ui::nombrado(new ui::WaitFrame(this), QStringLiteral("FrEspere"));
     m_wait->setCaption(kEspere);
+    m_wait->resize(std::max(m_wait->width(), m_wait->captionLabel()->sizeHint().width() + 30), m_wait->height());
     m_wait->hide();
 
     m_timer1 = new QTimer(this);
@@ -333,7 +342,13 @@ void FrmReportes::layoutControls() {
     if (tabH > 0) m_tabb->resize(m_tabb->width(), tabH);
     const int pageW = m_tabb->width() - 6, pageH = m_tabb->height() - m_tabb->tabBar()->sizeHint().height() - 6;
     if (pageW > 0 && pageH > 0) {
-        m_report->setGeometry(4, 4, std::max(1, pageW - 8), std::max(1, pageH - 8));
+        int top = 4;
+        if (!m_lblCortado->isHidden()) {
+            const int h = m_lblCortado->heightForWidth(std::max(1, pageW - 8));
+            m_lblCortado->setGeometry(4, 2, std::max(1, pageW - 8), h > 0 ? h : m_lblCortado->sizeHint().height());
+            top = m_lblCortado->geometry().bottom() + 3;
+        }
+        m_report->setGeometry(4, top, std::max(1, pageW - 8), std::max(1, pageH - 4 - top));
         const int listW = 170;
         m_label10->setGeometry(4, 4, listW, 60);
         m_listY->setGeometry(4, 68, listW, std::max(40, pageH - 68 - 90));
@@ -495,7 +510,12 @@ void FrmReportes::Cargar_Reporte(int k) {
 }
 
 void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
-    auto rs = runner().open(sql);
+    std::unique_ptr<db::Recordset> rs;
+    {
+        // Usually instant: the wait frame shows only for a read that takes a moment.
+        const ReportWait espera(runner(), *m_wait, true);
+        rs = runner().read(sql).rows;
+    }
     QComboBox* cmb = m_cmbFiltro[size_t(fila)];
     cmb->clear();
     if (rs->eof()) {
@@ -772,7 +792,7 @@ void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle) {
         for (int i = 0; i < n; ++i) valores.append(rs.value(i));
         ui::ReportRecord* rec = m_report->addRecord(valores);
         if (!detalle.isEmpty()) {
-            auto sub = runner().open(detalleDe(detalle, valores));
+            auto sub = runner().read(detalleDe(detalle, valores)).rows;
             const int m = sub->fieldCount();
             QVariantList hijos;
             while (!sub->eof()) {
@@ -785,6 +805,7 @@ void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle) {
         }
         rs.moveNext();
         m_wait->setValue(++fila);
+        if (m_wait->cancelled()) pellavo::raise(err::ReadCancelled, db::readCancelledText());
     }
 }
 
@@ -841,6 +862,7 @@ void FrmReportes::llenarAgrupado(db::Recordset& rs) {
         }
         rs.moveNext();
         m_wait->setValue(++fila);
+        if (m_wait->cancelled()) pellavo::raise(err::ReadCancelled, db::readCancelledText());
     }
 }
 
@@ -879,21 +901,30 @@ void FrmReportes::terminarGrupo() {
 
 void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consulta_Detalle) {
     m_wait->setValue(0);
-    m_wait->showInFront();  // lets the window paint it once
+    bool limpia = false;  // the earlier result is gone from the grid
     try {
-        auto rs = runner().open(Consulta);
+        // "Cancelar" stops the reading (and the drill-down reads and the
+        // filling of the grid); the rows stop at the row bound.
+        std::optional<ReportWait> espera(std::in_place, runner(), *m_wait);
+        m_wait->showInFront();  // lets the window paint it once
+        db::ReadRows leido = runner().read(Consulta);
+        std::unique_ptr<db::Recordset>& rs = leido.rows;
         m_report->clearGroupColumns();
         m_report->clearRecords();
-        // The rows stream: their number is known once they are read.
-        m_wait->setMaximum(0);
+        limpia = true;
+        Resultado_Cortado = leido.cut;
+        m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!Hay_Agrupa) llenarPlano(*rs, Consulta_Detalle);
         else llenarAgrupado(*rs);
         rs->close();
+        espera.reset();
         if (Hay_Agrupa && m_mezclado) terminarGrupo();
         // The records are all there: the rows are built once, here or by the
         // regrouping.
-        escribirTotalGeneral(*m_report, totalesPorIcono(*m_report), int(m_desde->value().daysTo(m_hasta->value())) + 1);
+        escribirTotalGeneral(*m_report, totalesPorIcono(*m_report), int(m_desde->value().daysTo(m_hasta->value())) + 1,
+                             Resultado_Cortado ? kTotalParcial : QStringLiteral("TOTAL GENERAL"));
+        mostrarCorte(Resultado_Cortado);
         const QString agrupar = m_cmbColum->currentText();
         if (m_chExp->isChecked())
             for (int r = 0; r < m_report->recordCount(); ++r)
@@ -911,8 +942,25 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
             Agrupar_Por_Columna();
         }
         m_wait->hide();
+        if (Resultado_Cortado)
+            ui::MsgBox(db::readCutText(db::readBounds().rows), ui::Buttons::Ok, ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
     } catch (const VbError& e) {
         m_wait->hide();
+        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
+            // Stopped: no part of this result is left on screen as if it were whole.
+            if (limpia) {
+                m_report->clearRecords();
+                for (int c = 0; c < m_report->columnCount(); ++c) m_report->column(c)->setFooterText(QString());
+                Resultado_Cortado = false;
+                mostrarCorte(false);
+            }
+            m_report->populate();
+            const bool cancelada = e.number() == err::ReadCancelled;
+            ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
+            return;
+        }
         m_report->populate();
         switch (static_cast<quint32>(e.number())) {
         case err::Overflow:
@@ -1068,9 +1116,19 @@ void FrmReportes::CmdImprimir_Click() {
 // ---------------------------------------------------------------------------
 // Chart.
 
+void FrmReportes::mostrarCorte(bool cortado) {
+    if (cortado)
+        m_lblCortado->setText(db::readCutText(db::readBounds().rows));
+    m_lblCortado->setVisible(cortado);
+    layoutControls();
+}
+
 void FrmReportes::Graficar_Reporte() {
     ChartRequest r;
     r.titulo = windowTitle();
+    if (Resultado_Cortado)
+        r.titulo += QStringLiteral(" (resultado cortado: sólo las primeras %1 filas)")
+                        .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(db::readBounds().rows));
     r.tipo = m_cmbTipo->currentText();
     r.agrupadoPor = m_cmbColum->currentText();
     r.columnaGrupo = Columna_Grupo;

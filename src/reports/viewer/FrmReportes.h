@@ -190,6 +190,8 @@ public:
     QTimer* Timer1() const { return m_timer1; }
     QTimer* T1() const { return m_t1; }
     ui::WaitFrame* FrEspere() const { return m_wait; }
+    // Above the grid while the shown result was cut at the row bound.
+    QLabel* LblCortado() const { return m_lblCortado; }
     QPushButton* CmdExportar() const { return m_cmdExportar; }
     QPushButton* CmdImprimir() const { return m_cmdImprimir; }
     QPushButton* cmdsalir() const { return m_cmdsalir; }
@@ -212,6 +214,9 @@ public:
     QString Archivo_Seteos;
     // Last path chosen for the export.
     QString Ultimo_Export;
+    // The shown result was cut at the row bound: the grid, its footer, the
+    // group total rows and the chart say so.
+    bool Resultado_Cortado = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -238,6 +243,8 @@ private:
     void conectarTotales();
     void cambiarModo(int icono, const QString& procedimiento);
     void preguntarActualizar();
+    // Shows or hides the cut notice above the grid.
+    void mostrarCorte(bool cortado);
 
     // The chart's state (Titulo_Eje_X) and drawing.
     ReportChart m_grafico;
@@ -277,6 +284,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_t1 = nullptr;
     ui::WaitFrame* m_wait = nullptr;
+    QLabel* m_lblCortado = nullptr;
     QPushButton* m_cmdExportar = nullptr;
     QPushButton* m_cmdImprimir = nullptr;
     QPushButton* m_cmdsalir = nullptr;

@@ -94,7 +94,9 @@ void FrmReportes::T1_Timer() {
         // A group whose cells fail shows the first failure once, not one box
         // per group; the others keep their rows.
         std::optional<VbError> primero;
-        agregarTotalesGrupales(g, {}, [&](const VbError& e) {
+        ReglasTotales reglas;
+        if (Resultado_Cortado) reglas.titulo = kTotalGrupalParcial;
+        agregarTotalesGrupales(g, reglas, [&](const VbError& e) {
             if (!primero) primero = e;
         });
         g.populate();

@@ -132,7 +132,7 @@ void llenarTotal(const std::vector<Columna>& cols, const std::vector<ui::ReportR
         if (c.agrupada) {
             copiarCelda(ultimo->itemOrNull(c.item), celda);
         } else if (!primera && int(p) == titulo) {
-            celda->setValue(kTotalGrupal);  // whatever the first column's kind
+            celda->setValue(reglas.titulo);  // whatever the first column's kind
         } else if (c.tipo == TipoColumna::Suma || c.tipo == TipoColumna::Promedio) {
             double suma = 0;
             int cuenta = 0;
@@ -148,7 +148,7 @@ void llenarTotal(const std::vector<Columna>& cols, const std::vector<ui::ReportR
         } else if (c.tipo == TipoColumna::Ecuacion) {
             continue;  // after the others
         } else if (int(p) == titulo) {
-            celda->setValue(kTotalGrupal);
+            celda->setValue(reglas.titulo);
         } else if (primera) {
             copiarCelda(ultimo->itemOrNull(c.item), celda);
         } else {

@@ -28,6 +28,8 @@ class ReportRecord;
 namespace pellavo::reports {
 
 inline const QString kTotalGrupal = QStringLiteral("TOTAL GRUPAL");
+// The caption of the total rows of a result cut at the row bound.
+inline const QString kTotalGrupalParcial = QStringLiteral("TOTAL GRUPAL PARCIAL");
 
 
 enum class TipoColumna { Simple, Suma, Promedio, Ecuacion };
@@ -49,6 +51,8 @@ struct ReglasTotales {
     //   13), otherwise a text whose leading number is above 0 becomes that
     //   number, otherwise the value stays.
     bool numeroInicial = false;
+    // The caption of the title cell.
+    QString titulo = kTotalGrupal;
 };
 
 bool esTotalGrupal(const ui::ReportRecord* registro);

@@ -43,7 +43,7 @@ QString numeroParaEcuacion(const QString& text) {
     return t;
 }
 
-void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kinds, int dias) {
+void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kinds, int dias, const QString& rotulo) {
     struct Acum {
         double suma = 0;
         int cuenta = 0;
@@ -64,7 +64,7 @@ void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kin
             ++acum[size_t(p)].cuenta;
         }
     }
-    if (grid.columnCount() > 0) grid.column(0)->setFooterText(QStringLiteral("TOTAL GENERAL"));
+    if (grid.columnCount() > 0) grid.column(0)->setFooterText(rotulo);
     for (int p = 0; p < n; ++p) {
         const Acum& a = acum[size_t(p)];
         double total = 0;

@@ -44,7 +44,13 @@ std::optional<double> numeroDeCelda(const QVariant& value, const QString& text);
 // cell is 0; a per-day average divides by dias, and is 0 when dias < 1 (a
 // range ending before it starts). Other footers are left as they are.
 // Raises 13 for a cell that is no number.
-void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kinds, int dias);
+// The first column's caption is `rotulo`: "TOTAL GENERAL", or "TOTAL
+// PARCIAL" for a result cut at the row bound.
+void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kinds, int dias,
+                          const QString& rotulo = QStringLiteral("TOTAL GENERAL"));
+
+// The footer caption of a result cut at the row bound.
+inline const QString kTotalParcial = QStringLiteral("TOTAL PARCIAL");
 
 // "#,##0.00" in the user's locale.
 QString formatoTotal(double value);

@@ -196,6 +196,32 @@ TEST(WaitFrame, CancellableTakesItsButtonAndDropsInputAimedElsewhere) {
     EXPECT_FALSE(frame->cancelButton()->isVisible());
 }
 
+// Asked to, the frame leaves the program's timers for after the wait while
+// it breathes; its button still takes a press.
+TEST(WaitFrame, TimersWaitWhileItBreathesWhenAsked) {
+    QWidget screen;
+    screen.resize(600, 400);
+    auto* frame = new WaitFrame(&screen);
+    screen.show();
+    frame->setCancellable(true);
+    frame->setTimersWait(true);
+    frame->showInFront();
+    int fired = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(1);
+    breatheNow(frame);
+    breatheNow(frame);
+    EXPECT_EQ(fired, 0);
+    postClick(frame->cancelButton());
+    breatheNow(frame);
+    EXPECT_TRUE(frame->cancelled());
+    frame->setTimersWait(false);
+    breatheNow(frame);
+    EXPECT_EQ(fired, 1);
+}
+
 namespace {
 // Runs the work when the widget loses the focus, as a box's validation does.
 class FocusOutHook : public QObject {

@@ -1,0 +1,66 @@
+#include "reports/designer/ReportWait.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include "core/db/ReadOnly.h"
+#include "core/ui/WaitFrame.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+
+namespace pellavo::reports {
+
+namespace {
+// A read that takes longer shows a frame that was hidden.
+constexpr qint64 kShowLateMs = 300;
+}  // namespace
+
+ReportWait::ReportWait(ReadOnlySql& runner, ui::WaitFrame& frame, bool showLate)
+    : m_runner(runner), m_frame(frame), m_showLate(showLate) {
+    m_since.start();
+    m_frame.setCancellable(true);
+    m_frame.setTimersWait(true);
+    db::ReadWatch watch;
+    watch.breathe = [this] { breathe(); };
+    watch.cancelled = [this] { return cancelled(); };
+    m_runner.setWatch(std::move(watch));
+    qApp->installEventFilter(this);
+}
+
+ReportWait::~ReportWait() {
+    qApp->removeEventFilter(this);
+    m_runner.setWatch({});
+    m_frame.setTimersWait(false);
+    m_frame.setCancellable(false);
+    if (m_shown) m_frame.hide();
+}
+
+bool ReportWait::cancelled() const { return m_frame.cancelled(); }
+
+void ReportWait::check() const {
+    if (cancelled()) raise(err::ReadCancelled, db::readCancelledText());
+}
+
+void ReportWait::breathe() {
+    if (m_showLate && !m_frame.isVisible() && m_since.elapsed() >= kShowLateMs) {
+        m_shown = true;
+        m_frame.showInFront();
+    }
+    m_frame.breathe();
+}
+
+bool ReportWait::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->isWindow()) {
+            event->ignore();
+            if (m_frame.isCancellable()) m_frame.cancelButton()->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace pellavo::reports

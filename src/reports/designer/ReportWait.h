@@ -1,0 +1,46 @@
+// A person waiting for report SQL: while one lives, the screen's wait frame
+// shows "Cancelar" and breathes whenever the runner's reads wait for the
+// database (the program's timers wait meanwhile, input reaches only the
+// button), a press of "Cancelar" stops the statement, and the program's
+// windows do not close under the read: a close asked meanwhile is taken as
+// "Cancelar".
+#pragma once
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+
+namespace pellavo::ui {
+class WaitFrame;
+}
+
+namespace pellavo::reports {
+
+class ReadOnlySql;
+
+class ReportWait : public QObject {
+public:
+    // showLate: the frame, hidden so far, is shown only once a read has
+    // taken a moment (for reads that are usually instant).
+    ReportWait(ReadOnlySql& runner, ui::WaitFrame& frame, bool showLate = false);
+    ~ReportWait() override;
+    ReportWait(const ReportWait&) = delete;
+    ReportWait& operator=(const ReportWait&) = delete;
+
+    bool cancelled() const;
+    // Raises err::ReadCancelled once "Cancelar" was pressed: for the work
+    // done between reads (rows put into a grid).
+    void check() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void breathe();
+
+    ReadOnlySql& m_runner;
+    ui::WaitFrame& m_frame;
+    bool m_showLate;
+    bool m_shown = false;
+    QElapsedTimer m_since;
+};
+
+}  // namespace pellavo::reports

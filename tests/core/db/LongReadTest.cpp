@@ -1,0 +1,81 @@
+// Long reads and the desks around them: a MySQL statement the client gave
+// up on is never run again and, since it only reads, is ended on the
+// server; a SQLite save that meets another desk's long report says that
+// the other desk may be reading.
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include "TestSupport.h"
+#include "core/db/Connection.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+
+namespace {
+
+VbError errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e;
+    }
+    return VbError(0, {});
+}
+
+TEST(MySqlReadTimeOut, AStatementTheClientGaveUpOnRunsOnceAndEndsOnTheServer) {
+    test::MySqlSchema schema;
+    db::MySqlParams p = schema.params();
+    p.readTimeoutSeconds = 1;
+    auto conn = db::openMySql(p);
+    auto watcher = schema.connect();
+    const auto running = [&] {
+        return watcher
+            ->scalar(QStringLiteral("select count(*) from information_schema.processlist where info like "
+                                    "'%espera_larga%' and id <> connection_id()"))
+            .toLongLong();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const VbError e = errorOf([&] { conn->scalar(QStringLiteral("select sleep(8) as espera_larga")); });
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
+    EXPECT_TRUE(e.description().startsWith(QStringLiteral("El servidor MySQL no respondió en 1 segundos"))) << e.what();
+    // One wait, not a second one for a copy run again.
+    EXPECT_GE(took, 900);
+    EXPECT_LT(took, 1800);
+    // Nothing of it goes on running on the server.
+    QElapsedTimer settle;
+    settle.start();
+    while (running() > 0 && settle.elapsed() < 2000) QThread::msleep(50);
+    EXPECT_EQ(running(), 0);
+    // The connection is opened again for the next statement.
+    EXPECT_EQ(conn->scalar(QStringLiteral("select 41 + 1")).toInt(), 42);
+}
+
+TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
+    auto desk = db::openSqlite(path, db::OpenMode::Create);
+    desk->execute(QStringLiteral("create table t (id integer primary key, v integer)"));
+    desk->beginTrans();
+    for (int i = 0; i < 200; ++i) desk->execute(QStringLiteral("insert into t (v) values (?)"), {i});
+    desk->commitTrans();
+    auto otherDesk = db::openSqlite(path);
+    // A long report's read on the other desk: its rows stream, the file's read lock stays.
+    auto rs = otherDesk->open(QStringLiteral("select * from t"));
+    QElapsedTimer clock;
+    clock.start();
+    const VbError e = errorOf([&] { desk->execute(QStringLiteral("insert into t (v) values (-1)")); });
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(e.description().startsWith(
+        QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "
+                       "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.")))
+        << e.what();
+    rs.reset();
+    EXPECT_EQ(desk->execute(QStringLiteral("update t set v = v + 1")), 200);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The SQL tester on hostile text, on both engines: a result cut at the row
+// bound says so in the footer and the success message; a run stopped at the
+// time limit or by "Cancelar" says so and leaves the earlier result on
+// screen.
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMetaObject>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <chrono>
+#include <thread>
+
+#include "CellFit.h"
+#include "TestSupport.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/ui/ScriptedMessages.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "reports/designer/FrmSQL.h"
+
+using namespace pellavo;
+using reports::FrmSQL;
+
+namespace {
+
+class FrmSqlLimitsTest : public ::testing::TestWithParam<db::Engine> {
+protected:
+    void SetUp() override {
+        m_bounds = db::readBounds();
+        if (GetParam() == db::Engine::Sqlite) {
+            m_conn = db::openSqlite(m_tmp.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        } else {
+            m_schema = std::make_unique<test::MySqlSchema>();
+            m_conn = m_schema->connect();
+        }
+        m_conn->execute(QStringLiteral("create table cargas (id integer primary key, kilos double)"));
+        for (int i = 1; i <= 8; ++i) m_conn->execute(QStringLiteral("insert into cargas values (?, ?)"), {i, i * 10.0});
+    }
+    void TearDown() override { db::readBounds() = m_bounds; }
+
+    QString sinFilas() const {
+        return GetParam() == db::Engine::Sqlite
+                   ? QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) "
+                                    "select count(*) as [n'] from r")
+                   : QStringLiteral("select sleep(30) as `n'`");
+    }
+
+    QTemporaryDir m_tmp;
+    test::ProgramDir m_dir;
+    ui::ScopedScriptedMessages m_msgs;
+    db::ReadBounds m_bounds;
+    std::unique_ptr<test::MySqlSchema> m_schema;
+    std::shared_ptr<db::Connection> m_conn;
+};
+
+TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
+    FrmSQL f(QString{}, m_conn);
+    f.resize(1024, 768);
+    f.show();  // the wait frame breathes only when it is seen
+    db::readBounds().rows = 5;
+    db::readBounds().seconds = 1;
+    f.TxtSql()->setPlainText(QStringLiteral("select id, kilos as [kilos'] from cargas order by id"));
+    f.probar();
+    EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
+    EXPECT_TRUE(f.Resultado_Cortado());
+    EXPECT_EQ(m_msgs->messageTexts(),
+              QStringList{QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE\n\n") + db::readCutText(5)});
+    ASSERT_EQ(f.Report()->rowCount(), 5);
+    EXPECT_EQ(f.Report()->column(0)->footerText(), QStringLiteral("TOTAL PARCIAL"));
+    EXPECT_EQ(f.Report()->column(1)->footerText(), QStringLiteral("150,00"));
+    test::saveShot(&f, QStringLiteral("FrmSQL_cortado"));
+    f.resize(1366, 768);
+    QApplication::processEvents();
+    test::saveShot(&f, QStringLiteral("FrmSQL_cortado_1366"));
+    f.resize(1024, 768);
+
+    // Stopped at the time limit: the earlier result stays.
+    m_msgs->clear();
+    f.TxtSql()->setPlainText(sinFilas());
+    QElapsedTimer t;
+    t.start();
+    f.probar();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
+    ASSERT_EQ(m_msgs->messageTexts().size(), 1);
+    EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->messageTexts()[0]);
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(f.Report()->rowCount(), 5);
+
+    // "Cancelar" pressed while it runs.
+    m_msgs->clear();
+    db::readBounds().seconds = 20;
+    const QString foto = QStringLiteral("FrmSQL_esperando_") +
+                         (GetParam() == db::Engine::Sqlite ? QStringLiteral("Sqlite") : QStringLiteral("MySql"));
+    std::thread presiona([ventana = &f, boton = f.FrEspere()->cancelButton(), foto] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
+    });
+    t.restart();
+    f.probar();
+    presiona.join();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
+    EXPECT_EQ(f.Report()->rowCount(), 5);
+    EXPECT_FALSE(f.FrEspere()->isVisible());
+    EXPECT_FALSE(f.FrEspere()->isCancellable());
+    EXPECT_EQ(m_conn->scalar(QStringLiteral("select count(*) from cargas")).toInt(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FrmSqlLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),
+                         [](const auto& info) { return info.param == db::Engine::Sqlite ? "Sqlite" : "MySql"; });
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The reads of report SQL on the read-only twin, on both engines: rows read
+// at once up to the bound, the time limit, the watch's breaths and
+// "Cancelar", the server's own limit on MySQL, and no way for what the watch
+// runs to re-enter the connection it watches.
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include "TestSupport.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+
+using namespace pellavo;
+using db::Engine;
+
+namespace {
+
+class ReadBoundsTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        m_bounds = db::readBounds();
+        if (GetParam() == Engine::Sqlite) {
+            m_dir = std::make_unique<QTemporaryDir>();
+            m_conn = db::openSqlite(m_dir->filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        } else {
+            m_schema = std::make_unique<test::MySqlSchema>();
+            m_conn = m_schema->connect();
+        }
+        m_conn->execute(QStringLiteral("create table t (id integer primary key, nombre varchar(20))"));
+        for (int i = 1; i <= 10; ++i)
+            m_conn->execute(QStringLiteral("insert into t values (?, ?)"), {i, QStringLiteral("fila %1").arg(i)});
+    }
+    void TearDown() override { db::readBounds() = m_bounds; }
+
+    bool sqlite() const { return GetParam() == Engine::Sqlite; }
+    // A statement that gives no row for a long time.
+    QString sinFilas() const {
+        return sqlite() ? QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) "
+                                         "select count(*) as lento from r")
+                        : QStringLiteral("select sleep(30) as lento");
+    }
+    qint64 enElServidor() {
+        if (sqlite()) return 0;
+        const QString sql = QStringLiteral("select count(*) from information_schema.processlist where info like "
+                                           "'%lento%' and id <> connection_id()");
+        QElapsedTimer t;
+        t.start();
+        qint64 n = 0;
+        do {
+            n = m_conn->scalar(sql).toLongLong();
+            if (n == 0) break;
+            QThread::msleep(50);
+        } while (t.elapsed() < 2000);
+        return n;
+    }
+    static std::pair<int, QString> errorOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const VbError& e) {
+            return {e.number(), e.description()};
+        }
+        return {0, QString()};
+    }
+
+    db::ReadBounds m_bounds;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::MySqlSchema> m_schema;
+    std::shared_ptr<db::Connection> m_conn;
+};
+
+TEST_P(ReadBoundsTest, RowsAreReadAtOnceUpToTheBoundAndACutSaysSo) {
+    reports::ReadOnlySql runner(*m_conn);
+    struct Case {
+        qint64 bound;
+        qint64 rows;
+        bool cut;
+    };
+    for (const Case& c : {Case{3, 3, true}, Case{9, 9, true}, Case{10, 10, false}, Case{11, 10, false},
+                          Case{0, 0, true}}) {
+        SCOPED_TRACE(c.bound);
+        db::readBounds().rows = c.bound;
+        db::ReadRows r = runner.read(QStringLiteral("select id, nombre from t order by id"));
+        EXPECT_EQ(r.cut, c.cut);
+        EXPECT_EQ(r.rows->recordCount(), c.rows);
+        qint64 seen = 0;
+        for (; !r.rows->eof(); r.rows->moveNext()) EXPECT_EQ(r.rows->value(0).toLongLong(), ++seen);
+        EXPECT_EQ(seen, c.rows);
+        // The statement is over: the main connection writes at once.
+        EXPECT_EQ(m_conn->execute(QStringLiteral("update t set nombre = nombre where id = 1")), 1);
+    }
+    // The plain open of the twin is bounded too: a cut result just ends.
+    db::readBounds().rows = 4;
+    EXPECT_EQ(runner.open(QStringLiteral("select id from t"))->recordCount(), 4);
+    // Beyond the read-ahead of a streaming read (64 rows on SQLite).
+    db::readBounds().rows = 100;
+    db::ReadRows r = runner.read(QStringLiteral("select a.id from t a, t b, t c order by a.id"));
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.rows->recordCount(), 100);
+}
+
+TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
+    reports::ReadOnlySql runner(*m_conn);
+    db::readBounds().seconds = 1;
+    QElapsedTimer t;
+    t.start();
+    auto [number, text] = errorOf([&] { runner.read(sinFilas()); });
+    EXPECT_EQ(number, err::ReadTimedOut) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(db::readTimedOutText(1))) << qPrintable(text);
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(enElServidor(), 0);
+    EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+
+    // "Cancelar" after a few breaths; the screen breathed every few tens of
+    // milliseconds meanwhile.
+    db::readBounds().seconds = 20;
+    int breaths = 0;
+    runner.setWatch({[&] { ++breaths; }, [&] { return breaths >= 10; }});
+    t.restart();
+    std::tie(number, text) = errorOf([&] { runner.read(sinFilas()); });
+    EXPECT_EQ(number, err::ReadCancelled) << qPrintable(text);
+    EXPECT_EQ(text, db::readCancelledText());
+    EXPECT_GE(breaths, 10);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(enElServidor(), 0);
+    runner.setWatch({});
+    EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+}
+
+// What the watch runs while the engine works cannot use the connection
+// being read: it is refused instead of re-entering the engine.
+TEST_P(ReadBoundsTest, TheWatchCannotReenterTheConnectionItWatches) {
+    reports::ReadOnlySql runner(*m_conn);
+    db::readBounds().seconds = 20;
+    int breaths = 0;
+    std::pair<int, QString> inside;
+    runner.setWatch({[&] {
+                         if (++breaths == 3) inside = errorOf([&] { runner.read(QStringLiteral("select 1")); });
+                     },
+                     [&] { return breaths >= 5; }});
+    const auto outside = errorOf([&] { runner.read(sinFilas()); });
+    EXPECT_EQ(outside.first, err::ReadCancelled) << qPrintable(outside.second);
+    EXPECT_NE(inside.first, 0);
+    EXPECT_TRUE(inside.second.contains(QStringLiteral("está leyendo otra consulta"))) << qPrintable(inside.second);
+    runner.setWatch({});
+    EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReadBoundsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
+                         [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "MySql"; });
+
+// MySQL: the report session sets the server's own limit through the first
+// variable the server knows (MariaDB counts seconds); a server that knows
+// none (an older one) has no limit of its own, and the client's deadline
+// alone ends the statement on the server. The server's error when it ends a
+// statement reads as the time-out.
+TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
+    const db::ReadBounds saved = db::readBounds();
+    test::MySqlSchema schema;
+    auto conn = schema.connect();
+    const auto limit = [](reports::ReadOnlySql& r) {
+        return r.read(QStringLiteral("select @@max_statement_time")).rows->value(0).toDouble();
+    };
+    db::readBounds().seconds = 7;
+    reports::ReadOnlySql runner(*conn);
+    EXPECT_DOUBLE_EQ(limit(runner), 7.0);
+    db::readBounds().seconds = 1;
+    EXPECT_DOUBLE_EQ(limit(runner), 1.0);
+    try {
+        runner.read(QStringLiteral("select sum(a.seq * b.seq) from seq_1_to_100000 a, seq_1_to_100000 b"));
+        ADD_FAILURE() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), err::ReadTimedOut);
+        EXPECT_TRUE(e.description().startsWith(db::readTimedOutText(1))) << qPrintable(e.description());
+        EXPECT_TRUE(e.description().contains(QStringLiteral("[MySQL 1969]"))) << qPrintable(e.description());
+    }
+    // The main session has no limit of its own.
+    EXPECT_DOUBLE_EQ(conn->scalar(QStringLiteral("select @@max_statement_time")).toDouble(), 0.0);
+
+    // A variable the server does not know is passed over for the next one.
+    db::readBounds().seconds = 5;
+    db::readBounds().serverVariables = {{"limite_que_no_existe", 1000}, {"max_statement_time", 1}};
+    reports::ReadOnlySql next(*conn);
+    EXPECT_DOUBLE_EQ(limit(next), 5.0);
+
+    // An older server, which knows none of them: no limit of its own, and
+    // the client ends the statement on the server at its deadline.
+    db::readBounds().seconds = 1;
+    db::readBounds().serverVariables = {{"limite_que_no_existe", 1000}, {"tampoco_existe", 1}};
+    reports::ReadOnlySql older(*conn);
+    EXPECT_DOUBLE_EQ(limit(older), 0.0);
+    QElapsedTimer t;
+    t.start();
+    try {
+        older.read(QStringLiteral("select sleep(30) as lento_sin_limite"));
+        ADD_FAILURE() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), err::ReadTimedOut);
+        EXPECT_EQ(e.description(), db::readTimedOutText(1));
+    }
+    EXPECT_LT(t.elapsed(), 4000);
+    const QString running = QStringLiteral("select count(*) from information_schema.processlist where info like "
+                                           "'%lento_sin_limite%' and id <> connection_id()");
+    QElapsedTimer settle;
+    settle.start();
+    while (conn->scalar(running).toLongLong() > 0 && settle.elapsed() < 2000) QThread::msleep(50);
+    EXPECT_EQ(conn->scalar(running).toLongLong(), 0);
+    EXPECT_EQ(older.read(QStringLiteral("select 41 + 1")).rows->value(0).toInt(), 42);
+    db::readBounds() = saved;
+}
+
+}  // namespace
