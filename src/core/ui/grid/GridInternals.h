@@ -137,8 +137,18 @@ public:
     explicit View(ReportGrid* grid);
     int arrowLeft(const Node* node) const;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    using QTreeView::edit;
+    // The cell that takes typing after (or before) a cell: along its row
+    // in the order the columns are shown, then on the rows below (above)
+    // it as they are displayed. Read-only cells and cells with a check box
+    // are passed over. Invalid when there is none.
+    QModelIndex nextEditableCell(const QModelIndex& from, bool forward) const;
 
 protected:
+    // Tab and Shift+Tab in the in-place editor (the delegate asks for the
+    // next or previous item) move it to the next or previous editable cell.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -149,6 +159,7 @@ protected:
 
 private:
     ReportGrid* m_grid;
+    QPersistentModelIndex m_editing;  // the cell whose editor is open
 };
 
 // Footer texts, aligned with the header sections.

@@ -11,6 +11,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
+#include <algorithm>
 
 #include "core/ui/grid/GridInternals.h"
 
@@ -121,6 +122,66 @@ void View::keyPressEvent(QKeyEvent* event) {
 void View::keyReleaseEvent(QKeyEvent* event) {
     emit m_grid->keyUp(event->key(), event->modifiers());
     QTreeView::keyReleaseEvent(event);
+}
+
+bool View::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened && editing()) m_editing = index;
+    return opened;
+}
+
+QModelIndex View::nextEditableCell(const QModelIndex& from, bool forward) const {
+    if (!from.isValid()) return {};
+    const QHeaderView* h = header();
+    std::vector<int> columns;  // shown columns, in the order they are shown
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= 0 && !h->isSectionHidden(logical)) columns.push_back(logical);
+    }
+    if (columns.empty()) return {};
+    const auto at = std::find(columns.begin(), columns.end(), from.column());
+    int start = at == columns.end() ? (forward ? -1 : int(columns.size())) : int(at - columns.begin());
+    // A cell with a check box is ticked, not typed in: it is passed over.
+    auto typed = [this](const QModelIndex& cell) {
+        const Qt::ItemFlags f = model()->flags(cell);
+        return (f & Qt::ItemIsEditable) && !(f & Qt::ItemIsUserCheckable) &&
+               !model()->data(cell, Qt::CheckStateRole).isValid();
+    };
+    QModelIndex row = from.sibling(from.row(), 0);
+    while (row.isValid()) {
+        if (forward) {
+            for (int i = start + 1; i < int(columns.size()); ++i) {
+                const QModelIndex cell = row.sibling(row.row(), columns[size_t(i)]);
+                if (typed(cell)) return cell;
+            }
+            row = indexBelow(row);
+            start = -1;
+        } else {
+            for (int i = start - 1; i >= 0; --i) {
+                const QModelIndex cell = row.sibling(row.row(), columns[size_t(i)]);
+                if (typed(cell)) return cell;
+            }
+            row = indexAbove(row);
+            start = int(columns.size());
+        }
+    }
+    return {};
+}
+
+void View::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTreeView::closeEditor(editor, hint);
+        return;
+    }
+    // The value went to the cell already (the delegate commits first); a
+    // handler that rebuilt the rows leaves no cell to move from.
+    const QPersistentModelIndex from = m_editing.isValid() ? m_editing : QPersistentModelIndex(currentIndex());
+    QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex to = nextEditableCell(from, hint == QAbstractItemDelegate::EditNextItem);
+    if (!to.isValid()) return;
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(to);
+    edit(to);
 }
 
 void View::resizeEvent(QResizeEvent* event) {

@@ -22,6 +22,18 @@
 // default) and the item's (on by default); a check box toggles whenever its
 // item is editable. rowDoubleClick is raised for group rows too; itemClick
 // only for record rows.
+//
+// Keys in the in-place editor, the same in every grid:
+// - Enter commits the value and closes the editor; the key's release then
+//   reaches the grid (keyUp), where a screen may open the next cell itself.
+// - Tab commits and opens the next cell that takes typing along the row, in
+//   the order the columns are shown (read-only cells, hidden columns and
+//   cells with a check box passed over); after the row's last such cell, the
+//   first of the next row that has one. Shift+Tab does the mirror. At the
+//   grid's last (first) such cell the editor only closes, leaving that cell
+//   current. The row reached becomes the selected row.
+// - Escape drops what was typed.
+// With no editor open, Tab leaves the grid for the next control.
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QPoint>

@@ -2,6 +2,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -745,4 +746,145 @@ TEST(ReportGrid, ChildrenGivenOnFirstNeedWhenAskedForOrExpandedAll) {
         EXPECT_FALSE(g.lazy.grid.view()->model()->canFetchMore(g.lazy.grid.view()->model()->index(0, 0)));
         EXPECT_EQ(g.calls, 1);
     }
+}
+
+namespace {
+
+// The open in-place editor of the grid, or nullptr.
+QWidget* openEditor(ReportGrid& grid) {
+    QTreeView* view = grid.view();
+    return view->indexWidget(view->currentIndex());
+}
+
+// The focused cell as "row/item index".
+QString focusedCell(const ReportGrid& grid) {
+    return QString::number(grid.focusedRow()) + QLatin1Char('/') + QString::number(grid.focusedColumn());
+}
+
+}  // namespace
+
+// Tab and Shift+Tab in an open editor commit it and open the next or the
+// previous editable cell along the row, in the order the columns are shown
+// (hidden, read-only and check-box cells passed over); past the row's last
+// one the next row's first. At either end of the grid the editor only closes.
+TEST(ReportGrid, TabMovesTheEditorAlongTheRowAndOnToTheNextRow) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Id"), 20)->setVisible(false);
+    grid.addColumn(1, QStringLiteral("Nombre"), 100)->setEditable(true);
+    grid.addColumn(2, QStringLiteral("Stock"), 60);  // read-only
+    grid.addColumn(3, QStringLiteral("Precio"), 60)->setEditable(true);
+    grid.addColumn(4, QStringLiteral("MS"), 60)->setEditable(true);
+    grid.addColumn(5, QStringLiteral("Oculta"), 60)->setEditable(true);
+    grid.column(5)->setVisible(false);
+    grid.column(1)->setTreeColumn(true);
+    ReportRecord* maiz = grid.addRecord({1, QStringLiteral("Maiz"), 5, QStringLiteral("10"), QStringLiteral("0,88"), 0});
+    ReportRecord* lote = maiz->addChild({QVariant(), QStringLiteral("lote"), 1, QStringLiteral("9"), QString(), 0});
+    for (int c = 0; c < lote->itemCount(); ++c) lote->item(c)->setEditable(false);
+    maiz->setExpanded(true);
+    ReportRecord* soja = grid.addRecord({2, QStringLiteral("Soja"), 7, QStringLiteral("20"), QStringLiteral("0,9"), 0});
+    soja->item(4)->setHasCheckbox(true);  // ticked, not typed in
+    grid.populate();
+    grid.resize(600, 300);
+    grid.show();
+    std::vector<std::pair<int, int>> began;
+    QObject::connect(&grid, &ReportGrid::beginEdit, [&](int row, int column) { began.emplace_back(row, column); });
+
+    // Typed, then Tab: the text goes to the cell it was typed in.
+    ASSERT_TRUE(grid.editItem(0, 1));
+    QWidget* editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Maiz partido"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(maiz->text(1), QStringLiteral("Maiz partido"));
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/3"));  // "Stock" is passed over
+    editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("10"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("25"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(maiz->text(3), QStringLiteral("25"));
+    EXPECT_EQ(maiz->text(1), QStringLiteral("Maiz partido"));
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/4"));
+
+    // Past the row's last editable cell: the read-only child row is passed
+    // over and the next row's first editable cell opens, its row selected.
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/1"));
+    ASSERT_NE(openEditor(grid), nullptr);
+    EXPECT_EQ(grid.selectedRows(), QList<int>{2});
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/3"));
+
+    // The last cell of the grid that takes typing ("MS" of Soja has a check box): Tab
+    // commits and closes the editor, and the cell stays where it was.
+    QTest::keyClick(openEditor(grid), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(openEditor(grid), QStringLiteral("30"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(soja->text(3), QStringLiteral("30"));
+    EXPECT_EQ(openEditor(grid), nullptr);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/3"));
+
+    // Shift+Tab walks back the same way, over the rows too.
+    ASSERT_TRUE(grid.editItem(2, 3));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/1"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/4"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/1"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(openEditor(grid), nullptr);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/1"));
+
+    // The columns' shown order counts, not the order they were added in.
+    grid.column(4)->setDisplayPosition(1);  // MS, Nombre, Stock, Precio
+    ASSERT_TRUE(grid.editItem(0, 4));
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/1"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Escape);
+
+    // Every cell the editor reached began its edit as a click would.
+    EXPECT_EQ(began.front(), std::make_pair(0, 1));
+    EXPECT_TRUE(std::find(began.begin(), began.end(), std::make_pair(2, 1)) != began.end());
+    // A value refused by the screen keeps the cell's text; the editor moves on.
+    grid.setValueChangingHandler([](ReportValueChange& c) { c.cancel = c.newValue.toString() == QStringLiteral("x"); });
+    ASSERT_TRUE(grid.editItem(2, 1));
+    QTest::keyClick(openEditor(grid), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(openEditor(grid), QStringLiteral("x"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(soja->text(1), QStringLiteral("Soja"));
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/3"));
+}
+
+// Enter commits the editor and leaves the moving to the screen: the key's
+// release reaches the grid as keyUp once the editor has closed.
+TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
+    Fixture f;
+    f.grid.column(2)->setEditable(true);
+    f.add(1, QStringLiteral("A"), QStringLiteral("1"));
+    f.add(2, QStringLiteral("B"), QStringLiteral("2"));
+    f.grid.populate();
+    f.grid.resize(400, 300);
+    f.grid.show();
+    std::vector<int> ups;
+    QObject::connect(&f.grid, &ReportGrid::keyUp, [&](int key, Qt::KeyboardModifiers) { ups.push_back(key); });
+    ASSERT_TRUE(f.grid.editItem(0, 2));
+    QWidget* editor = openEditor(f.grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyPress(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor commits once the key is through
+    EXPECT_EQ(f.grid.record(0)->text(2), QStringLiteral("7"));
+    EXPECT_EQ(openEditor(f.grid), nullptr);
+    EXPECT_EQ(focusedCell(f.grid), QStringLiteral("0/2"));  // Enter itself moves nowhere
+    EXPECT_TRUE(ups.empty());
+    // The release goes to the widget that holds the focus now: the rows.
+    QTest::keyRelease(f.grid.view(), Qt::Key_Return);
+    EXPECT_EQ(ups, std::vector<int>{Qt::Key_Return});
 }
