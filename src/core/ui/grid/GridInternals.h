@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
 #include <deque>
@@ -114,10 +115,15 @@ public:
     Header(ReportGrid* grid, QWidget* parent);
     // True once after a press that became a drag to the group box.
     bool takeSuppressedClick();
+    // Narrowest section that draws its caption whole: the caption, the
+    // style's margins, the header icon and, on the sorted section, the sort
+    // arrow. 0 for a section without caption.
+    int wholeCaptionWidth(int logicalIndex) const;
 
 protected:
     // Captions too long for their section end in "…" (the tooltip shows
-    // them whole).
+    // them whole); the grid gives every section room for its caption
+    // unless the user dragged it narrower.
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -125,6 +131,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The section's style option for a section drawn in rect.
+    QStyleOptionHeaderV2 sectionOption(int logicalIndex, const QRect& rect) const;
+    // Width the caption may take in a section drawn as opt says.
+    int captionRoom(const QStyleOptionHeaderV2& opt) const;
     ReportGrid* m_grid;
     QPoint m_pressPos;
     int m_pressSection = -1;

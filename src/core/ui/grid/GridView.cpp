@@ -199,23 +199,46 @@ Header::Header(ReportGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    if (!rect.isValid()) return;
+QStyleOptionHeaderV2 Header::sectionOption(int logicalIndex, const QRect& rect) const {
     QStyleOptionHeaderV2 opt;
     initStyleOption(&opt);
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
-    // The style draws the label in its own rectangle (less margins and the
-    // sort arrow): elide to that, so that a right-aligned caption keeps its
-    // start instead of losing it past the left edge.
+    return opt;
+}
+
+int Header::captionRoom(const QStyleOptionHeaderV2& opt) const {
+    // The style draws the label in its own rectangle (the section less its
+    // margins and the sort arrow), the icon first: the caption gets the rest.
     QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
     if (opt.sortIndicator != QStyleOptionHeader::None) {
         const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
         if (arrow.isValid() && arrow.intersects(label)) label.setRight(arrow.left() - 1);
     }
-    int room = label.width() - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
-    if (!opt.icon.isNull()) room -= style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, this) + 2;
-    opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, qMax(0, room));
+    int room = label.width();
+    if (!opt.icon.isNull())
+        room -= style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, this) +
+                style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
+    return room;
+}
+
+int Header::wholeCaptionWidth(int logicalIndex) const {
+    if (logicalIndex < 0 || logicalIndex >= count()) return 0;
+    // The room grows with the section's width, pixel for pixel: what a wide
+    // section keeps for itself, every section keeps.
+    constexpr int kProbe = 2000;
+    const QStyleOptionHeaderV2 opt =
+        sectionOption(logicalIndex, QRect(0, 0, kProbe, qMax(height(), sizeHint().height())));
+    if (opt.text.isEmpty()) return 0;
+    return opt.fontMetrics.horizontalAdvance(opt.text) + 1 + kProbe - captionRoom(opt);
+}
+
+void Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    QStyleOptionHeaderV2 opt = sectionOption(logicalIndex, rect);
+    // Elided to the label's own room, so that a right-aligned caption keeps
+    // its start instead of losing it past the left edge.
+    opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, qMax(0, captionRoom(opt)));
     opt.textElideMode = Qt::ElideNone;
     painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);

@@ -208,7 +208,7 @@ ReportColumn::ReportColumn(ReportGrid* grid, int itemIndex, const QString& capti
 
 void ReportColumn::setCaption(const QString& caption) {
     m_caption = caption;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setWidth(int width) {
@@ -218,7 +218,7 @@ void ReportColumn::setWidth(int width) {
 
 void ReportColumn::setResizable(bool on) {
     m_resizable = on;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setAutoSize(bool on) {
@@ -228,7 +228,7 @@ void ReportColumn::setAutoSize(bool on) {
 
 void ReportColumn::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setVisible(bool on) {
@@ -238,12 +238,14 @@ void ReportColumn::setVisible(bool on) {
 
 void ReportColumn::setIcon(int iconId) {
     m_icon = iconId;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setFooterText(const QString& text) {
     m_footerText = text;
-    if (m_grid->d->footer) m_grid->contentChanged();
+    if (!m_grid->d->footer) return;
+    m_grid->relayoutColumns();
+    m_grid->d->footer->update();
 }
 
 void ReportColumn::setFooterAlignment(Qt::Alignment alignment) {
@@ -595,10 +597,10 @@ void ReportGrid::applyColumnLook(ReportColumn* column) {
     d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
-void ReportGrid::columnLookChanged(ReportColumn* column) {
+void ReportGrid::columnLookChanged(ReportColumn* column, bool cells) {
     if (d->updateDepth > 0) {
         d->pendingLook = true;
-        d->contentDirty = true;
+        if (cells) d->contentDirty = true;
         return;
     }
     {
@@ -608,7 +610,8 @@ void ReportGrid::columnLookChanged(ReportColumn* column) {
         d->totalsView->setTreePosition(qMax(0, d->treeColumn));
         d->model->headerChanged();
     }
-    contentChanged();
+    if (cells) contentChanged();
+    else relayoutColumns();
 }
 
 void ReportGrid::beginUpdate() { ++d->updateDepth; }
@@ -637,7 +640,7 @@ void ReportGrid::applyPending() {
             d->totalsView->setTreePosition(qMax(0, d->treeColumn));
             d->model->headerChanged();
         }
-        contentChanged();
+        relayoutColumns();  // measures the cells again when a change asked for it
     } else {
         relayoutColumns();
     }
@@ -731,21 +734,26 @@ void ReportGrid::measureContent() {
     for (const auto& r : m_records)
         if (r->m_visible) visit(r.get(), 0);
     for (const auto& t : m_totals) visit(t.get(), 0);
-    // Footer texts, and the caption as far as the column's own width goes
-    // (a longer caption may end in "…"): the caption's room is what the
-    // header itself asks for its section (margins, icon, sort arrow).
-    const QHeaderView* h = v->header();
-    const QFontMetrics hfm(h->font());
-    const int headerMargin = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
-    for (const auto& c : m_columns) {
-        int& most = widest[size_t(c->m_position)];
-        if (d->showFooter && !c->m_footerText.isEmpty()) most = qMax(most, fm.horizontalAdvance(c->m_footerText) + 7);
-        if (c->m_caption.isEmpty()) continue;
-        int caption = hfm.horizontalAdvance(c->m_caption) + headerMargin;
-        if (c->m_position < h->count()) caption = qMax(caption, h->sectionSizeHint(c->m_position));
-        most = qMax(most, qMin(c->m_width, caption));
-    }
     d->contentDirty = false;
+}
+
+std::vector<int> ReportGrid::leastWidths() const {
+    // A column with a width is never narrower than its widest cell, its
+    // footer text or its caption (the room its header section asks for:
+    // margins, icon, sort arrow). A column without width stays hidden.
+    const auto* h = static_cast<const gridimpl::Header*>(d->view->header());
+    const QFontMetrics fm(d->view->font());
+    std::vector<int> least(m_columns.size(), 0);
+    for (const auto& c : m_columns) {
+        if (!c->m_visible || c->m_width <= 0) continue;
+        const int p = c->m_position;
+        int w = size_t(p) < d->contentWidth.size() ? d->contentWidth[size_t(p)] : 0;
+        if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
+        if (!c->m_caption.isEmpty() && p < h->count())
+            w = qMax(w, qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p)));
+        least[size_t(p)] = w;
+    }
+    return least;
 }
 
 void ReportGrid::relayoutColumns() {
@@ -760,8 +768,8 @@ void ReportGrid::relayoutColumns() {
     QHeaderView* h = d->view->header();
     QHeaderView* th = d->totalsView->header();
 
-    // A column with a width is never narrower than its widest cell.
-    auto least = [this](const ReportColumn* c) { return c->m_width > 0 ? d->contentWidth[size_t(c->m_position)] : 0; };
+    const std::vector<int> need = leastWidths();
+    auto least = [&need](const ReportColumn* c) { return need[size_t(c->m_position)]; };
     std::vector<int> widths(m_columns.size(), 0);
     std::vector<const ReportColumn*> shared;
     int taken = 0;
@@ -1456,7 +1464,7 @@ bool ReportGrid::applyEdit(int rowIndex, int column, const QVariant& value) {
 void ReportGrid::setShowFooter(bool on) {
     d->showFooter = on;
     d->footer->setVisible(on);
-    contentChanged();
+    relayoutColumns();
 }
 
 bool ReportGrid::showFooter() const { return d->showFooter; }

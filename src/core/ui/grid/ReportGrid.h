@@ -259,8 +259,8 @@ public:
     // Widths are in the grid's own units (pixels at the normal font size).
     // Auto-size columns share the width the others leave, in proportion to
     // their widths, again on every resize. No column with a width is made
-    // narrower than its widest cell; the grid scrolls sideways when the
-    // columns need more room than it has. A width the user drags stays
+    // narrower than its widest cell or its caption; the grid scrolls
+    // sideways when the columns need more room than it has. A width the user drags stays
     // while the grid lives (columns added again with the same item index
     // and caption keep it).
     bool autoSize() const { return m_autoSize; }
@@ -564,7 +564,9 @@ private:
     friend class gridimpl::Header;
 
     void columnsChanged();
-    void columnLookChanged(ReportColumn* column);
+    // A column's look changed; cells: its cells may measure otherwise now
+    // (shown or hidden, tree column), not only its heading.
+    void columnLookChanged(ReportColumn* column, bool cells = true);
     void applyColumnLook(ReportColumn* column);
     void applyPending();
     void recordRemoved();
@@ -580,6 +582,8 @@ private:
     void relayoutColumns();
     void contentChanged();
     void measureContent();
+    // Narrowest width of each column (by position): cells, footer, caption.
+    std::vector<int> leastWidths() const;
     void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;

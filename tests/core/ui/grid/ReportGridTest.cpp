@@ -2,12 +2,15 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtTest/QTest>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
@@ -887,4 +890,81 @@ TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
     // The release goes to the widget that holds the focus now: the rows.
     QTest::keyRelease(f.grid.view(), Qt::Key_Return);
     EXPECT_EQ(ups, std::vector<int>{Qt::Key_Return});
+}
+
+namespace {
+
+// Keeps the texts the header draws as its sections' labels.
+class LabelRecorder : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_HeaderLabel)
+            if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+                // The label's rectangle must hold the text (the icon goes first).
+                int room = h->rect.width();
+                if (!h->icon.isNull())
+                    room -= pixelMetric(PM_SmallIconSize, option, widget) + pixelMetric(PM_HeaderMargin, option, widget);
+                labels << (h->fontMetrics.horizontalAdvance(h->text) <= room ? h->text
+                                                                              : QStringLiteral("(no cabe) ") + h->text);
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList labels;
+};
+
+}  // namespace
+
+// A column is at least as wide as its caption (margins, header icon and
+// sort arrow included), whatever the width it was given and however short
+// its cells; when the columns need more room than the grid has, the grid
+// scrolls sideways. The caption is drawn whole, with no "…".
+TEST(ReportGrid, CaptionsAreNeverCut) {
+    ReportGrid grid;
+    auto* recorder = new LabelRecorder;
+    recorder->setParent(&grid);
+    grid.view()->header()->setStyle(recorder);
+    const QStringList captions{"Kg Prescriptos", "Kg Sugeridos", "Kg Reales", "Dif", "PB_DEG", "Cod Consumo",
+                               "Rigurosidad Puntuacion", "Cabezas Actuales"};
+    for (int i = 0; i < captions.size(); ++i) {
+        ReportColumn* c = grid.addColumn(i, captions[i], 40, i != 6);
+        c->setAlignment(i % 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    grid.column(6)->setAutoSize(false);  // a fixed width, as the feeds give "Rigurosidad Puntuacion"
+    grid.setIcon(1, QIcon(QPixmap(16, 16)));
+    grid.column(7)->setIcon(1);
+    for (int r = 0; r < 5; ++r) grid.addRecord({r, r, r, r, r, QStringLiteral("A"), 9, 1});
+    grid.resize(1024, 300);
+    grid.show();
+    // Every caption drawn whole, the view scrolled from one end to the other
+    // (the header draws only the sections in sight).
+    auto check = [&](const char* when) {
+        QCoreApplication::processEvents();
+        recorder->labels.clear();
+        QScrollBar* bar = grid.view()->horizontalScrollBar();
+        for (int x = 0;; x = qMin(x + 100, bar->maximum())) {
+            bar->setValue(x);
+            grid.grab();
+            if (x == bar->maximum()) break;
+        }
+        bar->setValue(0);
+        recorder->labels.removeDuplicates();
+        EXPECT_EQ(recorder->labels.join(" | ").toStdString(), captions.join(" | ").toStdString()) << when;
+        const QHeaderView* h = grid.view()->header();
+        for (int i = 0; i < captions.size(); ++i)
+            EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << when << ' ' << captions[i].toStdString();
+    };
+    grid.populate();
+    check("filled");
+    grid.sortBy(grid.column(6));  // the sort arrow takes room of its own
+    check("sorted");
+
+    // Too narrow for them all: the columns keep their captions and the grid scrolls.
+    grid.resize(420, 300);
+    check("narrow");
+    EXPECT_GT(grid.view()->horizontalScrollBar()->maximum(), 0);
+    grid.column(1)->setCaption(QStringLiteral("Kilogramos Sugeridos por la receta"));
+    recorder->labels.clear();
+    grid.grab();
+    EXPECT_TRUE(recorder->labels.contains(QStringLiteral("Kilogramos Sugeridos por la receta")));
 }
