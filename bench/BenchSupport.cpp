@@ -4,6 +4,8 @@
 #include <QtWidgets/QApplication>
 #include <algorithm>
 
+#include "core/services/CNumbers.h"
+
 namespace pellavo::bench {
 
 bool ensureApp() {
@@ -13,6 +15,7 @@ bool ensureApp() {
     static char name[] = "pellavo_bench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);  // lives until the process ends
+    core::keepCNumbers();  // as the program does
     return app != nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/services/CNumbers.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/vb/VbError.h"
@@ -32,6 +33,8 @@ inline void startQt() {
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    static const bool cNumbers = (core::keepCNumbers(), true);  // as the program does
+    (void)cNumbers;
 }
 
 // A workbook file from the input. An input that starts with "@@@ " lists the

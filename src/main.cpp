@@ -1,11 +1,13 @@
 #include <QtWidgets/QApplication>
 
+#include "core/services/CNumbers.h"
 #include "core/services/LocalTime.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv) {
     pellavo::core::fixLocalTimeZone();
     QApplication app(argc, argv);
+    pellavo::core::keepCNumbers();  // the application took the desktop's locale
     QApplication::setApplicationName(QStringLiteral("Pellavo"));
     QApplication::setOrganizationName(QStringLiteral("Pellavo"));
     return pellavo::shell::Main(app);

@@ -3,6 +3,7 @@
 #include <QtCore/QSet>
 #include <cmath>
 
+#include "audit/Score.h"
 #include "core/db/Connection.h"
 #include "core/Globals.h"
 #include "core/vb/Format.h"
@@ -135,9 +136,11 @@ std::vector<CompletedLine> completeWithSuggested(db::Connection& conn, Correctio
         for (const qint64 id : ids) {
             const std::optional<StoredLine> line = readLine(conn, kind, id);
             if (!line) continue;
-            writeLine(conn, kind, id, line->kgSug);
-            appendHistory(conn, kind, id, line->actual, line->kgSug, usuario, when);
-            out.push_back({id, line->actual, line->kgSug});
+            // The whole kilograms the views show for the suggested ones.
+            const double sugerido = roundHalfAway(line->kgSug, 0) + 0.0;
+            writeLine(conn, kind, id, sugerido);
+            appendHistory(conn, kind, id, line->actual, sugerido, usuario, when);
+            out.push_back({id, line->actual, sugerido});
             if (!seen.contains(line->idViaje)) {
                 seen.insert(line->idViaje);
                 trips.push_back(line->idViaje);

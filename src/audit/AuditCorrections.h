@@ -58,12 +58,13 @@ void saveCorrection(db::Connection& conn, const Correction& c, const QString& us
 struct CompletedLine {
     qint64 idMod = 0;
     double anterior = 0;  // the real kilograms stored before
-    double nuevo = 0;     // the suggested kilograms stored, now also the real ones
+    double nuevo = 0;     // the suggested kilograms as shown, now the real ones
 };
 
 // "Completar Realidad con Sugeridos": the real kilograms of each line
-// (KgCarga or KgDescarga, by id_mod) become its stored suggested kilograms,
-// with a history row each, even when they were equal already; load lines
+// (KgCarga or KgDescarga, by id_mod) become its stored suggested kilograms
+// as the views show them, in whole kilograms (100.4 gives 100), with a
+// history row each, even when they were equal already; load lines
 // set their trips' Kg_Tot_Real. One transaction for all of them; ids of
 // lines no longer stored are passed over. Returns the lines completed, in
 // the order given.

@@ -47,6 +47,7 @@
 #include "printing/AnalysisOutput.h"
 #include "recipes/FrmHistorialModif.h"
 #include "settings/CompanySettings.h"
+#include "users/Access.h"
 #include "core/ui/FormKit.h"
 
 namespace pellavo::audit {
@@ -1412,7 +1413,7 @@ void FrmAuditoria::showCorrection(ui::ReportRecord* r, CorrectionKind kind, doub
     const CorrectionCells& c = cellsOf(kind);
     if (kind != CorrectionKind::Cabezas) {
         const double sug = cellValue(r, c.kgSug);
-        const double dif = wholeDifference(nuevo, sug);
+        const double dif = wholeDifference(nuevo, sug) + 0.0;  // no "-0"
         r->item(c.dif)->setValue(dif);
         r->item(c.dif)->clearCaption();
         const double pct = sug > 0 ? dif / sug * 100.0 : 0.0;
@@ -1522,7 +1523,9 @@ void FrmAuditoria::mnucomp_Click() {
                 ui::ReportItem* real = r->item(c.kgReal);
                 real->setValue(l.nuevo);
                 real->setCaption(entero(l.nuevo));
-                showCorrection(r, kind, l.nuevo, true);
+                // The score and grade shown stay until the view is loaded
+                // again, which scores the stored kilograms.
+                showCorrection(r, kind, l.nuevo, false);
             }
         } catch (const VbError& e) {
             ui::showError(errorEnFormulario(e, QStringLiteral("mnucomp_Click"), kScreen), this);
@@ -1539,6 +1542,8 @@ std::function<void(FrmAuditoria&)>& auditoriaShowHook() {
 }
 
 void abrirAuditoria(QWidget* owner, const QDate& desde, const QDate& hasta) {
+    // The ribbon entry "Auditoria" carries this screen.
+    if (!users::verificarAcceso(QStringLiteral("consprop"), 0, owner)) return;
     auto* s = new FrmAuditoria(owner);
     const auto gone = qScopeGuard([s] { delete s; });
     s->DTdesde->setValue(desde);

@@ -32,6 +32,7 @@
 #include "core/vb/VbError.h"
 #include "printing/AnalysisOutput.h"
 #include "prescriptions/GroupTotals.h"
+#include "users/Access.h"
 
 namespace pellavo::prescriptions {
 
@@ -72,11 +73,14 @@ QString exacto(const db::Connection& c) {
     return c.engine() == db::Engine::MySql ? QStringLiteral(" collate utf8mb4_bin") : QStringLiteral(" collate binary");
 }
 
-double diferencia(double real, double prescripto) {
-    double d = std::round(real - prescripto);
-    if (d == 0) d = 0;
-    return d;
+// Kilograms as "#,##0" shows them and reads them back: whole, half away
+// from zero.
+double kilosEnteros(double kg) {
+    const double r = std::round(kg);
+    return r == 0 ? 0.0 : r;
 }
+
+double diferencia(double real, double prescripto) { return kilosEnteros(real - prescripto); }
 double porcentaje(double dif, double prescripto) { return prescripto > 0 ? dif / prescripto * 100.0 : 0.0; }
 
 QString clave(const QDate& dia, const QString& receta, const QString& alimento) {
@@ -120,12 +124,13 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
     const QString bin = exacto(conn);
     const bool conFiltro = !filtro.isEmpty();
 
-    // Prescribed half: scenario 1 trips of the prescriptions in force.
+    // Prescribed half: scenario 1 trips of the prescriptions in force, per
+    // recipe and feed in whole kilograms (as the engines format the sum).
     struct Linea {
         QString receta, alimento;
         double kilos = 0;
     };
-    QHash<qint64, std::vector<Linea>> lineas;
+    QHash<qint64, std::vector<Linea>> prescriptas;
     {
         QSet<qint64> ids;
         for (const auto& p : enVigor) ids.insert(p.second);
@@ -146,35 +151,19 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
         sql += QStringLiteral("group by p.id_prescripcion, p.descripcion") + bin + QStringLiteral(", d.Alimento") + bin;
         auto rs = conn.open(sql, params);
         for (; !rs->eof(); rs->moveNext())
-            lineas[rs->value(0).toLongLong()].push_back(
-                {texto(rs->value(1)), texto(rs->value(2)), kilos(rs->value(3))});
+            prescriptas[rs->value(0).toLongLong()].push_back(
+                {texto(rs->value(1)), texto(rs->value(2)), kilosEnteros(kilos(rs->value(3)))});
     }
 
-    QHash<QString, size_t> indice;
-    auto fila = [&](const QDate& dia, const QString& receta, const QString& alimento) -> FilaComparativo& {
-        const QDate d = porDia ? dia : QDate();
-        const QString c = clave(d, receta, alimento);
-        auto it = indice.constFind(c);
-        if (it != indice.constEnd()) return out.filas[*it];
-        indice.insert(c, out.filas.size());
-        out.filas.push_back({d, receta, alimento, 0, 0});
-        return out.filas.back();
-    };
-    for (const auto& [dia, id] : enVigor) {
-        const auto it = lineas.constFind(id);
-        if (it == lineas.constEnd()) continue;
-        for (const Linea& l : *it) {
-            fila(dia, l.receta, l.alimento).prescripto += l.kilos;
-            out.totalPrescripto += l.kilos;
-        }
-    }
-
-    // Real half: the loads of the readings of the days with a prescription.
+    // Real half: the loads of the readings of the days with a prescription,
+    // per reading date, recipe and feed. A server formats each sum in whole
+    // kilograms; the local database gives it as it is.
+    QHash<QDate, std::vector<Linea>> reales;
     {
-        // Per day the day alone is read (a date and time would be put into
-        // local time row by row); the groups stay those of the date and time.
-        QString sql = QStringLiteral("select ") + (porDia ? QStringLiteral("date(v.fecha), ") : QString()) +
-                      QStringLiteral("v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin +
+        // The day alone is read (a date and time would be put into local
+        // time row by row); the groups stay those of the date and time.
+        QString sql = QStringLiteral("select date(v.fecha), v.des_receta") + bin + QStringLiteral(", c.Descripcion") +
+                      bin +
                       QStringLiteral(", sum(c.Kg_Real) from lectura_viajes v inner join lectura_carga c on "
                                      "c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? ");
         db::Params params{enVigor.front().first, hasta.addDays(1)};
@@ -182,16 +171,42 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
             sql += QStringLiteral("and v.des_receta like ? ");
             params << filtro;
         }
-        sql += QStringLiteral("group by ") + (porDia ? QStringLiteral("v.fecha, ") : QString()) +
-               QStringLiteral("v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin;
+        sql += QStringLiteral("group by v.fecha, v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin +
+               QStringLiteral(" order by v.fecha, v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin;
+        const bool enteros = conn.engine() == db::Engine::MySql;
         auto rs = conn.open(sql, params);
-        const int o = porDia ? 1 : 0;
         for (; !rs->eof(); rs->moveNext()) {
-            const QDate dia = porDia ? asDate(rs->value(0)) : QDate();
-            const double kg = kilos(rs->value(o + 2));
-            fila(dia, texto(rs->value(o)), texto(rs->value(o + 1))).real += kg;
-            out.totalReal += kg;
+            const double kg = kilos(rs->value(3));
+            reales[asDate(rs->value(0))].push_back(
+                {texto(rs->value(1)), texto(rs->value(2)), enteros ? kilosEnteros(kg) : kg});
         }
+    }
+
+    // Day by day, the prescribed lines and then the real ones join the rows:
+    // a row met again adds to its figures and is left in whole kilograms,
+    // so over a range each day is rounded into the sum. The totals add the
+    // lines as they came.
+    QHash<QString, size_t> indice;
+    auto unir = [&](const QDate& dia, const Linea& l, double prescripto, double real) {
+        out.totalPrescripto += prescripto;
+        out.totalReal += real;
+        const QDate d = porDia ? dia : QDate();
+        const QString c = clave(d, l.receta, l.alimento);
+        const auto it = indice.constFind(c);
+        if (it == indice.constEnd()) {
+            indice.insert(c, out.filas.size());
+            out.filas.push_back({d, l.receta, l.alimento, prescripto, real});
+            return;
+        }
+        FilaComparativo& f = out.filas[*it];
+        f.prescripto = kilosEnteros(f.prescripto + prescripto);
+        f.real = kilosEnteros(f.real + real);
+    };
+    for (const auto& [dia, id] : enVigor) {
+        if (const auto p = prescriptas.constFind(id); p != prescriptas.constEnd())
+            for (const Linea& l : *p) unir(dia, l, l.kilos, 0);
+        if (const auto r = reales.constFind(dia); r != reales.constEnd())
+            for (const Linea& l : *r) unir(dia, l, 0, l.kilos);
     }
 
     std::sort(out.filas.begin(), out.filas.end(), [](const FilaComparativo& a, const FilaComparativo& b) {
@@ -467,6 +482,7 @@ std::function<void(Frminfter&)>& comparativoShowHook() {
 }
 
 void abrirComparativo(QWidget* owner, const QDate& dia) {
+    if (!users::verificarAcceso(QStringLiteral("comppres"), 0, owner)) return;
     auto w = std::make_unique<Frminfter>(owner);
     w->DTdesde->setValue(dia);
     w->DThasta->setValue(dia);

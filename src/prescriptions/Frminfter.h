@@ -44,6 +44,11 @@ struct Comparativo {
 // none is left out whole (its real kilograms too). Recipes and feeds are
 // told apart exactly (case included); filtro, when not empty, is matched
 // with LIKE against both recipe names.
+// Figures: the prescribed kilograms of a recipe and feed come in whole
+// kilograms, the real ones per reading date too on a server (the local
+// database gives them as they are). A row met again (the other half, or
+// another day over a range) adds to its figures and is left in whole
+// kilograms; the totals add what came.
 Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QDate& hasta, bool porDia,
                               const QString& filtro);
 
@@ -92,7 +97,8 @@ private:
 };
 
 // Opens a new window over the owner on one day in date mode, loaded, and
-// shows it modally (the dashboard chart's double click).
+// shows it modally (the dashboard chart's double click); a profile without
+// the window's ribbon entry is refused.
 void abrirComparativo(QWidget* owner, const QDate& dia);
 // Tests replace the modal show; the window is loaded when it is called.
 std::function<void(Frminfter&)>& comparativoShowHook();

@@ -19,8 +19,10 @@
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/WaitWindow.h"
 #include "core/vb/VbError.h"
+#include "settings/Maintenance.h"
 
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -270,14 +272,28 @@ QList<CabEntry> listCabinet(const QString& cabinetPath) {
     return entries;
 }
 
+qint64& cabinetExtractLimit() {
+    static qint64 limit = kDefaultCabinetExtractLimit;
+    return limit;
+}
+
 void extractCabinet(const QString& cabinetPath, const QStringList& names, const QString& folder,
                     const Progress& progress) {
     if (!QFileInfo(folder).isDir()) raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + folder);
     LoadedCabinet c = loadCabinet(cabinetPath);
-    for (GCabFile* f : std::as_const(c.files))
-        if (!safeStoredName(QString::fromUtf8(gcab_file_get_name(f))))
-            damaged(QStringLiteral("nombre no permitido \"") + QString::fromUtf8(gcab_file_get_name(f)) +
-                    QLatin1Char('"'));
+    qint64 total = 0;
+    for (GCabFile* f : std::as_const(c.files)) {
+        const QString name = QString::fromUtf8(gcab_file_get_name(f));
+        if (!safeStoredName(name)) damaged(QStringLiteral("nombre no permitido \"") + name + QLatin1Char('"'));
+        // Each entry taken writes the size it states, no more.
+        if (names.contains(name)) total += qint64(gcab_file_get_size(f));
+    }
+    if (total > cabinetExtractLimit())
+        raise(kCabinetTooLarge,
+              QStringLiteral("Los archivos elegidos del .CAB ocupan %1 al extraerlos, más que el máximo que se "
+                             "recupera (%2). El archivo %3 puede estar dañado o no ser un BackUp de la base de datos: "
+                             "no se recuperó ningún archivo.")
+                  .arg(sizeText(total), sizeText(cabinetExtractLimit()), cabinetPath));
     // Into a folder of its own first: a cabinet that fails part-way leaves
     // no half-written file in the target.
     QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".extrae_XXXXXX")));
@@ -390,11 +406,11 @@ void Realizar_Backup(QWidget* parent) {
 
     mainConnectionHooks().close();
     ui::showFrmBack(QStringLiteral("Realizando Backup... Por Favor Espere"));
-    QCoreApplication::processEvents();
+    ui::letScreensBreathe();
     Comprimir_Backup(folder);
     if (!g.No_Reparar) {
         ui::showFrmBack(QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         bool compacted = false;
         try {
             QString f = folder;

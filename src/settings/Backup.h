@@ -18,6 +18,16 @@ using Progress = std::function<void(int percent)>;
 // would extract outside the chosen folder.
 inline constexpr int kDamagedCabinet = 31037;
 
+// Error number of a cabinet whose files would expand past the bound below.
+inline constexpr int kCabinetTooLarge = 31038;
+
+// Bytes the files taken out of one cabinet may add up to (their sizes as
+// the cabinet states them, which is what extracting writes). Far above any
+// company database; a cabinet past it is refused before anything is written.
+inline constexpr qint64 kDefaultCabinetExtractLimit = qint64(8) * 1024 * 1024 * 1024;
+// The bound in force (tests set a small one).
+qint64& cabinetExtractLimit();
+
 struct CabEntry {
     QString name;      // the stored name, a bare file name
     qint64 size = 0;   // bytes once extracted
@@ -51,7 +61,9 @@ std::function<void(CabinetStep)>& cabinetStepHook();
 QList<CabEntry> listCabinet(const QString& cabinetPath);
 
 // Extracts the named entries into the folder (which must exist), under
-// their stored names, replacing files of those names. Raises VbError.
+// their stored names, replacing files of those names. Raises VbError;
+// kCabinetTooLarge, with nothing written, when the entries together expand
+// past cabinetExtractLimit().
 void extractCabinet(const QString& cabinetPath, const QStringList& names, const QString& folder,
                     const Progress& progress = {});
 

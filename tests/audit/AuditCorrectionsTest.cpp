@@ -235,7 +235,7 @@ TEST_P(Corrections, EntriesThatAreNoNumberOfZeroOrMoreAreRefused) {
     }
 }
 
-TEST_P(Corrections, CompletionWritesTheStoredSuggestedKilosOfEachLineInOneGo) {
+TEST_P(Corrections, CompletionWritesTheSuggestedKilosAsShownOfEachLineInOneGo) {
     const qint64 frac = load(101, 1, QStringLiteral("Maiz"), 100.4, 90, at(8, 20), 1);
     const qint64 silo = lineId("lectura_carga", 101, "Silo");
     const qint64 maiz = lineId("lectura_carga", 101, "Maiz");  // already equal: still recorded
@@ -245,15 +245,15 @@ TEST_P(Corrections, CompletionWritesTheStoredSuggestedKilosOfEachLineInOneGo) {
     ASSERT_EQ(done.size(), 4u);  // the missing line passed over
     EXPECT_EQ(done[0].idMod, frac);
     EXPECT_EQ(done[0].anterior, 90.0);
-    EXPECT_EQ(done[0].nuevo, 100.4);
-    EXPECT_EQ(line("lectura_carga", frac), (QVariantList{100.4, kEstadoModif}));
+    EXPECT_EQ(done[0].nuevo, 100.0);  // the whole kilograms shown, not 100.4
+    EXPECT_EQ(line("lectura_carga", frac), (QVariantList{100.0, kEstadoModif}));
     EXPECT_EQ(line("lectura_carga", silo), (QVariantList{100.0, kEstadoModif}));
-    EXPECT_EQ(tripTotals(101).first, 1000 + 100 + 50 + 90 + 100.4);
+    EXPECT_EQ(tripTotals(101).first, 1000 + 100 + 50 + 90 + 100);
     EXPECT_EQ(tripTotals(102).first, 200.0);
     const auto h = history();
     ASSERT_EQ(h.size(), 4);
     EXPECT_EQ(h[0], (QStringList{"lectura_carga", QString::number(frac), kUsuario, "modificacion de kilos reales",
-                                 "90", "100,4"}));
+                                 "90", "100"}));
     EXPECT_EQ(h[2][4], h[2][5]);
 
     // Unload lines: the trip's totals stay.
@@ -411,7 +411,7 @@ TEST_P(Corrections, AFailedSaveLeavesTheGridAndTheDatabaseAsTheyWere) {
 }
 
 // The completion on a grouped grid with its totals: every selected reading
-// line, and nothing else, gets its suggested kilograms and is scored again.
+// line, and nothing else, gets its suggested kilograms; scores stay.
 TEST_P(Corrections, CompletionOnAMixedSelectionSkipsGroupAndTotalRows) {
     FrmAuditoria s;
     s.OptCargas_Click();
@@ -431,6 +431,8 @@ TEST_P(Corrections, CompletionOnAMixedSelectionSkipsGroupAndTotalRows) {
     ASSERT_EQ(lines, 5);
     ASSERT_EQ(totals, 4);
     ASSERT_GT(groups, 0);
+    QStringList scores;
+    for (int i = 0; i < g.recordCount(); ++i) scores << g.record(i)->text(colc::Puntos);
     const int before = messages().size();
     s.mnucomp_Click();
     EXPECT_EQ(messages().size(), before);
@@ -448,8 +450,7 @@ TEST_P(Corrections, CompletionOnAMixedSelectionSkipsGroupAndTotalRows) {
         EXPECT_EQ(r->text(colc::KgReal), r->text(colc::KgSug));
         EXPECT_EQ(r->item(colc::Dif)->value().toDouble(), 0.0);
         EXPECT_EQ(r->text(colc::Estado), "modif");
-        // Scored again: strictness 0 ("Sal") still scores 0.
-        EXPECT_EQ(r->text(colc::Puntos), r->text(colc::Alimento) == QLatin1String("Sal") ? "0,0" : "10,0");
+        EXPECT_EQ(r->text(colc::Puntos), scores[i]);  // until the view is loaded again
     }
 
     // Nothing selected: only the grid is rebuilt.
@@ -467,6 +468,50 @@ TEST_P(Corrections, CompletionOnAMixedSelectionSkipsGroupAndTotalRows) {
     EXPECT_TRUE(messages().last().contains("en procedimiento mnucomp_Click de Formulario FrmAuditoria"));
     EXPECT_EQ(scalar("select count(*) from lectura_descarga where estado = 'modif'").toInt(), 1);  // the fixture's
     EXPECT_EQ(history().size(), 5);
+}
+
+// A suggested figure with a fraction: the line gets the whole kilograms the
+// row shows, its difference 0, and keeps the score and grade shown until
+// the view is loaded again, which scores the stored kilograms.
+TEST_P(Corrections, CompletionWritesTheWholeKilosShownAndKeepsTheScoreShown) {
+    const qint64 frac = load(101, 1, QStringLiteral("Maiz"), 100.4, 90, at(8, 20), 1);
+    FrmAuditoria s;
+    loadView(s, &FrmAuditoria::OptCargas_Click);
+    ui::ReportGrid& g = *s.Report;
+    g.clearSelection();
+    ui::ReportRecord* r = nullptr;
+    for (int i = 0; i < g.rowCount(); ++i) {
+        ui::ReportRow row = g.row(i);
+        if (row.isGroupRow() || row.record()->item(colc::IdMod)->value().toLongLong() != frac) continue;
+        row.setSelected(true);
+        r = row.record();
+    }
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->text(colc::KgSug), "100");
+    const QString puntos = r->text(colc::Puntos);
+    const int grade = r->item(colc::IdViaje)->icon();
+    const LineScore after = calcularPuntaje(100, 100.4, true, 10);
+    ASSERT_NE(Format(after.puntaje, QStringLiteral("0.0")), puntos);  // the fixture shows the difference
+
+    s.mnucomp_Click();
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_EQ(line("lectura_carga", frac), (QVariantList{100.0, kEstadoModif}));
+    EXPECT_EQ(history().last(), (QStringList{"lectura_carga", QString::number(frac), kUsuario,
+                                             "modificacion de kilos reales", "90", "100"}));
+    EXPECT_EQ(tripTotals(101).first, 1000 + 125 + 50 + 90 + 100);
+    EXPECT_EQ(r->text(colc::KgReal), "100");
+    EXPECT_EQ(r->text(colc::Dif), "0");
+    EXPECT_EQ(r->text(colc::DifPct), "0,00");
+    EXPECT_EQ(r->text(colc::Estado), "modif");
+    EXPECT_EQ(r->text(colc::Puntos), puntos);
+    EXPECT_EQ(r->item(colc::IdViaje)->icon(), grade);
+
+    s.CmdVer_Click();
+    for (int i = 0; i < g.recordCount(); ++i) {
+        if (g.record(i)->item(colc::IdMod)->value().toLongLong() == frac) {
+            EXPECT_EQ(g.record(i)->text(colc::Puntos), Format(after.puntaje, QStringLiteral("0.0")));
+        }
+    }
 }
 
 // A saved edit keeps the rows and the selection, so Enter opens the next

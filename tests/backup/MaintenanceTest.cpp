@@ -413,6 +413,132 @@ TEST_F(Maintenance, RestoreRefusesNamesWithAFolderPartMovingNothing) {
     EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size() == 1);
 }
 
+namespace {
+
+// A cabinet made by hand: one uncompressed folder whose files state the
+// sizes given, over the few data bytes given (a cabinet no backup writes).
+QByteArray craftedCabinet(const QList<std::pair<QByteArray, quint32>>& files, const QByteArray& data) {
+    auto u16 = [](QByteArray& b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray& b, quint32 v) {
+        u16(b, quint16(v & 0xffff));
+        u16(b, quint16(v >> 16));
+    };
+    QByteArray entries;
+    for (const auto& [name, size] : files) {
+        u32(entries, size);  // cbFile
+        u32(entries, 0);     // uoffFolderStart
+        u16(entries, 0);     // iFolder
+        u16(entries, 0x5821);  // date
+        u16(entries, 0);     // time
+        u16(entries, 0x20);  // attribs
+        entries.append(name).append('\0');
+    }
+    const quint32 filesAt = 36 + 8;
+    const quint32 dataAt = filesAt + quint32(entries.size());
+    const quint32 total = dataAt + 8 + quint32(data.size());
+    QByteArray cab("MSCF");
+    u32(cab, 0);
+    u32(cab, total);
+    u32(cab, 0);
+    u32(cab, filesAt);
+    u32(cab, 0);
+    cab.append(char(3)).append(char(1));  // version 1.3
+    u16(cab, 1);                          // folders
+    u16(cab, quint16(files.size()));
+    u16(cab, 0);  // flags
+    u16(cab, 0);  // set id
+    u16(cab, 0);  // cabinet number
+    u32(cab, dataAt);  // the folder's data
+    u16(cab, 1);       // one data block
+    u16(cab, 0);       // stored, no compression
+    cab.append(entries);
+    u32(cab, 0);  // no checksum
+    u16(cab, quint16(data.size()));
+    u16(cab, quint16(data.size()));
+    cab.append(data);
+    return cab;
+}
+
+class ExtractLimit {
+public:
+    explicit ExtractLimit(qint64 bytes) : m_previous(settings::cabinetExtractLimit()) {
+        settings::cabinetExtractLimit() = bytes;
+    }
+    ~ExtractLimit() { settings::cabinetExtractLimit() = m_previous; }
+
+private:
+    qint64 m_previous;
+};
+
+}  // namespace
+
+// A cabinet whose files expand past the bound is refused before anything
+// is written: a message that says why, the company file as it was, no
+// safety copy and no work folder left in the database's folder. Far above
+// any company database; a small bound stands in for it with a backup that
+// packs megabytes of zeros into a few bytes, and the real bound refuses a
+// cabinet whose files claim gigabytes over a few bytes of data.
+TEST_F(Maintenance, RestorePastTheByteBoundIsRefusedLeavingNothing) {
+    EXPECT_GE(settings::cabinetExtractLimit(), qint64(4) * 1024 * 1024 * 1024);
+    const QByteArray old = fileBytes(m_path);
+    QDir().mkpath(m_dir.file("fuente"));
+    m_dir.write("fuente/relleno.txt", QByteArray(4 * 1024 * 1024, '\0'));
+    cabinetOf("empresa.mdb");  // a copy of the company database with one row more
+    settings::writeCabinet(m_dir.file("ceros.cab"), {m_dir.file("fuente/empresa.mdb"), m_dir.file("fuente/relleno.txt")});
+    ASSERT_LT(QFileInfo(m_dir.file("ceros.cab")).size(), 64 * 1024);
+    m_dir.write("gigas.cab", craftedCabinet({{"empresa.mdb", 0xFFFFFFFFu}, {"b.mdb", 0xFFFFFFFFu},
+                                             {"c.txt", 0xFFFFFFFFu}},
+                                            "no hay tanto"));
+    const qint64 both = QFileInfo(m_dir.file("fuente/empresa.mdb")).size() + 4 * 1024 * 1024;
+    struct Case {
+        const char* cabinet;
+        qint64 limit;  // 0: the program's
+        QString sizes;
+    };
+    const Case cases[] = {
+        {"ceros.cab", 1024 * 1024, settings::sizeText(both) + " al extraerlos, más que el máximo que se recupera (1 MBytes)"},
+        {"gigas.cab", 0, "12.288 MBytes al extraerlos, más que el máximo que se recupera (8.192 MBytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cabinet);
+        const ExtractLimit limit(c.limit ? c.limit : settings::cabinetExtractLimit());
+        messages->clear();
+        auto w = open(1);
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        messages->pushPath(m_dir.file(c.cabinet));
+        w->cmdExaminarRecuperar->click();
+        ASSERT_EQ(w->lstArchivosCab->count(), c.limit ? 2 : 3);
+        w->chkRecuperar->click();  // the database's own folder
+        w->cmdRecupear->click();
+        EXPECT_EQ(messages->messageTexts(),
+                  QStringList({"Los archivos elegidos del .CAB ocupan " + c.sizes + ". El archivo " +
+                               m_dir.file(c.cabinet) +
+                               " puede estar dañado o no ser un BackUp de la base de datos: no se recuperó ningún "
+                               "archivo."}));
+        EXPECT_EQ(messages->calls().last().title, "Error al recuperar");
+        EXPECT_TRUE(mainOpen());
+        EXPECT_EQ(conn().scalar("select count(*) from imprimir").toInt(), 0);
+        w->Form_Unload();
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        login::CerrarConexionPrincipal();
+        EXPECT_EQ(fileBytes(m_path), old);
+        login::AbrirConexionPrincipal();
+    }
+
+    // At the bound itself the files come out whole.
+    const ExtractLimit exact(both);
+    const QString out = m_dir.file("fuera");
+    QDir().mkpath(out);
+    settings::extractCabinet(m_dir.file("ceros.cab"), {"empresa.mdb", "relleno.txt"}, out);
+    EXPECT_EQ(QFileInfo(out + "/relleno.txt").size(), 4 * 1024 * 1024);
+    settings::cabinetExtractLimit() = both - 1;
+    EXPECT_EQ(errorNumberOf([&] { settings::extractCabinet(m_dir.file("ceros.cab"), {"relleno.txt"}, out); }), 0);
+    EXPECT_EQ(errorNumberOf([&] {
+                  settings::extractCabinet(m_dir.file("ceros.cab"), {"empresa.mdb", "relleno.txt"}, m_dir.file("fuera"));
+              }),
+              settings::kCabinetTooLarge);
+}
+
 TEST(CabinetEntryPath, BareNamesOnly) {
     EXPECT_EQ(settings::cabinetEntryPath("/d/destino", "empresa.mdb"), "/d/destino/empresa.mdb");
     EXPECT_EQ(settings::cabinetEntryPath("/d/destino/", "..empresa. mdb"), "/d/destino/..empresa. mdb");

@@ -6,11 +6,16 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QTabWidget>
 
 #include "AnalysesDb.h"
 #include "CellFit.h"
+#include "RecordingConnection.h"
+#include "WindowInput.h"
 #include "core/ui/charts/Chart.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "prescriptions/Frminfter.h"
@@ -223,6 +228,45 @@ TEST_P(RecipeComparison, RangeModeFilterAndReversedRange) {
     EXPECT_EQ(messages(), QStringList());
 }
 
+// Whole kilograms: the prescribed sum comes whole, a row met again is left
+// whole, and the difference and its percentage follow the whole figures;
+// the footer adds the lines as they came. Over a range each day is rounded
+// into the row. Prescribed 100.4 against a real 100.6 is a kilogram more.
+TEST_P(RecipeComparison, FiguresInWholeKilograms) {
+    pres(1, d1);
+    presTrip(1, 1, QStringLiteral("Recria"), 1);
+    presFeed(1, 1, QStringLiteral("Maiz"), 60.3);
+    presFeed(1, 1, QStringLiteral("Maiz"), 40.1);
+    read(11, d1, QStringLiteral("Recria"));
+    readLoad(11, QStringLiteral("Maiz"), 100.6);
+    read(12, d1.addDays(1), QStringLiteral("Recria"));
+    readLoad(12, QStringLiteral("Maiz"), 50.25);
+    readLoad(12, QStringLiteral("Maiz"), 50.35);
+
+    Frminfter w;
+    load(w, d1, d1, true);
+    EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("01/05/2024|Recria|Maiz|100|101|1|1,00")}));
+    EXPECT_EQ(footer(*w.Report), QStringList({QString(), QStringLiteral("Consumo total"), QString(),
+                                              QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("1"),
+                                              QStringLiteral("1,00")}));
+    waitTotals(w);
+    EXPECT_EQ(shown(*w.Report).filter(QStringLiteral("TOTAL GRUPAL")),
+              QStringList({QStringLiteral("01/05/2024|TOTAL GRUPAL - 01/05/2024|Maiz|100|101|1|1,00")}));
+
+    // Over two days: 100 + 100.6 is 101, 101 + 100 prescribed, then 101 +
+    // 100.6 is 202. The server's sums come whole (101 a day), the local
+    // database's as they are (201.2 in all).
+    load(w, d1, d1.addDays(1), false);
+    EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("Recria|Maiz|200|202|2|1,00")}));
+    const bool server = GetParam() == Engine::MySql;
+    EXPECT_EQ(footer(*w.Report),
+              QStringList({QStringLiteral("Consumo total"), QString(), QStringLiteral("200"),
+                           server ? QStringLiteral("202") : QStringLiteral("201"),
+                           server ? QStringLiteral("2") : QStringLiteral("1"),
+                           server ? QStringLiteral("1,00") : QStringLiteral("0,50")}));
+    EXPECT_EQ(messages(), QStringList());
+}
+
 // Typing in the recipe box loads at every key with the text so far.
 TEST_P(RecipeComparison, EveryKeyLoads) {
     company();
@@ -233,6 +277,46 @@ TEST_P(RecipeComparison, EveryKeyLoads) {
     EXPECT_EQ(w.Report->recordCount(), 0);  // no wildcard: a part matches nothing
     test::typeKeys(w.CmbFiltro->lineEdit(), QStringLiteral("e"));
     EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("Engorde|Maiz|300|0|-300|-100,00")}));
+}
+
+// A click on "Agrupar por fecha" while the recipe box has the focus: leaving
+// the box loads once, in the mode of that moment, while the press is being
+// delivered; the click then ticks the box whole and offers the chart tab.
+TEST_P(RecipeComparison, AClickThatLeavesTheRecipeBoxLoadsOnceAndActs) {
+    company();
+    auto rec = std::make_shared<test::RecordingConnection>(conn());
+    G().Conexion_Principal = rec;
+    Frminfter w;
+    w.DTdesde->setValue(d1);
+    w.DThasta->setValue(QDate(2024, 5, 2));
+    // Picked from the list earlier: the box shows its entry.
+    w.CmbFiltro->setCurrentIndex(w.CmbFiltro->findText(QStringLiteral("Engorde")));
+    ASSERT_EQ(w.CmbFiltro->currentText(), QStringLiteral("Engorde"));
+    w.resize(1024, 768);
+    w.show();
+    ASSERT_TRUE(test::activate(&w));
+    w.CmbFiltro->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(w.CmbFiltro->hasFocus());
+    rec->statements.clear();
+
+    QStyleOptionButton opt;
+    opt.initFrom(w.ChFec);
+    const QRect box = w.ChFec->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w.ChFec);
+    test::queueClick(w.ChFec, box.center());
+    test::deliverQueuedInput();
+
+    int cargas = 0;
+    for (const test::RecordingConnection::Statement& st : rec->statements)
+        cargas += st.sql.startsWith(QLatin1String("select id, fecha from prescripcion where")) ? 1 : 0;
+    EXPECT_EQ(cargas, 1);
+    EXPECT_TRUE(w.ChFec->isChecked());
+    EXPECT_FALSE(w.ChFec->isDown());
+    EXPECT_TRUE(w.graficoVisible());
+    // Loaded before the tick: range mode.
+    EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("Engorde|Maiz|300|0|-300|-100,00")}));
+    EXPECT_FALSE(w.FrEspere->isVisible());
+    EXPECT_EQ(messages(), QStringList());
+    w.close();
 }
 
 // The chart: a pair of bars per day from the total rows, 0 for a day

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/services/CNumbers.h"
 #include "core/services/LocalTime.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         qunsetenv(proxy);
     QApplication app(argc, argv);
+    pellavo::core::keepCNumbers();  // as the program does
     // Run again as another desk: play the role, run no tests.
     if (const auto code = pellavo::test::runChildRole(QApplication::arguments().mid(1))) return *code;
     ::testing::InitGoogleTest(&argc, argv);
