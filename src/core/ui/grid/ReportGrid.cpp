@@ -10,6 +10,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -703,6 +704,16 @@ void ReportGrid::measureContent() {
             }
             return int(std::ceil(sum));
         }
+        // Width of a text of Latin-1 characters given in a buffer.
+        int latinWidth(const char16_t* text, int n) {
+            qreal sum = 0;
+            for (int i = 0; i < n; ++i) {
+                qreal& a = latin[text[i] & 0xFF];
+                if (a < 0) a = fm.horizontalAdvance(QChar(text[i]));
+                sum += a;
+            }
+            return int(std::ceil(sum));
+        }
         int shapedWidth(const QString& text) {
             const auto found = shaped.constFind(text);
             if (found != shaped.constEnd()) return *found;
@@ -712,14 +723,95 @@ void ReportGrid::measureContent() {
         }
     };
     Advances advances[2] = {Advances(font, fm), Advances(boldFont, bfm)};
-    const auto advance = [&](const QString& text, bool bold) { return advances[bold ? 1 : 0](text); };
+    // Numbers, dates and times show the text of their value: each distinct
+    // value is written and measured once, and its text is not kept (the
+    // view writes it again for the rows it shows).
+    QHash<std::pair<int, quint64>, int> valueWidth[2];
+    const auto textWidth = [&](const ReportItem* it) -> int {
+        Advances& a = advances[it->m_bold ? 1 : 0];
+        if (it->m_hasCaption || it->m_valueTextKept) return it->m_caption.isEmpty() ? 0 : a(it->m_caption);
+        const QVariant& v = it->m_value;
+        if (!v.isValid() || v.isNull()) return 0;
+        quint64 key = 0;
+        int kind = v.typeId();
+        switch (kind) {
+        case QMetaType::QString: {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            return text.isEmpty() ? 0 : a(text);
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: {
+            // Whole numbers are written in plain digits after an optional
+            // minus sign: no need to write them to measure them.
+            char16_t buf[24];
+            int n = sizeof buf / sizeof buf[0];
+            const bool negative = kind == QMetaType::Int || kind == QMetaType::LongLong ? v.toLongLong() < 0 : false;
+            quint64 rest = negative ? 0 - quint64(v.toLongLong()) : kind == QMetaType::UInt || kind == QMetaType::ULongLong
+                                                                        ? v.toULongLong()
+                                                                        : quint64(v.toLongLong());
+            do {
+                buf[--n] = char16_t(u'0' + rest % 10);
+                rest /= 10;
+            } while (rest);
+            if (negative) buf[--n] = u'-';
+            return a.latinWidth(buf + n, int(sizeof buf / sizeof buf[0]) - n);
+        }
+        case QMetaType::QDate: {
+            // Written as dd/MM/yyyy.
+            const QDate d = *static_cast<const QDate*>(v.constData());
+            if (d.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+                const int y = d.year();
+                const char16_t buf[10] = {char16_t(u'0' + d.day() / 10),  char16_t(u'0' + d.day() % 10),  u'/',
+                                          char16_t(u'0' + d.month() / 10), char16_t(u'0' + d.month() % 10), u'/',
+                                          char16_t(u'0' + y / 1000),       char16_t(u'0' + y / 100 % 10),
+                                          char16_t(u'0' + y / 10 % 10),    char16_t(u'0' + y % 10)};
+                return a.latinWidth(buf, 10);
+            }
+            key = quint64(d.toJulianDay());
+            break;
+        }
+        case QMetaType::Bool:
+        case QMetaType::Double:
+            key = std::bit_cast<quint64>(v.toDouble());
+            break;
+        case QMetaType::Float:
+            key = std::bit_cast<quint32>(v.toFloat());
+            break;
+        case QMetaType::QTime:
+            key = quint64(v.toTime().msecsSinceStartOfDay());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime* t = static_cast<const QDateTime*>(v.constData());
+            if (!t->isValid() || t->timeSpec() == Qt::OffsetFromUTC || t->timeSpec() == Qt::TimeZone) {
+                const QString text = valueText(v);
+                return text.isEmpty() ? 0 : a(text);
+            }
+            key = quint64(t->toMSecsSinceEpoch());
+            kind = (kind << 4) | int(t->timeSpec());
+            break;
+        }
+        default: {
+            const QString text = valueText(v);
+            return text.isEmpty() ? 0 : a(text);
+        }
+        }
+        auto& known = valueWidth[it->m_bold ? 1 : 0];
+        const auto found = known.constFind({kind, key});
+        if (found != known.constEnd()) return *found;
+        const QString text = valueText(v);
+        const int w = text.isEmpty() ? 0 : a(text);
+        known.insert({kind, key}, w);
+        return w;
+    };
     std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
         for (const auto& c : m_columns) {
             if (!c->m_visible) continue;
             const ReportItem* it = rec->itemOrNull(c->m_itemIndex);
             if (!it) continue;
-            const QString text = it->caption();
-            int w = text.isEmpty() ? 0 : advance(text, it->m_bold) + 2 * margin + 1;
+            const int textW = textWidth(it);
+            int w = textW == 0 ? 0 : textW + 2 * margin + 1;
             if (it->m_icon >= 0) w += iconRoom;
             if (it->m_hasCheckbox) w += checkRoom;
             w += gridimpl::Delegate::buttonsWidth(it);

@@ -14,6 +14,7 @@
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
+#include "CellFit.h"
 #include "TestSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
@@ -967,4 +968,48 @@ TEST(ReportGrid, CaptionsAreNeverCut) {
     recorder->labels.clear();
     grid.grab();
     EXPECT_TRUE(recorder->labels.contains(QStringLiteral("Kilogramos Sugeridos por la receta")));
+}
+
+// The cells are measured without writing every number and date: whatever
+// the kind of value, bold or not, repeated or not, on screen or far below
+// it, no column is narrower than its widest text, nor wider than it needs.
+TEST(ReportGrid, ColumnsFitTheirWidestValueOfEveryKind) {
+    ReportGrid grid;
+    const QStringList captions{"i", "ll", "u", "d", "f", "fecha", "fh", "b", "t"};
+    for (int c = 0; c < captions.size(); ++c) grid.addColumn(c, captions[c], 10)->setAutoSize(false);
+    const QDateTime stamp(QDate(2024, 3, 5), QTime(9, 30, 0));
+    constexpr int kRows = 3000;
+    for (int r = 0; r < kRows; ++r) {
+        const bool last = r == kRows - 1;
+        ReportRecord* rec = grid.addRecord(
+            {last ? -2147483647 : r % 7, last ? Q_INT64_C(-9223372036854775807) : qint64(r % 3),
+             last ? 4294967295u : uint(r % 5), last ? -123456.789012345 : double(r % 4) / 3, last ? -1234.567f : float(r % 9) / 7.0f,
+             last ? QDate(2099, 12, 28) : QDate(2024, 1, 1 + r % 28), stamp.addSecs(r % 50),
+             r % 2 == 0, last ? QStringLiteral("WWWWWWWW") : QStringLiteral("w")});
+        if (r % 500 == 0 || last)
+            for (int c = 0; c < captions.size(); ++c) rec->item(c)->setBold(true);
+    }
+    grid.resize(400, 200);
+    grid.show();
+    grid.populate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pellavo::test::cutCells(grid), QStringList());
+
+    // The last row (bold) is the widest of every column: its text plus the
+    // cell's margins, and less than a character beyond (the characters'
+    // advances are added up unrounded).
+    const QTreeView* v = grid.view();
+    QFont bold = v->font();
+    bold.setBold(true);
+    const QFontMetrics bfm(bold);
+    const int margin = 2 * pellavo::test::cellTextMargin(v) + 1;
+    const ReportRecord* last = grid.row(kRows - 1).record();
+    ASSERT_TRUE(last);
+    for (int c = 0; c < captions.size(); ++c) {
+        const QString text = last->item(c)->caption();
+        const int need = bfm.horizontalAdvance(text) + margin;
+        const int size = v->header()->sectionSize(c);
+        EXPECT_GE(size, need - 1) << c << ' ' << text.toStdString();
+        EXPECT_LE(size, qMax(need, v->header()->sectionSizeHint(c)) + 5) << c << ' ' << text.toStdString();
+    }
 }
