@@ -60,6 +60,30 @@ void BM_GridFill(benchmark::State& state) {
 }
 BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond);
 
+// The same fill with no column sizing: the grid stays inside a batch, which
+// holds the widths back (and so never measures the cells) until its end.
+// The difference to BM_GridFill is what sizing the columns costs.
+void BM_GridFillNoSizing(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setColumns(grid);
+    grid.resize(1200, 800);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.beginUpdate();
+    for (auto _ : state) {
+        grid.clearRecords();
+        fill(grid);
+        grid.populate();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridFillNoSizing)->Unit(benchmark::kMillisecond);
+
 void BM_GridGroup(benchmark::State& state) {
     if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");

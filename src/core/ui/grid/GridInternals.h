@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
 #include <deque>
@@ -114,10 +115,15 @@ public:
     Header(ReportGrid* grid, QWidget* parent);
     // True once after a press that became a drag to the group box.
     bool takeSuppressedClick();
+    // Narrowest section that draws its caption whole: the caption, the
+    // style's margins, the header icon and, on the sorted section, the sort
+    // arrow. 0 for a section without caption.
+    int wholeCaptionWidth(int logicalIndex) const;
 
 protected:
     // Captions too long for their section end in "…" (the tooltip shows
-    // them whole).
+    // them whole); the grid gives every section room for its caption
+    // unless the user dragged it narrower.
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -125,6 +131,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The section's style option for a section drawn in rect.
+    QStyleOptionHeaderV2 sectionOption(int logicalIndex, const QRect& rect) const;
+    // Width the caption may take in a section drawn as opt says.
+    int captionRoom(const QStyleOptionHeaderV2& opt) const;
     ReportGrid* m_grid;
     QPoint m_pressPos;
     int m_pressSection = -1;
@@ -137,8 +147,18 @@ public:
     explicit View(ReportGrid* grid);
     int arrowLeft(const Node* node) const;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
+    using QTreeView::edit;
+    // The cell that takes typing after (or before) a cell: along its row
+    // in the order the columns are shown, then on the rows below (above)
+    // it as they are displayed. Read-only cells and cells with a check box
+    // are passed over. Invalid when there is none.
+    QModelIndex nextEditableCell(const QModelIndex& from, bool forward) const;
 
 protected:
+    // Tab and Shift+Tab in the in-place editor (the delegate asks for the
+    // next or previous item) move it to the next or previous editable cell.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -149,6 +169,7 @@ protected:
 
 private:
     ReportGrid* m_grid;
+    QPersistentModelIndex m_editing;  // the cell whose editor is open
 };
 
 // Footer texts, aligned with the header sections.

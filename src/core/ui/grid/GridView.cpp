@@ -11,6 +11,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
+#include <algorithm>
 
 #include "core/ui/grid/GridInternals.h"
 
@@ -123,6 +124,66 @@ void View::keyReleaseEvent(QKeyEvent* event) {
     QTreeView::keyReleaseEvent(event);
 }
 
+bool View::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QTreeView::edit(index, trigger, event);
+    if (opened && editing()) m_editing = index;
+    return opened;
+}
+
+QModelIndex View::nextEditableCell(const QModelIndex& from, bool forward) const {
+    if (!from.isValid()) return {};
+    const QHeaderView* h = header();
+    std::vector<int> columns;  // shown columns, in the order they are shown
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= 0 && !h->isSectionHidden(logical)) columns.push_back(logical);
+    }
+    if (columns.empty()) return {};
+    const auto at = std::find(columns.begin(), columns.end(), from.column());
+    int start = at == columns.end() ? (forward ? -1 : int(columns.size())) : int(at - columns.begin());
+    // A cell with a check box is ticked, not typed in: it is passed over.
+    auto typed = [this](const QModelIndex& cell) {
+        const Qt::ItemFlags f = model()->flags(cell);
+        return (f & Qt::ItemIsEditable) && !(f & Qt::ItemIsUserCheckable) &&
+               !model()->data(cell, Qt::CheckStateRole).isValid();
+    };
+    QModelIndex row = from.sibling(from.row(), 0);
+    while (row.isValid()) {
+        if (forward) {
+            for (int i = start + 1; i < int(columns.size()); ++i) {
+                const QModelIndex cell = row.sibling(row.row(), columns[size_t(i)]);
+                if (typed(cell)) return cell;
+            }
+            row = indexBelow(row);
+            start = -1;
+        } else {
+            for (int i = start - 1; i >= 0; --i) {
+                const QModelIndex cell = row.sibling(row.row(), columns[size_t(i)]);
+                if (typed(cell)) return cell;
+            }
+            row = indexAbove(row);
+            start = int(columns.size());
+        }
+    }
+    return {};
+}
+
+void View::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTreeView::closeEditor(editor, hint);
+        return;
+    }
+    // The value went to the cell already (the delegate commits first); a
+    // handler that rebuilt the rows leaves no cell to move from.
+    const QPersistentModelIndex from = m_editing.isValid() ? m_editing : QPersistentModelIndex(currentIndex());
+    QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    const QModelIndex to = nextEditableCell(from, hint == QAbstractItemDelegate::EditNextItem);
+    if (!to.isValid()) return;
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(to);
+    edit(to);
+}
+
 void View::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
     m_grid->relayoutColumns();
@@ -138,23 +199,46 @@ Header::Header(ReportGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    if (!rect.isValid()) return;
+QStyleOptionHeaderV2 Header::sectionOption(int logicalIndex, const QRect& rect) const {
     QStyleOptionHeaderV2 opt;
     initStyleOption(&opt);
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
-    // The style draws the label in its own rectangle (less margins and the
-    // sort arrow): elide to that, so that a right-aligned caption keeps its
-    // start instead of losing it past the left edge.
+    return opt;
+}
+
+int Header::captionRoom(const QStyleOptionHeaderV2& opt) const {
+    // The style draws the label in its own rectangle (the section less its
+    // margins and the sort arrow), the icon first: the caption gets the rest.
     QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
     if (opt.sortIndicator != QStyleOptionHeader::None) {
         const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
         if (arrow.isValid() && arrow.intersects(label)) label.setRight(arrow.left() - 1);
     }
-    int room = label.width() - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
-    if (!opt.icon.isNull()) room -= style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, this) + 2;
-    opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, qMax(0, room));
+    int room = label.width();
+    if (!opt.icon.isNull())
+        room -= style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, this) +
+                style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, this);
+    return room;
+}
+
+int Header::wholeCaptionWidth(int logicalIndex) const {
+    if (logicalIndex < 0 || logicalIndex >= count()) return 0;
+    // The room grows with the section's width, pixel for pixel: what a wide
+    // section keeps for itself, every section keeps.
+    constexpr int kProbe = 2000;
+    const QStyleOptionHeaderV2 opt =
+        sectionOption(logicalIndex, QRect(0, 0, kProbe, qMax(height(), sizeHint().height())));
+    if (opt.text.isEmpty()) return 0;
+    return opt.fontMetrics.horizontalAdvance(opt.text) + 1 + kProbe - captionRoom(opt);
+}
+
+void Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    QStyleOptionHeaderV2 opt = sectionOption(logicalIndex, rect);
+    // Elided to the label's own room, so that a right-aligned caption keeps
+    // its start instead of losing it past the left edge.
+    opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, qMax(0, captionRoom(opt)));
     opt.textElideMode = Qt::ElideNone;
     painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);

@@ -10,6 +10,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -208,7 +209,7 @@ ReportColumn::ReportColumn(ReportGrid* grid, int itemIndex, const QString& capti
 
 void ReportColumn::setCaption(const QString& caption) {
     m_caption = caption;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setWidth(int width) {
@@ -218,7 +219,7 @@ void ReportColumn::setWidth(int width) {
 
 void ReportColumn::setResizable(bool on) {
     m_resizable = on;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setAutoSize(bool on) {
@@ -228,7 +229,7 @@ void ReportColumn::setAutoSize(bool on) {
 
 void ReportColumn::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setVisible(bool on) {
@@ -238,12 +239,14 @@ void ReportColumn::setVisible(bool on) {
 
 void ReportColumn::setIcon(int iconId) {
     m_icon = iconId;
-    m_grid->columnLookChanged(this);
+    m_grid->columnLookChanged(this, false);
 }
 
 void ReportColumn::setFooterText(const QString& text) {
     m_footerText = text;
-    if (m_grid->d->footer) m_grid->contentChanged();
+    if (!m_grid->d->footer) return;
+    m_grid->relayoutColumns();
+    m_grid->d->footer->update();
 }
 
 void ReportColumn::setFooterAlignment(Qt::Alignment alignment) {
@@ -595,10 +598,10 @@ void ReportGrid::applyColumnLook(ReportColumn* column) {
     d->view->header()->setSectionResizeMode(p, column->m_resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
-void ReportGrid::columnLookChanged(ReportColumn* column) {
+void ReportGrid::columnLookChanged(ReportColumn* column, bool cells) {
     if (d->updateDepth > 0) {
         d->pendingLook = true;
-        d->contentDirty = true;
+        if (cells) d->contentDirty = true;
         return;
     }
     {
@@ -608,7 +611,8 @@ void ReportGrid::columnLookChanged(ReportColumn* column) {
         d->totalsView->setTreePosition(qMax(0, d->treeColumn));
         d->model->headerChanged();
     }
-    contentChanged();
+    if (cells) contentChanged();
+    else relayoutColumns();
 }
 
 void ReportGrid::beginUpdate() { ++d->updateDepth; }
@@ -637,7 +641,7 @@ void ReportGrid::applyPending() {
             d->totalsView->setTreePosition(qMax(0, d->treeColumn));
             d->model->headerChanged();
         }
-        contentChanged();
+        relayoutColumns();  // measures the cells again when a change asked for it
     } else {
         relayoutColumns();
     }
@@ -700,6 +704,16 @@ void ReportGrid::measureContent() {
             }
             return int(std::ceil(sum));
         }
+        // Width of a text of Latin-1 characters given in a buffer.
+        int latinWidth(const char16_t* text, int n) {
+            qreal sum = 0;
+            for (int i = 0; i < n; ++i) {
+                qreal& a = latin[text[i] & 0xFF];
+                if (a < 0) a = fm.horizontalAdvance(QChar(text[i]));
+                sum += a;
+            }
+            return int(std::ceil(sum));
+        }
         int shapedWidth(const QString& text) {
             const auto found = shaped.constFind(text);
             if (found != shaped.constEnd()) return *found;
@@ -709,14 +723,95 @@ void ReportGrid::measureContent() {
         }
     };
     Advances advances[2] = {Advances(font, fm), Advances(boldFont, bfm)};
-    const auto advance = [&](const QString& text, bool bold) { return advances[bold ? 1 : 0](text); };
+    // Numbers, dates and times show the text of their value: each distinct
+    // value is written and measured once, and its text is not kept (the
+    // view writes it again for the rows it shows).
+    QHash<std::pair<int, quint64>, int> valueWidth[2];
+    const auto textWidth = [&](const ReportItem* it) -> int {
+        Advances& a = advances[it->m_bold ? 1 : 0];
+        if (it->m_hasCaption || it->m_valueTextKept) return it->m_caption.isEmpty() ? 0 : a(it->m_caption);
+        const QVariant& v = it->m_value;
+        if (!v.isValid() || v.isNull()) return 0;
+        quint64 key = 0;
+        int kind = v.typeId();
+        switch (kind) {
+        case QMetaType::QString: {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            return text.isEmpty() ? 0 : a(text);
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: {
+            // Whole numbers are written in plain digits after an optional
+            // minus sign: no need to write them to measure them.
+            char16_t buf[24];
+            int n = sizeof buf / sizeof buf[0];
+            const bool negative = kind == QMetaType::Int || kind == QMetaType::LongLong ? v.toLongLong() < 0 : false;
+            quint64 rest = negative ? 0 - quint64(v.toLongLong()) : kind == QMetaType::UInt || kind == QMetaType::ULongLong
+                                                                        ? v.toULongLong()
+                                                                        : quint64(v.toLongLong());
+            do {
+                buf[--n] = char16_t(u'0' + rest % 10);
+                rest /= 10;
+            } while (rest);
+            if (negative) buf[--n] = u'-';
+            return a.latinWidth(buf + n, int(sizeof buf / sizeof buf[0]) - n);
+        }
+        case QMetaType::QDate: {
+            // Written as dd/MM/yyyy.
+            const QDate d = *static_cast<const QDate*>(v.constData());
+            if (d.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+                const int y = d.year();
+                const char16_t buf[10] = {char16_t(u'0' + d.day() / 10),  char16_t(u'0' + d.day() % 10),  u'/',
+                                          char16_t(u'0' + d.month() / 10), char16_t(u'0' + d.month() % 10), u'/',
+                                          char16_t(u'0' + y / 1000),       char16_t(u'0' + y / 100 % 10),
+                                          char16_t(u'0' + y / 10 % 10),    char16_t(u'0' + y % 10)};
+                return a.latinWidth(buf, 10);
+            }
+            key = quint64(d.toJulianDay());
+            break;
+        }
+        case QMetaType::Bool:
+        case QMetaType::Double:
+            key = std::bit_cast<quint64>(v.toDouble());
+            break;
+        case QMetaType::Float:
+            key = std::bit_cast<quint32>(v.toFloat());
+            break;
+        case QMetaType::QTime:
+            key = quint64(v.toTime().msecsSinceStartOfDay());
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime* t = static_cast<const QDateTime*>(v.constData());
+            if (!t->isValid() || t->timeSpec() == Qt::OffsetFromUTC || t->timeSpec() == Qt::TimeZone) {
+                const QString text = valueText(v);
+                return text.isEmpty() ? 0 : a(text);
+            }
+            key = quint64(t->toMSecsSinceEpoch());
+            kind = (kind << 4) | int(t->timeSpec());
+            break;
+        }
+        default: {
+            const QString text = valueText(v);
+            return text.isEmpty() ? 0 : a(text);
+        }
+        }
+        auto& known = valueWidth[it->m_bold ? 1 : 0];
+        const auto found = known.constFind({kind, key});
+        if (found != known.constEnd()) return *found;
+        const QString text = valueText(v);
+        const int w = text.isEmpty() ? 0 : a(text);
+        known.insert({kind, key}, w);
+        return w;
+    };
     std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
         for (const auto& c : m_columns) {
             if (!c->m_visible) continue;
             const ReportItem* it = rec->itemOrNull(c->m_itemIndex);
             if (!it) continue;
-            const QString text = it->caption();
-            int w = text.isEmpty() ? 0 : advance(text, it->m_bold) + 2 * margin + 1;
+            const int textW = textWidth(it);
+            int w = textW == 0 ? 0 : textW + 2 * margin + 1;
             if (it->m_icon >= 0) w += iconRoom;
             if (it->m_hasCheckbox) w += checkRoom;
             w += gridimpl::Delegate::buttonsWidth(it);
@@ -731,21 +826,26 @@ void ReportGrid::measureContent() {
     for (const auto& r : m_records)
         if (r->m_visible) visit(r.get(), 0);
     for (const auto& t : m_totals) visit(t.get(), 0);
-    // Footer texts, and the caption as far as the column's own width goes
-    // (a longer caption may end in "…"): the caption's room is what the
-    // header itself asks for its section (margins, icon, sort arrow).
-    const QHeaderView* h = v->header();
-    const QFontMetrics hfm(h->font());
-    const int headerMargin = 2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2;
-    for (const auto& c : m_columns) {
-        int& most = widest[size_t(c->m_position)];
-        if (d->showFooter && !c->m_footerText.isEmpty()) most = qMax(most, fm.horizontalAdvance(c->m_footerText) + 7);
-        if (c->m_caption.isEmpty()) continue;
-        int caption = hfm.horizontalAdvance(c->m_caption) + headerMargin;
-        if (c->m_position < h->count()) caption = qMax(caption, h->sectionSizeHint(c->m_position));
-        most = qMax(most, qMin(c->m_width, caption));
-    }
     d->contentDirty = false;
+}
+
+std::vector<int> ReportGrid::leastWidths() const {
+    // A column with a width is never narrower than its widest cell, its
+    // footer text or its caption (the room its header section asks for:
+    // margins, icon, sort arrow). A column without width stays hidden.
+    const auto* h = static_cast<const gridimpl::Header*>(d->view->header());
+    const QFontMetrics fm(d->view->font());
+    std::vector<int> least(m_columns.size(), 0);
+    for (const auto& c : m_columns) {
+        if (!c->m_visible || c->m_width <= 0) continue;
+        const int p = c->m_position;
+        int w = size_t(p) < d->contentWidth.size() ? d->contentWidth[size_t(p)] : 0;
+        if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
+        if (!c->m_caption.isEmpty() && p < h->count())
+            w = qMax(w, qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p)));
+        least[size_t(p)] = w;
+    }
+    return least;
 }
 
 void ReportGrid::relayoutColumns() {
@@ -760,8 +860,8 @@ void ReportGrid::relayoutColumns() {
     QHeaderView* h = d->view->header();
     QHeaderView* th = d->totalsView->header();
 
-    // A column with a width is never narrower than its widest cell.
-    auto least = [this](const ReportColumn* c) { return c->m_width > 0 ? d->contentWidth[size_t(c->m_position)] : 0; };
+    const std::vector<int> need = leastWidths();
+    auto least = [&need](const ReportColumn* c) { return need[size_t(c->m_position)]; };
     std::vector<int> widths(m_columns.size(), 0);
     std::vector<const ReportColumn*> shared;
     int taken = 0;
@@ -1456,7 +1556,7 @@ bool ReportGrid::applyEdit(int rowIndex, int column, const QVariant& value) {
 void ReportGrid::setShowFooter(bool on) {
     d->showFooter = on;
     d->footer->setVisible(on);
-    contentChanged();
+    relayoutColumns();
 }
 
 bool ReportGrid::showFooter() const { return d->showFooter; }

@@ -22,6 +22,18 @@
 // default) and the item's (on by default); a check box toggles whenever its
 // item is editable. rowDoubleClick is raised for group rows too; itemClick
 // only for record rows.
+//
+// Keys in the in-place editor, the same in every grid:
+// - Enter commits the value and closes the editor; the key's release then
+//   reaches the grid (keyUp), where a screen may open the next cell itself.
+// - Tab commits and opens the next cell that takes typing along the row, in
+//   the order the columns are shown (read-only cells, hidden columns and
+//   cells with a check box passed over); after the row's last such cell, the
+//   first of the next row that has one. Shift+Tab does the mirror. At the
+//   grid's last (first) such cell the editor only closes, leaving that cell
+//   current. The row reached becomes the selected row.
+// - Escape drops what was typed.
+// With no editor open, Tab leaves the grid for the next control.
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QPoint>
@@ -247,8 +259,8 @@ public:
     // Widths are in the grid's own units (pixels at the normal font size).
     // Auto-size columns share the width the others leave, in proportion to
     // their widths, again on every resize. No column with a width is made
-    // narrower than its widest cell; the grid scrolls sideways when the
-    // columns need more room than it has. A width the user drags stays
+    // narrower than its widest cell or its caption; the grid scrolls
+    // sideways when the columns need more room than it has. A width the user drags stays
     // while the grid lives (columns added again with the same item index
     // and caption keep it).
     bool autoSize() const { return m_autoSize; }
@@ -552,7 +564,9 @@ private:
     friend class gridimpl::Header;
 
     void columnsChanged();
-    void columnLookChanged(ReportColumn* column);
+    // A column's look changed; cells: its cells may measure otherwise now
+    // (shown or hidden, tree column), not only its heading.
+    void columnLookChanged(ReportColumn* column, bool cells = true);
     void applyColumnLook(ReportColumn* column);
     void applyPending();
     void recordRemoved();
@@ -568,6 +582,8 @@ private:
     void relayoutColumns();
     void contentChanged();
     void measureContent();
+    // Narrowest width of each column (by position): cells, footer, caption.
+    std::vector<int> leastWidths() const;
     void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;

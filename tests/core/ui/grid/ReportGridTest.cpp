@@ -3,13 +3,18 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
+#include "CellFit.h"
 #include "TestSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
@@ -744,5 +749,267 @@ TEST(ReportGrid, ChildrenGivenOnFirstNeedWhenAskedForOrExpandedAll) {
         EXPECT_EQ(g.lazy.grid.row(0).childCount(), 0);
         EXPECT_FALSE(g.lazy.grid.view()->model()->canFetchMore(g.lazy.grid.view()->model()->index(0, 0)));
         EXPECT_EQ(g.calls, 1);
+    }
+}
+
+namespace {
+
+// The open in-place editor of the grid, or nullptr.
+QWidget* openEditor(ReportGrid& grid) {
+    QTreeView* view = grid.view();
+    return view->indexWidget(view->currentIndex());
+}
+
+// The focused cell as "row/item index".
+QString focusedCell(const ReportGrid& grid) {
+    return QString::number(grid.focusedRow()) + QLatin1Char('/') + QString::number(grid.focusedColumn());
+}
+
+}  // namespace
+
+// Tab and Shift+Tab in an open editor commit it and open the next or the
+// previous editable cell along the row, in the order the columns are shown
+// (hidden, read-only and check-box cells passed over); past the row's last
+// one the next row's first. At either end of the grid the editor only closes.
+TEST(ReportGrid, TabMovesTheEditorAlongTheRowAndOnToTheNextRow) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Id"), 20)->setVisible(false);
+    grid.addColumn(1, QStringLiteral("Nombre"), 100)->setEditable(true);
+    grid.addColumn(2, QStringLiteral("Stock"), 60);  // read-only
+    grid.addColumn(3, QStringLiteral("Precio"), 60)->setEditable(true);
+    grid.addColumn(4, QStringLiteral("MS"), 60)->setEditable(true);
+    grid.addColumn(5, QStringLiteral("Oculta"), 60)->setEditable(true);
+    grid.column(5)->setVisible(false);
+    grid.column(1)->setTreeColumn(true);
+    ReportRecord* maiz = grid.addRecord({1, QStringLiteral("Maiz"), 5, QStringLiteral("10"), QStringLiteral("0,88"), 0});
+    ReportRecord* lote = maiz->addChild({QVariant(), QStringLiteral("lote"), 1, QStringLiteral("9"), QString(), 0});
+    for (int c = 0; c < lote->itemCount(); ++c) lote->item(c)->setEditable(false);
+    maiz->setExpanded(true);
+    ReportRecord* soja = grid.addRecord({2, QStringLiteral("Soja"), 7, QStringLiteral("20"), QStringLiteral("0,9"), 0});
+    soja->item(4)->setHasCheckbox(true);  // ticked, not typed in
+    grid.populate();
+    grid.resize(600, 300);
+    grid.show();
+    std::vector<std::pair<int, int>> began;
+    QObject::connect(&grid, &ReportGrid::beginEdit, [&](int row, int column) { began.emplace_back(row, column); });
+
+    // Typed, then Tab: the text goes to the cell it was typed in.
+    ASSERT_TRUE(grid.editItem(0, 1));
+    QWidget* editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Maiz partido"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(maiz->text(1), QStringLiteral("Maiz partido"));
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/3"));  // "Stock" is passed over
+    editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("10"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("25"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(maiz->text(3), QStringLiteral("25"));
+    EXPECT_EQ(maiz->text(1), QStringLiteral("Maiz partido"));
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/4"));
+
+    // Past the row's last editable cell: the read-only child row is passed
+    // over and the next row's first editable cell opens, its row selected.
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/1"));
+    ASSERT_NE(openEditor(grid), nullptr);
+    EXPECT_EQ(grid.selectedRows(), QList<int>{2});
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/3"));
+
+    // The last cell of the grid that takes typing ("MS" of Soja has a check box): Tab
+    // commits and closes the editor, and the cell stays where it was.
+    QTest::keyClick(openEditor(grid), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(openEditor(grid), QStringLiteral("30"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(soja->text(3), QStringLiteral("30"));
+    EXPECT_EQ(openEditor(grid), nullptr);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/3"));
+
+    // Shift+Tab walks back the same way, over the rows too.
+    ASSERT_TRUE(grid.editItem(2, 3));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/1"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/4"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/1"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(openEditor(grid), nullptr);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/1"));
+
+    // The columns' shown order counts, not the order they were added in.
+    grid.column(4)->setDisplayPosition(1);  // MS, Nombre, Stock, Precio
+    ASSERT_TRUE(grid.editItem(0, 4));
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("0/1"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Escape);
+
+    // Every cell the editor reached began its edit as a click would.
+    EXPECT_EQ(began.front(), std::make_pair(0, 1));
+    EXPECT_TRUE(std::find(began.begin(), began.end(), std::make_pair(2, 1)) != began.end());
+    // A value refused by the screen keeps the cell's text; the editor moves on.
+    grid.setValueChangingHandler([](ReportValueChange& c) { c.cancel = c.newValue.toString() == QStringLiteral("x"); });
+    ASSERT_TRUE(grid.editItem(2, 1));
+    QTest::keyClick(openEditor(grid), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(openEditor(grid), QStringLiteral("x"));
+    QTest::keyClick(openEditor(grid), Qt::Key_Tab);
+    EXPECT_EQ(soja->text(1), QStringLiteral("Soja"));
+    EXPECT_EQ(focusedCell(grid), QStringLiteral("2/3"));
+}
+
+// Enter commits the editor and leaves the moving to the screen: the key's
+// release reaches the grid as keyUp once the editor has closed.
+TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
+    Fixture f;
+    f.grid.column(2)->setEditable(true);
+    f.add(1, QStringLiteral("A"), QStringLiteral("1"));
+    f.add(2, QStringLiteral("B"), QStringLiteral("2"));
+    f.grid.populate();
+    f.grid.resize(400, 300);
+    f.grid.show();
+    std::vector<int> ups;
+    QObject::connect(&f.grid, &ReportGrid::keyUp, [&](int key, Qt::KeyboardModifiers) { ups.push_back(key); });
+    ASSERT_TRUE(f.grid.editItem(0, 2));
+    QWidget* editor = openEditor(f.grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    QTest::keyPress(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor commits once the key is through
+    EXPECT_EQ(f.grid.record(0)->text(2), QStringLiteral("7"));
+    EXPECT_EQ(openEditor(f.grid), nullptr);
+    EXPECT_EQ(focusedCell(f.grid), QStringLiteral("0/2"));  // Enter itself moves nowhere
+    EXPECT_TRUE(ups.empty());
+    // The release goes to the widget that holds the focus now: the rows.
+    QTest::keyRelease(f.grid.view(), Qt::Key_Return);
+    EXPECT_EQ(ups, std::vector<int>{Qt::Key_Return});
+}
+
+namespace {
+
+// Keeps the texts the header draws as its sections' labels.
+class LabelRecorder : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_HeaderLabel)
+            if (const auto* h = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+                // The label's rectangle must hold the text (the icon goes first).
+                int room = h->rect.width();
+                if (!h->icon.isNull())
+                    room -= pixelMetric(PM_SmallIconSize, option, widget) + pixelMetric(PM_HeaderMargin, option, widget);
+                labels << (h->fontMetrics.horizontalAdvance(h->text) <= room ? h->text
+                                                                              : QStringLiteral("(no cabe) ") + h->text);
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList labels;
+};
+
+}  // namespace
+
+// A column is at least as wide as its caption (margins, header icon and
+// sort arrow included), whatever the width it was given and however short
+// its cells; when the columns need more room than the grid has, the grid
+// scrolls sideways. The caption is drawn whole, with no "…".
+TEST(ReportGrid, CaptionsAreNeverCut) {
+    ReportGrid grid;
+    auto* recorder = new LabelRecorder;
+    recorder->setParent(&grid);
+    grid.view()->header()->setStyle(recorder);
+    const QStringList captions{"Kg Prescriptos", "Kg Sugeridos", "Kg Reales", "Dif", "PB_DEG", "Cod Consumo",
+                               "Rigurosidad Puntuacion", "Cabezas Actuales"};
+    for (int i = 0; i < captions.size(); ++i) {
+        ReportColumn* c = grid.addColumn(i, captions[i], 40, i != 6);
+        c->setAlignment(i % 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    grid.column(6)->setAutoSize(false);  // a fixed width, as the feeds give "Rigurosidad Puntuacion"
+    grid.setIcon(1, QIcon(QPixmap(16, 16)));
+    grid.column(7)->setIcon(1);
+    for (int r = 0; r < 5; ++r) grid.addRecord({r, r, r, r, r, QStringLiteral("A"), 9, 1});
+    grid.resize(1024, 300);
+    grid.show();
+    // Every caption drawn whole, the view scrolled from one end to the other
+    // (the header draws only the sections in sight).
+    auto check = [&](const char* when) {
+        QCoreApplication::processEvents();
+        recorder->labels.clear();
+        QScrollBar* bar = grid.view()->horizontalScrollBar();
+        for (int x = 0;; x = qMin(x + 100, bar->maximum())) {
+            bar->setValue(x);
+            grid.grab();
+            if (x == bar->maximum()) break;
+        }
+        bar->setValue(0);
+        recorder->labels.removeDuplicates();
+        EXPECT_EQ(recorder->labels.join(" | ").toStdString(), captions.join(" | ").toStdString()) << when;
+        const QHeaderView* h = grid.view()->header();
+        for (int i = 0; i < captions.size(); ++i)
+            EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << when << ' ' << captions[i].toStdString();
+    };
+    grid.populate();
+    check("filled");
+    grid.sortBy(grid.column(6));  // the sort arrow takes room of its own
+    check("sorted");
+
+    // Too narrow for them all: the columns keep their captions and the grid scrolls.
+    grid.resize(420, 300);
+    check("narrow");
+    EXPECT_GT(grid.view()->horizontalScrollBar()->maximum(), 0);
+    grid.column(1)->setCaption(QStringLiteral("Kilogramos Sugeridos por la receta"));
+    recorder->labels.clear();
+    grid.grab();
+    EXPECT_TRUE(recorder->labels.contains(QStringLiteral("Kilogramos Sugeridos por la receta")));
+}
+
+// The cells are measured without writing every number and date: whatever
+// the kind of value, bold or not, repeated or not, on screen or far below
+// it, no column is narrower than its widest text, nor wider than it needs.
+TEST(ReportGrid, ColumnsFitTheirWidestValueOfEveryKind) {
+    ReportGrid grid;
+    const QStringList captions{"i", "ll", "u", "d", "f", "fecha", "fh", "b", "t"};
+    for (int c = 0; c < captions.size(); ++c) grid.addColumn(c, captions[c], 10)->setAutoSize(false);
+    const QDateTime stamp(QDate(2024, 3, 5), QTime(9, 30, 0));
+    constexpr int kRows = 3000;
+    for (int r = 0; r < kRows; ++r) {
+        const bool last = r == kRows - 1;
+        ReportRecord* rec = grid.addRecord(
+            {last ? -2147483647 : r % 7, last ? Q_INT64_C(-9223372036854775807) : qint64(r % 3),
+             last ? 4294967295u : uint(r % 5), last ? -123456.789012345 : double(r % 4) / 3, last ? -1234.567f : float(r % 9) / 7.0f,
+             last ? QDate(2099, 12, 28) : QDate(2024, 1, 1 + r % 28), stamp.addSecs(r % 50),
+             r % 2 == 0, last ? QStringLiteral("WWWWWWWW") : QStringLiteral("w")});
+        if (r % 500 == 0 || last)
+            for (int c = 0; c < captions.size(); ++c) rec->item(c)->setBold(true);
+    }
+    grid.resize(400, 200);
+    grid.show();
+    grid.populate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pellavo::test::cutCells(grid), QStringList());
+
+    // The last row (bold) is the widest of every column: its text plus the
+    // cell's margins, and less than a character beyond (the characters'
+    // advances are added up unrounded).
+    const QTreeView* v = grid.view();
+    QFont bold = v->font();
+    bold.setBold(true);
+    const QFontMetrics bfm(bold);
+    const int margin = 2 * pellavo::test::cellTextMargin(v) + 1;
+    const ReportRecord* last = grid.row(kRows - 1).record();
+    ASSERT_TRUE(last);
+    for (int c = 0; c < captions.size(); ++c) {
+        const QString text = last->item(c)->caption();
+        const int need = bfm.horizontalAdvance(text) + margin;
+        const int size = v->header()->sectionSize(c);
+        EXPECT_GE(size, need - 1) << c << ' ' << text.toStdString();
+        EXPECT_LE(size, qMax(need, v->header()->sectionSizeHint(c)) + 5) << c << ' ' << text.toStdString();
     }
 }
