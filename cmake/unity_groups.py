@@ -4,8 +4,12 @@ no two files of a batch declare the same file-local name: a name of an
 anonymous namespace, a static function or variable, a type alias or namespace
 alias of the file, or a macro it defines. Prints "<batch> <file>" lines.
 
-usage: unity_groups.py <batch size> <file>...
+usage: unity_groups.py <cache file> <batch size> [--target <name> <file>...]...
+Prints "<target> <batch> <file>" lines. The cache file keeps each file's names
+until the file changes.
 """
+import json
+import os
 import re
 import sys
 
@@ -66,7 +70,27 @@ def declared_name(stmt):
     return names[-1] if names else None
 
 
-def local_names(path):
+CACHE = {}
+
+
+def local_names(path, every=False):
+    """The file-local names of a source file; with every, all the names a
+    header declares at namespace scope."""
+    try:
+        st = os.stat(path)
+    except OSError:
+        return set()
+    key = "%s %d" % (path, every)
+    stamp = [st.st_mtime_ns, st.st_size]
+    hit = CACHE.get(key)
+    if hit and hit[0] == stamp:
+        return set(hit[1])
+    names = scan(path, every)
+    CACHE[key] = [stamp, sorted(names)]
+    return names
+
+
+def scan(path, every):
     try:
         text = open(path, encoding="utf-8", errors="replace").read()
     except OSError:
@@ -89,7 +113,7 @@ def local_names(path):
                 elif re.fullmatch(r'extern ""', s):
                     kind = stack[-1]
                 else:
-                    record(stack[-1], s, names)
+                    record(stack[-1], s, names, every)
             stack.append(kind)
             stmt = ""
         elif c == "}":
@@ -98,7 +122,7 @@ def local_names(path):
             stmt = ""
         elif c == ";" or c == "=":
             if stack[-1] in ("file", "ns", "anon") and stmt.strip():
-                record(stack[-1], stmt + (" =" if c == "=" else ""), names)
+                record(stack[-1], stmt + (" =" if c == "=" else ""), names, every)
             if c == ";":
                 stmt = ""
             else:
@@ -109,11 +133,16 @@ def local_names(path):
     return names
 
 
-def record(scope, stmt, names):
+def record(scope, stmt, names, every=False):
     if stmt == "\x00":
         return
     s = re.sub(r"\s+", " ", stmt).strip()
     if not s:
+        return
+    if every:
+        name = declared_name(s)
+        if name and not re.fullmatch(r"[A-Z0-9_]+", name):
+            names.add(name)
         return
     # Besides the anonymous namespace: static, const and constexpr objects
     # (internal linkage), aliases.
@@ -127,22 +156,77 @@ def record(scope, stmt, names):
         names.add(name)
 
 
-def main():
-    size = int(sys.argv[1])
-    files = sys.argv[2:]
-    batches = []  # [names, files]
-    for f in files:
-        mine = local_names(f)
-        for b in batches:
-            if len(b[1]) < size and not (b[0] & mine):
-                b[0] |= mine
-                b[1].append(f)
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+_headers = {}
+
+
+def header_names(path, seen):
+    """The names declared by the project headers a file includes, followed
+    through the headers they include in turn."""
+    names = set()
+    try:
+        text = open(path, encoding="utf-8", errors="replace").read()
+    except OSError:
+        return names
+    for inc in INCLUDE.findall(text):
+        for base in (os.path.dirname(path), os.path.join(ROOT, "src"), os.path.join(ROOT, "tests"),
+                     os.path.join(ROOT, "tests", "support")):
+            h = os.path.normpath(os.path.join(base, inc))
+            if os.path.isfile(h):
                 break
         else:
-            batches.append([set(mine), [f]])
-    for i, b in enumerate(batches):
-        for f in b[1]:
-            print(i, f)
+            continue
+        if h in seen:
+            continue
+        seen.add(h)
+        if h not in _headers:
+            _headers[h] = local_names(h, every=True)
+        names |= _headers[h]
+        names |= header_names(h, seen)
+    return names
+
+
+def batches_of(size, files):
+    # A file's own names clash with another file's own names, and with the
+    # names of the headers the other file brings into the batch.
+    batches = []  # [own names, own and header names, files]
+    for f in files:
+        mine = local_names(f)
+        seen = header_names(f, set()) | mine
+        for b in batches:
+            if len(b[2]) < size and not (b[0] & seen) and not (b[1] & mine):
+                b[0] |= mine
+                b[1] |= seen
+                b[2].append(f)
+                break
+        else:
+            batches.append([set(mine), set(seen), [f]])
+    return [b[2] for b in batches]
+
+
+def main():
+    cache = sys.argv[1]
+    size = int(sys.argv[2])
+    targets = []
+    for a in sys.argv[3:]:
+        if targets and targets[-1][0] is None:
+            targets[-1][0] = a
+        elif a == "--target":
+            targets.append([None, []])
+        else:
+            targets[-1][1].append(a)
+    try:
+        CACHE.update(json.load(open(cache)))
+    except (OSError, ValueError):
+        pass
+    for name, files in targets:
+        for i, b in enumerate(batches_of(size, files)):
+            for f in b:
+                print(name, i, f)
+    with open(cache + ".tmp", "w") as out:
+        json.dump(CACHE, out)
+    os.replace(cache + ".tmp", cache)
 
 
 if __name__ == "__main__":
