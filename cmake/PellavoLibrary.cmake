@@ -111,9 +111,13 @@ function(pellavo_test name)
   # The checked build starts a test program several times slower: give its
   # listing room (its sanitizer options come from the build's
   # SanitizerOptions.cmake, read by CTest before any test).
+  # A suite may take as long as its tests could one by one (./test.sh gives
+  # each test 300 s, 600 s in the checked build).
   set(_listing 30)
+  set(_per_test 300)
   if(PELLAVO_SANITIZE)
     set(_listing 120)
+    set(_per_test 600)
   endif()
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake CONTENT
@@ -121,6 +125,7 @@ function(pellavo_test name)
 set(_out [=[${_out}]=])
 set(_program ${name})
 set(_listing ${_listing})
+set(_per_test ${_per_test})
 if(EXISTS \"\${_exe}\")
   if(NOT EXISTS \"\${_out}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_out}\")
     include([=[${PROJECT_SOURCE_DIR}/cmake/PellavoTestSuites.cmake]=])

@@ -6,7 +6,7 @@
 #
 # In: _exe (the test program), _out (the file of add_test lines written),
 # _program (its target name, the tests' label), _listing (seconds the listing
-# may take).
+# may take), _per_test (seconds a suite may take for each of its tests).
 execute_process(COMMAND "${_exe}" --gtest_list_tests
                 TIMEOUT ${_listing}
                 OUTPUT_VARIABLE _list
@@ -39,7 +39,7 @@ foreach(_line IN LISTS _lines)
     endif()
     string(STRIP "${_line}" _test)
     if(NOT _test MATCHES "^DISABLED_")
-      set(_enabled_${_suite} TRUE)
+      math(EXPR _count_${_suite} "${_count_${_suite}}0 / 10 + 1")
     endif()
   elseif(_line MATCHES "^([^ ]+)\\.$")
     set(_suite "${CMAKE_MATCH_1}")
@@ -52,8 +52,12 @@ foreach(_suite IN LISTS _suites)
   string(APPEND _content
     "add_test([=[${_suite}]=] [=[${_exe}]=] [=[--gtest_filter=${_suite}.*]=])\n"
     "set_tests_properties([=[${_suite}]=] PROPERTIES LABELS [=[${_program}]=] ENVIRONMENT QT_QPA_PLATFORM=offscreen")
-  if(_suite MATCHES "^DISABLED_" OR NOT _enabled_${_suite})
+  if(_suite MATCHES "^DISABLED_" OR NOT _count_${_suite})
     string(APPEND _content " DISABLED TRUE")
+  else()
+    # The time the suite's tests had each when they ran one by one.
+    math(EXPR _timeout "${_count_${_suite}} * ${_per_test}")
+    string(APPEND _content " TIMEOUT ${_timeout}")
   endif()
   string(APPEND _content ")\n")
 endforeach()
