@@ -16,6 +16,8 @@
 #include "prescriptions/FrmVerPres.h"
 #include "shell/Startup.h"
 #include "stock/ledger/FrmConStock.h"
+#include "stock/vouchers/FrmStockIn.h"
+#include <QtWidgets/QRadioButton>
 #include "trips/planning/FrmViajes.h"
 
 using namespace pellavo;
@@ -241,4 +243,27 @@ TEST_F(ScreenAccess, ARestrictedEntryOpensByNoWayAndAnOpenOneByEvery) {
             }
         }
     }
+}
+
+// The stock-in screen serves three ribbon entries: opened for one kind, it
+// offers only the kinds the profile allows.
+TEST_F(ScreenAccess, TheStockInScreenOffersOnlyTheKindsTheProfileAllows) {
+    m_dir.write("Seteos_Acceso.ini", "False\r\n");
+    shell::shellHooks().Buscar_Actualizaciones = {};
+    shell::shellHooks().Sitio_Disponible = [] { return false; };
+    shell::shellHooks().Sincronizar_Produccion = {};
+    conn().execute("insert into Tipo_De_Usuario values (2, 'Operador')");
+    G().Perfil_Usuario = 2;
+    for (const Entry& e : keyedEntries())
+        if (e.key == QLatin1String("compra") || e.key == QLatin1String("produccion"))
+            conn().execute("insert into DetallePerfil values (2, ?, ?)", {e.entry, e.sub});
+    shell::MdiPrincipal& w = load();
+    w.T2->stop();
+
+    stock::vouchers::FrmStockIn screen(&w);
+    screen.setProperty("Opcion", QStringLiteral("Recuento"));
+    EXPECT_TRUE(screen.OptRec->isChecked());
+    EXPECT_TRUE(screen.OptRec->isEnabled());
+    EXPECT_FALSE(screen.OptCompra->isEnabled());
+    EXPECT_FALSE(screen.OptProd->isEnabled());
 }
