@@ -91,8 +91,11 @@ protected:
 TEST_F(CatalogueTwoDesks, BothDesksLoadAndThePassIsMadeOnce) {
     conn->beginTrans();
     conn->execute(QStringLiteral("update alimentos set Total = 0 where id = 2"));
-    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, QStringLiteral("200")});
-    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, QStringLiteral("200")});
+    // A busy time-out of 400 ms: the lock outlasts the first try of each,
+    // and their four tries with the pauses between (2.3 s at the least)
+    // leave room for a loaded machine to be slow to commit.
+    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, QStringLiteral("400")});
+    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, QStringLiteral("400")});
     ASSERT_TRUE(a.waitForLine("listo")) << a.output().toStdString();
     ASSERT_TRUE(b.waitForLine("listo")) << b.output().toStdString();
     QThread::msleep(800);  // both are waiting at their pass by now

@@ -2,43 +2,12 @@
 
 #include "FeedsDb.h"
 #include "feeds/FeedRecalc.h"
+#include "RecordingConnection.h"
 
 using namespace pellavo;
 using namespace pellavo::feeds;
 
 namespace {
-
-// Passes everything to a connection and counts the statements sent.
-class CountingConnection final : public db::Connection {
-public:
-    explicit CountingConnection(db::Connection& c) : m_c(c) {}
-    int statements = 0;
-
-    db::Engine engine() const override { return m_c.engine(); }
-    bool isOpen() const override { return m_c.isOpen(); }
-    void close() override { m_c.close(); }
-    qint64 execute(const QString& sql, const db::Params& p) override {
-        ++statements;
-        return m_c.execute(sql, p);
-    }
-    std::unique_ptr<db::Recordset> open(const QString& sql, const db::Params& p, db::LockType l) override {
-        ++statements;
-        return m_c.open(sql, p, l);
-    }
-    int beginTrans() override { return m_c.beginTrans(); }
-    void commitTrans() override { m_c.commitTrans(); }
-    void rollbackTrans() override { m_c.rollbackTrans(); }
-    int transactionLevel() const override { return m_c.transactionLevel(); }
-    qint64 lastInsertId() const override { return m_c.lastInsertId(); }
-    QString quote(const QVariant& v) const override { return m_c.quote(v); }
-    bool tableExists(const QString& t) override { return m_c.tableExists(t); }
-    QStringList columnNames(const QString& t) override { return m_c.columnNames(t); }
-    void setAccessSql(bool on) override { m_c.setAccessSql(on); }
-    bool accessSql() const override { return m_c.accessSql(); }
-
-private:
-    db::Connection& m_c;
-};
 
 class StatementCount : public test::FeedsDbTest {
 protected:
@@ -63,13 +32,13 @@ protected:
     }
 
     int statementsForAChange() {
-        CountingConnection counting(conn());
+        test::RecordingConnection counting(conn());
         conn().execute("update alimentos set ms = 0.41 where id = 2");
         db::Transaction tx(counting);
         Recalcular_Recetas(counting, 0.41, 2);
         Modificar_Concentrados(counting, 2);
         tx.commit();
-        return counting.statements;
+        return int(counting.statements.size());
     }
 };
 
