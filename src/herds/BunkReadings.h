@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "herds/LecturaComederos.h"  // Escenario
+
 namespace pellavo::db {
 class Connection;
 }
@@ -22,10 +24,6 @@ struct FilaLectura {
     QString idEscenario;  // 5
 };
 
-struct Escenario {
-    qint64 id = 0;
-    QString descripcion;
-};
 // Every scenario by name.
 std::vector<Escenario> Escenarios(db::Connection& conn);
 

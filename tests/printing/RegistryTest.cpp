@@ -8,7 +8,7 @@ using namespace pellavo;
 using namespace pellavo::printing;
 
 TEST(Registry, CreateWriteReadEnumerateDeleteRoundTrip) {
-    test::ProgramDir dir;
+    pellavo::test::ProgramDir dir;
     cRegistro reg;
     const qint32 hkcu = reg.HKEY_CURRENT_USER();
     EXPECT_EQ(hkcu, static_cast<qint32>(0x80000001u));
@@ -68,7 +68,7 @@ TEST(Registry, CreateWriteReadEnumerateDeleteRoundTrip) {
 }
 
 TEST(Registry, ValuesTooLongToListAreLeftOut) {
-    test::ProgramDir dir;
+    pellavo::test::ProgramDir dir;
     cRegistro reg;
     const qint32 hku = reg.HKEY_USERS();
     ASSERT_TRUE(reg.CreateNewKey(hku, "Largo"));
