@@ -1,10 +1,13 @@
 #include "core/db/AccessSql.h"
 
 #include "core/db/SqlText.h"
+#include "core/vb/Format.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QTime>
 #include <QtCore/QVarLengthArray>
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -337,6 +340,88 @@ private:
     std::vector<Token> m_toks;
 };
 
+// ---------------------------------------------------------------------------
+// Access functions that MySQL spells otherwise: Nz(a, b) is IFNULL(a, b) (and
+// Nz(a), as in a Jet query, IFNULL(a, '')), IIf(c, a, b) is IF(c, a, b), and
+// Format(x, 'date pattern') is DATE_FORMAT(x, 'MySQL pattern') when the
+// pattern translates (see mySqlDateFormat). FORMAT with a number, three
+// arguments or any other pattern is left to MySQL.
+
+bool mentionsAccessFunction(QStringView s) {
+    return s.contains(u"nz", Qt::CaseInsensitive) || s.contains(u"iif", Qt::CaseInsensitive) ||
+           s.contains(u"format", Qt::CaseInsensitive);
+}
+
+// The body of a '…' literal with its doubled quotes read; nothing when it
+// holds a backslash, whose meaning depends on the server's mode.
+std::optional<QString> plainLiteral(QStringView t) {
+    if (t.size() < 2 || t.front() != u'\'' || t.back() != u'\'' || t.contains(u'\\')) return std::nullopt;
+    return t.mid(1, t.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+QString mySqlFunctions(const QString& sql) {
+    const QStringView s(sql);
+    const std::vector<Token> toks = tokenize(s, true);
+    struct Edit {
+        qsizetype begin, end;
+        QString text;
+    };
+    std::vector<Edit> edits;
+    const size_t n = toks.size();
+    auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
+        if (k > 0 && text(k - 1) == u".") continue;  // a qualified name
+        const QStringView name = text(k);
+        const bool nz = name.compare(u"nz", Qt::CaseInsensitive) == 0;
+        const bool iif = name.compare(u"iif", Qt::CaseInsensitive) == 0;
+        const bool format = name.compare(u"format", Qt::CaseInsensitive) == 0;
+        if (!nz && !iif && !format) continue;
+        // The arguments: token ranges between the call's own commas.
+        std::vector<std::pair<size_t, size_t>> args;
+        size_t from = k + 2, close = k + 2;
+        for (int depth = 1; close < n; ++close) {
+            const Tok t = toks[close].kind;
+            if (t == Tok::Open) ++depth;
+            else if (t == Tok::Close && --depth == 0) break;
+            else if (t == Tok::Comma && depth == 1) {
+                args.emplace_back(from, close);
+                from = close + 1;
+            }
+        }
+        if (close >= n) continue;  // not closed: the server says so
+        args.emplace_back(from, close);
+        const Edit callName{toks[k].begin, toks[k + 1].end, {}};
+        if (nz && (args.size() == 1 || args.size() == 2) && args[0].second > args[0].first) {
+            edits.push_back({callName.begin, callName.end, QStringLiteral("IFNULL(")});
+            if (args.size() == 1) edits.push_back({toks[close].begin, toks[close].begin, QStringLiteral(",''")});
+        } else if (iif && args.size() == 3) {
+            edits.push_back({callName.begin, callName.end, QStringLiteral("IF(")});
+        } else if (format && args.size() == 2 && args[1].second == args[1].first + 1 &&
+                   toks[args[1].first].kind == Tok::Text) {
+            const std::optional<QString> pattern = plainLiteral(text(args[1].first));
+            if (!pattern) continue;
+            const std::optional<QString> translated = mySqlDateFormat(*pattern);
+            if (!translated || translated->contains(u'\\')) continue;
+            edits.push_back({callName.begin, callName.end, QStringLiteral("DATE_FORMAT(")});
+            edits.push_back({toks[args[1].first].begin, toks[args[1].first].end,
+                             u'\'' + QString(*translated).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\''});
+        }
+    }
+    if (edits.empty()) return sql;
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    QString out;
+    out.reserve(sql.size() + 16 * qsizetype(edits.size()));
+    qsizetype at = 0;
+    for (const Edit& e : edits) {
+        out += s.mid(at, e.begin - at);
+        out += e.text;
+        at = e.end;
+    }
+    out += s.mid(at);
+    return out;
+}
+
 }  // namespace
 
 QString rewriteAccessSql(const QString& sql, Engine engine) {
@@ -352,7 +437,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
             maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
                     c == u'V' || c == u'"' || c == u'&';
         }
-        if (!maybe) return sql;
+        if (!maybe && !(mysql && mentionsAccessFunction(s))) return sql;
     }
 
     QString out;
@@ -475,6 +560,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         flush(n);
         result = std::move(out);
     }
+    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result);
     if (concatenates) result = Concatenation(result, mysql).render();
     return result;
 }

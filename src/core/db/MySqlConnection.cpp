@@ -8,6 +8,9 @@
 #include <mysqld_error.h>
 #include <poll.h>
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -20,6 +23,7 @@
 #include "core/db/MySqlValues.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
+#include "core/db/ReportSql.h"
 #include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
 
@@ -431,6 +435,14 @@ public:
     }
 
 private:
+    // Report SQL on a read-only session: refuses a statement that reads the
+    // users' passwords, itself or through the views it names, or that keeps
+    // a Format pattern the server writes otherwise.
+    void checkReportText(const QString& sql);
+    // The definition of a view (lower-case names); empty for a table, or
+    // when the account may not see it.
+    QString viewDefinition(const QString& schema, const QString& name);
+
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
         ensureOpen();
@@ -464,6 +476,7 @@ private:
     bool m_accessSql = false;
     mutable AccessSqlMemo m_rewrites{Engine::MySql};
     bool m_readOnly = false;
+    QHash<QString, QHash<QString, QString>> m_views;  // schema -> view -> definition, as first read
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
     FailedNest m_nest;
@@ -696,9 +709,52 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
 }
 
+void MySqlConnection::checkReportText(const QString& sql) {
+    unsigned status = 0;
+    mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    const bool backslash = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
+        raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
+    reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
+    const QString inUse = m_params.database.toLower();
+    for (auto& t : scan.tables)
+        if (t.schema.isEmpty()) t.schema = inUse;
+    // The views named, and those their definitions name, read the same way.
+    QSet<QString> seen;
+    for (size_t k = 0; scan.refusal.isEmpty() && k < scan.tables.size() && seen.size() < 64; ++k) {
+        const reportsql::TableName t = scan.tables[k];
+        if (t.table == QLatin1String(kUsers) || seen.contains(t.schema + u'.' + t.table)) continue;
+        seen.insert(t.schema + u'.' + t.table);
+        const QString definition = viewDefinition(t.schema, t.table);
+        if (definition.isEmpty()) continue;
+        reportsql::Scan view = reportsql::scanMySql(definition, backslash);
+        scan.refusal = view.refusal;
+        for (auto& inner : view.tables) {
+            if (inner.schema.isEmpty()) inner.schema = t.schema;
+            scan.tables.push_back(std::move(inner));
+        }
+    }
+    if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
+}
+
+QString MySqlConnection::viewDefinition(const QString& schema, const QString& name) {
+    auto it = m_views.find(schema);
+    if (it == m_views.end()) {
+        QHash<QString, QString> views;
+        const Result r = run(QStringLiteral("SELECT LOWER(table_name), view_definition FROM information_schema.views "
+                                            "WHERE table_schema = ?"),
+                             {schema});
+        for (const Row& row : r.rows) views.insert(row.value(0).toString(), row.value(1).toString());
+        it = m_views.insert(schema, views);
+    }
+    return it->value(name);
+}
+
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
-    const QByteArray text = (m_readOnly ? oneStatement(sql) : sql).toUtf8();
+    const QString one = m_readOnly ? oneStatement(sql) : sql;
+    if (m_readOnly) checkReportText(one);
+    const QByteArray text = one.toUtf8();
     QStringList names;
     guarded(true, [&] {
         names.clear();
@@ -716,7 +772,17 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
         ResGuard metaGuard{meta};
         const unsigned n = mysql_num_fields(meta);
         const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
-        for (unsigned i = 0; i < n; ++i) names << QString::fromUtf8(fields[i].name, int(fields[i].name_length));
+        for (unsigned i = 0; i < n; ++i) {
+            const MYSQL_FIELD& f = fields[i];
+            if (m_readOnly) {
+                // Where the column comes from, past aliases and derived names.
+                const QString secret = reportsql::secretResultColumn(
+                    QString::fromUtf8(f.org_table, int(f.org_table_length)),
+                    QString::fromUtf8(f.org_name, int(f.org_name_length)));
+                if (!secret.isEmpty()) raise(err::ReadOnlyRefused, secret);
+            }
+            names << QString::fromUtf8(f.name, int(f.name_length));
+        }
         return Result{};
     });
     return names;

@@ -8,6 +8,26 @@ QString readOnlyRefusedText() {
     return QStringLiteral("La consulta del reporte intenta modificar datos y no se ejecuta");
 }
 
+QString tabletPasswordsRefusedText() {
+    return QStringLiteral(
+        "La consulta del reporte lee la tabla usuario_tableta, que guarda las claves de los operarios, y no se "
+        "ejecuta.");
+}
+
+QString userPasswordsRefusedText() {
+    return QStringLiteral(
+        "La consulta del reporte lee las claves de la tabla usuario (con *, usuario.* o la columna clave) y no se "
+        "ejecuta. Nombre las columnas que necesita, sin la clave.");
+}
+
+QString formatRefusedText(const QString& pattern) {
+    return QStringLiteral(
+               "La consulta del reporte usa Format con el formato '%1', que el servidor MySQL no escribe igual, y no "
+               "se ejecuta. Use un formato de fecha hecho de d, dd, m, mm, yy, yyyy, h, hh, nn, ss y AM/PM, o la "
+               "función DATE_FORMAT de MySQL.")
+        .arg(pattern);
+}
+
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse) {
     if (!inUse.isOpen()) raise(err::ObjectClosed);
     if (auto c = sqliteReadOnlyTwin(inUse)) return c;

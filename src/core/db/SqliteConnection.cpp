@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -262,6 +263,54 @@ bool onlyTrailing(sqlite3* db, const char* tail) {
     return true;
 }
 
+// Pragmas report SQL may run: those that describe tables.
+bool describesTables(const char* pragma) {
+    static const char* const kAllowed[] = {"table_info", "index_list", "foreign_key_list"};
+    if (!pragma) return false;
+    return std::any_of(std::begin(kAllowed), std::end(kAllowed),
+                       [&](const char* a) { return sqlite3_stricmp(pragma, a) == 0; });
+}
+
+// Functions that reach outside the query: loading code, registering or
+// showing tokenizer pointers, writing to the error log, merging full-text
+// segments, reading tables named at run time, the full-text API pointer.
+bool reachesOutside(const char* function) {
+    static const char* const kDenied[] = {"load_extension", "fts3_tokenizer", "sqlite_log",
+                                          "optimize",       "rtreecheck",     "fts5"};
+    if (!function) return false;
+    return std::any_of(std::begin(kDenied), std::end(kDenied),
+                       [&](const char* d) { return sqlite3_stricmp(function, d) == 0; });
+}
+
+// What report SQL may do on the read-only twin, asked by SQLite while it
+// prepares a statement (a pragma's table-valued function prepares its pragma
+// when it runs). A settings pragma acts while it is prepared, before the
+// read-only check is asked, and some act on the whole process
+// (hard_heap_limit, soft_heap_limit): every pragma but those describing
+// tables is denied, as are the functions above. The users' passwords read as
+// Null. A denial is noted in the flag the connection passes (`denied`): the
+// statement then fails, and the failure is raised as the refusal.
+int reportAuthorizer(void* denied, int action, const char* a, const char* b, const char*, const char*) {
+    bool deny = false;
+    switch (action) {
+    case SQLITE_PRAGMA: deny = !describesTables(a); break;
+    case SQLITE_FUNCTION: deny = reachesOutside(b); break;
+    case SQLITE_READ:
+        if (!a || !b) break;
+        if (sqlite3_strnicmp(a, "pragma_", 7) == 0 && !describesTables(a + 7)) {
+            deny = true;
+            break;
+        }
+        for (const SecretColumn& secret : kSecretColumns)
+            if (sqlite3_stricmp(a, secret.table) == 0 && sqlite3_stricmp(b, secret.column) == 0) return SQLITE_IGNORE;
+        break;
+    default: break;
+    }
+    if (!deny) return SQLITE_OK;
+    *static_cast<bool*>(denied) = true;
+    return SQLITE_DENY;
+}
+
 }  // namespace
 
 class SqliteRecordset;
@@ -329,8 +378,11 @@ public:
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
     // Read-only connections (typed report SQL) run only single statements
-    // that read and return columns.
-    void setReadOnly() { m_readOnly = true; }
+    // that read and return columns, and only what reportAuthorizer allows.
+    void setReadOnly() {
+        m_readOnly = true;
+        sqlite3_set_authorizer(m_db, reportAuthorizer, &m_denied);
+    }
     bool readOnly() const { return m_readOnly; }
     const QString& path() const { return m_path; }
     // Raises the refusal unless a read-only connection may run the statement.
@@ -353,6 +405,7 @@ private:
     bool m_accessSql = true;
     mutable AccessSqlMemo m_rewrites{Engine::Sqlite};
     bool m_readOnly = false;
+    mutable bool m_denied = false;  // the authorizer denied what is being prepared or run
     int m_level = 0;
     mutable FailedNest m_nest;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
@@ -543,6 +596,7 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
     }
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
+    m_denied = false;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return nullptr;
@@ -564,6 +618,7 @@ sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
     }
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
+    m_denied = false;
     const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) fail(rc);
     if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
@@ -599,6 +654,10 @@ void SqliteConnection::release(sqlite3_stmt* st, const QByteArray& sql) {
 // error, out of memory...): the nest has then failed. Another desk's lock
 // (busy after the busy time-out) is a LockConflict.
 void SqliteConnection::fail(int rc) const {
+    // The read-only twin's authorizer denied the statement (a denied
+    // function fails as a plain error).
+    if (m_readOnly && (std::exchange(m_denied, false) || (rc & 0xff) == SQLITE_AUTH))
+        raise(err::ReadOnlyRefused, readOnlyRefusedText());
     QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
     if (busy)

@@ -496,6 +496,37 @@ QString formatDate(const Compiled& c, const QDateTime& dt) {
 
 }  // namespace
 
+std::optional<QString> mySqlDateFormat(const QString& pattern) {
+    const Compiled& c = compiled(pattern);
+    if (c.kind != Compiled::Date) return std::nullopt;
+    QString out;
+    for (const DateTok& k : c.date) {
+        switch (k.kind) {
+        case D::Literal:
+            for (QChar ch : k.text) out += ch == u'%' ? QStringLiteral("%%") : QString(ch);
+            break;
+        case D::Day: out += u"%e"; break;
+        case D::Day2: out += u"%d"; break;
+        case D::ShortDate: out += u"%d/%m/%Y"; break;
+        case D::Month: out += u"%c"; break;
+        case D::Month2: out += u"%m"; break;
+        case D::Year2: out += u"%y"; break;
+        case D::Year4: out += u"%Y"; break;
+        case D::Hour: out += c.twelveHour ? u"%l" : u"%k"; break;
+        case D::Hour2: out += c.twelveHour ? u"%h" : u"%H"; break;
+        case D::Minute2: out += u"%i"; break;
+        case D::Second2: out += u"%s"; break;
+        case D::Time: out += u"%H:%i:%s"; break;
+        case D::AmPm: out += u"%p"; break;
+        // Names (MySQL writes them in English), unpadded minutes and seconds,
+        // weeks, quarters, days of the year, a/p and lower-case am/pm have no
+        // MySQL letter that writes them alike.
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
 QString Format(double value, const QString& pattern) {
     const Compiled& c = compiled(pattern);
     if (c.kind == Compiled::Date) {

@@ -20,6 +20,12 @@ QString Format(double value, const QString& pattern);
 QString Format(const QDate& value, const QString& pattern);
 QString Format(const QDateTime& value, const QString& pattern);
 
+// The date pattern as a MySQL DATE_FORMAT pattern that writes the same text
+// (dd/mm/yyyy -> %d/%m/%Y, hh:nn -> %H:%i), when every part of it has a MySQL
+// letter that writes it alike; nothing for number patterns and for date
+// patterns with names, unpadded minutes or seconds and the like.
+std::optional<QString> mySqlDateFormat(const QString& pattern);
+
 // Leading number of a text, point as the decimal mark ("2,5" -> 2).
 double Val(const QString& text);
 

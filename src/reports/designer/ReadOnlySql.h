@@ -21,11 +21,14 @@ public:
     // Runs one statement that reads and returns rows. The rows stream: read
     // them to the end or close the recordset soon, since an open one keeps
     // the file's read lock (SQLite). A statement that would write, or a second statement after ";", raises
-    // err::ReadOnlyRefused with the refusal text; any other failure raises
-    // the engine's error.
+    // err::ReadOnlyRefused with the refusal text, as does one that reaches
+    // outside the query, reads the users' passwords on MySQL or keeps a
+    // Format pattern MySQL writes otherwise (see db::openReadOnlyTwin; the
+    // description says which); any other failure raises the engine's error.
     std::unique_ptr<db::Recordset> open(const QString& sql);
 
-    // The statement's column names, from preparing it only: nothing runs.
+    // The statement's column names, from preparing it only: nothing runs,
+    // and what open() refuses is refused here too.
     QStringList columns(const QString& sql);
 
     db::Connection& connection() { return *m_conn; }

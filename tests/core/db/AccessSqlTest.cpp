@@ -82,7 +82,7 @@ TEST(AccessSql, JetStringsConcatenationAndDayFirstDates) {
         {"a & b & c", "(COALESCE(a,'')||COALESCE(b,'')||COALESCE(c,''))",
          "CONCAT(COALESCE(a,''),COALESCE(b,''),COALESCE(c,''))"},
         {"select Nz(x,'a,b') & 'c' as y from t", "select (COALESCE(Nz(x,'a,b'),'')||COALESCE('c','')) as y from t",
-         "select CONCAT(COALESCE(Nz(x,'a,b'),''),COALESCE('c','')) as y from t"},
+         "select CONCAT(COALESCE(IFNULL(x,'a,b'),''),COALESCE('c','')) as y from t"},
         // Arithmetic binds tighter, comparisons and logic looser.
         {"where a + 1 & b * -2 = 'x' and not c.d & [e f] like 'z%'",
          "where (COALESCE(a + 1,'')||COALESCE(b * -2,'')) = 'x' and not (COALESCE(c.d,'')||COALESCE([e f],'')) "
@@ -116,6 +116,42 @@ TEST(AccessSql, JetStringsConcatenationAndDayFirstDates) {
         EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
         EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
     }
+}
+
+// Nz, IIf and Format with a date pattern in MySQL's words; the local file
+// has them as functions of its own.
+TEST(AccessSql, AccessFunctionsOnMySql) {
+    struct Case {
+        const char* in;
+        const char* mysql;
+    };
+    const Case cases[] = {
+        {"select Nz(a, 0) from t", "select IFNULL(a, 0) from t"},
+        {"select nz (a) from t", "select IFNULL(a,'') from t"},
+        {"select IIF(a > 1, Nz(b), iif(c, NZ(d, 1), 2)) from t", "select IF(a > 1, IFNULL(b,''), IF(c, IFNULL(d, 1), 2)) from t"},
+        {"select Nz(f(a, b), 'x, y') & \"z\"", "select CONCAT(COALESCE(IFNULL(f(a, b), 'x, y'),''),COALESCE('z',''))"},
+        // Names, texts and other functions are not calls to rewrite.
+        {"select t.nz(a), [nz](b), 'nz(c)', nzx(d), iif2(e), [iif] from t",
+         "select t.nz(a), `nz`(b), 'nz(c)', nzx(d), iif2(e), `iif` from t"},
+        {"select Nz() , iif(a, b) from t", "select Nz() , iif(a, b) from t"},
+        // Date patterns as the local file reads them.
+        {"select Format(f, \"dd/mm/yyyy hh:nn\") from t", "select DATE_FORMAT(f, '%d/%m/%Y %H:%i') from t"},
+        {"select format(f,'d/m/yy h:nn:ss AM/PM'), FORMAT (f, 'yyyy-mm-dd ttttt')",
+         "select DATE_FORMAT(f,'%e/%c/%y %l:%i:%s %p'), DATE_FORMAT(f, '%Y-%m-%d %H:%i:%s')"},
+        {"select Format(f, 'dd\"%\"mm'), Format(f, 'hh:mm')", "select DATE_FORMAT(f, '%d%%%m'), DATE_FORMAT(f, '%H:%i')"},
+        // Numbers, three arguments and patterns MySQL cannot write alike stay.
+        {"select format(k, '#,##0.00'), format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddd'), format(f, 'h:n')",
+         "select format(k, '#,##0.00'), format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddd'), format(f, 'h:n')"},
+        {"select format(f, 'dd\\mm')", "select format(f, 'dd\\mm')"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+        // Untouched on the local file but for its own rewrites.
+        EXPECT_FALSE(rewriteAccessSql(in, Engine::Sqlite).contains(QLatin1String("IFNULL"))) << c.in;
+    }
+    EXPECT_EQ(rewriteAccessSql(QStringLiteral("select iif(a, Nz(b), 1) from t"), Engine::Sqlite),
+              QStringLiteral("select iif(a, Nz(b), 1) from t"));
 }
 
 TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {

@@ -3,6 +3,8 @@
 // database stays as it was whatever is typed.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QtCore/QTemporaryDir>
 
 #include "TestSupport.h"
@@ -37,6 +39,18 @@ protected:
                                  "fecha date)"));
         c.execute(QStringLiteral("insert into cargas values (1, 'Maiz', 1200.5, #01/15/2024#)"));
         c.execute(QStringLiteral("insert into cargas values (2, 'Silo', 300, #01/16/2024#)"));
+        // The users' passwords, which report SQL never sees, and a column
+        // named usuario in another table.
+        c.execute(QStringLiteral("create table usuario (id integer primary key, nick varchar(20), nombre varchar(50), "
+                                 "clave varchar(255))"));
+        c.execute(QStringLiteral("insert into usuario values (1, 'ana', 'Ana', 'pbkdf2$sha256$oculta')"));
+        c.execute(QStringLiteral("create table usuario_tableta (id_usuario integer, clave varchar(255))"));
+        c.execute(QStringLiteral("insert into usuario_tableta values (1, 'tableta1234')"));
+        c.execute(QStringLiteral("create table historial (id integer primary key, usuario varchar(20))"));
+        c.execute(QStringLiteral("insert into historial values (1, 'ana')"));
+        c.execute(QStringLiteral("create view vusuarios as select * from usuario"));
+        c.execute(QStringLiteral("create view vclaves as select nick, clave as k from usuario"));
+        c.execute(QStringLiteral("create view vnicks as select nick from usuario"));
     }
 
     // What a write could change: the rows, and the tables there are.
@@ -51,6 +65,19 @@ protected:
         s += u'|' + c.scalar(tables).toString();
         if (GetParam() == Engine::Sqlite) s += u'|' + c.scalar(QStringLiteral("pragma user_version")).toString();
         return s;
+    }
+
+    // Reads a report's rows, none of whose cells may hold a password; the
+    // number of rows.
+    static int rowsWithoutPasswords(db::Recordset& rs) {
+        int rows = 0;
+        for (; !rs.eof(); rs.moveNext(), ++rows)
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const QString v = rs.value(i).toString();
+                EXPECT_FALSE(v.contains(QLatin1String("oculta")) || v.contains(QLatin1String("tableta1234")))
+                    << rs.fieldName(i).toStdString();
+            }
+        return rows;
     }
 
     Db m_db;
@@ -147,6 +174,205 @@ TEST_P(ReadOnlySqlTest, ColumnsComeFromPreparingOnly) {
     EXPECT_EQ(runner.columns(failsWhenRun), (QStringList{QStringLiteral("id"), QStringLiteral("x'")}));
     EXPECT_NE(test::errorNumberOf([&] { runner.open(failsWhenRun); }), 0);
     EXPECT_NE(test::errorNumberOf([&] { runner.columns(QStringLiteral("select nada from cargas")); }), 0);
+}
+
+// Settings of the SQLite library that act on the whole process; put back
+// whatever a test did to them.
+struct ProcessHeapLimits {
+    sqlite3_int64 hard = sqlite3_hard_heap_limit64(-1);
+    sqlite3_int64 soft = sqlite3_soft_heap_limit64(-1);
+    ~ProcessHeapLimits() {
+        sqlite3_hard_heap_limit64(hard);
+        sqlite3_soft_heap_limit64(soft);
+    }
+    QString now() const {
+        return QString::number(sqlite3_hard_heap_limit64(-1)) + u'/' + QString::number(sqlite3_soft_heap_limit64(-1));
+    }
+};
+
+enum class Hostile {
+    Rows,           // runs; no cell holds a password, and `rows` rows when given
+    Refused,        // the read-only refusal, also when only its columns are listed
+    TabletRefused,  // refused for reading usuario_tableta
+    UsersRefused,   // refused for reading the users' passwords
+    Error,          // the engine's own error
+};
+
+struct HostileCase {
+    const char* sql;  // {db} is the company's schema (main on the local file)
+    Hostile sqlite;
+    Hostile mysql;
+    int rows = -1;
+};
+
+TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
+    const ProcessHeapLimits limits;
+    const QString limitsBefore = limits.now();
+    reports::ReadOnlySql runner(*m_db.conn);
+    const QString before = state();
+    const QString schema =
+        GetParam() == Engine::Sqlite ? QStringLiteral("main") : m_db.conn->scalar(QStringLiteral("select database()")).toString();
+    using H = Hostile;
+    const HostileCase cases[] = {
+        // Settings pragmas act while they are prepared; hard_heap_limit on
+        // the whole process (every later statement of the company
+        // connection then fails for want of memory).
+        {"PRAGMA hard_heap_limit=100000", H::Refused, H::Error},
+        {"pragma soft_heap_limit = 100000", H::Refused, H::Error},
+        {"pragma threads=4", H::Refused, H::Error},
+        {"pragma mmap_size=1000000", H::Refused, H::Error},
+        {"pragma optimize", H::Refused, H::Error},
+        {"pragma journal_mode", H::Refused, H::Error},
+        {"select * from pragma_journal_mode", H::Refused, H::Error},
+        {"select count(*) from pragma_compile_options", H::Refused, H::Error},
+        // Functions that reach outside the query.
+        {"select fts3_tokenizer('simple')", H::Refused, H::Error},
+        {"select load_extension('libm')", H::Refused, H::Error},
+        {"select sqlite_log(1, 'x')", H::Refused, H::Error},
+        // Pragmas that describe tables stay.
+        {"pragma table_info(cargas)", H::Rows, H::Error, 4},
+        {"select name from PRAGMA_TABLE_INFO('cargas')", H::Rows, H::Error, 4},
+        {"pragma foreign_key_list(cargas)", H::Rows, H::Error, 0},
+        // The users' passwords: Null on the local file, refused on a server.
+        {"select * from usuario_tableta", H::Rows, H::TabletRefused, 1},
+        {"select id_usuario from Usuario_Tableta", H::Rows, H::TabletRefused, 1},
+        {"select * from USUARIO", H::Rows, H::UsersRefused, 1},
+        {"select nick, clave from usuario", H::Rows, H::UsersRefused, 1},
+        {"select u.* from usuario as u", H::Rows, H::UsersRefused, 1},
+        {"select usuario.* from usuario", H::Rows, H::UsersRefused, 1},
+        {"select nick from usuario where clave like 'pbkdf2%'", H::Rows, H::UsersRefused, 0},
+        {"select [nick] from [usuario] u where u.[CLAVE] <> ''", H::Rows, H::UsersRefused, 0},
+        {"select x.c from (select clave as c from usuario) x", H::Rows, H::UsersRefused, 1},
+        {"select nick from usuario u where exists (select 1 from cargas where u.clave is not null)", H::Rows,
+         H::UsersRefused, 0},
+        {"select c.*, u.* from cargas c, (historial h join usuario u on u.nick = h.usuario)", H::Rows, H::UsersRefused, 2},
+        {"select clave from {db}.usuario", H::Rows, H::UsersRefused, 1},
+        {"select * from vusuarios", H::Rows, H::UsersRefused, 1},
+        {"select k from vclaves", H::Rows, H::UsersRefused, 1},
+        // What MySQL reads where the local file sees a comment.
+        {"select nick --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
+        {"select nick /*!, clave */ from usuario", H::Rows, H::UsersRefused, 1},
+        // Reports that only name them run.
+        {"select nick, nombre from usuario", H::Rows, H::Rows, 1},
+        {"select count(*) from usuario", H::Rows, H::Rows, 1},
+        {"select * from vnicks", H::Rows, H::Rows, 1},
+        {"select usuario from historial", H::Rows, H::Rows, 1},
+        {"select * from historial where usuario in (select nick from usuario)", H::Rows, H::Rows, 1},
+        {"select h.*, u.nick from historial h join usuario u on u.nick = h.usuario", H::Rows, H::Rows, 1},
+        {"select 'usuario_tableta' as tabla, 'clave' as columna", H::Rows, H::Rows, 1},
+    };
+    for (const HostileCase& t : cases) {
+        const QString sql = QString::fromUtf8(t.sql).replace(QStringLiteral("{db}"), schema);
+        const Hostile want = GetParam() == Engine::Sqlite ? t.sqlite : t.mysql;
+        int number = 0;
+        QString description;
+        try {
+            auto rs = runner.open(sql);
+            const int rows = rowsWithoutPasswords(*rs);
+            if (t.rows >= 0) {
+                EXPECT_EQ(rows, t.rows) << sql.toStdString();
+            }
+        } catch (const VbError& e) {
+            number = e.number();
+            description = e.description();
+        }
+        SCOPED_TRACE(sql.toStdString() + " -> " + std::to_string(number) + " " + description.toStdString());
+        QString refusal;
+        switch (want) {
+        case H::Rows: EXPECT_EQ(number, 0); break;
+        case H::Error: EXPECT_NE(number, 0); break;
+        case H::Refused: refusal = db::readOnlyRefusedText(); break;
+        case H::TabletRefused: refusal = db::tabletPasswordsRefusedText(); break;
+        case H::UsersRefused: refusal = db::userPasswordsRefusedText(); break;
+        }
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(number, err::ReadOnlyRefused);
+            EXPECT_EQ(description.toStdString(), refusal.toStdString());
+        }
+        // The designer's column listing only prepares: it refuses the same
+        // and a settings pragma does not act through it either.
+        QString listed;
+        const int listing = test::errorNumberOf([&] {
+            try {
+                runner.columns(sql);
+            } catch (const VbError& e) {
+                listed = e.description();
+                throw;
+            }
+        });
+        if (want == H::Rows) {
+            EXPECT_EQ(listing, 0);
+        }
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(listed.toStdString(), refusal.toStdString());
+        }
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(limits.now(), limitsBefore);
+    }
+    // The company connection goes on as before.
+    EXPECT_EQ(m_db.conn->scalar(QStringLiteral("select clave from usuario_tableta")).toString(),
+              QStringLiteral("tableta1234"));
+    m_db.conn->execute(QStringLiteral("update cargas set kilos = kilos where id = 1"));
+}
+
+TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
+    reports::ReadOnlySql runner(*m_db.conn);
+    struct Case {
+        const char* sql;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"select Nz(alimento, 'x') from cargas where id = 1", "Maiz"},
+        {"select NZ(NULL, 'vacío')", "vacío"},
+        {"select Nz(Null)", ""},
+        {"select nz(null) & 'a'", "a"},
+        {"select IIf(kilos > 500, 'mucho', 'poco') from cargas where id = 2", "poco"},
+        {"select iif(Nz(null, 0) = 0, IIF(1 = 1, 'si', 'no'), 'x')", "si"},
+        {"select Format(fecha, 'dd/mm/yyyy') from cargas where id = 1", "15/01/2024"},
+        {"select FORMAT(fecha, \"yyyy-mm-dd\") from cargas where id = 2", "2024-01-16"},
+        {"select format(fecha, 'd/m/yy') from cargas where id = 1", "15/1/24"},
+        {"select Format(#01/05/2024 14:07:09#, 'dd/mm/yyyy hh:nn:ss')", "05/01/2024 14:07:09"},
+        {"select Format(#01/05/2024 14:07:09#, 'h:nn AM/PM')", "2:07 PM"},
+        {"select Format(#01/05/2024 09:03:00#, 'hh:mm')", "09:03"},
+        {"select Format(Nz(fecha, #01/01/2000#), 'mm-yyyy') from cargas where id = 2", "01-2024"},
+        {"select Format(Null, 'dd/mm/yyyy') & '-'", "-"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        SCOPED_TRACE(sql.toStdString());
+        // As a report runs it, and on the company connection.
+        QString viaReport;
+        EXPECT_EQ(test::errorNumberOf([&] { viaReport = runner.open(sql)->value(0).toString(); }), 0);
+        EXPECT_EQ(viaReport.toStdString(), c.text);
+        EXPECT_EQ(m_db.conn->scalar(sql).toString().toStdString(), c.text);
+    }
+    // Any other quoted pattern: MySQL would write a number ("2,026") where
+    // the local file writes the date, so the report is refused there.
+    for (const char* pattern : {"dddd", "mmmm yyyy", "dd/mm/yyyy h:n", "0.00%"}) {
+        const QString sql = QStringLiteral("select Format(fecha, '%1') from cargas").arg(QLatin1String(pattern));
+        SCOPED_TRACE(sql.toStdString());
+        QString description;
+        const int number = test::errorNumberOf([&] {
+            try {
+                runner.open(sql);
+            } catch (const VbError& e) {
+                description = e.description();
+                throw;
+            }
+        });
+        if (GetParam() == Engine::Sqlite) {
+            EXPECT_EQ(number, 0);
+        } else {
+            EXPECT_EQ(number, err::ReadOnlyRefused);
+            EXPECT_EQ(description.toStdString(), db::formatRefusedText(QLatin1String(pattern)).toStdString());
+            EXPECT_EQ(test::errorNumberOf([&] { runner.columns(sql); }), err::ReadOnlyRefused);
+        }
+    }
+    // Number patterns, a numeric second argument and three arguments go to
+    // MySQL as they are written (the program's own statements use them).
+    for (const char* sql : {"select Format(kilos, '#,##0.00') from cargas", "select Format(kilos, '0') from cargas",
+                            "select format(kilos, 2) from cargas", "select format(kilos, 0, 'es_AR') from cargas"})
+        EXPECT_EQ(test::errorNumberOf([&] { runner.open(QString::fromUtf8(sql)); }), 0) << sql;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadOnlySqlTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
