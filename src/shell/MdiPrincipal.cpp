@@ -1106,6 +1106,10 @@ bool MdiPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mdi->viewport() && event->type() == QEvent::Resize) {
         pic->setGeometry(mdi->viewport()->rect());
         pic->lower();
+        // The background covers the whole box at every size, whichever
+        // picture it shows.
+        if (d->loaded && !pic->painted().isNull() && pic->painted().deviceIndependentSize().toSize() != pic->size())
+            hooks::Pintar_Fondo(pic);
     }
     return QMainWindow::eventFilter(watched, event);
 }
