@@ -349,6 +349,16 @@ void FrmReportes::layoutControls() {
     m_frEcu->move(m_tabb->x() + 40, m_tabb->y() + 60);
 }
 
+QSize FrmReportes::minimumSizeHint() const {
+    // The chart page's list and a chart beside it; under the result area,
+    // "EXPORTAR" and, apart from it, "Imprimir" and "Salir".
+    constexpr int kAreaMinima = 420;
+    const int ancho = m_frFiltro->width() + px(435) + kAreaMinima;
+    const int panel = m_frFiltro->layout() ? m_frFiltro->layout()->totalMinimumSize().height() : 0;
+    const int alto = std::max(panel, 240) + px(1450);
+    return {ancho, alto};
+}
+
 void FrmReportes::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutControls();

@@ -213,6 +213,10 @@ public:
     // Last path chosen for the export.
     QString Ultimo_Export;
 
+    // The least the hand-laid controls need: the filter panel with its
+    // shown filters, a result area beside it and the buttons below.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

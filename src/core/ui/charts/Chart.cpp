@@ -197,6 +197,17 @@ void placeInScene(QGraphicsScene& scene, QChart* chart, const QSizeF& size) {
     static_cast<FramedChart*>(chart)->relayout(size);
 }
 
+// A round distance between the ticks of a value axis spanning that much:
+// 1, 2 or 5 times a power of ten, giving three to eight steps.
+double roundTickStep(double span) {
+    if (!(span > 0) || !std::isfinite(span)) return 0;
+    const double least = span / 8;
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= least) return m * power;
+    return 10 * power;
+}
+
 }  // namespace
 
 class Chart::Builder {
@@ -445,14 +456,25 @@ private:
             group->attachAxis(axisY);
         }
 
+        double step = 0;
         if (m_c.m_yRange) {
-            axisY->setRange(m_c.m_yRange->first, m_c.m_yRange->second);
+            // The range asked for is kept (a top of the largest value plus a
+            // fifth ends between two ticks); the ticks fall at round steps
+            // counted from 0.
+            const auto [from, to] = *m_c.m_yRange;
+            axisY->setRange(from, to);
+            step = roundTickStep(to - from);
+            if (step > 0) {
+                axisY->setTickType(QValueAxis::TicksDynamic);
+                axisY->setTickAnchor(0);
+                axisY->setTickInterval(step);
+            }
         } else {
             if (hi <= lo) hi = lo + 1;
             axisY->setRange(lo, hi);
             axisY->applyNiceNumbers();
         }
-        const double step = (axisY->max() - axisY->min()) / std::max(axisY->tickCount() - 1, 1);
+        if (step <= 0) step = (axisY->max() - axisY->min()) / std::max(axisY->tickCount() - 1, 1);
         const bool whole = std::abs(step - std::round(step)) < 1e-9 && std::abs(axisY->min() - std::round(axisY->min())) < 1e-9;
         axisY->setLabelFormat(whole ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     }

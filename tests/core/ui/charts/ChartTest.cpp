@@ -3,6 +3,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -153,4 +154,33 @@ TEST(Chart, RenderingTwiceGivesTheSamePicture) {
     chart.clear();
     EXPECT_EQ(chart.seriesCount(), 0);
     EXPECT_TRUE(chart.xLabels().isEmpty());
+}
+
+// The dashboard's value axis ends at the largest value plus a fifth; its
+// ticks still fall at round steps from 0, written without decimals.
+TEST(Chart, ValueAxisTicksAtRoundStepsFromZeroUpToTheTopAsked) {
+    struct Case {
+        double top;
+        double step;
+    };
+    const Case cases[] = {{4526.4, 1000}, {14400, 2000}, {1200, 200}, {120, 20}, {6, 1}, {54000, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        Chart chart;
+        chart.resize(640, 400);
+        chart.setXLabels(kDays);
+        chart.addSeries(QStringLiteral("Prescripto"), QList<double>{1, 2, 3, 4, 5}, 0x0000FF);
+        chart.setYRange(0, c.top);
+        chart.render();
+        const QList<QAbstractAxis*> axes = chart.view()->chart()->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        auto* axis = qobject_cast<QValueAxis*>(axes.first());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_DOUBLE_EQ(axis->min(), 0);
+        EXPECT_DOUBLE_EQ(axis->max(), c.top);
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_DOUBLE_EQ(axis->tickAnchor(), 0);
+        EXPECT_DOUBLE_EQ(axis->tickInterval(), c.step);
+        EXPECT_EQ(axis->labelFormat(), QStringLiteral("%.0f"));
+    }
 }
