@@ -176,13 +176,7 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
-QWidget* startUp() {
-    installQtTranslations();
-    ui::useIconTheme();
-    initDecimalSeparator();
-    readConnectionSettings();
-    installCompanyCatalog();
-    installLoginHooks();
+void registerScreens() {
     installTripHelpers();
     registerFeedScreens();
     registerMixerScreens();
@@ -209,6 +203,16 @@ QWidget* startUp() {
     registerReportScreens();
     registerReportDynamicScreen();
     registerReportSharingScreens();
+}
+
+QWidget* startUp() {
+    installQtTranslations();
+    ui::useIconTheme();
+    initDecimalSeparator();
+    readConnectionSettings();
+    installCompanyCatalog();
+    installLoginHooks();
+    registerScreens();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);

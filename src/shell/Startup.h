@@ -55,8 +55,12 @@ bool installQtTranslations();
 // The login hooks: an accepted login shows the main window.
 void installLoginHooks();
 
+// The screens of every subsystem in the dispatch, and the procedures the
+// main window calls into them (its hooks), as the program starts with them.
+void registerScreens();
+
 // Qt's translations and the icon theme, decimal separator, settings
-// files, company catalog, login hooks, then the login window, loaded and shown modeless (in multi-company mode the
+// files, company catalog, login hooks, the screens, then the login window, loaded and shown modeless (in multi-company mode the
 // company chooser instead). nullptr when the program must end (the login window's load asked to end).
 QWidget* startUp();
 
