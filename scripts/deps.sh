@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 # Icons come from the Breeze theme (drawn through Qt's SVG plugin); Qt's own
-# dialogs speak Spanish through qt6-translations-l10n.
+# dialogs speak Spanish through qt6-translations-l10n. The tests queue clicks
+# as the window system does through Qt's platform headers (qt6-base-private-dev).
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-charts-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6opengl6-dev
+  qt6-base-dev qt6-base-private-dev qt6-charts-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6opengl6-dev
   libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
   libcurl4-openssl-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils

@@ -47,6 +47,7 @@
 #include "printing/AnalysisOutput.h"
 #include "recipes/FrmHistorialModif.h"
 #include "settings/CompanySettings.h"
+#include "users/Access.h"
 #include "core/ui/FormKit.h"
 
 namespace pellavo::audit {
@@ -1541,6 +1542,8 @@ std::function<void(FrmAuditoria&)>& auditoriaShowHook() {
 }
 
 void abrirAuditoria(QWidget* owner, const QDate& desde, const QDate& hasta) {
+    // The ribbon entry "Auditoria" carries this screen.
+    if (!users::verificarAcceso(QStringLiteral("consprop"), 0, owner)) return;
     auto* s = new FrmAuditoria(owner);
     const auto gone = qScopeGuard([s] { delete s; });
     s->DTdesde->setValue(desde);

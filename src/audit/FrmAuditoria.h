@@ -249,7 +249,8 @@ private:
 };
 
 // Opens a new audit screen modally over the owner for a range of days and
-// shows its trips (the drill-downs of the charts, reports and the bonus).
+// shows its trips (the drill-downs of the charts, reports and the bonus);
+// a profile without the audit's ribbon entry is refused.
 void abrirAuditoria(QWidget* owner, const QDate& desde, const QDate& hasta);
 // Tests replace the modal show; the screen is loaded when it is called.
 std::function<void(FrmAuditoria&)>& auditoriaShowHook();

@@ -253,7 +253,7 @@ void FrmBonif::Cargar() {
     FrEspere->setMaximum(100);
     FrEspere->setValue(0);
     FrEspere->showInFront();
-    QApplication::processEvents();
+    ui::letScreensBreathe();
     try {
         BonusQuery q;
         q.desde = DTdesde->value();

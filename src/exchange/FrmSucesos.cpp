@@ -6,6 +6,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QFrame>
@@ -229,6 +230,19 @@ void FrmSucesos::ubicarMuestra() {
 void FrmSucesos::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (FrMuestra && FrMuestra->isVisible()) ubicarMuestra();
+    // A wait that lasts (a tablet's reply) keeps its frame in the middle.
+    if (FrEspere && FrEspere->isVisible())
+        FrEspere->move((width() - FrEspere->width()) / 2, (height() - FrEspere->height()) / 2);
+}
+
+void FrmSucesos::closeEvent(QCloseEvent* event) {
+    // The work under way still needs the window; the wait frame offers its
+    // own way out when there is one.
+    if (m_ocupada) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void FrmSucesos::CmdDescargar_Click() {
@@ -360,27 +374,59 @@ void FrmSucesos::dire_Click() {
     LblEstado->setText(QStringLiteral("Inicio la descarga a: ") + Hora_Inicio_Descarga.toString(QStringLiteral("HH:mm:ss")));
     Modo_Descarga = QStringLiteral("WIFI");
     TxtRec->clear();
+    // The frame stands from the connection attempt on, with "Cancelar": the
+    // tablet may take its time, or never finish.
+    const QString recibiendo = QStringLiteral("Recibiendo datos desde ") + IP_Dispositivo + QStringLiteral(" ... Espere");
+    const auto leyenda = [&](qsizetype bytes) -> QString {
+        return recibiendo + QStringLiteral("\n") + QStringLiteral("%L1 bytes recibidos").arg(bytes);
+    };
+    const QSize tamano = FrEspere->size();
+    const auto sinCancelar = [this, tamano] {
+        FrEspere->setCancellable(false);
+        FrEspere->resize(tamano);
+    };
+    auto alSalir = qScopeGuard(sinCancelar);
     FrEspere->setValue(0);
-    FrEspere->setCaption(QStringLiteral("Recibiendo datos desde ") + IP_Dispositivo + QStringLiteral(" ... Espere"));
     FrEspere->setMaximum(10);
+    FrEspere->setCaption(leyenda(kTabletMaxReplyBytes));  // sized for the longest count
+    FrEspere->setCancellable(true);
+    FrEspere->resize(FrEspere->sizeHint().expandedTo(FrEspere->size()));
+    FrEspere->setCaption(leyenda(0));
+    FrEspere->showInFront();
     int posicion = 0;
+    qsizetype trozos = 0;
     const TabletDownload r =
-        downloadFromTablet(tabletOptions(IP_Dispositivo), desde, hasta, [&](const TabletReplyReader&) {
-            FrEspere->showInFront();
-            posicion = (posicion + 1) % 10;
-            FrEspere->setValue(posicion);
-            dejarRespirar();
+        downloadFromTablet(tabletOptions(IP_Dispositivo), desde, hasta, [&](const TabletReplyReader& lector) {
+            if (lector.chunkCount() != trozos) {
+                trozos = lector.chunkCount();
+                posicion = (posicion + 1) % 10;
+                FrEspere->setValue(posicion);
+                FrEspere->setCaption(leyenda(lector.received()));
+            }
+            FrEspere->breathe();
+            return !FrEspere->cancelled();
         });
+    alSalir.dismiss();
+    sinCancelar();
+    // What arrived, for F5, up to the panel's bound.
     TxtRec->setPlainText(r.rawText);
     switch (r.outcome) {
+    case TabletOutcome::Cancelled:
+        FrEspere->hide();
+        LblEstado->setText(QStringLiteral("Descarga cancelada: no se guardó nada de la tableta ") + IP_Dispositivo);
+        return;
     case TabletOutcome::NoData:
         FrEspere->hide();
         ui::MsgBox(tabletNoDataText(IP_Dispositivo, desde, hasta), ui::Buttons::Ok, ui::Icon::Exclamation,
                    QStringLiteral("Quorbit"), this);
         return;
     case TabletOutcome::LinkError:
-        ui::MsgBox(r.linkError.message(), ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
         FrEspere->hide();
+        ui::MsgBox(r.linkError.message(), ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
+        return;
+    case TabletOutcome::TooLarge:
+        FrEspere->hide();
+        ui::MsgBox(r.error, ui::Buttons::Ok, ui::Icon::Exclamation, kProgramTitle, this);
         return;
     case TabletOutcome::BadReply:
         FrEspere->hide();

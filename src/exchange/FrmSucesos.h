@@ -6,8 +6,10 @@
 //
 // Only one download, reception or store runs at a time: while one runs
 // (it lets pending events run so the wait frame moves), the others are
-// refused. A download that did not end well keeps its rows on view, but
-// "Grabar" refuses them until a complete download.
+// refused, and so is closing the window. A download that did not end well
+// keeps its rows on view, but "Grabar" refuses them until a complete
+// download. A reception from a tablet can be cancelled from the wait
+// frame; the grid then stays as it was.
 #pragma once
 #include <QtCore/QTime>
 #include <QtWidgets/QDialog>
@@ -93,6 +95,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void descargarInterno();

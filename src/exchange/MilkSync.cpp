@@ -5,6 +5,8 @@
 #include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -100,6 +102,12 @@ Whole wholeOf(const QVariant& v) {
 }
 
 QVariant toVariant(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); }
+
+// The local whole-number columns (and Id_Remoto) are 32 bits.
+bool fitsLong(qint64 v) {
+    return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+}
+bool fitsWhole(const Whole& w) { return w.ok && (!w.value || fitsLong(*w.value)); }
 
 // A text that fits a local text column; null stays null.
 bool fitText(const QVariant& v, QVariant& out) {
@@ -255,14 +263,24 @@ void Sincronizar_nuevos() {
              QStringLiteral("total_cabezas"), QStringLiteral("total_litros"), QStringLiteral("id_prg")});
         if (milkings.rows.isEmpty()) return;
 
-        // The ids asked for lines: up to the last milking read.
-        qint64 last = n;
+        // Stored in cloud id order whatever order the reply came in: a run
+        // that ends part-way leaves the high-water mark below every milking
+        // it did not store.
+        struct Offered {
+            qint64 id;
+            const QVariantList* row;
+        };
+        std::vector<Offered> offered;
+        offered.reserve(size_t(milkings.rows.size()));
         for (const QVariantList& r : milkings.rows) {
             const Whole id = wholeOf(r[0]);
-            if (!id.ok || !id.value) break;
-            last = std::max(last, *id.value);
+            if (id.ok && id.value && fitsLong(*id.value) && *id.value > n) offered.push_back({*id.value, &r});
         }
-        if (last <= n) return;
+        if (offered.empty()) return;  // none this database can hold
+        std::stable_sort(offered.begin(), offered.end(),
+                         [](const Offered& a, const Offered& b) { return a.id < b.id; });
+        const qint64 last = offered.back().id;
+
         const CloudRows lineRows = readRows(
             channel,
             QStringLiteral("select id, rodeo, cabezas, litros from detalle_cabezas_produccion where id in "
@@ -291,30 +309,36 @@ void Sincronizar_nuevos() {
             }
         }
 
-        for (const QVariantList& r : milkings.rows) {
-            const Whole id = wholeOf(r[0]), cab = wholeOf(r[4]), lit = wholeOf(r[5]), prg = wholeOf(r[6]);
+        for (const Offered& o : offered) {
+            const QVariantList& r = *o.row;
+            const Whole cab = wholeOf(r[4]), lit = wholeOf(r[5]), prg = wholeOf(r[6]);
             const std::optional<QDate> fecha = parseCloudDate(r[1]);
             QVariant usuario, turno;
-            if (!id.ok || !id.value || !fecha || !cab.ok || !lit.ok || !fitText(r[2], usuario) ||
-                !fitText(r[3], turno))
-                return;  // cannot be stored whole: stop here, fetched again next time
+            // A milking these columns can never hold is passed over; the
+            // others are stored all the same.
+            if (!fecha || !fitsWhole(cab) || !fitsWhole(lit) || !fitText(r[2], usuario) || !fitText(r[3], turno))
+                continue;
             if (prg.ok && prg.value && pendingNew.contains(*prg.value) &&
                 pendingNew.value(*prg.value) == MilkingKey{*prg.value, *fecha, turno.toString(), cab.value, lit.value})
                 continue;
+            // Likewise a line: the milking keeps the lines that fit.
             QList<QVariantList> rows;
-            for (const QVariantList& l : lines.value(*id.value)) {
+            for (const QVariantList& l : lines.value(o.id)) {
                 QVariant rodeo;
                 const Whole c = wholeOf(l[2]), li = wholeOf(l[3]);
-                if (!fitText(l[1], rodeo) || !c.ok || !li.ok) return;
+                if (!fitText(l[1], rodeo) || !fitsWhole(c) || !fitsWhole(li)) continue;
                 rows << QVariantList{rodeo, toVariant(c.value), toVariant(li.value)};
             }
+            // What fails now is the database (locked, connection lost): the
+            // milking is rolled back whole and the run ends, so that the next
+            // one asks for it again.
             try {
                 db::Transaction tx(local);
                 local.execute(QStringLiteral("insert into Produccion_Lactea (Fecha, Usuario, Turno, Total_Cabezas, "
                                              "Total_Litros, Actualizado, Proceso, Id_Remoto) "
                                              "values (?, ?, ?, ?, ?, -1, 'DESCARGADO', ?)"),
                               {QDateTime(*fecha, QTime(0, 0)), usuario, turno, toVariant(cab.value),
-                               toVariant(lit.value), *id.value});
+                               toVariant(lit.value), o.id});
                 qint64 newId = local.lastInsertId();
                 if (newId <= 0)
                     newId = local.scalar(QStringLiteral("select max(Id) from Produccion_Lactea")).toLongLong();
@@ -324,7 +348,7 @@ void Sincronizar_nuevos() {
                                   {newId, l[0], l[1], l[2]});
                 tx.commit();
             } catch (const VbError&) {
-                return;  // rolled back whole; the next run fetches it again
+                return;
             }
         }
     } catch (...) {
@@ -337,8 +361,13 @@ void Sincronizar_nuevos() {
 
 void Sincronizar_Produccion(bool quiet) {
     if (g_running) return;
-    RunningGuard guard;
     std::shared_ptr<db::Connection> keep = G().Conexion_Principal;
+    // Its push commits here for good or not at all. Started from an event
+    // that another job let through while it holds a transaction open on the
+    // main connection, it would be a part of that job's transaction: it
+    // waits for a later run, like a second start.
+    if (keep && keep->transactionLevel() > 0) return;
+    RunningGuard guard;
     int level = 0;
     auto rollback = [&] {
         if (level > 0 && keep) {

@@ -23,10 +23,13 @@
 //
 // Sincronizar_nuevos(): every cloud milking of the client above the highest
 // local Id_Remoto, asked "order by id", with its lines from one more query;
-// each milking stored with its lines in one local transaction. The run stops
-// at the first milking that cannot be stored whole (unreadable date or
-// number, text over 255 characters, a local error), so the next run fetches
-// it again. A cloud row that is a pending local milking (same id_prg, date,
+// each milking stored with its lines in one local transaction, in cloud id
+// order. A milking or line that these tables can never hold (a date that
+// cannot be read, a number that is not whole or passes 32 bits, a text over
+// 255 characters) is passed over and the others are stored. A failed
+// request or a failed local write (locked, connection lost) ends the run
+// with nothing of the milking at hand stored, so the next run asks for it
+// again. A cloud row that is a pending local milking (same id_prg, date,
 // shift, heads and litres) is skipped: the push learns its id. It reports
 // nothing but a refused account.
 #pragma once
@@ -46,7 +49,9 @@ inline const QString kMilkNoConnectionTitle = QStringLiteral("Sin conexion con e
 void Sincronizar_Produccion(bool quiet);
 void Sincronizar_nuevos();
 
-// True while Sincronizar_Produccion runs (a second start is refused quietly).
+// True while Sincronizar_Produccion runs. A second start is refused quietly,
+// and so is a start while the main connection holds a transaction open (an
+// event let through by another job's wait frame).
 bool milkSyncRunning();
 
 // A cloud date: "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (also with "T"), or a

@@ -1,6 +1,8 @@
 #include "exchange/TabletLink.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
 
 #include "core/settings/TextFile.h"
@@ -11,6 +13,11 @@ namespace pellavo::exchange {
 namespace {
 
 constexpr int kLongestToken = 8;  // 'fin' and 'no' with room; anything longer is no token
+
+// Every wait on the tablet lasts at most this long before the watch runs again.
+constexpr int kSliceMs = 50;
+// The most the socket holds before the reply reader takes it.
+constexpr qint64 kSocketBuffer = 1024 * 1024;
 
 const char* const kListNames[3] = {"viajes", "cargas", "descargas"};
 
@@ -54,18 +61,36 @@ TabletLinkError linkError(int number, const QString& description) {
     return e;
 }
 
+TabletLinkError connectTimedOut(const TabletOptions& o) {
+    return linkError(10060, QStringLiteral("No se pudo conectar con la tableta %1:%2 en %3 segundos")
+                                .arg(o.address)
+                                .arg(o.port)
+                                .arg(o.connectTimeoutMs / 1000.0));
+}
+
+TabletLinkError silenceTimedOut(const TabletOptions& o) {
+    return linkError(10060, QStringLiteral("La tableta %1:%2 no respondió en %3 segundos")
+                                .arg(o.address)
+                                .arg(o.port)
+                                .arg(o.silenceTimeoutMs / 1000.0));
+}
+
+TabletLinkError deadlinePassed(const TabletOptions& o, qsizetype received) {
+    return linkError(10060,
+                     QStringLiteral("La tableta %1:%2 no terminó de enviar los viajes en %3 segundos (llegaron %L4 "
+                                    "bytes); no se guardó nada")
+                         .arg(o.address)
+                         .arg(o.port)
+                         .arg(o.deadlineMs / 1000.0)
+                         .arg(received));
+}
+
 TabletLinkError socketError(const QTcpSocket& s, const TabletOptions& o, bool connecting) {
     const QString where = o.address + u':' + QString::number(o.port);
     switch (s.error()) {
     case QAbstractSocket::ConnectionRefusedError:
         return linkError(10061, QStringLiteral("La tableta %1 rechazó la conexión").arg(where));
-    case QAbstractSocket::SocketTimeoutError:
-        return connecting ? linkError(10060, QStringLiteral("No se pudo conectar con la tableta %1 en %2 segundos")
-                                                 .arg(where)
-                                                 .arg(o.connectTimeoutMs / 1000.0))
-                          : linkError(10060, QStringLiteral("La tableta %1 no respondió en %2 segundos")
-                                                 .arg(where)
-                                                 .arg(o.silenceTimeoutMs / 1000.0));
+    case QAbstractSocket::SocketTimeoutError: return connecting ? connectTimedOut(o) : silenceTimedOut(o);
     case QAbstractSocket::RemoteHostClosedError:
         return linkError(10054,
                          QStringLiteral("La tableta %1 cerró la conexión antes de terminar de enviar los viajes")
@@ -80,7 +105,32 @@ TabletLinkError socketError(const QTcpSocket& s, const TabletOptions& o, bool co
     }
 }
 
+// Waits up to one slice for the connection to stand or fail. Timers, the
+// socket and repaints run meanwhile; input waits for the watch, whose wait
+// frame decides what it may reach.
+void waitForConnection(QTcpSocket& socket) {
+    QEventLoop loop;
+    QTimer slice;
+    slice.setSingleShot(true);
+    QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    slice.start(kSliceMs);
+    const auto state = socket.state();
+    if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 }  // namespace
+
+QString tabletTooLargeText(const QString& address, qsizetype maxBytes) {
+    constexpr qsizetype kMB = 1024 * 1024;
+    const QString size = maxBytes >= kMB ? QStringLiteral("%L1 MB").arg(maxBytes / kMB)
+                                         : QStringLiteral("%L1 bytes").arg(maxBytes);
+    return QStringLiteral("La tableta %1 envió más de %2 sin terminar su respuesta: la descarga se cortó y no se "
+                          "guardó nada. Revise el programa de la tableta.")
+        .arg(address, size);
+}
 
 QString tabletRequestText(const QDate& from, const QDate& to) {
     return QStringLiteral("Mandame los viajes entre: ") + from.toString(QStringLiteral("MM/dd/yyyy")) +
@@ -100,21 +150,34 @@ QString TabletLinkError::message() const {
 
 TabletReplyReader::State TabletReplyReader::add(const QByteArray& chunk) {
     if (m_state != State::Receiving) return m_state;
+    m_received += chunk.size();
+    if (chunk.size() > m_maxBytes - m_buffer.size()) {
+        m_state = State::TooLarge;
+        m_error = QStringLiteral("La respuesta de la tableta pasó el límite de %L1 bytes").arg(m_maxBytes);
+        return m_state;
+    }
     m_buffer += chunk;
     m_chunkEnds.append(m_buffer.size());
     scan();
     return m_state;
 }
 
-QString TabletReplyReader::rawText() const {
+QString TabletReplyReader::rawText(qsizetype maxChars) const {
     QString out;
-    out.reserve(m_buffer.size() + 2 * m_chunkEnds.size());
+    out.reserve(qMin(m_buffer.size() + 2 * m_chunkEnds.size(), maxChars) + 64);
     qsizetype start = 0;
     for (const qsizetype end : m_chunkEnds) {
-        out += fromWindows1252(QByteArrayView(m_buffer).sliced(start, end - start));
+        const qsizetype room = maxChars - out.size();
+        if (room <= 0) break;
+        const qsizetype take = qMin(end - start, room);
+        out += fromWindows1252(QByteArrayView(m_buffer).sliced(start, take));
         out += QLatin1String("\r\n");
-        start = end;
+        start += take;
+        if (start < end) break;
     }
+    // One byte is one character: what was not shown is what remains.
+    if (const qsizetype left = m_received - start; left > 0)
+        out += QStringLiteral("(%L1 bytes más que no se muestran)\r\n").arg(left);
     return out;
 }
 
@@ -222,64 +285,108 @@ TabletOptions tabletOptions(const QString& address) {
     o.port = quint16(s.tabletPort);
     o.connectTimeoutMs = s.connectTimeoutSeconds * 1000;
     o.silenceTimeoutMs = s.replyTimeoutSeconds * 1000;
+    o.deadlineMs = s.tabletDeadlineSeconds * 1000;
     return o;
 }
 
 TabletDownload downloadFromTablet(const TabletOptions& options, const QDate& from, const QDate& to,
-                                  const std::function<void(const TabletReplyReader&)>& onChunk) {
+                                  const TabletWatch& watch) {
     TabletDownload out;
     out.request = tabletRequestText(from, to);
+    TabletReplyReader reader(options.maxReplyBytes);
+    QElapsedTimer whole;
+    whole.start();
     QTcpSocket socket;
+    socket.setReadBufferSize(kSocketBuffer);
+    enum class Stop { None, Cancelled, Failed };
+    // The checks made between slices and chunks: the watch, then the deadline.
+    const auto check = [&] {
+        if (watch && !watch(reader)) return Stop::Cancelled;
+        if (whole.elapsed() >= options.deadlineMs) {
+            out.linkError = deadlinePassed(options, reader.received());
+            return Stop::Failed;
+        }
+        return Stop::None;
+    };
+    const auto failed = [&](const TabletLinkError& e) {
+        out.linkError = e;
+        return Stop::Failed;
+    };
+
+    Stop stop = Stop::None;
     socket.connectToHost(options.address, options.port);
-    if (!socket.waitForConnected(options.connectTimeoutMs)) {
-        out.outcome = TabletOutcome::LinkError;
-        out.linkError = socketError(socket, options, true);
-        socket.abort();
-        return out;
+    while (stop == Stop::None && (socket.state() == QAbstractSocket::HostLookupState ||
+                                  socket.state() == QAbstractSocket::ConnectingState)) {
+        stop = check();
+        if (stop == Stop::None && whole.elapsed() >= options.connectTimeoutMs) stop = failed(connectTimedOut(options));
+        if (stop == Stop::None) waitForConnection(socket);
     }
-    const QByteArray request = toWindows1252(out.request);
-    socket.write(request);
-    if (!socket.waitForBytesWritten(options.silenceTimeoutMs) && socket.bytesToWrite() > 0) {
-        out.outcome = TabletOutcome::LinkError;
-        out.linkError = socketError(socket, options, false);
-        socket.abort();
-        return out;
+    if (stop == Stop::None && socket.state() != QAbstractSocket::ConnectedState)
+        stop = failed(socketError(socket, options, true));
+
+    QElapsedTimer quiet;
+    quiet.start();
+    if (stop == Stop::None) socket.write(toWindows1252(out.request));
+    while (stop == Stop::None && socket.bytesToWrite() > 0) {
+        stop = check();
+        if (stop == Stop::None && quiet.elapsed() >= options.silenceTimeoutMs) stop = failed(silenceTimedOut(options));
+        if (stop == Stop::None && !socket.waitForBytesWritten(kSliceMs) &&
+            socket.state() != QAbstractSocket::ConnectedState)
+            stop = failed(socketError(socket, options, false));
     }
 
-    TabletReplyReader reader;
     QElapsedTimer reading;
     qint64 readingNs = 0;
-    while (reader.state() == TabletReplyReader::State::Receiving) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(options.silenceTimeoutMs)) {
-            out.outcome = TabletOutcome::LinkError;
-            out.linkError = socketError(socket, options, false);
-            break;
+    quiet.restart();
+    while (stop == Stop::None && reader.state() == TabletReplyReader::State::Receiving) {
+        if (socket.bytesAvailable() == 0) {
+            stop = check();
+            if (stop != Stop::None) break;
+            if (quiet.elapsed() >= options.silenceTimeoutMs) {
+                stop = failed(silenceTimedOut(options));
+                break;
+            }
+            if (!socket.waitForReadyRead(kSliceMs) && socket.bytesAvailable() == 0 &&
+                socket.state() != QAbstractSocket::ConnectedState)
+                stop = failed(socketError(socket, options, false));
+            continue;
         }
-        const QByteArray chunk = socket.readAll();
-        if (chunk.isEmpty()) continue;
+        const QByteArray chunk = socket.read(kSocketBuffer);
+        quiet.restart();
         reading.start();
         reader.add(chunk);
         readingNs += reading.nsecsElapsed();
-        if (onChunk) onChunk(reader);
+        if (reader.state() == TabletReplyReader::State::Receiving) stop = check();
     }
+    socket.abort();
+
     out.rawText = reader.rawText();
-    out.bytes = reader.bytes().size();
-    switch (reader.state()) {
-    case TabletReplyReader::State::Complete:
-        out.outcome = TabletOutcome::Trips;
-        reading.start();
-        out.lists = reader.lists();
-        readingNs += reading.nsecsElapsed();
-        break;
-    case TabletReplyReader::State::NoData: out.outcome = TabletOutcome::NoData; break;
-    case TabletReplyReader::State::Malformed:
-        out.outcome = TabletOutcome::BadReply;
-        out.error = reader.error();
-        break;
-    case TabletReplyReader::State::Receiving: break;  // the link error above
+    out.bytes = reader.received();
+    if (stop == Stop::Cancelled) {
+        out.outcome = TabletOutcome::Cancelled;
+    } else if (stop == Stop::Failed) {
+        out.outcome = TabletOutcome::LinkError;
+    } else {
+        switch (reader.state()) {
+        case TabletReplyReader::State::Complete:
+            out.outcome = TabletOutcome::Trips;
+            reading.start();
+            out.lists = reader.lists();
+            readingNs += reading.nsecsElapsed();
+            break;
+        case TabletReplyReader::State::NoData: out.outcome = TabletOutcome::NoData; break;
+        case TabletReplyReader::State::Malformed:
+            out.outcome = TabletOutcome::BadReply;
+            out.error = reader.error();
+            break;
+        case TabletReplyReader::State::TooLarge:
+            out.outcome = TabletOutcome::TooLarge;
+            out.error = tabletTooLargeText(options.address, options.maxReplyBytes);
+            break;
+        case TabletReplyReader::State::Receiving: break;  // not reached: the loop ends otherwise
+        }
     }
     out.readingMs = readingNs / 1000000;
-    socket.abort();
     return out;
 }
 

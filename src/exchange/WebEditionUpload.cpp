@@ -1,6 +1,5 @@
 #include "exchange/WebEditionUpload.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QLocale>
 
@@ -318,14 +317,14 @@ void migrarWeb(MiembroWeb miembro, ui::WaitFrame& frEspere, QWidget* parent) {
             progreso = [&frEspere](int max, int valor) {
                 frEspere.setMaximum(max);
                 frEspere.setValue(valor);
-                QCoreApplication::processEvents();
+                ui::letScreensBreathe();
             };
         }
         const LoteWeb lote = armarLote(miembro, *G().Conexion_Principal, progreso);
         if (lote.avisoPrecios) ui::showError(*lote.avisoPrecios, parent);
 
         for (const QString& sql : lote.borrados) channel.request().send(sql);
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
 
         QStringList fallas;
         QStringList vacias;

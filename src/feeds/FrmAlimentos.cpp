@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialogButtonBox>
@@ -294,7 +292,7 @@ void FrmAlimentos::Cargar_Alimentos() {
             FrEspere->setValue(0);
             FrEspere->setMaximum(int(n));
             FrEspere->showInFront();
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
         }
         for (; !rs->eof(); rs->moveNext()) {
             const qint64 id = rs->value(0).toLongLong();
@@ -590,7 +588,7 @@ void FrmAlimentos::CmdGrabar_Click() {
                     Modificar_Concentrados(conn, id);
                 }
                 FrEspere->setValue(FrEspere->value() + 1);
-                QCoreApplication::processEvents();
+                ui::letScreensBreathe();
             }
             if (sinMs || borrado) throw SinGrabar{};
         });

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QtCore/QCoreApplication>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGroupBox>
@@ -333,7 +331,7 @@ void FrmConcentrados::Cargar_Conc() {
         FrEspere->setValue(0);
         if (n > 0) FrEspere->setMaximum(int(n));
         FrEspere->showInFront();
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         for (; !rs->eof(); rs->moveNext()) {
             const qint64 id = rs->value(0).toLongLong();
             const bool mezcla = siNo(rs->value(6));

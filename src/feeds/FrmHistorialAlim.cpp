@@ -1,6 +1,5 @@
 #include "feeds/FrmHistorialAlim.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtWidgets/QCheckBox>
@@ -313,7 +312,7 @@ void FrmHistorialAlim::CmdListar_Click() {
         FrEspere->showInFront();
         const qint64 n = rs->recordCount();
         if (n > 0) FrEspere->setMaximum(int(n));
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         const QColor rojo(255, 0, 0);
         for (; !rs->eof(); rs->moveNext()) {
             auto* item = new PriceItem(ListPre);
@@ -442,7 +441,7 @@ void FrmHistorialAlim::CmdVigente_Click() {
                    ui::Icon::Question, QStringLiteral("Precio Vigente"), this) != ui::Answer::Yes)
         return;
     FrEspere->showInFront();
-    QCoreApplication::processEvents();
+    ui::letScreensBreathe();
     bool existe = false;
     try {
         db::Connection& conn = conexionPrincipal();

@@ -1,6 +1,5 @@
 #include "herds/FrmComederos.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QComboBox>
@@ -333,7 +332,7 @@ void FrmComederos::cmdLectores_Click() {
     pic->setValue(50);
     pic->setCaption(kSincronizando);
     pic->showInFront();
-    QCoreApplication::processEvents();
+    ui::letScreensBreathe();
     try {
         sincronizar(true);
     } catch (const VbError&) {

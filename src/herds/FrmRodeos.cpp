@@ -501,7 +501,7 @@ void FrmRodeos::Cargar_Datos() {
         FrEspere->showInFront();
         const std::vector<RodeoListado> rodeos = herds::Cargar_Datos(conexion());
         if (!rodeos.empty()) FrEspere->setMaximum(int(rodeos.size()));
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         const QString si = QStringLiteral("SI"), no = QStringLiteral("NO");
         for (const RodeoListado& r : rodeos) {
             Report->addRecord({r.id, r.descripcion, r.categoria, r.actividad, r.corral, r.cabezas, r.prioridad, r.consumo,
@@ -831,7 +831,7 @@ void FrmRodeos::CmdSincro_Click() {
     try {
         FrEspere->setCaption(QStringLiteral("Espere...Conectando con el servidor"));
         FrEspere->showInFront();
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         if (herdScreenHooks().Sincronizar_Produccion) herdScreenHooks().Sincronizar_Produccion(true);
         FrEspere->setCaption(QStringLiteral("Espere...Sincronizando con la ultima lectura de Cabezas"));
         if (Report->recordCount() > 0) FrEspere->setMaximum(Report->recordCount());

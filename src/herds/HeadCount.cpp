@@ -1,5 +1,6 @@
 #include "herds/HeadCount.h"
 
+#include <QtCore/QScopeGuard>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -53,8 +54,10 @@ void grabarPrioridad(db::Connection& conn, const QString& idRodeo, qint32 priori
 
 namespace {
 
+bool s_sincronizando = false;
+
 // The sync's reads and writes, inside the caller's transaction.
-Sincronizacion sincronizarEnCurso(db::Connection& conn) {
+Sincronizacion sincronizarEnCurso(db::Connection& conn, const AvanceCabezas& avance) {
     Sincronizacion s;
     QVariant idOrdenie, fecha;
     {
@@ -79,31 +82,48 @@ Sincronizacion sincronizarEnCurso(db::Connection& conn) {
             if (!cabezas.contains(n)) cabezas.insert(n, nulo(rs->value(1)) ? 0 : rs->value(1).toLongLong());
         }
     }
-    struct Cambio {
-        QString id;
-        qint64 cabezas;
+    // Every herd in turn; the name only of those that take a count.
+    struct Rodeo {
+        QString id, descripcion;
+        std::optional<qint64> cabezas;
     };
-    std::vector<Cambio> cambios;
+    std::vector<Rodeo> rodeos;
     {
         auto rs = conn.open(QStringLiteral("select id, cabezas, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
-            const auto it = cabezas.constFind(Val(texto(rs->value(0))));
-            if (it == cabezas.constEnd()) continue;
-            cambios.push_back({texto(rs->value(0)), *it});
-            s.rodeos << texto(rs->value(2)) + QStringLiteral(": ") + QString::number(*it) + QStringLiteral(" Cabezas");
+            Rodeo r{texto(rs->value(0)), {}, {}};
+            const auto it = cabezas.constFind(Val(r.id));
+            if (it != cabezas.constEnd()) {
+                r.cabezas = *it;
+                r.descripcion = texto(rs->value(2));
+            } else if (avance.rodeo) {
+                r.descripcion = texto(rs->value(2));
+            }
+            rodeos.push_back(std::move(r));
         }
     }
-    for (const Cambio& c : cambios)
-        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {c.cabezas, c.id});
+    if (avance.inicio) avance.inicio(int(rodeos.size()));
+    for (const Rodeo& r : rodeos) {
+        if (avance.rodeo) avance.rodeo(r.descripcion, r.cabezas.has_value());
+        if (!r.cabezas) continue;
+        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {*r.cabezas, r.id});
+        s.rodeos << r.descripcion + QStringLiteral(": ") + QString::number(*r.cabezas) + QStringLiteral(" Cabezas");
+    }
     return s;
 }
 
 }  // namespace
 
-Sincronizacion sincronizarCabezas(db::Connection& conn) {
+Sincronizacion sincronizarCabezas(db::Connection& conn, const AvanceCabezas& avance) {
     Sincronizacion s;
+    if (s_sincronizando) {
+        s.ocupada = true;
+        return s;
+    }
+    s_sincronizando = true;
+    const auto libre = qScopeGuard([] { s_sincronizando = false; });
     db::runTransaction(conn, [&] {
-        s = sincronizarEnCurso(conn);
+        s = sincronizarEnCurso(conn, avance);
     });
     return s;
 }

@@ -221,6 +221,7 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
     connect(CmdCan, &QPushButton::clicked, FrDesFin, &QWidget::hide);
 
     FrEspere = new ui::WaitFrame(this);
+    FrEspere->captionLabel()->setWordWrap(true);  // the head-count sync names each herd
     FrEspere->hide();
 
     connect(cmdsalir, &QPushButton::clicked, this, &QDialog::accept);
@@ -267,7 +268,7 @@ FrmCabProd::FrmCabProd(QWidget* parent) : QDialog(parent) {
 void FrmCabProd::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     ubicarEntrada();
-    if (FrEspere) FrEspere->setGeometry(width() / 2 - 180, height() - 140, 360, 60);
+    if (FrEspere) FrEspere->setGeometry(width() / 2 - 220, height() - 160, 440, 84);
     if (Report && Chart) Graficar_Produccion();
 }
 
@@ -382,6 +383,27 @@ void FrmCabProd::Cargar_Ordene() {
     // The herds' milkings stay here until a herd's row first needs them.
     const auto datos = std::make_shared<MilkingList>();
     MilkingList& lista = *datos;
+    // The grid starts again from its columns, without rows or footer.
+    const auto columnas = [this] {
+        Report->clearRecords();
+        Report->clearColumns();
+        struct Col {
+            int item;
+            const char* caption;
+            int width;
+            bool resizable;
+            bool right;
+        };
+        for (const Col& c : {Col{LId, "ID", 40, false, false}, Col{LFecha, "Fecha", 110, true, false},
+                             Col{LNombre, "Actividad/Rodeo/Turno", 170, true, false},
+                             Col{LCabezas, "Cabezas", 80, true, true}, Col{LLitros, "Litros", 90, true, true},
+                             Col{LPromedio, "Promedio", 80, true, true}, Col{LOperario, "Operario", 110, true, false},
+                             Col{LUpdate, "Update", 60, false, true}}) {
+            ui::ReportColumn* col = Report->addColumn(c.item, QString::fromUtf8(c.caption), c.width, c.resizable);
+            if (c.right) col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        Report->columnByItemIndex(LFecha)->setTreeColumn(true);
+    };
     QString rechazo;
     try {
         FrEspere->setCaption(ui::WaitFrame::defaultCaption());
@@ -390,29 +412,19 @@ void FrmCabProd::Cargar_Ordene() {
             return;
         }
     } catch (const VbError& e) {
+        // Nothing of the failed load is shown: no rows, no footer, the chart
+        // as it was.
+        {
+            ui::ReportGrid::UpdateScope lote(*Report);
+            columnas();
+            Report->populate();
+        }
         ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Ordeñe"), kPantalla), this);
         return;
     }
 
     ui::ReportGrid::UpdateScope lote(*Report);
-    Report->clearRecords();
-    Report->clearColumns();
-    struct Col {
-        int item;
-        const char* caption;
-        int width;
-        bool resizable;
-        bool right;
-    };
-    for (const Col& c : {Col{LId, "ID", 40, false, false}, Col{LFecha, "Fecha", 110, true, false},
-                         Col{LNombre, "Actividad/Rodeo/Turno", 170, true, false},
-                         Col{LCabezas, "Cabezas", 80, true, true}, Col{LLitros, "Litros", 90, true, true},
-                         Col{LPromedio, "Promedio", 80, true, true}, Col{LOperario, "Operario", 110, true, false},
-                         Col{LUpdate, "Update", 60, false, true}}) {
-        ui::ReportColumn* col = Report->addColumn(c.item, QString::fromUtf8(c.caption), c.width, c.resizable);
-        if (c.right) col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    Report->columnByItemIndex(LFecha)->setTreeColumn(true);
+    columnas();
 
     const QColor gris(224, 224, 224), durazno(255, 224, 192);
     const QString entero = QStringLiteral("#,##0");

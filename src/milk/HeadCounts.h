@@ -29,8 +29,10 @@ QString headCountReport(const herds::Sincronizacion& s);
 // above (information), "No hay datos a sincronizar" (warning) when no
 // milking has lines, or "Error n (d) en procedimiento SincroCab de
 // Formulario FrmCabProd" (critical, title "Error en SincroCab ") with
-// nothing changed. The wait frame, when given, shows the progress and is
-// hidden at the end. Returns what was done (empty on an error).
+// nothing changed. The wait frame, when given, shows the progress (one step
+// per herd, the caption naming each herd that takes a count) and is hidden
+// at the end. A call while a sync runs does nothing (ocupada). Returns what
+// was done (empty on an error).
 herds::Sincronizacion SincroCab(db::Connection& conn, ui::WaitFrame* frame = nullptr, QWidget* parent = nullptr);
 
 }  // namespace pellavo::milk

@@ -1,6 +1,5 @@
 #include "milk/MilkExcel.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -306,7 +305,7 @@ void LeerDatos_Exel(const QString& path, ui::WaitFrame* frame, QWidget* parent) 
             frame->setValue(0);
             frame->setMaximum(65000);
             frame->showInFront();
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
         }
         r = importMilkWorkbook(conexionPrincipal(), path, G().Nombre_Usuario, [frame] {
             if (frame) frame->setValue(frame->value() + 1);

@@ -8,6 +8,7 @@
 
 #include "core/db/Connection.h"
 #include "core/vb/Format.h"
+#include "core/vb/VbError.h"
 
 namespace pellavo::milk {
 
@@ -164,12 +165,12 @@ bool loadMilkingList(db::Connection& c, const ListFilters& f, MilkingList& list,
         list.days.push_back(std::move(day));
     }
 
-    qint64 days = 0;
-    if (f.byDate)
-        days = f.from.daysTo(f.to) + 1;
-    else if (!list.days.empty())
-        days = list.days.front().date.daysTo(list.days.back().date) + 1;
-    list.totalHeads = Format(days > 0 ? headDays / double(days) : 0.0, QStringLiteral("#,##0"));
+    // The footer's heads are per day of the pickers' range, whether or not
+    // the list is filtered by it; a range that ends before it starts has no
+    // days to divide by.
+    const qint64 days = f.from.daysTo(f.to) + 1;
+    if (days <= 0) raise(err::DivisionByZero);
+    list.totalHeads = Format(headDays / double(days), QStringLiteral("#,##0"));
     list.totalLitres = Format(totalLitres, QStringLiteral("#,##0"));
     list.totalAverage = perHead(totalLitres, headDays);
     return true;

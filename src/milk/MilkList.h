@@ -65,8 +65,10 @@ struct MilkingList {
 qint64 roundHalfEven(double v);
 
 // Refuses a "Hasta" before "Desde" with "Por Fechas" ticked (kBadRange);
-// else fills list. With "Por Fechas" unticked the footer's heads divide by
-// the days from the first to the last listed date.
+// else fills list. The footer's heads are the head-days divided by the days
+// from "Desde" to "Hasta", with "Por Fechas" ticked or not; with it unticked
+// and "Hasta" before "Desde" there are none, and once the lines are read the
+// load raises error 11 (division by zero).
 bool loadMilkingList(db::Connection& conn, const ListFilters& filters, MilkingList& list, QString* refusal = nullptr);
 
 }  // namespace pellavo::milk

@@ -1,6 +1,5 @@
 #include "prescriptions/AnalysisFrame.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -147,7 +146,7 @@ void AnalysisFrame::mostrarEspera(int max) {
     FrEspere->setMaximum(max);
     FrEspere->setValue(0);
     FrEspere->showInFront();
-    QCoreApplication::processEvents();
+    ui::letScreensBreathe();
 }
 
 void AnalysisFrame::ocultarEspera() { FrEspere->hide(); }

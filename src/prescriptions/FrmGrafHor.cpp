@@ -1,6 +1,5 @@
 #include "prescriptions/FrmGrafHor.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
 #include <algorithm>
 #include <optional>
@@ -188,7 +187,7 @@ void FrmGrafHor::Cargar() {
     ocultarEspera();
     Report->populate();
     lote.reset();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::letScreensBreathe();
     Graficar();
 }
 

@@ -18,6 +18,7 @@
 #include "core/ui/Modal.h"
 #include "prescriptions/FrmPrescripciones.h"
 #include "prescriptions/PrescriptionTree.h"
+#include "users/Access.h"
 
 namespace pellavo::prescriptions {
 
@@ -87,7 +88,9 @@ FrmVerPres::FrmVerPres(QWidget* parent) : QDialog(parent) {
         if (!m_cargando) Modificar = 1;
     });
     connect(PushButton3, &QPushButton::clicked, this, [this] {
-        // The ids there are read and typed into TxtPres by the user.
+        // The ids there are read and typed into TxtPres by the user. The
+        // window is a ribbon entry of its own, refused to a profile without it.
+        if (!users::verificarAcceso(QStringLiteral("prescripciones"), 0, this)) return;
         try {
             ui::showModal(FrmPrescripciones::instancia(this));
         } catch (const VbError& e) {

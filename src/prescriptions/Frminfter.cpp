@@ -32,6 +32,7 @@
 #include "core/vb/VbError.h"
 #include "printing/AnalysisOutput.h"
 #include "prescriptions/GroupTotals.h"
+#include "users/Access.h"
 
 namespace pellavo::prescriptions {
 
@@ -481,6 +482,7 @@ std::function<void(Frminfter&)>& comparativoShowHook() {
 }
 
 void abrirComparativo(QWidget* owner, const QDate& dia) {
+    if (!users::verificarAcceso(QStringLiteral("comppres"), 0, owner)) return;
     auto w = std::make_unique<Frminfter>(owner);
     w->DTdesde->setValue(dia);
     w->DThasta->setValue(dia);

@@ -97,7 +97,8 @@ private:
 };
 
 // Opens a new window over the owner on one day in date mode, loaded, and
-// shows it modally (the dashboard chart's double click).
+// shows it modally (the dashboard chart's double click); a profile without
+// the window's ribbon entry is refused.
 void abrirComparativo(QWidget* owner, const QDate& dia);
 // Tests replace the modal show; the window is loaded when it is called.
 std::function<void(Frminfter&)>& comparativoShowHook();

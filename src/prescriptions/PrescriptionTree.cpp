@@ -2,7 +2,6 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPair>
-#include <QtWidgets/QApplication>
 
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -134,7 +133,7 @@ void agregarPrescripciones(ui::ReportGrid& grid, db::Connection& conn, const Con
         espera->setMaximum(int(pres.size()));
         espera->setValue(0);
         espera->showInFront();
-        QApplication::processEvents();
+        ui::letScreensBreathe();
         espera->raise();
     }
     const QList<Fila_> ninguna;

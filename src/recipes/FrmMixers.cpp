@@ -401,7 +401,7 @@ void FrmMixers::CmdDescargar_Click() {
                                     const QString& tara) {
             Report->addRecord({0, nombre, dir, cal, peso, tara});
             FrEspere->setCaption(QStringLiteral("Descargando ") + nombre + QStringLiteral(" ... ESPERE"));
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
             Report->populate();
         };
         const auto empezar = [this](int maximo) {
@@ -409,7 +409,7 @@ void FrmMixers::CmdDescargar_Click() {
             FrEspere->setMaximum(maximo);
             FrEspere->setValue(0);
             FrEspere->showInFront();
-            QCoreApplication::processEvents();
+            ui::letScreensBreathe();
         };
         if (canal.route() == exchange::CloudRoute::Web) {
             const exchange::CloudReply respuesta = canal.query(sql);

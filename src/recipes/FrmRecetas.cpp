@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
@@ -336,7 +335,7 @@ void FrmRecetas::Cargar_Recetas() {
         db::Connection& conn = feeds::conexionPrincipal();
         FrEspere->setValue(0);
         FrEspere->showInFront();
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         m_lista.reset();
         auto l = std::make_unique<Lista>();
         l->buscador = BuscadorReceta::leer(conn);
@@ -494,7 +493,7 @@ void FrmRecetas::Buscar_Det(qint64 idDieta) {
         ReportA->clearRecords();
         FrEspere->setValue(0);
         FrEspere->showInFront();
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         ReportA->populate();
         const DetalleReceta d = recipes::Buscar_Det(feeds::conexionPrincipal(), idDieta, ChMs->isChecked());
         if (!d.lineas.empty()) FrEspere->setMaximum(int(d.lineas.size()));
@@ -1020,7 +1019,7 @@ void FrmRecetas::Cargar_H_Recetas() {
         FrEspere->setValue(0);
         if (!h->entradas.empty()) FrEspere->setMaximum(int(h->entradas.size()));
         FrEspere->showInFront();
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         h->buscador = BuscadorReceta::leer(conn);
         for (size_t k = 0; k < h->entradas.size(); ++k) {
             const EntradaHistorial& e = h->entradas[k];

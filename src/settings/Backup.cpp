@@ -19,6 +19,7 @@
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/WaitWindow.h"
 #include "core/vb/VbError.h"
 #include "settings/Maintenance.h"
@@ -405,11 +406,11 @@ void Realizar_Backup(QWidget* parent) {
 
     mainConnectionHooks().close();
     ui::showFrmBack(QStringLiteral("Realizando Backup... Por Favor Espere"));
-    QCoreApplication::processEvents();
+    ui::letScreensBreathe();
     Comprimir_Backup(folder);
     if (!g.No_Reparar) {
         ui::showFrmBack(QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         bool compacted = false;
         try {
             QString f = folder;

@@ -164,6 +164,7 @@ CloudAccount readCloudAccount() {
         take(QStringLiteral("Codificacion:"), account.bodyCharset);
         take(QStringLiteral("Tablet:"), account.tabletAddress);
         number(QStringLiteral("PuertoTablet:"), account.tabletPort, 1, 65535);
+        number(QStringLiteral("EsperaTablet:"), account.tabletDeadlineSeconds, 1, 86400);
         take(QStringLiteral("Mapas:"), account.mapHost);
     }
     return account;

@@ -39,6 +39,8 @@ void loadSuccessMessages(db::Connection& conn);
 //   Codificacion:             character set of web request bodies and
 //                             replies: "UTF-8" or "Windows-1252"
 //   Tablet:, PuertoTablet:    address the tablet prompt proposes, tablet port
+//                             (the download and the programme send)
+//   EsperaTablet:             seconds a whole download from a tablet may last
 //   Mapas:                    host (and path) of the web map of GPS positions,
 //                             opened as "https://" + host + "?q=" + position
 inline constexpr char kCloudAccountFile[] = "Seteos_Nube.ini";
@@ -55,6 +57,7 @@ struct CloudAccount {
     QString bodyCharset = QStringLiteral("UTF-8");
     QString tabletAddress = QStringLiteral("192.168.1.100");
     int tabletPort = 4999;
+    int tabletDeadlineSeconds = 300;
     QString mapHost = QStringLiteral("maps.google.com/");
 };
 CloudAccount readCloudAccount();

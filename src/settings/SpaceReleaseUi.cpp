@@ -1,4 +1,3 @@
-#include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QProgressBar>
 
@@ -26,12 +25,12 @@ struct WaitPanel {
         frame->setCaption(text);
         frame->progressBar()->hide();
         frame->showInFront();
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
     }
     ~WaitPanel() { delete frame; }
     void say(const QString& text) {
         frame->setCaption(text);
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
     }
     ui::WaitFrame* frame;
 };

@@ -5,6 +5,7 @@
 
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
+#include "users/Access.h"
 
 namespace pellavo::shell {
 
@@ -20,6 +21,18 @@ QHash<int, ScreenRegistration>& byId() {
     return h;
 }
 
+// The profile's rights are part of making the screen, whoever makes it: the
+// ribbon's dispatch, another screen through showScreenOver, or any code that
+// takes the factory from the registry. A refused screen is never built.
+ScreenRegistration guarded(const QString& key, int commandId, ScreenRegistration r) {
+    if (!r.factory) return r;
+    r.factory = [key, commandId, make = std::move(r.factory)](QWidget* owner) -> QWidget* {
+        if (!users::verificarAcceso(key, commandId, owner)) return nullptr;
+        return make(owner);
+    };
+    return r;
+}
+
 ScreenRegistration make(ScreenFactory factory, ShowMode how, ScreenAction before, ScreenAction after) {
     ScreenRegistration r;
     r.factory = std::move(factory);
@@ -32,7 +45,8 @@ ScreenRegistration make(ScreenFactory factory, ShowMode how, ScreenAction before
 }  // namespace
 
 void registerScreen(const QString& key, ScreenRegistration registration) {
-    byKey().insert(key.toLower(), std::move(registration));
+    const QString k = key.toLower();
+    byKey().insert(k, guarded(k, 0, std::move(registration)));
 }
 
 void registerScreen(const QString& key, ScreenFactory factory, ShowMode how, ScreenAction before,
@@ -41,7 +55,7 @@ void registerScreen(const QString& key, ScreenFactory factory, ShowMode how, Scr
 }
 
 void registerScreen(int commandId, ScreenRegistration registration) {
-    byId().insert(commandId, std::move(registration));
+    byId().insert(commandId, guarded(QString(), commandId, std::move(registration)));
 }
 
 void registerScreen(int commandId, ScreenFactory factory, ShowMode how, ScreenAction before,
@@ -69,11 +83,13 @@ const ScreenRegistration* registeredScreen(int commandId) {
 
 void showScreenOver(const QString& key, QWidget* owner) {
     const ScreenRegistration* reg = registeredScreen(key);
-    QPointer<QWidget> screen = reg && reg->factory ? reg->factory(owner) : nullptr;
-    if (!screen) {
+    if (!reg) {
         ui::MsgBox(kNotAvailableText, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, owner);
         return;
     }
+    // No screen: the factory refused it and said why.
+    QPointer<QWidget> screen = reg->factory(owner);
+    if (!screen) return;
     if (reg->before) reg->before(screen);
     if (!screen) return;
     ui::showModal(screen);

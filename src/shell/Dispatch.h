@@ -1,7 +1,9 @@
 // The screens the ribbon opens: each subsystem registers its screens here
 // as it builds them; the main window's dispatch looks them up by command id
 // or by the menu entry's key (lower case). A key or id with no registered
-// screen shows "Pantalla no disponible en esta versión".
+// screen shows "Pantalla no disponible en esta versión". A registered
+// factory asks the user's rights for its key or id first and makes nothing
+// for a restricted profile ("No tiene acceso a este proceso"), whoever calls it.
 #pragma once
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -76,7 +78,8 @@ inline const QString& kNotAvailableText = ui::kScreenNotAvailable;
 // Opens the screen registered under the key modally over another screen
 // (its before and after actions run; it is deleted unless shared), for the
 // side editors one screen opens from another. Says "Pantalla no disponible
-// en esta versión" over the owner when no screen is registered.
+// en esta versión" over the owner when no screen is registered; a profile
+// that restricts the key gets its refusal and no screen.
 void showScreenOver(const QString& key, QWidget* owner);
 
 }  // namespace pellavo::shell

@@ -376,7 +376,10 @@ MdiPrincipal::MdiPrincipal(QWidget* parent) : QMainWindow(parent), d(std::make_u
 }
 
 MdiPrincipal::~MdiPrincipal() {
-    if (s_instance == this) s_instance = nullptr;
+    if (s_instance == this) {
+        s_instance = nullptr;
+        users::olvidarDerechosDelMenu();
+    }
 }
 
 MdiPrincipal* mdiPrincipal() { return s_instance; }
@@ -483,6 +486,7 @@ void MdiPrincipal::Seteos_Menu() {
 void MdiPrincipal::CreateRibbonBar() {
     db::Connection& conn = mainConnection();
     CommandBars->clearRibbon();
+    users::olvidarDerechosDelMenu();
 
     struct Entry {
         qint64 clave;
@@ -523,7 +527,9 @@ void MdiPrincipal::CreateRibbonBar() {
                 {rs->value(5).toLongLong(), rs->value(2).toString(), rs->value(3).toString(),
                  rs->value(6).toString(), rs->value(4).toInt()});
     }
+    // What the ribbon greys, every screen refuses until it is built again.
     const users::Acceso acceso = users::Acceso::leer(conn, G().Perfil_Usuario);
+    users::fijarDerechosDelMenu(G().Perfil_Usuario, acceso);
 
     for (const Tab& tab : std::as_const(tabs)) {
         const int index = CommandBars->addRibbonTab(tab.caption);
@@ -802,8 +808,9 @@ void MdiPrincipal::Execute(const Command& command) {
         const QString key = command.key.toLower();
         const bool report = command.parameter.compare(QLatin1String("reportes"), Qt::CaseInsensitive) == 0;
 
-        // The profile's rights first, for every key and id (a report
-        // button's id is its picture number, not a command).
+        // The profile's rights first, as the ribbon was built with them, for
+        // every key and id (a report button's id is its picture number, not
+        // a command).
         if (!users::verificarAcceso(report ? QStringLiteral("reportes") : key, report ? 0 : command.id, this)) {
             emit commandExecuted(command);
             return;

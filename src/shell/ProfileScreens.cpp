@@ -5,7 +5,6 @@
 #include "core/login/Credentials.h"
 #include "shell/Dispatch.h"
 #include "shell/ImageLists.h"
-#include "users/Access.h"
 #include "users/FrmDatUsuario.h"
 #include "users/FrmTipoUsuario.h"
 #include "users/OwnRecord.h"
@@ -18,16 +17,10 @@ void registerProfileScreens() {
         return login::verifyPassword(typed, stored);
     };
     // Nothing runs after the profiles screen closes: a change reaches the
-    // ribbon the next time it is built.
-    registerScreen(QStringLiteral("creper"), [](QWidget* owner) -> QWidget* {
-        // Whoever opens it: the profile's rights are asked again here.
-        if (!users::verificarAcceso(QStringLiteral("creper"), 0, owner)) return nullptr;
-        return new users::FrmTipoUsuario(owner);
-    });
-    registerScreen(5, [](QWidget* owner) -> QWidget* {
-        if (!users::verificarAcceso(QString(), 5, owner)) return nullptr;
-        return new users::FrmDatUsuario(owner);
-    });
+    // ribbon, and the rights every screen asks, the next time it is built.
+    registerScreen(QStringLiteral("creper"),
+                   [](QWidget* owner) -> QWidget* { return new users::FrmTipoUsuario(owner); });
+    registerScreen(5, [](QWidget* owner) -> QWidget* { return new users::FrmDatUsuario(owner); });
 }
 
 }  // namespace pellavo::shell

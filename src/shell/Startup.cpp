@@ -176,7 +176,7 @@ void installLoginHooks() {
     login::loginHooks().accepted = [] { showMdiPrincipal(); };
 }
 
-void registerScreens() {
+void installScreens() {
     installTripHelpers();
     registerFeedScreens();
     registerMixerScreens();
@@ -212,7 +212,7 @@ QWidget* startUp() {
     readConnectionSettings();
     installCompanyCatalog();
     installLoginHooks();
-    registerScreens();
+    installScreens();
     if (isMultiCompany()) return showCompanyChooser();
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);

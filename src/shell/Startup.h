@@ -55,13 +55,13 @@ bool installQtTranslations();
 // The login hooks: an accepted login shows the main window.
 void installLoginHooks();
 
-// The screens of every subsystem in the dispatch, and the procedures the
-// main window calls into them (its hooks), as the program starts with them.
-void registerScreens();
+// Every screen the dispatch opens and the hooks by which the subsystems reach
+// each other, as the program installs them before its first window.
+void installScreens();
 
 // Qt's translations and the icon theme, decimal separator, settings
-// files, company catalog, login hooks, the screens, then the login window, loaded and shown modeless (in multi-company mode the
-// company chooser instead). nullptr when the program must end (the login window's load asked to end).
+// files, company catalog, login hooks, screens, then the login window, loaded and shown modeless (in multi-company
+// mode the company chooser instead). nullptr when the program must end (the login window's load asked to end).
 QWidget* startUp();
 
 // The whole start and the event loop; returns the exit code.

@@ -15,6 +15,7 @@
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/WaitWindow.h"
 #include "core/ui/controls/PopupNotice.h"
 #include "core/ui/net/ClassFTP.h"
@@ -99,7 +100,7 @@ void Buscar_Actualizaciones(MdiPrincipal& w, const QString& programa) {
 
 void Comprobar_Actualizaciones(MdiPrincipal& w) {
     ui::showFrmBack(QStringLiteral("Comprobando si hay actualizaciones... Por Favor Espere"));
-    QCoreApplication::processEvents();
+    ui::letScreensBreathe();
     if (reachable(readUpdateSettings().providerHost)) Buscar_Actualizaciones(w, kMarcaPrograma);
     const QString version = GetFileVersionInformation(programFile(kProgramaSincronizacion), 0);
     if (version != kSinVersion) Buscar_Actualizaciones(w, version);

@@ -1,5 +1,7 @@
 #include "users/Access.h"
 
+#include <optional>
+
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/Messages.h"
@@ -38,7 +40,27 @@ bool Acceso::permite(const QString& key, int commandId) const {
     return commandId == 0 || !m_ids.contains(commandId);
 }
 
+namespace {
+
+struct DerechosDelMenu {
+    qint64 perfil = 0;
+    Acceso acceso;
+};
+
+std::optional<DerechosDelMenu>& derechosDelMenu() {
+    static std::optional<DerechosDelMenu> d;
+    return d;
+}
+
+}  // namespace
+
+void fijarDerechosDelMenu(qint64 perfil, const Acceso& acceso) { derechosDelMenu() = DerechosDelMenu{perfil, acceso}; }
+
+void olvidarDerechosDelMenu() { derechosDelMenu().reset(); }
+
 bool tieneAcceso(const QString& key, int commandId) {
+    const std::optional<DerechosDelMenu>& menu = derechosDelMenu();
+    if (menu && menu->perfil == G().Perfil_Usuario) return menu->acceso.permite(key, commandId);
     if (!G().Conexion_Principal) return true;
     return Acceso::leer(*G().Conexion_Principal, G().Perfil_Usuario).permite(key, commandId);
 }

@@ -1,11 +1,12 @@
 // Access rights of a profile: the ribbon entries and sub-entries its
 // DetallePerfil rows switch off, told by the command they carry (their key,
 // or their control id when they have none). The ribbon greys what this
-// refuses, and the dispatch and every screen that opens refuse it alike.
+// refuses, and every way of opening a screen refuses it alike.
 #pragma once
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 class QWidget;
 
@@ -33,10 +34,21 @@ private:
     QSet<int> m_ids;
 };
 
-// The current user's rights (Perfil_Usuario) on the main connection.
+// The rights the ribbon was built with, for the profile it was built for.
+// They answer for every screen that opens, whoever opens it, until the ribbon
+// is built again: a saved change of a profile waits for that. Without them
+// (no ribbon yet, the main window gone, or the ribbon built for another
+// profile) the current profile's rows are read at each question.
+void fijarDerechosDelMenu(qint64 perfil, const Acceso& acceso);
+void olvidarDerechosDelMenu();
+
+// The current user's rights (Perfil_Usuario): the ribbon's, as above.
 bool tieneAcceso(const QString& key, int commandId = 0);
 // For a screen about to open: false after saying "No tiene acceso a este
-// proceso" over the owner when the current user may not run it.
+// proceso" over the owner when the current user may not run it. The main
+// window's dispatch, the screens it registers, and every screen that opens
+// one of them by other means ask this with the key of the ribbon entry that
+// carries the screen.
 bool verificarAcceso(const QString& key, int commandId, QWidget* owner);
 
 }  // namespace pellavo::users

@@ -18,6 +18,7 @@
 #include "DownloadSupport.h"
 #include "StandInServer.h"
 #include "TabletStandIn.h"
+#include "TimeScale.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -441,7 +442,8 @@ TEST_F(FrmSucesosTest, ConexionDirectaDownloadsFromTheTablet) {
         QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
         QCoreApplication::sendEvent(s.CmdDescargar, &f5);
         EXPECT_TRUE(s.FrMuestra->isVisible());
-        EXPECT_TRUE(s.TxtRec->toPlainText().contains("\"des_receta\":\"Vacas\""));
+        // One chunk a line: the chunks joined again give the reply.
+        EXPECT_TRUE(s.TxtRec->toPlainText().remove('\r').remove('\n').contains("\"des_receta\":\"Vacas\""));
         EXPECT_TRUE(s.TxtRec->toPlainText().contains("'fin'"));
         s.PushButton2->click();
         EXPECT_FALSE(s.FrMuestra->isVisible());
@@ -493,6 +495,175 @@ TEST_F(FrmSucesosTest, TabletFaultsLeaveNothingToStore) {
         s.dire_Click();
         EXPECT_TRUE(messages->messageTexts().value(0).startsWith("Error 10061: "))
             << messages->messageTexts().join("|").toStdString();
+    });
+}
+
+// What the screen shows while it waits on a tablet, sampled on a timer
+// (which runs only while the window breathes), and the longest the window
+// went without running it.
+struct WaitWatch {
+    int ticks = 0;
+    qint64 longestGapMs = 0;
+    bool cancelShown = false;
+    QStringList captions;
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 lastEnd = 0;
+    WaitWatch(FrmSucesos& s, const std::function<void(int)>& onTick = {}) {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, &s, onTick] {
+            ++ticks;
+            longestGapMs = std::max(longestGapMs, clock.elapsed() - lastEnd);
+            if (s.FrEspere->isVisible()) {
+                cancelShown = cancelShown || s.FrEspere->cancelButton()->isVisible();
+                if (captions.isEmpty() || captions.last() != s.FrEspere->caption()) captions << s.FrEspere->caption();
+            }
+            if (onTick) onTick(ticks);
+            lastEnd = clock.elapsed();
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+// A silent tablet and one that drips its reply a byte a second: the window
+// keeps running (the frame shows "Cancelar" and the bytes received), the
+// silence time-out ends the first, the deadline of the whole download the
+// second, and nothing reaches the grid.
+TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
+    test::TabletStandIn tablet;
+    tablet.setFault(test::TabletStandIn::Fault::Silent);
+    writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) +
+                                   "\r\nEsperaRespuesta: 2\r\nEsperaTablet: 3\r\n");
+    suce([&](FrmSucesos& s) {
+        {
+            WaitWatch watch(s);
+            QElapsedTimer timer;
+            timer.start();
+            messages->pushText("127.0.0.1");
+            s.dire_Click();
+            EXPECT_GE(timer.elapsed(), 2000);
+            EXPECT_GE(watch.ticks, 10);
+            EXPECT_LT(watch.longestGapMs, 500 * test::timeScale()) << "the window ran during the silence";
+            EXPECT_TRUE(watch.cancelShown);
+            EXPECT_EQ(watch.captions.value(0), "Recibiendo datos desde 127.0.0.1 ... Espere\n0 bytes recibidos");
+            ASSERT_EQ(messages->messageTexts().size(), 1);
+            EXPECT_TRUE(messages->messageTexts()[0].startsWith("Error 10060: La tableta 127.0.0.1:" +
+                                                                QString::number(tablet.port()) +
+                                                                " no respondió en 2 segundos"))
+                << messages->messageTexts()[0].toStdString();
+        }
+
+        messages->clear();
+        tablet.setLists("[{\"id_viaje\":1}]", "[]", "[]");
+        tablet.setDrip(1000, 30);
+        bool shot = false;
+        WaitWatch watch(s, [&](int) {
+            if (shot || !s.FrEspere->caption().endsWith("\n2 bytes recibidos")) return;
+            shot = true;
+            for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+                s.resize(size);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                test::saveShot(&s, QStringLiteral("FrmSucesos-tableta-%1").arg(size.width()));
+                const QRect marco = s.FrEspere->geometry();
+                EXPECT_TRUE(s.rect().contains(marco)) << size.width();
+                EXPECT_TRUE(marco.contains(s.FrEspere->cancelButton()->geometry().translated(marco.topLeft())));
+                EXPECT_GE(s.FrEspere->captionLabel()->width(),
+                          s.FrEspere->captionLabel()->sizeHint().width()) << "the caption shows whole";
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        messages->pushText("127.0.0.1");
+        s.dire_Click();
+        const qint64 ms = timer.elapsed();
+        EXPECT_GE(ms, 3000);
+        EXPECT_LT(ms, 3000 + 1500 * test::timeScale());
+        EXPECT_TRUE(shot) << watch.captions.join("|").toStdString();
+        EXPECT_GE(watch.ticks, 10);
+        EXPECT_LT(watch.longestGapMs, 500 * test::timeScale()) << "the window ran between the drops";
+        ASSERT_EQ(messages->messageTexts().size(), 1);
+        EXPECT_TRUE(messages->messageTexts()[0].startsWith("Error 10060: La tableta 127.0.0.1:" +
+                                                            QString::number(tablet.port()) +
+                                                            " no terminó de enviar los viajes en 3 segundos"))
+            << messages->messageTexts()[0].toStdString();
+        EXPECT_EQ(s.Report->recordCount(), 0);
+        EXPECT_FALSE(s.FrEspere->isVisible());
+        EXPECT_FALSE(s.FrEspere->isCancellable());
+        // The three or four bytes that came, for F5.
+        const QString crudo = s.TxtRec->toPlainText().remove('\r').remove('\n');
+        EXPECT_TRUE(crudo.startsWith("[{\"") && crudo.size() <= 4) << crudo.toStdString();
+    });
+}
+
+// A tablet that floods: refused at the bound with its message, the raw
+// panel bounded too, nothing in the grid, the tablet cut off.
+TEST_F(FrmSucesosTest, FloodingTabletIsRefusedAtTheBound) {
+    test::TabletStandIn tablet;
+    tablet.setFlood(kTabletMaxReplyBytes + 8 * 1024 * 1024);
+    writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) + "\r\n");
+    suce([&](FrmSucesos& s) {
+        messages->pushText("127.0.0.1");
+        s.dire_Click();
+        EXPECT_EQ(messages->messageTexts(), QStringList{tabletTooLargeText("127.0.0.1", kTabletMaxReplyBytes)});
+        EXPECT_EQ(messages->calls(Kind::MsgBox).value(0).title, kProgramTitle);
+        EXPECT_LE(s.TxtRec->toPlainText().size(), kTabletRawTextLimit + 100);
+        EXPECT_EQ(s.Report->recordCount(), 0);
+        EXPECT_FALSE(s.FrEspere->isVisible());
+        EXPECT_LT(tablet.sent(), kTabletMaxReplyBytes + 8 * 1024 * 1024);
+    });
+}
+
+// "Cancelar" in the middle of a reception: the download ends at once, with
+// no message of failure, nothing in the grid and nothing to store; the
+// grid keeps what an earlier download put there.
+TEST_F(FrmSucesosTest, CancelarEndsATabletDownloadWithNothingStored) {
+    test::TabletStandIn tablet;
+    using Row = QList<QPair<QString, QVariant>>;
+    const QString viajes = test::jsonList({Row{{"id_viaje", 801}, {"fecha", "05/03/2024"}, {"des_receta", "Vacas"},
+                                               {"turno", "1"}, {"id_prg", 9}, {"id_pres", 44}}});
+    tablet.setLists(viajes, "[]", "[]");
+    tablet.setDrip(100, 1000);
+    writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) + "\r\n");
+    test::PlanningHookFake hooks;
+    suce([&](FrmSucesos& s) {
+        QElapsedTimer timer;
+        qint64 pressed = -1;
+        WaitWatch watch(s, [&](int) {
+            if (pressed >= 0 || !s.FrEspere->caption().endsWith("\n3 bytes recibidos")) return;
+            pressed = timer.elapsed();
+            s.FrEspere->cancelButton()->click();
+        });
+        timer.start();
+        messages->pushText("127.0.0.1");
+        s.dire_Click();
+        ASSERT_GE(pressed, 0) << watch.captions.join("|").toStdString();
+        EXPECT_LT(timer.elapsed() - pressed, 300 * test::timeScale()) << "ended at once";
+        EXPECT_EQ(messages->messageTexts(), QStringList());
+        EXPECT_EQ(s.LblEstado->text(), "Descarga cancelada: no se guardó nada de la tableta 127.0.0.1");
+        EXPECT_EQ(s.Report->recordCount(), 0);
+        EXPECT_FALSE(s.FrEspere->isVisible());
+        EXPECT_FALSE(s.FrEspere->isCancellable());
+        EXPECT_TRUE(s.TxtRec->toPlainText().startsWith("["));
+        s.cmdgrabar_Click();
+        EXPECT_EQ(count("lectura_viajes"), 0);
+
+        // After a complete download, a cancelled one leaves its rows as they were.
+        messages->clear();
+        tablet.setFault(test::TabletStandIn::Fault::None);
+        tablet.setChunking(0, 0);
+        messages->pushText("127.0.0.1");
+        s.dire_Click();
+        ASSERT_EQ(tripIds(s), QStringList{"801"}) << messages->messageTexts().join("|").toStdString();
+        tablet.setDrip(100, 1000);
+        pressed = -1;
+        timer.start();
+        messages->pushText("127.0.0.1");
+        s.dire_Click();
+        ASSERT_GE(pressed, 0);
+        EXPECT_EQ(messages->messageTexts(), QStringList());
+        EXPECT_EQ(tripIds(s), QStringList{"801"});
+        EXPECT_EQ(count("lectura_viajes"), 0);
     });
 }
 

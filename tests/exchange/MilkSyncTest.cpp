@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
 #include <map>
 
 #include "CloudStandIns.h"
@@ -337,6 +338,90 @@ TEST_P(MilkSync, FailureBetweenMilkingAndLinesThenRetried) {
               1);
 }
 
+// What this database can never hold is passed over and the rest stored: a
+// cloud milking whose date cannot be read between two good ones, and a line
+// whose litres are not whole among the first one's lines. The run ends as
+// usual (the push's message) and the next one asks from the last milking on.
+TEST_P(MilkSync, DownloadPassesOverWhatCanNeverBeStored) {
+    cloud().execute("alter table detalle_cabezas_produccion modify litros DOUBLE");
+    const auto restore = qScopeGuard([this] {
+        cloud().execute("delete from detalle_cabezas_produccion");
+        cloud().execute("alter table detalle_cabezas_produccion modify litros INT");
+    });
+    const qint64 first = cloudMilking("2024-03-05", "Mañana", 100, 2500, 1, {{"7", 60, 1500}, {"8", 40, 1000}});
+    cloud().execute("insert into detalle_cabezas_produccion (id, rodeo, cabezas, litros) values (?, '9', 5, 2.5)",
+                    {first});
+    const qint64 bad = cloudMilking("2024-03-05", "Tarde", 10, 100, 2, {{"7", 10, 100}});
+    cloud().execute("update cabezas_produccion set fecha = null where id = ?", {bad});
+    const qint64 second = cloudMilking("2024-03-06", "Mañana", 30, 700, 3, {{"7", 30, 700}});
+
+    Sincronizar_Produccion(false);
+    EXPECT_EQ(texts(), QStringList{kMilkSyncOk});
+    QStringList stored;
+    auto rs = local().open("select p.Id_Remoto, d.Rodeo, d.Litros from Produccion_Lactea p left join "
+                           "Detalle_Produccion_Lactea d on d.Id = p.Id order by p.Id_Remoto, d.Rodeo",
+                           {}, db::LockType::ReadOnly);
+    for (; !rs->eof(); rs->moveNext())
+        stored << QString("%1:%2=%3").arg(rs->value(0).toLongLong()).arg(rs->value(1).toString(),
+                                                                         rs->value(2).toString());
+    EXPECT_EQ(stored, (QStringList{QString("%1:7=1500").arg(first), QString("%1:8=1000").arg(first),
+                                   QString("%1:7=700").arg(second)}));
+
+    s_web->clearRequests();
+    Sincronizar_nuevos();
+    EXPECT_EQ(localScalar("select count(*) from Produccion_Lactea").toInt(), 2);
+    if (web()) {
+        ASSERT_FALSE(sent().isEmpty());
+        EXPECT_TRUE(sent().first().contains(QString(" and id > %1 order by id").arg(second)))
+            << sent().first().toStdString();
+    }
+}
+
+// A failed request or a failed local write ends the run: the line request
+// failing stores nothing; a line this database refuses for the moment keeps
+// the milkings before it and nothing of its own, and stops there. Each next
+// run stores what was left, once.
+TEST_P(MilkSync, DownloadEndsOnAFailureAndTheNextRunStoresTheRest) {
+    const qint64 a = cloudMilking("2024-03-05", "Mañana", 10, 100, 1, {{"7", 10, 100}});
+    const qint64 b = cloudMilking("2024-03-05", "Tarde", 20, 200, 2, {{"7", 15, 150}, {"X", 5, 50}});
+    const qint64 c = cloudMilking("2024-03-06", "Mañana", 30, 300, 3, {{"7", 30, 300}});
+    const auto remotes = [this] {
+        QList<qint64> out;
+        auto rs = local().open("select Id_Remoto from Produccion_Lactea order by Id_Remoto", {},
+                               db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) out << rs->value(0).toLongLong();
+        return out;
+    };
+
+    if (web())
+        s_web->addFault("^select id, rodeo", WebFault::withStatus(500, "Error: caido"));
+    else
+        cloud().execute("rename table detalle_cabezas_produccion to detalle_aparte");
+    Sincronizar_nuevos();
+    s_web->clearFaults();
+    if (!web()) cloud().execute("rename table detalle_aparte to detalle_cabezas_produccion");
+    EXPECT_TRUE(remotes().isEmpty());
+
+    if (engine() == db::Engine::Sqlite)
+        local().execute("CREATE TRIGGER falla BEFORE INSERT ON Detalle_Produccion_Lactea WHEN NEW.Rodeo = 'X' "
+                        "BEGIN SELECT RAISE(ABORT, 'linea rechazada'); END");
+    else
+        local().execute("CREATE TRIGGER falla BEFORE INSERT ON Detalle_Produccion_Lactea FOR EACH ROW BEGIN "
+                        "IF NEW.Rodeo = 'X' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'linea rechazada'; "
+                        "END IF; END");
+    auto drop = qScopeGuard([this] { local().execute("DROP TRIGGER falla"); });
+    Sincronizar_nuevos();
+    EXPECT_EQ(remotes(), QList<qint64>{a});
+    EXPECT_EQ(localScalar("select count(*) from Detalle_Produccion_Lactea").toInt(), 1);
+    drop.dismiss();
+    local().execute("DROP TRIGGER falla");
+
+    Sincronizar_nuevos();
+    EXPECT_EQ(remotes(), (QList<qint64>{a, b, c}));
+    EXPECT_EQ(localScalar("select count(*) from Detalle_Produccion_Lactea").toInt(), 4);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join('\n').toStdString();
+}
+
 // The refusal shows even in a quiet run and nothing moves; a network failure
 // is silent when quiet and "No se pudo conectar..." otherwise; the queue
 // stays as it was.
@@ -368,22 +453,34 @@ INSTANTIATE_TEST_SUITE_P(Routes, MilkSync,
                                             ::testing::Values(db::Engine::Sqlite, db::Engine::MySql)),
                          paramName);
 
-// Web replies that do not fit: dates with a time of day or none readable,
-// null totals, "{" inside a value, missing keys. Stored milking by milking;
-// the run stops at the first that cannot be stored and fetches it again.
-class MilkSyncWeb : public MilkSync {};
+// Web replies that do not fit: dates with a time of day, of the year 5 or
+// none readable, null totals, "{" inside a value, missing keys, numbers that are not whole
+// or pass 32 bits, texts over 255 characters, ids that are not numbers.
+// What fits is stored, what cannot is passed over: the run goes on to the
+// last milking and the next one asks from there.
+class MilkSyncWebReplies : public MilkSync {};
 
-TEST_P(MilkSyncWeb, DownloadOfRepliesThatDoNotFit) {
+TEST_P(MilkSyncWebReplies, DownloadOfRepliesThatDoNotFit) {
+    const QByteArray longText(256, 'x');
     s_web->addFault("^select id, fecha, usuario.*id > 0 ",
                     WebFault::withBody(R"([{"id":5,"fecha":"2024-03-05 00:00:00","usuario":"a{b}","turno":"M",)"
                                        R"("total_cabezas":null,"total_litros":10,"id_prg":1},)"
                                        R"({"id":6,"fecha":"2024-03-05"},)"
                                        R"({"id":7,"fecha":"basura","usuario":"x","turno":"M","total_cabezas":1,)"
                                        R"("total_litros":1,"id_prg":3},)"
+                                       R"({"id":"siete","fecha":"2024-03-07","usuario":"x","turno":"M"},)"
+                                       R"({"id":9,"fecha":"2024-03-09","usuario":"x","turno":"M","total_cabezas":1.5},)"
+                                       R"({"id":10,"fecha":"2024-03-09","usuario":"x","turno":"M","total_litros":3000000000},)"
+                                       R"({"id":11,"fecha":"2024-03-09","turno":")" + longText + R"("},)"
                                        R"({"id":8,"fecha":"2024-03-08","usuario":"y","turno":"M","total_cabezas":1,)"
-                                       R"("total_litros":1,"id_prg":4}])"));
+                                       R"("total_litros":1,"id_prg":4},)"
+                                       R"({"id":12,"fecha":"0005-03-12","usuario":"y","turno":"T"}])"));
     s_web->addFault("^select id, rodeo",
-                    WebFault::withBody(R"([{"id":5,"rodeo":"7","cabezas":3,"litros":4},{"id":8,"rodeo":"9"}])"));
+                    WebFault::withBody(R"([{"id":5,"rodeo":"7","cabezas":3,"litros":4},{"id":8,"rodeo":"9"},)"
+                                       R"({"id":12,"rodeo":"7","cabezas":2,"litros":0.5},)"
+                                       R"({"id":12,"rodeo":")" + longText + R"(","cabezas":2,"litros":5},)"
+                                       R"({"id":12,"rodeo":"8","cabezas":-3000000000,"litros":5},)"
+                                       R"({"id":12,"rodeo":"9","cabezas":2,"litros":5}])"));
     Sincronizar_nuevos();
     EXPECT_TRUE(texts().isEmpty());
     auto rs = local().open("select Id_Remoto, Fecha, Usuario, Total_Cabezas, Total_Litros, Turno from "
@@ -399,22 +496,39 @@ TEST_P(MilkSyncWeb, DownloadOfRepliesThatDoNotFit) {
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(rs->value(0).toInt(), 6);
     EXPECT_TRUE(rs->value(2).isNull());
-    rs->moveNext();
-    EXPECT_TRUE(rs->eof());  // 7 has no readable date: the run stopped there
-    EXPECT_EQ(localScalar("select count(*) from Detalle_Produccion_Lactea").toInt(), 1);
-    // The next run asks from 6 on again.
+    QList<int> rest;
+    for (rs->moveNext(); !rs->eof(); rs->moveNext()) rest << rs->value(0).toInt();
+    EXPECT_EQ(rest, (QList<int>{8, 12}));  // 7, "siete", 9, 10 and 11 passed over
+    QStringList lines;
+    auto ls = local().open("select p.Id_Remoto, d.Rodeo from Detalle_Produccion_Lactea d, Produccion_Lactea p "
+                           "where d.Id = p.Id order by p.Id_Remoto, d.Rodeo",
+                           {}, db::LockType::ReadOnly);
+    for (; !ls->eof(); ls->moveNext()) lines << ls->value(0).toString() + ":" + ls->value(1).toString();
+    EXPECT_EQ(lines, (QStringList{"5:7", "8:9", "12:9"}));
+    EXPECT_EQ(localScalar("select Fecha from Produccion_Lactea where Id_Remoto = 12").toDateTime().date(),
+              QDate(5, 3, 12));  // odd, but a date both engines hold
+    // The next run asks from 12 on.
     s_web->clearRequests();
     Sincronizar_nuevos();
-    EXPECT_TRUE(sent().first().contains(" and id > 6 order by id")) << sent().first().toStdString();
+    EXPECT_TRUE(sent().first().contains(" and id > 12 order by id")) << sent().first().toStdString();
 
     // A failed line request stores nothing.
     s_web->clearFaults();
+    local().execute("delete from Detalle_Produccion_Lactea");
     local().execute("delete from Produccion_Lactea");
     cloudMilking("2024-03-05", "M", 1, 1, 1, {{"7", 1, 1}});
     s_web->addFault("^select id, rodeo", WebFault::withStatus(500, "Error: caido"));
     Sincronizar_nuevos();
     EXPECT_EQ(localScalar("select count(*) from Produccion_Lactea").toInt(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, MilkSyncWebReplies,
+                         ::testing::Combine(::testing::Values(CloudRoute::Web),
+                                            ::testing::Values(db::Engine::Sqlite, db::Engine::MySql)),
+                         paramName);
+
+// The web route on SQLite alone.
+class MilkSyncWeb : public MilkSync {};
 
 INSTANTIATE_TEST_SUITE_P(Routes, MilkSyncWeb,
                          ::testing::Combine(::testing::Values(CloudRoute::Web), ::testing::Values(db::Engine::Sqlite)),

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <cstdio>
 #include <ctime>
 
 #include "StandInServer.h"
@@ -175,12 +178,18 @@ protected:
         o.silenceTimeoutMs = silenceMs;
         return o;
     }
-    TabletDownload download(int silenceMs = 3000) {
-        return downloadFromTablet(options(silenceMs), QDate(2024, 3, 5), QDate(2024, 3, 7),
-                                  [this](const TabletReplyReader&) { ++m_chunks; });
+    TabletDownload download(int silenceMs = 3000) { return download(options(silenceMs)); }
+    TabletDownload download(const TabletOptions& o) {
+        return downloadFromTablet(o, QDate(2024, 3, 5), QDate(2024, 3, 7), [this](const TabletReplyReader& r) {
+            m_chunks = int(r.chunkCount());
+            ++m_watched;
+            return !m_cancel || !m_cancel(r);
+        });
     }
     test::TabletStandIn m_tablet;
     int m_chunks = 0;
+    int m_watched = 0;
+    std::function<bool(const TabletReplyReader&)> m_cancel;
 };
 
 }  // namespace
@@ -289,4 +298,140 @@ TEST_F(TabletDownloadTest, TwoMegabyteReplyIsParsedUnderOneSecond) {
     RecordProperty("cpu_ms", int(cpu));
     RecordProperty("reading_ms", int(r.readingMs));
     RecordProperty("exchange_ms", int(ms));
+}
+
+// A silent tablet: the wait goes by in short slices, the watch running
+// after each, and the watch can end it at any of them.
+TEST_F(TabletDownloadTest, WaitsInSlicesAndCanBeCancelled) {
+    m_tablet.setFault(test::TabletStandIn::Fault::Silent);
+    QElapsedTimer timer;
+    timer.start();
+    m_cancel = [&](const TabletReplyReader&) { return timer.elapsed() >= 400; };
+    const TabletDownload r = download(5000);
+    EXPECT_EQ(r.outcome, TabletOutcome::Cancelled);
+    EXPECT_LT(timer.elapsed(), 400 + 500 * test::timeScale());
+    EXPECT_GE(m_watched, 4) << "the watch runs every few tens of milliseconds";
+    EXPECT_TRUE(r.lists.trips.isEmpty());
+    EXPECT_EQ(m_tablet.requests().size(), 1);
+
+    // Mid-reply: what came is given back as raw text only.
+    m_tablet.setFault(test::TabletStandIn::Fault::None);
+    m_tablet.setLists(kTrips, kLoads, kUnloads);
+    m_tablet.setChunking(64, 100);
+    m_cancel = [](const TabletReplyReader& rd) { return rd.chunkCount() >= 2; };
+    const TabletDownload mid = download();
+    EXPECT_EQ(mid.outcome, TabletOutcome::Cancelled);
+    EXPECT_GE(mid.bytes, 128);
+    EXPECT_LT(mid.bytes, replyBytes(kTrips, kLoads, kUnloads).size());
+    EXPECT_TRUE(mid.lists.trips.isEmpty());
+    EXPECT_TRUE(mid.rawText.startsWith("[{")) << mid.rawText.toStdString();
+}
+
+// A tablet that drips its reply one byte a second never falls silent long
+// enough for the silence time-out: the deadline of the whole exchange ends it.
+TEST_F(TabletDownloadTest, DeadlineEndsADrippingTablet) {
+    m_tablet.setLists(kTrips, kLoads, kUnloads);
+    m_tablet.setDrip(1000, 30);
+    TabletOptions o = options(2000);
+    o.deadlineMs = 2500;
+    QElapsedTimer timer;
+    timer.start();
+    const TabletDownload r = download(o);
+    const qint64 ms = timer.elapsed();
+    ASSERT_EQ(r.outcome, TabletOutcome::LinkError);
+    EXPECT_EQ(r.linkError.number, 10060);
+    EXPECT_TRUE(r.linkError.description.contains("no terminó de enviar los viajes en 2.5 segundos"))
+        << r.linkError.description.toStdString();
+    EXPECT_GE(ms, 2500);
+    EXPECT_LT(ms, 2500 + 1000 * test::timeScale());
+    EXPECT_GE(r.bytes, 2);
+    EXPECT_LE(r.bytes, 4);
+    EXPECT_GT(m_watched, 20) << "the watch kept running between the drops";
+}
+
+// A flood is refused once the reply would pass the bound: neither the reply
+// nor its raw text grows past it, and the stand-in is cut off.
+TEST_F(TabletDownloadTest, FloodIsRefusedAtTheBound) {
+    TabletOptions o = options();
+    o.maxReplyBytes = 3 * 1024 * 1024;
+    m_tablet.setFlood(8 * o.maxReplyBytes);
+    const TabletDownload r = download(o);
+    ASSERT_EQ(r.outcome, TabletOutcome::TooLarge) << r.linkError.message().toStdString();
+    EXPECT_EQ(r.error, tabletTooLargeText("127.0.0.1", o.maxReplyBytes));
+    EXPECT_EQ(r.error, "La tableta 127.0.0.1 envió más de 3 MB sin terminar su respuesta: la descarga se cortó y no "
+                       "se guardó nada. Revise el programa de la tableta.");
+    EXPECT_GT(r.bytes, o.maxReplyBytes);
+    EXPECT_LE(r.bytes, o.maxReplyBytes + 1024 * 1024);
+    EXPECT_TRUE(r.lists.trips.isEmpty());
+    // The raw text: its bound, and a last line telling what was left out.
+    EXPECT_LE(r.rawText.size(), kTabletRawTextLimit + 100);
+    EXPECT_TRUE(r.rawText.left(40).remove(QStringLiteral("\r\n")).startsWith("[{\"id_viaje\":1,"));
+    EXPECT_TRUE(QRegularExpression("\\(\\S+ bytes más que no se muestran\\)\\r\\n$").match(r.rawText).hasMatch())
+        << r.rawText.right(80).toStdString();
+    EXPECT_LT(m_tablet.sent(), 8 * o.maxReplyBytes) << "the link was dropped at the refusal";
+
+    // The reader alone: the chunk that passes the bound is not kept.
+    TabletReplyReader reader(10);
+    EXPECT_EQ(reader.add("[{\"a\":"), State::Receiving);
+    EXPECT_EQ(reader.add("12345"), State::TooLarge);
+    EXPECT_EQ(reader.bytes(), "[{\"a\":");
+    EXPECT_EQ(reader.received(), 11);
+    EXPECT_EQ(reader.rawText(), "[{\"a\":\r\n(5 bytes más que no se muestran)\r\n");
+    EXPECT_EQ(read({"[\"abc", "defg"}).rawText(8), "[\"abc\r\nd\r\n(3 bytes más que no se muestran)\r\n");
+}
+
+namespace {
+
+// The peak resident size of this process so far, in kB.
+qint64 peakKb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QRegularExpression hwm("^VmHWM:\\s+(\\d+) kB", QRegularExpression::MultilineOption);
+    return hwm.match(QString::fromLatin1(f.readAll())).captured(1).toLongLong();
+}
+
+// A desk that downloads from the tablet at 127.0.0.1:<port> with the
+// built-in bounds and tells its peak memory before and after.
+const test::ChildRoleRegistration floodDesk("tablet-flood", [](const QStringList& args) {
+    TabletOptions o;
+    o.address = "127.0.0.1";
+    o.port = quint16(args.value(0).toUInt());
+    o.connectTimeoutMs = 5000;
+    o.silenceTimeoutMs = 5000;
+    const qint64 before = peakKb();
+    const TabletDownload r = downloadFromTablet(o, QDate(2024, 3, 5), QDate(2024, 3, 7));
+    const qint64 after = peakKb();
+    std::printf("outcome=%d bytes=%lld raw=%lld peak_before_kb=%lld peak_after_kb=%lld\n", int(r.outcome),
+                qint64(r.bytes), qint64(r.rawText.size()), before, after);
+    std::fflush(stdout);
+    return 0;
+});
+
+}  // namespace
+
+// The memory a flooding tablet costs, measured in a process of its own: the
+// peak grows by about the bound on the reply, not by what the tablet sends.
+TEST(TabletFlood, PeakMemoryStaysNearTheBound) {
+    test::TabletStandIn tablet;
+    tablet.setFlood(2 * kTabletMaxReplyBytes);
+    // A small quarantine in the checked build: freed blocks are not kept.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    if (!asan.isEmpty()) qputenv("ASAN_OPTIONS", asan + ":quarantine_size_mb=16");
+    test::ChildProcess child("tablet-flood", {QString::number(tablet.port())});
+    if (!asan.isEmpty()) qputenv("ASAN_OPTIONS", asan);
+    ASSERT_EQ(child.finish(120000), 0) << child.output().toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression("outcome=(\\d+) bytes=(\\d+) raw=(\\d+) peak_before_kb=(\\d+) peak_after_kb=(\\d+)")
+            .match(child.output());
+    ASSERT_TRUE(m.hasMatch()) << child.output().toStdString();
+    const qint64 bytes = m.captured(2).toLongLong();
+    const qint64 growthKb = m.captured(5).toLongLong() - m.captured(4).toLongLong();
+    std::printf("[ medidas ] tableta que inunda: %lld bytes recibidos, pico de memoria %lld kB -> %lld kB (+%lld kB)\n",
+                bytes, m.captured(4).toLongLong(), m.captured(5).toLongLong(), growthKb);
+    RecordProperty("peak_growth_kb", int(growthKb));
+    EXPECT_EQ(m.captured(1).toInt(), int(TabletOutcome::TooLarge));
+    EXPECT_LE(bytes, kTabletMaxReplyBytes + 1024 * 1024);
+    EXPECT_LE(m.captured(3).toLongLong(), kTabletRawTextLimit + 100);
+    // The reply itself and half of it again for the allocator's growth steps.
+    EXPECT_LT(growthKb * 1024, kTabletMaxReplyBytes * 3 / 2 + 16 * 1024 * 1024);
 }

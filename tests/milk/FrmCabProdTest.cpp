@@ -2,16 +2,22 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "MilkDb.h"
 #include "core/ui/DraggableFrame.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "core/vb/VbError.h"
 #include "milk/FrmCabProd.h"
+#include "milk/HeadCounts.h"
 #include "shell/Dispatch.h"
 #include "shell/MilkScreens.h"
 #include "support/CellFit.h"
@@ -124,10 +130,26 @@ TEST_P(MilkScreen, OpensFromItsKeyAndListsDateHerdAndMilking) {
     m_msgs->clear();
     s->Cargar_Ordene();
     EXPECT_EQ(messages(), QStringList({kBadRange}));
-    // Unticked: every date, the footer over the days listed.
+    // Unticked, the footer still divides by the pickers' days: with none, the
+    // load's error, and nothing of it shown.
     s->ChFec->setChecked(false);
+    m_msgs->clear();
+    s->Cargar_Ordene();
+    ASSERT_EQ(m_msgs->calls().size(), 1);
+    EXPECT_EQ(m_msgs->calls()[0].text,
+              "Error 11 (" + vbErrorDescription(err::DivisionByZero) +
+                  ") en procedimiento Cargar_Ordeñe de Formulario FrmCabProd");
+    EXPECT_EQ(m_msgs->calls()[0].title, "Error en Cargar_Ordeñe ");
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(s->Report->recordCount(), 0);
+    EXPECT_EQ(footer(s->Report, 3), "");
+    // Every date listed, the heads over the month of the pickers: 1 + 2.5 +
+    // 4 + 9 head-days over 29 to 32 days (not over the 3 months listed).
+    s->DThasta->setValue(today);
     s->Cargar_Ordene();
     EXPECT_EQ(s->Report->recordCount(), 2);
+    EXPECT_EQ(footer(s->Report, 4), "280");
+    EXPECT_EQ(footer(s->Report, 3), "1");
 }
 
 // A new milking: the milk herds, "12.5" -> 13, the automatic "0", the line
@@ -314,6 +336,36 @@ TEST_P(MilkScreen, ListAndEntryFitAt1024x768) {
     EXPECT_EQ(test::overlappingControls(s->FrRegistrar), QStringList());
     EXPECT_EQ(test::cutCells(*s->ReportR), QStringList());
     test::saveShot(s.get(), QStringLiteral("FrmCabProd-entry"));
+    s->cmdcancelar_Click();
+
+    // The head-count sync's wait frame names each herd in full, a long name
+    // on more lines, at both widths.
+    conn().execute(QStringLiteral("update rodeos set descripcion = 'Vaquillonas de segunda paricion del lote "
+                                  "norte en recria intensiva' where id = '7'"));
+    for (const int width : {1024, 1366}) {
+        s->resize(width, 768);
+        QApplication::processEvents();
+        QStringList cut;
+        int seen = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            QThread::msleep(40);  // slower than the frame's repaints
+            const QLabel* l = s->FrEspere->captionLabel();
+            if (!l->text().startsWith("Sincronizando rodeo ")) return;
+            ++seen;
+            const bool fits = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height()
+                                            : l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width();
+            if (!fits || l->geometry().bottom() > s->FrEspere->height()) cut << l->text();
+            if (l->text().contains("Vaquillonas de segunda"))
+                test::saveShot(s.get(), QStringLiteral("FrmCabProd-SincroCab-%1").arg(width));
+        });
+        tick.start();
+        SincroCab(conn(), s->FrEspere, s.get());
+        tick.stop();
+        EXPECT_GT(seen, 0);
+        EXPECT_TRUE(cut.isEmpty()) << width << ": " << cut.join('\n').toStdString();
+    }
     s->close();
 
     // Printed: the title with date and time, the program and company footers.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 
 #include "MilkDb.h"
 #include "core/ui/WaitFrame.h"
+#include "exchange/MilkSync.h"
 #include "milk/HeadCounts.h"
 
 using namespace pellavo;
@@ -77,6 +80,56 @@ TEST_P(HeadCounts, NoDataWarnsAndAFailureChangesNothing) {
     EXPECT_TRUE(lastBox().text.contains("rodeo rechazado"));
     EXPECT_TRUE(lastBox().text.endsWith(") en procedimiento SincroCab de Formulario FrmCabProd"))
         << lastBox().text.toStdString();
+}
+
+// The wait frame goes herd by herd: its maximum is the herd count, it steps
+// once for every herd and names each herd that takes a count. It repaints
+// inside the sync's transaction; a timer firing then (as the main window's
+// start-up tick may) can start neither a second head-count sync nor the
+// milk-production sync (unconfigured here: it would say so), and once the
+// first has ended a sync runs again.
+TEST_P(HeadCounts, TheFrameFollowsEachHerdAndNothingElseStartsMeanwhile) {
+    stored(QDate(2024, 5, 3), "Mañana", 0, "AGREGAR", QVariant(), {{"7", 120, 2400}, {"9", 30, 0}});
+    G().Id_Cliente_Nube.clear();
+
+    ui::WaitFrame frame;
+    frame.setMaximum(77);
+    QStringList captions;
+    QList<int> levels;
+    int refused = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        // Slower than the frame's repaints, so that every change repaints.
+        QThread::msleep(40);
+        if (captions.isEmpty() || captions.last() != frame.caption()) captions << frame.caption();
+        levels << conn().transactionLevel();
+        if (SincroCab(conn(), &frame).ocupada) ++refused;
+        exchange::Sincronizar_Produccion(true);
+    });
+    tick.start();
+    const herds::Sincronizacion s = SincroCab(conn(), &frame);
+    tick.stop();
+
+    EXPECT_FALSE(s.ocupada);
+    EXPECT_EQ(heads(), (QStringList{"7=120", "8=50", "9=30"}));
+    EXPECT_EQ(frame.maximum(), 3);
+    EXPECT_EQ(frame.value(), 3);
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(captions, (QStringList{"Espere...Actualizando Cabezas de Rodeos",
+                                     "Espere...Sincronizando con la ultima lectura de Cabezas",
+                                     "Sincronizando rodeo Vacas 1 con la ultima lectura de Cabezas",
+                                     "Sincronizando rodeo Secas con la ultima lectura de Cabezas"}));
+    ASSERT_FALSE(levels.isEmpty());
+    for (int level : levels) EXPECT_GT(level, 0);
+    EXPECT_EQ(refused, levels.size());
+    EXPECT_EQ(messages().size(), 1) << messages().join('\n').toStdString();
+    EXPECT_EQ(lastBox().icon, ui::Icon::Information);
+
+    conn().execute(QStringLiteral("update rodeos set cabezas = 1"));
+    EXPECT_FALSE(SincroCab(conn()).ocupada);
+    EXPECT_EQ(heads(), (QStringList{"7=120", "8=1", "9=30"}));
+    EXPECT_EQ(messages().size(), 2);
 }
 
 PELLAVO_BOTH_ENGINES(HeadCounts);

@@ -199,9 +199,9 @@ namespace {
 class MilkListing : public test::MilkDbTest {};
 }  // namespace
 
-// The footer's heads divide the head-days by the picker's days, or with "Por
-// Fechas" unticked by the days from the first to the last listed date; herd
-// ids match as numbers on both engines; half a head or less shows 0 and 0.0.
+// The footer's heads divide the head-days by the days of the pickers, with
+// "Por Fechas" ticked or not; herd ids match as numbers on both engines;
+// half a head or less shows 0 and 0.0.
 TEST_P(MilkListing, FooterDaysAndHerdMatching) {
     activity(1, "Tambo");
     herd("7", "Vacas 1", true, 1);
@@ -221,16 +221,52 @@ TEST_P(MilkListing, FooterDaysAndHerdMatching) {
     EXPECT_EQ(l.days[1].herds.at(1).heads, 0);      // 0.5 goes to 0
     EXPECT_EQ(l.days[1].herds.at(1).average, "0,0");
     EXPECT_EQ(l.days[1].herds.at(1).milkings.size(), 2u);
-    EXPECT_EQ(l.totalHeads, "3");  // 30.5 head-days over 10 days
     EXPECT_EQ(l.totalLitres, "410");
-    f.byDate = false;
-    ASSERT_TRUE(loadMilkingList(conn(), f, l));
-    EXPECT_EQ(l.totalHeads, "6");  // over the 5 days listed
-    f.byDate = true;
-    f.to = d.addDays(-1);
-    QString refusal;
-    EXPECT_FALSE(loadMilkingList(conn(), f, l, &refusal));
-    EXPECT_EQ(refusal, kBadRange);
+    EXPECT_EQ(l.totalAverage, "13,4");  // 410 litres over 30.5 head-days
+
+    // 30.5 head-days (10 on the 1st, 20.5 on the 5th) over the pickers' days.
+    const struct {
+        bool byDate;
+        int from, to;  // days after the 1st
+        const char* heads;  // "refused": kBadRange; "error": error 11
+        size_t listed;
+    } cases[] = {
+        {true, 0, 9, "3", 2},        // 10 days
+        {false, 0, 9, "3", 2},       // unticked: the same 10 days, not the 5 listed
+        {true, 4, 8, "4", 1},        // 20.5 over 5 days
+        {false, 4, 8, "6", 2},       // all dates listed: 30.5 over 5 days
+        {false, 100, 101, "15", 2},  // a range that holds no milking: 30.5 over 2 days
+        {false, 0, 121, "0", 2},     // 122 days: 0.25
+        {true, 5, 4, "refused", 0},
+        {false, 5, 4, "error", 0},   // no day to divide by
+        {false, 9, 0, "error", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2..%3").arg(c.byDate).arg(c.from).arg(c.to).toStdString());
+        f.byDate = c.byDate;
+        f.from = d.addDays(c.from);
+        f.to = d.addDays(c.to);
+        QString refusal;
+        const QString expected = QString::fromLatin1(c.heads);
+        if (expected == "error") {
+            try {
+                loadMilkingList(conn(), f, l, &refusal);
+                ADD_FAILURE() << "no error";
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.number(), err::DivisionByZero);
+            }
+            continue;
+        }
+        const bool loaded = loadMilkingList(conn(), f, l, &refusal);
+        if (expected == "refused") {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(refusal, kBadRange);
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(l.days.size(), c.listed);
+        EXPECT_EQ(l.totalHeads, expected);
+    }
 }
 
 PELLAVO_BOTH_ENGINES(MilkListing);

@@ -3,10 +3,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 
 #include "AnalysesDb.h"
 #include "CellFit.h"
+#include "RecordingConnection.h"
+#include "WindowInput.h"
 #include "core/ui/charts/Chart.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -157,6 +160,39 @@ TEST_P(FeedingTimes, BadInput) {
     w.Cargar_Rodeos();
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].endsWith(QStringLiteral(" en Procedimiento Cargar_Rodeos")));
+}
+
+// A click on "Salir" while the herd box has the focus: leaving the box loads
+// once while the press is being delivered, and the click then closes the
+// window.
+TEST_P(FeedingTimes, AClickThatLeavesTheHerdBoxLoadsOnceAndActs) {
+    company();
+    auto rec = std::make_shared<test::RecordingConnection>(conn());
+    G().Conexion_Principal = rec;
+    FrmGrafHor w;
+    w.DTdesde->setValue(d1);
+    w.DThasta->setValue(d1.addDays(1));
+    // Picked from the list earlier: the box shows its entry.
+    w.CmbFiltro->setCurrentIndex(w.CmbFiltro->findText(QStringLiteral("Corral 2")));
+    ASSERT_EQ(w.CmbFiltro->currentText(), QStringLiteral("Corral 2"));
+    w.resize(1024, 768);
+    w.show();
+    ASSERT_TRUE(test::activate(&w));
+    w.CmbFiltro->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(w.CmbFiltro->hasFocus());
+    rec->statements.clear();
+
+    test::queueClick(w.cmdsalir);
+    test::deliverQueuedInput();
+
+    int cargas = 0;
+    for (const test::RecordingConnection::Statement& st : rec->statements)
+        cargas += st.sql.contains(QLatin1String("from lectura_viajes v inner join")) ? 1 : 0;
+    EXPECT_EQ(cargas, 1);
+    EXPECT_EQ(w.Report->recordCount(), 12);
+    EXPECT_EQ(w.Maximo_Viajes, 12);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(messages(), QStringList());
 }
 
 TEST_P(FeedingTimes, ScreenFitsAt1024x768) {

@@ -6,11 +6,16 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 #include <QtWidgets/QTabWidget>
 
 #include "AnalysesDb.h"
 #include "CellFit.h"
+#include "RecordingConnection.h"
+#include "WindowInput.h"
 #include "core/ui/charts/Chart.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "prescriptions/Frminfter.h"
@@ -272,6 +277,46 @@ TEST_P(RecipeComparison, EveryKeyLoads) {
     EXPECT_EQ(w.Report->recordCount(), 0);  // no wildcard: a part matches nothing
     test::typeKeys(w.CmbFiltro->lineEdit(), QStringLiteral("e"));
     EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("Engorde|Maiz|300|0|-300|-100,00")}));
+}
+
+// A click on "Agrupar por fecha" while the recipe box has the focus: leaving
+// the box loads once, in the mode of that moment, while the press is being
+// delivered; the click then ticks the box whole and offers the chart tab.
+TEST_P(RecipeComparison, AClickThatLeavesTheRecipeBoxLoadsOnceAndActs) {
+    company();
+    auto rec = std::make_shared<test::RecordingConnection>(conn());
+    G().Conexion_Principal = rec;
+    Frminfter w;
+    w.DTdesde->setValue(d1);
+    w.DThasta->setValue(QDate(2024, 5, 2));
+    // Picked from the list earlier: the box shows its entry.
+    w.CmbFiltro->setCurrentIndex(w.CmbFiltro->findText(QStringLiteral("Engorde")));
+    ASSERT_EQ(w.CmbFiltro->currentText(), QStringLiteral("Engorde"));
+    w.resize(1024, 768);
+    w.show();
+    ASSERT_TRUE(test::activate(&w));
+    w.CmbFiltro->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(w.CmbFiltro->hasFocus());
+    rec->statements.clear();
+
+    QStyleOptionButton opt;
+    opt.initFrom(w.ChFec);
+    const QRect box = w.ChFec->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w.ChFec);
+    test::queueClick(w.ChFec, box.center());
+    test::deliverQueuedInput();
+
+    int cargas = 0;
+    for (const test::RecordingConnection::Statement& st : rec->statements)
+        cargas += st.sql.startsWith(QLatin1String("select id, fecha from prescripcion where")) ? 1 : 0;
+    EXPECT_EQ(cargas, 1);
+    EXPECT_TRUE(w.ChFec->isChecked());
+    EXPECT_FALSE(w.ChFec->isDown());
+    EXPECT_TRUE(w.graficoVisible());
+    // Loaded before the tick: range mode.
+    EXPECT_EQ(shown(*w.Report), QStringList({QStringLiteral("Engorde|Maiz|300|0|-300|-100,00")}));
+    EXPECT_FALSE(w.FrEspere->isVisible());
+    EXPECT_EQ(messages(), QStringList());
+    w.close();
 }
 
 // The chart: a pair of bars per day from the total rows, 0 for a day

@@ -1,6 +1,9 @@
 // "Enviar QB" of the trip window, in its three modes, against the cloud's
 // web service and database stand-ins and the tablet stand-in.
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtNetwork/QTcpSocket>
 #include <map>
 #include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
@@ -126,8 +129,14 @@ protected:
         EXPECT_TRUE(d.mnu->isVisible());
         d.nube->trigger();
     }
+    // The tablet's port goes where the download takes it from too: the
+    // PuertoTablet: line of Seteos_Nube.ini.
     void chooseTablet(FrmViajes& s, Despacho& d, const QString& address, quint16 port) {
-        d.ajustes.puertoTableta = port;
+        QFile ini(m_dir.file("Seteos_Nube.ini"));
+        QString lines = ini.open(QIODevice::ReadOnly) ? QString::fromUtf8(ini.readAll()) : QString();
+        ini.close();
+        lines.remove(QRegularExpression("PuertoTablet:[^\r\n]*\r\n"));
+        m_dir.write("Seteos_Nube.ini", (lines + "PuertoTablet: " + QString::number(port) + "\r\n").toUtf8());
         messages->pushText(address);
         s.CmdEnviar->click();
         d.dire->trigger();
@@ -350,7 +359,7 @@ TEST_P(ProgramSend, TabletStreamsTheRecordsInOrder) {
         EXPECT_EQ(d.IP_Dispositivo, "127.0.0.1");
     });
     EXPECT_EQ(messages->messageTexts().last(), program::kEnvioExitosoDispositivo + "127.0.0.1");
-    ASSERT_TRUE(tablet.programmeComplete());
+    ASSERT_TRUE(tablet.waitForProgramme());
     const QStringList tags = tablet.programmeTags();
     QStringList expected{"viajes", "sobrantes", "descarga", "viajes", "sobrantes", "descarga", "rodeos", "recetas",
                                "detalle_receta", "detalle_receta", "detalle_receta", "operarios"};
@@ -390,6 +399,30 @@ TEST_P(ProgramSend, TabletLinkLostStopsWithAMessage) {
     ASSERT_EQ(messages->messageTexts().size(), 1);
     EXPECT_TRUE(messages->messageTexts()[0].startsWith("Se perdió la conexion WIFI con el Dispositivo 127.0.0.1"));
     EXPECT_FALSE(tablet.programmeComplete());
+}
+
+// The port of the settings, not a fixed one; a tablet that floods the link
+// back while the programme goes costs no memory: what it sends is dropped.
+TEST_P(ProgramSend, TabletPortFromTheSettingsAndFloodDropped) {
+    test::TabletStandIn tablet;
+    ASSERT_NE(tablet.port(), 4999);
+    tablet.setFloodBack(1024 * 1024);
+    qint64 held = 0;
+    QTimer sample;
+    withWindow([&](FrmViajes& s, Despacho& d) {
+        auto* ws = d.findChild<QTcpSocket*>(QStringLiteral("ws"));
+        ASSERT_NE(ws, nullptr);
+        QObject::connect(&sample, &QTimer::timeout, [&] { held = std::max(held, ws->bytesAvailable()); });
+        sample.start(2);
+        d.ajustes.pausaRegistroMs = 10;
+        chooseTablet(s, d, "127.0.0.1", tablet.port());
+        sample.stop();
+    });
+    EXPECT_EQ(messages->messageTexts(), QStringList{program::kEnvioExitosoDispositivo + "127.0.0.1"});
+    EXPECT_TRUE(tablet.waitForProgramme());
+    EXPECT_EQ(tablet.programmeTags().value(0), "viajes");
+    EXPECT_GE(tablet.sent(), 5 * 1024 * 1024) << "a megabyte back for each piece of the programme";
+    EXPECT_LE(held, 64 * 1024) << "bytes the link held back from the tablet";
 }
 
 // A second send while one runs; a trip without its kilograms.

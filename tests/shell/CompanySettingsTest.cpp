@@ -232,13 +232,15 @@ TEST_F(CompanySettings, CloudSettingsHaveDefaultsAndReadEveryLine) {
     EXPECT_GT(a.connectTimeoutSeconds, 0);
     EXPECT_GE(a.replyTimeoutSeconds, a.connectTimeoutSeconds);
     EXPECT_EQ(a.tabletPort, 4999);
+    EXPECT_GE(a.tabletDeadlineSeconds, a.replyTimeoutSeconds);
     EXPECT_TRUE(a.tabletAddress.startsWith("192.168.")) << a.tabletAddress.toStdString();
     EXPECT_FALSE(a.mapHost.isEmpty());
 
     m_dir.write("Seteos_Nube.ini",
                 "Base: qb_vn\r\nUsuario: qb\r\nPass: kor%4607\r\nServidor: nube.ejemplo:8080\r\nPuerto: 3307\r\n"
                 "UsuarioWeb: otro\r\nPassWeb: clave web\r\nEsperaConexion: 4\r\nEsperaRespuesta: 9\r\n"
-                "Codificacion: Windows-1252\r\nTablet: 10.0.0.7\r\nPuertoTablet: 5000\r\nMapas: mapas.ejemplo/buscar\r\n");
+                "Codificacion: Windows-1252\r\nTablet: 10.0.0.7\r\nPuertoTablet: 5000\r\nEsperaTablet: 45\r\n"
+                "Mapas: mapas.ejemplo/buscar\r\n");
     a = readCloudAccount();
     EXPECT_EQ(a.user, "qb");
     EXPECT_EQ(a.host, "nube.ejemplo:8080");
@@ -250,12 +252,14 @@ TEST_F(CompanySettings, CloudSettingsHaveDefaultsAndReadEveryLine) {
     EXPECT_EQ(a.bodyCharset, "Windows-1252");
     EXPECT_EQ(a.tabletAddress, "10.0.0.7");
     EXPECT_EQ(a.tabletPort, 5000);
+    EXPECT_EQ(a.tabletDeadlineSeconds, 45);
     EXPECT_EQ(a.mapHost, "mapas.ejemplo/buscar");
 
-    m_dir.write("Seteos_Nube.ini", "Puerto: tres\nPuertoTablet: 0\nEsperaRespuesta: -2\nServidor:   \n");
+    m_dir.write("Seteos_Nube.ini", "Puerto: tres\nPuertoTablet: 0\nEsperaRespuesta: -2\nEsperaTablet: 0\nServidor:   \n");
     a = readCloudAccount();
     EXPECT_EQ(a.port, 3306);
     EXPECT_EQ(a.tabletPort, 4999);
     EXPECT_EQ(a.replyTimeoutSeconds, CloudAccount().replyTimeoutSeconds);
+    EXPECT_EQ(a.tabletDeadlineSeconds, CloudAccount().tabletDeadlineSeconds);
     EXPECT_EQ(a.host, "");
 }

@@ -318,7 +318,7 @@ protected:
         }
         if (!shell::registeredScreen(QStringLiteral("carali"))) {
             shell::installCompanyCatalog();
-            shell::registerScreens();
+            shell::installScreens();
             // Nothing leaves the machine: no site probe, no update check,
             // no cloud synchronisation from the start-up timer.
             shell::shellHooks().Sitio_Disponible = [] { return false; };

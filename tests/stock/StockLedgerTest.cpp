@@ -8,10 +8,17 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 #include "CellFit.h"
+#include "RecordingConnection.h"
 #include "StockDb.h"
+#include "WindowInput.h"
 #include "core/db/Connection.h"
+#include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -474,6 +481,61 @@ TEST_P(StockLedger, ExportsAndPrints) {
     EXPECT_EQ(s->Report->printHeader(), QStringLiteral("Consulta de Stock"));
     EXPECT_EQ(s->Report->printFooterRight(), QStringLiteral("La Estancia - Ruta 5 - 123 - a@b.c"));
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+// A click on another control while "Desde" has the focus: leaving the date
+// loads the ledger once while the press is delivered, and the click then
+// acts whole (its release is not taken by the load's wait frame).
+TEST_P(StockLedger, AClickThatLeavesADateLoadsOnceAndActs) {
+    feed(2, Clase::Alimento, QStringLiteral("Maiz"));
+    linea(cabecera(Tipo::Compra, dia(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra A"),
+                   QStringLiteral("100"), QStringLiteral("10")),
+          2, 100, 0.1, QStringLiteral("Maiz"));
+    auto rec = std::make_shared<RecordingConnection>(conn());
+    G().Conexion_Principal = rec;
+    const auto consultas = [&] {
+        int n = 0;
+        for (const RecordingConnection::Statement& st : rec->statements)
+            n += st.sql.contains(QLatin1String("from movimientos_stock m, detalle_movimiento_stock d")) ? 1 : 0;
+        return n;
+    };
+    const auto enDesde = [&](FrmConStock& s) {
+        s.resize(1024, 768);
+        s.show();
+        ASSERT_TRUE(test::activate(&s));
+        s.DTdesde->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(s.DTdesde->hasFocus());
+        rec->statements.clear();
+    };
+
+    {
+        auto s = abrir();
+        enDesde(*s);
+        ASSERT_FALSE(s->ChAlim->isChecked());
+        QStyleOptionButton opt;
+        opt.initFrom(s->ChAlim);
+        const QRect box = s->ChAlim->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, s->ChAlim);
+        test::queueClick(s->ChAlim, box.center());
+        test::deliverQueuedInput();
+        EXPECT_TRUE(s->ChAlim->isChecked());
+        EXPECT_FALSE(s->ChAlim->isDown());
+        EXPECT_TRUE(s->CmbAlimentos->isEnabled());
+        EXPECT_TRUE(s->GroupBox2->isEnabled());
+        // The tick runs no query: the all-feeds listing of the date's load stays.
+        EXPECT_EQ(consultas(), 1);
+        EXPECT_FALSE(s->porAlimento());
+        EXPECT_EQ(filas(*s), QStringList({QStringLiteral("COMPRA|Compra A|100|")}));
+        EXPECT_FALSE(s->FrEspere->isVisible());
+    }
+    {
+        auto s = abrir();
+        enDesde(*s);
+        test::queueClick(s->cmdsalir);
+        test::deliverQueuedInput();
+        EXPECT_EQ(consultas(), 1);
+        EXPECT_FALSE(s->isVisible());
+        EXPECT_EQ(s->result(), QDialog::Rejected);
+    }
 }
 
 TEST_P(StockLedger, FitsAt1024x768) {

@@ -41,6 +41,11 @@ struct TabletStandIn::Impl {
     QElapsedTimer clock;
     int dropAfterRecords = -1;
     int connections = 0;
+    int dripMs = 1000;
+    int dripBytes = 0;
+    qint64 floodBytes = 0;
+    qint64 floodBack = 0;
+    qint64 sent = 0;
 
     QList<Chunk> planned() const {
         if (scripted) return script;
@@ -72,19 +77,55 @@ struct TabletStandIn::Impl {
             return half;
         }
         case Fault::Silent: return {};
+        case Fault::Drip: {
+            QList<Chunk> drip;
+            for (qsizetype i = 0; i < data.size() && i < dripBytes; ++i)
+                drip.append({data.mid(i, 1), i == 0 ? 0 : dripMs});
+            return drip;
+        }
+        case Fault::Flood: return {};  // written by flood()
         case Fault::None: out.append({"'fin'", pauseMs}); break;
         }
         return out;
+    }
+
+    // Writes and waits until the client took it; false when it is gone.
+    bool writeAll(QTcpSocket* s, const QByteArray& bytes) {
+        if (s->state() != QAbstractSocket::ConnectedState) return false;
+        s->write(bytes);
+        s->flush();
+        while (s->bytesToWrite() > 0)
+            if (!s->waitForBytesWritten(5000)) return false;
+        QMutexLocker lock(&mutex);
+        sent += bytes.size();
+        return true;
+    }
+
+    // A trip list without end, until the client goes or the bound is reached.
+    void flood(QTcpSocket* s, qint64 bound) {
+        QByteArray block;
+        const QByteArray trip = R"({"id_viaje":1,"fecha":"05/03/2024","des_receta":"Vacas","cab_tot":120},)";
+        while (block.size() < 64 * 1024) block += trip;
+        if (!writeAll(s, "[")) return;
+        for (qint64 written = 1; bound == 0 || written < bound; written += block.size())
+            if (!writeAll(s, block)) return;
+        s->abort();
     }
 
     void serve(QTcpSocket* s, const std::shared_ptr<QByteArray>& buffer) {
         const QByteArray bytes = s->readAll();
         QList<Chunk> chunks;
         bool drop = false;
+        bool flooding = false;
+        qint64 floodBound = 0;
         {
             QMutexLocker lock(&mutex);
             received += bytes;
             arrivals.append({received.size(), clock.elapsed()});
+            if (floodBack > 0) {
+                s->write(QByteArray(floodBack, 'x'));
+                sent += floodBack;
+            }
             if (dropAfterRecords >= 0 && received.count(kProgrammePrefix) >= dropAfterRecords) {
                 dropAfterRecords = -1;
                 s->abort();
@@ -100,14 +141,14 @@ struct TabletStandIn::Impl {
                            QDate::fromString(m.captured(2), QStringLiteral("MM/dd/yyyy"))});
             chunks = planned();
             drop = !scripted && fault == Fault::DropMidReply;
+            flooding = !scripted && fault == Fault::Flood;
+            floodBound = floodBytes;
         }
+        if (flooding) return flood(s, floodBound);
         for (const Chunk& c : chunks) {
-            if (c.pauseBeforeMs > 0) QThread::msleep(ulong(c.pauseBeforeMs));
-            if (s->state() != QAbstractSocket::ConnectedState) return;
-            s->write(c.bytes);
-            s->flush();
-            while (s->bytesToWrite() > 0 && s->waitForBytesWritten(5000)) {
-            }
+            // The pause ends early when the client goes.
+            if (c.pauseBeforeMs > 0 && s->waitForDisconnected(c.pauseBeforeMs)) return;
+            if (!writeAll(s, c.bytes)) return;
         }
         if (drop) {
             QThread::msleep(20);
@@ -165,6 +206,29 @@ void TabletStandIn::setFault(Fault fault) {
     d->fault = fault;
 }
 
+void TabletStandIn::setDrip(int intervalMs, int bytes) {
+    QMutexLocker lock(&d->mutex);
+    d->fault = Fault::Drip;
+    d->dripMs = intervalMs;
+    d->dripBytes = bytes;
+}
+
+void TabletStandIn::setFlood(qint64 bytes) {
+    QMutexLocker lock(&d->mutex);
+    d->fault = Fault::Flood;
+    d->floodBytes = bytes;
+}
+
+void TabletStandIn::setFloodBack(qint64 bytesPerPiece) {
+    QMutexLocker lock(&d->mutex);
+    d->floodBack = bytesPerPiece;
+}
+
+qint64 TabletStandIn::sent() const {
+    QMutexLocker lock(&d->mutex);
+    return d->sent;
+}
+
 void TabletStandIn::setScript(const QList<Chunk>& chunks) {
     QMutexLocker lock(&d->mutex);
     d->script = chunks;
@@ -199,6 +263,16 @@ QList<TabletStandIn::Chunk> TabletStandIn::plannedChunks() const {
 bool TabletStandIn::programmeComplete() const {
     QMutexLocker lock(&d->mutex);
     return d->received.endsWith("'fin'");
+}
+
+bool TabletStandIn::waitForProgramme(int ms) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (!programmeComplete()) {
+        if (waited.elapsed() > ms) return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 QList<TabletStandIn::ProgrammeRecord> TabletStandIn::programme() const {

@@ -8,7 +8,9 @@
 //
 // Faults: 'fin' glued to the last data chunk, a marker split over two
 // chunks, the link dropped half-way through the reply, silence (never
-// answers). Nothing listening: closedPort() (StandInServer.h). Data faults
+// answers). Hostile ones: a reply dripped one byte at a time, a flood (a
+// trip list without end), and a flood sent back while a programme arrives.
+// Nothing listening: closedPort() (StandInServer.h). Data faults
 // (lists over 32,767 characters, an empty "[]", an unknown id_viaje, an
 // empty or non-numeric operario) are fixtures: the lists are given as text.
 // setScript() sends exactly the chunks given instead.
@@ -29,7 +31,7 @@ namespace pellavo::test {
 
 class TabletStandIn {
 public:
-    enum class Fault { None, FinGlued, MarkerSplit, DropMidReply, Silent };
+    enum class Fault { None, FinGlued, MarkerSplit, DropMidReply, Silent, Drip, Flood };
     struct Chunk {
         QByteArray bytes;
         int pauseBeforeMs = 0;
@@ -49,6 +51,18 @@ public:
     // before every chunk after the first and before 'fin'.
     void setChunking(int chunkBytes, int pauseMs);
     void setFault(Fault fault);
+    // Fault Drip: the reply one byte every intervalMs, at most `bytes` of it,
+    // then silence.
+    void setDrip(int intervalMs, int bytes);
+    // Fault Flood: "[" and then trip objects without end, written as fast as
+    // the client takes them; past `bytes` in all (0: never) the link is
+    // dropped, so a client without a bound still comes to an end.
+    void setFlood(qint64 bytes = 0);
+    // While a programme arrives: this many bytes written back for every piece
+    // received (a tablet never answers a programme).
+    void setFloodBack(qint64 bytesPerPiece);
+    // Bytes written to clients, every connection.
+    qint64 sent() const;
     // Exactly these chunks, in place of the fixture.
     void setScript(const QList<Chunk>& chunks);
 
@@ -73,6 +87,9 @@ public:
     };
     // True once everything received ends with 'fin'.
     bool programmeComplete() const;
+    // The stand-in reads on its own thread: the last record can still be on
+    // its way when the program has already said the send went well.
+    bool waitForProgramme(int ms = 5000) const;
     // Everything received, decoded from Windows-1252, split on the prefix and
     // parsed with ^'VELNOR te pasa' '([a-z_]+)' (\(.*\)),$ ('fin' apart).
     QList<ProgrammeRecord> programme() const;

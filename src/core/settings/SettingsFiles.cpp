@@ -28,7 +28,14 @@ bool takeValue(const QString& line, QLatin1StringView prefix, QString& value) {
 ConnectionSettings readConnectionSettings() {
     const QString path = programFile(kConnectionSettingsFile);
     ConnectionSettings s;
-    if (!QFileInfo::exists(path)) writeFileBytes(path, QByteArray("Conexion: Acces") + kLineEnd, true);
+    if (!QFileInfo::exists(path)) {
+        writeFileBytes(path, QByteArray("Conexion: Acces") + kLineEnd, true);
+    } else {
+        // It holds the server password in the clear: a copy others can read
+        // is closed to them here too. When that fails (a file of another
+        // user, a read-only disk) it is read all the same.
+        restrictToOwner(path);
+    }
     QString kind;
     if (const std::optional<QString> text = readTextFile(path)) {
         for (const QString& line : splitLines(*text)) {

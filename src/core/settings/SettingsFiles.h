@@ -18,7 +18,9 @@ struct ConnectionSettings {
 
 // Reads seteos_conexion.ini, creating it with the single line
 // "Conexion: Acces" when missing, and sets the connection kind and dialect.
-// A file without a usable "Conexion:" line reads as "Acces".
+// A file without a usable "Conexion:" line reads as "Acces". An existing
+// file that others may read is made readable by its owner only first; a
+// mode that cannot be changed does not stop the reading.
 ConnectionSettings readConnectionSettings();
 // Writes the five lines, the file readable by its owner only (it holds the
 // server password in the clear). Raises 75 when it cannot be written.

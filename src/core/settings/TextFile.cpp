@@ -1,5 +1,7 @@
 #include "core/settings/TextFile.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStringDecoder>
 
 namespace pellavo {
@@ -87,6 +89,14 @@ std::optional<QString> readFirstLine(const QString& path) {
     const QStringList lines = splitLines(*text);
     if (lines.isEmpty()) return std::nullopt;
     return lines.first();
+}
+
+bool restrictToOwner(const QString& path) {
+    constexpr QFile::Permissions shared = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileInfo info(path);
+    if (!info.exists() || !(info.permissions() & shared)) return true;
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly) {

@@ -39,4 +39,9 @@ std::optional<QString> readFirstLine(const QString& path);
 // its owner alone, also when it already existed. False on failure.
 bool writeFileBytes(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
 
+// Makes an existing file that its group or others may use readable and
+// writable by its owner alone. False when its mode could not be changed (a
+// file of another user, a read-only disk); true when it was already private.
+bool restrictToOwner(const QString& path);
+
 }  // namespace pellavo

@@ -145,7 +145,7 @@ void WaitFrame::letScreenBreathe() {
     if (m_lastBreath.isValid() && m_lastBreath.elapsed() < kBreathMs) return;
     m_lastBreath.start();
     if (!m_cancellable) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        letScreensBreathe();
         return;
     }
     if (m_breathing) return;
@@ -157,5 +157,7 @@ void WaitFrame::letScreenBreathe() {
     });
     QCoreApplication::processEvents();
 }
+
+void letScreensBreathe() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace pellavo::ui

@@ -79,4 +79,13 @@ private:
     QElapsedTimer m_lastBreath;
 };
 
+// The breath of a wait: the screens repaint, and timers, sockets and posted
+// events run once, while keyboard and mouse input stays queued and acts, in
+// its order, once the work is over. Loads run inside the handling of input
+// (a box left for another control loads while the press that moved the
+// focus is still being delivered); taking the release of that press here
+// would lose the click. Wait frames, the wait window and the loads that
+// show them breathe through this, never through processEvents().
+void letScreensBreathe();
+
 }  // namespace pellavo::ui

@@ -1,6 +1,5 @@
 #include "core/ui/WaitWindow.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
@@ -12,6 +11,7 @@
 
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
+#include "core/ui/WaitFrame.h"
 
 namespace pellavo::ui {
 
@@ -113,7 +113,7 @@ void unloadFrmBack() {
 void showFrmBack(const QString& message) {
     frmBack().LBL->setText(message);
     frmBack().Show();
-    QCoreApplication::processEvents();
+    letScreensBreathe();
 }
 
 }  // namespace pellavo::ui

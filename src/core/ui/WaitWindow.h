@@ -44,7 +44,8 @@ FrmBack& frmBack();
 bool frmBackLoaded();
 // Unloads it; nothing happens when it is not loaded.
 void unloadFrmBack();
-// The usual sequence: message into LBL, show modeless, let it paint once.
+// The usual sequence: message into LBL, show modeless, let it paint once
+// (keyboard and mouse input waits until the job is over).
 void showFrmBack(const QString& message);
 
 }  // namespace pellavo::ui

@@ -279,7 +279,7 @@ void FrmConStock::Cargar() {
     FrEspere->setCaption(ui::WaitFrame::defaultCaption());
     FrEspere->setValue(0);
     FrEspere->showInFront();
-    QApplication::processEvents();
+    ui::letScreensBreathe();
     try {
         if (m_porAlimento) {
             const qint64 id = CmbAlimentos->currentData().toLongLong();

@@ -136,6 +136,17 @@ std::optional<bool> esEgreso(db::Connection& conn, qint64 id) {
     return marcado(rs->value(0));
 }
 
+std::optional<QString> entradaDelMenu(db::Connection& conn, qint64 id) {
+    auto rs = conn.open(QStringLiteral("select Egreso, Compra, Recuento, Produccion from Movimientos_Stock where id = ?"),
+                        {id}, db::LockType::ReadOnly);
+    if (rs->eof()) return std::nullopt;
+    if (marcado(rs->value(0))) return QStringLiteral("merma");
+    if (marcado(rs->value(1))) return QStringLiteral("compra");
+    if (marcado(rs->value(2))) return QStringLiteral("recuento");
+    if (marcado(rs->value(3))) return QStringLiteral("produccion");
+    return QStringLiteral("compra");
+}
+
 std::optional<double> numeroDeCelda(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return 0.0;
     if (isNumberVariant(value)) {

@@ -54,6 +54,11 @@ std::optional<Comprobante> cargarComprobante(db::Connection& conn, qint64 id);
 // no header of that id.
 std::optional<bool> esEgreso(db::Connection& conn, qint64 id);
 
+// The key of the ribbon entry whose screen shows the voucher: "merma" for a
+// stock-out voucher, else "compra", "recuento" or "produccion" by its kind
+// (as cargarComprobante reads it); nullopt when there is no header of that id.
+std::optional<QString> entradaDelMenu(db::Connection& conn, qint64 id);
+
 // A cell's value as a number: numbers as they are; text read in the locale
 // ("2,5", "1.234,5", or "2.5" where no "," is in it). Empty or Null is 0.
 // nullopt when the text is not a number.

@@ -28,6 +28,7 @@
 #include "feeds/RecipeCalc.h"
 #include "stock/vouchers/FrmStockIn.h"
 #include "stock/vouchers/FrmStockOut.h"
+#include "users/Access.h"
 
 namespace pellavo::stock::vouchers {
 
@@ -445,20 +446,24 @@ void FrmComprobante::closeEvent(QCloseEvent* event) {
 }
 
 bool abrirComprobante(QWidget* owner, qint64 idMovimiento) {
-    std::optional<bool> egreso;
+    std::optional<QString> entrada;
     try {
-        egreso = esEgreso(feeds::conexionPrincipal(), idMovimiento);
+        entrada = entradaDelMenu(feeds::conexionPrincipal(), idMovimiento);
     } catch (const VbError& e) {
         ui::showError(errorEnModulo(e, QStringLiteral("abrirComprobante"), QStringLiteral("Stock")), owner);
         return false;
     }
-    if (!egreso) {
+    if (!entrada) {
         ui::MsgBox(QStringLiteral("El comprobante ya no existe."), ui::Buttons::Ok, ui::Icon::Exclamation,
                    kProgramTitle, owner);
         return false;
     }
-    FrmComprobante* pantalla = *egreso ? static_cast<FrmComprobante*>(new FrmStockOut(owner))
-                                       : static_cast<FrmComprobante*>(new FrmStockIn(owner));
+    // The voucher's own kind of entry: a profile without it may not open it
+    // here either.
+    if (!users::verificarAcceso(*entrada, 0, owner)) return false;
+    const bool egreso = *entrada == QLatin1String("merma");
+    FrmComprobante* pantalla = egreso ? static_cast<FrmComprobante*>(new FrmStockOut(owner))
+                                      : static_cast<FrmComprobante*>(new FrmStockIn(owner));
     auto borrar = qScopeGuard([pantalla] { delete pantalla; });
     pantalla->IdMod = idMovimiento;
     ui::showModal(pantalla);

@@ -105,7 +105,8 @@ private:
 
 // Opens a stored voucher for correction in its screen (stock-out vouchers in
 // FrmStockOut, the rest in FrmStockIn), modally over owner, and returns once
-// it is closed; true when the voucher exists and its screen was shown.
+// it is closed; true when the voucher exists and its screen was shown. A
+// profile without the ribbon entry of the voucher's kind is refused.
 bool abrirComprobante(QWidget* owner, qint64 idMovimiento);
 
 }  // namespace pellavo::stock::vouchers

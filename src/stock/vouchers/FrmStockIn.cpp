@@ -14,6 +14,7 @@
 #include "core/vb/VbError.h"
 #include "feeds/RecipeCalc.h"
 #include "stock/StockNumbers.h"
+#include "users/Access.h"
 
 namespace pellavo::stock::vouchers {
 
@@ -58,6 +59,13 @@ bool FrmStockIn::event(QEvent* e) {
             elegirClase(Clase::Compra);
     }
     return FrmComprobante::event(e);
+}
+
+void FrmStockIn::antesDeCargar() {
+    if (VarMost != 0) return;
+    OptCompra->setEnabled(users::tieneAcceso(QStringLiteral("compra")));
+    OptRec->setEnabled(users::tieneAcceso(QStringLiteral("recuento")));
+    OptProd->setEnabled(users::tieneAcceso(QStringLiteral("produccion")));
 }
 
 void FrmStockIn::elegirClase(Clase clase) {

@@ -36,6 +36,9 @@ protected:
     void comprobarNumero(const QString& numero) override;
     void mostrarCabecera(const Comprobante& c) override;
     bool event(QEvent* event) override;
+    // The kinds the user's profile refuses stay greyed: the screen opened
+    // for one kind does not become a way into another.
+    void antesDeCargar() override;
 
 private:
     void proponerNumero(bool recuento, bool produccion);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "core/Globals.h"
@@ -20,6 +23,45 @@ QFile::Permissions permissionsOf(const QString& path) {
     return QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                             QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kAllRead = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+const QByteArray kMySqlSettings = "Conexion: Mysql\r\nServidor: db.local\r\nPass: secreta\r\n";
+
+// Another desk reads the settings of the program folder (PELLAVO_DIR) and
+// says what it read and the file's mode afterwards.
+const test::ChildRoleRegistration readSettings("read-connection-settings", [](const QStringList&) {
+    const ConnectionSettings s = readConnectionSettings();
+    const auto mode = QString::number(permissionsOf(programFile("seteos_conexion.ini")).toInt(), 16);
+    printf("%s\n", qPrintable("kind=" + s.kind + " server=" + s.server + " pass=" + s.password + " mode=" + mode));
+    fflush(stdout);
+    return 0;
+});
+
+// The desk's output (and its exit code when not 0), run through unshare with
+// the arguments given, which end in the program to run.
+QString readInNamespace(const QStringList& unshareArgs) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLAVO_TEST_CHILD", "read-connection-settings");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("unshare", unshareArgs);
+    if (!p.waitForFinished(30000)) return "no end: " + p.errorString();
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    return p.exitCode() ? out + " exit=" + QString::number(p.exitCode()) : out;
+}
+
+// Whether this machine lets a process make a user namespace of its own.
+bool userNamespaces() {
+    QProcess p;
+    p.start("unshare", {"--user", "--map-root-user", "true"});
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString expectedRead(QFile::Permissions mode) {
+    return "kind=Mysql server=db.local pass=secreta mode=" + QString::number(mode.toInt(), 16);
 }
 
 }  // namespace
@@ -166,6 +208,65 @@ TEST(SettingsConnection, CreatedFileIsOwnerOnly) {
     test::ProgramDir dir;
     readConnectionSettings();
     EXPECT_EQ(permissionsOf(dir.file("seteos_conexion.ini")), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The file holds the server password: reading it closes it to others too.
+TEST(SettingsConnection, ReadingMakesAFileOthersCanReadOwnerOnly) {
+    struct Case {
+        QFile::Permissions before, after;
+    };
+    const Case cases[] = {
+        {kAllRead, kOwnerOnly},
+        {kOwnerOnly | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther, kOwnerOnly},
+        {kOwnerOnly | QFile::ReadGroup, kOwnerOnly},
+        {kOwnerOnly | QFile::ReadOther, kOwnerOnly},
+        {QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, kOwnerOnly},
+        {kOwnerOnly, kOwnerOnly},
+        {QFile::ReadOwner, QFile::ReadOwner},  // private already: left as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.before.toInt(), 16).toStdString());
+        test::ProgramDir dir;
+        dir.write("seteos_conexion.ini", kMySqlSettings);
+        ASSERT_TRUE(QFile::setPermissions(dir.file("seteos_conexion.ini"), c.before));
+        const ConnectionSettings s = readConnectionSettings();
+        EXPECT_EQ(permissionsOf(dir.file("seteos_conexion.ini")), c.after);
+        EXPECT_EQ(s.kind, "Mysql");
+        EXPECT_EQ(s.server, "db.local");
+        EXPECT_EQ(s.password, "secreta");
+        EXPECT_EQ(dir.read("seteos_conexion.ini"), kMySqlSettings);
+    }
+    setConnectionKind("Acces");
+}
+
+// A mode that cannot be changed does not stop the reading. Each case runs in
+// a user namespace of its own, so that this desk's own rights do not count.
+TEST(SettingsConnection, AReadOnlyDiskDoesNotStopTheRead) {
+    if (!userNamespaces()) GTEST_SKIP() << "this machine gives no user namespaces";
+    test::ProgramDir dir;
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o mode=0755 none \"$1\" && printf 'Conexion: Mysql\\r\\nServidor: db.local\\r\\n"
+        "Pass: secreta\\r\\n' > \"$1/seteos_conexion.ini\" && chmod 644 \"$1/seteos_conexion.ini\" && "
+        "mount -o remount,ro \"$1\" && exec \"$2\"");
+    const QString out = readInNamespace(
+        {"--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", dir.path(), QCoreApplication::applicationFilePath()});
+    EXPECT_TRUE(out.contains(expectedRead(kAllRead))) << out.toStdString();
+}
+
+TEST(SettingsConnection, AFileOfAnotherUserIsReadAsItIs) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    if (!userNamespaces()) GTEST_SKIP() << "this machine gives no user namespaces";
+    test::ProgramDir dir;
+    dir.write("seteos_conexion.ini", kMySqlSettings);
+    const QString file = dir.file("seteos_conexion.ini");
+    ASSERT_TRUE(QFile::setPermissions(file, kAllRead));
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4242, 4242), 0);
+    // In the namespace this desk cannot act as root on that user's files; it
+    // still reads them as one of the others.
+    const QString out = readInNamespace({"--user", "--map-root-user", QCoreApplication::applicationFilePath()});
+    EXPECT_TRUE(out.contains(expectedRead(kAllRead))) << out.toStdString();
+    EXPECT_EQ(permissionsOf(file), kAllRead);
+    EXPECT_EQ(dir.read("seteos_conexion.ini"), kMySqlSettings);
 }
 
 TEST(SettingsMultiCompany, FirstLineLowerCased) {

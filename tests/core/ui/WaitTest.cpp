@@ -6,8 +6,13 @@
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "WindowInput.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/WaitWindow.h"
@@ -189,4 +194,72 @@ TEST(WaitFrame, CancellableTakesItsButtonAndDropsInputAimedElsewhere) {
 
     frame->setCancellable(false);
     EXPECT_FALSE(frame->cancelButton()->isVisible());
+}
+
+namespace {
+// Runs the work when the widget loses the focus, as a box's validation does.
+class FocusOutHook : public QObject {
+public:
+    FocusOutHook(QObject* parent, std::function<void()> work) : QObject(parent), m_work(std::move(work)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) m_work();
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+}  // namespace
+
+// Work run while a press is being delivered (a box left for the control
+// clicked) shows a wait and breathes: the release queued behind the press
+// waits, and the click acts once the work returns. Each way a wait breathes.
+TEST(WaitBreath, AClickThatStartsAWaitIsNotLost) {
+    struct Caso {
+        const char* name;
+        std::function<void(WaitFrame&)> wait;
+    };
+    const std::vector<Caso> casos = {
+        {"showInFront", [](WaitFrame& f) { f.showInFront(); }},
+        {"setValue",
+         [](WaitFrame& f) {
+             f.showInFront();
+             QThread::msleep(40);
+             f.setValue(1);
+         }},
+        {"letScreensBreathe",
+         [](WaitFrame& f) {
+             f.showInFront();
+             letScreensBreathe();
+         }},
+        {"showFrmBack", [](WaitFrame&) { showFrmBack(QStringLiteral("Realizando Backup... Por Favor Espere")); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        QWidget screen;
+        screen.resize(400, 300);
+        auto* box = new QLineEdit(&screen);
+        box->setGeometry(10, 10, 150, 25);
+        auto* salir = new QPushButton(QStringLiteral("Salir"), &screen);
+        salir->setGeometry(10, 200, 100, 30);
+        auto* frame = new WaitFrame(&screen);
+        int loads = 0, clicks = 0;
+        box->installEventFilter(new FocusOutHook(box, [&] {
+            ++loads;
+            c.wait(*frame);
+            frame->hide();
+            unloadFrmBack();
+        }));
+        QObject::connect(salir, &QPushButton::clicked, [&] { ++clicks; });
+        ASSERT_TRUE(test::activate(&screen));
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(box->hasFocus());
+
+        test::queueClick(salir);
+        test::deliverQueuedInput();
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_FALSE(salir->isDown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

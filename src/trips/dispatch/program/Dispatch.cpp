@@ -42,6 +42,9 @@ constexpr exchange::ChannelVariant kEnvio{exchange::CheckAddress::Endpoint, exch
 
 bool s_enCurso = false;
 
+// The most the tablet socket holds of what comes back before it is dropped.
+constexpr qint64 kLecturaDescartada = 64 * 1024;
+
 db::Connection& conn() { return *G().Conexion_Principal; }
 
 // The tables of a list, for a message: "alimentos, concentrados".
@@ -74,6 +77,9 @@ Despacho::Despacho(FrmViajes& window) : QObject(&window), m_w(&window) {
     connect(dire, &QAction::triggered, this, &Despacho::dire_Click);
     ws = new QTcpSocket(this);
     ws->setObjectName(QStringLiteral("ws"));
+    // A tablet answers nothing to a programme: whatever comes is dropped.
+    ws->setReadBufferSize(kLecturaDescartada);
+    connect(ws, &QTcpSocket::readyRead, this, [this] { ws->skip(ws->bytesAvailable()); });
 }
 
 Despacho::~Despacho() = default;
@@ -128,8 +134,8 @@ bool Despacho::conectarTableta() {
     QElapsedTimer reloj;
     reloj.start();
     ws->abort();
-    const int espera =
-        ajustes.esperaConexionMs >= 0 ? ajustes.esperaConexionMs : exchange::tabletOptions(IP_Dispositivo).connectTimeoutMs;
+    const exchange::TabletOptions tableta = exchange::tabletOptions(IP_Dispositivo);
+    const int espera = ajustes.esperaConexionMs >= 0 ? ajustes.esperaConexionMs : tableta.connectTimeoutMs;
     bool agotado = false;
     {
         QEventLoop loop;
@@ -141,7 +147,7 @@ bool Despacho::conectarTableta() {
         });
         connect(ws, &QTcpSocket::connected, &loop, &QEventLoop::quit);
         connect(ws, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-        ws->connectToHost(IP_Dispositivo, ajustes.puertoTableta);
+        ws->connectToHost(IP_Dispositivo, tableta.port);
         tope.start(espera);
         // A refusal may come back before the loop runs.
         const auto state = ws->state();
@@ -153,7 +159,7 @@ bool Despacho::conectarTableta() {
         ws->abort();
         ui::MsgBox(QStringLiteral("Error de conexion WIFI con el Dispositivo %1 (puerto %2): %3; no se envió nada")
                        .arg(IP_Dispositivo)
-                       .arg(ajustes.puertoTableta)
+                       .arg(tableta.port)
                        .arg(porque),
                    ui::Buttons::Ok, ui::Icon::Critical, kError, m_w.data());
         return false;

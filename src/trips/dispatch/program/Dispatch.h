@@ -1,7 +1,8 @@
 // EnviarQB: the programme send of the trip window. The button "Enviar QB"
 // pops the menu "ENVIAR": "Nube" (the cloud's database when the company's
 // cloud access is exactly "ODBC", else its web service) and "Conexion
-// Directa" (one tablet over the local network, port 4999).
+// Directa" (one tablet over the local network, on the port the download
+// uses too: PuertoTablet: of Seteos_Nube.ini, 4999 unless set).
 //
 // A send runs, in order: the cloud account check (cloud only) or the tablet
 // connection, awaited with a time-out (tablet only); the milk-production
@@ -17,7 +18,8 @@
 //   client's rows instead of claiming success.
 // - Tablet: each record written whole and flushed, then a pause on a timer
 //   (the window stays responsive); a lost link stops the stream with a
-//   message.
+//   message. Whatever the tablet sends back is read and dropped as it
+//   comes, so a tablet that floods the link costs no memory.
 // A second send is refused while one runs.
 #pragma once
 #include <QtCore/QObject>
@@ -55,7 +57,6 @@ struct AjustesEnvio {
     int pausaFinMs = 500;       // after 'fin'
     int esperaConexionMs = -1;  // tablet connect time-out; -1: the cloud settings' one
     int esperaEscrituraMs = 5000;  // a record not taken by the link in this time is a lost link
-    quint16 puertoTableta = 4999;
 };
 
 using GuardarInstantanea =

@@ -1,6 +1,5 @@
 #include "trips/dispatch/program/TripPrint.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QScopeGuard>
 #include <QtWidgets/QGroupBox>
@@ -168,7 +167,7 @@ void CmdImprimir_Click(FrmViajes& w) {
         ui::ReportGrid& via = grillaViajes(w);
         mostrarPlanilla(via, viajes);
         espere->setValue(50);
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         prepararHoja(via, QStringLiteral("viajes"));
         via.setPrintLandscape(true);
         if (w.vistaPrevia) w.vistaPrevia(via);
@@ -177,7 +176,7 @@ void CmdImprimir_Click(FrmViajes& w) {
         ui::ReportGrid& rod = grillaRodeos(w);
         mostrarPlanillaRodeos(rod, rodeos);
         espere->setValue(90);
-        QCoreApplication::processEvents();
+        ui::letScreensBreathe();
         prepararHoja(rod, QStringLiteral("Totales por Rodeo / Cabezas"));
         if (w.vistaPrevia) w.vistaPrevia(rod);
     } catch (const VbError& e) {

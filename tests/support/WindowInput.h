@@ -1,0 +1,22 @@
+// Input as the window system hands it to the program: queued behind what is
+// already pending and delivered by the event loop in its order. A click made
+// with QTest or sendEvent is delivered at once, press and release together,
+// so it cannot show what the program does with the release while the press
+// is still being handled.
+#pragma once
+
+class QPoint;
+class QWidget;
+
+namespace pellavo::test {
+
+// Makes w's window the active one, as a click on its title would.
+bool activate(QWidget* w);
+// Queues a left-button press at the centre of w and the release behind it.
+void queueClick(QWidget* w);
+// The same at a point of w (a check box takes clicks on its box and text).
+void queueClick(QWidget* w, const QPoint& at);
+// Delivers everything the window system has queued, as the event loop does.
+void deliverQueuedInput();
+
+}  // namespace pellavo::test
