@@ -20,6 +20,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/qpa/qplatformnativeinterface.h>
 #include <QtWidgets/QAbstractButton>
@@ -48,6 +49,7 @@
 #include "shell/CompanyCatalog.h"
 #include "shell/Dispatch.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/Panels.h"
 #include "shell/Ribbon.h"
 #include "shell/ShellHooks.h"
 #include "shell/Startup.h"
@@ -312,6 +314,13 @@ public:
         G().Ruta_Base = s_company->path;
         G().Perfil_Usuario = 1;
         G().Nombre_Usuario = QStringLiteral("Juan, Perez");
+        // The main window with its panels: the stock alarm (by the days of
+        // stock the last day of trips leaves, against thresholds that put
+        // the small company's foods at every level), the operators' scores
+        // and the chart.
+        G().Conexion_Principal->execute(QStringLiteral(
+            "update mi_empresa set ala_stk = -1, ala_punt = -1, ala_suc = -1, usa_umbral_stk = -1, "
+            "Ala_Stock_Real = -1, sin_stk = 400, stk_muy_bajo = 450, stk_bajo = 600, stk_ok = 1000"));
         shell::clearScreens();
         shell::shellHooks() = shell::ShellHooks{};
         shell::installCompanyCatalog();
@@ -518,6 +527,49 @@ TEST_F(RibbonTour, EveryEntryShowsItsIcon) {
         }
         ribbon->setCurrentIndex(0);
     }
+}
+
+// The main window's stock alarm: each food's level (enough, low, very low,
+// none) shown by its own picture.
+TEST_F(RibbonTour, StockAlarmShowsEachLevelByItsPicture) {
+    for (int width : {1024, 1366}) {
+        const QSize desk = desktop(width);
+        shell::MdiPrincipal& w = mainWindow(desk);
+        w.Ubicar_Paneles();
+        w.Pasada_Alarma();
+        settle();
+        ASSERT_TRUE(w.FrAlaStock->isVisible());
+        ASSERT_GT(w.Report->recordCount(), 0);
+        w.grab().save(shotsFolder(desk) + QStringLiteral("/alarma-de-stock.png"));
+        QSet<int> levels;
+        for (int r = 0; r < w.Report->recordCount(); ++r) {
+            const int level = w.Report->record(r)->item(0)->icon();
+            SCOPED_TRACE(w.Report->record(r)->text(0).toStdString());
+            EXPECT_GE(level, 1);
+            EXPECT_LE(level, 4);
+            levels << level;
+            EXPECT_FALSE(ui::isNumberedTile(w.Report->icon(level)));
+        }
+        for (int level = 1; level <= 4; ++level) {
+            EXPECT_FALSE(w.Report->icon(level).isNull()) << level;
+            EXPECT_FALSE(ui::isNumberedTile(w.Report->icon(level))) << level;
+        }
+        EXPECT_EQ(tileIconsIn(&w), QStringList());
+        EXPECT_EQ(levels.size(), 4) << "the thresholds put a food at every level";
+    }
+    // The four pictures, enough to none, at the panel's size and larger.
+    QPixmap sheet(4 * 56, 80);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    int x = 0;
+    for (int level : {1, 4, 2, 3}) {
+        const QIcon icon = ui::programIcon(ui::ImageSet::Alarm, level, QSize(16, 16));
+        p.drawPixmap(x + 20, 4, icon.pixmap(16, 16));
+        p.drawPixmap(x + 4, 28, icon.pixmap(48, 48));
+        x += 56;
+    }
+    p.end();
+    sheet.save(shotsFolder(desktop(1024)) + QStringLiteral("/niveles-de-stock.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTour,
