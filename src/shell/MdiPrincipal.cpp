@@ -954,6 +954,8 @@ QList<int> dispatchIds() {
     return ids;
 }
 
+QList<int> dispatchScreenIds() { return {std::begin(kScreenIds), std::end(kScreenIds)}; }
+
 // ---------------------------------------------------------------------------
 // Timers
 

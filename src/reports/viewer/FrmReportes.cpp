@@ -1049,7 +1049,7 @@ void FrmReportes::imprimirGrafico(QPrinter& printer) {
     const QImage picture = m_chart->toImage(natural);
     const double dots = printer.resolution() / 96.0;
     painter.drawImage(QRectF(500 * escala, 1500 * escala, natural.width() * dots, natural.height() * dots), picture);
-    const QPixmap logo = ui::programIcon(ui::ImageSet::Menu, 5).pixmap(64, 64);
+    const QPixmap logo = ui::programIcon(ui::ImageSet::Picture, 5).pixmap(64, 64);
     painter.drawPixmap(QRectF(14000 * escala, 20 * escala, 64 * dots, 64 * dots), logo, QRectF(logo.rect()));
     painter.end();
     printer.setPageOrientation(QPageLayout::Portrait);
