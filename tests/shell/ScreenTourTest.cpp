@@ -63,8 +63,7 @@ using shell::Command;
 // Screens that fail a check today, kept apart until the work that mends them
 // is in: "<check>:<screen key or id>:<desktop width>". Column headings
 // narrower than their caption wait for the grids' columns to take their
-// caption's width; windows larger than the 1024x768 desktop wait for the
-// screens to fit it. Empty the list once they are in; a screen listed here
+// caption's width. Empty the list once they are in; a screen listed here
 // that passes is told on the output ("[ mended   ]").
 const QStringList kKnownFailures = {
     // Column headings narrower than their caption.
@@ -77,13 +76,6 @@ const QStringList kKnownFailures = {
     QStringLiteral("encabezados:prescripciones:1024"), QStringLiteral("encabezados:prescripciones:1366"),
     QStringLiteral("encabezados:cabprod:1024"), QStringLiteral("encabezados:cabprod:1366"),
     QStringLiteral("encabezados:510:1024"), QStringLiteral("encabezados:510:1366"),
-    // Windows larger than the 1024x768 desktop.
-    QStringLiteral("tamaño:carali:1024"), QStringLiteral("tamaño:caralicon:1024"),
-    QStringLiteral("tamaño:hac:1024"), QStringLiteral("tamaño:pres:1024"),
-    QStringLiteral("tamaño:consprop:1024"), QStringLiteral("tamaño:bonop:1024"),
-    QStringLiteral("tamaño:comppres:1024"), QStringLiteral("tamaño:vifal:1024"),
-    QStringLiteral("tamaño:grafhor:1024"), QStringLiteral("tamaño:consmov:1024"),
-    QStringLiteral("tamaño:reportd:1024"),
 };
 
 // ---------------------------------------------------------------------------

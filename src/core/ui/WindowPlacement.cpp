@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -21,6 +24,27 @@ QSize atLeast(QSize a, const QSize& b) {
 QSize frameOf(const QMdiSubWindow* sub) {
     const QMargins m = sub->contentsMargins();
     return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+// The room the window system's frame takes around a top-level window.
+QSize windowFrameOf(const QWidget* window) {
+    if (!window || !window->windowHandle()) return {0, 0};
+    const QMargins m = window->windowHandle()->frameMargins();
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+// The owner's window, if the screen has one.
+const QWidget* ownerOf(const QWidget* screen) {
+    return screen->parentWidget() ? screen->parentWidget()->window() : nullptr;
+}
+
+// The part of the desktop a top-level screen opens on: the available area
+// of its owner's display, or of the main display.
+QRect desktopRoom(const QWidget* screen) {
+    QScreen* display = nullptr;
+    if (const QWidget* owner = ownerOf(screen)) display = owner->screen();
+    if (!display) display = QGuiApplication::primaryScreen();
+    return display ? display->availableGeometry() : QRect();
 }
 
 }  // namespace
@@ -74,9 +98,30 @@ QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen) {
 void fitWindowToContent(QWidget* screen) {
     if (!screen || !screen->isWindow()) return;
     const QSize least = contentMinimum(screen);
-    if (!least.isValid()) return;
-    if (screen->width() < least.width() || screen->height() < least.height())
-        screen->resize(screen->size().expandedTo(least));
+    // Before it is shown the window has no frame yet: its owner's frame
+    // tells how much the window system adds.
+    QSize frame = windowFrameOf(screen);
+    if (frame.isEmpty()) frame = frame.expandedTo(windowFrameOf(ownerOf(screen)));
+    const QRect room = desktopRoom(screen);
+    // The size it would show at: the one it gave itself, or its size hint.
+    QSize natural = screen->testAttribute(Qt::WA_Resized) ? screen->size() : screen->sizeHint();
+    if (!natural.isValid()) natural = screen->size();
+    QSize size = natural;
+    bool bounded = false;
+    if (room.isValid() && !room.isEmpty()) {
+        const QSize fitted = size.boundedTo(room.size() - frame);
+        bounded = fitted != size;
+        size = fitted;
+    }
+    size = atLeast(size, least);
+    if (!bounded && size == natural) return;
+    screen->resize(size);
+    if (bounded) {
+        // Taken down to the desktop: its frame goes whole inside it.
+        QRect outer(QPoint(0, 0), size + frame);
+        outer.moveCenter(room.center());
+        screen->move(std::max(outer.left(), room.left()), std::max(outer.top(), room.top()));
+    }
 }
 
 bool smallerThanContent(const QWidget* screen) {

@@ -3,7 +3,8 @@
 // never smaller than the least its content needs, and no larger than the
 // room it opens in while that least allows. Child windows of the main
 // window's area open centred in it; a child window cannot be made smaller
-// than its content afterwards either.
+// than its content afterwards either. Top-level screens open within the
+// desktop, as far as their content allows.
 #pragma once
 #include <QtCore/QSize>
 
@@ -27,7 +28,9 @@ QSize openingSize(const QWidget* screen, const QSize& room);
 // is already a child window of the area is only shown and raised.
 QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen);
 
-// A top-level screen about to be shown: at least its content's minimum.
+// A top-level screen about to be shown: at its design size (or size hint)
+// but no larger than the desktop it opens on, frame included, and centred
+// there when it had to be taken down; at least its content's minimum.
 void fitWindowToContent(QWidget* screen);
 
 // Whether the shown window (a top-level screen, or the screen inside a

@@ -1,9 +1,12 @@
 // Where screens open: child windows of the main window's area at their
 // design size, bounded by the area, centred, never smaller than their
-// content; top-level screens never smaller than their content.
+// content; top-level screens within the desktop and never smaller than
+// their content.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -68,11 +71,11 @@ TEST(WindowPlacement, ChildWindowsOpenAtTheirDesignSizeCentredAndNeverBelowTheir
         const QSize frame(m.left() + m.right(), m.top() + m.bottom());
         const QSize want = c.design.boundedTo(room - frame).expandedTo(QSize(500, 300));
         EXPECT_EQ(screen->size(), want);
-        if (c.shown.width()) EXPECT_EQ(screen->width(), c.shown.width());
-        if (c.shown.height()) EXPECT_EQ(screen->height(), c.shown.height());
+        if (c.shown.width()) { EXPECT_EQ(screen->width(), c.shown.width()); }
+        if (c.shown.height()) { EXPECT_EQ(screen->height(), c.shown.height()); }
         EXPECT_FALSE(ui::smallerThanContent(screen));
-        if (sub->width() <= room.width()) EXPECT_EQ(sub->x(), (room.width() - sub->width()) / 2);
-        if (sub->height() <= room.height()) EXPECT_EQ(sub->y(), (room.height() - sub->height()) / 2);
+        if (sub->width() <= room.width()) { EXPECT_EQ(sub->x(), (room.width() - sub->width()) / 2); }
+        if (sub->height() <= room.height()) { EXPECT_EQ(sub->y(), (room.height() - sub->height()) / 2); }
         // Dragging its edge cannot make it smaller than its content.
         sub->resize(40, 40);
         QCoreApplication::processEvents();
@@ -109,4 +112,54 @@ TEST(WindowPlacement, TopLevelScreensGrowToTheirContent) {
     QWidget plain;  // says nothing about its content
     EXPECT_FALSE(ui::contentMinimum(&plain).isValid());
     EXPECT_FALSE(ui::smallerThanContent(&plain));
+}
+
+TEST(WindowPlacement, TopLevelScreensOpenWithinTheDesktop) {
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    // An owner shown, as the main window is, whose frame tells the window
+    // system's.
+    QWidget owner;
+    owner.setGeometry(desk.adjusted(10, 40, -10, -10));
+    owner.show();
+    QCoreApplication::processEvents();
+    const QSize frame = owner.frameGeometry().size() - owner.size();
+
+    const QSize designs[] = {
+        desk.size() + QSize(80, 0),     // wider than the desktop
+        desk.size() + QSize(0, 60),     // taller
+        desk.size() + QSize(200, 200),  // both
+        {600, 400},                     // within: as designed, where it was
+    };
+    for (const QSize& design : designs) {
+        SCOPED_TRACE(testing::Message() << design.width() << "x" << design.height());
+        auto* screen = new HandLaid(design);
+        screen->setParent(&owner, Qt::Dialog);
+        screen->resize(design);
+        screen->move(desk.topLeft() + QPoint(5, 5));
+        ui::fitWindowToContent(screen);
+        screen->show();
+        QCoreApplication::processEvents();
+        const QSize want = design.boundedTo(desk.size() - frame);
+        EXPECT_EQ(screen->size(), want);
+        EXPECT_TRUE(desk.contains(screen->frameGeometry())) << screen->frameGeometry().x() << ","
+                                                            << screen->frameGeometry().y();
+        if (want != design) {
+            EXPECT_LE(std::abs(screen->frameGeometry().center().x() - desk.center().x()), 1);
+            EXPECT_LE(std::abs(screen->frameGeometry().center().y() - desk.center().y()), 1);
+        } else {
+            EXPECT_EQ(screen->pos(), desk.topLeft() + QPoint(5, 5));
+        }
+        delete screen;
+    }
+
+    // Content that needs more than the desktop stays whole.
+    class Large : public HandLaid {
+    public:
+        using HandLaid::HandLaid;
+        QSize minimumSizeHint() const override { return {2000, 300}; }
+    };
+    Large large(QSize(2100, 500));
+    ui::fitWindowToContent(&large);
+    EXPECT_EQ(large.width(), 2000);
+    EXPECT_FALSE(ui::smallerThanContent(&large));
 }
