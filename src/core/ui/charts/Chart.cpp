@@ -30,6 +30,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+
+#include "core/vb/Format.h"
 #include <cmath>
 
 namespace pellavo::ui {
@@ -51,8 +53,20 @@ namespace {
 constexpr quint32 kPiePalette[] = {0xFF3333, 0x33FF33, 0x6666FF, 0xFFFF00, 0xFF66FF, 0x99FFFF, 0xFFCC33, 0xCCCCCC,
                                    0xCC9999, 0x339966, 0x999900, 0xCC3300, 0x669999, 0x993333, 0x006600, 0x990099};
 
+// Numbers on a chart carry the program's marks, as its grids write them:
+// its decimal mark and the other one between thousands. The desktop's locale
+// when it has those marks, else one that has them.
+QLocale numbersLocale() {
+    const QString decimal(decimalMark());
+    const QString group(groupMark());
+    const QLocale desktop;
+    if (desktop.decimalPoint() == decimal && desktop.groupSeparator() == group) return desktop;
+    return decimal == QLatin1String(",") ? QLocale(QLocale::Spanish, QLocale::Argentina)
+                                         : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 QString valueText(double v) {
-    QLocale locale;
+    QLocale locale = numbersLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(v, 'g', 15);
 }
@@ -223,6 +237,7 @@ public:
         auto* chart = new FramedChart(st, m_c.m_pie);
         m_chart = chart;
         chart->setAnimationOptions(QChart::NoAnimation);
+        chart->setLocale(numbersLocale());
         chart->setLocalizeNumbers(true);
         chart->setDropShadowEnabled(false);
         chart->layout()->setContentsMargins(0, 0, 0, 0);

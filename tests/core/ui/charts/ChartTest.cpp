@@ -9,8 +9,11 @@
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsTextItem>
 #include <gtest/gtest.h>
 
+#include "core/Globals.h"
 #include "core/ui/charts/Chart.h"
 
 using namespace pellavo::ui;
@@ -183,4 +186,49 @@ TEST(Chart, ValueAxisTicksAtRoundStepsFromZeroUpToTheTopAsked) {
         EXPECT_DOUBLE_EQ(axis->tickInterval(), c.step);
         EXPECT_EQ(axis->labelFormat(), QStringLiteral("%.0f"));
     }
+}
+
+// Axis labels, point labels and tips write numbers with the program's marks
+// (its decimal mark, the other one between thousands), as its grids do,
+// whatever the desktop's or the C library's numbers are.
+TEST(Chart, NumbersWrittenWithTheProgramsMarks) {
+    struct Case {
+        QString decimal;
+        QString thousands;  // an axis label of a whole-step axis
+        QString fraction;   // one of an axis with steps below 1
+        QString tip;
+    };
+    const Case cases[] = {
+        {QStringLiteral(","), QStringLiteral("8.000"), QStringLiteral("0,20"), QStringLiteral("[Prescripto] Día 01/03/2024: 0,5")},
+        {QStringLiteral("."), QStringLiteral("8,000"), QStringLiteral("0.20"), QStringLiteral("[Prescripto] Día 01/03/2024: 0.5")},
+    };
+    const QString kept = pellavo::G().Separador_Decimal;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimal.toStdString());
+        pellavo::G().Separador_Decimal = c.decimal;
+        auto labels = [](Chart& chart) {
+            chart.show();
+            QApplication::processEvents();
+            QStringList texts;
+            for (QGraphicsItem* item : chart.view()->scene()->items())
+                if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) texts << t->toPlainText();
+            return texts;
+        };
+        Chart large;
+        large.resize(640, 400);
+        large.setXLabels(kDays);
+        large.addSeries(QStringLiteral("Prescripto"), QList<double>{9513.6, 4000, 2000, 6000, 8000}, 0x0000FF);
+        large.setYRange(0, 11416.32);
+        large.render();
+        EXPECT_TRUE(labels(large).contains(c.thousands)) << labels(large).join(u'|').toStdString();
+
+        Chart small;
+        small.resize(640, 400);
+        small.setXLabels(kDays);
+        small.addSeries(QStringLiteral("Prescripto"), QList<double>{0.5, 0.25, 0.75, 0.5, 0.5}, 0x0000FF);
+        small.render();
+        EXPECT_TRUE(labels(small).contains(c.fraction)) << labels(small).join(u'|').toStdString();
+        EXPECT_EQ(small.pointTip(0, 0), c.tip);
+    }
+    pellavo::G().Separador_Decimal = kept;
 }
