@@ -6,7 +6,7 @@
 // told in code is checked:
 // - no column heading narrower than its caption, unless its list scrolls
 //   sideways;
-// - no label narrower than its text;
+// - no label narrower than its text, no frame narrower than its title;
 // - no window smaller than its minimum, nor larger than the desktop;
 // - no icon drawn as a numbered tile (a picture number without a picture).
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
@@ -184,6 +185,20 @@ QStringList cutLabelsIn(QWidget* root) {
                        QString::number(l->width()) + QLatin1Char('x') + QString::number(l->height()) +
                        QStringLiteral(" < ") + QString::number(hint.width()) + QLatin1Char('x') +
                        QString::number(l->wordWrap() ? l->heightForWidth(l->width()) : hint.height());
+    }
+    return out;
+}
+
+// Frames narrower than their title (and what else they need): the title
+// runs under the next frame or off the window.
+QStringList cutFramesIn(QWidget* root) {
+    QStringList out;
+    for (QGroupBox* g : root->findChildren<QGroupBox*>()) {
+        if (!g->isVisibleTo(root) || g->title().trimmed().isEmpty() || g->width() == 0) continue;
+        const int least = g->minimumSizeHint().width();
+        if (g->width() < least)
+            out << nameOf(g) + QStringLiteral(" \"") + g->title().simplified() + QStringLiteral("\" ") +
+                       QString::number(g->width()) + QStringLiteral(" < ") + QString::number(least);
     }
     return out;
 }
@@ -429,6 +444,7 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         picture->grab().save(file);
         expectNone(QStringLiteral("encabezados"), stop.key, desk, cutHeadingsIn(screen));
         expectNone(QStringLiteral("etiquetas"), stop.key, desk, cutLabelsIn(screen));
+        expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
         QWidget* window = screen->window();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) window = sub;
         expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
