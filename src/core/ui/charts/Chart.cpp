@@ -266,7 +266,7 @@ public:
             chart->setPlotAreaBackgroundVisible(true);
             chart->setPlotAreaBackgroundBrush(st.plotBackground);
             chart->setPlotAreaBackgroundPen(st.plotAlternate.isValid() ? QPen(Qt::NoPen) : QPen(QColor(0x80, 0x80, 0x80), 1));
-            buildXY();
+            buildXY(size);
         }
         const qreal top = m_c.m_title.isEmpty() ? 4 : QFontMetricsF(st.titleFont).height() + 8;
         chart->setMargins(QMargins(8, int(top), 16, 6));
@@ -319,16 +319,25 @@ private:
         static_cast<FramedChart*>(m_chart)->setPieSeries(series);
     }
 
-    void buildXY() {
+    void buildXY(const QSizeF& size) {
         const ChartStyle& st = m_c.m_style;
         const int n = labelCount();
         auto* axisX = new QBarCategoryAxis;
         QStringList labels;
         for (int i = 0; i < n; ++i) labels << labelAt(i);
         axisX->append(uniqueLabels(labels));
-        axisX->setLabelsAngle(-m_c.m_labelAngle);
+        // Level labels that do not fit side by side under the plot stand
+        // upright rather than being cut, unless an angle was asked for.
+        int angle = m_c.m_labelAngle;
+        if (angle == 0 && n > 0) {
+            const QFontMetrics metrics(axisX->labelsFont());
+            int widest = 0;
+            for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
+            if (widest + 12 > (size.width() - 100) / n) angle = 90;
+        }
+        axisX->setLabelsAngle(-angle);
         // Turned labels take the room they need below the plot.
-        if (m_c.m_labelAngle != 0) axisX->setTruncateLabels(false);
+        if (angle != 0) axisX->setTruncateLabels(false);
         axisX->setTitleText(m_c.m_xTitle);
         axisX->setTitleFont(st.axisTitleFont);
         axisX->setGridLineColor(st.gridColor);

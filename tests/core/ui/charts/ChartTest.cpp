@@ -1,9 +1,11 @@
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QtCore/QDate>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -231,4 +233,36 @@ TEST(Chart, NumbersWrittenWithTheProgramsMarks) {
         EXPECT_EQ(small.pointTip(0, 0), c.tip);
     }
     pellavo::G().Separador_Decimal = kept;
+}
+
+// Day labels that do not fit side by side under the plot stand upright,
+// whole; an angle asked for is kept.
+TEST(Chart, DayLabelsThatDoNotFitStandUpright) {
+    QStringList sixteen;
+    for (int d = 0; d < 16; ++d) sixteen << QDate(2026, 11, 30).addDays(d).toString(QStringLiteral("dd/MM/yyyy"));
+    struct Case {
+        QStringList days;
+        int asked;
+        qreal angle;
+    };
+    const Case cases[] = {{kDays, 0, 0}, {sixteen, 0, -90}, {sixteen, 20, -20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.days.size() << " days, " << c.asked);
+        Chart chart;
+        chart.resize(800, 560);
+        chart.show();
+        QApplication::processEvents();
+        chart.setXLabels(c.days);
+        chart.addSeries(QStringLiteral("Viaje 1"), QList<double>(c.days.size(), 730.0), 0x0000FF, ChartKind::Scatter);
+        if (c.asked) chart.setXLabelAngle(c.asked);
+        chart.render();
+        const QList<QAbstractAxis*> axes = chart.view()->chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_EQ(axes.first()->labelsAngle(), c.angle);
+        auto* days = qobject_cast<QBarCategoryAxis*>(axes.first());
+        ASSERT_NE(days, nullptr);
+        if (c.angle != 0) {
+            EXPECT_FALSE(days->truncateLabels());
+        }
+    }
 }
