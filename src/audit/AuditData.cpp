@@ -318,13 +318,22 @@ LinesView loadLoadsView(db::Connection& conn, const AuditFilters& f) {
         l.turno = s.turno;
         l.escenario = s.escenario;
         scoreLine(l, f.limits, 0.0);
-        out.totals.kgSug += l.kgSug;
-        out.totals.kgReal += l.kgReal;
-        if (!l.kgPrescriptos.isNull() && l.kgPrescriptos.isValid()) out.totals.kgPrescriptos += l.kgPrescriptos.toDouble();
         out.lines.push_back(std::move(l));
     }
-    out.totals.count = static_cast<qint64>(out.lines.size());
+    out.totals = lineTotals(out.lines);
     return out;
+}
+
+AuditTotals lineTotals(const std::vector<AuditLine>& lines) {
+    AuditTotals t;
+    for (const AuditLine& l : lines) {
+        t.kgSug += l.kgSug;
+        t.kgReal += l.kgReal;
+        t.cabezas += l.cabezas;
+        if (!l.kgPrescriptos.isNull() && l.kgPrescriptos.isValid()) t.kgPrescriptos += l.kgPrescriptos.toDouble();
+    }
+    t.count = static_cast<qint64>(lines.size());
+    return t;
 }
 
 LinesView loadUnloadsView(db::Connection& conn, const AuditFilters& f) {
@@ -376,13 +385,9 @@ LinesView loadUnloadsView(db::Connection& conn, const AuditFilters& f) {
         l.turno = s.turno;
         l.escenario = s.escenario;
         scoreLine(l, f.limits, 0.0);
-        out.totals.kgSug += l.kgSug;
-        out.totals.kgReal += l.kgReal;
-        out.totals.cabezas += l.cabezas;
-        if (!l.kgPrescriptos.isNull() && l.kgPrescriptos.isValid()) out.totals.kgPrescriptos += l.kgPrescriptos.toDouble();
         out.lines.push_back(std::move(l));
     }
-    out.totals.count = static_cast<qint64>(out.lines.size());
+    out.totals = lineTotals(out.lines);
     return out;
 }
 

@@ -95,6 +95,10 @@ struct LinesView {
     AuditTotals totals;
 };
 
+// The footers of a line view: the count of its lines and the sums of their
+// kilograms and heads as stored, the prescribed nulls left out.
+AuditTotals lineTotals(const std::vector<AuditLine>& lines);
+
 // The three views. Names and filter texts reach the database bound.
 TripsView loadTripsView(db::Connection& conn, const AuditFilters& f);
 LinesView loadLoadsView(db::Connection& conn, const AuditFilters& f);

@@ -79,6 +79,14 @@ bool comboOn(const QComboBox* c) {
 
 QString entero(double v) { return Format(v, QStringLiteral("#,##0")); }
 QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
+
+// A footer figure: a total that rounds to nothing shows as 0, not "-0".
+QString pie(double v, const QString& pattern) {
+    QString t = Format(v, pattern);
+    if (t.startsWith(u'-') && std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        t.remove(0, 1);
+    return t;
+}
 QString unDecimal(double v) { return Format(v, QStringLiteral("0.0")); }
 
 QDate asDate(const QVariant& v) {
@@ -786,6 +794,7 @@ void addTripRows(ui::ReportRecord* r, const AuditTrip& t) {
 // The start every view shares: its columns on an empty grid; false when the
 // screen was opened without a range, which leaves the grid empty.
 bool FrmAuditoria::empezarVista(void (FrmAuditoria::*columnas)()) {
+    m_lineas.clear();
     Report->clearColumns();
     Report->clearRecords();
     Report->clearGroupColumns();
@@ -803,16 +812,39 @@ void FrmAuditoria::mostrarEspera(const QString& caption) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// The end every view shares: the totals in the footers (count, prescribed,
-// the two kilogram sums, difference and percentage, in that column order),
-// then the rows shown, grouped and expanded as the panel says.
-void FrmAuditoria::cerrarVista(const AuditTotals& s, const QString& etiqueta, const std::array<int, 6>& cols) {
+// The totals of a view in its footers: the count, the prescribed kilograms,
+// the two kilogram sums, their difference and percentage and, in the
+// unloads view, the heads per line.
+void FrmAuditoria::escribirPies(const AuditTotals& s, AuditView v) {
+    QString etiqueta;
+    std::array<int, 6> cols{};
+    switch (v) {
+    case AuditView::Viajes:
+        etiqueta = QStringLiteral("Viajes: ");
+        cols = {colv::IdViaje, colv::KgPres, colv::KgCarga, colv::KgDescarga, colv::Dif, colv::DifPct};
+        break;
+    case AuditView::Cargas:
+        etiqueta = QStringLiteral("Cargas: ");
+        cols = {colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct};
+        break;
+    case AuditView::Descargas:
+        etiqueta = QStringLiteral("Descargas: ");
+        cols = {cold::IdViaje, cold::KgPres, cold::KgSug, cold::KgReal, cold::Dif, cold::DifPct};
+        setFooter(Report, cold::Cabezas, s.count ? entero(s.cabezas / static_cast<double>(s.count)) : QString());
+        break;
+    }
     setFooter(Report, cols[0], etiqueta + QString::number(s.count));
-    setFooter(Report, cols[1], entero(s.kgPrescriptos));
-    setFooter(Report, cols[2], entero(s.kgSug));
-    setFooter(Report, cols[3], entero(s.kgReal));
-    setFooter(Report, cols[4], entero(s.diferencia()));
-    setFooter(Report, cols[5], dosDecimales(s.diferenciaPct()));
+    setFooter(Report, cols[1], pie(s.kgPrescriptos, QStringLiteral("#,##0")));
+    setFooter(Report, cols[2], pie(s.kgSug, QStringLiteral("#,##0")));
+    setFooter(Report, cols[3], pie(s.kgReal, QStringLiteral("#,##0")));
+    setFooter(Report, cols[4], pie(s.diferencia(), QStringLiteral("#,##0")));
+    setFooter(Report, cols[5], pie(s.diferenciaPct(), QStringLiteral("#,##0.00")));
+}
+
+// The end every view shares: the totals in the footers, then the rows
+// shown, grouped and expanded as the panel says.
+void FrmAuditoria::cerrarVista(const AuditTotals& s, AuditView v) {
+    escribirPies(s, v);
     Report->populate();
     Report->setShowFooter(true);
     groupByPicked();
@@ -857,8 +889,7 @@ void FrmAuditoria::Cargar_Viajes() {
         }
         const AuditTotals& s = tv.totals;
         FrEspere->hide();
-        cerrarVista(s, QStringLiteral("Viajes: "), {colv::IdViaje, colv::KgPres, colv::KgCarga, colv::KgDescarga,
-                                                     colv::Dif, colv::DifPct});
+        cerrarVista(s, AuditView::Viajes);
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Viajes"), kScreen), this);
@@ -873,7 +904,7 @@ void FrmAuditoria::Cargas() {
     mostrarEspera(ui::WaitFrame::defaultCaption());
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
     try {
-        const LinesView lv = loadLoadsView(conexion(), filtros(AuditView::Cargas));
+        LinesView lv = loadLoadsView(conexion(), filtros(AuditView::Cargas));
         FrEspere->setMaximum(std::max<int>(1, static_cast<int>(lv.lines.size())));
         for (const AuditLine& l : lv.lines) {
             ui::ReportRecord* r = Report->addRecord();
@@ -896,9 +927,8 @@ void FrmAuditoria::Cargas() {
                 if (i != colc::KgReal) r->item(i)->setEditable(false);
         }
         FrEspere->hide();
-        const AuditTotals& s = lv.totals;
-        cerrarVista(s, QStringLiteral("Cargas: "),
-                    {colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct});
+        m_lineas = std::move(lv.lines);
+        cerrarVista(lv.totals, AuditView::Cargas);
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorEnFormulario(e, QStringLiteral("Cargas"), kScreen), this);
@@ -912,7 +942,7 @@ void FrmAuditoria::DesCargas() {
     mostrarEspera(ui::WaitFrame::defaultCaption());
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
     try {
-        const LinesView lv = loadUnloadsView(conexion(), filtros(AuditView::Descargas));
+        LinesView lv = loadUnloadsView(conexion(), filtros(AuditView::Descargas));
         FrEspere->setMaximum(std::max<int>(1, static_cast<int>(lv.lines.size())));
         for (const AuditLine& l : lv.lines) {
             ui::ReportRecord* r = Report->addRecord();
@@ -941,10 +971,8 @@ void FrmAuditoria::DesCargas() {
                 if (i != cold::KgReal && i != cold::Cabezas) r->item(i)->setEditable(false);
         }
         FrEspere->hide();
-        const AuditTotals& s = lv.totals;
-        setFooter(Report, cold::Cabezas, s.count ? entero(s.cabezas / static_cast<double>(s.count)) : QString());
-        cerrarVista(s, QStringLiteral("Descargas: "),
-                    {cold::IdViaje, cold::KgPres, cold::KgSug, cold::KgReal, cold::Dif, cold::DifPct});
+        m_lineas = std::move(lv.lines);
+        cerrarVista(lv.totals, AuditView::Descargas);
     } catch (const VbError& e) {
         FrEspere->hide();
         ui::showError(errorEnFormulario(e, QStringLiteral("DesCargas"), kScreen), this);
@@ -1435,6 +1463,15 @@ void FrmAuditoria::showCorrection(ui::ReportRecord* r, CorrectionKind kind, doub
     e->addButton(stateIcon(kEstadoModif, kind == CorrectionKind::KgCarga ? LineKind::Carga : LineKind::Descarga), 22);
 }
 
+// A saved correction in the lines the footers are worked out from.
+void FrmAuditoria::seguirCorreccion(CorrectionKind kind, qint64 idMod, double nuevo) {
+    for (AuditLine& l : m_lineas) {
+        if (l.idMod != idMod) continue;
+        (kind == CorrectionKind::Cabezas ? l.cabezas : l.kgReal) = nuevo;
+        return;
+    }
+}
+
 void FrmAuditoria::report_ValueChanging(ui::ReportValueChange& change) {
     const AuditView v = vista();
     if (v == AuditView::Viajes || !change.record) return;
@@ -1479,6 +1516,8 @@ void FrmAuditoria::report_ValueChanging(ui::ReportValueChange& change) {
     // returns; Report_ValueChanged gives it its shown text.
     change.newValue = *nuevo;
     showCorrection(r, kind, *nuevo, true);
+    seguirCorreccion(kind, corr.idMod, *nuevo);
+    escribirPies(lineTotals(m_lineas), v);
     // The rows stay as built (no repopulate): the selection and the editor
     // that Enter moves down keep their places.
     Report->redraw();
@@ -1526,7 +1565,9 @@ void FrmAuditoria::mnucomp_Click() {
                 // The score and grade shown stay until the view is loaded
                 // again, which scores the stored kilograms.
                 showCorrection(r, kind, l.nuevo, false);
+                seguirCorreccion(kind, l.idMod, l.nuevo);
             }
+            escribirPies(lineTotals(m_lineas), v);
         } catch (const VbError& e) {
             ui::showError(errorEnFormulario(e, QStringLiteral("mnucomp_Click"), kScreen), this);
         }

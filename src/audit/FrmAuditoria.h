@@ -232,7 +232,8 @@ private:
     void addUnloadsColumns();
     bool empezarVista(void (FrmAuditoria::*columnas)());
     void mostrarEspera(const QString& caption);
-    void cerrarVista(const AuditTotals& s, const QString& etiqueta, const std::array<int, 6>& cols);
+    void escribirPies(const AuditTotals& s, AuditView v);
+    void cerrarVista(const AuditTotals& s, AuditView v);
     void fillComboFromQuery(QComboBox* combo, const QString& sql, bool todosFirst, bool withId, const QString& proc);
     int markerIndex() const;
     void gpsAction(const ui::ReportRecord* r, int cell);
@@ -246,6 +247,11 @@ private:
     void recargarTrasHerramienta();
     void wireCorrections();
     void showCorrection(ui::ReportRecord* r, CorrectionKind kind, double nuevo, bool rescore);
+    void seguirCorreccion(CorrectionKind kind, qint64 idMod, double nuevo);
+
+    // The lines of the line view shown, with the corrections saved since it
+    // was loaded: its footers are worked out from them.
+    std::vector<AuditLine> m_lineas;
 };
 
 // Opens a new audit screen modally over the owner for a range of days and

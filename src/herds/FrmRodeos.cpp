@@ -613,6 +613,8 @@ bool FrmRodeos::Mostrar_Rodeo() {
             ChEnt->setChecked(d->entrega);
             TxtConsu->setText(d->consumo);
             TxtExp->setText(d->exportacion);
+            // A text longer than its box shows its beginning.
+            for (QLineEdit* t : {TxtDes, TxtConsu, TxtExp}) t->setCursorPosition(0);
         }
     } catch (const VbError& e) {
         ui::showError(e, QStringLiteral("Mostrar_Rodeo"), kScreen, this);

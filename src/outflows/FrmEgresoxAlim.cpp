@@ -6,7 +6,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedLayout>
-#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QVBoxLayout>
 
 #include "core/Globals.h"
@@ -14,6 +13,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
+#include "core/ui/controls/TimePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/Format.h"
 #include "core/ui/FormKit.h"
@@ -114,9 +114,8 @@ FrmEgresoxAlim::FrmEgresoxAlim(QWidget* parent) : QDialog(parent) {
     DT->setObjectName(QStringLiteral("DT"));
     fila->addWidget(DT);
     fila->addWidget(new QLabel(QStringLiteral("Hora:"), FrViajes));
-    DtHora = new QTimeEdit(FrViajes);
+    DtHora = new ui::TimePicker(FrViajes);
     DtHora->setObjectName(QStringLiteral("DtHora"));
-    DtHora->setDisplayFormat(QStringLiteral("HH:mm"));
     DtHora->setTime(QTime::currentTime());
     fila->addWidget(DtHora);
     fl->addLayout(fila);

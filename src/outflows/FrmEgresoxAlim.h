@@ -12,13 +12,13 @@
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-class QTimeEdit;
 class QStackedLayout;
 
 namespace pellavo::ui {
 class ReportGrid;
 class ReportRecord;
 class DatePicker;
+class TimePicker;
 class WaitFrame;
 }  // namespace pellavo::ui
 
@@ -71,7 +71,7 @@ public:
     QPushButton *CmdRecetas = nullptr, *CmdCor = nullptr;
     QCheckBox *ChAuto = nullptr, *ChRe = nullptr, *ChRo = nullptr;
     ui::DatePicker* DT = nullptr;
-    QTimeEdit* DtHora = nullptr;
+    ui::TimePicker* DtHora = nullptr;
     ui::WaitFrame* FrEspere = nullptr;
 
     // State.

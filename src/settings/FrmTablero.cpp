@@ -339,6 +339,10 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         grid->addLayout(oh, 3, 0, 1, 3);
         Label17 = label(g6, QStringLiteral("ODBC requiere el driver mysql"));
         Label17->setObjectName(QStringLiteral("Label17"));
+        // Hidden, it keeps its room: choosing ODBC moves no box.
+        QSizePolicy nota = Label17->sizePolicy();
+        nota.setRetainSizeWhenHidden(true);
+        Label17->setSizePolicy(nota);
         grid->addWidget(Label17, 4, 0, 1, 3);
         FrOdbc = new QGroupBox(QStringLiteral("Base de Datos ODBC"), g6);
         FrOdbc->setObjectName(QStringLiteral("FrOdbc"));

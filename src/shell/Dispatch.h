@@ -70,6 +70,8 @@ const ScreenRegistration* registeredScreen(int commandId);
 // Every key and every control id the dispatch knows, for menus and tests.
 QStringList dispatchKeys();
 QList<int> dispatchIds();
+// The control ids among them that open a screen (5, 508, 509, 510).
+QList<int> dispatchScreenIds();
 
 inline const QString& kNotAvailableText = ui::kScreenNotAvailable;
 

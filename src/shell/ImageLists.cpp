@@ -37,7 +37,7 @@ QIcon ImageList::icon(int number) const {
         QIcon made;
         if (own != m_pictures.constEnd()) made = QIcon(*own);
         else if (m_set) made = ui::programIcon(*m_set, number, m_size);
-        else made = QIcon(ui::numberedTile(number, m_size));
+        else made = ui::numberedTileIcon(number, m_size);
         it = m_icons.insert(number, made);
     }
     return *it;
@@ -54,7 +54,7 @@ ImageList& Iconos_Principal() {
 }
 
 ImageList& Imagenes_Principal() {
-    static ImageList list(QStringLiteral("Imagenes_Principal"), QSize(48, 48));
+    static ImageList list(QStringLiteral("Imagenes_Principal"), QSize(48, 48), ui::ImageSet::Picture);
     return list;
 }
 

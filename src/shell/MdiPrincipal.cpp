@@ -35,6 +35,7 @@
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
+#include "core/ui/WindowPlacement.h"
 #include "core/ui/WaitWindow.h"
 #include "core/ui/charts/Chart.h"
 #include "core/ui/controls/PopupNotice.h"
@@ -770,14 +771,10 @@ bool showScreen(MdiPrincipal& main, const ScreenRegistration& reg, ShowMode how,
         break;
     case ShowMode::Modeless: {
         if (ui::isModalUp()) pellavo::raise(err::CantShowNonModal);
-        auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
-        if (!sub) {
-            sub = main.mdi->addSubWindow(screen);
-            if (!reg.shared) screen->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        sub->show();
-        screen->show();
-        main.mdi->setActiveSubWindow(sub);
+        if (!qobject_cast<QMdiSubWindow*>(screen->parentWidget()) && !reg.shared)
+            screen->setAttribute(Qt::WA_DeleteOnClose);
+        // At its design size, centred in the area, never smaller than its content.
+        ui::showInArea(main.mdi, screen);
         break;
     }
     case ShowMode::ToolWindow: {
@@ -957,6 +954,8 @@ QList<int> dispatchIds() {
     return ids;
 }
 
+QList<int> dispatchScreenIds() { return {std::begin(kScreenIds), std::end(kScreenIds)}; }
+
 // ---------------------------------------------------------------------------
 // Timers
 
@@ -1109,6 +1108,10 @@ bool MdiPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mdi->viewport() && event->type() == QEvent::Resize) {
         pic->setGeometry(mdi->viewport()->rect());
         pic->lower();
+        // The background covers the whole box at every size, whichever
+        // picture it shows.
+        if (d->loaded && !pic->painted().isNull() && pic->painted().deviceIndependentSize().toSize() != pic->size())
+            hooks::Pintar_Fondo(pic);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -537,4 +537,58 @@ TEST_P(Corrections, EnterAfterASavedEditEditsTheNextRow) {
     s.close();
 }
 
+// The footers follow every correction at once, from the stored figures of
+// the lines the view lists (a line the filters leave out counts nothing);
+// a total that rounds to nothing shows 0.
+TEST_P(Corrections, FootersFollowEachCorrection) {
+    const qint64 frac = load(101, 1, QStringLiteral("Maiz"), 100.4, 90, at(8, 20), 1);
+    FrmAuditoria s;
+    s.OptCargas_Click();
+    s.Cmbesce->setCurrentIndex(s.Cmbesce->findText(QStringLiteral("Invierno")));  // trip 102 left out
+    loadRange(s);
+    ui::ReportGrid& g = *s.Report;
+    auto pies = [&](std::initializer_list<int> cols) {
+        QStringList out;
+        for (int c : cols) out << g.columnByItemIndex(c)->footerText();
+        return out;
+    };
+    auto fila = [&](qint64 idMod) {
+        for (int i = 0; i < g.rowCount(); ++i)
+            if (g.row(i).record()->item(colc::IdMod)->value().toLongLong() == idMod) return i;
+        return -1;
+    };
+    // Loaded: 1000 + 100 + 50 + 100 + 100.4 suggested, 1000 + 125 + 50 + 90 + 90 real.
+    EXPECT_EQ(pies({colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct}),
+              (QStringList{"Cargas: 5", "1.000", "1.350", "1.355", "5", "0,34"}));
+
+    // 1,350 real against 1,350.4 suggested: a difference of -0.4 shows 0.
+    ASSERT_TRUE(g.applyEdit(fila(lineId("lectura_carga", 101, "Silo")), colc::KgReal, QStringLiteral("120")));
+    EXPECT_EQ(pies({colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct}),
+              (QStringList{"Cargas: 5", "1.000", "1.350", "1.350", "0", "-0,03"}));
+    ASSERT_TRUE(g.applyEdit(fila(lineId("lectura_carga", 101, "Nucleo")), colc::KgReal, QStringLiteral("100")));
+    EXPECT_EQ(pies({colc::KgReal, colc::Dif, colc::DifPct}), (QStringList{"1.360", "10", "0,71"}));
+
+    // The completion: the line gets the whole kilograms shown.
+    g.clearSelection();
+    g.row(fila(frac)).setSelected(true);
+    s.mnucomp_Click();
+    EXPECT_EQ(pies({colc::KgReal, colc::Dif, colc::DifPct}), (QStringList{"1.370", "20", "1,45"}));
+    // A reload shows the same.
+    const QStringList corregidos =
+        pies({colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct});
+    s.CmdVer_Click();
+    EXPECT_EQ(pies({colc::IdViaje, colc::KgPres, colc::KgSug, colc::KgReal, colc::Dif, colc::DifPct}), corregidos);
+
+    // Unloads: heads per line and real kilograms.
+    s.OptDescargas_Click();
+    s.Cmbesce->setCurrentIndex(0);
+    loadRange(s);
+    EXPECT_EQ(pies({cold::IdViaje, cold::Cabezas, cold::KgReal, cold::Dif}),
+              (QStringList{"Descargas: 4", "95", "1.270", "-30"}));
+    ASSERT_TRUE(g.applyEdit(1, cold::Cabezas, QStringLiteral("41")));   // Rodeo A, 101 heads
+    ASSERT_TRUE(g.applyEdit(1, cold::KgReal, QStringLiteral("500")));  // 450 kg
+    EXPECT_EQ(pies({cold::IdViaje, cold::Cabezas, cold::KgReal, cold::Dif, cold::DifPct}),
+              (QStringList{"Descargas: 4", "80", "1.320", "20", "1,54"}));
+}
+
 PELLAVO_BOTH_ENGINES(Corrections);

@@ -4,6 +4,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -13,6 +14,7 @@
 #include "herds/FrmRodeos.h"
 #include "shell/HerdScreen.h"
 #include "TimeScale.h"
+#include "support/CellFit.h"
 
 using namespace pellavo;
 using herds::FrmRodeos;
@@ -399,4 +401,30 @@ TEST_F(FrmRodeosTest, TickWithReadingsFollowingRecipes) {
         EXPECT_EQ(s.ReportA->record(0)->text(K::AFinal), "10,00");
     });
     G().Actualizar_Lectura = false;
+}
+
+// At 1024 and 1366 px the herd form shows every caption and combo text whole
+// and a long name from its beginning.
+TEST_F(FrmRodeosTest, CaptionsAndTextsWholeAtBothScreenWidths) {
+    conn().execute("update corral set descripcion = 'Corral del molino viejo' where id_corral = 1");
+    herd("1", "Rodeo de vacas en ordeñe del tambo norte", 100, 1);
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_LE(s.width(), size.width());
+            click(s, "1");
+            QCoreApplication::processEvents();
+            for (QLabel* l : s.frf->findChildren<QLabel*>())
+                if (l->isVisible()) EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+            ASSERT_TRUE(s.CmbCorral->lineEdit());
+            EXPECT_EQ(s.CmbCorral->currentText(), "Corral del molino viejo");
+            EXPECT_GE(s.CmbCorral->lineEdit()->width(),
+                      s.CmbCorral->fontMetrics().horizontalAdvance(s.CmbCorral->currentText()));
+            EXPECT_EQ(s.TxtDes->text(), "Rodeo de vacas en ordeñe del tambo norte");
+            EXPECT_EQ(s.TxtDes->cursorPosition(), 0);
+            test::saveShot(&s, QStringLiteral("FrmRodeos-%1").arg(size.width()));
+        });
+    }
 }

@@ -14,6 +14,7 @@
 #include <QtWidgets/QTabWidget>
 
 #include "CellFit.h"
+#include "RealInput.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/services/DownloadPage.h"
@@ -188,6 +189,40 @@ TEST_F(FrmTableroTest, InstallersAndCloudHost) {
     f->cmdserv_Click();
     EXPECT_EQ(m_msgs->calls().size(), 1);
     EXPECT_EQ(G().Servidor_Nube, "") << "nothing saved";
+}
+
+// "Datos Remotos": choosing ODBC or Web Service shows or hides the driver
+// note in a room kept for it, so the database boxes stay under the pointer.
+TEST_F(FrmTableroTest, ChoosingOdbcMovesNothing) {
+    auto f = open();
+    f->resize(f->sizeHint().expandedTo(f->size()));
+    test::showActive(f.get());
+    f->TabControl1->setCurrentIndex(5);
+    QApplication::processEvents();
+    auto where = [&] {
+        QList<QRect> out;
+        for (QWidget* w : std::initializer_list<QWidget*>{f->FrOdbc, f->TxtNomBd, f->TxtUsBd, f->TxtPassBd,
+                                                          f->CmdInstODBC, f->CmdSincrio, f->OptOdbc, f->OptWeb})
+            out << QRect(w->mapTo(f.get(), QPoint(0, 0)), w->size());
+        return out;
+    };
+    const QList<QRect> before = where();
+    ASSERT_TRUE(f->Label17->isHidden());
+    test::clickAt(f->OptOdbc, QPoint(8, f->OptOdbc->height() / 2));
+    QApplication::processEvents();
+    ASSERT_TRUE(f->OptOdbc->isChecked());
+    EXPECT_TRUE(f->Label17->isVisible());
+    EXPECT_EQ(where(), before);
+    // The next click lands in the box under the pointer.
+    const QPoint nombre = f->TxtNomBd->mapTo(f.get(), QPoint(10, f->TxtNomBd->height() / 2));
+    test::clickAt(f.get(), nombre);
+    EXPECT_EQ(QApplication::focusWidget(), f->TxtNomBd);
+    test::saveShot(f.get(), QStringLiteral("FrmTablero-6-odbc"));
+    test::clickAt(f->OptWeb, QPoint(8, f->OptWeb->height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(f->Label17->isHidden());
+    EXPECT_EQ(where(), before);
+    f->close();
 }
 
 // Each tab at 1024x768: nothing overlapping.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QTreeWidget>
@@ -347,6 +349,24 @@ TEST_F(UpdateCheck, BackgroundStretchesOverTheBoxAndKeepsItsSizeUntilPaintedAgai
     icon.fill(Qt::green);
     ASSERT_TRUE(icon.save(m_dir.file("icono.png")));
     EXPECT_FALSE(shell::LoadIcon("icono.png", 16, 16).isNull());
+}
+
+// Painted at activation on a 1024 px wide window, then maximised on a 1366
+// px screen: the built-in picture still covers the whole area.
+TEST_F(UpdateCheck, BackgroundCoversTheWholeAreaAfterTheWindowGrows) {
+    shell::MdiPrincipal& w = load();
+    w.resize(1024, 768);
+    w.show();
+    w.Form_Activate();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w.pic->painted().isNull());
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(1366, 768)}) {
+        w.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.pic->size(), w.mdi->viewport()->size());
+        EXPECT_EQ(w.pic->painted().deviceIndependentSize().toSize(), w.pic->size()) << size.width();
+    }
+    test::saveShot(&w, "main_background_1366");
 }
 
 TEST_F(UpdateCheck, ContextMenuRaisesIds58And506) {

@@ -8,7 +8,9 @@
 
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
+#include "core/ui/controls/TimePicker.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "RealInput.h"
 #include "feeds/ScreenFixture.h"
 #include "shell/Dispatch.h"
 #include "shell/TripScreens.h"
@@ -436,6 +438,32 @@ TEST_F(FrmViajesTest, SideEditorsKeepTicksAndScenarioChoice) {
         s.cmdagregar_Click();
         EXPECT_FALSE(rec(s.ReportC, "7")->item(0)->checked());
         EXPECT_EQ(s.ReportV->recordCount(), 0);
+    });
+}
+
+// "Inicio": one click in the box, then the digits as typed, is the trip's
+// start time.
+TEST_F(FrmViajesTest, StartTimeTypedAfterOneClick) {
+    company();
+    openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+        s.T1_Timer();
+        s.cmdagregar_Click();
+        chooseScenario(s, "Base");
+        tickRecipe(s, "1");
+        tickPen(s, "7", "50");
+        test::showActive(&s);
+        QWidget* hora = s.DtHora;
+        // Clicked on the hours, then on the minutes: either way the hours come first.
+        for (int x : {6, hora->width() / 2}) {
+            test::clickAt(hora, QPoint(x, hora->height() / 2));
+            EXPECT_EQ(QApplication::focusWidget(), hora);
+            test::typeText(QStringLiteral("0830"));
+            EXPECT_EQ(s.DtHora->time(), QTime(8, 30));
+            s.CmdInsert_Click();
+            ASSERT_GE(s.ReportV->recordCount(), 1);
+            EXPECT_EQ(s.ReportV->record(s.ReportV->recordCount() - 1)->text(1), "08:30");
+            s.DtHora->setTime(QTime(0, 0));
+        }
     });
 }
 

@@ -1,5 +1,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -328,4 +330,63 @@ TEST(TripSheets, WideSheetLaysOutItsColumnsOnce) {
     EXPECT_EQ(g.column(102)->footerText(), QStringLiteral("99"));
     for (int i = 0; i < 103; ++i) EXPECT_GT(g.view()->header()->sectionSize(i), 0) << i;
     EXPECT_EQ(g.rowCount(), 6);  // trips expanded over their pens
+}
+
+// The pens sheet on paper: long feed names under the sheet's narrow
+// right-aligned columns are set smaller or cut, never run into their
+// neighbours (words of the caption row read back from the PDF do not
+// overlap).
+TEST(TripSheets, PrintedPensSheetKeepsEachFeedCaptionInsideItsCell) {
+    program::PlanillaRodeos r;
+    for (const char* n : {"Silo de maíz picado grueso", "Concentrado proteico 40%", "Heno de alfalfa en rollos",
+                          "Expeller de soja", "Burlanda húmeda de maíz", "Grano de maíz partido", "Núcleo mineral",
+                          "Cáscara de soja", "Silo de sorgo granífero", "Urea", "Sal", "Pellet de trigo"})
+        r.alimentos << QString::fromUtf8(n);
+    program::RodeoTotales q;
+    q.idRodeo = QStringLiteral("5");
+    q.nombre = QStringLiteral("Lote");
+    q.cabezas = QStringLiteral("120");
+    q.porCabeza.assign(size_t(r.alimentos.size()), 1.25);
+    q.total = 15;
+    r.rodeos.push_back(q);
+    ui::ReportGrid g;  // never shown, as the sheet's panel
+    program::mostrarPlanillaRodeos(g, r);
+    for (int i = 2; i < g.columnCount() - 1; ++i) {
+        EXPECT_EQ(g.column(i)->width(), 50);
+        EXPECT_TRUE(g.column(i)->alignment() & Qt::AlignRight);
+    }
+    g.setPrintHeader(QStringLiteral("Totales por Rodeo / Cabezas"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("rodeos.pdf"));
+    ASSERT_TRUE(g.printToPdf(pdf));
+    if (const QString shots = qEnvironmentVariable("PELLAVO_SHOTS_DIR"); !shots.isEmpty())
+        QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("planilla-rodeos-largos.pdf")));
+
+    // Words with their boxes: <word xMin="…" yMin="…" xMax="…" yMax="…">text</word>.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    struct Word {
+        double x0, y0, x1;
+        QString text;
+    };
+    std::vector<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(5)});
+    }
+    // The caption row: the line of "Rodeos".
+    const auto rodeos = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "Rodeos"; });
+    ASSERT_NE(rodeos, words.end()) << html.left(2000).toStdString();
+    std::vector<Word> row;
+    for (const Word& w : words)
+        if (std::abs(w.y0 - rodeos->y0) < 3) row.push_back(w);
+    std::sort(row.begin(), row.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+    ASSERT_GE(row.size(), 15u);
+    EXPECT_TRUE(row.back().text.startsWith(QStringLiteral("Total"))) << row.back().text.toStdString();
+    for (size_t i = 1; i < row.size(); ++i)
+        EXPECT_LE(row[i - 1].x1, row[i].x0 + 0.5) << row[i - 1].text.toStdString() << " / " << row[i].text.toStdString();
 }

@@ -6,6 +6,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
+#include "core/ui/WindowPlacement.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::ui {
@@ -79,6 +80,7 @@ QWidget* topModal() {
 
 int showModal(QWidget* screen) {
     ModalScope scope(screen);
+    fitWindowToContent(screen);
     if (auto* dialog = qobject_cast<QDialog*>(screen)) return dialog->exec();
 
     QPointer<QWidget> guard(screen);
@@ -108,6 +110,7 @@ void showModeless(QWidget* screen) {
         sub->raise();
         return;
     }
+    fitWindowToContent(screen);
     screen->show();
     screen->raise();
     screen->activateWindow();

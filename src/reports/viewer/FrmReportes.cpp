@@ -364,6 +364,16 @@ void FrmReportes::layoutControls() {
     m_frEcu->move(m_tabb->x() + 40, m_tabb->y() + 60);
 }
 
+QSize FrmReportes::minimumSizeHint() const {
+    // The chart page's list and a chart beside it; under the result area,
+    // "EXPORTAR" and, apart from it, "Imprimir" and "Salir".
+    constexpr int kAreaMinima = 420;
+    const int ancho = m_frFiltro->width() + px(435) + kAreaMinima;
+    const int panel = m_frFiltro->layout() ? m_frFiltro->layout()->totalMinimumSize().height() : 0;
+    const int alto = std::max(panel, 240) + px(1450);
+    return {ancho, alto};
+}
+
 void FrmReportes::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutControls();
@@ -1087,7 +1097,7 @@ void FrmReportes::imprimirGrafico(QPrinter& printer) {
     const QImage picture = m_chart->toImage(natural);
     const double dots = printer.resolution() / 96.0;
     painter.drawImage(QRectF(500 * escala, 1500 * escala, natural.width() * dots, natural.height() * dots), picture);
-    const QPixmap logo = ui::programIcon(ui::ImageSet::Menu, 5).pixmap(64, 64);
+    const QPixmap logo = ui::programIcon(ui::ImageSet::Picture, 5).pixmap(64, 64);
     painter.drawPixmap(QRectF(14000 * escala, 20 * escala, 64 * dots, 64 * dots), logo, QRectF(logo.rect()));
     painter.end();
     printer.setPageOrientation(QPageLayout::Portrait);

@@ -218,6 +218,10 @@ public:
     // group total rows and the chart say so.
     bool Resultado_Cortado = false;
 
+    // The least the hand-laid controls need: the filter panel with its
+    // shown filters, a result area beside it and the buttons below.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -131,7 +131,8 @@ FrmConStock::FrmConStock(QWidget* parent) : QDialog(parent) {
     CmdEliminar = new QPushButton(QStringLiteral("Eliminar Seleccion"), FrFiltro);
     CmdEliminar->setObjectName(QStringLiteral("CmdEliminar"));
     fl->addWidget(CmdEliminar);
-    FrFiltro->setFixedWidth(2955 / kTwips);
+    // Its width, or more when the food box needs it.
+    FrFiltro->setFixedWidth(std::max(2955 / kTwips, FrFiltro->minimumSizeHint().width()));
     medio->addWidget(FrFiltro);
 
     Report = new ui::ReportGrid(this);

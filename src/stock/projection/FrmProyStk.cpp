@@ -100,7 +100,8 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     ReportRe = new ui::ReportGrid(FrRec);
     ReportRe->setObjectName(QStringLiteral("ReportRe"));
     rl->addWidget(ReportRe, 1);
-    FrRec->setFixedWidth(2985 / kTwips + 20);
+    // Its width, or more when its title needs it.
+    FrRec->setFixedWidth(std::max(2985 / kTwips + 20, FrRec->minimumSizeHint().width()));
     medio->addWidget(FrRec);
 
     FrPre = new QGroupBox(QStringLiteral("Listado de Consumos"), this);

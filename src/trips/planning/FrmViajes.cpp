@@ -13,7 +13,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 
@@ -23,6 +22,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
+#include "core/ui/controls/TimePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
@@ -326,9 +326,8 @@ void FrmViajes::construirEditor() {
     arriba->addWidget(filtros);
     auto* resultado = new QGroupBox(QStringLiteral("Datos Resultantes"), FrViajes);
     auto* fr = new QHBoxLayout(resultado);
-    DtHora = new QTimeEdit(resultado);
+    DtHora = new ui::TimePicker(resultado);
     DtHora->setObjectName(QStringLiteral("DtHora"));
-    DtHora->setDisplayFormat(QStringLiteral("HH:mm"));
     CmbTurno = new QComboBox(resultado);
     CmbTurno->setObjectName(QStringLiteral("CmbTurno"));
     CmbTurno->setEditable(true);

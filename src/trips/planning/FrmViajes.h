@@ -15,11 +15,11 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
 class QTimer;
 
 namespace pellavo::ui {
 class DatePicker;
+class TimePicker;
 class ReportGrid;
 class ReportRecord;
 class WaitFrame;
@@ -112,7 +112,7 @@ public:
     QPushButton* CmdSobrantes = nullptr;
     ui::ReportGrid* ReportOP = nullptr;
     QPushButton* CmdOp = nullptr;
-    QTimeEdit* DtHora = nullptr;
+    ui::TimePicker* DtHora = nullptr;
     QComboBox* CmbTurno = nullptr;
     QPushButton* CmdTur = nullptr;
     QLineEdit* TxTtot = nullptr;

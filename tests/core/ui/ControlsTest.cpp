@@ -6,6 +6,8 @@
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
+#include "RealInput.h"
+
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/FormHelpers.h"
@@ -14,6 +16,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/controls/MaskedEdit.h"
 #include "core/ui/controls/PopupNotice.h"
+#include "core/ui/controls/TimePicker.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo;
@@ -153,6 +156,63 @@ TEST(ControlsDatePicker, ValidateHookCanKeepTheFocus) {
     EXPECT_TRUE(picker.validate());
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(picker.text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+// Digits typed after a click fill the hours, then the minutes; what cannot
+// be a time is refused whole and the box keeps the time it had.
+TEST(ControlsTimePicker, DigitsTypedAfterAClickFillHoursThenMinutes) {
+    ScopedScriptedMessages msgs;
+    QWidget window;
+    auto* picker = new TimePicker(&window);
+    auto* otro = new QLineEdit(&window);
+    picker->setGeometry(10, 10, 90, 26);
+    otro->setGeometry(10, 50, 90, 26);
+    test::showActive(&window);
+    EXPECT_EQ(picker->displayFormat(), QStringLiteral("HH:mm"));
+    struct Case {
+        const char* typed;
+        QTime shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0830", QTime(8, 30), false},  {"830", QTime(8, 30), false},  {"2359", QTime(23, 59), false},
+        {"8", QTime(8, 0), false},      {"083", QTime(8, 3), false},   {"0", QTime(0, 0), false},
+        {"2560", QTime(12, 0), true},   {"0875", QTime(12, 0), true},  {"87", QTime(12, 0), true},
+        {"08301215", QTime(12, 15), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        picker->setTime(QTime(12, 0));
+        otro->setFocus();
+        // On the hours, or on the minutes: the entry starts at the hours.
+        for (const int x : {8, 60}) {
+            msgs->clear();
+            picker->setTime(QTime(12, 0));
+            test::clickAt(picker, QPoint(x, 13));
+            ASSERT_EQ(QApplication::focusWidget(), picker);
+            test::typeText(QString::fromLatin1(c.typed));
+            EXPECT_EQ(picker->time(), c.shown);
+            EXPECT_EQ(msgs->messageTexts(), c.refused ? QStringList{"Ingrese una Hora Valida"} : QStringList{});
+        }
+    }
+    // After a refusal the digits wait for a new entry; Backspace takes the
+    // last digit back.
+    picker->setTime(QTime(12, 0));
+    test::clickAt(picker, QPoint(8, 13));
+    test::typeText(QStringLiteral("25"));
+    test::typeText(QStringLiteral("0930"));
+    EXPECT_EQ(picker->time(), QTime(12, 0));
+    test::clickAt(picker, QPoint(8, 13));
+    test::typeText(QStringLiteral("0931"));
+    test::key(Qt::Key_Backspace);
+    test::typeText(QStringLiteral("5"));
+    EXPECT_EQ(picker->time(), QTime(9, 35));
+    // The focus coming by Tab starts an entry too.
+    otro->setFocus();
+    test::key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), picker);
+    test::typeText(QStringLiteral("1745"));
+    EXPECT_EQ(picker->time(), QTime(17, 45));
 }
 
 TEST(ControlsPopupNotice, PopupsStackUpwardFromAlturaPopup) {

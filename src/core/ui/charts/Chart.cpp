@@ -30,6 +30,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+
+#include "core/vb/Format.h"
 #include <cmath>
 
 namespace pellavo::ui {
@@ -51,8 +53,20 @@ namespace {
 constexpr quint32 kPiePalette[] = {0xFF3333, 0x33FF33, 0x6666FF, 0xFFFF00, 0xFF66FF, 0x99FFFF, 0xFFCC33, 0xCCCCCC,
                                    0xCC9999, 0x339966, 0x999900, 0xCC3300, 0x669999, 0x993333, 0x006600, 0x990099};
 
+// Numbers on a chart carry the program's marks, as its grids write them:
+// its decimal mark and the other one between thousands. The desktop's locale
+// when it has those marks, else one that has them.
+QLocale numbersLocale() {
+    const QString decimal(decimalMark());
+    const QString group(groupMark());
+    const QLocale desktop;
+    if (desktop.decimalPoint() == decimal && desktop.groupSeparator() == group) return desktop;
+    return decimal == QLatin1String(",") ? QLocale(QLocale::Spanish, QLocale::Argentina)
+                                         : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 QString valueText(double v) {
-    QLocale locale;
+    QLocale locale = numbersLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(v, 'g', 15);
 }
@@ -197,6 +211,17 @@ void placeInScene(QGraphicsScene& scene, QChart* chart, const QSizeF& size) {
     static_cast<FramedChart*>(chart)->relayout(size);
 }
 
+// A round distance between the ticks of a value axis spanning that much:
+// 1, 2 or 5 times a power of ten, giving three to eight steps.
+double roundTickStep(double span) {
+    if (!(span > 0) || !std::isfinite(span)) return 0;
+    const double least = span / 8;
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= least) return m * power;
+    return 10 * power;
+}
+
 }  // namespace
 
 class Chart::Builder {
@@ -212,6 +237,7 @@ public:
         auto* chart = new FramedChart(st, m_c.m_pie);
         m_chart = chart;
         chart->setAnimationOptions(QChart::NoAnimation);
+        chart->setLocale(numbersLocale());
         chart->setLocalizeNumbers(true);
         chart->setDropShadowEnabled(false);
         chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -240,7 +266,7 @@ public:
             chart->setPlotAreaBackgroundVisible(true);
             chart->setPlotAreaBackgroundBrush(st.plotBackground);
             chart->setPlotAreaBackgroundPen(st.plotAlternate.isValid() ? QPen(Qt::NoPen) : QPen(QColor(0x80, 0x80, 0x80), 1));
-            buildXY();
+            buildXY(size);
         }
         const qreal top = m_c.m_title.isEmpty() ? 4 : QFontMetricsF(st.titleFont).height() + 8;
         chart->setMargins(QMargins(8, int(top), 16, 6));
@@ -293,16 +319,25 @@ private:
         static_cast<FramedChart*>(m_chart)->setPieSeries(series);
     }
 
-    void buildXY() {
+    void buildXY(const QSizeF& size) {
         const ChartStyle& st = m_c.m_style;
         const int n = labelCount();
         auto* axisX = new QBarCategoryAxis;
         QStringList labels;
         for (int i = 0; i < n; ++i) labels << labelAt(i);
         axisX->append(uniqueLabels(labels));
-        axisX->setLabelsAngle(-m_c.m_labelAngle);
+        // Level labels that do not fit side by side under the plot stand
+        // upright rather than being cut, unless an angle was asked for.
+        int angle = m_c.m_labelAngle;
+        if (angle == 0 && n > 0) {
+            const QFontMetrics metrics(axisX->labelsFont());
+            int widest = 0;
+            for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
+            if (widest + 12 > (size.width() - 100) / n) angle = 90;
+        }
+        axisX->setLabelsAngle(-angle);
         // Turned labels take the room they need below the plot.
-        if (m_c.m_labelAngle != 0) axisX->setTruncateLabels(false);
+        if (angle != 0) axisX->setTruncateLabels(false);
         axisX->setTitleText(m_c.m_xTitle);
         axisX->setTitleFont(st.axisTitleFont);
         axisX->setGridLineColor(st.gridColor);
@@ -445,14 +480,25 @@ private:
             group->attachAxis(axisY);
         }
 
+        double step = 0;
         if (m_c.m_yRange) {
-            axisY->setRange(m_c.m_yRange->first, m_c.m_yRange->second);
+            // The range asked for is kept (a top of the largest value plus a
+            // fifth ends between two ticks); the ticks fall at round steps
+            // counted from 0.
+            const auto [from, to] = *m_c.m_yRange;
+            axisY->setRange(from, to);
+            step = roundTickStep(to - from);
+            if (step > 0) {
+                axisY->setTickType(QValueAxis::TicksDynamic);
+                axisY->setTickAnchor(0);
+                axisY->setTickInterval(step);
+            }
         } else {
             if (hi <= lo) hi = lo + 1;
             axisY->setRange(lo, hi);
             axisY->applyNiceNumbers();
         }
-        const double step = (axisY->max() - axisY->min()) / std::max(axisY->tickCount() - 1, 1);
+        if (step <= 0) step = (axisY->max() - axisY->min()) / std::max(axisY->tickCount() - 1, 1);
         const bool whole = std::abs(step - std::round(step)) < 1e-9 && std::abs(axisY->min() - std::round(axisY->min())) < 1e-9;
         axisY->setLabelFormat(whole ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     }

@@ -147,10 +147,19 @@ void ReportGrid::print(QPrinter* printer) const {
         p.fillRect(QRect(page.left(), y, page.width(), rowH), QColor(0xE0, 0xE0, 0xE0));
         for (const PrintColumn& c : cols) {
             const QRect cell(c.x + pad, y, c.width - 2 * pad, rowH);
+            // A caption wider than its cell is set smaller, down to three
+            // quarters of the size, and cut with "…" past that: it stays
+            // inside its cell whatever its alignment.
+            QFont font = bold;
+            const int wide = QFontMetrics(bold, printer).horizontalAdvance(c.column->caption());
+            if (wide > cell.width() && cell.width() > 0)
+                font.setPointSizeF(bold.pointSizeF() * qMax(0.75, double(cell.width()) / wide));
+            p.setFont(font);
             p.setPen(Qt::black);
             p.drawText(cell, int(c.column->alignment() | Qt::AlignVCenter),
-                       fm.elidedText(c.column->caption(), Qt::ElideRight, cell.width()));
+                       QFontMetrics(font, printer).elidedText(c.column->caption(), Qt::ElideRight, cell.width()));
         }
+        p.setFont(bold);
         p.setPen(Qt::black);
         p.drawLine(page.left(), y + rowH, page.right(), y + rowH);
         y += rowH;

@@ -1,15 +1,21 @@
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+#include <QtCore/QDate>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsTextItem>
 #include <gtest/gtest.h>
 
+#include "core/Globals.h"
 #include "core/ui/charts/Chart.h"
 
 using namespace pellavo::ui;
@@ -153,4 +159,110 @@ TEST(Chart, RenderingTwiceGivesTheSamePicture) {
     chart.clear();
     EXPECT_EQ(chart.seriesCount(), 0);
     EXPECT_TRUE(chart.xLabels().isEmpty());
+}
+
+// The dashboard's value axis ends at the largest value plus a fifth; its
+// ticks still fall at round steps from 0, written without decimals.
+TEST(Chart, ValueAxisTicksAtRoundStepsFromZeroUpToTheTopAsked) {
+    struct Case {
+        double top;
+        double step;
+    };
+    const Case cases[] = {{4526.4, 1000}, {14400, 2000}, {1200, 200}, {120, 20}, {6, 1}, {54000, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        Chart chart;
+        chart.resize(640, 400);
+        chart.setXLabels(kDays);
+        chart.addSeries(QStringLiteral("Prescripto"), QList<double>{1, 2, 3, 4, 5}, 0x0000FF);
+        chart.setYRange(0, c.top);
+        chart.render();
+        const QList<QAbstractAxis*> axes = chart.view()->chart()->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        auto* axis = qobject_cast<QValueAxis*>(axes.first());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_DOUBLE_EQ(axis->min(), 0);
+        EXPECT_DOUBLE_EQ(axis->max(), c.top);
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_DOUBLE_EQ(axis->tickAnchor(), 0);
+        EXPECT_DOUBLE_EQ(axis->tickInterval(), c.step);
+        EXPECT_EQ(axis->labelFormat(), QStringLiteral("%.0f"));
+    }
+}
+
+// Axis labels, point labels and tips write numbers with the program's marks
+// (its decimal mark, the other one between thousands), as its grids do,
+// whatever the desktop's or the C library's numbers are.
+TEST(Chart, NumbersWrittenWithTheProgramsMarks) {
+    struct Case {
+        QString decimal;
+        QString thousands;  // an axis label of a whole-step axis
+        QString fraction;   // one of an axis with steps below 1
+        QString tip;
+    };
+    const Case cases[] = {
+        {QStringLiteral(","), QStringLiteral("8.000"), QStringLiteral("0,20"), QStringLiteral("[Prescripto] Día 01/03/2024: 0,5")},
+        {QStringLiteral("."), QStringLiteral("8,000"), QStringLiteral("0.20"), QStringLiteral("[Prescripto] Día 01/03/2024: 0.5")},
+    };
+    const QString kept = pellavo::G().Separador_Decimal;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimal.toStdString());
+        pellavo::G().Separador_Decimal = c.decimal;
+        auto labels = [](Chart& chart) {
+            chart.show();
+            QApplication::processEvents();
+            QStringList texts;
+            for (QGraphicsItem* item : chart.view()->scene()->items())
+                if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) texts << t->toPlainText();
+            return texts;
+        };
+        Chart large;
+        large.resize(640, 400);
+        large.setXLabels(kDays);
+        large.addSeries(QStringLiteral("Prescripto"), QList<double>{9513.6, 4000, 2000, 6000, 8000}, 0x0000FF);
+        large.setYRange(0, 11416.32);
+        large.render();
+        EXPECT_TRUE(labels(large).contains(c.thousands)) << labels(large).join(u'|').toStdString();
+
+        Chart small;
+        small.resize(640, 400);
+        small.setXLabels(kDays);
+        small.addSeries(QStringLiteral("Prescripto"), QList<double>{0.5, 0.25, 0.75, 0.5, 0.5}, 0x0000FF);
+        small.render();
+        EXPECT_TRUE(labels(small).contains(c.fraction)) << labels(small).join(u'|').toStdString();
+        EXPECT_EQ(small.pointTip(0, 0), c.tip);
+    }
+    pellavo::G().Separador_Decimal = kept;
+}
+
+// Day labels that do not fit side by side under the plot stand upright,
+// whole; an angle asked for is kept.
+TEST(Chart, DayLabelsThatDoNotFitStandUpright) {
+    QStringList sixteen;
+    for (int d = 0; d < 16; ++d) sixteen << QDate(2026, 11, 30).addDays(d).toString(QStringLiteral("dd/MM/yyyy"));
+    struct Case {
+        QStringList days;
+        int asked;
+        qreal angle;
+    };
+    const Case cases[] = {{kDays, 0, 0}, {sixteen, 0, -90}, {sixteen, 20, -20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.days.size() << " days, " << c.asked);
+        Chart chart;
+        chart.resize(800, 560);
+        chart.show();
+        QApplication::processEvents();
+        chart.setXLabels(c.days);
+        chart.addSeries(QStringLiteral("Viaje 1"), QList<double>(c.days.size(), 730.0), 0x0000FF, ChartKind::Scatter);
+        if (c.asked) chart.setXLabelAngle(c.asked);
+        chart.render();
+        const QList<QAbstractAxis*> axes = chart.view()->chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_EQ(axes.first()->labelsAngle(), c.angle);
+        auto* days = qobject_cast<QBarCategoryAxis*>(axes.first());
+        ASSERT_NE(days, nullptr);
+        if (c.angle != 0) {
+            EXPECT_FALSE(days->truncateLabels());
+        }
+    }
 }

@@ -1,0 +1,40 @@
+// Where and how large a screen's window opens. A window opens at the size
+// it gave itself (its design size) or, without one, at its size hint; it is
+// never smaller than the least its content needs, and no larger than the
+// room it opens in while that least allows. Child windows of the main
+// window's area open centred in it; a child window cannot be made smaller
+// than its content afterwards either. Top-level screens open within the
+// desktop, as far as their content allows.
+#pragma once
+#include <QtCore/QSize>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace pellavo::ui {
+
+// The least size the screen's content needs: its own minimum, or its
+// layout's; a screen laid out by hand gives it in its minimumSizeHint().
+// An empty size when the screen states none.
+QSize contentMinimum(const QWidget* screen);
+
+// The size the screen opens at in a room of that size (an empty room:
+// no bound).
+QSize openingSize(const QWidget* screen, const QSize& room);
+
+// Shows the screen as a child window of the area, at its opening size,
+// centred, with its content's minimum as the window's own; a screen that
+// is already a child window of the area is only shown and raised.
+QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen);
+
+// A top-level screen about to be shown: at its design size (or size hint)
+// but no larger than the desktop it opens on, frame included, and centred
+// there when it had to be taken down; at least its content's minimum.
+void fitWindowToContent(QWidget* screen);
+
+// Whether the shown window (a top-level screen, or the screen inside a
+// child window of the area) is smaller than its content needs.
+bool smallerThanContent(const QWidget* screen);
+
+}  // namespace pellavo::ui

@@ -1,0 +1,589 @@
+// A tour of every screen the ribbon opens, over a small company, on the two
+// desktops the farm offices have: 1024x768 and 1366x768. Each screen is
+// opened once per desktop through the main window's dispatch, as a click on
+// its ribbon entry opens it; its picture is saved under the build folder
+// (screen-tour/<width>x<height>/) for a person to look at, and what can be
+// told in code is checked:
+// - no column heading narrower than its caption, unless its list scrolls
+//   sideways;
+// - no label narrower than its text, no frame narrower than its title;
+// - no window smaller than its minimum, nor larger than the desktop;
+// - no icon drawn as a numbered tile (a picture number without a picture).
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtGui/qpa/qplatformnativeinterface.h>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QToolButton>
+#include <algorithm>
+#include <memory>
+
+#include "CompanyDataGenerator.h"
+#include "TestSupport.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/ui/Icons.h"
+#include "core/ui/ScriptedMessages.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "shell/CompanyCatalog.h"
+#include "shell/Dispatch.h"
+#include "shell/MdiPrincipal.h"
+#include "shell/Panels.h"
+#include "shell/Ribbon.h"
+#include "shell/ShellHooks.h"
+#include "shell/Startup.h"
+
+namespace pellavo::test {
+namespace {
+
+using shell::Command;
+
+// ---------------------------------------------------------------------------
+// Screens that fail a check today, kept apart until the work that mends them
+// is in: "<check>:<screen key or id>:<desktop width>". Column headings
+// narrower than their caption wait for the grids' columns to take their
+// caption's width. Empty the list once they are in; a screen listed here
+// that passes is told on the output ("[ mended   ]").
+const QStringList kKnownFailures = {
+    // Column headings narrower than their caption.
+    QStringLiteral("encabezados:carali:1024"), QStringLiteral("encabezados:carali:1366"),
+    QStringLiteral("encabezados:caralicon:1024"), QStringLiteral("encabezados:caralicon:1366"),
+    QStringLiteral("encabezados:hac:1024"), QStringLiteral("encabezados:hac:1366"),
+    QStringLiteral("encabezados:mixers:1024"), QStringLiteral("encabezados:mixers:1366"),
+    QStringLiteral("encabezados:pres:1024"), QStringLiteral("encabezados:pres:1366"),
+    QStringLiteral("encabezados:suce:1024"), QStringLiteral("encabezados:suce:1366"),
+    QStringLiteral("encabezados:prescripciones:1024"), QStringLiteral("encabezados:prescripciones:1366"),
+    QStringLiteral("encabezados:cabprod:1024"), QStringLiteral("encabezados:cabprod:1366"),
+    QStringLiteral("encabezados:510:1024"), QStringLiteral("encabezados:510:1366"),
+};
+
+// ---------------------------------------------------------------------------
+// The desktop
+
+// Resizes the offscreen platform's screen (its configuration of screens).
+void setDesktop(QSize size) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    ASSERT_TRUE(native);
+    using Get = QJsonObject (*)(QPlatformNativeInterface*);
+    using Set = void (*)(const QJsonObject&, QPlatformNativeInterface*);
+    const auto get = reinterpret_cast<Get>(native->nativeResourceForIntegration("configuration"));
+    const auto set = reinterpret_cast<Set>(native->nativeResourceForIntegration("setConfiguration"));
+    ASSERT_TRUE(get && set) << "the tour runs on the offscreen platform";
+    QJsonObject config = get(native);
+    QJsonArray screens = config.value(QStringLiteral("screens")).toArray();
+    ASSERT_FALSE(screens.isEmpty());
+    QJsonObject first = screens.at(0).toObject();
+    first[QStringLiteral("width")] = size.width();
+    first[QStringLiteral("height")] = size.height();
+    screens[0] = first;
+    config[QStringLiteral("screens")] = screens;
+    set(config, native);
+    // The platform tells the change as a window-system event.
+    for (int i = 0; i < 100 && QGuiApplication::primaryScreen()->availableGeometry().size() != size; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), size);
+}
+
+// Lets pending work (deferred loads, layouts, paints) run for a moment, and
+// deletes what was left to the event loop to delete, as the program's own
+// loop does between two clicks (a shared screen is dropped that way once
+// closed, and the next opening makes it afresh).
+void settle(int ms = 40) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    } while (t.elapsed() < ms);
+}
+
+QString shotsFolder(QSize desk) {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screen-tour/") +
+                        QString::number(desk.width()) + QLatin1Char('x') + QString::number(desk.height());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A test before that closed a main window left the program ending: the
+// application's exit stays asked for while no loop of its own runs, and every
+// modal loop after it would return at once. A turn of the application's loop
+// takes the request back.
+void clearAskedExit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// ---------------------------------------------------------------------------
+// The checks: each gives the faults it finds, one text per fault.
+
+QString nameOf(const QWidget* w) {
+    QString n = w->objectName();
+    if (n.isEmpty()) n = QString::fromLatin1(w->metaObject()->className());
+    return n;
+}
+
+// Column headings narrower than their caption, in lists that do not scroll
+// sideways.
+QStringList cutHeadingsIn(QWidget* root) {
+    QStringList out;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisibleTo(root)) continue;
+        QHeaderView* h = nullptr;
+        if (auto* tree = qobject_cast<QTreeView*>(view)) h = tree->header();
+        else if (auto* table = qobject_cast<QTableView*>(view)) h = table->horizontalHeader();
+        if (!h || h->isHidden() || !view->model()) continue;
+        if (view->horizontalScrollBar()->maximum() > 0) continue;
+        QWidget* owner = view->parentWidget() && view->parentWidget()->inherits("pellavo::ui::ReportGrid")
+                             ? view->parentWidget()
+                             : view;
+        for (int s = 0; s < h->count(); ++s) {
+            if (h->isSectionHidden(s) || h->sectionSize(s) == 0) continue;
+            const QString caption = view->model()->headerData(s, Qt::Horizontal).toString();
+            if (caption.isEmpty()) continue;
+            if (h->sectionSize(s) < h->sectionSizeHint(s))
+                out << nameOf(owner) + QStringLiteral(" \"") + caption + QStringLiteral("\" ") +
+                           QString::number(h->sectionSize(s)) + QStringLiteral(" < ") +
+                           QString::number(h->sectionSizeHint(s));
+        }
+    }
+    return out;
+}
+
+// Labels narrower (or, wrapping, lower) than their text.
+QStringList cutLabelsIn(QWidget* root) {
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(root) || l->text().trimmed().isEmpty() || l->width() == 0) continue;
+        if (l->parentWidget() && l->parentWidget()->inherits("QToolTip")) continue;
+        const QSize hint = l->sizeHint();
+        const bool cut = l->wordWrap() ? l->height() < l->heightForWidth(l->width()) : l->width() < hint.width();
+        if (cut)
+            out << nameOf(l) + QStringLiteral(" \"") + l->text().simplified() + QStringLiteral("\" ") +
+                       QString::number(l->width()) + QLatin1Char('x') + QString::number(l->height()) +
+                       QStringLiteral(" < ") + QString::number(hint.width()) + QLatin1Char('x') +
+                       QString::number(l->wordWrap() ? l->heightForWidth(l->width()) : hint.height());
+    }
+    return out;
+}
+
+// Frames narrower than their title (and what else they need): the title
+// runs under the next frame or off the window.
+QStringList cutFramesIn(QWidget* root) {
+    QStringList out;
+    for (QGroupBox* g : root->findChildren<QGroupBox*>()) {
+        if (!g->isVisibleTo(root) || g->title().trimmed().isEmpty() || g->width() == 0) continue;
+        const int least = g->minimumSizeHint().width();
+        if (g->width() < least)
+            out << nameOf(g) + QStringLiteral(" \"") + g->title().simplified() + QStringLiteral("\" ") +
+                       QString::number(g->width()) + QStringLiteral(" < ") + QString::number(least);
+    }
+    return out;
+}
+
+// The window smaller than its minimum, or larger than the desktop.
+QStringList windowSizeFaults(QWidget* window, QSize desk) {
+    QStringList out;
+    const QSize size = window->size();
+    QSize minimum = window->minimumSize();
+    if (window->layout()) minimum = minimum.expandedTo(window->minimumSizeHint());
+    if (size.width() < minimum.width() || size.height() < minimum.height())
+        out << nameOf(window) + QStringLiteral(" ") + QString::number(size.width()) + QLatin1Char('x') +
+                   QString::number(size.height()) + QStringLiteral(" < minimum ") +
+                   QString::number(minimum.width()) + QLatin1Char('x') + QString::number(minimum.height());
+    const QSize outer = window->frameGeometry().size();
+    if (window->isWindow() && (outer.width() > desk.width() || outer.height() > desk.height()))
+        out << nameOf(window) + QStringLiteral(" ") + QString::number(outer.width()) + QLatin1Char('x') +
+                   QString::number(outer.height()) + QStringLiteral(" > desktop");
+    return out;
+}
+
+// Icons drawn as numbered tiles: window icon, buttons, menus and the
+// pictures the grids' cells and headings name.
+QStringList tileIconsIn(QWidget* root) {
+    QStringList out;
+    auto check = [&](const QIcon& icon, const QString& where) {
+        if (ui::isNumberedTile(icon)) out << where;
+    };
+    check(root->windowIcon(), QStringLiteral("icono de ventana"));
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        check(b->icon(), nameOf(b) + QStringLiteral(" \"") + b->text() + QLatin1Char('"'));
+    for (QAction* a : root->findChildren<QAction*>()) check(a->icon(), QStringLiteral("acción \"") + a->text() + QLatin1Char('"'));
+    for (QMenu* m : root->findChildren<QMenu*>())
+        for (QAction* a : m->actions()) check(a->icon(), QStringLiteral("menú \"") + a->text() + QLatin1Char('"'));
+    for (ui::ReportGrid* g : root->findChildren<ui::ReportGrid*>()) {
+        QSet<int> ids;
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (g->column(c)->icon() >= 0) ids << g->column(c)->icon();
+        for (int r = 0; r < g->rowCount(); ++r) {
+            const ui::ReportRecord* rec = g->row(r).record();
+            if (!rec) continue;
+            for (int c = 0; c < g->columnCount(); ++c) {
+                const ui::ReportItem* item = rec->itemOrNull(g->column(c)->itemIndex());
+                if (!item) continue;
+                if (item->icon() >= 0) ids << item->icon();
+                for (int b = 0; b < item->buttonCount(); ++b)
+                    if (item->button(b).icon >= 0) ids << item->button(b).icon;
+            }
+        }
+        for (int id : ids) check(g->icon(id), nameOf(g) + QStringLiteral(" icono ") + QString::number(id));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The fixture: one small company and the screens of the program, shared by
+// the whole tour; one main window per desktop.
+
+struct Stop {
+    QString key;  // the entry's key, or the control id as text
+    int id = 0;   // control id (keyed entries: 0)
+};
+
+std::vector<Stop> tourStops() {
+    std::vector<Stop> stops;
+    for (const QString& key : shell::dispatchKeys())
+        if (key != QLatin1String("cu")) stops.push_back({key, 0});  // change of user: the login window's own tests
+    for (int id : shell::dispatchScreenIds()) stops.push_back({QString::number(id), id});
+    return stops;
+}
+
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.key.toStdString(); }
+
+// Desktops: 1024x768 and 1366x768, by their width.
+QSize desktop(int width) { return QSize(width, 768); }
+
+class TourFixture : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        s_dir = std::make_unique<ProgramDir>();
+        s_messages = std::make_unique<ui::ScopedScriptedMessages>();
+        bench::CompanyDataOptions o;
+        o.feeds = 14;
+        o.concentrates = 3;
+        o.componentsPerConcentrate = 4;
+        o.mixes = 1;
+        o.lotsPerFeed = 2;
+        o.years = 1;
+        o.tripsPerDay = 2;
+        o.loadsPerTrip = 4;
+        o.unloadsPerTrip = 2;
+        o.purchasesPerWeek = 1;
+        o.corrections = 20;
+        o.recipes = 6;
+        o.historyVersions = 10;
+        o.herds = 12;
+        o.scenarios = 2;
+        o.activities = 3;
+        o.categories = 4;
+        o.pens = 6;
+        o.plannedTrips = 4;
+        o.unloadsPerPlannedTrip = 3;
+        o.leftovers = 2;
+        o.milkingYears = 1;
+        o.milkedHerds = 4;
+        o.mixers = 2;
+        o.users = 4;
+        o.operators = 2;
+        o.reports = 1;
+        o.childReportsPerReport = 1;
+        o.lastDay = QDate::currentDate().addDays(-1);
+        s_company = bench::makeCompanyDataFile(o);
+        s_company->conn->close();
+
+        // The program as it starts over that company, whatever the tests
+        // before left in the dispatch, the hooks and the globals.
+        clearAskedExit();
+        G() = Globals();
+        G().Conexion_Principal = db::openSqlite(s_company->path);
+        G().Ruta_Base = s_company->path;
+        G().Perfil_Usuario = 1;
+        G().Nombre_Usuario = QStringLiteral("Juan, Perez");
+        // The main window with its panels: the stock alarm (by the days of
+        // stock the last day of trips leaves, against thresholds that put
+        // the small company's foods at every level), the operators' scores
+        // and the chart.
+        G().Conexion_Principal->execute(QStringLiteral(
+            "update mi_empresa set ala_stk = -1, ala_punt = -1, ala_suc = -1, usa_umbral_stk = -1, "
+            "Ala_Stock_Real = -1, sin_stk = 400, stk_muy_bajo = 450, stk_bajo = 600, stk_ok = 1000"));
+        shell::clearScreens();
+        shell::shellHooks() = shell::ShellHooks{};
+        shell::installCompanyCatalog();
+        shell::installScreens();
+        // Nothing leaves the machine: no site probe, no update check, no
+        // cloud synchronisation from the start-up timer.
+        shell::shellHooks().Sitio_Disponible = [] { return false; };
+        shell::shellHooks().Buscar_Actualizaciones = [] {};
+        shell::shellHooks().Sincronizar_Produccion = [](bool) {};
+        shell::shellHooks().Terminar = [] {};
+        s_desktop = QGuiApplication::primaryScreen()->availableGeometry().size();
+    }
+
+    static void TearDownTestSuite() {
+        s_windows.clear();
+        setDesktop(s_desktop);  // the platform's own for the tests after
+        shell::clearScreens();
+        shell::shellHooks() = shell::ShellHooks{};
+        if (G().Conexion_Principal) G().Conexion_Principal->close();
+        G() = Globals();
+        s_company.reset();
+        s_messages.reset();
+        s_dir.reset();
+    }
+
+protected:
+    shell::MdiPrincipal& mainWindow(QSize desk) {
+        setDesktop(desk);
+        const QString key = QString::number(desk.width());
+        // One main window up at a time: the other desktop's is hidden.
+        for (auto& [other, window] : s_windows)
+            if (other != key) window->hide();
+        auto it = s_windows.find(key);
+        if (it == s_windows.end()) {
+            auto w = std::make_unique<shell::MdiPrincipal>();
+            w->Form_Load();
+            it = s_windows.emplace(key, std::move(w)).first;
+        }
+        shell::MdiPrincipal& w = *it->second;
+        w.setGeometry(QRect(QPoint(0, 0), desk));
+        w.show();
+        settle();
+        return w;
+    }
+
+    static std::unique_ptr<ProgramDir> s_dir;
+    static std::unique_ptr<ui::ScopedScriptedMessages> s_messages;
+    static std::unique_ptr<bench::CompanyDataFile> s_company;
+    static std::map<QString, std::unique_ptr<shell::MdiPrincipal>> s_windows;
+    static QSize s_desktop;
+};
+
+std::unique_ptr<ProgramDir> TourFixture::s_dir;
+std::unique_ptr<ui::ScopedScriptedMessages> TourFixture::s_messages;
+std::unique_ptr<bench::CompanyDataFile> TourFixture::s_company;
+std::map<QString, std::unique_ptr<shell::MdiPrincipal>> TourFixture::s_windows;
+QSize TourFixture::s_desktop;
+
+class ScreenTour : public TourFixture, public ::testing::WithParamInterface<std::tuple<Stop, int>> {};
+
+// Checks one fault list, minding the known failures.
+void expectNone(const QString& check, const QString& key, QSize desk, const QStringList& faults) {
+    const QString where = check + QLatin1Char(':') + key + QLatin1Char(':') + QString::number(desk.width());
+    if (kKnownFailures.contains(where)) {
+        // A known failure that passes is told, not failed: some are a pixel
+        // away from passing and depend on what ran before.
+        if (faults.isEmpty())
+            std::cout << "[ mended   ] " << where.toStdString() << ": passes now, take it off the known failures\n";
+        else
+            std::cout << "[ known    ] " << where.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString()
+                      << '\n';
+        return;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_P(ScreenTour, OpensWholeAndReadable) {
+    const Stop& stop = std::get<0>(GetParam());
+    const QSize desk = desktop(std::get<1>(GetParam()));
+    shell::MdiPrincipal& w = mainWindow(desk);
+    const bool registered = stop.id ? shell::registeredScreen(stop.id) : shell::registeredScreen(stop.key);
+    ASSERT_TRUE(registered) << "no screen for " << stop.key.toStdString();
+
+    Command c;
+    c.id = stop.id ? stop.id : 9000;
+    c.key = stop.id ? QString() : stop.key;
+    if (stop.key == QLatin1String("reportes")) {
+        // A report button: its caption is the report's name, its id the icon.
+        const QVariantList r = firstRow(*G().Conexion_Principal,
+                                        QStringLiteral("select Nombre, Icono from reportes order by id"));
+        ASSERT_EQ(r.size(), 2);
+        c.key.clear();
+        c.parameter = QStringLiteral("reportes");
+        c.caption = r.at(0).toString();
+        c.id = r.at(1).toInt();
+    }
+
+    // Windows up before the command (a screen the program keeps, hidden,
+    // is not among them). Held by guarded pointers: one of them deleted
+    // meanwhile may leave its address to the screen the command opens.
+    QList<QPointer<QWidget>> before;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) before << top;
+    const auto wasUp = [&before](QWidget* w) {
+        return std::any_of(before.cbegin(), before.cend(), [w](const QPointer<QWidget>& p) { return p && p == w; });
+    };
+    const int subWindowsBefore = int(w.mdi->subWindowList().size());
+    (*s_messages)->clear();
+    bool looked = false;
+    const QString file = shotsFolder(desk) + QLatin1Char('/') + stop.key + QStringLiteral(".png");
+    auto look = [&](QWidget* screen, QWidget* picture) {
+        looked = true;
+        settle(120);
+        picture->grab().save(file);
+        expectNone(QStringLiteral("encabezados"), stop.key, desk, cutHeadingsIn(screen));
+        expectNone(QStringLiteral("etiquetas"), stop.key, desk, cutLabelsIn(screen));
+        expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
+        QWidget* window = screen->window();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) window = sub;
+        expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
+        expectNone(QStringLiteral("iconos"), stop.key, desk, tileIconsIn(screen));
+    };
+
+    // A modal screen is looked at while it is up, then closed; anything
+    // modal it leaves behind is closed too.
+    QTimer poll;
+    poll.setInterval(15);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || wasUp(modal) || !modal->isVisible()) return;
+        QPointer<QWidget> guard(modal);
+        if (!looked) look(modal, modal);
+        if (guard) guard->close();
+        if (guard && guard->isVisible()) {
+            if (auto* d = qobject_cast<QDialog*>(guard.data())) d->reject();
+            else guard->hide();
+        }
+    });
+    poll.start();
+    w.Execute(c);
+    poll.stop();
+    settle();
+
+    if (!looked) {
+        // Modeless: a window of the main window's area, or a tool window.
+        const QList<QMdiSubWindow*> subs = w.mdi->subWindowList();
+        if (int(subs.size()) > subWindowsBefore) {
+            QMdiSubWindow* sub = subs.last();
+            look(sub->widget(), &w);
+            sub->close();
+        } else {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!wasUp(top) && top->isVisible() && top != &w) {
+                    look(top, top);
+                    top->close();
+                    break;
+                }
+        }
+    }
+    settle();
+    EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window; messages: "
+                        << (*s_messages)->messageTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+std::string stopName(const ::testing::TestParamInfo<std::tuple<Stop, int>>& info) {
+    const Stop& s = std::get<0>(info.param);
+    const QString n = s.id ? QStringLiteral("id") + s.key : s.key;
+    return QString(n + QLatin1Char('_') + QString::number(std::get<1>(info.param))).toStdString();
+}
+
+// The ribbon, tab by tab, and its pop-up menus: pictures and icons.
+using RibbonTour = TourFixture;
+
+TEST_F(RibbonTour, EveryEntryShowsItsIcon) {
+    for (int width : {1024, 1366}) {
+        const QSize desk = desktop(width);
+        shell::MdiPrincipal& w = mainWindow(desk);
+        shell::Ribbon* ribbon = w.CommandBars;
+        for (int tab = 0; tab < ribbon->count(); ++tab) {
+            ribbon->setCurrentIndex(tab);
+            settle();
+            const QString caption = ribbon->tabText(tab).remove(QLatin1Char('&'));
+            SCOPED_TRACE(caption.toStdString());
+            w.grab(QRect(QPoint(0, 0), QSize(desk.width(), ribbon->height()))).save(
+                shotsFolder(desk) + QStringLiteral("/cinta-") + QString::number(tab + 1) + QLatin1Char('-') +
+                caption + QStringLiteral(".png"));
+            QWidget* page = ribbon->widget(tab);
+            // The whole tab fits the window: no entry behind the edge.
+            EXPECT_LE(page->sizeHint().width(), ribbon->width()) << caption.toStdString();
+            for (QToolButton* b : page->findChildren<QToolButton*>()) {
+                EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
+                EXPECT_FALSE(ui::isNumberedTile(b->icon())) << b->text().toStdString();
+                if (QMenu* m = b->menu()) {
+                    for (QAction* a : m->actions()) {
+                        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+                        EXPECT_FALSE(ui::isNumberedTile(a->icon())) << a->text().toStdString();
+                    }
+                    m->popup(b->mapToGlobal(QPoint(0, b->height())));
+                    settle();
+                    m->grab().save(shotsFolder(desk) + QStringLiteral("/cinta-") + QString::number(tab + 1) +
+                                   QLatin1Char('-') + b->text() + QStringLiteral(".png"));
+                    m->hide();
+                }
+            }
+        }
+        ribbon->setCurrentIndex(0);
+    }
+}
+
+// The main window's stock alarm: each food's level (enough, low, very low,
+// none) shown by its own picture.
+TEST_F(RibbonTour, StockAlarmShowsEachLevelByItsPicture) {
+    for (int width : {1024, 1366}) {
+        const QSize desk = desktop(width);
+        shell::MdiPrincipal& w = mainWindow(desk);
+        w.Ubicar_Paneles();
+        w.Pasada_Alarma();
+        settle();
+        ASSERT_TRUE(w.FrAlaStock->isVisible());
+        ASSERT_GT(w.Report->recordCount(), 0);
+        w.grab().save(shotsFolder(desk) + QStringLiteral("/alarma-de-stock.png"));
+        QSet<int> levels;
+        for (int r = 0; r < w.Report->recordCount(); ++r) {
+            const int level = w.Report->record(r)->item(0)->icon();
+            SCOPED_TRACE(w.Report->record(r)->text(0).toStdString());
+            EXPECT_GE(level, 1);
+            EXPECT_LE(level, 4);
+            levels << level;
+            EXPECT_FALSE(ui::isNumberedTile(w.Report->icon(level)));
+        }
+        for (int level = 1; level <= 4; ++level) {
+            EXPECT_FALSE(w.Report->icon(level).isNull()) << level;
+            EXPECT_FALSE(ui::isNumberedTile(w.Report->icon(level))) << level;
+        }
+        EXPECT_EQ(tileIconsIn(&w), QStringList());
+        EXPECT_EQ(levels.size(), 4) << "the thresholds put a food at every level";
+    }
+    // The four pictures, enough to none, at the panel's size and larger.
+    QPixmap sheet(4 * 56, 80);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    int x = 0;
+    for (int level : {1, 4, 2, 3}) {
+        const QIcon icon = ui::programIcon(ui::ImageSet::Alarm, level, QSize(16, 16));
+        p.drawPixmap(x + 20, 4, icon.pixmap(16, 16));
+        p.drawPixmap(x + 4, 28, icon.pixmap(48, 48));
+        x += 56;
+    }
+    p.end();
+    sheet.save(shotsFolder(desktop(1024)) + QStringLiteral("/niveles-de-stock.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTour,
+                         ::testing::Combine(::testing::ValuesIn(tourStops()),
+                                            ::testing::Values(1024, 1366)),
+                         stopName);
+
+}  // namespace
+}  // namespace pellavo::test

@@ -1,0 +1,40 @@
+// Input as a person gives it: mouse clicks and key strokes that reach the
+// widget under the pointer or with the focus as the window system's own do,
+// so that a click moves the focus.
+#pragma once
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+namespace pellavo::test {
+
+// Shows the widget's window and makes it the active one.
+inline void showActive(QWidget* w) {
+    QWidget* top = w->window();
+    top->show();
+    top->activateWindow();
+    QCoreApplication::processEvents();
+}
+
+// A left click at pos (the widget's coordinates), on the deepest widget
+// there.
+inline void clickAt(QWidget* w, const QPoint& pos) {
+    QWidget* target = w->childAt(pos);
+    if (!target) target = w;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(w, pos));
+    QCoreApplication::processEvents();
+}
+
+// One key to the widget with the focus.
+inline void key(Qt::Key code) {
+    if (QWidget* target = QApplication::focusWidget()) QTest::keyClick(target, code);
+}
+
+// The characters of text, typed one by one to the widget with the focus.
+inline void typeText(const QString& text) {
+    if (QWidget* target = QApplication::focusWidget()) QTest::keyClicks(target, text);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace pellavo::test
