@@ -16,7 +16,7 @@
 
 using namespace pellavo;
 using planning::FrmViajes;
-using Answer = ui::Answer;
+using ui::Answer;
 using Fila = FrmViajes::Fila;
 
 namespace {
