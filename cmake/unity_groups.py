@@ -79,7 +79,7 @@ def declared_name(stmt):
 CACHE = {}
 # Changes with the way names are read, so that a cache of an older reading is
 # read again.
-VERSION = 4
+VERSION = 5
 
 
 def local_names(path, every=False):
@@ -165,10 +165,10 @@ def record(scope, stmt, names, every=False, body=False):
         return
     m = re.match(r"^namespace (\w+) ?=", s)  # namespace alias: "namespace x = ..."
     name = m.group(1) if m else declared_name(s)
-    # Capitals alone are taken for a macro's use, but an alias is an alias:
-    # "using K = FrmMixers;".
-    alias = re.match(r"^(using|namespace) \w+ ?=", s)
-    if name and (alias or not re.fullmatch(r"[A-Z0-9_]+", name)):
+    # A statement that opens with a name in capitals and a parenthesis is a
+    # macro's use (TEST(...) {, Q_DECLARE_METATYPE(...);), not a declaration;
+    # a constant or an alias in capitals is (const int N = 3; using K = X;).
+    if name and not re.match(r"^[A-Z][A-Z0-9_]* ?\(", s):
         names.add(name)
 
 
