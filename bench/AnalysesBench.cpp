@@ -26,7 +26,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesAnalyses() {
     bench::CompanyDataOptions o;
     o.tripsPerDay = 15;
     o.loadsPerTrip = 8;
@@ -35,22 +35,22 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaAnalyses() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
+    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opcionesAnalyses());
     return *e;
 }
 
 // The same company on the private MariaDB server (null without one).
-std::shared_ptr<db::Connection> empresaMySql() {
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+std::shared_ptr<db::Connection> empresaMySqlAnalyses() {
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesAnalyses());
     return c;
 }
 
-std::shared_ptr<db::Connection> conexion(benchmark::State& state, int engineArg) {
-    if (state.range(engineArg) == 0) return empresa().conn;
-    auto c = empresaMySql();
+std::shared_ptr<db::Connection> conexionAnalyses(benchmark::State& state, int engineArg) {
+    if (state.range(engineArg) == 0) return empresaAnalyses().conn;
+    auto c = empresaMySqlAnalyses();
     if (!c) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
     return c;
 }
@@ -59,7 +59,7 @@ const QDate kUltimo(2024, 12, 31);
 
 // The bare queries of a comparison: the prescriptions, the prescribed half
 // of the ones in force, the real half of the range.
-void sqlComparativo(db::Connection& c, const QDate& desde, const QDate& hasta, bool porDia) {
+void sqlComparativoAnalyses(db::Connection& c, const QDate& desde, const QDate& hasta, bool porDia) {
     bench::readAll(c, QStringLiteral("select id, fecha from prescripcion where fecha < ?"), {hasta.addDays(1)});
     bench::readAll(c,
                    QStringLiteral("select p.id_prescripcion, p.descripcion, d.Alimento, sum(d.Kilos) from "
@@ -84,7 +84,7 @@ void BM_Comparativo(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto c = conexion(state, 2);
+    auto c = conexionAnalyses(state, 2);
     if (!c) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = c;
@@ -101,7 +101,7 @@ void BM_Comparativo(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        sqlComparativo(*c, desde, hasta, porDia);
+        sqlComparativoAnalyses(*c, desde, hasta, porDia);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         w.Cargar();
@@ -138,7 +138,7 @@ void BM_Horarios(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto c = conexion(state, 0);
+    auto c = conexionAnalyses(state, 0);
     if (!c) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = c;
@@ -179,7 +179,7 @@ void BM_AbrirAnalisis(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto c = conexion(state, 1);
+    auto c = conexionAnalyses(state, 1);
     if (!c) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = c;

@@ -25,7 +25,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaAudit() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
         o.prescriptionsPerDay = 1;
@@ -94,7 +94,7 @@ void bareSql(db::Connection& c, audit::AuditView v, const QDate& desde, const QD
 
 void BM_Auditoria_Abrir(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    auto& e = empresa();
+    auto& e = empresaAudit();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     bench::timeAgainstSql(
@@ -112,7 +112,7 @@ void BM_Auditoria_Abrir(benchmark::State& state) {
 
 void BM_Auditoria_VistaMes(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    auto& e = empresa();
+    auto& e = empresaAudit();
     G().Conexion_Principal = e.conn;
     G().Mostrar_Grafico = true;
     G().Puntaje_Bien = 9;
@@ -180,7 +180,7 @@ void bareDuplicates(db::Connection& c, audit::AuditView v, const QDate& desde, c
 // "Buscar Duplicados" on a month's view as loaded.
 void BM_Auditoria_DuplicadosMes(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    auto& e = empresa();
+    auto& e = empresaAudit();
     G().Conexion_Principal = e.conn;
     G().Mostrar_Grafico = true;
     const auto view = static_cast<audit::AuditView>(state.range(0));
@@ -203,7 +203,7 @@ void BM_Auditoria_DuplicadosMes(benchmark::State& state) {
 // back and forth, with the prescribed kilos filled again; against the bare
 // updates of those trips and their lines.
 void BM_Auditoria_Reasignar20(benchmark::State& state) {
-    auto& e = empresa();
+    auto& e = empresaAudit();
     db::Connection& c = *e.conn;
     QList<qint32> trips;
     QString in;
@@ -262,7 +262,7 @@ namespace {
 // already in the grid, against the statement that totals the month by day.
 void BM_Auditoria_GraficoMes(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    auto& e = empresa();
+    auto& e = empresaAudit();
     G().Conexion_Principal = e.conn;
     G().Mostrar_Grafico = true;
     const auto view = static_cast<audit::AuditView>(state.range(0));

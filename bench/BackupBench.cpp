@@ -22,7 +22,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaBackup() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         auto file = bench::makeCompanyDataFile();
         file->conn->close();
@@ -60,7 +60,7 @@ void bareCabinet(const QString& db, const QString& cab) {
 }
 
 void BM_Backup_CabinetWithReadBack(benchmark::State& state) {
-    auto& e = empresa();
+    auto& e = empresaBackup();
     const QString bare = e.dir.filePath(QStringLiteral("bare.cab"));
     const QString cab = e.dir.filePath(QStringLiteral("BackUp.cab"));
     std::vector<double> sql, work;
@@ -81,7 +81,7 @@ void BM_Backup_CabinetWithReadBack(benchmark::State& state) {
 BENCHMARK(BM_Backup_CabinetWithReadBack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_Backup_CabinetListing(benchmark::State& state) {
-    auto& e = empresa();
+    auto& e = empresaBackup();
     const QString cab = e.dir.filePath(QStringLiteral("BackUp.cab"));
     if (!QFileInfo::exists(cab)) settings::writeCabinet(cab, {e.path});
     std::vector<double> work;

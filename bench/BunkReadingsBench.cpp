@@ -29,7 +29,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesBunkReadings() {
     bench::CompanyDataOptions o;
     o.years = 1;
     o.corrections = 0;
@@ -40,17 +40,17 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
-    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
+bench::CompanyDataFile& empresaBunkReadings() {
+    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opcionesBunkReadings());
     return *f;
 }
 
 // The same company on the private MariaDB server, dropped at exit.
-const bench::MySqlCompany& empresaMySql() {
+const bench::MySqlCompany& empresaMySqlBunkReadings() {
     static const bench::MySqlCompany e = bench::makeMySqlCompany(true, [](db::Connection& c) {
         shell::installCompanyCatalog();
         schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
+        bench::fillCompanyData(c, opcionesBunkReadings());
     });
     return e;
 }
@@ -62,9 +62,9 @@ public:
     virtual void reemplazar(const std::vector<exchange::LecturaNube>& lecturas) = 0;
 };
 
-class SqliteDesnudo final : public Desnudo {
+class SqliteDesnudoBunkReadings final : public Desnudo {
 public:
-    explicit SqliteDesnudo(const QString& path) {
+    explicit SqliteDesnudoBunkReadings(const QString& path) {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_db));
@@ -73,7 +73,7 @@ public:
         if (sqlite3_prepare_v2(m_db, kInsert, -1, &m_insert, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_db));
     }
-    ~SqliteDesnudo() override {
+    ~SqliteDesnudoBunkReadings() override {
         sqlite3_finalize(m_insert);
         sqlite3_close(m_db);
     }
@@ -101,9 +101,9 @@ private:
     sqlite3_stmt* m_insert = nullptr;
 };
 
-class MySqlDesnudo final : public Desnudo {
+class MySqlDesnudoBunkReadings final : public Desnudo {
 public:
-    explicit MySqlDesnudo(const db::MySqlParams& p) {
+    explicit MySqlDesnudoBunkReadings(const db::MySqlParams& p) {
         m_db = mysql_init(nullptr);
         mysql_optionsv(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         if (!mysql_real_connect(m_db, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
@@ -111,7 +111,7 @@ public:
                                 nullptr, 0))
             throw std::runtime_error(mysql_error(m_db));
     }
-    ~MySqlDesnudo() override { mysql_close(m_db); }
+    ~MySqlDesnudoBunkReadings() override { mysql_close(m_db); }
     void reemplazar(const std::vector<exchange::LecturaNube>& lecturas) override {
         exec("start transaction");
         exec("delete from lectura_comederos");
@@ -140,7 +140,7 @@ void BM_ReemplazarLecturas(benchmark::State& state) {
                             "(source scripts/mariadb-test-server.sh)");
         return;
     }
-    db::Connection& c = mysql ? *empresaMySql().conn : *empresa().conn;
+    db::Connection& c = mysql ? *empresaMySqlBunkReadings().conn : *empresaBunkReadings().conn;
     // What the cloud sends back: the company's own readings, slightly changed.
     std::vector<exchange::LecturaNube> lecturas;
     {
@@ -157,9 +157,9 @@ void BM_ReemplazarLecturas(benchmark::State& state) {
     }
     std::unique_ptr<Desnudo> desnudo;
     if (mysql)
-        desnudo = std::make_unique<MySqlDesnudo>(empresaMySql().params);
+        desnudo = std::make_unique<MySqlDesnudoBunkReadings>(empresaMySqlBunkReadings().params);
     else
-        desnudo = std::make_unique<SqliteDesnudo>(empresa().path);
+        desnudo = std::make_unique<SqliteDesnudoBunkReadings>(empresaBunkReadings().path);
     std::vector<double> tNuestro, tSql;
     for (auto _ : state) {
         QElapsedTimer t;

@@ -33,7 +33,7 @@ namespace dash = pellavo::shell::dashboard;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesDashboard() {
     bench::CompanyDataOptions o;
     o.unloadsPerTrip = 4;
     o.prescriptionsPerDay = 1;
@@ -48,15 +48,15 @@ void carpetaPrograma() {
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaDashboard() {
     carpetaPrograma();
-    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
+    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opcionesDashboard());
     return *e;
 }
 
-std::shared_ptr<db::Connection> empresaMySql() {
+std::shared_ptr<db::Connection> empresaMySqlDashboard() {
     carpetaPrograma();
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesDashboard());
     return c;
 }
 
@@ -71,7 +71,7 @@ void sqlPuntajes(db::Connection& c, const dash::Ventana& v) {
                    {v.desde, v.hasta.addDays(1)});
 }
 
-void sqlComparativo(db::Connection& c, const dash::Ventana& v) {
+void sqlComparativoDashboard(db::Connection& c, const dash::Ventana& v) {
     bench::readAll(c,
                    QStringLiteral("select v.fecha, v.kg_tot_pres, (select sum(c.Kg_Real) from lectura_carga c where "
                                   "c.id_viaje = v.id), (select sum(d.Kg_Real) from lectura_descarga d where d.id_viaje "
@@ -109,7 +109,7 @@ void BM_Dashboard(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    std::shared_ptr<db::Connection> c = state.range(1) == 0 ? empresa().conn : empresaMySql();
+    std::shared_ptr<db::Connection> c = state.range(1) == 0 ? empresaDashboard().conn : empresaMySqlDashboard();
     if (!c) {
         state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
         return;
@@ -130,7 +130,7 @@ void BM_Dashboard(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         if (panel == 0) sqlPuntajes(*c, v);
-        else if (panel == 1) sqlComparativo(*c, v);
+        else if (panel == 1) sqlComparativoDashboard(*c, v);
         else if (panel == 2) sqlPrescriptoReal(*c, v);
         else bench::sqlProyeccion(*c);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -167,7 +167,7 @@ void BM_LoginToDashboard(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    std::shared_ptr<db::Connection> c = state.range(0) == 0 ? empresa().conn : empresaMySql();
+    std::shared_ptr<db::Connection> c = state.range(0) == 0 ? empresaDashboard().conn : empresaMySqlDashboard();
     if (!c) {
         state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
         return;
@@ -204,7 +204,7 @@ void BM_LoginToDashboard(benchmark::State& state) {
         const dash::Ventana v = dash::ventanaDe(G().Fecha_Datos_Reales);
         sqlPuntajes(*c, v);
         bench::sqlProyeccion(*c);
-        sqlComparativo(*c, v);
+        sqlComparativoDashboard(*c, v);
         sql.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     bench::reportMedians(state, sql, obra);

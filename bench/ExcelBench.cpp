@@ -14,8 +14,8 @@ namespace {
 
 using namespace pellavo;
 
-constexpr int kRows = 20000;
-constexpr int kColumns = 12;
+constexpr int kRowsExcel = 20000;
+constexpr int kColumnsExcel = 12;
 
 QStringList captions() {
     return {QStringLiteral("Fecha"),     QStringLiteral("Hora"),       QStringLiteral("Receta"),
@@ -47,14 +47,14 @@ void BM_ExcelExportTable(benchmark::State& state) {
     G().Separador_Decimal = QStringLiteral(",");
     ui::excel::TextTable table;
     table.captions = captions();
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kRowsExcel; ++r) {
         if (r % 200 == 0) table.addGroup(QStringLiteral("Fecha: ") + rowTexts(r)[0]);
         table.addRow(rowTexts(r));
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.xlsx"));
     for (auto _ : state) ui::excel::writeGridWorkbook(path, table);
-    state.SetItemsProcessed(state.iterations() * kRows * kColumns);
+    state.SetItemsProcessed(state.iterations() * kRowsExcel * kColumnsExcel);
 }
 BENCHMARK(BM_ExcelExportTable)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -63,8 +63,8 @@ void BM_ExcelExportReportGrid(benchmark::State& state) {
     G().Separador_Decimal = QStringLiteral(",");
     auto* grid = new ui::ReportGrid;  // lives until the process ends, like the application
     const QStringList caps = captions();
-    for (int c = 0; c < kColumns; ++c) grid->addColumn(c, caps[c]);
-    for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumnsExcel; ++c) grid->addColumn(c, caps[c]);
+    for (int r = 0; r < kRowsExcel; ++r) {
         QVariantList values;
         for (const QString& t : rowTexts(r)) values << t;
         grid->addRecord(values);
@@ -76,7 +76,7 @@ void BM_ExcelExportReportGrid(benchmark::State& state) {
     for (auto _ : state) {
         if (!ui::ExportarReport_Excel(path, *grid)) state.SkipWithError("export failed");
     }
-    state.SetItemsProcessed(state.iterations() * kRows * kColumns);
+    state.SetItemsProcessed(state.iterations() * kRowsExcel * kColumnsExcel);
 }
 BENCHMARK(BM_ExcelExportReportGrid)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -10,8 +10,8 @@ using pellavo::ui::ReportGrid;
 
 namespace {
 
-constexpr int kRows = 20000;
-constexpr int kColumns = 12;
+constexpr int kRowsGrid = 20000;
+constexpr int kColumnsGrid = 12;
 
 const QStringList& recipes() {
     static const QStringList list = [] {
@@ -23,7 +23,7 @@ const QStringList& recipes() {
 }
 
 void setColumns(ReportGrid& grid) {
-    for (int c = 0; c < kColumns; ++c) grid.addColumn(c, QStringLiteral("Columna %1").arg(c), 60);
+    for (int c = 0; c < kColumnsGrid; ++c) grid.addColumn(c, QStringLiteral("Columna %1").arg(c), 60);
     grid.column(0)->setVisible(false);
 }
 
@@ -31,7 +31,7 @@ void fill(ReportGrid& grid) {
     const QStringList& names = recipes();
     const QDate first(2025, 1, 1);
     QVariantList values;
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kRowsGrid; ++r) {
         values.clear();
         values << r << first.addDays(r % 365) << names[r % names.size()]
                << QStringLiteral("Alimento %1").arg((r * 31) % 500) << double(r % 1000) * 1.5

@@ -22,7 +22,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaHerds() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
@@ -71,7 +71,7 @@ void mostrar(herds::FrmRodeos& f, const QString& id) {
 
 void BM_RodeosAbrir(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaHerds();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int filas = 0;
@@ -91,7 +91,7 @@ BENCHMARK(BM_RodeosAbrir)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 void BM_RodeosMostrar(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaHerds();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     herds::FrmRodeos f;
@@ -115,7 +115,7 @@ BENCHMARK(BM_RodeosMostrar)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 // row keeps its trip.
 void BM_RodeosGrabar(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaHerds();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     herds::FrmRodeos f;
@@ -157,7 +157,7 @@ BENCHMARK(BM_RodeosGrabar)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 
 void BM_RodeosVerTodos(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaHerds();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     herds::FrmRodeos f;
@@ -181,7 +181,7 @@ BENCHMARK(BM_RodeosVerTodos)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 
 void BM_RodeosSincronizarCabezas(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaHerds();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int rodeos = 0;

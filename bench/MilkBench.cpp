@@ -31,7 +31,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesMilk() {
     bench::CompanyDataOptions o;
     o.feeds = 20;
     o.concentrates = 0;
@@ -51,19 +51,19 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
-    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
+bench::CompanyDataFile& empresaMilk() {
+    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opcionesMilk());
     return *e;
 }
 
-std::shared_ptr<db::Connection> empresaMySql() {
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+std::shared_ptr<db::Connection> empresaMySqlMilk() {
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesMilk());
     return c;
 }
 
-std::shared_ptr<db::Connection> conexion(benchmark::State& state) {
-    if (state.range(0) == 0) return empresa().conn;
-    auto c = empresaMySql();
+std::shared_ptr<db::Connection> conexionMilk(benchmark::State& state) {
+    if (state.range(0) == 0) return empresaMilk().conn;
+    auto c = empresaMySqlMilk();
     if (!c) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
     return c;
 }
@@ -89,7 +89,7 @@ void BM_AbrirCabProd(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto c = empresa().conn;
+    auto c = empresaMilk().conn;
     G().Conexion_Principal = c;
     const QDate hoy = QDate::currentDate();
     bench::timeAgainstSql(
@@ -100,7 +100,7 @@ void BM_AbrirCabProd(benchmark::State& state) {
             s.show();
         },
         [&] { sqlListado(*c, hoy.addMonths(-1), hoy, true); });
-    state.counters["lineas"] = double(empresa().counts.milkingLines);
+    state.counters["lineas"] = double(empresaMilk().counts.milkingLines);
 }
 
 // range(0): 0 SQLite, 1 MariaDB; range(1): 1 a month, 0 the 5 years.
@@ -109,7 +109,7 @@ void BM_ListadoOrdenies(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto c = conexion(state);
+    auto c = conexionMilk(state);
     if (!c) return;
     G().Conexion_Principal = c;
     const bool mes = state.range(1) != 0;
@@ -160,7 +160,7 @@ QString libroExcel(QTemporaryDir& dir, int filas, int rodeos) {
 
 void BM_ImportarExcel(benchmark::State& state) {
     constexpr int kFilas = 1825, kRodeos = 20;
-    bench::CompanyDataOptions o = opciones();
+    bench::CompanyDataOptions o = opcionesMilk();
     o.milkingYears = 0;
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(o);
     db::Connection& c = *f->conn;

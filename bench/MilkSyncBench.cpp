@@ -26,7 +26,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaMilkSync() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
         o.years = 1;
@@ -46,7 +46,7 @@ void BM_SincronizarProduccionNadaPendiente(benchmark::State& state) {
         state.SkipWithError(bench::kSinServidorMariaDb);
         return;
     }
-    bench::CompanyDataFile& f = empresa();
+    bench::CompanyDataFile& f = empresaMilkSync();
     db::Connection& local = *f.conn;
     G().Conexion_Principal = f.conn;
     bench::usarNube(*nube);

@@ -27,7 +27,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() { return bench::prescriptionsCompany(); }
+bench::CompanyDataFile& empresaMissingTrips() { return bench::prescriptionsCompany(); }
 
 // The four statements of a load of the range, read whole.
 void sqlDeLaCarga(db::Connection& c, const db::Params& rango) {
@@ -54,7 +54,7 @@ void BM_ViaFaltCarga(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaMissingTrips();
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = e.conn;
     const QDate hasta(2024, 12, 31), desde = hasta.addDays(-int(state.range(0)) + 1);
@@ -90,7 +90,7 @@ void BM_ViaFaltAbre(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaMissingTrips();
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = e.conn;
     G().Fecha_Datos_Reales = QDate(2025, 1, 1);
@@ -123,7 +123,7 @@ void BM_HojaPrescripciones(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaMissingTrips();
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = e.conn;
     QStringList abiertos;

@@ -35,7 +35,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaMixerExchange() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
         o.years = 1;
@@ -108,7 +108,7 @@ void BM_IntercambioMixers(benchmark::State& state) {
         state.SkipWithError(bench::kSinServidorMariaDb);
         return;
     }
-    bench::CompanyDataFile& f = empresa();
+    bench::CompanyDataFile& f = empresaMixerExchange();
     G().Conexion_Principal = f.conn;
     bench::usarNube(*nube);
     // The account's 5 mixers in the cloud (and another account's one).

@@ -21,7 +21,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaOptions() {
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
     return *f;
 }
@@ -30,9 +30,9 @@ void BM_OptionsDialogOpens(benchmark::State& state) {
     bench::ensureApp();
     QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toUtf8());
-    G().Conexion_Principal = empresa().conn;
+    G().Conexion_Principal = empresaOptions().conn;
     G().Tipo_Conexion = QStringLiteral("Acces");
-    settings::loadCompanySettings(*empresa().conn);
+    settings::loadCompanySettings(*empresaOptions().conn);
     shell::registerSettingsScreens();
     const shell::ScreenRegistration* reg = shell::registeredScreen(508);
     bench::timeAgainstSql(
@@ -42,10 +42,10 @@ void BM_OptionsDialogOpens(benchmark::State& state) {
             benchmark::DoNotOptimize(w.get());
         },
         [&] {
-            bench::readAll(*empresa().conn, QStringLiteral("Select * from mi_empresa ;"));
-            bench::readAll(*empresa().conn, QStringLiteral("select * from proximo_bk"));
+            bench::readAll(*empresaOptions().conn, QStringLiteral("Select * from mi_empresa ;"));
+            bench::readAll(*empresaOptions().conn, QStringLiteral("select * from proximo_bk"));
         });
-    state.counters["mb"] = double(QFileInfo(empresa().path).size()) / (1024.0 * 1024.0);
+    state.counters["mb"] = double(QFileInfo(empresaOptions().path).size()) / (1024.0 * 1024.0);
     G().Conexion_Principal.reset();
     qunsetenv("PELLAVO_DIR");
 }

@@ -22,7 +22,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesOutflows() {
     bench::CompanyDataOptions o;
     o.recipes = 150;
     o.feeds = 300;
@@ -31,25 +31,25 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaOutflows() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
+    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opcionesOutflows());
     return *f;
 }
 
-const bench::MySqlCompany& empresaMySql() {
+const bench::MySqlCompany& empresaMySqlOutflows() {
     static const bench::MySqlCompany e = bench::makeMySqlCompany(true, [](db::Connection& c) {
         shell::installCompanyCatalog();
         schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
+        bench::fillCompanyData(c, opcionesOutflows());
     });
     return e;
 }
 
 void BM_AgregarEgreso(benchmark::State& state) {
     bench::ensureApp();
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaOutflows();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     outflows::FrmEgresoxAlim s;
@@ -148,7 +148,7 @@ void grabar(benchmark::State& state, db::Connection& c) {
 
 void BM_GrabarEgresos(benchmark::State& state) {
     bench::ensureApp();
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaOutflows();
     G().Conexion_Principal = e.conn;
     grabar(state, *e.conn);
     G().Conexion_Principal.reset();
@@ -158,7 +158,7 @@ BENCHMARK(BM_GrabarEgresos)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 void BM_GrabarEgresosMySql(benchmark::State& state) {
     bench::ensureApp();
-    const bench::MySqlCompany& e = empresaMySql();
+    const bench::MySqlCompany& e = empresaMySqlOutflows();
     if (!e.conn) {
         state.SkipWithError("no MariaDB server (PELLAVO_TEST_MYSQL_*)");
         return;
@@ -172,11 +172,11 @@ BENCHMARK(BM_GrabarEgresosMySql)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 void consumo(benchmark::State& state, int dias) {
     bench::ensureApp();
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaOutflows();
     db::Connection& c = *e.conn;
     outflows::FiltroConsumo f;
     f.rodeos = outflows::leerRodeosConsumo(c);
-    f.hasta = opciones().lastDay;
+    f.hasta = opcionesOutflows().lastDay;
     f.desde = f.hasta.addDays(-dias + 1);
     size_t corrales = 0;
     bench::timeAgainstSql(

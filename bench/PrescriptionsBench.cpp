@@ -24,7 +24,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() { return bench::prescriptionsCompany(); }
+bench::CompanyDataFile& empresaPrescriptions() { return bench::prescriptionsCompany(); }
 
 // The window opened on the last seven days of data: built, shown, tree loaded.
 void BM_PrescripcionesAbre(benchmark::State& state) {
@@ -32,7 +32,7 @@ void BM_PrescripcionesAbre(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaPrescriptions();
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = e.conn;
     const QDate hasta(2024, 12, 31), desde = hasta.addDays(-7);
@@ -77,7 +77,7 @@ void BM_PrescripcionesAbre(benchmark::State& state) {
 
 // The bonus of a month and of the five years (range(0) days).
 void BM_Bonificacion(benchmark::State& state) {
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaPrescriptions();
     const QDate hasta(2024, 12, 31), desde = hasta.addDays(-int(state.range(0)) + 1);
     const db::Params rango{desde, hasta.addDays(1)};
     std::vector<double> sql, obra;
@@ -118,7 +118,7 @@ void BM_Bonificacion(benchmark::State& state) {
 // Twenty trips re-linked to another prescription and their prescribed
 // kilograms filled again, against the bare re-link statements.
 void BM_Reenlace20(benchmark::State& state) {
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaPrescriptions();
     db::Connection& conn = *e.conn;
     QList<qint32> viajes;
     {

@@ -19,14 +19,14 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaProfiles() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(bench::usersAndProfiles());
     return *f;
 }
 
-std::shared_ptr<db::Connection> empresaMySql() {
+std::shared_ptr<db::Connection> empresaMySqlProfiles() {
     static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(bench::usersAndProfiles());
     return c;
 }
@@ -44,9 +44,9 @@ void BM_PerfilBuscar(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
     std::shared_ptr<db::Connection> conn;
     if (state.range(0) == 0) {
-        conn = empresa().conn;
+        conn = empresaProfiles().conn;
     } else {
-        conn = empresaMySql();
+        conn = empresaMySqlProfiles();
         if (!conn) return state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
     }
     G().Conexion_Principal = conn;

@@ -24,7 +24,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaProgramDispatch() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
@@ -62,7 +62,7 @@ void leerMaestros(db::Connection& c) {
 }
 
 void BM_ProgramaLotes(benchmark::State& state) {
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaProgramDispatch();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     const planning::EntradasViajes ent = planning::EntradasViajes::leer(c);
@@ -92,7 +92,7 @@ void BM_ProgramaEnviarNube(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
     if (qEnvironmentVariableIsEmpty("PELLAVO_TEST_MYSQL_PORT"))
         return state.SkipWithError("the cloud stand-in needs the test MariaDB server (scripts/mariadb-test-server.sh)");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaProgramDispatch();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     test::CloudWebStandIn web;

@@ -26,7 +26,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaReadings() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
         o.prescriptionsPerDay = 1;
@@ -49,9 +49,9 @@ bench::CompanyDataFile& empresa() {
 
 // Passes everything to a connection and keeps every statement it was asked,
 // its parameters written in as the engine's literals.
-class Registro final : public db::Connection {
+class RegistroReadings final : public db::Connection {
 public:
-    explicit Registro(db::Connection& c) : m_c(c) {}
+    explicit RegistroReadings(db::Connection& c) : m_c(c) {}
     std::vector<QByteArray> sentencias;
 
     db::Engine engine() const override { return m_c.engine(); }
@@ -93,15 +93,15 @@ private:
 };
 
 // Statements run bare through sqlite3 on the same file, rows read.
-class SqliteDesnudo {
+class SqliteDesnudoReadings {
 public:
-    explicit SqliteDesnudo(const QString& path) {
+    explicit SqliteDesnudoReadings(const QString& path) {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             throw std::runtime_error("sqlite3_open");
         sqlite3_busy_timeout(m_db, 5000);
     }
-    ~SqliteDesnudo() { sqlite3_close(m_db); }
+    ~SqliteDesnudoReadings() { sqlite3_close(m_db); }
     void correr(const std::vector<QByteArray>& sentencias) {
         for (const QByteArray& q : sentencias) {
             sqlite3_stmt* st = nullptr;
@@ -121,7 +121,7 @@ private:
     sqlite3* m_db = nullptr;
     double m_sink = 0;
 };
-double msDe(const std::function<void()>& f) {
+double msDeReadings(const std::function<void()>& f) {
     QElapsedTimer t;
     t.start();
     f();
@@ -136,7 +136,7 @@ const char* const kBorrarKilos[] = {"UPDATE lectura_viajes SET Kg_Tot_Pres = NUL
 // line missing its kilos (cleared and committed before each run, not
 // timed); 0: none missing. Its statements then run bare the same way.
 void BM_CompletarKgPrescriptos(benchmark::State& state) {
-    db::Connection& c = *empresa().conn;
+    db::Connection& c = *empresaReadings().conn;
     const bool faltan = state.range(0) == 1;
     const auto preparar = [&] {
         if (faltan)
@@ -144,21 +144,21 @@ void BM_CompletarKgPrescriptos(benchmark::State& state) {
     };
     std::vector<QByteArray> sentencias;
     {
-        Registro r(c);
+        RegistroReadings r(c);
         preparar();
         planning::Completar_Kg_Prescriptos(r);
         sentencias = r.sentencias;
     }
-    SqliteDesnudo sql(empresa().path);
+    SqliteDesnudoReadings sql(empresaReadings().path);
     std::vector<double> tProc, tSql;
     for (auto _ : state) {
         preparar();
-        const double ms = msDe([&] { planning::Completar_Kg_Prescriptos(c); });
+        const double ms = msDeReadings([&] { planning::Completar_Kg_Prescriptos(c); });
         state.SetIterationTime(ms / 1000.0);
         tProc.push_back(ms);
         if (faltan)
             for (const char* q : kBorrarKilos) sql.exec(q);
-        tSql.push_back(msDe([&] {
+        tSql.push_back(msDeReadings([&] {
             sql.exec("BEGIN");
             sql.correr(sentencias);
             sql.exec("COMMIT");
@@ -176,27 +176,27 @@ void BM_CompletarKgPrescriptos(benchmark::State& state) {
 // each run).
 void BM_DarViajesAutomaticos(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
-    db::Connection& c = *empresa().conn;
+    db::Connection& c = *empresaReadings().conn;
     const QDate hoy = bench::CompanyDataOptions().lastDay;
     std::vector<QByteArray> sentencias;
     int hechos = 0;
     {
-        Registro r(c);
+        RegistroReadings r(c);
         c.beginTrans();
         hechos = planning::makeAutomaticTrips(r, hoy);
         c.rollbackTrans();
         sentencias = r.sentencias;
     }
-    SqliteDesnudo sql(empresa().path);
+    SqliteDesnudoReadings sql(empresaReadings().path);
     std::vector<double> tProc, tSql;
     for (auto _ : state) {
         c.beginTrans();
-        const double ms = msDe([&] { planning::makeAutomaticTrips(c, hoy); });
+        const double ms = msDeReadings([&] { planning::makeAutomaticTrips(c, hoy); });
         c.rollbackTrans();
         state.SetIterationTime(ms / 1000.0);
         tProc.push_back(ms);
         sql.exec("BEGIN");
-        tSql.push_back(msDe([&] { sql.correr(sentencias); }));
+        tSql.push_back(msDeReadings([&] { sql.correr(sentencias); }));
         sql.exec("ROLLBACK");
     }
     state.counters["lecturas"] = hechos;

@@ -22,7 +22,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaRecipes() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
@@ -39,7 +39,7 @@ void leerAlimentos(db::Connection& c) {
 
 void BM_RecetasAbrir(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaRecipes();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int filas = 0;
@@ -67,7 +67,7 @@ BENCHMARK(BM_RecetasAbrir)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 // The history panel over the last six months (arg 6) or five years (arg 60).
 void BM_RecetasHistorial(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaRecipes();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     const QDate hasta(2024, 12, 31);
@@ -98,7 +98,7 @@ BENCHMARK(BM_RecetasHistorial)->Arg(6)->Arg(60)->Unit(benchmark::kMillisecond)->
 // A modification of a recipe that planned trips of every scenario unload,
 // with the bunk readings recomputed.
 void BM_RecetaGrabarConLectura(benchmark::State& state) {
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaRecipes();
     db::Connection& c = *e.conn;
     const qint64 id = 1;
     recipes::RecetaEditada r;

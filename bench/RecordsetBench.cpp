@@ -19,7 +19,7 @@ using namespace pellavo;
 
 namespace {
 
-constexpr int kRows = 200000;
+constexpr int kRowsRecordset = 200000;
 
 // Table "lectura": id, two integers, two doubles, two texts and a date, the
 // texts taken from a few pen and operator names as in the readings tables.
@@ -40,7 +40,7 @@ const QString& benchFile() {
                                                   "operario, fecha) values (?, ?, ?, ?, ?, ?, ?)")
                                        .arg(QLatin1StringView(table));
             db::Transaction t(*conn);
-            for (int i = 0; i < kRows; ++i)
+            for (int i = 0; i < kRowsRecordset; ++i)
                 conn->execute(insert, {i % 97, 100 + i % 400, 1500.0 + i * 0.25, 1480.5 + i * 0.3,
                                        QStringLiteral("Corral de engorde %1").arg(distinct ? i : i % 97),
                                        QStringLiteral("Operario %1").arg(distinct ? i : i % 13),
@@ -125,7 +125,7 @@ void BM_RecordsetAgainstBareLoop(benchmark::State& state) {
                 rsTime = Clock::now() - t0;
             }
         }
-        if (bareRows != kRows || rsRows != kRows) state.SkipWithError("wrong row or field count");
+        if (bareRows != kRowsRecordset || rsRows != kRowsRecordset) state.SkipWithError("wrong row or field count");
         bare.push_back(ms(bareTime));
         recordset.push_back(ms(rsTime));
         state.SetIterationTime(std::chrono::duration<double>(rsTime).count());
@@ -135,7 +135,7 @@ void BM_RecordsetAgainstBareLoop(benchmark::State& state) {
     state.counters["bare_ms"] = b;
     state.counters["recordset_ms"] = r;
     state.counters["ratio"] = b > 0 ? r / b : 0;
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kRowsRecordset);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ bench::CompanyDataOptions releaseOptions() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaRelease() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         auto file = bench::makeCompanyDataFile(releaseOptions());
         file->conn->close();
@@ -73,7 +73,7 @@ qint64 bareDeflate(const QString& path) {
 }
 
 void BM_ReleaseArchive(benchmark::State& state) {
-    const QString path = empresa().path;
+    const QString path = empresaRelease().path;
     QTemporaryDir out;
     std::vector<double> bare, work;
     qint64 archiveSize = 0;
@@ -113,7 +113,7 @@ void BM_ReleaseTransaction(benchmark::State& state) {
     auto freshCopy = [&](const QString& name) {
         const QString copy = work.filePath(name);
         QFile::remove(copy);
-        QFile::copy(empresa().path, copy);
+        QFile::copy(empresaRelease().path, copy);
         auto conn = db::openSqlite(copy);
         // Pages of the copy read once, as the database the program has open.
         bench::readAll(*conn, QStringLiteral("select count(*) from lectura_carga"));
@@ -151,7 +151,7 @@ void BM_ReleaseTransaction(benchmark::State& state) {
     }
     bench::reportMedians(state, sql, obra);
     state.counters["voucher"] = double(voucher);
-    state.counters["mb"] = mb(QFileInfo(empresa().path).size());
+    state.counters["mb"] = mb(QFileInfo(empresaRelease().path).size());
 }
 BENCHMARK(BM_ReleaseTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

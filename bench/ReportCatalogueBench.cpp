@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kReportes = 200;
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaReportCatalogue() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
         o.years = 1;
@@ -46,7 +46,7 @@ void BM_CatalogoServidor(benchmark::State& state) {
         state.SkipWithError(bench::kSinServidorMariaDb);
         return;
     }
-    G().Conexion_Principal = empresa().conn;
+    G().Conexion_Principal = empresaReportCatalogue().conn;
     bench::usarNube(*nube);
     db::Connection& c = nube->web.db();
     c.execute(QStringLiteral("delete from clientes where id = 18"));

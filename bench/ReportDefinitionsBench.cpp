@@ -23,7 +23,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesReportDefinitions() {
     bench::CompanyDataOptions o;
     o.years = 1;
     o.tripsPerDay = 2;
@@ -35,14 +35,14 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-std::shared_ptr<db::Connection> empresa(int engine) {
+std::shared_ptr<db::Connection> empresaReportDefinitions(int engine) {
     if (engine == 0) {
         static QTemporaryDir programDir;
         qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-        static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
+        static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opcionesReportDefinitions());
         return f->conn;
     }
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesReportDefinitions());
     return c;
 }
 
@@ -67,14 +67,14 @@ void sqlCargar(db::Connection& c, qint64 id) {
     }
 }
 
-std::shared_ptr<db::Connection> conexion(benchmark::State& state) {
-    auto conn = empresa(int(state.range(0)));
+std::shared_ptr<db::Connection> conexionReportDefinitions(benchmark::State& state) {
+    auto conn = empresaReportDefinitions(int(state.range(0)));
     if (!conn) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
     return conn;
 }
 
 void BM_ReporteCargar(benchmark::State& state) {
-    auto conn = conexion(state);
+    auto conn = conexionReportDefinitions(state);
     if (!conn) return;
     int opciones = 0;
     bench::timeAgainstSql(
@@ -122,7 +122,7 @@ std::vector<Filas> detalle(db::Connection& c, qint64 id) {
 }
 
 void BM_ReporteGuardar(benchmark::State& state) {
-    auto conn = conexion(state);
+    auto conn = conexionReportDefinitions(state);
     if (!conn) return;
     auto d = reports::cargarReporte(*conn, kReporte, QStringLiteral("Reporte"), 1, &columnas);
     const std::vector<Filas> filas = detalle(*conn, kReporte);
@@ -146,7 +146,7 @@ BENCHMARK(BM_ReporteGuardar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 // A paste as a child of another report; the bare SQL reads the rows the
 // copy takes.
 void BM_ReportePegar(benchmark::State& state) {
-    auto conn = conexion(state);
+    auto conn = conexionReportDefinitions(state);
     if (!conn) return;
     bench::timeAgainstSql(
         state, [&] { reports::pegarReporte(*conn, kReporte, 1); },
@@ -166,7 +166,7 @@ BENCHMARK(BM_ReportePegar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseMa
 // query; the bare SQL reads the same rows.
 void BM_ReporteListado(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    auto conn = conexion(state);
+    auto conn = conexionReportDefinitions(state);
     if (!conn) return;
     G().Conexion_Principal = conn;
     reports::FrmCreacion form;

@@ -26,7 +26,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesReportDynamic() {
     bench::CompanyDataOptions o;
     o.tripsPerDay = 15;
     o.loadsPerTrip = 8;
@@ -39,15 +39,15 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaReportDynamic() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
+    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opcionesReportDynamic());
     return *e;
 }
 
-std::shared_ptr<db::Connection> empresaMySql() {
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+std::shared_ptr<db::Connection> empresaMySqlReportDynamic() {
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesReportDynamic());
     return c;
 }
 
@@ -60,7 +60,7 @@ void BM_ReporteDinamico(benchmark::State& state) {
         return;
     }
     const bool mysql = state.range(0) != 0;
-    std::shared_ptr<db::Connection> c = mysql ? empresaMySql() : empresa().conn;
+    std::shared_ptr<db::Connection> c = mysql ? empresaMySqlReportDynamic() : empresaReportDynamic().conn;
     if (!c) {
         state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
         return;

@@ -20,7 +20,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaReportSql() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> e = [] {
@@ -57,7 +57,7 @@ void BM_ProbadorSql(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto& e = empresa();
+    auto& e = empresaReportSql();
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = e.conn;
     const QString sql = consulta(int(state.range(0)));

@@ -33,7 +33,7 @@ namespace {
 
 const QString kReporte = QStringLiteral("Consumo real y sugerido");
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesReportViewer() {
     bench::CompanyDataOptions o;
     o.tripsPerDay = 15;
     o.loadsPerTrip = 8;
@@ -47,25 +47,25 @@ void carpeta() {
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
 }
 
-std::shared_ptr<db::Connection> empresa() {
+std::shared_ptr<db::Connection> empresaReportViewer() {
     carpeta();
-    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opciones());
+    static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opcionesReportViewer());
     return e->conn;
 }
 
-std::shared_ptr<db::Connection> empresaMySql() {
+std::shared_ptr<db::Connection> empresaMySqlReportViewer() {
     carpeta();
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opciones());
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesReportViewer());
     return c;
 }
 
-std::shared_ptr<db::Connection> conexion(benchmark::State& state) {
+std::shared_ptr<db::Connection> conexionReportViewer(benchmark::State& state) {
     if (state.range(0) == 0) {
         setConnectionKind(QStringLiteral("Acces"));
-        return empresa();
+        return empresaReportViewer();
     }
     setConnectionKind(QStringLiteral("Mysql"));
-    auto c = empresaMySql();
+    auto c = empresaMySqlReportViewer();
     if (!c) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
     return c;
 }
@@ -76,7 +76,7 @@ void BM_ReporteAbre(benchmark::State& state) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto conn = conexion(state);
+    auto conn = conexionReportViewer(state);
     if (!conn) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = conn;
@@ -110,7 +110,7 @@ void correrReporte(benchmark::State& state, const QString& nombre, QDate desde, 
         state.SkipWithError("no QApplication");
         return;
     }
-    auto conn = conexion(state);
+    auto conn = conexionReportViewer(state);
     if (!conn) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = conn;

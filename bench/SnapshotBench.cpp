@@ -20,7 +20,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesSnapshot() {
     bench::CompanyDataOptions o;
     o.feeds = 237;  // with water, 80 concentrates, 10 mixes and 2 leftovers: 330 feeds
     o.herds = 80;
@@ -39,10 +39,10 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaSnapshot() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
+    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opcionesSnapshot());
     return *f;
 }
 
@@ -65,7 +65,7 @@ void insertar(db::Connection& c, const QString& tabla, int ancho, qint64 id, con
 
 void BM_GuardarPrescripciones(benchmark::State& state) {
     bench::ensureApp();
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaSnapshot();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     const planning::EntradasViajes entradas = planning::EntradasViajes::leer(c);

@@ -29,7 +29,7 @@ using namespace pellavo;
 namespace {
 
 // 300 feeds with 5 open lots each, 5 years of trips (about 220,000 loads).
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaStock() {
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
     return *f;
 }
@@ -46,7 +46,7 @@ bench::CompanyDataFile& empresaConLecturasBorradas() {
 
 // The same company on the private MariaDB server when the test script has
 // started one (PELLAVO_TEST_MYSQL_PORT); no connection otherwise.
-const bench::MySqlCompany& empresaMySql() {
+const bench::MySqlCompany& empresaMySqlStock() {
     static const bench::MySqlCompany e = bench::makeMySqlCompany(false, [](db::Connection& c) {
         shell::installCompanyCatalog();
         schema::buildCompanySchema(c, schema::companyCatalog());
@@ -56,16 +56,16 @@ const bench::MySqlCompany& empresaMySql() {
 }
 
 // Argument: 0 SQLite, 1 MariaDB, 2 SQLite with readings deleted.
-db::Connection* conexion(const benchmark::State& state) {
-    if (state.range(0) == 0) return empresa().conn.get();
+db::Connection* conexionStock(const benchmark::State& state) {
+    if (state.range(0) == 0) return empresaStock().conn.get();
     if (state.range(0) == 2) return empresaConLecturasBorradas().conn.get();
-    return empresaMySql().conn.get();
+    return empresaMySqlStock().conn.get();
 }
 
 // Passes everything to a connection and keeps the queries it was asked.
-class Registro final : public db::Connection {
+class RegistroStock final : public db::Connection {
 public:
-    explicit Registro(db::Connection& c) : m_c(c) {}
+    explicit RegistroStock(db::Connection& c) : m_c(c) {}
     std::vector<std::pair<QString, db::Params>> consultas;
 
     db::Engine engine() const override { return m_c.engine(); }
@@ -99,9 +99,9 @@ public:
     virtual void correr() = 0;
 };
 
-class SqliteDesnudo final : public SqlDesnudo {
+class SqliteDesnudoStock final : public SqlDesnudo {
 public:
-    SqliteDesnudo(const QString& path, const std::vector<QByteArray>& consultas) {
+    SqliteDesnudoStock(const QString& path, const std::vector<QByteArray>& consultas) {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr);
         for (const QByteArray& q : consultas) {
@@ -111,7 +111,7 @@ public:
             m_st.push_back(st);
         }
     }
-    ~SqliteDesnudo() override {
+    ~SqliteDesnudoStock() override {
         for (sqlite3_stmt* st : m_st) sqlite3_finalize(st);
         sqlite3_close(m_db);
     }
@@ -139,9 +139,9 @@ private:
     double m_sink = 0;
 };
 
-class MySqlDesnudo final : public SqlDesnudo {
+class MySqlDesnudoStock final : public SqlDesnudo {
 public:
-    MySqlDesnudo(const db::MySqlParams& p, std::vector<QByteArray> consultas) : m_consultas(std::move(consultas)) {
+    MySqlDesnudoStock(const db::MySqlParams& p, std::vector<QByteArray> consultas) : m_consultas(std::move(consultas)) {
         m_db = mysql_init(nullptr);
         mysql_optionsv(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         if (!mysql_real_connect(m_db, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
@@ -149,7 +149,7 @@ public:
                                 nullptr, 0))
             throw std::runtime_error(mysql_error(m_db));
     }
-    ~MySqlDesnudo() override { mysql_close(m_db); }
+    ~MySqlDesnudoStock() override { mysql_close(m_db); }
     void correr() override {
         for (const QByteArray& q : m_consultas) {
             if (mysql_real_query(m_db, q.constData(), q.size()) != 0) throw std::runtime_error(mysql_error(m_db));
@@ -172,8 +172,8 @@ private:
 };
 
 std::unique_ptr<SqlDesnudo> desnudo(const benchmark::State& state, const std::vector<QByteArray>& consultas) {
-    if (state.range(0) == 1) return std::make_unique<MySqlDesnudo>(empresaMySql().params, consultas);
-    return std::make_unique<SqliteDesnudo>(state.range(0) == 2 ? empresaConLecturasBorradas().path : empresa().path,
+    if (state.range(0) == 1) return std::make_unique<MySqlDesnudoStock>(empresaMySqlStock().params, consultas);
+    return std::make_unique<SqliteDesnudoStock>(state.range(0) == 2 ? empresaConLecturasBorradas().path : empresaStock().path,
                                            consultas);
 }
 
@@ -195,7 +195,7 @@ std::optional<QByteArray> conValores(const QString& sql, const db::Params& param
     }
     return out.toUtf8();
 }
-double msDe(const std::function<void()>& f) {
+double msDeStock(const std::function<void()>& f) {
     QElapsedTimer t;
     t.start();
     f();
@@ -210,7 +210,7 @@ double msDe(const std::function<void()>& f) {
 // medians in ms and the balance's ratio to its bare SQL.
 void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStock(state);
     if (!c) {
         state.SkipWithError("sin servidor MariaDB");
         return;
@@ -218,7 +218,7 @@ void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
     G().Stock_Fifo = true;
     std::vector<QByteArray> consultas;
     {
-        Registro r(*c);
+        RegistroStock r(*c);
         stock::Comprobar_Stock_Todos(r);
         for (const auto& [sql, params] : r.consultas) {
             const auto q = conValores(db::rewriteAccessSql(sql, c->engine()), params);
@@ -237,12 +237,12 @@ void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
     std::vector<double> tSaldo, tSql, tCargas, tPorViaje;
     size_t n = 0;
     for (auto _ : state) {
-        const double ms = msDe([&] { n = stock::Comprobar_Stock_Todos(*c).size(); });
+        const double ms = msDeStock([&] { n = stock::Comprobar_Stock_Todos(*c).size(); });
         state.SetIterationTime(ms / 1000.0);
         tSaldo.push_back(ms);
-        tSql.push_back(msDe([&] { sql->correr(); }));
-        tCargas.push_back(msDe([&] { cargas->correr(); }));
-        tPorViaje.push_back(msDe([&] { cargasPorViaje->correr(); }));
+        tSql.push_back(msDeStock([&] { sql->correr(); }));
+        tCargas.push_back(msDeStock([&] { cargas->correr(); }));
+        tPorViaje.push_back(msDeStock([&] { cargasPorViaje->correr(); }));
     }
     G().Stock_Fifo = false;
     state.counters["alimentos"] = double(n);
@@ -263,7 +263,7 @@ void BM_SaldoTodosLosAlimentos(benchmark::State& state) {
 // One feed's balance through Comprobar_Stock (FIFO on).
 void BM_ComprobarStockUnAlimento(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStock(state);
     if (!c) {
         state.SkipWithError("sin servidor MariaDB");
         return;
@@ -283,7 +283,7 @@ void BM_ComprobarStockUnAlimento(benchmark::State& state) {
 // lot moves (300 lot rows written in one transaction).
 void BM_SaldoTodosConPasoFifo(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStock(state);
     if (!c) {
         state.SkipWithError("sin servidor MariaDB");
         return;
@@ -314,7 +314,7 @@ void BM_SaldoTodosConPasoFifo(benchmark::State& state) {
 // The old way, for comparison: one Comprobar_Stock per feed of the catalogue.
 void BM_SaldoTodosUnoPorUno(benchmark::State& state) {
     ui::ScopedScriptedMessages mensajes;
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStock(state);
     if (!c) {
         state.SkipWithError("sin servidor MariaDB");
         return;

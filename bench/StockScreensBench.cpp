@@ -25,7 +25,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataOptions opciones() {
+bench::CompanyDataOptions opcionesStockScreens() {
     bench::CompanyDataOptions o;
     o.feeds = 50;
     o.concentrates = 10;
@@ -39,29 +39,29 @@ bench::CompanyDataOptions opciones() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
-    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opciones());
+bench::CompanyDataFile& empresaStockScreens() {
+    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(opcionesStockScreens());
     return *f;
 }
 
-const bench::MySqlCompany& empresaMySql() {
+const bench::MySqlCompany& empresaMySqlStockScreens() {
     static const bench::MySqlCompany e = bench::makeMySqlCompany(false, [](db::Connection& c) {
         shell::installCompanyCatalog();
         schema::buildCompanySchema(c, schema::companyCatalog());
-        bench::fillCompanyData(c, opciones());
+        bench::fillCompanyData(c, opcionesStockScreens());
     });
     return e;
 }
 
-db::Connection* conexion(benchmark::State& state) {
-    db::Connection* c = state.range(0) == 0 ? empresa().conn.get() : empresaMySql().conn.get();
+db::Connection* conexionStockScreens(benchmark::State& state) {
+    db::Connection* c = state.range(0) == 0 ? empresaStockScreens().conn.get() : empresaMySqlStockScreens().conn.get();
     if (!c) state.SkipWithError("no MariaDB server (PELLAVO_TEST_MYSQL_*)");
     return c;
 }
 
 void BM_AlarmPass(benchmark::State& state) {
     bench::ensureApp();
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStockScreens(state);
     if (!c) return;
     G().Alarma_Stock_Real = false;
     ui::ReportGrid grid;
@@ -73,9 +73,9 @@ BENCHMARK(BM_AlarmPass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMilli
 
 void BM_ProjectionOpens(benchmark::State& state) {
     bench::ensureApp();
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStockScreens(state);
     if (!c) return;
-    G().Conexion_Principal = empresa().conn;
+    G().Conexion_Principal = empresaStockScreens().conn;
     bench::timeAgainstSql(
         state,
         [&] {
@@ -89,9 +89,9 @@ BENCHMARK(BM_ProjectionOpens)->Arg(0)->UseManualTime()->Unit(benchmark::kMillise
 
 void BM_ProjectionRecompute(benchmark::State& state) {
     bench::ensureApp();
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStockScreens(state);
     if (!c) return;
-    G().Conexion_Principal = empresa().conn;
+    G().Conexion_Principal = empresaStockScreens().conn;
     stock::projection::FrmProyStk s;
     s.Form_Load();
     bench::timeAgainstSql(state, [&] { s.ChInc_Click(); }, [&] { bench::sqlProyeccion(*c); });
@@ -103,10 +103,10 @@ BENCHMARK(BM_ProjectionRecompute)->Arg(0)->UseManualTime()->Unit(benchmark::kMil
 // per-feed ledger with consumption, 0 for the all-feeds listing.
 void BM_Ledger(benchmark::State& state) {
     bench::ensureApp();
-    db::Connection* c = conexion(state);
+    db::Connection* c = conexionStockScreens(state);
     if (!c) return;
-    G().Conexion_Principal = empresa().conn;
-    const QDate hasta = opciones().lastDay;
+    G().Conexion_Principal = empresaStockScreens().conn;
+    const QDate hasta = opcionesStockScreens().lastDay;
     const QDate desde = hasta.addDays(-int(state.range(1)) + 1);
     const bool porAlimento = state.range(2) == 1;
     stock::ledger::FrmConStock s;

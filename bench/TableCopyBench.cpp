@@ -24,7 +24,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaTableCopy() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         auto file = bench::makeCompanyDataFile();
         file->conn->close();
@@ -35,10 +35,10 @@ bench::CompanyDataFile& empresa() {
     return *f;
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double msTableCopy(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 void BM_CopiarTablas_Todas(benchmark::State& state) {
-    bench::CompanyDataFile& origin = empresa();
+    bench::CompanyDataFile& origin = empresaTableCopy();
     const QStringList tables = users::copyableTables(origin.path);
     QTemporaryDir dir;
     const QString blank = dir.filePath(QStringLiteral("blanco.mdb"));
@@ -55,13 +55,13 @@ void BM_CopiarTablas_Todas(benchmark::State& state) {
     QElapsedTimer t;
     double compactionStart = -1, compaction = 0;
     db::compactionStepHook() = [&](db::CompactionStep s) {
-        if (s == db::CompactionStep::Compact) compactionStart = ms(t);
+        if (s == db::CompactionStep::Compact) compactionStart = msTableCopy(t);
     };
     for (auto _ : state) {
         freshDestination();
         t.start();
         const users::TableCopyResult r = users::copyTables(origin.path, destination, tables);
-        const double w = ms(t);
+        const double w = msTableCopy(t);
         if (compactionStart >= 0) compaction += w - compactionStart;
         compactionStart = -1;
         if (!r.ok() || !r.compacted) {
@@ -87,7 +87,7 @@ void BM_CopiarTablas_Todas(benchmark::State& state) {
             tx.commit();
             c->close();
         }
-        sql.push_back(ms(t));
+        sql.push_back(msTableCopy(t));
     }
     db::compactionStepHook() = {};
     state.counters["compactar_ms"] = work.empty() ? 0 : compaction / double(work.size());
@@ -98,7 +98,7 @@ void BM_CopiarTablas_Todas(benchmark::State& state) {
 BENCHMARK(BM_CopiarTablas_Todas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_Compactar_Empresa(benchmark::State& state) {
-    bench::CompanyDataFile& origin = empresa();
+    bench::CompanyDataFile& origin = empresaTableCopy();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
     const QString bare = dir.filePath(QStringLiteral("vacuum.mdb"));
@@ -108,7 +108,7 @@ void BM_Compactar_Empresa(benchmark::State& state) {
     double steps[4] = {0, 0, 0, 0};
     int lastStep = -1;
     db::compactionStepHook() = [&](db::CompactionStep s) {
-        if (lastStep >= 0) steps[lastStep] += ms(stepClock);
+        if (lastStep >= 0) steps[lastStep] += msTableCopy(stepClock);
         lastStep = int(s);
         stepClock.restart();
     };
@@ -124,12 +124,12 @@ void BM_Compactar_Empresa(benchmark::State& state) {
             c->execute(QStringLiteral("vacuum into ?"), {bare});
             c->close();
         }
-        sql.push_back(ms(t));
+        sql.push_back(msTableCopy(t));
 
         t.restart();
         const db::CompactionResult r = db::compactDatabase(path, dir.path(), false);
-        const double w = ms(t);
-        steps[lastStep] += ms(stepClock);
+        const double w = msTableCopy(t);
+        steps[lastStep] += msTableCopy(stepClock);
         lastStep = -1;
         if (!r.ok()) {
             db::compactionStepHook() = {};

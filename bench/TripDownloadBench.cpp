@@ -30,7 +30,7 @@ using namespace pellavo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double msTripDownload(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 bench::CompanyDataFile& company() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
@@ -165,8 +165,8 @@ void BM_SucesosAbre(benchmark::State& state) {
         // The main window's date of the range: the newest stored trip.
         benchmark::DoNotOptimize(c.scalar(QStringLiteral("select max(Fecha) from lectura_viajes")));
         const auto t2 = Clock::now();
-        screen.push_back(ms(t1 - t0));
-        bare.push_back(ms(t2 - t1));
+        screen.push_back(msTripDownload(t1 - t0));
+        bare.push_back(msTripDownload(t2 - t1));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["abre_ms"] = bench::median(screen);
@@ -189,7 +189,7 @@ void BM_GrabarUnDia(benchmark::State& state) {
         // After the commit, as "Grabar" does.
         schema::hooks::Completar_Kg_Prescriptos(c);
         const auto t1 = Clock::now();
-        complete.push_back(ms(t1 - tc));
+        complete.push_back(msTripDownload(t1 - tc));
         breakdowns = r.breakdownRows;
         if (r.trips != 15) state.SkipWithError("not stored");
         forgetDay(c);
@@ -197,8 +197,8 @@ void BM_GrabarUnDia(benchmark::State& state) {
         bareDay(c, pres);
         const auto t3 = Clock::now();
         forgetDay(c);
-        store.push_back(ms(t1 - t0));
-        bare.push_back(ms(t3 - t2));
+        store.push_back(msTripDownload(t1 - t0));
+        bare.push_back(msTripDownload(t3 - t2));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["desgloses"] = breakdowns;
@@ -225,8 +225,8 @@ void BM_SincroCab(benchmark::State& state) {
         for (; !rs->eof(); rs->moveNext()) ++rows;
         benchmark::DoNotOptimize(rows);
         const auto t2 = Clock::now();
-        sincro.push_back(ms(t1 - t0));
-        bare.push_back(ms(t2 - t1));
+        sincro.push_back(msTripDownload(t1 - t0));
+        bare.push_back(msTripDownload(t2 - t1));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["rodeos"] = herds;

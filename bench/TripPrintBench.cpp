@@ -32,7 +32,7 @@ bench::CompanyDataOptions programa() {
     return o;
 }
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaTripPrint() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(programa());
@@ -41,7 +41,7 @@ bench::CompanyDataFile& empresa() {
 
 void BM_ViajesImprimir(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaTripPrint();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     planning::FrmViajes f;

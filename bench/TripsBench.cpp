@@ -19,7 +19,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaTrips() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
@@ -43,7 +43,7 @@ void leerEntradas(db::Connection& c) {
 
 void BM_ViajesAbrir(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaTrips();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     int viajes = 0;
@@ -74,7 +74,7 @@ BENCHMARK(BM_ViajesAbrir)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 void BM_ViajesAgregar(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("no QApplication");
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaTrips();
     G().Conexion_Principal = e.conn;
     db::Connection& c = *e.conn;
     planning::FrmViajes f;
@@ -98,7 +98,7 @@ BENCHMARK(BM_ViajesAgregar)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 // Ten new trips of 15 unloads, a leftover and an operator each.
 void BM_ViajesGrabarDiez(benchmark::State& state) {
-    bench::CompanyDataFile& e = empresa();
+    bench::CompanyDataFile& e = empresaTrips();
     db::Connection& c = *e.conn;
     planning::ViajeARegistrar v;
     v.fecha = QDate(2025, 1, 2);

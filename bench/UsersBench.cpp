@@ -19,7 +19,7 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaUsers() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(bench::usersAndProfiles());
@@ -37,7 +37,7 @@ void BM_ListaUsuarios(benchmark::State& state) {
         state.SkipWithError("no application");
         return;
     }
-    db::Connection& c = *empresa().conn;
+    db::Connection& c = *empresaUsers().conn;
     users::FrmCrearUsuario screen;
     bench::timeAgainstSql(
         state,
@@ -54,7 +54,7 @@ BENCHMARK(BM_ListaUsuarios)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 // A new operator (no login password: its hashing is a fixed cost apart)
 // with his tablet password, linked to every trip; removed again untimed.
 void BM_NuevoOperario(benchmark::State& state) {
-    db::Connection& c = *empresa().conn;
+    db::Connection& c = *empresaUsers().conn;
     std::vector<double> sql, work;
     int n = 0;
     for (auto _ : state) {

@@ -20,12 +20,12 @@ using namespace pellavo::stock::vouchers;
 
 namespace {
 
-bench::CompanyDataFile& empresa() {
+bench::CompanyDataFile& empresaVouchers() {
     static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile();
     return *f;
 }
 
-const bench::MySqlCompany& empresaMySql() {
+const bench::MySqlCompany& empresaMySqlVouchers() {
     static const bench::MySqlCompany e = bench::makeMySqlCompany(false, [](db::Connection& c) {
         shell::installCompanyCatalog();
         schema::buildCompanySchema(c, schema::companyCatalog());
@@ -35,8 +35,8 @@ const bench::MySqlCompany& empresaMySql() {
 }
 
 // Argument: 0 SQLite, 1 MariaDB.
-std::shared_ptr<db::Connection> conexion(const benchmark::State& state) {
-    return state.range(0) == 0 ? empresa().conn : empresaMySql().conn;
+std::shared_ptr<db::Connection> conexionVouchers(const benchmark::State& state) {
+    return state.range(0) == 0 ? empresaVouchers().conn : empresaMySqlVouchers().conn;
 }
 
 // The screens' own queries: the feed list and the next number.
@@ -48,7 +48,7 @@ void sqlDeApertura(db::Connection& c) {
 
 void BM_AbrirIngreso(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("sin aplicación");
-    auto c = conexion(state);
+    auto c = conexionVouchers(state);
     if (!c) return state.SkipWithError("sin servidor MariaDB");
     G().Conexion_Principal = c;
     bench::timeAgainstSql(
@@ -66,7 +66,7 @@ void BM_AbrirIngreso(benchmark::State& state) {
 
 void BM_AbrirEgreso(benchmark::State& state) {
     if (!bench::ensureApp()) return state.SkipWithError("sin aplicación");
-    auto c = conexion(state);
+    auto c = conexionVouchers(state);
     if (!c) return state.SkipWithError("sin servidor MariaDB");
     G().Conexion_Principal = c;
     bench::timeAgainstSql(
@@ -84,7 +84,7 @@ void BM_AbrirEgreso(benchmark::State& state) {
 // every iteration (its old lines and lots replaced). The bare SQL: the
 // header, the 20 lines and each feed's three balance sums in one transaction.
 void BM_Grabar20Lineas(benchmark::State& state) {
-    auto c = conexion(state);
+    auto c = conexionVouchers(state);
     if (!c) return state.SkipWithError("sin servidor MariaDB");
     G().Conexion_Principal = c;
     G().Stock_Fifo = true;

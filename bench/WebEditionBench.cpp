@@ -22,7 +22,7 @@ using namespace pellavo;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double msWebEdition(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 bench::CompanyDataFile& company() {
     static std::unique_ptr<bench::CompanyDataFile> f = [] {
         bench::CompanyDataOptions o;
@@ -88,8 +88,8 @@ void runMember(benchmark::State& state, exchange::MiembroWeb m) {
         const auto t2 = Clock::now();
         rows = 0;
         for (const auto& t : lote.tablas) rows += t.filas.size();
-        built.push_back(ms(t1 - t0));
-        bare.push_back(ms(t2 - t1));
+        built.push_back(msWebEdition(t1 - t0));
+        bare.push_back(msWebEdition(t2 - t1));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["filas"] = double(rows);

@@ -76,7 +76,9 @@ function(pellavo_unity_batches)
     endif()
   endforeach()
   # A source that changes may now declare a name its batch already has.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_every})
+  # So does a change to the way the batches are made.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_every}
+               ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py)
 endfunction()
 
 # pellavo_precompile(<target> <header>)

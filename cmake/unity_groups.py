@@ -64,6 +64,12 @@ def declared_name(stmt):
     m = re.search(r"operator\s*(\(\)|[^\s(]+)\s*\(", s)
     if m:
         return "operator" + m.group(1)
+    # Template arguments may hold parentheses: std::function<void(int)> f().
+    while True:
+        bare = re.sub(r"<[^<>]*>", "", s)
+        if bare == s:
+            break
+        s = bare
     head = s.split("(", 1)[0]
     head = head.split("[", 1)[0]
     names = [w for w in IDENT.findall(head) if w not in KEYWORDS]
@@ -71,6 +77,9 @@ def declared_name(stmt):
 
 
 CACHE = {}
+# Changes with the way names are read, so that a cache of an older reading is
+# read again.
+VERSION = 5
 
 
 def local_names(path, every=False):
@@ -113,7 +122,7 @@ def scan(path, every):
                 elif re.fullmatch(r'extern ""', s):
                     kind = stack[-1]
                 else:
-                    record(stack[-1], s, names, every)
+                    record(stack[-1], s, names, every, body=True)
             stack.append(kind)
             stmt = ""
         elif c == "}":
@@ -133,7 +142,7 @@ def scan(path, every):
     return names
 
 
-def record(scope, stmt, names, every=False):
+def record(scope, stmt, names, every=False, body=False):
     if stmt == "\x00":
         return
     s = re.sub(r"\s+", " ", stmt).strip()
@@ -145,14 +154,21 @@ def record(scope, stmt, names, every=False):
             names.add(name)
         return
     # Besides the anonymous namespace: static, const and constexpr objects
-    # (internal linkage), aliases.
-    local = (scope == "anon" or re.match(r"^(template ?<.*?> ?)?(static|const|constexpr)\b", s)
+    # (internal linkage), aliases. A function defined outside the anonymous
+    # namespace that returns a const value is no object: its name is the
+    # program's, and two files cannot both define it.
+    const_function = body and s.startswith("const ") and "(" in s
+    local = (scope == "anon" or re.match(r"^(template ?<.*?> ?)?(static|constexpr)\b", s)
+             or (re.match(r"^(template ?<.*?> ?)?const\b", s) and not const_function)
              or re.match(r"^using \w+ ?=|^namespace \w+ ?=", s))
     if not local:
         return
     m = re.match(r"^namespace (\w+) ?=", s)  # namespace alias: "namespace x = ..."
     name = m.group(1) if m else declared_name(s)
-    if name and not re.fullmatch(r"[A-Z0-9_]+", name):
+    # A statement that opens with a name in capitals and a parenthesis is a
+    # macro's use (TEST(...) {, Q_DECLARE_METATYPE(...);), not a declaration;
+    # a constant or an alias in capitals is (const int N = 3; using K = X;).
+    if name and not re.match(r"^[A-Z][A-Z0-9_]* ?\(", s):
         names.add(name)
 
 
@@ -217,9 +233,12 @@ def main():
         else:
             targets[-1][1].append(a)
     try:
-        CACHE.update(json.load(open(cache)))
-    except (OSError, ValueError):
+        kept = json.load(open(cache))
+        if kept.get("version") == [VERSION]:
+            CACHE.update(kept)
+    except (OSError, ValueError, AttributeError):
         pass
+    CACHE["version"] = [VERSION]
     for name, files in targets:
         for i, b in enumerate(batches_of(size, files)):
             for f in b:

@@ -17,7 +17,7 @@ QVariantList primeraFila(db::Connection& conn, const QString& sql, qint64 id) {
     return fila;
 }
 
-QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textoDeleteGuard(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 QString dia(const QVariant& v) { return v.isNull() ? QString() : Format(v, QStringLiteral("dd/mm/yyyy")); }
 
@@ -35,7 +35,7 @@ QString otrosUsos(db::Connection& conn, qint64 id, const QString& sujeto) {
             f = primeraFila(conn, QStringLiteral("select id, Nombre from detalle_Movimiento_Stock where Id_Alim = ?"), id);
         if (!f.isEmpty())
             return inicio + "pertenece al Movimiento de Stock: " +
-                   QString(texto(f.value(0)) + ' ' + texto(f.value(1))).trimmed();
+                   QString(textoDeleteGuard(f.value(0)) + ' ' + textoDeleteGuard(f.value(1))).trimmed();
     }
     if (conn.tableExists(QStringLiteral("stock_compra"))) {
         const QVariantList f =
@@ -52,7 +52,7 @@ QString otrosUsos(db::Connection& conn, qint64 id, const QString& sujeto) {
                             id);
         if (f.isEmpty()) f = primeraFila(conn, "select id_viaje from " + tabla + " where id_alim = ?", id);
         if (!f.isEmpty()) {
-            QString s = inicio + "pertenece a la Lectura del Viaje: " + texto(f.value(0));
+            QString s = inicio + "pertenece a la Lectura del Viaje: " + textoDeleteGuard(f.value(0));
             if (f.size() > 1) s += " del " + dia(f.value(1));
             return s;
         }
@@ -73,7 +73,7 @@ QString Verificar_Eliminar(db::Connection& conn, qint64 id, const QString& tipo)
     if (!f.isEmpty())
         return (alimento ? QStringLiteral("No se puede eliminar el alimento por que pertenece a la Receta: ")
                          : QStringLiteral("No se puede eliminar el Concentrado por que pertenece a la Receta: ")) +
-               texto(f.value(1));
+               textoDeleteGuard(f.value(1));
     f = primeraFila(conn,
                     QStringLiteral("select a.id, a.descripcion from alimentos a, detalle_concentrado d "
                                    "where a.id = d.id_con and d.id_ali = ?"),
@@ -82,7 +82,7 @@ QString Verificar_Eliminar(db::Connection& conn, qint64 id, const QString& tipo)
         return (alimento ? QStringLiteral("No se puede eliminar el alimento por que pertenece al Concentrado: ")
                          : QStringLiteral(
                                "No se puede eliminar el Concentrado por que pertenece a otro Concentrado: ")) +
-               texto(f.value(1));
+               textoDeleteGuard(f.value(1));
     return otrosUsos(conn, id, alimento ? QStringLiteral("el alimento") : QStringLiteral("el Concentrado"));
 }
 

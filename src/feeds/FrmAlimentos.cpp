@@ -40,7 +40,7 @@ namespace pellavo::feeds {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmAlimentos");
+const QString kScreenFrmAlimentos = QStringLiteral("FrmAlimentos");
 const QString kImporte = QStringLiteral("#,##0.000");
 const QString kSeteos = QStringLiteral("Seteos_Alimentos.ini");
 
@@ -88,7 +88,7 @@ const ColDef kCols[FrmAlimentos::kColumnas] = {
 const char* const kNutrientes[] = {"pb", "pb_deg", "pb_by", "fda", "fdn", "ee", "tnd",
                                    "ed", "em", "eni", "enm", "ca", "p", "mg"};
 
-QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
+QString textoFrmAlimentos(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
 
 // A cell's number as the locale reads it; empty cells read as 0.
 double numero(const QString& text) {
@@ -101,7 +101,7 @@ double numero(const QString& text) {
 void setStockCatalogo(StockCatalogo provider) { stockCatalogo() = std::move(provider); }
 
 FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmAlimentos);
     setWindowTitle(QStringLiteral("Alimentos"));
     resize(1100, 650);
 
@@ -124,7 +124,7 @@ FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
     Report->setAllowUserGrouping(false);
     Report->setIcon(ui::rowicon::Calendar, ui::programIcon(ui::ImageSet::Row, ui::rowicon::Calendar));
     frameLay->addWidget(Report, 1);
-    FRMatSec = new FeedHistoryPanel(QStringLiteral("Alimento"), kScreen, frame);
+    FRMatSec = new FeedHistoryPanel(QStringLiteral("Alimento"), kScreenFrmAlimentos, frame);
     FRMatSec->hide();
     frameLay->addWidget(FRMatSec);
     FrColum = new QGroupBox(QStringLiteral("Columnas Visibles"), frame);
@@ -297,11 +297,11 @@ void FrmAlimentos::Cargar_Alimentos() {
         for (; !rs->eof(); rs->moveNext()) {
             const qint64 id = rs->value(0).toLongLong();
             QVariantList v;
-            v << QString::number(id) << texto(rs->value(1)) << Format(precios.value(id, 0.0), kImporte);
+            v << QString::number(id) << textoFrmAlimentos(rs->value(1)) << Format(precios.value(id, 0.0), kImporte);
             const auto st = stock.find(id);
             v << Format(st == stock.end() ? 0.0 : st->second.saldo, QStringLiteral("#,##0"));
-            for (int c = 2; c <= 16; ++c) v << texto(rs->value(c));
-            v << QString() << texto(rs->value(18)) << QStringLiteral("0") << QStringLiteral("0") << texto(rs->value(26));
+            for (int c = 2; c <= 16; ++c) v << textoFrmAlimentos(rs->value(c));
+            v << QString() << textoFrmAlimentos(rs->value(18)) << QStringLiteral("0") << QStringLiteral("0") << textoFrmAlimentos(rs->value(26));
             ui::ReportRecord* rec = Report->addRecord(v);
             if (st != stock.end() && !st->second.lotes.empty()) {
                 ui::ReportRecord* head = rec->addChild({QString(), QStringLiteral("Cantidad Restante"),
@@ -477,7 +477,7 @@ void FrmAlimentos::cmdBorrar_Click() {
             }
         });
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), kScreenFrmAlimentos), this);
         return;
     }
     Cargar_Alimentos();
@@ -597,7 +597,7 @@ void FrmAlimentos::CmdGrabar_Click() {
         FrEspere->hide();
         restaurar();
         soltarAvisos();
-        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreenFrmAlimentos), this);
         return;
     }
     soltarAvisos();
@@ -713,7 +713,7 @@ void FrmAlimentos::CmdExportar_Click() {
     try {
         ui::exportarGrilla(*Report, m_exportPath, QStringLiteral("Alimentos.xlsx"), this);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreenFrmAlimentos, this);
     }
 }
 

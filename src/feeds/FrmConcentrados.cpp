@@ -37,7 +37,7 @@ namespace pellavo::feeds {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmConcentrados");
+const QString kScreenFrmConcentrados = QStringLiteral("FrmConcentrados");
 const QString kDos = QStringLiteral("#,##0.00");
 constexpr int kIconBorrar = ui::rowicon::Delete;
 constexpr int kIconInsertar = ui::rowicon::Insert;
@@ -47,7 +47,7 @@ StockConcentrado& stockConcentrado() {
     return p;
 }
 
-QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
+QString textoFrmConcentrados(const QVariant& v) { return v.isValid() && !v.isNull() ? CStr(v) : QString(); }
 
 // A yes/no column: null reads as no.
 bool siNo(const QVariant& v) { return v.isValid() && !v.isNull() && v.toDouble() != 0; }
@@ -65,7 +65,7 @@ double numero(const QString& text, bool* ok = nullptr) {
 void setStockConcentrado(StockConcentrado provider) { stockConcentrado() = std::move(provider); }
 
 FrmConcentrados::FrmConcentrados(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmConcentrados);
     setWindowTitle(QStringLiteral("Alimentos Concentrados"));
     resize(1150, 680);
 
@@ -82,7 +82,7 @@ FrmConcentrados::FrmConcentrados(QWidget* parent) : QDialog(parent) {
     concLay->addWidget(Report, 1);
     arriba->addWidget(FrConc, 3);
 
-    FRMatSec = new FeedHistoryPanel(QStringLiteral("Mezcla"), kScreen, this);
+    FRMatSec = new FeedHistoryPanel(QStringLiteral("Mezcla"), kScreenFrmConcentrados, this);
     FRMatSec->setTitle(QStringLiteral("Historial de Precios y Materia Seca por el Alimento seleccionado"));
     FRMatSec->hide();
     arriba->addWidget(FRMatSec, 2);
@@ -340,12 +340,12 @@ void FrmConcentrados::Cargar_Conc() {
             Buscar_Det(conn, id);
             const QVariant fec = rs->value(3);
             ui::ReportRecord* rec = Report->addRecord(
-                {QString::number(id), texto(rs->value(1)), Format(stock, QStringLiteral("#,##0")),
+                {QString::number(id), textoFrmConcentrados(rs->value(1)), Format(stock, QStringLiteral("#,##0")),
                  Format(Precio_Concentrado, kDos), Format(rs->value(5).isNull() ? 0.0 : rs->value(5).toDouble(),
                                                           QStringLiteral("#,##0.000")),
                  Format(Porcentaje_Adicionado, kDos),
                  fec.isNull() ? QString() : fec.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy")),
-                 texto(rs->value(4)), texto(rs->value(7))});
+                 textoFrmConcentrados(rs->value(4)), textoFrmConcentrados(rs->value(7))});
             for (const FilaDetalle& f : Filas_Detalle)
                 rec->addChild({QString::number(f.idAli), f.nombre, Format(f.prop, QStringLiteral("##,###,##0.00")),
                                Format(f.precio, kDos), Format(f.ms, QStringLiteral("0.000")), QString(), QString(),
@@ -396,7 +396,7 @@ void FrmConcentrados::prepararGrilla() {
     auto rs = conexionPrincipal().open(
         QStringLiteral("select id, descripcion from alimentos where concentrado = -1 or alimento = -1 order by descripcion"),
         {}, db::LockType::ReadOnly);
-    for (; !rs->eof(); rs->moveNext()) ali->addChoice(texto(rs->value(1)), rs->value(0).toLongLong());
+    for (; !rs->eof(); rs->moveNext()) ali->addChoice(textoFrmConcentrados(rs->value(1)), rs->value(0).toLongLong());
     if (ali->choices().empty()) ali->addChoice(QStringLiteral("No Existen Alimentos"), 0);
     ali->setChoicesOnly(true);
 }
@@ -453,13 +453,13 @@ void FrmConcentrados::Mostrar_Detalles() {
             cmdborrar->setEnabled(false);
         } else {
             ChMezcla->setChecked(siNo(rs->value(6)));
-            TxtDes->setText(texto(rs->value(1)));
-            TxtConsu->setText(texto(rs->value(4)));
+            TxtDes->setText(textoFrmConcentrados(rs->value(1)));
+            TxtConsu->setText(textoFrmConcentrados(rs->value(4)));
             Porcentaje_Adicionado = rs->value(2).isNull() ? 0.0 : rs->value(2).toDouble();
             Calcular_Precio_Concentrado();
             txtPre->setText(Format(Precio_Concentrado, QStringLiteral("#,##0.000")));
             TxtPor->setText(Format(Porcentaje_Adicionado, kDos));
-            txtOb->setPlainText(texto(rs->value(7)));
+            txtOb->setPlainText(textoFrmConcentrados(rs->value(7)));
             TxTTot->setText(Format(rs->value(8).isNull() ? 0.0 : rs->value(8).toDouble(), QStringLiteral("#,##0")));
             ChInactivo->setChecked(siNo(rs->value(9)));
             botonesLista();
@@ -797,7 +797,7 @@ void FrmConcentrados::CmdGrabar_Click() {
             }
         });
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreenFrmConcentrados), this);
         return;
     }
     Id_Concentrado = id;
@@ -856,7 +856,7 @@ void FrmConcentrados::CmdImprimir_Click() {
         ui::prepararImpresion(*Report, QStringLiteral("Concentrados"));
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("CmdImprimir_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdImprimir_Click"), kScreenFrmConcentrados), this);
     }
 }
 
@@ -864,7 +864,7 @@ void FrmConcentrados::CmdExportar_Click() {
     try {
         ui::exportarGrilla(*Report, m_exportPath, QStringLiteral("Concentrados.xlsx"), this);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreenFrmConcentrados, this);
     }
 }
 

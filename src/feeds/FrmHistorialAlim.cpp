@@ -31,10 +31,10 @@ namespace pellavo::feeds {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmHistorialAlim");
+const QString kScreenFrmHistorialAlim = QStringLiteral("FrmHistorialAlim");
 const QString kPrecio = QStringLiteral("##,###,##0.000");
 const QString kVigente = QStringLiteral("Vigente Actualmente");
-constexpr int kTwips = 15;
+constexpr int kTwipsFrmHistorialAlim = 15;
 
 // A list row that sorts its date and price columns by value.
 class PriceItem : public QTreeWidgetItem {
@@ -66,7 +66,7 @@ QString espacios() { return QString(16, QLatin1Char(' ')); }
 }  // namespace
 
 FrmHistorialAlim::FrmHistorialAlim(QWidget* parent) : QDialog(parent), m_printer(std::make_unique<printing::PrintListView>()) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmHistorialAlim);
     setWindowTitle(QStringLiteral("Historial de Precios X Alimentos"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -118,13 +118,13 @@ FrmHistorialAlim::FrmHistorialAlim(QWidget* parent) : QDialog(parent), m_printer
                               QStringLiteral("Precio"), QStringLiteral("Vigente")});
     ListPre->setColumnWidth(ColId, 0);
     ListPre->setColumnHidden(ColId, true);
-    ListPre->setColumnWidth(ColFecha, 1200 / kTwips);
-    ListPre->setColumnWidth(ColMedida, 1540 / kTwips);
-    ListPre->setColumnWidth(ColPrecio, 1540 / kTwips);
-    ListPre->setColumnWidth(ColVigente, 1681 / kTwips);
+    ListPre->setColumnWidth(ColFecha, 1200 / kTwipsFrmHistorialAlim);
+    ListPre->setColumnWidth(ColMedida, 1540 / kTwipsFrmHistorialAlim);
+    ListPre->setColumnWidth(ColPrecio, 1540 / kTwipsFrmHistorialAlim);
+    ListPre->setColumnWidth(ColVigente, 1681 / kTwipsFrmHistorialAlim);
     ListPre->headerItem()->setTextAlignment(ColPrecio, Qt::AlignRight | Qt::AlignVCenter);
     ListPre->header()->setSectionsClickable(true);
-    ListPre->setMinimumSize(6375 / kTwips, 3345 / kTwips);
+    ListPre->setMinimumSize(6375 / kTwipsFrmHistorialAlim, 3345 / kTwipsFrmHistorialAlim);
     histLay->addWidget(ListPre);
     auto* cmds = new QHBoxLayout;
     cmdeliminar = new QPushButton(QStringLiteral("Eliminar"), hist);
@@ -254,7 +254,7 @@ void FrmHistorialAlim::Form_Load() {
     try {
         desc = conexionPrincipal().scalar(QStringLiteral("select descripcion from alimentos where id = ?"), {id});
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("Form_Resize"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("Form_Resize"), kScreenFrmHistorialAlim), this);
         return;
     }
     if (!desc.isValid()) return;
@@ -279,7 +279,7 @@ void FrmHistorialAlim::Cargar_Ali() {
         CmbAlim->setCurrentIndex(-1);
         CmbAlim->setEditText(QStringLiteral("Seleccione..."));
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("Cargar_Ali"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("Cargar_Ali"), kScreenFrmHistorialAlim), this);
     }
 }
 
@@ -339,7 +339,7 @@ void FrmHistorialAlim::CmdListar_Click() {
         ordenarPorFecha();
     } catch (const VbError& e) {
         FrEspere->hide();
-        ui::showError(errorPantalla(e, QStringLiteral("CmdListar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdListar_Click"), kScreenFrmHistorialAlim), this);
     }
 }
 
@@ -416,7 +416,7 @@ void FrmHistorialAlim::CmdGrabar_Click() {
                              {precio, idAli.toLongLong(), DtD->value(), DtH->value().addDays(1)});
         });
     } catch (const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("CmdGrabar_Click"), kScreen, InProcedureTitle::Error,
+        ui::showError(errorInProcedure(e, QStringLiteral("CmdGrabar_Click"), kScreenFrmHistorialAlim, InProcedureTitle::Error,
                                        MsgIcon::Critical),
                       this);
         return;
@@ -460,7 +460,7 @@ void FrmHistorialAlim::CmdVigente_Click() {
         });
     } catch (const VbError& e) {
         FrEspere->hide();
-        ui::showError(errorPantalla(e, QStringLiteral("CmdVigente_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdVigente_Click"), kScreenFrmHistorialAlim), this);
         return;
     }
     if (!existe) {
@@ -498,7 +498,7 @@ void FrmHistorialAlim::CmdEliminar_Click() {
             for (qint64 id : ids) conn.execute(QStringLiteral("delete from precio_x_alimento where id_pre = ?"), {id});
         });
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("CmdEliminar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdEliminar_Click"), kScreenFrmHistorialAlim), this);
         return;
     }
     CmdListar_Click();
@@ -521,7 +521,7 @@ void FrmHistorialAlim::CmdImprimir_Click() {
         m_printer->setPrinterIconos(true);
         m_printer->ImprimirListView(*ListPre, QString(), QString());
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("CmdImprimir_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdImprimir_Click"), kScreenFrmHistorialAlim), this);
     }
 }
 

@@ -22,13 +22,13 @@
 namespace pellavo::feeds {
 
 namespace {
-const QString kScreen = QStringLiteral("FrmPrecioLeche");
+const QString kScreenFrmPrecioLeche = QStringLiteral("FrmPrecioLeche");
 const QString kTitle = QStringLiteral("Precio Leche");
 const QString kPattern = QStringLiteral("###,###,##0.000");
 }  // namespace
 
 FrmPrecioLeche::FrmPrecioLeche(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmPrecioLeche);
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -100,7 +100,7 @@ void FrmPrecioLeche::Precio_Leche() {
             txtpre->setEditText(CStr(QVariant(ultimo->precio)));
         }
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("Precio_Leche"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("Precio_Leche"), kScreenFrmPrecioLeche), this);
     }
 }
 
@@ -140,7 +140,7 @@ void FrmPrecioLeche::CmdGrabar_Click() {
     try {
         Grabar_Precio_Leche(conexionPrincipal(), Precio_Actual, DT->value());
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreenFrmPrecioLeche), this);
         return;
     }
     ui::MsgBox(QStringLiteral("El Precio se Modificó Correctamente"), ui::Buttons::Ok, ui::Icon::Information, kTitle,

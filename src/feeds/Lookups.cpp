@@ -12,7 +12,7 @@ namespace pellavo::feeds::lookup {
 
 namespace {
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool nuloLookups(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // First column of the first row, invalid when there is no row.
 QVariant primero(db::Connection& conn, const QString& sql, qint64 id) {
@@ -30,7 +30,7 @@ struct Composicion {
 Composicion leerComposicion(db::Connection& conn, qint64 id) {
     Composicion c;
     const QVariant a = primero(conn, QStringLiteral("select adicionado from alimentos where id = ?"), id);
-    if (!nulo(a)) c.adicionado = CDbl(a);
+    if (!nuloLookups(a)) c.adicionado = CDbl(a);
     auto rs = conn.open(QStringLiteral("select id_ali, prop from detalle_concentrado where id_con = ?"), {id},
                         db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext()) c.filas.push_back({rs->value(0).toLongLong(), rs->value(1)});
@@ -61,7 +61,7 @@ Alimento Buscar_Ali(db::Connection& conn, qint64 id) {
                         {id}, db::LockType::ReadOnly);
     if (rs->eof()) return {kNoExiste, 0.0};
     const QVariant d = rs->value(0);
-    return {nulo(d) ? QString() : d.toString(), rs->value(1)};
+    return {nuloLookups(d) ? QString() : d.toString(), rs->value(1)};
 }
 
 double Buscar_Precio(db::Connection& conn, qint64 id) {
@@ -105,7 +105,7 @@ QString Buscar_Ali(db::Connection& conn, qint64 id) {
                         db::LockType::ReadOnly);
     if (rs->eof()) return kNoExiste;
     const QVariant d = rs->value(0);
-    return nulo(d) ? QString() : d.toString();
+    return nuloLookups(d) ? QString() : d.toString();
 }
 
 double Buscar_Precio_A(db::Connection& conn, qint64 id) {

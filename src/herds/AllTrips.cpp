@@ -5,13 +5,11 @@
 
 #include "core/db/Connection.h"
 #include "core/vb/Format.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
-
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString texto(const QVariant& v) { return nulo(v) ? QString() : v.toString(); }
 
 struct Lectura {
     QString escenario;

@@ -3,14 +3,11 @@
 #include "core/db/Connection.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
-
-const QString k2 = QStringLiteral("#,##0.00");
-
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 double cero(const QString& t) { return numeroDe(t).value_or(0.0); }
 

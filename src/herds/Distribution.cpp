@@ -8,16 +8,13 @@
 #include "core/vb/VbError.h"
 #include "feeds/BatchWrite.h"
 #include "feeds/RecipeCalc.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
 
 const QString k0 = QStringLiteral("#,##0");
-const QString k2 = QStringLiteral("#,##0.00");
-
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString texto(const QVariant& v) { return nulo(v) ? QString() : v.toString(); }
 
 const feeds::NombresCalculo& nombresCalculo() {
     static const feeds::NombresCalculo n{QStringLiteral("Calcular_Ms"), QStringLiteral("FrmRodeos"),

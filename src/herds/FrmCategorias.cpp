@@ -3,14 +3,9 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/Format.h"
 #include "herds/Categorias.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
-
-namespace {
-
-const QString k2 = QStringLiteral("#,##0.00");
-
-}  // namespace
 
 FrmCategorias::FrmCategorias(QWidget* parent) : SmallEditorScreen(QStringLiteral("FrmCategorias"), parent) {}
 

@@ -22,13 +22,13 @@
 #include "core/vb/VbError.h"
 #include "herds/LecturaComederos.h"
 #include "core/ui/FormKit.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
 
 const QString kScreen = QStringLiteral("FrmComederos");
-const QString k2 = QStringLiteral("#,##0.00");
 const QString kSinEscenarios = QStringLiteral("No Existen Escenarios");
 const QString kPreguntaKgms = QStringLiteral("¿Desea actualizar los ''Kgms/cab'' con los ''Kgms/cab final''?");
 const QString kSincronizando = QStringLiteral("Sincronizando Lectura de Comederos... Por Favor Espere");

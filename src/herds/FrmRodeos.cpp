@@ -37,13 +37,13 @@
 #include "herds/HerdSave.h"
 #include "trips/planning/UnloadOrder.h"
 #include "core/ui/FormKit.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
 
 const QString kScreen = QStringLiteral("FrmRodeos");
-const QString k2 = QStringLiteral("#,##0.00");
 constexpr int kIconBorrar = ui::rowicon::Delete;
 constexpr int kIconInsertar = ui::rowicon::Insert;
 constexpr int kAnchoBoton = 30;

@@ -9,13 +9,11 @@
 #include "core/vb/Format.h"
 #include "herds/BunkReadings.h"
 #include "trips/planning/UnloadOrder.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
-
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString texto(const QVariant& v) { return nulo(v) ? QString() : v.toString(); }
 
 bool cabeEn32(double v) {
     return v >= double(std::numeric_limits<qint32>::min()) && v <= double(std::numeric_limits<qint32>::max());

@@ -3,13 +3,12 @@
 #include <limits>
 
 #include "core/db/Connection.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString texto(const QVariant& v) { return nulo(v) ? QString() : v.toString(); }
 qint64 entero(const QVariant& v) { return nulo(v) ? 0 : v.toLongLong(); }
 
 std::vector<Opcion> opciones(db::Connection& conn, const QString& sql, const db::Params& p = {}) {

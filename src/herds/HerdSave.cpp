@@ -6,13 +6,11 @@
 #include "core/db/Connection.h"
 #include "core/db/RecordsetBase.h"
 #include "herds/HeadCount.h"
+#include "herds/HerdValues.h"
 
 namespace pellavo::herds {
 
 namespace {
-
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString texto(const QVariant& v) { return nulo(v) ? QString() : v.toString(); }
 
 bool esEntero(const QString& t) {
     if (t.isEmpty()) return false;

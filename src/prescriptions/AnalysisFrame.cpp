@@ -26,7 +26,7 @@
 namespace pellavo::prescriptions {
 
 namespace {
-constexpr int kTwips = 15;
+constexpr int kTwipsAnalysisFrame = 15;
 constexpr int kFilterWidth = 205;  // the panel's 2955 twips, with room for the pickers
 }  // namespace
 
@@ -37,7 +37,7 @@ AnalysisFrame::AnalysisFrame(const QString& name, const QString& caption, int wi
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(widthTwips / kTwips, heightTwips / kTwips);
+    resize(widthTwips / kTwipsAnalysisFrame, heightTwips / kTwipsAnalysisFrame);
     setMinimumSize(640, 480);
 
     auto* root = new QVBoxLayout(this);

@@ -26,7 +26,7 @@ namespace pellavo::prescriptions {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmGrafHor");
+const QString kScreenFrmGrafHor = QStringLiteral("FrmGrafHor");
 
 db::Connection& conexion() {
     const auto& c = G().Conexion_Principal;
@@ -99,7 +99,7 @@ Horarios cargarHorarios(db::Connection& conn, const QDate& desde, const QDate& h
 }
 
 FrmGrafHor::FrmGrafHor(QWidget* parent)
-    : AnalysisFrame(kScreen, QStringLiteral("Grafico de Horarios"), 16740, 10380, parent) {
+    : AnalysisFrame(kScreenFrmGrafHor, QStringLiteral("Grafico de Horarios"), 16740, 10380, parent) {
     CmbFiltro = new QComboBox;
     CmbFiltro->setObjectName(QStringLiteral("CmbFiltro"));
     CmbFiltro->setEditable(true);

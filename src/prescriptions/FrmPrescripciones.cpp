@@ -23,16 +23,16 @@
 namespace pellavo::prescriptions {
 
 namespace {
-const QString kScreen = QStringLiteral("FrmPrescripciones");
-constexpr int kTwips = 15;
+const QString kScreenFrmPrescripciones = QStringLiteral("FrmPrescripciones");
+constexpr int kTwipsFrmPrescripciones = 15;
 }  // namespace
 
 FrmPrescripciones::FrmPrescripciones(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmPrescripciones);
     setWindowTitle(QStringLiteral("Prescripciones Enviadas"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(13590 / kTwips, 10425 / kTwips);
+    resize(13590 / kTwipsFrmPrescripciones, 10425 / kTwipsFrmPrescripciones);
 
     auto* root = new QVBoxLayout(this);
     FrFechas = new QGroupBox(this);
@@ -128,7 +128,7 @@ void FrmPrescripciones::Cargar() {
         FrEspere->hide();
     } catch (const VbError& e) {
         FrEspere->hide();
-        ui::showError(e, QStringLiteral("Cargar"), kScreen, this);
+        ui::showError(e, QStringLiteral("Cargar"), kScreenFrmPrescripciones, this);
     }
 }
 

@@ -26,7 +26,7 @@ namespace {
 // Its load reports errors in the words of the sent-prescriptions window.
 const QString kScreenErrores = QStringLiteral("FrmPrescripciones");
 const QString kTituloModificar = QStringLiteral("Modificar Prescripcion");
-constexpr int kTwips = 15;
+constexpr int kTwipsFrmVerPres = 15;
 }  // namespace
 
 QString FrmVerPres::textoNoEncontrada() {
@@ -49,7 +49,7 @@ FrmVerPres::FrmVerPres(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmVerPres"));
     setWindowTitle(QStringLiteral("Prescripcion del Viaje Seleccionado"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(9060 / kTwips, 7755 / kTwips);
+    setFixedSize(9060 / kTwipsFrmVerPres, 7755 / kTwipsFrmVerPres);
 
     auto* root = new QVBoxLayout(this);
     GroupBox1 = new QGroupBox(QStringLiteral("Prescripcion del Viaje Seleccionado"), this);

@@ -36,8 +36,8 @@ namespace pellavo::prescriptions {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmViaFalt");
-constexpr int kTwips = 15;
+const QString kScreenFrmViaFalt = QStringLiteral("FrmViaFalt");
+constexpr int kTwipsFrmViaFalt = 15;
 const QString kKilos = QStringLiteral("#,##0");
 
 enum Col { CFecha, CViaje, CReceta, CTurno, CEscenario, CPres, CCarga, CDescarga, CIdEscenario };
@@ -62,7 +62,7 @@ struct Bloque {
 }  // namespace
 
 FrmViaFalt::FrmViaFalt(QWidget* parent)
-    : AnalysisFrame(kScreen, QStringLiteral("Viajes Faltantes"), 15420, 10425, parent) {
+    : AnalysisFrame(kScreenFrmViaFalt, QStringLiteral("Viajes Faltantes"), 15420, 10425, parent) {
     const char* rotulos[3] = {"Escenario:", "Turno:", "Receta:"};
     QComboBox** cajas[3] = {&CmbEscenario, &CmbTurno, &CmbDieta};
     const char* nombres[3] = {"CmbEscenario", "CmbTurno", "CmbDieta"};
@@ -467,7 +467,7 @@ void FrmViaFalt::Report_RowDblClick(int row) {
         Report->populate();
     } catch (const VbError& e) {
         Report->populate();
-        ui::showError(e, QStringLiteral("Report_RowDblClick"), kScreen, this);
+        ui::showError(e, QStringLiteral("Report_RowDblClick"), kScreenFrmViaFalt, this);
     }
 }
 

@@ -38,7 +38,7 @@ namespace pellavo::prescriptions {
 
 namespace {
 
-const QString kScreen = QStringLiteral("Frminfter");
+const QString kScreenFrminfter = QStringLiteral("Frminfter");
 const QString kFecha = QStringLiteral("Fecha");
 
 db::Connection& conexion() {
@@ -58,7 +58,7 @@ QDate asDate(const QVariant& v) {
     return d;
 }
 
-QString texto(const QVariant& v) {
+QString textoFrminfter(const QVariant& v) {
     if (!v.isValid() || v.isNull()) pellavo::raise(err::InvalidUseOfNull);
     return v.toString();
 }
@@ -152,7 +152,7 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
         auto rs = conn.open(sql, params);
         for (; !rs->eof(); rs->moveNext())
             prescriptas[rs->value(0).toLongLong()].push_back(
-                {texto(rs->value(1)), texto(rs->value(2)), kilosEnteros(kilos(rs->value(3)))});
+                {textoFrminfter(rs->value(1)), textoFrminfter(rs->value(2)), kilosEnteros(kilos(rs->value(3)))});
     }
 
     // Real half: the loads of the readings of the days with a prescription,
@@ -178,7 +178,7 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
         for (; !rs->eof(); rs->moveNext()) {
             const double kg = kilos(rs->value(3));
             reales[asDate(rs->value(0))].push_back(
-                {texto(rs->value(1)), texto(rs->value(2)), enteros ? kilosEnteros(kg) : kg});
+                {textoFrminfter(rs->value(1)), textoFrminfter(rs->value(2)), enteros ? kilosEnteros(kg) : kg});
         }
     }
 
@@ -220,7 +220,7 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
 // ---- The window ----------------------------------------------------------------
 
 Frminfter::Frminfter(QWidget* parent)
-    : AnalysisFrame(kScreen, QStringLiteral("Recetas Ofrecidas Totalizadas Prescriptas VS Real"), 16740, 10380,
+    : AnalysisFrame(kScreenFrminfter, QStringLiteral("Recetas Ofrecidas Totalizadas Prescriptas VS Real"), 16740, 10380,
                     parent) {
     CmbFiltro = new QComboBox;
     CmbFiltro->setObjectName(QStringLiteral("CmbFiltro"));

@@ -65,7 +65,7 @@ struct Linea {
     QVariant kilos;
 };
 
-QVariant texto(const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toString()); }
+QVariant textoPrescriptionSheet(const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toString()); }
 
 void poner(QVariantList& fila, int columna, const QVariant& kilos) {
     while (fila.size() <= columna) fila << QVariant();
@@ -175,7 +175,7 @@ void armarHojaPrescripciones(db::Connection& conn, const QList<PrescripcionMarca
         const QList<Linea> deAlimentos = lineas.value(m.id);
         const QList<Linea> deDescarga = descargas.value(m.id);
         for (const QVariantList& v : viajes.value(m.id)) {
-            QVariantList fila{m.fecha, texto(v[1]), texto(v[2]), texto(v[3])};
+            QVariantList fila{m.fecha, textoPrescriptionSheet(v[1]), textoPrescriptionSheet(v[2]), textoPrescriptionSheet(v[3])};
             while (fila.size() < hoja.columnas.size()) fila << QVariant();
             const qint64 viaje = v[0].toLongLong();
             for (const Linea& l : deAlimentos)

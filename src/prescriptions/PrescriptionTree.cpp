@@ -14,13 +14,13 @@ namespace {
 using Fila_ = QVariantList;
 using Clave = QPair<qint64, qint64>;  // prescription, planned trip
 
-QString texto(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : CStr(v); }
+QString textoPrescriptionTree(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : CStr(v); }
 
 // The time a prescription was sent, whatever day the engine gives it.
 QString hora(const QVariant& v) {
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
     if (v.typeId() == QMetaType::QTime) return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    return texto(v);
+    return textoPrescriptionTree(v);
 }
 
 QVariant en(const Fila_& f, int i) { return i < f.size() ? f.at(i) : QVariant(); }
@@ -143,9 +143,9 @@ void agregarPrescripciones(ui::ReportGrid& grid, db::Connection& conn, const Con
         ui::ReportRecord* top = grid.addRecord();
         top->setTag(int(Fila::Prescripcion));
         top->addItem(en(p, 0).toLongLong())->setEditable(false);
-        top->addItem(texto(en(p, 1)))->setEditable(false);
+        top->addItem(textoPrescriptionTree(en(p, 1)))->setEditable(false);
         top->addItem(hora(en(p, 2)))->setEditable(false);
-        top->addItem(texto(en(p, 3)))->setEditable(false);
+        top->addItem(textoPrescriptionTree(en(p, 3)))->setEditable(false);
         ui::ReportItem* check = top->addItem(QString());
         check->setHasCheckbox(true);
         check->setChecked(false);
@@ -157,33 +157,33 @@ void agregarPrescripciones(ui::ReportGrid& grid, db::Connection& conn, const Con
         for (const Fila_& v : viajes.value(id)) {
             const qint64 viaje = en(v, 1).toLongLong();
             ui::ReportRecord* trip = dato(top, Fila::Viaje,
-                                          {QString::number(viaje), texto(en(v, 2)), texto(en(v, 3)), texto(en(v, 5)),
-                                           texto(en(v, 7)), Format(en(v, 9), QStringLiteral("#,##0"))});
+                                          {QString::number(viaje), textoPrescriptionTree(en(v, 2)), textoPrescriptionTree(en(v, 3)), textoPrescriptionTree(en(v, 5)),
+                                           textoPrescriptionTree(en(v, 7)), Format(en(v, 9), QStringLiteral("#,##0"))});
             const Clave k{id, viaje};
             encabezado(trip, {QStringLiteral("Id_Alimento"), QStringLiteral("Alimentos"), QStringLiteral("Porcentaje"),
                               QStringLiteral("Kilos")},
                        colorAlimentos());
             for (const Fila_& a : alimentos.value(k, ninguna))
                 dato(trip, Fila::Alimento,
-                     {texto(en(a, 2)), texto(en(a, 3)), Format(en(a, 4), QStringLiteral("#,##0.00")),
+                     {textoPrescriptionTree(en(a, 2)), textoPrescriptionTree(en(a, 3)), Format(en(a, 4), QStringLiteral("#,##0.00")),
                       Format(en(a, 5), QStringLiteral("#,##0"))});
             encabezado(trip, {QStringLiteral("id_sobrante"), QStringLiteral("Sobrante"), QStringLiteral("Porcentaje")},
                        colorSobrantes());
             for (const Fila_& s : sobrantes.value(k, ninguna))
-                dato(trip, Fila::Sobrante, {texto(en(s, 2)), texto(en(s, 3)), texto(en(s, 4))});
+                dato(trip, Fila::Sobrante, {textoPrescriptionTree(en(s, 2)), textoPrescriptionTree(en(s, 3)), textoPrescriptionTree(en(s, 4))});
             QStringList capRodeo{QStringLiteral("Id_Corral"), QStringLiteral("Corral"), QStringLiteral("Porcentaje"),
                                  QStringLiteral("Kilos")};
             if (q.conCabezas) capRodeo << QStringLiteral("Cabezas");
             encabezado(trip, capRodeo, colorRodeos());
             for (const Fila_& d : rodeos.value(k, ninguna)) {
-                QStringList cells{texto(en(d, 2)), texto(en(d, 3)), Format(en(d, 4), QStringLiteral("#,##0.00")),
+                QStringList cells{textoPrescriptionTree(en(d, 2)), textoPrescriptionTree(en(d, 3)), Format(en(d, 4), QStringLiteral("#,##0.00")),
                                   Format(en(d, 5), QStringLiteral("#,##0"))};
                 if (q.conCabezas) cells << Format(en(d, 6), QStringLiteral("#,##0"));
                 dato(trip, Fila::Rodeo, cells);
             }
             encabezado(trip, {QStringLiteral("Id_op"), QStringLiteral("Operarios")}, colorOperarios());
             for (const Fila_& o : operarios.value(k, ninguna))
-                dato(trip, Fila::Operario, {texto(en(o, 2)), texto(en(o, 3))});
+                dato(trip, Fila::Operario, {textoPrescriptionTree(en(o, 2)), textoPrescriptionTree(en(o, 3))});
         }
     }
 }

@@ -20,14 +20,14 @@
 namespace pellavo::recipes {
 
 namespace {
-const QString kScreen = QStringLiteral("FrmHistorialModif");
+const QString kScreenFrmHistorialModif = QStringLiteral("FrmHistorialModif");
 const QString kTitulo = QStringLiteral("Historial de Modificaciones");
 
 // A button's icon from the program's icon theme.
 }  // namespace
 
 FrmHistorialModif::FrmHistorialModif(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmHistorialModif);
     setWindowTitle(kTitulo);
     // Resizable, no minimise button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -90,7 +90,7 @@ void FrmHistorialModif::Form_Load() {
     try {
         Cargar_Historial();
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("Cargar_Historial"), kScreen, this);
+        ui::showError(e, QStringLiteral("Cargar_Historial"), kScreenFrmHistorialModif, this);
     }
     anchoParaContenido();
 }
@@ -141,7 +141,7 @@ void FrmHistorialModif::CmdImprimir_Click() {
                                Report->printFooterRight());
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdImprimir_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("CmdImprimir_Click"), kScreenFrmHistorialModif, this);
     }
 }
 

@@ -32,7 +32,7 @@ namespace pellavo::recipes {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmMixers");
+const QString kScreenFrmMixers = QStringLiteral("FrmMixers");
 const QString kPreguntaSubir = QStringLiteral(
     "va a proceder a reemplazar los mixer registrados en la nube de Quorbit por los que tiene registrados en la base "
     "de Velnor, ¿desea continuar?");
@@ -103,7 +103,7 @@ private:
 }  // namespace
 
 FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmMixers);
     setWindowTitle(QStringLiteral("Mixers Pertenecientes a su Empresa"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(780, 440);
@@ -239,7 +239,7 @@ void FrmMixers::Cargar_DATOS() {
             rec->item(ColEliminar)->addButton(kIconEliminar, 22);
         }
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("Cargar_DATOS"), kScreen, this);
+        ui::showError(e, QStringLiteral("Cargar_DATOS"), kScreenFrmMixers, this);
     }
 }
 
@@ -307,7 +307,7 @@ void FrmMixers::cmdgrabar_Click() {
         Agregar_Mixer(feeds::conexionPrincipal(), {0, TxtNom->text(), txtdir->text(), txtcal->text(), txtpeso->text(),
                                                    txttara->text()});
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("cmdgrabar_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("cmdgrabar_Click"), kScreenFrmMixers, this);
         return;
     }
     Cargar_DATOS();
@@ -347,7 +347,7 @@ void FrmMixers::Report_ValueChanging(ui::ReportValueChange& change) {
     } catch (const VbError& e) {
         // The table keeps its value: so does the cell.
         change.cancel = true;
-        ui::showError(errorInProcedure(e, QStringLiteral("Report_ValueChanging"), kScreen, InProcedureTitle::Program),
+        ui::showError(errorInProcedure(e, QStringLiteral("Report_ValueChanging"), kScreenFrmMixers, InProcedureTitle::Program),
                       this);
     }
 }
@@ -361,7 +361,7 @@ void FrmMixers::Report_ItemButtonClick(int row, int column) {
         Report->removeRecord(rec);
         Report->populate();
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreen, this);
+        ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreenFrmMixers, this);
     }
 }
 
@@ -446,7 +446,7 @@ void FrmMixers::CmdDescargar_Click() {
         FrDesFin->setFocus();
     } catch (const VbError& e) {
         FrEspere->hide();
-        ui::showError(errorEnFormulario(e, QStringLiteral("CmdDescargar_Click"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdDescargar_Click"), kScreenFrmMixers), this);
     }
 }
 
@@ -535,7 +535,7 @@ void FrmMixers::CmdEnviar_Click() {
                    kProgramTitle, this);
     } catch (const VbError& e) {
         FrEspere->hide();
-        ui::showError(errorEnFormulario(e, QStringLiteral("CmdEnviar_Click"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdEnviar_Click"), kScreenFrmMixers), this);
     }
 }
 
@@ -547,7 +547,7 @@ void FrmMixers::CmdGua_Click() {
     try {
         Reemplazar_Mixers(feeds::conexionPrincipal(), filasDeLaGrilla());
     } catch (const VbError& e) {
-        ui::showError(errorEnFormulario(e, QStringLiteral("CmdGua_Click"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdGua_Click"), kScreenFrmMixers), this);
         return;
     }
     Cargar_DATOS();

@@ -41,8 +41,8 @@ namespace pellavo::recipes {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmRecetas");
-const QString k2 = QStringLiteral("#,##0.00");
+const QString kScreenFrmRecetas = QStringLiteral("FrmRecetas");
+const QString k2FrmRecetas = QStringLiteral("#,##0.00");
 const QString kDieta = QStringLiteral("dieta");
 const QString kMarca = QStringLiteral("d");
 // Icons of the grids' row buttons.
@@ -87,7 +87,7 @@ struct FrmRecetas::Historial {
 };
 
 FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmRecetas);
     setWindowTitle(QStringLiteral("Recetas"));
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
     resize(1000, 700);
@@ -364,7 +364,7 @@ void FrmRecetas::Cargar_Recetas() {
     } catch (const VbError& e) {
         FrEspere->hide();
         Report->populate();
-        ui::showError(errorPantalla(e, QStringLiteral("Cargar_Recetas"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("Cargar_Recetas"), kScreenFrmRecetas), this);
     }
 }
 
@@ -525,7 +525,7 @@ void FrmRecetas::Buscar_Det(qint64 idDieta) {
         }
     } catch (const VbError& e) {
         FrEspere->hide();
-        ui::showError(errorPantalla(e, QStringLiteral("Buscar_Det"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("Buscar_Det"), kScreenFrmRecetas), this);
     }
 }
 
@@ -569,15 +569,15 @@ void FrmRecetas::cmdagregar_Click() {
         ui::Limpiar_Controles(this);
         TxtDes->clear();
         DT->setValue(QDate::currentDate());
-        TxtMs->setText(Format(0.0, k2));
+        TxtMs->setText(Format(0.0, k2FrmRecetas));
         ChMs->setChecked(true);
         ChDelpro->setChecked(false);
-        TxtMsA->setText(Format(0.0, k2));
+        TxtMsA->setText(Format(0.0, k2FrmRecetas));
         FrReceta->show();
         FrReceta->setFocus();
         TxtDes->setFocus();
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("cmdAgregar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("cmdAgregar_Click"), kScreenFrmRecetas), this);
     }
 }
 
@@ -585,7 +585,7 @@ void FrmRecetas::eliminar(qint64 idDieta, const QString& procedimiento) {
     try {
         Eliminar_Receta(feeds::conexionPrincipal(), idDieta);
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, procedimiento, kScreen), this);
+        ui::showError(errorPantalla(e, procedimiento, kScreenFrmRecetas), this);
         return;
     }
     Cargar_Recetas();
@@ -605,7 +605,7 @@ void FrmRecetas::cmdborrar_Click() {
     try {
         Eliminar_Receta(feeds::conexionPrincipal(), Id_Dieta_Actual);
     } catch (const VbError& e) {
-        ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), kScreen), this);
+        ui::showError(errorPantalla(e, QStringLiteral("cmdBorrar_Click"), kScreenFrmRecetas), this);
         return;
     }
     ui::Limpiar_Controles(this);
@@ -682,7 +682,7 @@ void FrmRecetas::CmdAdd_Click() {
         agregarLinea(ReportA->recordCount(), v, false);
         ReportA->populate();
     } catch (const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("CmdAdd_Click"), kScreen, InProcedureTitle::Program,
+        ui::showError(errorInProcedure(e, QStringLiteral("CmdAdd_Click"), kScreenFrmRecetas, InProcedureTitle::Program,
                                        MsgIcon::None),
                       this);
     }
@@ -781,7 +781,7 @@ void FrmRecetas::ReportA_ValueChanging(ui::ReportValueChange& change) {
         try {
             change.cancel = !Elegir_Alimento(feeds::conexionPrincipal(), g, size_t(linea), nombre, id);
         } catch (const VbError& e) {
-            ui::showError(errorInProcedure(e, QStringLiteral("ReportA_ValueChanging"), kScreen,
+            ui::showError(errorInProcedure(e, QStringLiteral("ReportA_ValueChanging"), kScreenFrmRecetas,
                                            InProcedureTitle::Program, MsgIcon::None),
                           this);
         }
@@ -847,7 +847,7 @@ void FrmRecetas::CmdGrabar_Click() {
     if (Modo_Edicion.isEmpty()) return;
     const bool agregar = Modo_Edicion == QLatin1String("agregar");
     auto informar = [this](const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("CmdGrabar_Click"), kScreen, InProcedureTitle::Program,
+        ui::showError(errorInProcedure(e, QStringLiteral("CmdGrabar_Click"), kScreenFrmRecetas, InProcedureTitle::Program,
                                        MsgIcon::None),
                       this);
     };
@@ -1040,7 +1040,7 @@ void FrmRecetas::Cargar_H_Recetas() {
     } catch (const VbError& e) {
         FrEspere->hide();
         ReportH->populate();
-        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_H_Recetas"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_H_Recetas"), kScreenFrmRecetas), this);
     }
 }
 
@@ -1114,7 +1114,7 @@ void FrmRecetas::CmdExportar_Click() {
     try {
         ui::exportarGrilla(*ReportH, m_exportPath, QStringLiteral("Historial.xlsx"), this);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreenFrmRecetas, this);
     }
 }
 
@@ -1134,7 +1134,7 @@ void FrmRecetas::CmdImprimir_Click() {
         ui::prepararImpresion(*Report, QStringLiteral("Recetas"));
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("CmdImprimir_Click"), kScreen, InProcedureTitle::Program,
+        ui::showError(errorInProcedure(e, QStringLiteral("CmdImprimir_Click"), kScreenFrmRecetas, InProcedureTitle::Program,
                                        MsgIcon::None),
                       this);
     }

@@ -6,7 +6,7 @@
 namespace pellavo::recipes {
 
 namespace {
-QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+QString textoHistorialModif(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 }  // namespace
 
 QString Modificacion::fechaHora() const { return Format(fecha, QStringLiteral("dd/mm/yyyy")) + u' ' + hora; }
@@ -21,8 +21,8 @@ std::vector<Modificacion> Leer_Historial(db::Connection& conn, const QString& ta
                                        "order by fecha desc, Id"),
                         {tabla, idTabla}, db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext())
-        out.push_back({rs->value(0), texto(rs->value(1)), texto(rs->value(2)), texto(rs->value(3)),
-                       texto(rs->value(4)), texto(rs->value(5))});
+        out.push_back({rs->value(0), textoHistorialModif(rs->value(1)), textoHistorialModif(rs->value(2)), textoHistorialModif(rs->value(3)),
+                       textoHistorialModif(rs->value(4)), textoHistorialModif(rs->value(5))});
     return out;
 }
 

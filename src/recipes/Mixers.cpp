@@ -7,7 +7,7 @@ namespace pellavo::recipes {
 
 namespace {
 
-QString texto(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+QString textoMixers(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
 QString columna(CampoMixer campo) {
     switch (campo) {
@@ -27,8 +27,8 @@ std::vector<Mixer> Leer_Mixers(db::Connection& conn) {
     auto rs = conn.open(QStringLiteral("select Id, dir_caja, nombre, calibracion, peso_con, tara from mixers order by Id"),
                         {}, db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext())
-        out.push_back({rs->value(0).toLongLong(), texto(rs->value(2)), texto(rs->value(1)), texto(rs->value(3)),
-                       texto(rs->value(4)), texto(rs->value(5))});
+        out.push_back({rs->value(0).toLongLong(), textoMixers(rs->value(2)), textoMixers(rs->value(1)), textoMixers(rs->value(3)),
+                       textoMixers(rs->value(4)), textoMixers(rs->value(5))});
     return out;
 }
 

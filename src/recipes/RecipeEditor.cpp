@@ -12,13 +12,13 @@ namespace pellavo::recipes {
 
 namespace {
 
-const QString k2 = QStringLiteral("#,##0.00");
+const QString k2RecipeEditor = QStringLiteral("#,##0.00");
 const QString kKg = QStringLiteral("#,##0.00 Kg");
 const QString kCero = QStringLiteral("0,00");  // the text of zero the editor compares with
-const QString kScreen = QStringLiteral("FrmRecetas");
+const QString kScreenRecipeEditor = QStringLiteral("FrmRecetas");
 
 QString pie(double v) { return Format(v, kKg); }
-QString piePct(double v) { return QStringLiteral("% ") + Format(v, k2); }
+QString piePct(double v) { return QStringLiteral("% ") + Format(v, k2RecipeEditor); }
 
 // Runs one step of a grid pass: a value that is no number, or 0 / 0, skips it.
 template <class F>
@@ -34,7 +34,7 @@ void paso(F&& f) {
 bool tieneKgMs(const LineaGrilla& l) { return !l.kgMs.isEmpty() && l.kgMs != kCero; }
 
 void informarError(const VbError& e) {
-    ui::showError(errorInProcedure(e, QStringLiteral("ReportA_ValueChanging"), kScreen, InProcedureTitle::Program,
+    ui::showError(errorInProcedure(e, QStringLiteral("ReportA_ValueChanging"), kScreenRecipeEditor, InProcedureTitle::Program,
                                    MsgIcon::None));
 }
 
@@ -45,12 +45,12 @@ CabeceraReceta leerCabecera(db::Connection& conn, qint64 idDieta) {
     auto rs = conn.open(QStringLiteral("select ms, nominal, delpro from dietas where id_dieta = ?"), {idDieta},
                         db::LockType::ReadOnly);
     if (rs->eof()) {
-        c.nominal = Format(0.0, k2);
+        c.nominal = Format(0.0, k2RecipeEditor);
         return c;
     }
     c.existe = true;
     c.calculaKgtc = rs->value(0).toInt() != 0;
-    c.nominal = Format(rs->value(1), k2);
+    c.nominal = Format(rs->value(1), k2RecipeEditor);
     c.delpro = rs->value(2).toInt() != 0;
     return c;
 }
@@ -74,22 +74,22 @@ DetalleReceta Buscar_Det(db::Connection& conn, qint64 idDieta, bool recalcula) {
             double ms = 0;
             const bool agua = ali == feeds::kAgua;
             if (agua) {
-                l.celdas[AKgMs] = l.celdas[APctMs] = Format(0.0, k2);
-                l.celdas[AKgTc] = Format(CDbl(ctc), k2);
-                l.celdas[APctTc] = Format(CDbl(ptc), k2);
+                l.celdas[AKgMs] = l.celdas[APctMs] = Format(0.0, k2RecipeEditor);
+                l.celdas[AKgTc] = Format(CDbl(ctc), k2RecipeEditor);
+                l.celdas[APctTc] = Format(CDbl(ptc), k2RecipeEditor);
             } else {
-                l.celdas[AKgMs] = Format(CDbl(cantidad), k2);
-                l.celdas[APctMs] = Format(CDbl(porc), k2);
+                l.celdas[AKgMs] = Format(CDbl(cantidad), k2RecipeEditor);
+                l.celdas[APctMs] = Format(CDbl(porc), k2RecipeEditor);
                 ms = feeds::lookup::Recetas::Buscar_MS_A(conn, ali);
                 if (recalcula) {
-                    l.celdas[AKgTc] = Format(Dividir(feeds::redondear2(CDbl(cantidad)), ms), k2);
+                    l.celdas[AKgTc] = Format(Dividir(feeds::redondear2(CDbl(cantidad)), ms), k2RecipeEditor);
                 } else {
-                    l.celdas[AKgTc] = Format(CDbl(ctc), k2);
-                    l.celdas[APctTc] = Format(CDbl(ptc), k2);
+                    l.celdas[AKgTc] = Format(CDbl(ctc), k2RecipeEditor);
+                    l.celdas[APctTc] = Format(CDbl(ptc), k2RecipeEditor);
                 }
             }
             l.celdas[ATipo] = QStringLiteral("A");
-            l.celdas[AMs] = Format(ms, k2);
+            l.celdas[AMs] = Format(ms, k2RecipeEditor);
             l.orden = int(d.lineas.size());
             l.fijo = rs->value(5).toInt() == 1;
             if (recalcula && !agua) {
@@ -110,7 +110,7 @@ DetalleReceta Buscar_Det(db::Connection& conn, qint64 idDieta, bool recalcula) {
             pctTc = 0;
             for (LineaDetalle& l : d.lineas) {
                 const double parte = feeds::redondear3(Dividir(CDbl(l.celdas[AKgTc]), kgTc) * 100);
-                l.celdas[APctTc] = Format(parte, k2);
+                l.celdas[APctTc] = Format(parte, k2RecipeEditor);
                 pctTc += parte;
             }
             d.piePctTc = piePct(pctTc);
@@ -160,13 +160,13 @@ bool Elegir_Alimento(db::Connection& conn, GrillaReceta& g, size_t linea, const 
                 }
             }
             l.tipo = QStringLiteral("A");
-            l.ms = Format(feeds::lookup::Recetas::Buscar_MS_A(conn, id), k2);
+            l.ms = Format(feeds::lookup::Recetas::Buscar_MS_A(conn, id), k2RecipeEditor);
         }
         l.alimento = nombre;
         if (!tieneKgMs(l)) {
             // Water on a blank line takes the as-fed kilograms the nominal asks for.
             if (l.cod == QLatin1String("1") && Val(g.txtMs) > 0) {
-                l.kgMs = l.pctMs = l.kgTc = l.pctTc = Format(0.0, k2);
+                l.kgMs = l.pctMs = l.kgTc = l.pctTc = Format(0.0, k2RecipeEditor);
                 Calcular(g);
             }
         } else {
@@ -187,10 +187,10 @@ bool Tipear_KgMs(GrillaReceta& g, size_t linea, const QString& texto) {
             ui::MsgBox(QStringLiteral("El Alimento seleccionado no posee materia seca, no puede ingresar un valor en "
                                       "tal columna"),
                        ui::Buttons::Ok, ui::Icon::Exclamation);
-            l.kgMs = l.pctMs = l.kgTc = l.pctTc = Format(0.0, k2);
+            l.kgMs = l.pctMs = l.kgTc = l.pctTc = Format(0.0, k2RecipeEditor);
             return false;
         }
-        l.kgMs = Format(q, k2);
+        l.kgMs = Format(q, k2RecipeEditor);
         double totMs = 0;
         for (const LineaGrilla& o : g.lineas) paso([&] { totMs += CDbl(o.kgMs); });
         double sumaMs = 0, totTc = 0;
@@ -198,11 +198,11 @@ bool Tipear_KgMs(GrillaReceta& g, size_t linea, const QString& texto) {
             if (!tieneKgMs(o)) continue;
             double p = 0;
             paso([&] { p = feeds::redondear3(Dividir(CDbl(o.kgMs), totMs) * 100); });
-            o.pctMs = Format(p, k2);
+            o.pctMs = Format(p, k2RecipeEditor);
             sumaMs += p;
             double t = 0;
             paso([&] { t = feeds::kgTalCual(CDbl(o.kgMs), CDbl(o.ms)); });
-            o.kgTc = Format(t, k2);
+            o.kgTc = Format(t, k2RecipeEditor);
             totTc += t;
         }
         g.pieKgMs = pie(totMs);
@@ -213,7 +213,7 @@ bool Tipear_KgMs(GrillaReceta& g, size_t linea, const QString& texto) {
             if (!tieneKgMs(o)) continue;
             double pt = 0;
             paso([&] { pt = feeds::redondear3(Dividir(CDbl(o.kgTc), totTc) * 100); });
-            o.pctTc = Format(pt, k2);
+            o.pctTc = Format(pt, k2RecipeEditor);
             sumaTc += pt;
         }
         g.piePctTc = piePct(sumaTc);
@@ -228,10 +228,10 @@ void Tipear_KgTc(GrillaReceta& g, size_t linea, const QString& texto) {
     LineaGrilla& l = g.lineas.at(linea);
     try {
         const double t = readTypedNumber(texto).value_or(0);
-        l.kgTc = Format(t, k2);
+        l.kgTc = Format(t, k2RecipeEditor);
         double kgMs = 0;
         paso([&] { kgMs = t * CDbl(l.ms); });
-        l.kgMs = Format(kgMs, k2);
+        l.kgMs = Format(kgMs, k2RecipeEditor);
         double totMs = 0, totTc = 0;
         for (const LineaGrilla& o : g.lineas) {
             paso([&] { totMs += CDbl(o.kgMs); });
@@ -242,11 +242,11 @@ void Tipear_KgTc(GrillaReceta& g, size_t linea, const QString& texto) {
             if (o.kgTc.isEmpty()) continue;
             double p = 0;
             paso([&] { p = feeds::redondear3(Dividir(CDbl(o.kgMs), totMs) * 100); });
-            o.pctMs = Format(p, k2);
+            o.pctMs = Format(p, k2RecipeEditor);
             sumaMs += p;
             double pt = 0;
             paso([&] { pt = feeds::redondear3(Dividir(CDbl(o.kgTc), totTc) * 100); });
-            o.pctTc = Format(pt, k2);
+            o.pctTc = Format(pt, k2RecipeEditor);
             sumaTc += pt;
         }
         g.pieKgMs = pie(totMs);

@@ -14,7 +14,7 @@ namespace {
 // it; the bound only guards against lines that never settle.
 constexpr int kMaxAnidadas = 50;
 
-const QString k2 = QStringLiteral("#,##0.00");
+const QString k2RecipeGridCalc = QStringLiteral("#,##0.00");
 const QString kKg = QStringLiteral("#,##0.00 Kg");
 
 // Runs one step; a cell that is no number or a 0 / 0 passes it over.
@@ -47,25 +47,25 @@ void calcular(GrillaReceta& g, int nivel) {
             } else {
                 double parte = 0;
                 paso([&] { parte = feeds::redondear3(Dividir(CDbl(l.kgMs), kgMs) * 100); });
-                l.pctMs = Format(parte, k2);
+                l.pctMs = Format(parte, k2RecipeGridCalc);
                 sumaMs += parte;
                 paso([&] { tc = feeds::kgTalCual(CDbl(l.kgMs), CDbl(l.ms)); });
             }
-            l.kgTc = Format(tc, k2);
+            l.kgTc = Format(tc, k2RecipeGridCalc);
             kgTc += tc;
         }
         g.pieKgMs = Format(kgMs, kKg);
-        g.piePctMs = QStringLiteral("% ") + Format(sumaMs, k2);
+        g.piePctMs = QStringLiteral("% ") + Format(sumaMs, k2RecipeGridCalc);
         g.pieKgTc = Format(kgTc, kKg);
 
         double sumaTc = 0;
         for (LineaGrilla& l : g.lineas) {
             double parte = 0;
             paso([&] { parte = feeds::redondear(Dividir(CDbl(l.kgTc), kgTc) * 100, QStringLiteral(" #,##0.000")); });
-            l.pctTc = Format(parte, k2);
+            l.pctTc = Format(parte, k2RecipeGridCalc);
             sumaTc += parte;
         }
-        g.piePctTc = QStringLiteral("% ") + Format(sumaTc, k2);
+        g.piePctTc = QStringLiteral("% ") + Format(sumaTc, k2RecipeGridCalc);
 
         if (kgTc > 0) paso([&] { ajustar(g, kgTc, kgMs, nivel); });
     } catch (const VbError& e) {
@@ -75,7 +75,7 @@ void calcular(GrillaReceta& g, int nivel) {
 }
 
 void ajustar(GrillaReceta& g, double kgTc, double kgMs, int nivel) {
-    g.txtMsA = Format(Dividir(kgMs, kgTc) * 100, k2);
+    g.txtMsA = Format(Dividir(kgMs, kgTc) * 100, k2RecipeGridCalc);
     if (g.txtMs.isEmpty() || g.txtMs == QLatin1String("0,00")) return;
     const double nominal = CDbl(g.txtMs);
     if (!(nominal > 0)) return;
@@ -87,11 +87,11 @@ void ajustar(GrillaReceta& g, double kgTc, double kgMs, int nivel) {
     auto agua = std::find_if(g.lineas.begin(), g.lineas.end(),
                              [](const LineaGrilla& l) { return l.cod == QLatin1String("1"); });
     if (agua == g.lineas.end()) return;
-    agua->kgTc = Format(feeds::aguaAjustada(CDbl(agua->kgTc), a.diferencia), k2);
+    agua->kgTc = Format(feeds::aguaAjustada(CDbl(agua->kgTc), a.diferencia), k2RecipeGridCalc);
     if (CDbl(agua->kgTc) >= 0) {
         if (nivel < kMaxAnidadas) calcular(g, nivel + 1);
     } else {
-        agua->kgTc = Format(0.0, k2);
+        agua->kgTc = Format(0.0, k2RecipeGridCalc);
     }
 }
 
@@ -102,7 +102,7 @@ void Calcular(GrillaReceta& grilla) { calcular(grilla, 0); }
 void Ajustar_MS_Nominal(GrillaReceta& grilla, double kgTc, double kgMs) { ajustar(grilla, kgTc, kgMs, 0); }
 
 void TxtMs_Confirmar(GrillaReceta& grilla) {
-    grilla.txtMs = Format(QVariant(grilla.txtMs), k2);
+    grilla.txtMs = Format(QVariant(grilla.txtMs), k2RecipeGridCalc);
     Calcular(grilla);
 }
 

@@ -11,11 +11,11 @@ namespace pellavo::recipes {
 
 namespace {
 
-const QString k2 = QStringLiteral("#,##0.00");
+const QString k2RecipeList = QStringLiteral("#,##0.00");
 const QString kPesos = QStringLiteral("$ #,##0.00");
 const QString kConcentrado = QStringLiteral("Concentrado");
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool nuloRecipeList(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // Insertar_Alim on a row, or without one only for the sums: the same steps
 // fail in both, so that a line adds to the sums exactly when its row would.
@@ -25,10 +25,10 @@ void insertar(const BuscadorReceta& b, FilaAlimento* f, qint64 id, double cantid
         if (f) f->celdas << QString::number(id) << b.Buscar_Ali(id);
         const double ms = b.Buscar_MS_A(id);
         const double precio = b.Buscar_Precio_A(id);
-        if (f) f->celdas << Format(cantidad, k2);
+        if (f) f->celdas << Format(cantidad, k2RecipeList);
         const double kgTc = id != feeds::kAgua && recalcula ? Dividir(cantidad, ms) : tc;
         if (f) {
-            f->celdas << Format(kgTc, k2) << Format(ms, k2);
+            f->celdas << Format(kgTc, k2RecipeList) << Format(ms, k2RecipeList);
             if (tc != 0) {
                 f->celdas << Format(precio, kPesos);
             } else {
@@ -52,8 +52,8 @@ void insertar(const BuscadorReceta& b, FilaAlimento* f, qint64 id, double cantid
         if (f && concentrado && !dentro.contains(id)) {
             dentro.append(id);
             for (const BuscadorReceta::Componente& c : b.composicion(id)) {
-                const bool alimento = !nulo(c.concentrado) && c.concentrado.toDouble() == 0;
-                const double adicionado = nulo(c.adicionado) ? 0.0 : CDbl(c.adicionado);
+                const bool alimento = !nuloRecipeList(c.concentrado) && c.concentrado.toDouble() == 0;
+                const double adicionado = nuloRecipeList(c.adicionado) ? 0.0 : CDbl(c.adicionado);
                 const double prop = CDbl(c.prop);
                 f->hijos.emplace_back();
                 insertar(b, &f->hijos.back(), c.idAli, prop, alimento ? QStringLiteral("Alimento") : kConcentrado, false,
@@ -76,7 +76,7 @@ void Insertar_Alim(const BuscadorReceta& b, std::vector<FilaAlimento>& destino, 
 }
 
 QString tipoDeAlimento(const QVariant& concentrado) {
-    return !nulo(concentrado) && concentrado.toDouble() == 0 ? QStringLiteral("Alimento") : kConcentrado;
+    return !nuloRecipeList(concentrado) && concentrado.toDouble() == 0 ? QStringLiteral("Alimento") : kConcentrado;
 }
 
 std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn) {
@@ -101,7 +101,7 @@ std::vector<RecetaListada> Cargar_Recetas(db::Connection& conn, const BuscadorRe
     for (; !rs->eof(); rs->moveNext()) {
         RecetaListada r;
         r.id = rs->value(0).toLongLong();
-        r.descripcion = nulo(rs->value(1)) ? QString() : rs->value(1).toString();
+        r.descripcion = nuloRecipeList(rs->value(1)) ? QString() : rs->value(1).toString();
         r.fecha = rs->value(2);
         const int ms = rs->value(3).toInt();
         r.calculaKgtc = ms == 1 || ms == -1;
@@ -135,6 +135,6 @@ std::vector<FilaAlimento> lineasHistorial(const BuscadorReceta& b, const Entrada
     return out;
 }
 
-QString textoFecha(const QVariant& fecha) { return nulo(fecha) ? QString() : CStr(fecha); }
+QString textoFecha(const QVariant& fecha) { return nuloRecipeList(fecha) ? QString() : CStr(fecha); }
 
 }  // namespace pellavo::recipes

@@ -9,7 +9,7 @@ namespace pellavo::recipes {
 
 namespace {
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool nuloRecipeLookups(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // A column that is present but empty reads as a typed Null, so that a
 // conversion of it raises as the single-item look-ups do.
@@ -23,7 +23,7 @@ BuscadorReceta BuscadorReceta::leer(db::Connection& conn) {
                         db::LockType::ReadOnly);
     for (; !ra->eof(); ra->moveNext()) {
         Alimento a{ra->value(1), valor(ra->value(2)), ra->value(3), ra->value(4)};
-        if (!nulo(a.ms)) a.ms2 = feeds::redondear2(CDbl(a.ms));
+        if (!nuloRecipeLookups(a.ms)) a.ms2 = feeds::redondear2(CDbl(a.ms));
         b.m_alimentos.insert(ra->value(0).toLongLong(), a);
     }
     ra->close();
@@ -35,7 +35,7 @@ BuscadorReceta BuscadorReceta::leer(db::Connection& conn) {
         const qint64 id = rp->value(0).toLongLong();
         if (b.m_precios.contains(id)) continue;
         Precio p{valor(rp->value(1))};
-        if (!nulo(p.valor)) p.precio2 = feeds::redondear2(CDbl(p.valor));
+        if (!nuloRecipeLookups(p.valor)) p.precio2 = feeds::redondear2(CDbl(p.valor));
         b.m_precios.insert(id, p);
     }
     rp->close();
@@ -56,19 +56,19 @@ BuscadorReceta BuscadorReceta::leer(db::Connection& conn) {
 QString BuscadorReceta::Buscar_Ali(qint64 id) const {
     const auto it = m_alimentos.constFind(id);
     if (it == m_alimentos.constEnd()) return feeds::lookup::kNoExiste;
-    return nulo(it->descripcion) ? QString() : it->descripcion.toString();
+    return nuloRecipeLookups(it->descripcion) ? QString() : it->descripcion.toString();
 }
 
 double BuscadorReceta::Buscar_MS_A(qint64 id) const {
     const auto it = m_alimentos.constFind(id);
     if (it == m_alimentos.constEnd()) return 0.0;
-    return nulo(it->ms) ? CDbl(it->ms) : it->ms2;  // an empty dry matter raises
+    return nuloRecipeLookups(it->ms) ? CDbl(it->ms) : it->ms2;  // an empty dry matter raises
 }
 
 double BuscadorReceta::Buscar_Precio_A(qint64 id) const {
     const auto it = m_precios.constFind(id);
     if (it == m_precios.constEnd()) return 0.0;
-    return nulo(it->valor) ? CDbl(it->valor) : it->precio2;  // an empty price raises
+    return nuloRecipeLookups(it->valor) ? CDbl(it->valor) : it->precio2;  // an empty price raises
 }
 
 double BuscadorReceta::Buscar_Precio_C(qint64 id) const {
@@ -78,7 +78,7 @@ double BuscadorReceta::Buscar_Precio_C(qint64 id) const {
     if (partes == m_partes.constEnd() || partes->empty()) return Buscar_Precio_A(id);
     double adicionado = 0;
     const auto a = m_alimentos.constFind(id);
-    if (a != m_alimentos.constEnd() && !nulo(a->adicionado)) adicionado = CDbl(a->adicionado);
+    if (a != m_alimentos.constEnd() && !nuloRecipeLookups(a->adicionado)) adicionado = CDbl(a->adicionado);
     double costo = 0, cantidad = 0;
     for (const auto& [idAli, prop] : *partes) {
         costo += CDbl(prop) * Buscar_Precio_A(idAli);

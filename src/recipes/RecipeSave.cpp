@@ -19,7 +19,7 @@ double numero(const QString& texto) {
     return t.isEmpty() ? 0.0 : CDbl(t);
 }
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool nuloRecipeSave(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 }  // namespace
 
@@ -112,7 +112,7 @@ void Actualizar_Lectura(db::Connection& conn, qint64 idDieta) {
                                        "group by dt.id_dieta"),
                         {}, db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext())
-        if (!nulo(rs->value(1))) kgReceta.insert(rs->value(0).toLongLong(), rs->value(1).toDouble());
+        if (!nuloRecipeSave(rs->value(1))) kgReceta.insert(rs->value(0).toLongLong(), rs->value(1).toDouble());
     rs->close();
 
     // Every unload of the scenarios' trips, gathered by scenario and pen.
@@ -127,7 +127,7 @@ void Actualizar_Lectura(db::Connection& conn, qint64 idDieta) {
                         {}, db::LockType::ReadOnly);
     for (; !rd->eof(); rd->moveNext()) {
         const QVariant p = rd->value(1);
-        const QString pen = nulo(p) ? QString() : CStr(p);
+        const QString pen = nuloRecipeSave(p) ? QString() : CStr(p);
         if (pen.isEmpty()) continue;
         Corral& c = corrales[{rd->value(0).toLongLong(), pen}];
         const qint64 receta = rd->value(2).toLongLong();

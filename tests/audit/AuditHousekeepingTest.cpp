@@ -20,7 +20,7 @@
 using namespace pellavo;
 using namespace pellavo::audit;
 using pellavo::test::AuditDbTest;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

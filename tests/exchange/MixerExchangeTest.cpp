@@ -14,7 +14,7 @@
 using namespace pellavo;
 using recipes::FrmMixers;
 using K = FrmMixers;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 using namespace pellavo;
 using feeds::FrmConcentrados;
-using Answer = ui::Answer;
+using ui::Answer;
 using K = FrmConcentrados;
 
 namespace {

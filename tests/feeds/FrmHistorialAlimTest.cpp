@@ -15,7 +15,7 @@
 
 using namespace pellavo;
 using feeds::FrmHistorialAlim;
-using Answer = ui::Answer;
+using ui::Answer;
 using Kind = ui::ScriptedMessages::Kind;
 
 namespace {

@@ -11,7 +11,7 @@
 using namespace pellavo;
 using herds::FrmComederos;
 using K = FrmComederos;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

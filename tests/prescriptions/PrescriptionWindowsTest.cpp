@@ -21,7 +21,7 @@ using namespace pellavo;
 using db::Engine;
 using prescriptions::FrmPrescripciones;
 using prescriptions::FrmVerPres;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

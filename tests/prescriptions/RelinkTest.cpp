@@ -11,7 +11,7 @@
 using namespace pellavo;
 using db::Engine;
 using prescriptions::FrmVerPres;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

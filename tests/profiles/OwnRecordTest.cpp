@@ -12,7 +12,7 @@
 
 using namespace pellavo;
 using users::FrmDatUsuario;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

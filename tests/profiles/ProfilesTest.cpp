@@ -9,7 +9,7 @@
 
 using namespace pellavo;
 using users::FrmTipoUsuario;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 using namespace pellavo;
 using recipes::FrmMixers;
-using Answer = ui::Answer;
+using ui::Answer;
 using Kind = ui::ScriptedMessages::Kind;
 using K = FrmMixers;
 

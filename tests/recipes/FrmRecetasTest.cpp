@@ -22,7 +22,7 @@
 
 using namespace pellavo;
 using recipes::FrmRecetas;
-using Answer = ui::Answer;
+using ui::Answer;
 using K = FrmRecetas;
 using namespace pellavo::recipes;  // grid columns
 

@@ -18,7 +18,7 @@
 
 using namespace pellavo;
 using planning::FrmViajes;
-using Answer = ui::Answer;
+using ui::Answer;
 using Fila = FrmViajes::Fila;
 
 namespace {

@@ -25,7 +25,7 @@
 
 using namespace pellavo;
 using pellavo::users::FrmCrearUsuario;
-using Answer = pellavo::ui::Answer;
+using pellavo::ui::Answer;
 
 namespace {
 

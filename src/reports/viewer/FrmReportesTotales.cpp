@@ -28,10 +28,10 @@ namespace pellavo::reports {
 
 namespace {
 
-const QString kPantalla = QStringLiteral("FrmReportes");
+const QString kPantallaReportes = QStringLiteral("FrmReportes");
 
 void errorDeMenu(const VbError& e, const QString& procedimiento, QWidget* parent) {
-    ui::showError(errorInProcedure(e, procedimiento, kPantalla, InProcedureTitle::Program), parent);
+    ui::showError(errorInProcedure(e, procedimiento, kPantallaReportes, InProcedureTitle::Program), parent);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void FrmReportes::T1_Timer() {
         espera->setValue(espera->maximum());
         espera->hide();
         if (primero)
-            ui::showError(errorInProcedure(*primero, QStringLiteral("Consultar_Child"), kPantalla,
+            ui::showError(errorInProcedure(*primero, QStringLiteral("Consultar_Child"), kPantallaReportes,
                                            InProcedureTitle::Program),
                           this);
         if (CmbColum()->currentText() != kSinAgrupar) calcularPiesEcuacion(g);
@@ -209,7 +209,7 @@ void FrmReportes::CmdSel_Click() {
     try {
         guardarEcuaciones(conexionPrincipal(), Id_Reporte, Opcion_Elegida, calculos);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdSel_Click"), kPantalla, this);
+        ui::showError(e, QStringLiteral("CmdSel_Click"), kPantallaReportes, this);
         return;
     }
     FrEcu()->hide();

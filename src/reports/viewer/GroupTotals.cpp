@@ -25,7 +25,7 @@ QString totalTexto(double v) { return Format(v, kFormatoTotal); }
 // The number a sum or average cell holds; nullopt for an empty cell (null
 // or empty text), which is neither summed nor counted. Text is read in the
 // user's locale; text that is no number raises 13.
-std::optional<double> numeroDeCelda(const ui::ReportItem* item) {
+std::optional<double> numeroDeItem(const ui::ReportItem* item) {
     if (!item) return std::nullopt;
     const QVariant& v = item->value();
     if (!v.isValid() || v.isNull()) {
@@ -137,7 +137,7 @@ void llenarTotal(const std::vector<Columna>& cols, const std::vector<ui::ReportR
             double suma = 0;
             int cuenta = 0;
             for (const ui::ReportRecord* r : registros) {
-                if (const std::optional<double> v = numeroDeCelda(r->itemOrNull(c.item))) {
+                if (const std::optional<double> v = numeroDeItem(r->itemOrNull(c.item))) {
                     suma += *v;
                     ++cuenta;
                 }

@@ -15,7 +15,7 @@ namespace pellavo::reports {
 
 namespace {
 
-const QString kSinAgrupar = QStringLiteral("Sin Agrupar");
+const QString kSinAgruparGrafico = QStringLiteral("Sin Agrupar");
 const QString kFecha = QStringLiteral("fecha");
 const QString kDayFormat = QStringLiteral("dd/MM/yyyy");
 constexpr int kAverageIcon = 11;
@@ -134,7 +134,7 @@ bool isChartTotalRow(const ui::ReportRecord* record, int columnaGrupo) {
 ChartData chartData(const ui::ReportGrid& grid, const ChartRequest& request) {
     ChartData data;
     // An empty CmbColum text counts as grouped.
-    const bool grouped = request.agrupadoPor != kSinAgrupar;
+    const bool grouped = request.agrupadoPor != kSinAgruparGrafico;
     const bool days = grouped ? request.agrupadoPor.contains(kFecha, Qt::CaseInsensitive)
                               : captionOf(grid, 0).contains(kFecha, Qt::CaseInsensitive);
     data.mode = grouped ? (days ? ChartXMode::GroupedDays : ChartXMode::GroupedGroups)
