@@ -61,25 +61,6 @@ namespace {
 using shell::Command;
 
 // ---------------------------------------------------------------------------
-// Screens that fail a check today, kept apart until the work that mends them
-// is in: "<check>:<screen key or id>:<desktop width>". Column headings
-// narrower than their caption wait for the grids' columns to take their
-// caption's width. Empty the list once they are in; a screen listed here
-// that passes is told on the output ("[ mended   ]").
-const QStringList kKnownFailures = {
-    // Column headings narrower than their caption.
-    QStringLiteral("encabezados:carali:1024"), QStringLiteral("encabezados:carali:1366"),
-    QStringLiteral("encabezados:caralicon:1024"), QStringLiteral("encabezados:caralicon:1366"),
-    QStringLiteral("encabezados:hac:1024"), QStringLiteral("encabezados:hac:1366"),
-    QStringLiteral("encabezados:mixers:1024"), QStringLiteral("encabezados:mixers:1366"),
-    QStringLiteral("encabezados:pres:1024"), QStringLiteral("encabezados:pres:1366"),
-    QStringLiteral("encabezados:suce:1024"), QStringLiteral("encabezados:suce:1366"),
-    QStringLiteral("encabezados:prescripciones:1024"), QStringLiteral("encabezados:prescripciones:1366"),
-    QStringLiteral("encabezados:cabprod:1024"), QStringLiteral("encabezados:cabprod:1366"),
-    QStringLiteral("encabezados:510:1024"), QStringLiteral("encabezados:510:1366"),
-};
-
-// ---------------------------------------------------------------------------
 // The desktop
 
 // Resizes the offscreen platform's screen (its configuration of screens).
@@ -388,19 +369,9 @@ QSize TourFixture::s_desktop;
 
 class ScreenTour : public TourFixture, public ::testing::WithParamInterface<std::tuple<Stop, int>> {};
 
-// Checks one fault list, minding the known failures.
+// Checks one fault list.
 void expectNone(const QString& check, const QString& key, QSize desk, const QStringList& faults) {
     const QString where = check + QLatin1Char(':') + key + QLatin1Char(':') + QString::number(desk.width());
-    if (kKnownFailures.contains(where)) {
-        // A known failure that passes is told, not failed: some are a pixel
-        // away from passing and depend on what ran before.
-        if (faults.isEmpty())
-            std::cout << "[ mended   ] " << where.toStdString() << ": passes now, take it off the known failures\n";
-        else
-            std::cout << "[ known    ] " << where.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString()
-                      << '\n';
-        return;
-    }
     EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
 }
 
