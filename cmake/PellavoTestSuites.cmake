@@ -47,6 +47,10 @@ foreach(_line IN LISTS _lines)
   endif()
 endforeach()
 
+# Suites that hold a time bound on a whole exchange run alone: among the
+# other suites of a loaded machine their clock measures the machine.
+set(_alone "Routes/ReportDownload")
+
 set(_content "")
 foreach(_suite IN LISTS _suites)
   string(APPEND _content
@@ -58,6 +62,9 @@ foreach(_suite IN LISTS _suites)
     # The time the suite's tests had each when they ran one by one.
     math(EXPR _timeout "${_count_${_suite}} * ${_per_test}")
     string(APPEND _content " TIMEOUT ${_timeout}")
+    if(_suite IN_LIST _alone)
+      string(APPEND _content " RUN_SERIAL TRUE")
+    endif()
   endif()
   string(APPEND _content ")\n")
 endforeach()
