@@ -79,13 +79,12 @@ void WaitFrame::setMaximum(int max) {
     refreshBar();
 }
 
-// A shown bar follows the value when the frame breathes (and when it
-// reaches the maximum): QProgressBar repaints itself, and with it the
-// frame, at once on every change it can show, which made a loop pay a
-// paint per row when the rows are few.
+// A shown bar follows the value when the frame breathes: QProgressBar
+// repaints itself, and with it the frame, at once on every change it can
+// show, which made a loop pay a paint per row when the rows are few.
 void WaitFrame::setValue(int value) {
     m_value = value;
-    if (!isVisible() || value >= m_max) refreshBar();
+    if (!isVisible()) refreshBar();
     letScreenBreathe();
 }
 

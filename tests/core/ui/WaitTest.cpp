@@ -65,7 +65,7 @@ struct PaintCounter : QObject {
 
 // A loop that moves a shown bar row by row paints it when the frame
 // breathes, not once per row (a short report paid a paint per row), and the
-// bar still ends showing where the loop left it.
+// bar shows where the loop left it at the next breath.
 TEST(WaitFrame, AShownBarPaintsAtItsBreathsNotOncePerRow) {
     QWidget screen;
     screen.resize(600, 400);
@@ -85,8 +85,9 @@ TEST(WaitFrame, AShownBarPaintsAtItsBreathsNotOncePerRow) {
         const qint64 breaths = clock.elapsed() / 30 + 2;
         EXPECT_LE(counter.paints, breaths);
         EXPECT_EQ(frame->value(), 199);
-        frame->setValue(200);
-        EXPECT_EQ(frame->progressBar()->value(), 200);
+        QThread::msleep(40);
+        frame->breathe();
+        EXPECT_EQ(frame->progressBar()->value(), 199);
         frame->progressBar()->removeEventFilter(&counter);
         frame->hide();
     }
