@@ -79,9 +79,12 @@ void WaitFrame::setMaximum(int max) {
     refreshBar();
 }
 
+// A shown bar follows the value when the frame breathes: QProgressBar
+// repaints itself, and with it the frame, at once on every change it can
+// show, which made a loop pay a paint per row when the rows are few.
 void WaitFrame::setValue(int value) {
     m_value = value;
-    refreshBar();
+    if (!isVisible()) refreshBar();
     letScreenBreathe();
 }
 
@@ -144,6 +147,7 @@ void WaitFrame::letScreenBreathe() {
     if (!isVisible()) return;
     if (m_lastBreath.isValid() && m_lastBreath.elapsed() < kBreathMs) return;
     m_lastBreath.start();
+    refreshBar();
     const QEventLoop::ProcessEventsFlags timers =
         m_timersWait ? QEventLoop::X11ExcludeTimers : QEventLoop::AllEvents;
     if (!m_cancellable) {

@@ -1,6 +1,7 @@
 #include "reports/designer/ReportWait.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
@@ -21,7 +22,6 @@ ReportWait::ReportWait(ReadOnlySql& runner, ui::WaitFrame& frame, bool showLate)
     : m_runner(runner), m_frame(frame), m_showLate(showLate) {
     m_since.start();
     m_frame.setCancellable(true);
-    m_frame.setTimersWait(true);
     db::ReadWatch watch;
     watch.breathe = [this] { breathe(); };
     watch.cancelled = [this] { return cancelled(); };
@@ -32,7 +32,6 @@ ReportWait::ReportWait(ReadOnlySql& runner, ui::WaitFrame& frame, bool showLate)
 ReportWait::~ReportWait() {
     qApp->removeEventFilter(this);
     m_runner.setWatch({});
-    m_frame.setTimersWait(false);
     m_frame.setCancellable(false);
     if (m_shown) m_frame.hide();
 }
@@ -43,7 +42,12 @@ void ReportWait::check() const {
     if (cancelled()) raise(err::ReadCancelled, db::readCancelledText());
 }
 
+// Only the breaths of a read hold the program's timers back: between reads
+// (the frame shown, the grid filled) nothing is being read, and timers run
+// as in any other wait, so none piles up for after the wait.
 void ReportWait::breathe() {
+    m_frame.setTimersWait(true);
+    const auto held = qScopeGuard([this] { m_frame.setTimersWait(false); });
     if (m_showLate && !m_frame.isVisible() && m_since.elapsed() >= kShowLateMs) {
         m_shown = true;
         m_frame.showInFront();

@@ -1,9 +1,9 @@
 // A person waiting for report SQL: while one lives, the screen's wait frame
 // shows "Cancelar" and breathes whenever the runner's reads wait for the
-// database (the program's timers wait meanwhile, input reaches only the
-// button), a press of "Cancelar" stops the statement, and the program's
-// windows do not close under the read: a close asked meanwhile is taken as
-// "Cancelar".
+// database (the program's timers wait while a read breathes, input reaches
+// only the button), a press of "Cancelar" stops the statement, and the
+// program's windows do not close under the read: a close asked meanwhile is
+// taken as "Cancelar".
 #pragma once
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>

@@ -1,4 +1,5 @@
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
@@ -50,6 +51,47 @@ TEST(WaitFrame, CaptionMaximumAndValueThatMayPassIt) {
     ASSERT_NE(atCentre, nullptr);
     EXPECT_TRUE(atCentre == frame || frame->isAncestorOf(atCentre));
     EXPECT_EQ(frame->geometry().center(), screen.rect().center());
+}
+
+namespace {
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+}  // namespace
+
+// A loop that moves a shown bar row by row paints it when the frame
+// breathes, not once per row (a short report paid a paint per row), and the
+// bar shows where the loop left it at the next breath.
+TEST(WaitFrame, AShownBarPaintsAtItsBreathsNotOncePerRow) {
+    QWidget screen;
+    screen.resize(600, 400);
+    auto* frame = new WaitFrame(&screen);
+    screen.show();
+    for (const bool cancellable : {false, true}) {
+        SCOPED_TRACE(cancellable);
+        frame->setCancellable(cancellable);
+        frame->setValue(0);
+        frame->setMaximum(200);
+        frame->showInFront();
+        PaintCounter counter;
+        frame->progressBar()->installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        for (int row = 1; row < 200; ++row) frame->setValue(row);
+        const qint64 breaths = clock.elapsed() / 30 + 2;
+        EXPECT_LE(counter.paints, breaths);
+        EXPECT_EQ(frame->value(), 199);
+        QThread::msleep(40);
+        frame->breathe();
+        EXPECT_EQ(frame->progressBar()->value(), 199);
+        frame->progressBar()->removeEventFilter(&counter);
+        frame->hide();
+    }
+    frame->setCancellable(false);
 }
 
 namespace {

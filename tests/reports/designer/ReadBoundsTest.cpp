@@ -4,15 +4,22 @@
 // runs to re-enter the connection it watches.
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtWidgets/QPushButton>
+#include <chrono>
+#include <thread>
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
 #include "core/vb/VbError.h"
+#include "core/ui/WaitFrame.h"
 #include "reports/designer/ReadOnlySql.h"
+#include "reports/designer/ReportWait.h"
 
 using namespace pellavo;
 using db::Engine;
@@ -148,6 +155,41 @@ TEST_P(ReadBoundsTest, TheWatchCannotReenterTheConnectionItWatches) {
     EXPECT_TRUE(inside.second.contains(QStringLiteral("está leyendo otra consulta"))) << qPrintable(inside.second);
     runner.setWatch({});
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+}
+
+// A report's wait holds the program's timers back while a read breathes
+// (a timer's job could need the file or session being read), and only
+// then: one due when the frame comes up, before the read, runs there.
+TEST_P(ReadBoundsTest, TimersWaitWhileAReadBreathesAndOnlyThen) {
+    QWidget screen;
+    screen.resize(500, 300);
+    auto* frame = new ui::WaitFrame(&screen);
+    screen.show();
+    reports::ReadOnlySql runner(*m_conn);
+    db::readBounds().seconds = 20;
+    int fired = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start();
+    {
+        const reports::ReportWait espera(runner, *frame);
+        frame->showInFront();
+        EXPECT_GT(fired, 0);
+        const int shown = fired;
+        std::thread presiona([boton = frame->cancelButton()] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
+        });
+        const auto [number, text] = errorOf([&] { runner.read(sinFilas()); });
+        presiona.join();
+        EXPECT_EQ(number, err::ReadCancelled) << qPrintable(text);
+        EXPECT_EQ(fired, shown);
+        EXPECT_EQ(enElServidor(), 0);
+    }
+    const int after = fired;
+    QCoreApplication::processEvents();
+    EXPECT_GT(fired, after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadBoundsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),

@@ -149,8 +149,8 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         std::thread presiona;
         if (c.cancelarMs >= 0)
             presiona = std::thread([ventana = f.get(), boton = f->FrEspere()->cancelButton(), ms = c.cancelarMs,
-                                    foto = QStringLiteral("FrmReportes_esperando_") + test::engineName({GetParam(), 0})
-                                               .c_str()] {
+                                    foto = QString(QStringLiteral("FrmReportes_esperando_") +
+                                                   QString::fromStdString(test::engineName({GetParam(), 0})))] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
                 QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); },
                                           Qt::QueuedConnection);
