@@ -41,7 +41,11 @@ void fill(ReportGrid& grid) {
     }
 }
 
-void BM_GridFill(benchmark::State& state) {
+// Fills the grid again and again, laying out and painting the first screen
+// each time. Without sizing the grid stays inside a batch, which holds the
+// widths back (and so never measures the cells) until its end: the
+// difference between the two is what sizing the columns costs.
+void fillAgain(benchmark::State& state, bool sizing) {
     if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
@@ -50,30 +54,10 @@ void BM_GridFill(benchmark::State& state) {
     setColumns(grid);
     grid.resize(1200, 800);
     grid.show();
-    for (auto _ : state) {
-        grid.clearRecords();
-        fill(grid);
-        grid.populate();
-        QCoreApplication::processEvents();  // lay out and paint the first screen
-        benchmark::DoNotOptimize(grid.rowCount());
+    if (!sizing) {
+        QCoreApplication::processEvents();
+        grid.beginUpdate();
     }
-}
-BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond);
-
-// The same fill with no column sizing: the grid stays inside a batch, which
-// holds the widths back (and so never measures the cells) until its end.
-// The difference to BM_GridFill is what sizing the columns costs.
-void BM_GridFillNoSizing(benchmark::State& state) {
-    if (!pellavo::bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    ReportGrid grid;
-    setColumns(grid);
-    grid.resize(1200, 800);
-    grid.show();
-    QCoreApplication::processEvents();
-    grid.beginUpdate();
     for (auto _ : state) {
         grid.clearRecords();
         fill(grid);
@@ -82,6 +66,11 @@ void BM_GridFillNoSizing(benchmark::State& state) {
         benchmark::DoNotOptimize(grid.rowCount());
     }
 }
+
+void BM_GridFill(benchmark::State& state) { fillAgain(state, true); }
+BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond);
+
+void BM_GridFillNoSizing(benchmark::State& state) { fillAgain(state, false); }
 BENCHMARK(BM_GridFillNoSizing)->Unit(benchmark::kMillisecond);
 
 void BM_GridGroup(benchmark::State& state) {
