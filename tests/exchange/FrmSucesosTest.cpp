@@ -600,7 +600,10 @@ TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
 // panel bounded too, nothing in the grid, the tablet cut off.
 TEST_F(FrmSucesosTest, FloodingTabletIsRefusedAtTheBound) {
     test::TabletStandIn tablet;
-    tablet.setFlood(kTabletMaxReplyBytes + 8 * 1024 * 1024);
+    // Twice the bound: what the two ends' socket buffers take after the
+    // program stops reading (several megabytes on a loopback link) stays
+    // well inside it, so a tablet that got it all out was never cut off.
+    tablet.setFlood(2 * kTabletMaxReplyBytes);
     writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) + "\r\n");
     suce([&](FrmSucesos& s) {
         messages->pushText("127.0.0.1");
@@ -610,7 +613,7 @@ TEST_F(FrmSucesosTest, FloodingTabletIsRefusedAtTheBound) {
         EXPECT_LE(s.TxtRec->toPlainText().size(), kTabletRawTextLimit + 100);
         EXPECT_EQ(s.Report->recordCount(), 0);
         EXPECT_FALSE(s.FrEspere->isVisible());
-        EXPECT_LT(tablet.sent(), kTabletMaxReplyBytes + 8 * 1024 * 1024);
+        EXPECT_LT(tablet.sent(), 2 * kTabletMaxReplyBytes);
     });
 }
 
