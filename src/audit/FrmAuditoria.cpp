@@ -81,8 +81,7 @@ QString entero(double v) { return Format(v, QStringLiteral("#,##0")); }
 QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
 
 // A footer figure: a total that rounds to nothing shows as 0, not "-0".
-QString pie(double v, const QString& pattern) {
-    QString t = Format(v, pattern);
+QString pie(QString t) {
     if (t.startsWith(u'-') && std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
         t.remove(0, 1);
     return t;
@@ -834,11 +833,11 @@ void FrmAuditoria::escribirPies(const AuditTotals& s, AuditView v) {
         break;
     }
     setFooter(Report, cols[0], etiqueta + QString::number(s.count));
-    setFooter(Report, cols[1], pie(s.kgPrescriptos, QStringLiteral("#,##0")));
-    setFooter(Report, cols[2], pie(s.kgSug, QStringLiteral("#,##0")));
-    setFooter(Report, cols[3], pie(s.kgReal, QStringLiteral("#,##0")));
-    setFooter(Report, cols[4], pie(s.diferencia(), QStringLiteral("#,##0")));
-    setFooter(Report, cols[5], pie(s.diferenciaPct(), QStringLiteral("#,##0.00")));
+    setFooter(Report, cols[1], pie(entero(s.kgPrescriptos)));
+    setFooter(Report, cols[2], pie(entero(s.kgSug)));
+    setFooter(Report, cols[3], pie(entero(s.kgReal)));
+    setFooter(Report, cols[4], pie(entero(s.diferencia())));
+    setFooter(Report, cols[5], pie(dosDecimales(s.diferenciaPct())));
 }
 
 // The end every view shares: the totals in the footers, then the rows
