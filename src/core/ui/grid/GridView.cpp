@@ -177,11 +177,14 @@ void View::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
     // handler that rebuilt the rows leaves no cell to move from.
     const QPersistentModelIndex from = m_editing.isValid() ? m_editing : QPersistentModelIndex(currentIndex());
     QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    const QModelIndex to = nextEditableCell(from, hint == QAbstractItemDelegate::EditNextItem);
+    // Moving there tells the screens (current cell, selection); one that
+    // rebuilt the rows then leaves no cell to open.
+    const QPersistentModelIndex to = nextEditableCell(from, hint == QAbstractItemDelegate::EditNextItem);
     if (!to.isValid()) return;
     selectionModel()->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!to.isValid()) return;
     scrollTo(to);
-    edit(to);
+    if (to.isValid()) edit(to);
 }
 
 void View::resizeEvent(QResizeEvent* event) {

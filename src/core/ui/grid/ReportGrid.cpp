@@ -1521,10 +1521,14 @@ bool ReportGrid::editItem(int rowIndex, int column) {
     const ReportRow r = row(rowIndex);
     const ReportColumn* c = columnByItemIndex(column);
     if (!c || !r.record()) return false;
-    const QModelIndex idx = d->model->indexOf(r.m_node, c->m_position);
+    // Moving there tells the screen (current cell, selection); one that
+    // fills the grid again then leaves no cell to open.
+    const QPersistentModelIndex idx = d->model->indexOf(r.m_node, c->m_position);
     if (!(d->model->flags(idx) & Qt::ItemIsEditable)) return false;
     d->view->setCurrentIndex(idx);
+    if (!idx.isValid()) return false;
     d->view->scrollTo(idx);
+    if (!idx.isValid()) return false;
     d->view->edit(idx);
     return d->view->editing();
 }

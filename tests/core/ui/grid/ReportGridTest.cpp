@@ -867,6 +867,41 @@ TEST(ReportGrid, TabMovesTheEditorAlongTheRowAndOnToTheNextRow) {
 
 // Enter commits the editor and leaves the moving to the screen: the key's
 // release reaches the grid as keyUp once the editor has closed.
+// A screen that fills its grid again when the current row changes: Tab
+// across rows moves on without touching the rows it replaced.
+TEST(ReportGrid, TabIntoARowAScreenRebuildsOpensNothingStale) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Nombre"), 100)->setEditable(true);
+    grid.addColumn(1, QStringLiteral("Precio"), 60)->setEditable(true);
+    const auto fill = [&grid] {
+        grid.clearRecords();
+        grid.addRecord({QStringLiteral("Maiz"), QStringLiteral("10")});
+        grid.addRecord({QStringLiteral("Soja"), QStringLiteral("20")});
+        grid.populate();
+    };
+    fill();
+    grid.resize(400, 200);
+    grid.show();
+    bool rebuild = true;
+    int rebuilt = 0;
+    QObject::connect(&grid, &ReportGrid::selectionChanged, [&] {
+        if (rebuild && rebuilt++ == 0) fill();
+    });
+    // Opened from code: the row it selects is rebuilt, nothing opens.
+    EXPECT_FALSE(grid.editItem(0, 1));
+    EXPECT_EQ(rebuilt, 1);
+    rebuild = false;
+    ASSERT_TRUE(grid.editItem(0, 1));
+    rebuild = true;
+    rebuilt = 0;
+    QWidget* editor = openEditor(grid);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Tab);  // on to the next row, which the screen rebuilds
+    EXPECT_GE(rebuilt, 1);
+    EXPECT_EQ(grid.recordCount(), 2);
+    if (QWidget* open = openEditor(grid)) QTest::keyClick(open, Qt::Key_Escape);
+}
+
 TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
     Fixture f;
     f.grid.column(2)->setEditable(true);
