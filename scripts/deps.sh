@@ -3,6 +3,7 @@
 # Icons come from the Breeze theme (drawn through Qt's SVG plugin); Qt's own
 # dialogs speak Spanish through qt6-translations-l10n. The tests queue clicks
 # as the window system does through Qt's platform headers (qt6-base-private-dev).
+# Both builds link with lld (quicker than the GNU linker for the test programs).
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
@@ -15,7 +16,7 @@ PKGS=(
   libgcab-dev gcab
   zlib1g-dev
   python3-pyftpdlib
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm lld
   locales
 )
 missing=()
