@@ -71,12 +71,14 @@ function(pellavo_unity_batches)
   endif()
   string(REPLACE "\n" ";" _groups "${_groups}")
   foreach(_line IN LISTS _groups)
-    if(_line MATCHES "^([^ ]+) ([0-9]+) (.*)$")
+    if(_line MATCHES "^#header (.*)$")
+      list(APPEND _every "${CMAKE_MATCH_1}")
+    elseif(_line MATCHES "^([^ ]+) ([0-9]+) (.*)$")
       set_source_files_properties("${CMAKE_MATCH_3}" PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1}_${CMAKE_MATCH_2})
     endif()
   endforeach()
-  # A source that changes may now declare a name its batch already has.
-  # So does a change to the way the batches are made.
+  # A source or a header it includes that changes may now declare a name its
+  # batch already has. So does a change to the way the batches are made.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_every}
                ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py)
 endfunction()
@@ -113,8 +115,8 @@ function(pellavo_test name)
   # The checked build starts a test program several times slower: give its
   # listing room (its sanitizer options come from the build's
   # SanitizerOptions.cmake, read by CTest before any test).
-  # A suite may take as long as its tests could one by one (./test.sh gives
-  # each test 300 s, 600 s in the checked build).
+  # Each test may take 300 s, 600 s in the checked build (see
+  # PellavoTestSuites.cmake for the suite's own bound).
   set(_listing 30)
   set(_per_test 300)
   if(PELLAVO_SANITIZE)
@@ -129,7 +131,11 @@ set(_program ${name})
 set(_listing ${_listing})
 set(_per_test ${_per_test})
 if(EXISTS \"\${_exe}\")
-  if(NOT EXISTS \"\${_out}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_out}\")
+  # Listed again after a build of the program, or when the way suites are
+  # registered changed.
+  if(NOT EXISTS \"\${_out}\" OR \"\${_exe}\" IS_NEWER_THAN \"\${_out}\"
+     OR [=[${PROJECT_SOURCE_DIR}/cmake/PellavoTestSuites.cmake]=] IS_NEWER_THAN \"\${_out}\"
+     OR [=[${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake]=] IS_NEWER_THAN \"\${_out}\")
     include([=[${PROJECT_SOURCE_DIR}/cmake/PellavoTestSuites.cmake]=])
   endif()
   include(\"\${_out}\")

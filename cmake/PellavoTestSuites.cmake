@@ -6,7 +6,7 @@
 #
 # In: _exe (the test program), _out (the file of add_test lines written),
 # _program (its target name, the tests' label), _listing (seconds the listing
-# may take), _per_test (seconds a suite may take for each of its tests).
+# may take), _per_test (seconds each test may take).
 execute_process(COMMAND "${_exe}" --gtest_list_tests
                 TIMEOUT ${_listing}
                 OUTPUT_VARIABLE _list
@@ -55,12 +55,20 @@ set(_content "")
 foreach(_suite IN LISTS _suites)
   string(APPEND _content
     "add_test([=[${_suite}]=] [=[${_exe}]=] [=[--gtest_filter=${_suite}.*]=])\n"
-    "set_tests_properties([=[${_suite}]=] PROPERTIES LABELS [=[${_program}]=] ENVIRONMENT QT_QPA_PLATFORM=offscreen")
+    "set_tests_properties([=[${_suite}]=] PROPERTIES LABELS [=[${_program}]=] "
+    "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;PELLAVO_TEST_BOUND=${_per_test}]=]")
   if(_suite MATCHES "^DISABLED_" OR NOT _count_${_suite})
     string(APPEND _content " DISABLED TRUE")
   else()
-    # The time the suite's tests had each when they ran one by one.
+    # Each test has _per_test seconds (the test program's own watchdog stops
+    # one that runs past them, naming it); the suite as a whole, what its tests
+    # had one by one, up to three tests' time: past that, what hangs is not a
+    # test (a suite's set-up, the end of the program) and CTest stops it.
     math(EXPR _timeout "${_count_${_suite}} * ${_per_test}")
+    math(EXPR _most "3 * ${_per_test}")
+    if(_timeout GREATER _most)
+      set(_timeout ${_most})
+    endif()
     string(APPEND _content " TIMEOUT ${_timeout}")
     list(FIND _alone "${_suite}" _at)
     if(NOT _at EQUAL -1)
