@@ -2,10 +2,13 @@
 """Puts a target's .cpp files into unity batches of at most N files such that
 no two files of a batch declare the same file-local name: a name of an
 anonymous namespace, a static function or variable, a type alias or namespace
-alias of the file, or a macro it defines. Prints "<batch> <file>" lines.
+alias of the file, or a macro it defines. Two files may share a batch when
+they spell an alias alike (using Kind = ui::Messages::Kind;): C++ takes a
+second alias to the same thing. Prints "<batch> <file>" lines.
 
 usage: unity_groups.py <cache file> <batch size> [--target <name> <file>...]...
-Prints "<target> <batch> <file>" lines. The cache file keeps each file's names
+Prints "<target> <batch> <file>" lines, then "#header <file>" for every
+project header whose names it read. The cache file keeps each file's names
 until the file changes.
 """
 import json
@@ -19,6 +22,7 @@ KEYWORDS = {
     "void", "auto", "return", "if", "for", "while", "switch", "operator", "thread_local",
     "extern", "volatile", "mutable", "explicit", "virtual", "friend", "noexcept", "override",
     "final", "decltype", "sizeof", "alignas", "namespace", "using", "Q_OBJECT",
+    "static_assert", "enum",
 }
 IDENT = re.compile(r"[A-Za-z_]\w*")
 
@@ -37,6 +41,8 @@ def strip(text):
             j = text.find("*/", i + 2)
             i = n if j < 0 else j + 2
             out.append(" ")
+        elif c == "'" and in_number(text, i):
+            i += 1  # a digit separator: 1'000'000
         elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c:
@@ -47,6 +53,14 @@ def strip(text):
             out.append(c)
             i += 1
     return "".join(out)
+
+
+def in_number(text, i):
+    """Whether the quote at i stands between the digits of a number."""
+    j = i - 1
+    while j >= 0 and (text[j].isalnum() or text[j] in "'._"):
+        j -= 1
+    return text[j + 1:j + 2].isdigit() and i + 1 < len(text) and text[i + 1].isalnum()
 
 
 def declared_name(stmt):
@@ -79,7 +93,7 @@ def declared_name(stmt):
 CACHE = {}
 # Changes with the way names are read, so that a cache of an older reading is
 # read again.
-VERSION = 5
+VERSION = 8
 
 
 def local_names(path, every=False):
@@ -110,7 +124,11 @@ def scan(path, every):
     # Scopes: "file", "ns" (a named namespace), "anon", "other" (braces of anything else).
     stack = ["file"]
     stmt = ""
+    body = ""  # an unscoped enum's enumerators, whose names are its scope's
     for c in code:
+        if stack[-1] == "enum" and c != "}":
+            body += c
+            continue
         if c == "{":
             kind = "other"
             s = re.sub(r"\s+", " ", stmt).strip()
@@ -123,12 +141,22 @@ def scan(path, every):
                     kind = stack[-1]
                 else:
                     record(stack[-1], s, names, every, body=True)
+                    if re.fullmatch(r"(typedef )?enum( \w+)?( ?:[\w: ]+)?", s) and (every or stack[-1] == "anon"):
+                        kind = "enum"
+                        body = ""
             stack.append(kind)
             stmt = ""
         elif c == "}":
+            if stack[-1] == "enum":
+                for item in body.split(","):
+                    m = IDENT.match(item.strip())
+                    if m:
+                        names.add(m.group(0))
             if len(stack) > 1:
                 stack.pop()
             stmt = ""
+        elif c == "=" and re.fullmatch(r"\s*(using|namespace)\s+\w+\s*", stmt):
+            stmt += c  # an alias: what it stands for is part of it
         elif c == ";" or c == "=":
             if stack[-1] in ("file", "ns", "anon") and stmt.strip():
                 record(stack[-1], stmt + (" =" if c == "=" else ""), names, every)
@@ -163,8 +191,16 @@ def record(scope, stmt, names, every=False, body=False):
              or re.match(r"^using \w+ ?=|^namespace \w+ ?=", s))
     if not local:
         return
-    m = re.match(r"^namespace (\w+) ?=", s)  # namespace alias: "namespace x = ..."
-    name = m.group(1) if m else declared_name(s)
+    # An alias keeps what it stands for: "Kind=ui::Messages::Kind".
+    m = re.match(r"^(?:namespace|using) (\w+) ?= ?(.*?) ?=?$", s)
+    if m and not s.startswith("using namespace"):
+        names.add(m.group(1) + "=" + m.group(2).replace(" ", ""))
+        return
+    name = declared_name(s)
+    # A member of a class defined out of it (int Fixture::s_count = 0;) is
+    # no name of the file: its class's name is.
+    if name and re.search(r"::\s*" + re.escape(name) + r"\s*(\(|=|\[|$)", s):
+        return
     # A statement that opens with a name in capitals and a parenthesis is a
     # macro's use (TEST(...) {, Q_DECLARE_METATYPE(...);), not a declaration;
     # a constant or an alias in capitals is (const int N = 3; using K = X;).
@@ -203,6 +239,22 @@ def header_names(path, seen):
     return names
 
 
+def clash(a, b):
+    """Whether two sets of names declare one name twice; the same alias
+    spelled alike in both is no clash."""
+    def bases(names):
+        out = {}
+        for n in names:
+            out.setdefault(n.split("=", 1)[0], set()).add(n)
+        return out
+    x, y = bases(a), bases(b)
+    for name in x.keys() & y.keys():
+        both = x[name] | y[name]
+        if len(both) > 1 or "=" not in next(iter(both)):
+            return True
+    return False
+
+
 def batches_of(size, files):
     # A file's own names clash with another file's own names, and with the
     # names of the headers the other file brings into the batch.
@@ -211,7 +263,7 @@ def batches_of(size, files):
         mine = local_names(f)
         seen = header_names(f, set()) | mine
         for b in batches:
-            if len(b[2]) < size and not (b[0] & seen) and not (b[1] & mine):
+            if len(b[2]) < size and not clash(b[0], seen) and not clash(b[1], mine):
                 b[0] |= mine
                 b[1] |= seen
                 b[2].append(f)
@@ -243,6 +295,9 @@ def main():
         for i, b in enumerate(batches_of(size, files)):
             for f in b:
                 print(name, i, f)
+    # The headers whose names were read: a change to one may part two files.
+    for h in sorted(_headers):
+        print("#header", h)
     with open(cache + ".tmp", "w") as out:
         json.dump(CACHE, out)
     os.replace(cache + ".tmp", cache)

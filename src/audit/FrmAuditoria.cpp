@@ -70,14 +70,13 @@ db::Connection& conexion() {
     return *c;
 }
 
-bool isNull(const QVariant& v) { return v.isNull() || !v.isValid(); }
 
 bool comboOn(const QComboBox* c) {
     const QString t = c->currentText();
     return !t.isEmpty() && t != kTodos;
 }
 
-QString entero(double v) { return Format(v, QStringLiteral("#,##0")); }
+QString enteroFrmAuditoria(double v) { return Format(v, QStringLiteral("#,##0")); }
 QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
 
 // A footer figure: a total that rounds to nothing shows as 0, not "-0".
@@ -120,14 +119,14 @@ QString twoDigitGroups(int a, int b, int c, QChar sep, bool longLast) {
     return s;
 }
 ui::ReportItem* putDate(ui::ReportRecord* r, const QVariant& v) {
-    if (isNull(v)) return put(r, QString());
+    if (IsNull(v)) return put(r, QString());
     const QDate d = asDate(v);
     if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
         return put(r, d, d.toString(QStringLiteral("dd/MM/yyyy")), true);
     return put(r, d, twoDigitGroups(d.day(), d.month(), d.year(), u'/', true), true);
 }
 ui::ReportItem* putTime(ui::ReportRecord* r, const QVariant& v) {
-    if (isNull(v)) return put(r, QString());
+    if (IsNull(v)) return put(r, QString());
     QTime t;
     if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime().time();
     else if (v.typeId() == QMetaType::QTime) t = v.toTime();
@@ -135,8 +134,8 @@ ui::ReportItem* putTime(ui::ReportRecord* r, const QVariant& v) {
     return put(r, v, twoDigitGroups(t.hour(), t.minute(), t.second(), u':', false), true);
 }
 ui::ReportItem* putKg(ui::ReportRecord* r, const QVariant& v, bool nullAsZero) {
-    if (isNull(v)) return nullAsZero ? putNumber(r, 0, entero(0)) : put(r, QString());
-    return putNumber(r, v.toDouble(), entero(v.toDouble()));
+    if (IsNull(v)) return nullAsZero ? putNumber(r, 0, enteroFrmAuditoria(0)) : put(r, QString());
+    return putNumber(r, v.toDouble(), enteroFrmAuditoria(v.toDouble()));
 }
 
 void paintRecord(ui::ReportRecord* r, qint64 bgr) {
@@ -450,7 +449,7 @@ void FrmAuditoria::fillComboFromQuery(QComboBox* combo, const QString& sql, bool
         }
         for (; !rs->eof(); rs->moveNext()) {
             const QVariant t = rs->value(withId ? 1 : 0);
-            if (isNull(t)) continue;
+            if (IsNull(t)) continue;
             if (withId)
                 combo->addItem(t.toString(), rs->value(0));
             else
@@ -627,7 +626,7 @@ void FrmAuditoria::CmbRodeos_Click() {
     try {
         const QVariant id =
             conexion().scalar(QStringLiteral("select id from rodeos where descripcion = ?"), {CmbRodeos->currentText()});
-        Filtro_Rodeo = isNull(id) ? QStringLiteral("0") : id.toString();
+        Filtro_Rodeo = IsNull(id) ? QStringLiteral("0") : id.toString();
     } catch (const VbError&) {
         Filtro_Rodeo = QStringLiteral("0");
         return;
@@ -829,14 +828,14 @@ void FrmAuditoria::escribirPies(const AuditTotals& s, AuditView v) {
     case AuditView::Descargas:
         etiqueta = QStringLiteral("Descargas: ");
         cols = {cold::IdViaje, cold::KgPres, cold::KgSug, cold::KgReal, cold::Dif, cold::DifPct};
-        setFooter(Report, cold::Cabezas, s.count ? entero(s.cabezas / static_cast<double>(s.count)) : QString());
+        setFooter(Report, cold::Cabezas, s.count ? enteroFrmAuditoria(s.cabezas / static_cast<double>(s.count)) : QString());
         break;
     }
     setFooter(Report, cols[0], etiqueta + QString::number(s.count));
-    setFooter(Report, cols[1], pie(entero(s.kgPrescriptos)));
-    setFooter(Report, cols[2], pie(entero(s.kgSug)));
-    setFooter(Report, cols[3], pie(entero(s.kgReal)));
-    setFooter(Report, cols[4], pie(entero(s.diferencia())));
+    setFooter(Report, cols[1], pie(enteroFrmAuditoria(s.kgPrescriptos)));
+    setFooter(Report, cols[2], pie(enteroFrmAuditoria(s.kgSug)));
+    setFooter(Report, cols[3], pie(enteroFrmAuditoria(s.kgReal)));
+    setFooter(Report, cols[4], pie(enteroFrmAuditoria(s.diferencia())));
     setFooter(Report, cols[5], pie(dosDecimales(s.diferenciaPct())));
 }
 
@@ -874,8 +873,8 @@ void FrmAuditoria::Cargar_Viajes() {
             put(r, t.receta);
             putKg(r, t.kgPrescriptos, false);
             r->setChildrenProvider([datos, ti](ui::ReportRecord& viaje) { addTripRows(&viaje, datos->trips[ti]); });
-            putNumber(r, t.kgCarga, entero(t.kgCarga));
-            putNumber(r, t.kgDescarga, entero(t.kgDescarga));
+            putNumber(r, t.kgCarga, enteroFrmAuditoria(t.kgCarga));
+            putNumber(r, t.kgDescarga, enteroFrmAuditoria(t.kgDescarga));
             put(r, t.diferencia);
             putNumber(r, t.diferenciaPct, dosDecimales(t.diferenciaPct));
             put(r, QString());
@@ -913,8 +912,8 @@ void FrmAuditoria::Cargas() {
             put(r, l.receta);
             put(r, l.descripcion);
             putKg(r, l.kgPrescriptos, true);
-            putNumber(r, l.kgSug, entero(l.kgSug));
-            putNumber(r, l.kgReal, entero(l.kgReal));
+            putNumber(r, l.kgSug, enteroFrmAuditoria(l.kgSug));
+            putNumber(r, l.kgReal, enteroFrmAuditoria(l.kgReal));
             put(r, l.diferencia);
             putNumber(r, l.diferenciaPct, dosDecimales(l.diferenciaPct));
             put(r, l.operario);
@@ -954,8 +953,8 @@ void FrmAuditoria::DesCargas() {
             put(r, l.descripcion);
             put(r, l.cabezas);
             putKg(r, l.kgPrescriptos, false);
-            putNumber(r, l.kgSug, entero(l.kgSug));
-            putNumber(r, l.kgReal, entero(l.kgReal));
+            putNumber(r, l.kgSug, enteroFrmAuditoria(l.kgSug));
+            putNumber(r, l.kgReal, enteroFrmAuditoria(l.kgReal));
             put(r, l.diferencia);
             if (l.kgSug > 0)
                 putNumber(r, l.diferenciaPct, dosDecimales(l.diferenciaPct));
@@ -1017,7 +1016,7 @@ double cellNumber(const ui::ReportRecord* r, int index) {
     const ui::ReportItem* it = r->itemOrNull(index);
     if (!it) return 0;
     const QVariant& v = it->value();
-    if (isNull(v)) return 0;
+    if (IsNull(v)) return 0;
     if (isNumberVariant(v)) return v.toDouble();
     const QString t = v.toString().trimmed();
     if (t.isEmpty()) return 0;
@@ -1074,12 +1073,12 @@ void FrmAuditoria::addGroupTotal(const std::vector<ui::ReportRecord*>& rows) {
     }
     for (int c : sums) {
         t->item(c)->setValue(total[c]);
-        t->item(c)->setCaption(entero(total[c]));
+        t->item(c)->setCaption(enteroFrmAuditoria(total[c]));
     }
     if (v == AuditView::Descargas) {
         const double avg = roundHalfAway(heads / static_cast<double>(rows.size()), 0);
         t->item(cold::Cabezas)->setValue(avg);
-        t->item(cold::Cabezas)->setCaption(entero(avg));
+        t->item(cold::Cabezas)->setCaption(enteroFrmAuditoria(avg));
     }
     const double dif = wholeDifference(total[real], total[base]);
     t->item(difCol)->setValue(dif);
@@ -1413,7 +1412,7 @@ double cellValue(const ui::ReportRecord* r, int index) {
     const ui::ReportItem* it = r->itemOrNull(index);
     if (!it) return 0;
     const QVariant& v = it->value();
-    if (isNull(v)) return 0;
+    if (IsNull(v)) return 0;
     if (isNumberVariant(v)) return v.toDouble();
     return readTypedNumber(v.toString(), TypedPoint::AsLocale).value_or(0.0);
 }
@@ -1528,7 +1527,7 @@ void FrmAuditoria::Report_ValueChanged(int row, int column) {
                            (v == AuditView::Descargas && (column == cold::KgReal || column == cold::Cabezas));
     if (!corrected) return;
     ui::ReportItem* it = Report->itemAt(row, column);
-    if (it && isNumberVariant(it->value())) it->setCaption(entero(it->value().toDouble()));
+    if (it && isNumberVariant(it->value())) it->setCaption(enteroFrmAuditoria(it->value().toDouble()));
 }
 
 void FrmAuditoria::mnucomp_Click() {
@@ -1560,7 +1559,7 @@ void FrmAuditoria::mnucomp_Click() {
                 ui::ReportRecord* r = byId.value(l.idMod);
                 ui::ReportItem* real = r->item(c.kgReal);
                 real->setValue(l.nuevo);
-                real->setCaption(entero(l.nuevo));
+                real->setCaption(enteroFrmAuditoria(l.nuevo));
                 // The score and grade shown stay until the view is loaded
                 // again, which scores the stored kilograms.
                 showCorrection(r, kind, l.nuevo, false);

@@ -37,9 +37,9 @@ namespace pellavo::audit {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmBonif");
+const QString kScreenFrmBonif = QStringLiteral("FrmBonif");
 const QString kCaption = QStringLiteral("Bonificacion Operarios");
-const QString kTodos = QStringLiteral("Todos...");
+const QString kTodosFrmBonif = QStringLiteral("Todos...");
 constexpr int kTwips = 15;
 
 QString cero() { return Format(0.0, QStringLiteral("#,##0.00")); }
@@ -64,7 +64,7 @@ const QStringList& FrmBonif::etiquetas() {
 }
 
 FrmBonif::FrmBonif(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmBonif);
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -196,12 +196,12 @@ void FrmBonif::Cargar_Operarios() {
             db::LockType::ReadOnly);
         CmbOperario->clear();
         if (rs->eof()) return;
-        CmbOperario->addItem(kTodos, QVariant());
+        CmbOperario->addItem(kTodosFrmBonif, QVariant());
         for (; !rs->eof(); rs->moveNext())
             CmbOperario->addItem(rs->value(1).toString() + QStringLiteral(", ") + rs->value(2).toString(), rs->value(0));
         CmbOperario->setCurrentIndex(0);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("Cargar_Operarios"), kScreen, this);
+        ui::showError(e, QStringLiteral("Cargar_Operarios"), kScreenFrmBonif, this);
     }
 }
 
@@ -259,7 +259,7 @@ void FrmBonif::Cargar() {
         q.desde = DTdesde->value();
         q.hasta = DThasta->value();
         const QString elegido = CmbOperario->currentText();
-        if (!elegido.isEmpty() && elegido != kTodos) q.operario = Id_Operario;
+        if (!elegido.isEmpty() && elegido != kTodosFrmBonif) q.operario = Id_Operario;
         q.bien = G().Puntaje_Bien;
         q.mal = G().Puntaje_Mal;
         const BonusResult r = calcularBonificacion(*G().Conexion_Principal, q);
@@ -318,7 +318,7 @@ void FrmBonif::CmdExportar_Click() {
         } restore;
         ui::exportarGrilla(*Report, m_exportPath, QStringLiteral("Bonificacion.xlsx"), this);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("CmdExportar_Click"), kScreenFrmBonif, this);
     }
 }
 
@@ -328,7 +328,7 @@ void FrmBonif::CmdImprimir_Click() {
                                            QStringLiteral(" Hasta: ") + Format(DThasta->value(), QStringLiteral("dd/mm/yyyy")));
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
-        ErrorMessage m = errorEnFormulario(e, QStringLiteral("CmdImprimir_Click"), kScreen);
+        ErrorMessage m = errorEnFormulario(e, QStringLiteral("CmdImprimir_Click"), kScreenFrmBonif);
         m.text = QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                  QStringLiteral(") en procedimiento CmdImprimir_Click ");
         ui::showError(m, this);
@@ -348,7 +348,7 @@ void FrmBonif::Report_RowDblClick() {
                        kProgramTitle, this);
             return;
         }
-        ErrorMessage m = errorEnFormulario(e, QStringLiteral("Report_RowDblClick"), kScreen);
+        ErrorMessage m = errorEnFormulario(e, QStringLiteral("Report_RowDblClick"), kScreenFrmBonif);
         m.title = QStringLiteral("Error");
         ui::showError(m, this);
     }
@@ -411,7 +411,7 @@ void FrmBonif::Guardar_Seteos() {
     }
     QSaveFile f(archivoImportes());
     if (!f.open(QIODevice::WriteOnly) || f.write(contenido) != contenido.size() || !f.commit()) {
-        ErrorMessage m = errorEnFormulario(75, f.errorString(), QStringLiteral("Guardar_Seteos"), kScreen);
+        ErrorMessage m = errorEnFormulario(75, f.errorString(), QStringLiteral("Guardar_Seteos"), kScreenFrmBonif);
         m.title = QStringLiteral("Error 75");
         ui::showError(m, this);
     }

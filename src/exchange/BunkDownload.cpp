@@ -22,7 +22,7 @@ constexpr int kLargoIdRodeo = 255;
 // A number of the cloud: a number as it comes, a text read with a decimal
 // point (the C locale), whatever the machine's locale. Empty, null or
 // unreadable: none.
-std::optional<double> numero(const QVariant& v) {
+std::optional<double> numeroBunkDownload(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return std::nullopt;
     bool ok = false;
     double d = 0;
@@ -43,7 +43,7 @@ std::optional<double> numero(const QVariant& v) {
     return d;
 }
 
-QString texto(const QVariant& v) {
+QString textoBunkDownload(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return {};
     if (v.typeId() == QMetaType::Double) {
         const double d = v.toDouble();
@@ -59,10 +59,10 @@ bool s_enCurso = false;
 
 void LectorLecturas::agregar(const QVariant& idRodeo, const QVariant& escenario, const QVariant& kgCab,
                              const QVariant& porc) {
-    const QString id = texto(idRodeo);
-    const std::optional<double> esc = numero(escenario);
-    const std::optional<double> kg = numero(kgCab);
-    const std::optional<double> pc = numero(porc);
+    const QString id = textoBunkDownload(idRodeo);
+    const std::optional<double> esc = numeroBunkDownload(escenario);
+    const std::optional<double> kg = numeroBunkDownload(kgCab);
+    const std::optional<double> pc = numeroBunkDownload(porc);
     const bool escenarioValido = esc && *esc == std::floor(*esc) && std::fabs(*esc) < 2147483648.0;
     if (id.size() > kLargoIdRodeo || !escenarioValido || !kg || !pc) {
         m_leidas.omitidos << (id.size() > 40 ? id.left(40) + QStringLiteral("...") : id);

@@ -32,7 +32,7 @@ QString fila(const QStringList& valores) {
 
 // A local column as its text, unchanged in meaning (numbers without
 // thousands separators, Null as "").
-QString texto(const QVariant& v) { return sqlValueText(v); }
+QString textoWebEditionUpload(const QVariant& v) { return sqlValueText(v); }
 // A decimal written from its number: "12.5", "0".
 QString decimal(double v) { return sqlNumber(v); }
 QString decimal(const QVariant& v) { return sqlNumber(v.toDouble()); }
@@ -72,8 +72,8 @@ LoteWeb armarOperarios(db::Connection& conn, const std::function<void(int, int)>
     for (; !rs->eof(); rs->moveNext()) {
         if (progreso) progreso(total, ++hecho);
         const qint64 id = rs->value(QStringLiteral("id")).toLongLong();
-        unaFila(t, {texto(rs->value(QStringLiteral("nick"))), claves.value(id),
-                    texto(rs->value(QStringLiteral("apellido"))), texto(rs->value(QStringLiteral("nombre"))),
+        unaFila(t, {textoWebEditionUpload(rs->value(QStringLiteral("nick"))), claves.value(id),
+                    textoWebEditionUpload(rs->value(QStringLiteral("apellido"))), textoWebEditionUpload(rs->value(QStringLiteral("nombre"))),
                     kWebEmailOperario, QStringLiteral("1"), QStringLiteral("Y"), QStringLiteral("N"),
                     QStringLiteral("1")});
     }
@@ -145,13 +145,13 @@ LoteWeb armarRodeos(db::Connection& conn) {
                 unaFila(lect, {n, decimal(l->porc), n});
             }
             const Parte p = partes.value(h);
-            unaFila(corrales, {n, texto(rs->value(QStringLiteral("descripcion"))),
-                               texto(rs->value(QStringLiteral("cabezas"))), texto(rs->value(QStringLiteral("id_cat"))),
-                               decimal(k), texto(rs->value(QStringLiteral("Prioridad"))), decimal(total),
+            unaFila(corrales, {n, textoWebEditionUpload(rs->value(QStringLiteral("descripcion"))),
+                               textoWebEditionUpload(rs->value(QStringLiteral("cabezas"))), textoWebEditionUpload(rs->value(QStringLiteral("id_cat"))),
+                               decimal(k), textoWebEditionUpload(rs->value(QStringLiteral("Prioridad"))), decimal(total),
                                rs->value(QStringLiteral("produce")).toInt() != 0 ? QStringLiteral("Y") : QStringLiteral("N"),
                                rs->value(QStringLiteral("entrega")).toInt() != 0 ? QStringLiteral("Y") : QStringLiteral("N"),
                                QString::number(p.receta), decimal(p.suma),
-                               texto(rs->value(QStringLiteral("actividad")))});
+                               textoWebEditionUpload(rs->value(QStringLiteral("actividad")))});
         }
     }
     lote.tablas.push_back(std::move(corrales));
@@ -165,7 +165,7 @@ LoteWeb armarRodeos(db::Connection& conn) {
     {
         auto rs = conn.open(QStringLiteral("select * from categorias_hacienda"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            unaFila(cat, {texto(rs->value(QStringLiteral("id_cat"))), texto(rs->value(QStringLiteral("categoria")))});
+            unaFila(cat, {textoWebEditionUpload(rs->value(QStringLiteral("id_cat"))), textoWebEditionUpload(rs->value(QStringLiteral("categoria")))});
     }
     lote.tablas.push_back(std::move(cat));
 
@@ -177,7 +177,7 @@ LoteWeb armarRodeos(db::Connection& conn) {
     {
         auto rs = conn.open(QStringLiteral("select * from actividad"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            unaFila(act, {texto(rs->value(QStringLiteral("id"))), texto(rs->value(QStringLiteral("descripcion")))});
+            unaFila(act, {textoWebEditionUpload(rs->value(QStringLiteral("id"))), textoWebEditionUpload(rs->value(QStringLiteral("descripcion")))});
     }
     lote.tablas.push_back(std::move(act));
     return lote;
@@ -203,9 +203,9 @@ LoteWeb armarAlimentos(db::Connection& conn) {
             const double p = rs->value(QStringLiteral("alimento")).toInt() != 0 ? precios.Buscar_Precio(id)
                                                                                : precios.Buscar_Precio_C(id, &aviso);
             const QVariant rig = rs->value(QStringLiteral("rigurosidad"));
-            unaFila(prod, {texto(rs->value(QStringLiteral("id"))), texto(rs->value(QStringLiteral("descripcion"))),
+            unaFila(prod, {textoWebEditionUpload(rs->value(QStringLiteral("id"))), textoWebEditionUpload(rs->value(QStringLiteral("descripcion"))),
                            decimal(rs->value(QStringLiteral("ms"))), precio(p),
-                           rig.isNull() ? QStringLiteral("5") : texto(rig)});
+                           rig.isNull() ? QStringLiteral("5") : textoWebEditionUpload(rig)});
         }
     }
     lote.tablas.push_back(std::move(prod));
@@ -219,8 +219,8 @@ LoteWeb armarAlimentos(db::Connection& conn) {
     {
         auto rs = conn.open(QStringLiteral("select * from detalle_concentrado"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            unaFila(det, {texto(rs->value(QStringLiteral("id_con"))), texto(rs->value(QStringLiteral("id_ali"))),
-                          decimal(rs->value(QStringLiteral("prop"))), texto(rs->value(QStringLiteral("orden")))});
+            unaFila(det, {textoWebEditionUpload(rs->value(QStringLiteral("id_con"))), textoWebEditionUpload(rs->value(QStringLiteral("id_ali"))),
+                          decimal(rs->value(QStringLiteral("prop"))), textoWebEditionUpload(rs->value(QStringLiteral("orden")))});
     }
     lote.tablas.push_back(std::move(det));
     if (aviso.hayFallos()) lote.avisoPrecios = aviso.tomar();
@@ -250,8 +250,8 @@ LoteWeb armarRecetas(db::Connection& conn) {
         auto rs = conn.open(QStringLiteral("select * from dietas"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
             const QVariant id = rs->value(QStringLiteral("id_dieta"));
-            unaFila(rec, {texto(id), texto(rs->value(QStringLiteral("descripcion"))),
-                          decimal(porms.value(id.toLongLong())), texto(id), QStringLiteral("3500"),
+            unaFila(rec, {textoWebEditionUpload(id), textoWebEditionUpload(rs->value(QStringLiteral("descripcion"))),
+                          decimal(porms.value(id.toLongLong())), textoWebEditionUpload(id), QStringLiteral("3500"),
                           decimal(rs->value(QStringLiteral("nominal")))});
         }
     }
@@ -266,8 +266,8 @@ LoteWeb armarRecetas(db::Connection& conn) {
     {
         auto rs = conn.open(QStringLiteral("select * from detalle_dieta"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            unaFila(det, {texto(rs->value(QStringLiteral("id_dieta"))), texto(rs->value(QStringLiteral("id_alim"))),
-                          decimal(rs->value(QStringLiteral("ptc"))), texto(rs->value(QStringLiteral("orden"))),
+            unaFila(det, {textoWebEditionUpload(rs->value(QStringLiteral("id_dieta"))), textoWebEditionUpload(rs->value(QStringLiteral("id_alim"))),
+                          decimal(rs->value(QStringLiteral("ptc"))), textoWebEditionUpload(rs->value(QStringLiteral("orden"))),
                           decimal(rs->value(QStringLiteral("cantidad"))), decimal(rs->value(QStringLiteral("CTC")))});
     }
     lote.tablas.push_back(std::move(det));

@@ -10,7 +10,7 @@ namespace {
 
 QVariant idONulo(const QVariant& v) { return v.isNull() || !v.isValid() ? QVariant() : QVariant(v.toLongLong()); }
 
-bool seGuarda(const ui::EditorRow& r) { return !r.isNew || !r.value(CorralNombre).toString().isEmpty(); }
+bool seGuardaCorrales(const ui::EditorRow& r) { return !r.isNew || !r.value(CorralNombre).toString().isEmpty(); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ void Leer_Corrales(db::Connection& conn, ui::EditorRows& rows) {
 
 const ui::EditorRow* Corral_Sin_Actividad(const ui::EditorRows& rows) {
     for (const ui::EditorRow& r : rows.rows())
-        if (seGuarda(r) && idONulo(r.value(CorralActividad)).isNull()) return &r;
+        if (seGuardaCorrales(r) && idONulo(r.value(CorralActividad)).isNull()) return &r;
     return nullptr;
 }
 
@@ -50,7 +50,7 @@ void Grabar_Corrales(db::Connection& conn, ui::EditorRows& rows) {
                   {r.value(CorralNombre).toString(), idONulo(r.value(CorralActividad)), r.id});
     };
     w.insert = [](db::Connection& c, const ui::EditorRow& r) -> std::optional<qint64> {
-        if (!seGuarda(r)) return std::nullopt;
+        if (!seGuardaCorrales(r)) return std::nullopt;
         c.execute(QStringLiteral("insert into corral (descripcion, id_actividad) values (?, ?)"),
                   {r.value(CorralNombre).toString(), idONulo(r.value(CorralActividad))});
         return c.lastInsertId();

@@ -28,7 +28,7 @@ namespace pellavo::herds {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmComederos");
+const QString kScreenFrmComederos = QStringLiteral("FrmComederos");
 const QString kSinEscenarios = QStringLiteral("No Existen Escenarios");
 const QString kPreguntaKgms = QStringLiteral("¿Desea actualizar los ''Kgms/cab'' con los ''Kgms/cab final''?");
 const QString kSincronizando = QStringLiteral("Sincronizando Lectura de Comederos... Por Favor Espere");
@@ -43,7 +43,7 @@ double comoSeMuestra(double v) { return leerCelda(mostrar(v)); }
 
 // The edit handler's report: OK only, no icon, the program's title.
 void informarEdicion(const VbError& e, QWidget* parent) {
-    ErrorMessage m = errorEnFormulario(e, QStringLiteral("report_ValueChanging"), kScreen);
+    ErrorMessage m = errorEnFormulario(e, QStringLiteral("report_ValueChanging"), kScreenFrmComederos);
     m.icon = MsgIcon::None;
     m.title = kProgramTitle;
     ui::showError(m, parent);
@@ -57,7 +57,7 @@ std::function<void(bool quiet)>& sincronizarLecturas() {
 }
 
 FrmComederos::FrmComederos(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
+    setObjectName(kScreenFrmComederos);
     setWindowTitle(QStringLiteral("Lectura de Comederos"));
     // Resizable, no minimise button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -150,7 +150,7 @@ void FrmComederos::Cargar_Escenarios() {
         }
         CmbEscenario->setCurrentIndex(0);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("Cargar_Escenarios"), kScreen, this);
+        ui::showError(e, QStringLiteral("Cargar_Escenarios"), kScreenFrmComederos, this);
     }
 }
 
@@ -185,7 +185,7 @@ void FrmComederos::Cargar_DATOS() {
         Report->setAllowEdit(true);
     } catch (const VbError& e) {
         Report->populate();
-        ui::showError(e, QStringLiteral("Cargar_DATOS"), kScreen, this);
+        ui::showError(e, QStringLiteral("Cargar_DATOS"), kScreenFrmComederos, this);
     }
 }
 
@@ -309,7 +309,7 @@ void FrmComederos::CmdVer_Click() {
     try {
         Actualizar_Kgms(conexionPrincipal(), bases);
     } catch (const VbError& e) {
-        ui::showError(errorEnFormulario(e, QStringLiteral("CmdVer_Click"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("CmdVer_Click"), kScreenFrmComederos), this);
         return;
     }
     for (int i = 0; i < Report->recordCount(); ++i) {
@@ -352,7 +352,7 @@ void FrmComederos::CmdImprimir_Click() {
         Report->setPrintFooter(kProgramTitle, ui::companyLine());
         if (vistaPrevia) vistaPrevia(*Report);
     } catch (const VbError& e) {
-        ui::showError(e, QStringLiteral("CmdImprimir_Click"), kScreen, this);
+        ui::showError(e, QStringLiteral("CmdImprimir_Click"), kScreenFrmComederos, this);
     }
 }
 

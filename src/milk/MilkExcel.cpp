@@ -90,9 +90,9 @@ QDate dateOf(const XlsxCell& c, int row) {
 }
 
 // Heads and litres are stored as Longs: a figure past one is refused too.
-constexpr double kLargestFigure = 2147483647.0;
+constexpr double kLargestFigureMilkExcel = 2147483647.0;
 
-bool fitsLong(double v) { return std::isfinite(v) && std::fabs(v) <= kLargestFigure; }
+bool fitsLong(double v) { return std::isfinite(v) && std::fabs(v) <= kLargestFigureMilkExcel; }
 
 double numberOf(const XlsxCell& c, int row, int column) {
     double n = 0;
@@ -149,26 +149,26 @@ bool sameCode(const Code& a, const Code& b) {
     return !a.numeric && !b.numeric && a.text == b.text;
 }
 
-double halfEven(double v) { return std::nearbyint(v); }
+double halfEvenMilkExcel(double v) { return std::nearbyint(v); }
 
-struct Column {
+struct ExcelColumn {
     int column;
     Code code;
 };
 
-struct Herd {
+struct ExcelHerd {
     QString id;
     std::vector<Code> codes;
 };
 
-struct Line {
+struct ExcelLine {
     QString herd;
     double heads = 0, litres = 0;
 };
 
 struct Milking {
     QDate date;
-    std::vector<Line> lines;
+    std::vector<ExcelLine> lines;
     double heads = 0, litres = 0;
 };
 
@@ -218,18 +218,18 @@ ExcelImport importMilkSheet(db::Connection& conn, const MilkSheet& sheet, const 
                        "(select 1 from Detalle_Produccion_Lactea d where d.Id = p.Id)"));
     const QDate newest = newestValue.isNull() ? QDate() : CDate(newestValue).date();
 
-    std::vector<Column> columns;
+    std::vector<ExcelColumn> columns;
     for (int c = 2; c <= sheet.columns; ++c) {
         const QString code = codeOf(sheet.cell(3, c));
         if (!code.isEmpty()) columns.push_back({c, makeCode(code)});
     }
 
-    std::vector<Herd> herds;
+    std::vector<ExcelHerd> herds;
     {
         auto rs = conn.open(QStringLiteral("select id, consumo from rodeos where consumo <> ''"), {},
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
-            Herd h{rs->value(0).toString(), {}};
+            ExcelHerd h{rs->value(0).toString(), {}};
             for (const QString& part : rs->value(1).toString().split(u','))
                 if (!part.trimmed().isEmpty()) h.codes.push_back(makeCode(part));
             if (!h.codes.empty()) herds.push_back(std::move(h));
@@ -253,23 +253,23 @@ ExcelImport importMilkSheet(db::Connection& conn, const MilkSheet& sheet, const 
             m.date = dateOf(sheet.cell(row, 1), row);
             std::vector<std::pair<double, double>> figures;
             figures.reserve(columns.size());
-            for (const Column& col : columns)
+            for (const ExcelColumn& col : columns)
                 figures.push_back({numberOf(sheet.cell(row, col.column), row, col.column),
                                    numberOf(sheet.cell(row, col.column + 1), row, col.column + 1)});
-            for (const Herd& h : herds) {
-                Line l{h.id};
+            for (const ExcelHerd& h : herds) {
+                ExcelLine l{h.id};
                 for (size_t i = 0; i < columns.size(); ++i) {
                     bool taken = false;
                     for (const Code& code : h.codes) taken = taken || sameCode(code, columns[i].code);
                     if (!taken) continue;
-                    l.heads = halfEven(l.heads + figures[i].first);
+                    l.heads = halfEvenMilkExcel(l.heads + figures[i].first);
                     l.litres += figures[i].second;
                 }
                 m.heads += l.heads;
                 m.litres += l.litres;
                 m.lines.push_back(l);
-                if (!fitsLong(l.heads) || !fitsLong(l.litres) || !fitsLong(halfEven(m.heads)) ||
-                    !fitsLong(halfEven(m.litres)))
+                if (!fitsLong(l.heads) || !fitsLong(l.litres) || !fitsLong(halfEvenMilkExcel(m.heads)) ||
+                    !fitsLong(halfEvenMilkExcel(m.litres)))
                     throw BadCell{QStringLiteral("La fila %1 de la hoja VELNOR suma más de 2147483647 cabezas o "
                                                  "litros. No se importó ningún ordeñe del archivo.")
                                       .arg(row)};
@@ -291,7 +291,7 @@ ExcelImport importMilkSheet(db::Connection& conn, const MilkSheet& sheet, const 
             conn.execute(header, {QDateTime(m.date, QTime(0, 0)), user, kExcelShift, CLng(m.heads), CLng(m.litres),
                                   false});
             const qint64 id = conn.lastInsertId();
-            for (const Line& l : m.lines) conn.execute(line, {id, l.herd, CLng(l.heads), CLng(l.litres)});
+            for (const ExcelLine& l : m.lines) conn.execute(line, {id, l.herd, CLng(l.heads), CLng(l.litres)});
         }
     });
     out.stored = int(milkings.size());

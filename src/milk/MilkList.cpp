@@ -27,7 +27,7 @@ bool herdNumber(const QString& id, double& n) {
     n = id.trimmed().toDouble(&ok);
     return ok;
 }
-QString herdKey(const QString& id) {
+QString herdKeyMilkList(const QString& id) {
     double n = 0;
     return herdNumber(id, n) ? QStringLiteral("n:") + QString::number(n, 'g', 17)
                              : QStringLiteral("t:") + id.trimmed();
@@ -68,7 +68,7 @@ bool loadMilkingList(db::Connection& c, const ListFilters& f, MilkingList& list,
         for (; !rs->eof(); rs->moveNext()) {
             Herd h{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toInt(), rs->value(3).toInt() != 0, 0};
             herdNumber(h.id, h.order);
-            const QString key = herdKey(h.id);
+            const QString key = herdKeyMilkList(h.id);
             if (herds.contains(key)) continue;
             if (!activities.contains(h.activity)) continue;  // joined with actividad
             if (f.productiveOnly && !h.produce) continue;
@@ -105,7 +105,7 @@ bool loadMilkingList(db::Connection& c, const ListFilters& f, MilkingList& list,
             const QString raw = rs->value(5).toString();
             auto known = byText.constFind(raw);
             if (known == byText.constEnd()) {
-                auto h = herds.constFind(herdKey(raw));
+                auto h = herds.constFind(herdKeyMilkList(raw));
                 known = byText.insert(raw, h == herds.constEnd() ? nullptr : &*h);
             }
             if (!*known) continue;
@@ -124,7 +124,7 @@ bool loadMilkingList(db::Connection& c, const ListFilters& f, MilkingList& list,
         day.activity = activities.value(day.activityId);
         double herdLitres = 0;
         for (auto& [herdKeyPair, lines] : herdLines) {
-            const Herd& h = herds[herdKey(herdKeyPair.second)];
+            const Herd& h = herds[herdKeyMilkList(herdKeyPair.second)];
             ListHerd lh;
             lh.herdId = h.id;
             lh.description = h.description;

@@ -17,10 +17,9 @@ namespace pellavo::outflows {
 
 namespace {
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-double numero(const QVariant& v) { return nulo(v) ? 0.0 : CDbl(v); }
+double numero(const QVariant& v) { return IsNull(v) ? 0.0 : CDbl(v); }
 QDate fechaDe(const QVariant& v) {
-    if (nulo(v)) return {};
+    if (IsNull(v)) return {};
     if (v.typeId() == QMetaType::QDate) return v.toDate();
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     return CDate(v).date();
@@ -112,7 +111,7 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
     QHash<QByteArray, int> alimentoDe;
     QHash<QString, int> alimentoDeTexto;
     const auto numeroAlimento = [&](const QVariant& v) {
-        const bool sin = nulo(v);
+        const bool sin = IsNull(v);
         const QString texto = sin ? QString() : CStr(v);
         if (!sin) {
             const auto t = alimentoDeTexto.constFind(texto);
@@ -146,7 +145,7 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
         for (; !rs->eof(); rs->moveNext()) {
             const int k = numeroAlimento(rs->value(1));
             const QVariant kgv = rs->value(2), msv = rs->value(3);
-            const std::optional<double> ms = nulo(msv) ? std::nullopt : std::optional<double>(CDbl(msv));
+            const std::optional<double> ms = IsNull(msv) ? std::nullopt : std::optional<double>(CDbl(msv));
             std::vector<Carga>& v = cargasDe[rs->value(0).toLongLong()];
             auto c = std::find_if(v.begin(), v.end(), [k](const Carga& x) { return x.alimento == k; });
             if (c == v.end()) c = v.insert(v.end(), {k, 0.0, std::nullopt});
@@ -160,7 +159,7 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
     QHash<QString, int> corralDe;
     int corralNulo = -1;
     const auto numeroCorral = [&](const QVariant& v) {
-        if (nulo(v)) {
+        if (IsNull(v)) {
             if (corralNulo < 0) {
                 corralNulo = int(corrales.size());
                 corrales.push_back(QVariant());
@@ -230,7 +229,7 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
                                            "where p.Fecha >= ? and p.Fecha < ? group by p.Fecha, d.Rodeo"),
                             rango, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
-            const QString rodeo = nulo(rs->value(1)) ? QString() : CStr(rs->value(1));
+            const QString rodeo = IsNull(rs->value(1)) ? QString() : CStr(rs->value(1));
             litros[{fechaDe(rs->value(0)).toJulianDay(), qint64(Val(rodeo))}] += numero(rs->value(2));
         }
     }
@@ -284,8 +283,8 @@ InformeConsumo consultarConsumo(db::Connection& conn, const FiltroConsumo& f, bo
         for (size_t k = 0; k < c.size(); ++k) c[k] = int(k);
         std::sort(c.begin(), c.end(), [&](int a, int b) {
             const QVariant &x = corrales[size_t(a)], &y = corrales[size_t(b)];
-            if (nulo(x) != nulo(y)) return nulo(x);
-            if (nulo(x)) return false;
+            if (IsNull(x) != IsNull(y)) return IsNull(x);
+            if (IsNull(x)) return false;
             const double nx = numero(x), ny = numero(y);
             if (nx != ny) return nx < ny;
             return CStr(x) < CStr(y);
@@ -376,7 +375,7 @@ QStringList leerRodeosConsumo(db::Connection& conn) {
     auto rs = conn.open(QStringLiteral("select distinct descripcion from lectura_descarga order by descripcion"), {},
                         db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext())
-        if (!nulo(rs->value(0))) out << CStr(rs->value(0));
+        if (!IsNull(rs->value(0))) out << CStr(rs->value(0));
     return out;
 }
 
@@ -388,13 +387,13 @@ std::vector<std::pair<qint64, QString>> leerOperariosConsumo(db::Connection& con
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
             const qint64 id = rs->value(0).toLongLong();
-            if (!nombres.contains(id)) nombres.insert(id, nulo(rs->value(1)) ? QString() : CStr(rs->value(1)));
+            if (!nombres.contains(id)) nombres.insert(id, IsNull(rs->value(1)) ? QString() : CStr(rs->value(1)));
         }
     }
     auto rs = conn.open(QStringLiteral("select distinct operario from lectura_descarga order by operario"), {},
                         db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext()) {
-        if (nulo(rs->value(0))) continue;
+        if (IsNull(rs->value(0))) continue;
         const qint64 id = rs->value(0).toLongLong();
         out.push_back({id, nombres.value(id, kDesconocido)});
     }

@@ -22,7 +22,7 @@ namespace pellavo::outflows {
 
 namespace {
 
-const QString kPantalla = QStringLiteral("FrmEgresoxAlim");
+const QString kPantallaFrmEgresoxAlim = QStringLiteral("FrmEgresoxAlim");
 const QString k2 = QStringLiteral("#,##0.00");
 const QString k0 = QStringLiteral("#,##0");
 const QColor kVerde(192, 255, 192);
@@ -65,7 +65,7 @@ OutflowHooks& outflowHooks() {
 }
 
 FrmEgresoxAlim::FrmEgresoxAlim(QWidget* parent) : QDialog(parent) {
-    setObjectName(kPantalla);
+    setObjectName(kPantallaFrmEgresoxAlim);
     setWindowTitle(QStringLiteral("Egreso por Alimentacion"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(1000, 700);
@@ -282,7 +282,7 @@ void FrmEgresoxAlim::cmdborrar_Click() {
         CmdModificar->setEnabled(false);
         cmdborrar->setEnabled(false);
     } catch (const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("cmdborrar_Click"), kPantalla, InProcedureTitle::Program), this);
+        ui::showError(errorInProcedure(e, QStringLiteral("cmdborrar_Click"), kPantallaFrmEgresoxAlim, InProcedureTitle::Program), this);
     }
 }
 
@@ -638,7 +638,7 @@ void FrmEgresoxAlim::CmdModificar_Click() {
         ChRo->setChecked(false);
         ChRo_Click();
     } catch (const VbError& e) {
-        ui::showError(errorInProcedure(e, QStringLiteral("CmdModificar_Click"), kPantalla, InProcedureTitle::Program),
+        ui::showError(errorInProcedure(e, QStringLiteral("CmdModificar_Click"), kPantallaFrmEgresoxAlim, InProcedureTitle::Program),
                       this);
     }
 }

@@ -16,9 +16,8 @@ namespace pellavo::outflows {
 
 namespace {
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-double numero(const QVariant& v) { return nulo(v) ? 0.0 : CDbl(v); }
-QString texto(const QVariant& v) { return nulo(v) ? QString() : CStr(v); }
+double numeroOutflows(const QVariant& v) { return IsNull(v) ? 0.0 : CDbl(v); }
+QString texto(const QVariant& v) { return IsNull(v) ? QString() : CStr(v); }
 
 double r0(double v) { return planning::redondeo(v, 0); }
 double r2(double v) { return planning::redondeo(v, 2); }
@@ -28,14 +27,14 @@ QVariant dia(const QDate& d) { return d.isValid() ? QVariant(QDateTime(d, QTime(
 QVariant horaDe(const QTime& t) {
     return t.isValid() ? QVariant(QDateTime(db::vbZeroDate(), QTime(t.hour(), t.minute()))) : QVariant();
 }
-QDate fechaDe(const QVariant& v) {
-    if (nulo(v)) return {};
+QDate fechaDeOutflows(const QVariant& v) {
+    if (IsNull(v)) return {};
     if (v.typeId() == QMetaType::QDate) return v.toDate();
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     return CDate(v).date();
 }
 QTime tiempoDe(const QVariant& v) {
-    if (nulo(v)) return {};
+    if (IsNull(v)) return {};
     if (v.typeId() == QMetaType::QTime) return v.toTime();
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().time();
     return CDate(v).time();
@@ -93,7 +92,7 @@ Composicion componerEgreso(const planning::RecetaEditor* receta, const std::vect
     std::vector<double> a;
     double total = 0;
     for (const planning::FilaAlimentoReceta& l : receta->lineas) {
-        a.push_back(r2(numero(l.ctc)));
+        a.push_back(r2(numeroOutflows(l.ctc)));
         total += a.back();
     }
     if (!receta->lineas.empty() && total == 0) {
@@ -146,7 +145,7 @@ std::vector<RodeoEgreso> leerRodeosEgreso(db::Connection& conn) {
         r.id = texto(rs->value(0));
         r.categoria = rs->value(1);
         r.nombre = texto(rs->value(2));
-        r.cabezas = numero(rs->value(3));
+        r.cabezas = numeroOutflows(rs->value(3));
         r.actividad = rs->value(4);
         r.corral = rs->value(5);
         r.orden = rs->value(6);
@@ -228,13 +227,13 @@ ResultadoGrabado grabarEgresos(db::Connection& conn, const std::vector<Egreso>& 
         db::runTransaction(conn, [&] {
             r.ids.clear();
             const QVariant menor = conn.scalar(QStringLiteral("select min(id) from lectura_viajes where id < 0"));
-            qint64 siguiente = nulo(menor) ? -1 : std::llround(menor.toDouble()) - 1;
+            qint64 siguiente = IsNull(menor) ? -1 : std::llround(menor.toDouble()) - 1;
 
             std::optional<QDate> actualizadoViejo;
             if (reemplaza) {
                 const QVariant v = conn.scalar(QStringLiteral("select Actualizado from Viajes_Automaticos where Id = ?"),
                                                {*reemplaza});
-                if (!nulo(v)) actualizadoViejo = fechaDe(v);
+                if (!IsNull(v)) actualizadoViejo = fechaDeOutflows(v);
                 conn.execute(QStringLiteral("delete from Viajes_Automaticos where Id = ?"), {*reemplaza});
             }
 
@@ -351,13 +350,13 @@ PlantillaEdicion leerPlantilla(db::Connection& conn, qint64 id) {
         if (rs->eof()) return p;
         p.existe = true;
         p.idReceta = rs->value(0).toLongLong();
-        p.fecha = fechaDe(rs->value(1));
+        p.fecha = fechaDeOutflows(rs->value(1));
     }
     auto rs = conn.open(QStringLiteral("select id_rodeo, Kg_Sug, Hora from Descargas_Automaticos where id_viaje = ? "
                                        "order by id_mod"),
                         {id}, db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext())
-        p.descargas.push_back({rs->value(0).toLongLong(), numero(rs->value(1)), tiempoDe(rs->value(2))});
+        p.descargas.push_back({rs->value(0).toLongLong(), numeroOutflows(rs->value(1)), tiempoDe(rs->value(2))});
     return p;
 }
 

@@ -41,13 +41,13 @@ namespace {
 const QString kScreenFrminfter = QStringLiteral("Frminfter");
 const QString kFecha = QStringLiteral("Fecha");
 
-db::Connection& conexion() {
+db::Connection& conexionFrminfter() {
     const auto& c = G().Conexion_Principal;
     if (!c) pellavo::raise(err::ObjectNotSet);
     return *c;
 }
 
-QDate asDate(const QVariant& v) {
+QDate asDateFrminfter(const QVariant& v) {
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.typeId() == QMetaType::QDate) return v.toDate();
     if (!v.isValid() || v.isNull()) pellavo::raise(err::InvalidUseOfNull);
@@ -63,9 +63,9 @@ QString textoFrminfter(const QVariant& v) {
     return v.toString();
 }
 
-QString entero(double v) { return kilosTexto(v, 0); }
-QString dosDecimales(double v) { return kilosTexto(v, 2); }
-QString diaTexto(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString enteroFrminfter(double v) { return kilosTexto(v, 0); }
+QString dosDecimalesFrminfter(double v) { return kilosTexto(v, 2); }
+QString diaTextoFrminfter(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 // Texts grouped character by character on both engines (the columns
 // compare without regard to case).
@@ -98,7 +98,7 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
     std::vector<std::pair<QDate, qint64>> enviadas;
     {
         auto rs = conn.open(QStringLiteral("select id, fecha from prescripcion where fecha < ?"), {hasta.addDays(1)});
-        for (; !rs->eof(); rs->moveNext()) enviadas.emplace_back(asDate(rs->value(1)), rs->value(0).toLongLong());
+        for (; !rs->eof(); rs->moveNext()) enviadas.emplace_back(asDateFrminfter(rs->value(1)), rs->value(0).toLongLong());
     }
     std::sort(enviadas.begin(), enviadas.end());
 
@@ -177,7 +177,7 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
         auto rs = conn.open(sql, params);
         for (; !rs->eof(); rs->moveNext()) {
             const double kg = kilos(rs->value(3));
-            reales[asDate(rs->value(0))].push_back(
+            reales[asDateFrminfter(rs->value(0))].push_back(
                 {textoFrminfter(rs->value(1)), textoFrminfter(rs->value(2)), enteros ? kilosEnteros(kg) : kg});
         }
     }
@@ -337,7 +337,7 @@ void Frminfter::Cargar() {
 
         const int dias = desde.isValid() && hasta.isValid() ? std::max<qint64>(0, desde.daysTo(hasta) + 1) : 0;
         mostrarEspera(dias);
-        const Comparativo c = cargarComparativo(conexion(), desde, hasta, porDia, filtro);
+        const Comparativo c = cargarComparativo(conexionFrminfter(), desde, hasta, porDia, filtro);
         // The rows come sorted by day: each day's caption is written once.
         QDate diaActual;
         QString diaCaption;
@@ -346,7 +346,7 @@ void Frminfter::Cargar() {
             if (porDia) {
                 if (f.dia != diaActual) {
                     diaActual = f.dia;
-                    diaCaption = diaTexto(f.dia);
+                    diaCaption = diaTextoFrminfter(f.dia);
                 }
                 r->addItem(f.dia)->setCaption(diaCaption);
             }
@@ -354,20 +354,20 @@ void Frminfter::Cargar() {
             r->addItem(f.alimento);
             const double dif = diferencia(f.real, f.prescripto);
             const double pct = porcentaje(dif, f.prescripto);
-            r->addItem(f.prescripto)->setCaption(entero(f.prescripto));
-            r->addItem(f.real)->setCaption(entero(f.real));
-            r->addItem(dif)->setCaption(entero(dif));
-            r->addItem(pct)->setCaption(dosDecimales(pct));
+            r->addItem(f.prescripto)->setCaption(enteroFrminfter(f.prescripto));
+            r->addItem(f.real)->setCaption(enteroFrminfter(f.real));
+            r->addItem(dif)->setCaption(enteroFrminfter(dif));
+            r->addItem(pct)->setCaption(dosDecimalesFrminfter(pct));
         }
         FrEspere->setValue(dias);
         ocultarEspera();
 
         const double dif = diferencia(c.totalReal, c.totalPrescripto);
         Report->columnByItemIndex(Receta + o)->setFooterText(QStringLiteral("Consumo total"));
-        Report->columnByItemIndex(KgPres + o)->setFooterText(entero(c.totalPrescripto));
-        Report->columnByItemIndex(KgReal + o)->setFooterText(entero(c.totalReal));
-        Report->columnByItemIndex(Dif + o)->setFooterText(entero(dif));
-        Report->columnByItemIndex(DifPct + o)->setFooterText(dosDecimales(porcentaje(dif, c.totalPrescripto)));
+        Report->columnByItemIndex(KgPres + o)->setFooterText(enteroFrminfter(c.totalPrescripto));
+        Report->columnByItemIndex(KgReal + o)->setFooterText(enteroFrminfter(c.totalReal));
+        Report->columnByItemIndex(Dif + o)->setFooterText(enteroFrminfter(dif));
+        Report->columnByItemIndex(DifPct + o)->setFooterText(dosDecimalesFrminfter(porcentaje(dif, c.totalPrescripto)));
 
         Columna_Agrupada = 0;
         Report->addGroupColumn(Report->column(0));
@@ -428,7 +428,7 @@ void Frminfter::Graficar_Prescripto_Real() {
 
     QStringList etiquetas;
     etiquetas.reserve(n);
-    for (QDate d = desde; d <= hasta; d = d.addDays(1)) etiquetas << diaTexto(d);
+    for (QDate d = desde; d <= hasta; d = d.addDays(1)) etiquetas << diaTextoFrminfter(d);
 
     ui::ChartValues prescripto(n), real(n);  // days after the last total stay empty
     int pos = 0;
@@ -437,7 +437,7 @@ void Frminfter::Graficar_Prescripto_Real() {
         if (!isTotalRow(r, Receta)) continue;
         QDate dia;
         try {
-            dia = asDate(r->item(Fecha)->value());
+            dia = asDateFrminfter(r->item(Fecha)->value());
         } catch (const VbError&) {
             return;
         }
@@ -462,8 +462,8 @@ void Frminfter::Graficar_Prescripto_Real() {
     for (int g = 0; g < Report->groupColumnCount(); ++g) tituloX = Report->groupColumn(g)->caption();
 
     Chart->clear();
-    Chart->setTitle(QStringLiteral("Comparativo - Desde: ") + diaTexto(desde) + QStringLiteral(" Hasta: ") +
-                    diaTexto(hasta));
+    Chart->setTitle(QStringLiteral("Comparativo - Desde: ") + diaTextoFrminfter(desde) + QStringLiteral(" Hasta: ") +
+                    diaTextoFrminfter(hasta));
     Chart->setYTitle(QStringLiteral("Escala en Kilos"));
     Chart->setXTitle(tituloX);
     Chart->setXLabels(etiquetas);

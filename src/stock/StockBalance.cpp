@@ -30,9 +30,9 @@ std::optional<QDate> diaTope(const QString& fechaTope) {
     return CDate(fechaTope).date();
 }
 
-double numero(const QVariant& v) { return v.isNull() || !v.isValid() ? 0.0 : v.toDouble(); }
+double numeroStockBalance(const QVariant& v) { return v.isNull() || !v.isValid() ? 0.0 : v.toDouble(); }
 
-QDate fechaDe(const QVariant& v) {
+QDate fechaDeStockBalance(const QVariant& v) {
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     return v.toDate();
 }
@@ -49,11 +49,11 @@ std::vector<LoteCompra> leerLotes(db::Connection& conn, const QString& where, co
         LoteCompra l;
         l.id = rs->value(0).toLongLong();
         l.idCompra = rs->value(1).toLongLong();
-        l.fechaCompra = fechaDe(rs->value(3));
-        l.stkFecha = numero(rs->value(4));
-        l.stockCompra = numero(rs->value(5));
-        l.restante = numero(rs->value(6));
-        l.precioUni = numero(rs->value(7));
+        l.fechaCompra = fechaDeStockBalance(rs->value(3));
+        l.stkFecha = numeroStockBalance(rs->value(4));
+        l.stockCompra = numeroStockBalance(rs->value(5));
+        l.restante = numeroStockBalance(rs->value(6));
+        l.precioUni = numeroStockBalance(rs->value(7));
         if (porAlimento)
             (*porAlimento)[rs->value(2).toLongLong()].push_back(l);
         else
@@ -117,7 +117,7 @@ using Sumas = std::unordered_map<qint64, double>;
 Sumas sumasPorId(db::Connection& conn, const QString& sql, const db::Params& p) {
     Sumas out;
     auto rs = conn.open(sql, p, db::LockType::ReadOnly);
-    for (; !rs->eof(); rs->moveNext()) out[rs->value(0).toLongLong()] = numero(rs->value(1));
+    for (; !rs->eof(); rs->moveNext()) out[rs->value(0).toLongLong()] = numeroStockBalance(rs->value(1));
     return out;
 }
 
@@ -270,22 +270,22 @@ void saldoYPaso(db::Connection& conn, double idAlimento, double idConcentrado, d
                                            "detalle_movimiento_stock d where m.id = d.id and ingreso = -1 ") +
                                 filtro + fecha,
                             params(idp), db::LockType::ReadOnly);
-        ingresos = numero(rs->value(0));
-        precio = numero(rs->value(1));
+        ingresos = numeroStockBalance(rs->value(0));
+        precio = numeroStockBalance(rs->value(1));
     }
     if (idMezcla > 0) {
-        ingresos += numero(conn.scalar(QStringLiteral("select sum(Kg_tot_Real) from Lectura_Viajes where "
+        ingresos += numeroStockBalance(conn.scalar(QStringLiteral("select sum(Kg_tot_Real) from Lectura_Viajes where "
                                                       "id_receta = ? and turno = 99 ") +
                                            fecha,
                                        params({idParam(idMezcla)})));
     }
-    double egresos = numero(conn.scalar(QStringLiteral("select sum(cantidad) from movimientos_Stock m, "
+    double egresos = numeroStockBalance(conn.scalar(QStringLiteral("select sum(cantidad) from movimientos_Stock m, "
                                                        "detalle_movimiento_stock d where m.id = d.id and "
                                                        "egreso = -1 ") +
                                             filtro + fecha,
                                         params(idp)));
     if (!sinCargas) {
-        egresos += numero(conn.scalar(QStringLiteral("select sum(Kg_Real) from Lectura_Carga d, Lectura_Viajes p "
+        egresos += numeroStockBalance(conn.scalar(QStringLiteral("select sum(Kg_Real) from Lectura_Carga d, Lectura_Viajes p "
                                                      "where p.id = d.id_Viaje ") +
                                           filtro + fecha,
                                       params(idp)));
@@ -371,7 +371,7 @@ std::unordered_map<qint64, SaldoAlimento> saldosTodos(db::Connection& conn, cons
                                 QStringLiteral(" group by d.Id_Alim"),
                             p, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            vales[rs->value(0).toLongLong()] = {numero(rs->value(1)), numero(rs->value(2)), numero(rs->value(3))};
+            vales[rs->value(0).toLongLong()] = {numeroStockBalance(rs->value(1)), numeroStockBalance(rs->value(2)), numeroStockBalance(rs->value(3))};
     }
     const Sumas cargas = cargasPorAlimento(conn, tope);
     const Sumas mezclas = sumasPorId(conn,
@@ -391,8 +391,8 @@ std::unordered_map<qint64, SaldoAlimento> saldosTodos(db::Connection& conn, cons
                         db::LockType::ReadOnly);
     for (; !rs->eof(); rs->moveNext()) {
         const qint64 id = rs->value(0).toLongLong();
-        const bool esAlimento = numero(rs->value(1)) != 0;
-        const bool esMezcla = !esAlimento && numero(rs->value(2)) != 0 && numero(rs->value(3)) != 0;
+        const bool esAlimento = numeroStockBalance(rs->value(1)) != 0;
+        const bool esMezcla = !esAlimento && numeroStockBalance(rs->value(2)) != 0 && numeroStockBalance(rs->value(3)) != 0;
         SaldoAlimento& s = out[id];
         const auto v = vales.find(id);
         const Vales vale = v == vales.end() ? Vales{} : v->second;

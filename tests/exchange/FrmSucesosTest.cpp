@@ -35,7 +35,7 @@ using Kind = ui::ScriptedMessages::Kind;
 
 namespace {
 
-qint64 threadCpuMs() {
+qint64 threadCpuMsFrmSucesos() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
@@ -803,12 +803,12 @@ TEST_F(FrmSucesosTest, ThirtyDaysFromTheWebServiceWithinTheirTarget) {
     range.hasta = QDate(2024, 3, 30);
     QElapsedTimer total;
     total.start();
-    const qint64 cpu0 = threadCpuMs();
+    const qint64 cpu0 = threadCpuMsFrmSucesos();
     const DownloadResult r = downloadFromCloud(grid, CloudRoute::Web, range, conn());
     Comparar_Guardados(conn(), grid);
-    const qint64 cpu1 = threadCpuMs();
+    const qint64 cpu1 = threadCpuMsFrmSucesos();
     grid.populate();
-    const qint64 cpuMs = threadCpuMs() - cpu0;
+    const qint64 cpuMs = threadCpuMsFrmSucesos() - cpu0;
     const qint64 totalMs = total.elapsed();
     const qint64 ownMs = totalMs - r.waitMs;
     ASSERT_EQ(r.end, DownloadEnd::Complete);

@@ -18,7 +18,7 @@ using namespace pellavo::exchange;
 namespace {
 
 using Values = QMap<QString, QVariant>;
-RowValue of(const Values& v) {
+RowValue ofTripStoreCrash(const Values& v) {
     return [v](const QString& k) { return v.value(k); };
 }
 
@@ -31,18 +31,18 @@ void storeTrips(db::Connection& conn) {
     const OperatorNames names(conn);
     for (int id : {501, 502}) {
         ui::ReportRecord* t = addTripRow(grid,
-                                         of({{"id_viaje", id}, {"fecha", "2024-03-05"}, {"des_receta", "Vacas"},
+                                         ofTripStoreCrash({{"id_viaje", id}, {"fecha", "2024-03-05"}, {"des_receta", "Vacas"},
                                              {"cab_tot", 120}, {"kg_tot_sug", 9999}, {"kg_tot_real", 9999},
                                              {"id_receta", 3}, {"turno", 1}, {"id_prg", 9}, {"id_pres", 44}}),
                                          TripSource::Web);
         for (const auto& [alim, real] : {std::pair{1001, 999}, std::pair{20, 498}})
             addLoadRow(t,
-                       of({{"hora", "06:00:00"}, {"des_alim", "Núcleo"}, {"operario", "7"}, {"kg_sug", 1000},
+                       ofTripStoreCrash({{"hora", "06:00:00"}, {"des_alim", "Núcleo"}, {"operario", "7"}, {"kg_sug", 1000},
                            {"kg_real", real}, {"id_tablet", "T1"}, {"nom_tablet", "Tablet"}, {"id_alim", alim},
                            {"suceso", "M"}}),
                        names);
         addUnloadRow(t,
-                     of({{"hora", "07:00:00"}, {"nom_rodeo", "Rodeo"}, {"operario", 7}, {"kg_sug", 100},
+                     ofTripStoreCrash({{"hora", "07:00:00"}, {"nom_rodeo", "Rodeo"}, {"operario", 7}, {"kg_sug", 100},
                          {"kg_real", 99}, {"categoria", 1}, {"actividad", 2}, {"corral", 3}, {"cabezas", 60},
                          {"id_tablet", "T1"}, {"nom_tablet", "Tablet"}, {"id_rodeo", "7"}, {"gps", ","},
                          {"suceso", ""}}),

@@ -10,7 +10,7 @@
 
 using namespace pellavo;
 using feeds::FrmAlimentos;
-using Answer = ui::Answer;
+using ui::Answer;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 using namespace pellavo;
 using herds::FrmRodeos;
-using Answer = ui::Answer;
+using ui::Answer;
 using K = FrmRodeos;
 
 namespace {

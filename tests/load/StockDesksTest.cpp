@@ -38,7 +38,7 @@ Turno turno(int desk, int seq) {
     if (seq % 3 == 2) return {true, 7.0, 0.0};
     return {false, 10.0 + desk, 100.0 * (desk + 1) + seq};
 }
-QString mark(int desk, int seq) { return QStringLiteral("desk %1 seq %2").arg(desk).arg(seq); }
+QString markStockDesks(int desk, int seq) { return QStringLiteral("desk %1 seq %2").arg(desk).arg(seq); }
 
 sv::Comprobante comprobante(const QString& descripcion, const Turno& t, const QString& numero) {
     sv::Comprobante c;
@@ -87,7 +87,7 @@ const test::ChildRoleRegistration stockDesk("stock-desk", [](const QStringList& 
         QString outcome = QStringLiteral("ok"), text, numero = QStringLiteral("-");
         try {
             const Turno t = turno(desk, seq);
-            grabar(*conn, comprobante(mark(desk, seq), t, sv::siguienteNumero(*conn, true, false)), &numero);
+            grabar(*conn, comprobante(markStockDesks(desk, seq), t, sv::siguienteNumero(*conn, true, false)), &numero);
         } catch (const VbError& e) {
             outcome = QStringLiteral("refused");
             text = e.description();
@@ -155,7 +155,7 @@ TEST_P(StockDesks, InAndOutOfOneFeedKeepTheLotsAndNumbersOfOneDeskAfterAnother) 
             ASSERT_GE(f.size(), 6) << qPrintable(line);
             worst = std::max(worst, f[4].toLongLong());
             if (f[3] == QLatin1String("ok")) {
-                numberOf[mark(f[1].toInt(), f[2].toInt())] = f[5];
+                numberOf[markStockDesks(f[1].toInt(), f[2].toInt())] = f[5];
             } else {
                 ++refused;
                 EXPECT_TRUE(f.mid(6).join(u' ').startsWith(QStringLiteral("La base de datos está ocupada por otro puesto")))

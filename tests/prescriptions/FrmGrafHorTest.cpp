@@ -21,7 +21,7 @@ using prescriptions::FrmGrafHor;
 
 namespace {
 
-const QDate d1(2024, 5, 1);
+const QDate d1FrmGrafHor(2024, 5, 1);
 
 QStringList rows(const ui::ReportGrid& g) {
     QStringList out;

@@ -27,9 +27,9 @@ using prescriptions::Frminfter;
 
 namespace {
 
-const QDate d1(2024, 5, 1);
+const QDate d1Frminfter(2024, 5, 1);
 
-QString cells(const ui::ReportRecord* r) {
+QString cellsFrminfter(const ui::ReportRecord* r) {
     QStringList out;
     for (int i = 0; i < r->itemCount(); ++i) out << r->text(i);
     return out.join(QLatin1Char('|'));
@@ -37,7 +37,7 @@ QString cells(const ui::ReportRecord* r) {
 
 QStringList shown(const ui::ReportGrid& g) {
     QStringList out;
-    for (const ui::ReportRecord* r : prescriptions::recordsInDisplayOrder(g)) out << cells(r);
+    for (const ui::ReportRecord* r : prescriptions::recordsInDisplayOrder(g)) out << cellsFrminfter(r);
     return out;
 }
 

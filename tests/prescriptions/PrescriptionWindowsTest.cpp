@@ -26,7 +26,7 @@ using ui::Answer;
 namespace {
 
 // The cells of a record, "|"-joined.
-QString cells(const ui::ReportRecord* r) {
+QString cellsPrescriptionWindows(const ui::ReportRecord* r) {
     QStringList out;
     for (int i = 0; i < r->itemCount(); ++i) out << r->text(i);
     return out.join(QLatin1Char('|'));
@@ -34,7 +34,7 @@ QString cells(const ui::ReportRecord* r) {
 
 QStringList children(const ui::ReportRecord* r) {
     QStringList out;
-    for (int i = 0; i < r->childCount(); ++i) out << cells(r->child(i));
+    for (int i = 0; i < r->childCount(); ++i) out << cellsPrescriptionWindows(r->child(i));
     return out;
 }
 

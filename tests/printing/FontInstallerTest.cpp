@@ -12,7 +12,7 @@ using namespace pellavo::printing;
 
 namespace {
 
-std::pair<int, QString> errorOf(const std::function<void()>& f) {
+std::pair<int, QString> errorOfFontInstaller(const std::function<void()>& f) {
     try {
         f();
     } catch (const VbError& e) {
@@ -30,24 +30,24 @@ TEST(FontInstaller, SettersAndMissingData) {
     jrInstalarFuente f(fonts.path() + "/");
     EXPECT_EQ(f.DirectorioFuentesSistema(), fonts.path());
 
-    EXPECT_EQ(errorOf([&] { f.Instalar(); }).first, fonterr::NoFileName);  // the name is tested first
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Instalar(); }).first, fonterr::NoFileName);  // the name is tested first
     f.setFicheroTTF("  Mia.ttf ");
     EXPECT_EQ(f.FicheroTTF(), "Mia.ttf");
-    EXPECT_EQ(errorOf([&] { f.Instalar(); }),
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Instalar(); }),
               std::make_pair(fonterr::NoPath,
                              QString("No se ha introducido el path del fichero que contiene la fuente.")));
     f.setPathTTF(" /no/existe ");
     EXPECT_EQ(f.PathTTF(), "/no/existe/");
-    EXPECT_EQ(errorOf([&] { f.Instalar(); }),
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Instalar(); }),
               std::make_pair(fonterr::FileNotFound, QString("No se ha podido encontrar el fichero /no/existe/Mia.ttf.")));
     f.setPathTTF("");
     EXPECT_EQ(f.PathTTF(), "/");
-    EXPECT_EQ(errorOf([&] { f.Instalar(); }).first, fonterr::FileNotFound);
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Instalar(); }).first, fonterr::FileNotFound);
 
     jrInstalarFuente none(fonts.path());
-    EXPECT_EQ(errorOf([&] { none.Desinstalar(false); }).first, fonterr::NoFileName);
+    EXPECT_EQ(errorOfFontInstaller([&] { none.Desinstalar(false); }).first, fonterr::NoFileName);
     none.setFicheroTTF("Nunca.ttf");
-    EXPECT_EQ(errorOf([&] { none.Desinstalar(true); }),
+    EXPECT_EQ(errorOfFontInstaller([&] { none.Desinstalar(true); }),
               std::make_pair(fonterr::RemoveFontFailed, QString("No se ha podido desinstalar la fuente Nunca.ttf")));
 }
 
@@ -69,12 +69,12 @@ TEST(FontInstaller, InstallCopiesRegistersAndUninstallRemoves) {
 
     f.Desinstalar(true);
     EXPECT_FALSE(QFile::exists(installed));
-    EXPECT_EQ(errorOf([&] { f.Desinstalar(true); }).first, fonterr::RemoveFontFailed);
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Desinstalar(true); }).first, fonterr::RemoveFontFailed);
 
     // A file already gone: the font is still removed and nothing is raised.
     f.Instalar();
     ASSERT_TRUE(QFile::remove(installed));
-    EXPECT_EQ(errorOf([&] { f.Desinstalar(true); }).first, 0);
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Desinstalar(true); }).first, 0);
 
     // Installed in an earlier run: its file is in the folder.
     f.Instalar();
@@ -82,7 +82,7 @@ TEST(FontInstaller, InstallCopiesRegistersAndUninstallRemoves) {
     later.setFicheroTTF("Prueba.ttf");
     f.Desinstalar(false);
     EXPECT_TRUE(QFile::exists(installed));
-    EXPECT_EQ(errorOf([&] { later.Desinstalar(true); }).first, 0);
+    EXPECT_EQ(errorOfFontInstaller([&] { later.Desinstalar(true); }).first, 0);
     EXPECT_FALSE(QFile::exists(installed));
 
     // A file that is no font.
@@ -91,6 +91,6 @@ TEST(FontInstaller, InstallCopiesRegistersAndUninstallRemoves) {
     bad.write("no es una fuente");
     bad.close();
     f.setFicheroTTF("Mala.ttf");
-    EXPECT_EQ(errorOf([&] { f.Instalar(); }),
+    EXPECT_EQ(errorOfFontInstaller([&] { f.Instalar(); }),
               std::make_pair(fonterr::AddFontFailed, QString("Error ejecutando AddFontResource.")));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/vb/VbError.h"
+#include "TestSupport.h"
 #include "printing/TablePrint.h"
 #include "RecordingSurface.h"
 
@@ -9,15 +10,6 @@ using namespace pellavo::printing;
 using pellavo::printing::test::RecordingSurface;
 
 namespace {
-
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // One column of five rows under one header row; every line is 200 twips.
 clsTablePrint fiveRows() {
@@ -109,25 +101,25 @@ TEST(TablePrintModel, BadDimensionsAndIndicesRaise) {
     clsTablePrint t;
     t.setRows(0);
     EXPECT_EQ(t.rows(), 0);
-    EXPECT_EQ(errorOf([&] { t.MergeRow(0); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { t.setRows(-1); }), err::InvalidPropertyValue);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.MergeRow(0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.setRows(-1); }), err::InvalidPropertyValue);
     EXPECT_EQ(t.rows(), 0);
-    EXPECT_EQ(errorOf([&] { t.setCols(0); }), err::InvalidPropertyValue);
-    EXPECT_EQ(errorOf([&] { t.setHeaderRows(0); }), err::InvalidPropertyValue);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.setCols(0); }), err::InvalidPropertyValue);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.setHeaderRows(0); }), err::InvalidPropertyValue);
     EXPECT_EQ(t.Cols(), 2);
     t.setRows(3);
-    EXPECT_EQ(errorOf([&] { t.MergeRow(-1); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { t.TextMatrix(3, 0); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { t.ColWidth(2); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.MergeRow(-1); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.TextMatrix(3, 0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.ColWidth(2); }), err::SubscriptOutOfRange);
 
     t.setHasFooter(false);
     EXPECT_EQ(t.FooterText(0), "");  // the arrays stay until the next dimension change
     t.setCols(2);
-    EXPECT_EQ(errorOf([&] { t.FooterText(0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.FooterText(0); }), err::SubscriptOutOfRange);
     t.setHasFooter(true);  // without a dimension change the arrays stay missing
-    EXPECT_EQ(errorOf([&] { t.setFooterText(0, "x"); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.setFooterText(0, "x"); }), err::SubscriptOutOfRange);
     RecordingSurface s;
-    EXPECT_EQ(errorOf([&] { t.DrawTable(s, 0, 1); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(pellavo::test::errorNumberOf([&] { t.DrawTable(s, 0, 1); }), err::SubscriptOutOfRange);
 }
 
 // Five rows of height h, header h on every page, room for 3.5 h per page.

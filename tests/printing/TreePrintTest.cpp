@@ -36,8 +36,8 @@ std::vector<Printed> printedTexts(const RecordingSurface& s) {
     return out;
 }
 
-struct RecordingPrinter {
-    explicit RecordingPrinter(double height = 15000) {
+struct RecordingPrinterTreePrint {
+    explicit RecordingPrinterTreePrint(double height = 15000) {
         auto s = std::make_unique<RecordingSurface>(height);
         surface = s.get();
         scoped = std::make_unique<ScopedPrinter>(std::move(s));
@@ -76,7 +76,7 @@ private:
 
 TEST(TreePrint, OutlineWithConnectors) {
     auto tree = smallTree();
-    RecordingPrinter rec;
+    RecordingPrinterTreePrint rec;
     ClassImtree printer;
     printer.tvwToPrint = tree.get();
     printer.setPrintStyle(1);
@@ -109,7 +109,7 @@ TEST(TreePrint, OutlineWithConnectors) {
 TEST(TreePrint, StylesAndSelection) {
     auto tree = smallTree();
     {
-        RecordingPrinter rec;
+        RecordingPrinterTreePrint rec;
         ClassImtree printer;
         printer.tvwToPrint = tree.get();
         printer.setPrintStyle(1);
@@ -123,7 +123,7 @@ TEST(TreePrint, StylesAndSelection) {
         EXPECT_TRUE(rec.surface->lineList.empty());
     }
     {
-        RecordingPrinter rec;
+        RecordingPrinterTreePrint rec;
         ClassImtree printer;
         printer.tvwToPrint = tree.get();
         printer.setPrintStyle(2);  // the selected node and its subtree
@@ -139,7 +139,7 @@ TEST(TreePrint, TitlesFooterAndPageBreaks) {
     QTreeWidget tree;
     auto* root = new QTreeWidgetItem(&tree, {"N0"});
     for (int i = 1; i <= 8; ++i) new QTreeWidgetItem(root, {"N" + QString::number(i)});
-    RecordingPrinter rec(1600);
+    RecordingPrinterTreePrint rec(1600);
     ClassImtree printer;
     printer.tvwToPrint = &tree;
     printer.setPrintStyle(1);
@@ -177,7 +177,7 @@ TEST(TreePrint, TitlesFooterAndPageBreaks) {
 
     printer.setPrintFooter(false);
     printer.setTitle("");
-    RecordingPrinter plain;
+    RecordingPrinterTreePrint plain;
     printer.PrintTvw();
     EXPECT_EQ(plain.surface->findText(1, "N0")->top, 0);
     for (const auto& t : plain.surface->texts) EXPECT_FALSE(t.text.startsWith("-Page"));
@@ -186,7 +186,7 @@ TEST(TreePrint, TitlesFooterAndPageBreaks) {
 TEST(TreePrint, MissingTreeOrStartNodeRaises91) {
     ClassImtree printer;
     printer.setPrintStyle(1);
-    RecordingPrinter rec;
+    RecordingPrinterTreePrint rec;
     try {
         printer.PrintTvw();
         FAIL();
@@ -212,7 +212,7 @@ TEST(TreePrint, DeepTreeDoesNotExhaustTheStack) {
     ChainModel model(100000);
     QTreeView view;
     view.setModel(&model);
-    RecordingPrinter rec(1e12);
+    RecordingPrinterTreePrint rec(1e12);
     rec.surface->record = false;
     ClassImtree printer;
     printer.tvwToPrint = &view;

@@ -16,7 +16,7 @@
 using namespace pellavo;
 using namespace pellavo::exchange;
 using test::WebFault;
-using Icon = ui::Icon;
+using ui::Icon;
 
 namespace {
 

@@ -16,7 +16,7 @@ using namespace pellavo::test;
 
 namespace {
 
-QDate dia(int d, int m = 3) { return QDate(2024, m, d); }
+QDate diaStockBalanceBatch(int d, int m = 3) { return QDate(2024, m, d); }
 
 class StockBalanceBatch : public StockDbTest {
 protected:
@@ -28,18 +28,18 @@ protected:
         feed(40, Clase::Concentrado);
         feed(50, Clase::Mezcla);
         feed(60, Clase::Ninguna);
-        voucher(Tipo::Compra, dia(1), {{2, 1000, 10}, {3, 300, 4.5}, {4, 200, 2}, {5, 90, 1.25}, {40, 80, 2},
+        voucher(Tipo::Compra, diaStockBalanceBatch(1), {{2, 1000, 10}, {3, 300, 4.5}, {4, 200, 2}, {5, 90, 1.25}, {40, 80, 2},
                                        {50, 10, 1}, {60, 5, 3}});
-        voucher(Tipo::Produccion, dia(5), {{2, 100, 12}, {40, 20, 3}});
-        voucher(Tipo::Egreso, dia(6), {{3, 30}, {60, 1}});
-        trip(1, dia(2), 99, 50, 400);
+        voucher(Tipo::Produccion, diaStockBalanceBatch(5), {{2, 100, 12}, {40, 20, 3}});
+        voucher(Tipo::Egreso, diaStockBalanceBatch(6), {{3, 30}, {60, 1}});
+        trip(1, diaStockBalanceBatch(2), 99, 50, 400);
         load(1, 2, 150.5);
         load(1, 40, 60);
-        trip(2, dia(7), 1, 9, 0);
+        trip(2, diaStockBalanceBatch(7), 1, 9, 0);
         load(2, 50, 120);
         load(2, 2, 33.25);
         load(2, 3, 12);
-        trip(3, dia(4), 2, 9, 0);
+        trip(3, diaStockBalanceBatch(4), 2, 9, 0);
         load(3, 4, 20.5);
         load(3, 5, 7.75);
         load(3, 3, 1);
@@ -67,7 +67,7 @@ protected:
         db::Params p;
         for (qint64 id : ids) {
             filas << QStringLiteral("(?, 1, 9, ?, 0)");
-            p << id << QDateTime(dia(3), QTime(0, 0));
+            p << id << QDateTime(diaStockBalanceBatch(3), QTime(0, 0));
         }
         conn().execute(QStringLiteral("insert into lectura_viajes (id, turno, id_receta, fecha, kg_tot_real) values ") +
                            filas.join(u','),
@@ -134,7 +134,7 @@ TEST_P(StockBalanceBatch, AgreesWithOneCallPerFeedWhateverTheTripReadings) {
         {"every load has its reading", [] {}, true},
         {"readings deleted, their loads left",
          [this] {
-             trip(6, dia(4), 1, 9, 0);
+             trip(6, diaStockBalanceBatch(4), 1, 9, 0);
              load(6, 2, 10);
              load(5, 3, 1000);  // between two readings
              load(5, 40, 5);
@@ -148,12 +148,12 @@ TEST_P(StockBalanceBatch, AgreesWithOneCallPerFeedWhateverTheTripReadings) {
          [this] {
              conn().execute(QStringLiteral("insert into lectura_viajes (id, turno, id_receta, fecha, kg_tot_real) "
                                            "values (7.5, 1, 9, ?, 0)"),
-                            {QDateTime(dia(4), QTime(0, 0))});
+                            {QDateTime(diaStockBalanceBatch(4), QTime(0, 0))});
              cargas({{7.5, 2, 3}});
          }},
         {"no readings at all", [this] { conn().execute(QStringLiteral("delete from lectura_viajes")); }},
-        {"a reading stored twice", [this] { trip(3, dia(4), 2, 9, 0); }},
-        {"a repeated reading after the bound", [this] { trip(2, dia(8), 1, 9, 0); }, true},
+        {"a reading stored twice", [this] { trip(3, diaStockBalanceBatch(4), 2, 9, 0); }},
+        {"a repeated reading after the bound", [this] { trip(2, diaStockBalanceBatch(8), 1, 9, 0); }, true},
         {"many runs of trip ids",
          [this] {
              std::vector<Carga> c;
@@ -218,7 +218,7 @@ TEST_P(StockBalanceBatch, LotsAtTheirBalanceAreNotWritten) {
     EXPECT_EQ(rec.writes(), 0);
     EXPECT_EQ(lots(2) + lots(3) + lots(4), antes);
 
-    trip(4, dia(9), 1, 9, 0);
+    trip(4, diaStockBalanceBatch(9), 1, 9, 0);
     load(4, 2, 16.25);
     RecordingConnection despues(conn());
     stock::Comprobar_Stock_Todos(despues);

@@ -36,7 +36,7 @@ using pellavo::stock::ledger::FrmConStock;
 
 namespace {
 
-QDate dia(int d) { return QDate(2024, 3, d); }
+QDate diaStockLedger(int d) { return QDate(2024, 3, d); }
 
 class StockLedger : public StockDbTest {
 protected:
@@ -87,8 +87,8 @@ protected:
     std::unique_ptr<FrmConStock> abrir() {
         auto s = std::make_unique<FrmConStock>();
         s->Form_Load();
-        s->DTdesde->setValue(dia(1));
-        s->DThasta->setValue(dia(10));
+        s->DTdesde->setValue(diaStockLedger(1));
+        s->DThasta->setValue(diaStockLedger(10));
         return s;
     }
     void porAlimento(FrmConStock& s, const QString& nombre, bool consumos) {
@@ -125,17 +125,17 @@ protected:
 TEST_P(StockLedger, AllFeedsListsVouchersWithTheirLines) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
     feed(3, Clase::Alimento, QStringLiteral("Soja"));
-    const qint64 a = cabecera(Tipo::Compra, dia(10), QStringLiteral("0001-00000001"), QStringLiteral("Compra A"),
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(10), QStringLiteral("0001-00000001"), QStringLiteral("Compra A"),
                               QStringLiteral("1234,6"), QStringLiteral("30"));
     linea(a, 2, 1000, 1, QStringLiteral("Maiz"));
     linea(a, 3, 200.4, 0.1, QStringLiteral("Soja"));
     linea(a, 2, 34.2, 0, QStringLiteral("Maiz"));
-    const qint64 b = cabecera(Tipo::Egreso, dia(1), QStringLiteral("00000002"), QStringLiteral("Merma"),
+    const qint64 b = cabecera(Tipo::Egreso, diaStockLedger(1), QStringLiteral("00000002"), QStringLiteral("Merma"),
                               QStringLiteral("5"), QStringLiteral("0"));
     linea(b, 3, 5, 0, QStringLiteral("Soja"));
-    cabecera(Tipo::Produccion, dia(3), QStringLiteral("00000001"), QStringLiteral("Sin lineas"), QStringLiteral("0"),
+    cabecera(Tipo::Produccion, diaStockLedger(3), QStringLiteral("00000001"), QStringLiteral("Sin lineas"), QStringLiteral("0"),
              QStringLiteral("0"));
-    linea(cabecera(Tipo::Compra, dia(11), QStringLiteral("x"), QStringLiteral("Fuera"), QStringLiteral("1"),
+    linea(cabecera(Tipo::Compra, diaStockLedger(11), QStringLiteral("x"), QStringLiteral("Fuera"), QStringLiteral("1"),
                    QStringLiteral("1")),
           2, 1, 1, QStringLiteral("Maiz"));
 
@@ -160,9 +160,9 @@ TEST_P(StockLedger, PerFeedRunningBalanceWithConsumption) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
     linea(cabecera(Tipo::Compra, QDate(2024, 2, 20), QStringLiteral("a"), QStringLiteral("x"), QString(), QString()),
           2, 100, 1, QStringLiteral("Maiz"));
-    linea(cabecera(Tipo::Compra, dia(2), QStringLiteral("b"), QStringLiteral("x"), QString(), QString()), 2, 50, 1,
+    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("b"), QStringLiteral("x"), QString(), QString()), 2, 50, 1,
           QStringLiteral("Maiz"));
-    trip(7, dia(1));
+    trip(7, diaStockLedger(1));
     carga(7, 2, 30, QStringLiteral("Maiz"));
 
     auto s = abrir();
@@ -183,7 +183,7 @@ TEST_P(StockLedger, PerFeedRunningBalanceWithConsumption) {
 TEST_P(StockLedger, PerFeedAddsTheShownWholeKilograms) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
     feed(9, Clase::Ninguna, QStringLiteral("Otro"));
-    const qint64 a = cabecera(Tipo::Compra, dia(3), QStringLiteral("a"), QStringLiteral("x"), QString(), QString());
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(3), QStringLiteral("a"), QStringLiteral("x"), QString(), QString());
     linea(a, 2, 10.4, 1, QStringLiteral("Maiz"));
     linea(a, 2, 10.4, 1, QStringLiteral("Maiz"));
     linea(cabecera(Tipo::Compra, QDate(2024, 2, 1), QStringLiteral("b"), QStringLiteral("x"), QString(), QString()), 9,
@@ -194,7 +194,7 @@ TEST_P(StockLedger, PerFeedAddsTheShownWholeKilograms) {
     EXPECT_EQ(filas(*s), QStringList({QStringLiteral("COMPRA|Maiz|10||10"), QStringLiteral("COMPRA|Maiz|10||20")}));
     EXPECT_EQ(pies(*s), QStringList({QStringLiteral("20"), QStringLiteral("0"), QStringLiteral("20")}));
 
-    s->DTdesde->setValue(dia(5));
+    s->DTdesde->setValue(diaStockLedger(5));
     porAlimento(*s, QStringLiteral("Maiz"), true);
     EXPECT_EQ(filas(*s), QStringList({QStringLiteral("Saldo anterior a las fechas||||21")}));
     EXPECT_EQ(pies(*s), QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("21")}));
@@ -211,12 +211,12 @@ TEST_P(StockLedger, PerFeedAddsTheShownWholeKilograms) {
 TEST_P(StockLedger, MixRowsWithTheirComposition) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
     feed(50, Clase::Mezcla, QStringLiteral("Premezcla"));
-    trip(11, dia(2), 99, 50, 400);
+    trip(11, diaStockLedger(2), 99, 50, 400);
     carga(11, 2, 300, QStringLiteral("Maiz"), QTime(8, 0));
     carga(11, 3, 100, QStringLiteral("Soja"), QTime(7, 0));
-    trip(12, dia(4), 99, 50, 250);
+    trip(12, diaStockLedger(4), 99, 50, 250);
     carga(12, 2, 250, QStringLiteral("Maiz"));
-    trip(13, dia(5), 1, 9, 0);
+    trip(13, diaStockLedger(5), 1, 9, 0);
     carga(13, 50, 120, QStringLiteral("Premezcla"));
 
     auto s = abrir();
@@ -239,13 +239,13 @@ TEST_P(StockLedger, MixRowsWithTheirComposition) {
 // vouchers' lots stay.
 TEST_P(StockLedger, DeletesAVoucherWithItsLots) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
-    const qint64 a = cabecera(Tipo::Compra, dia(2), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("30"),
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("30"),
                               QStringLiteral("30"));
     const qint64 la = linea(a, 2, 10, 1, QStringLiteral("Maiz"));
     const qint64 lb = linea(a, 2, 20, 1, QStringLiteral("Maiz"));
     loteDe(a, 2, 10, la);
     loteDe(a, 2, 20, lb);
-    const qint64 b = cabecera(Tipo::Compra, dia(3), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("5"),
+    const qint64 b = cabecera(Tipo::Compra, diaStockLedger(3), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("5"),
                               QStringLiteral("5"));
     loteDe(b, 2, 5, linea(b, 2, 5, 1, QStringLiteral("Maiz")));
 
@@ -274,7 +274,7 @@ TEST_P(StockLedger, DeletesAVoucherWithItsLots) {
 // quantity, one only.
 TEST_P(StockLedger, DeletesLinesByKeyWithTheirOwnLot) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz d'Oro"));
-    const qint64 a = cabecera(Tipo::Compra, dia(2), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("x"),
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("x"),
                               QStringLiteral("x"));
     const qint64 l1 = linea(a, 2, 10.4, 2, QStringLiteral("Maiz d'Oro"));
     const qint64 l2 = linea(a, 2, 10.4, 3, QStringLiteral("Maiz d'Oro"));
@@ -325,12 +325,12 @@ TEST_P(StockLedger, DeletesLinesByKeyWithTheirOwnLot) {
 TEST_P(StockLedger, RefusedRowsAndADeleteThatRemovesNothing) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
     feed(50, Clase::Mezcla, QStringLiteral("Premezcla"));
-    const qint64 a = cabecera(Tipo::Compra, dia(3), QStringLiteral("a"), QStringLiteral("A"), QString(), QString());
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(3), QStringLiteral("a"), QStringLiteral("A"), QString(), QString());
     linea(a, 50, 40, 1, QStringLiteral("Premezcla"));
     linea(a, 50, 60, 1, QStringLiteral("Premezcla"));
-    trip(11, dia(2), 99, 50, 400);
+    trip(11, diaStockLedger(2), 99, 50, 400);
     carga(11, 2, 400, QStringLiteral("Maiz"));
-    trip(12, dia(4), 1, 9, 0);
+    trip(12, diaStockLedger(4), 1, 9, 0);
     carga(12, 50, 10, QStringLiteral("Premezcla"));
 
     auto s = abrir();
@@ -351,7 +351,7 @@ TEST_P(StockLedger, RefusedRowsAndADeleteThatRemovesNothing) {
     m_msgs->clear();
     seleccionar(*s, {3});
     ASSERT_EQ(s->Report->row(3).text(1), QStringLiteral("COMPRA"));
-    const qint64 b = cabecera(Tipo::Compra, dia(5), QStringLiteral("b"), QStringLiteral("B"), QString(), QString());
+    const qint64 b = cabecera(Tipo::Compra, diaStockLedger(5), QStringLiteral("b"), QStringLiteral("B"), QString(), QString());
     linea(b, 50, 5, 1, QStringLiteral("Premezcla"));
     s->Cargar();
     seleccionar(*s, {3, 5});  // the line of a and the line of b
@@ -369,13 +369,13 @@ TEST_P(StockLedger, RefusedRowsAndADeleteThatRemovesNothing) {
 // refused, group rows ignored.
 TEST_P(StockLedger, DoubleClickOpensTheVoucher) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
-    const qint64 a = cabecera(Tipo::Compra, dia(3), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("10"),
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(3), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("10"),
                               QStringLiteral("1"));
     linea(a, 2, 10, 1, QStringLiteral("Maiz"));
-    const qint64 b = cabecera(Tipo::Egreso, dia(4), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("3"),
+    const qint64 b = cabecera(Tipo::Egreso, diaStockLedger(4), QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("3"),
                               QStringLiteral("0"));
     linea(b, 2, 3, 0, QStringLiteral("Maiz"));
-    trip(12, dia(5), 1, 9, 0);
+    trip(12, diaStockLedger(5), 1, 9, 0);
     carga(12, 2, 1, QStringLiteral("Maiz"));
 
     auto s = abrir();
@@ -408,10 +408,10 @@ TEST_P(StockLedger, DoubleClickOpensTheVoucher) {
 TEST_P(StockLedger, DoubleClickOpensTheVoucherScreens) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screens on both engines";
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
-    const qint64 a = cabecera(Tipo::Compra, dia(3), QStringLiteral("0001-00000001"), QStringLiteral("A"),
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(3), QStringLiteral("0001-00000001"), QStringLiteral("A"),
                               QStringLiteral("10"), QStringLiteral("1"));
     linea(a, 2, 10, 1, QStringLiteral("Maiz"));
-    const qint64 b = cabecera(Tipo::Egreso, dia(4), QStringLiteral("00000001"), QStringLiteral("B"),
+    const qint64 b = cabecera(Tipo::Egreso, diaStockLedger(4), QStringLiteral("00000001"), QStringLiteral("B"),
                               QStringLiteral("3"), QStringLiteral("0"));
     linea(b, 2, 3, 0, QStringLiteral("Maiz"));
     shell::registerStockScreens();
@@ -442,7 +442,7 @@ TEST_P(StockLedger, DoubleClickOpensTheVoucherScreens) {
 TEST_P(StockLedger, ExportsAndPrints) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
-    const qint64 a = cabecera(Tipo::Compra, dia(3), QStringLiteral("0001-00000009"), QStringLiteral("A"),
+    const qint64 a = cabecera(Tipo::Compra, diaStockLedger(3), QStringLiteral("0001-00000009"), QStringLiteral("A"),
                               QStringLiteral("1234,5"), QStringLiteral("12,5"));
     linea(a, 2, 1234.5, 0.01, QStringLiteral("Maiz"));
     ProgramDir dir;
@@ -488,7 +488,7 @@ TEST_P(StockLedger, ExportsAndPrints) {
 // acts whole (its release is not taken by the load's wait frame).
 TEST_P(StockLedger, AClickThatLeavesADateLoadsOnceAndActs) {
     feed(2, Clase::Alimento, QStringLiteral("Maiz"));
-    linea(cabecera(Tipo::Compra, dia(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra A"),
+    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra A"),
                    QStringLiteral("100"), QStringLiteral("10")),
           2, 100, 0.1, QStringLiteral("Maiz"));
     auto rec = std::make_shared<RecordingConnection>(conn());
@@ -541,10 +541,10 @@ TEST_P(StockLedger, AClickThatLeavesADateLoadsOnceAndActs) {
 TEST_P(StockLedger, FitsAt1024x768) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
     feed(2, Clase::Alimento, QStringLiteral("Maiz partido"));
-    linea(cabecera(Tipo::Compra, dia(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra de maiz"),
+    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra de maiz"),
                    QStringLiteral("12345"), QStringLiteral("123456,5")),
           2, 12345, 10, QStringLiteral("Maiz partido"));
-    trip(7, dia(3));
+    trip(7, diaStockLedger(3));
     carga(7, 2, 300, QStringLiteral("Maiz partido"));
     auto s = abrir();
     s->resize(1024, 768);

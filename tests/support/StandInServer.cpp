@@ -71,7 +71,7 @@ QByteArray reason(int status) {
     }
 }
 
-struct Connection {
+struct ConnectionStandInServer {
     QByteArray buffer;
     bool continued = false;
     bool busy = false;
@@ -98,7 +98,7 @@ void answer(QTcpSocket* s, const HttpAnswer& a, bool closeAfter) {
     if (closeAfter) s->disconnectFromHost();
 }
 
-void process(QTcpSocket* s, const std::shared_ptr<Connection>& c, const HttpHandler& handler) {
+void process(QTcpSocket* s, const std::shared_ptr<ConnectionStandInServer>& c, const HttpHandler& handler) {
     while (!c->busy) {
         const qsizetype headEnd = c->buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) return;
@@ -158,7 +158,7 @@ QTcpServer* makeHttpServer(QObject* parent, HttpHandler handler) {
     if (!server->listen(QHostAddress::LocalHost, 0)) return server;
     QObject::connect(server, &QTcpServer::newConnection, server, [server, handler] {
         while (QTcpSocket* s = server->nextPendingConnection()) {
-            auto c = std::make_shared<Connection>();
+            auto c = std::make_shared<ConnectionStandInServer>();
             QObject::connect(s, &QTcpSocket::readyRead, s, [s, c, handler] {
                 c->buffer += s->readAll();
                 process(s, c, handler);

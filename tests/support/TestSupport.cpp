@@ -21,6 +21,15 @@ int errorNumberOf(const std::function<void()>& f) {
     return 0;
 }
 
+VbError errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const VbError& e) {
+        return e;
+    }
+    return VbError(0, {});
+}
+
 QVariantList firstRow(db::Connection& conn, const QString& sql) {
     QVariantList r;
     auto rs = conn.open(sql, {}, db::LockType::ReadOnly);

@@ -8,11 +8,14 @@
 #include <optional>
 
 #include "core/db/Connection.h"
+#include "core/vb/VbError.h"
 
 namespace pellavo::test {
 
 // The number of the VbError a call raises; 0 when it raises none.
 int errorNumberOf(const std::function<void()>& f);
+// The VbError a call raises; number 0 when it raises none.
+VbError errorOf(const std::function<void()>& f);
 
 // The values of the first row a query returns; empty when it returns none.
 QVariantList firstRow(db::Connection& conn, const QString& sql);

@@ -38,7 +38,7 @@ FilaDetalle rodeo(const QString& id, const QString& nombre, std::optional<double
     f.cabezas = cabezas;
     return f;
 }
-ViajeListado viaje(qint64 id, std::optional<double> kg, std::vector<FilaDetalle> hijos) {
+ViajeListado viajeTripPrint(qint64 id, std::optional<double> kg, std::vector<FilaDetalle> hijos) {
     ViajeListado v;
     v.id = id;
     v.celdas = {QString::number(id), "", "06:00", "", "", "Receta", "", "", ""};
@@ -73,12 +73,12 @@ std::vector<const ViajeListado*> punteros(const std::vector<ViajeListado>& v) {
 TEST(TripSheets, PensByHerdIdPerHeadFiguresAndEmptyShares) {
     G().Separador_Decimal = QStringLiteral(",");
     const std::vector<ViajeListado> viajes = {
-        viaje(1, 1200, {alimento("Maiz", 600), alimento("Soja", 300), rodeo("5", "Lote", 1200, 120)}),
-        viaje(2, 1000, {alimento("Maiz", 400), alimento("Soja", 200), rodeo("5", "Lote", 1000, 120),
+        viajeTripPrint(1, 1200, {alimento("Maiz", 600), alimento("Soja", 300), rodeo("5", "Lote", 1200, 120)}),
+        viajeTripPrint(2, 1000, {alimento("Maiz", 400), alimento("Soja", 200), rodeo("5", "Lote", 1000, 120),
                         rodeo("6", "Lote", 0, 0)}),
-        viaje(3, 0.4, {alimento("Maiz", 1), rodeo("7", "Cero", 0.4, 10)}),
-        viaje(4, std::nullopt, {alimento("Maiz", std::nullopt), rodeo("8", "Sin calculo", std::nullopt, 10)}),
-        viaje(5, 900, {alimento("Maiz", 900), rodeo("9", "Final", 900, 90)}),
+        viajeTripPrint(3, 0.4, {alimento("Maiz", 1), rodeo("7", "Cero", 0.4, 10)}),
+        viajeTripPrint(4, std::nullopt, {alimento("Maiz", std::nullopt), rodeo("8", "Sin calculo", std::nullopt, 10)}),
+        viajeTripPrint(5, 900, {alimento("Maiz", 900), rodeo("9", "Final", 900, 90)}),
     };
     const program::PlanillaViajes p = program::Imprimir_Planilla(punteros(viajes));
     ASSERT_EQ(p.alimentos, (QStringList{"Maiz", "Soja"}));

@@ -36,6 +36,8 @@ bool IsNumeric(const QVariant& value);
 QString CStr(const QVariant& value);
 QDateTime CDate(const QVariant& value);
 bool IsDate(const QVariant& value);
+// Null: no value at all, or a field read from the database that holds none.
+inline bool IsNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
 qint16 CInt(const QVariant& value);  // halves to even, as VB
 qint32 CLng(const QVariant& value);  // halves to even, as VB
 bool CBool(const QVariant& value);   // non-zero is true

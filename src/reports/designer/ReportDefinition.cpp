@@ -7,7 +7,7 @@ namespace pellavo::reports {
 
 namespace {
 
-QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textoReportDefinition(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 QString lista(const std::vector<qint64>& ids) {
     QStringList s;
@@ -137,17 +137,17 @@ ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& n
         if (!ok) raise(err::TypeMismatch);
         if (k < 0 || k >= kOpciones) raise(err::SubscriptOutOfRange);
         Opcion& o = def.opciones[size_t(k)];
-        o.nombre = texto(rs->value(2));
-        o.sql = texto(rs->value(3));
+        o.nombre = textoReportDefinition(rs->value(2));
+        o.sql = textoReportDefinition(rs->value(3));
         o.filtros.assign(size_t(kFiltros), {});
         for (int r = 0; r < kFiltros; ++r) {
             Filtro& f = o.filtros[size_t(r)];
-            f.nombre = texto(rs->value(4 + 4 * r));
-            f.tipo = texto(rs->value(5 + 4 * r));
-            f.reemplazo = texto(rs->value(6 + 4 * r));
-            f.sql = texto(rs->value(7 + 4 * r));
+            f.nombre = textoReportDefinition(rs->value(4 + 4 * r));
+            f.tipo = textoReportDefinition(rs->value(5 + 4 * r));
+            f.reemplazo = textoReportDefinition(rs->value(6 + 4 * r));
+            f.sql = textoReportDefinition(rs->value(7 + 4 * r));
         }
-        o.subSql = texto(rs->value(44));
+        o.subSql = textoReportDefinition(rs->value(44));
     }
     rs->close();
 
@@ -160,8 +160,8 @@ ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& n
                                           "where Id = ? and Opcion = ?"),
                            {id, k}, db::LockType::ReadOnly);
         for (; !g->eof(); g->moveNext()) {
-            o.tipoGrafico = texto(g->value(0));
-            const QString eje = texto(g->value(1)), campo = texto(g->value(2));
+            o.tipoGrafico = textoReportDefinition(g->value(0));
+            const QString eje = textoReportDefinition(g->value(1)), campo = textoReportDefinition(g->value(2));
             if (eje == QLatin1String("X")) o.ejeX = campo;
             else if (eje == QLatin1String("Y"))
                 for (ColumnaTotal& c : o.columnas)
@@ -171,15 +171,15 @@ ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& n
                                           "where Id = ? and Opcion = ?"),
                            {id, k}, db::LockType::ReadOnly);
         for (; !t->eof(); t->moveNext()) {
-            const QString campo = texto(t->value(0));
+            const QString campo = textoReportDefinition(t->value(0));
             for (ColumnaTotal& c : o.columnas)
-                if (c.campo == campo) c.calculo = texto(t->value(1));
+                if (c.campo == campo) c.calculo = textoReportDefinition(t->value(1));
         }
         auto a = conn.open(QStringLiteral("select campo, operacion from detalle_reporte_agrupa "
                                           "where Id = ? and Opcion = ? order by orden"),
                            {id, k}, db::LockType::ReadOnly);
         for (; !a->eof(); a->moveNext()) {
-            const QString campo = texto(a->value(0)), op = texto(a->value(1));
+            const QString campo = textoReportDefinition(a->value(0)), op = textoReportDefinition(a->value(1));
             for (ColumnaAgrupa& c : o.grupos) {
                 if (c.campo != campo) continue;
                 if (op == QLatin1String("agrupa")) {

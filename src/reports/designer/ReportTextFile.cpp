@@ -16,7 +16,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kCeldas = 1000;
 
-QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textoReportTextFile(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 class Iconv {
 public:
@@ -50,20 +50,20 @@ private:
 QString textoReporte(db::Connection& conn, qint64 id, QString* nombre) {
     auto r = conn.open(QStringLiteral("select Nombre, Icono from reportes where Id = ?"), {id}, db::LockType::ReadOnly);
     if (r->eof()) return {};
-    *nombre = texto(r->value(0));
-    QString s = kCrLf + QStringLiteral("Reporte: ") + *nombre + kCrLf + QStringLiteral("Icono: ") + texto(r->value(1));
+    *nombre = textoReportTextFile(r->value(0));
+    QString s = kCrLf + QStringLiteral("Reporte: ") + *nombre + kCrLf + QStringLiteral("Icono: ") + textoReportTextFile(r->value(1));
     r.reset();
     auto o = conn.open(QStringLiteral("select * from detalle_reporte where id = ?"), {id}, db::LockType::ReadOnly);
     for (; !o->eof(); o->moveNext()) {
-        s += kCrLf + QStringLiteral("Opcion: ") + texto(o->value(1)) + kCrLf + QStringLiteral("Nombre: ") +
-             texto(o->value(2)) + kCrLf + QStringLiteral("Sql: ") + texto(o->value(3));
+        s += kCrLf + QStringLiteral("Opcion: ") + textoReportTextFile(o->value(1)) + kCrLf + QStringLiteral("Nombre: ") +
+             textoReportTextFile(o->value(2)) + kCrLf + QStringLiteral("Sql: ") + textoReportTextFile(o->value(3));
         for (int n = 1; n <= 10; ++n) {
-            const QString nom = texto(o->value(4 * n));
+            const QString nom = textoReportTextFile(o->value(4 * n));
             if (nom.isEmpty()) continue;
             const QString f = QStringLiteral("F") + QString::number(n - 1);
             s += kCrLf + f + QStringLiteral(" Nom: ") + nom + kCrLf + f + QStringLiteral(" Tipo: ") +
-                 texto(o->value(4 * n + 1)) + kCrLf + f + QStringLiteral(" Remp: ") + texto(o->value(4 * n + 2)) +
-                 kCrLf + f + QStringLiteral(" Sql: ") + texto(o->value(4 * n + 3));
+                 textoReportTextFile(o->value(4 * n + 1)) + kCrLf + f + QStringLiteral(" Remp: ") + textoReportTextFile(o->value(4 * n + 2)) +
+                 kCrLf + f + QStringLiteral(" Sql: ") + textoReportTextFile(o->value(4 * n + 3));
         }
     }
     return s;

@@ -18,7 +18,7 @@ namespace pellavo::reports {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmCreacion");
+const QString kScreenReportDownload = QStringLiteral("FrmCreacion");
 
 // Local columns whose value must be a whole number, by detail table:
 // Opcion everywhere, and Id_Campo of the totals.
@@ -216,12 +216,12 @@ void CmdDescargar_Click(FrmCreacion& form) {
                 });
                 espere.setValue(espere.value() + 1 + int(d->hijos.size()) + 1);
             } catch (const VbError& e) {
-                ui::showError(e, proc, kScreen, &form);
+                ui::showError(e, proc, kScreenReportDownload, &form);
             }
         }
     } catch (const VbError& e) {
         espere.hide();
-        ui::showError(e, QStringLiteral("CmdDescargar_Click"), kScreen, &form);
+        ui::showError(e, QStringLiteral("CmdDescargar_Click"), kScreenReportDownload, &form);
         form.Cargar_Reportes();
         return;
     }

@@ -18,7 +18,7 @@ namespace pellavo::reports {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmCreacion");
+const QString kScreenReportUpload = QStringLiteral("FrmCreacion");
 
 struct Tabla {
     QString nombre;
@@ -221,7 +221,7 @@ void CmdSubir_Click(FrmCreacion& form, qint64 idReporte) {
         ui::MsgBox(kSubidaExitosa, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, &form);
     } catch (const VbError& e) {
         espere.hide();
-        ui::showError(e, QStringLiteral("CmdSubir_Click"), kScreen, &form);
+        ui::showError(e, QStringLiteral("CmdSubir_Click"), kScreenReportUpload, &form);
     }
 }
 

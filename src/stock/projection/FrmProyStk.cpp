@@ -30,12 +30,12 @@ namespace pellavo::stock::projection {
 
 namespace {
 
-const QString kScreen = QStringLiteral("FrmProyStk");
-const QString kCaption = QStringLiteral("Proyeccion de Stock");
-const QString kEntero = QStringLiteral("#,##0");
-constexpr int kTwips = 15;
+const QString kScreenFrmProyStk = QStringLiteral("FrmProyStk");
+const QString kCaptionFrmProyStk = QStringLiteral("Proyeccion de Stock");
+const QString kEnteroFrmProyStk = QStringLiteral("#,##0");
+constexpr int kTwipsFrmProyStk = 15;
 
-db::Connection& conexion() {
+db::Connection& conexionFrmProyStk() {
     const auto& c = G().Conexion_Principal;
     if (!c) pellavo::raise(err::ObjectNotSet);
     return *c;
@@ -77,11 +77,11 @@ bool vacio(const ui::ReportRecord* r, int item) { return r->text(item).trimmed()
 }  // namespace
 
 FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
-    setObjectName(kScreen);
-    setWindowTitle(kCaption);
+    setObjectName(kScreenFrmProyStk);
+    setWindowTitle(kCaptionFrmProyStk);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(std::min(15735 / kTwips, 1000), 10140 / kTwips);
+    resize(std::min(15735 / kTwipsFrmProyStk, 1000), 10140 / kTwipsFrmProyStk);
     setMinimumSize(700, 450);
 
     auto* root = new QVBoxLayout(this);
@@ -101,7 +101,7 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     ReportRe->setObjectName(QStringLiteral("ReportRe"));
     rl->addWidget(ReportRe, 1);
     // Its width, or more when its title needs it.
-    FrRec->setFixedWidth(std::max(2985 / kTwips + 20, FrRec->minimumSizeHint().width()));
+    FrRec->setFixedWidth(std::max(2985 / kTwipsFrmProyStk + 20, FrRec->minimumSizeHint().width()));
     medio->addWidget(FrRec);
 
     FrPre = new QGroupBox(QStringLiteral("Listado de Consumos"), this);
@@ -161,7 +161,7 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     ReportCon = new ui::ReportGrid(FrDesglose);
     ReportCon->setObjectName(QStringLiteral("ReportCon"));
     dl->addWidget(ReportCon, 1);
-    FrDesglose->setGeometry(260, 140, 6345 / kTwips, 7005 / kTwips);
+    FrDesglose->setGeometry(260, 140, 6345 / kTwipsFrmProyStk, 7005 / kTwipsFrmProyStk);
     FrDesglose->setAutoFillBackground(true);
     FrDesglose->hide();
 
@@ -226,7 +226,7 @@ void FrmProyStk::Form_Load() {
 void FrmProyStk::Cargar_Escenarios() {
     try {
         CmbEscenario->clear();
-        auto rs = conexion().open(QStringLiteral("select id, descripcion from escenarios order by descripcion"), {},
+        auto rs = conexionFrmProyStk().open(QStringLiteral("select id, descripcion from escenarios order by descripcion"), {},
                                   db::LockType::ReadOnly);
         if (rs->eof()) {
             CmbEscenario->addItem(QStringLiteral("No Existen Escenarios"), QVariant());
@@ -255,7 +255,7 @@ void FrmProyStk::Cargar_Recetas() {
             ui::ReportColumn* c1 = ReportRe->addColumn(1, QStringLiteral("Receta"), 100, true);
             c1->setEditable(false);
         }
-        auto rs = conexion().open(OptReal->isChecked()
+        auto rs = conexionFrmProyStk().open(OptReal->isChecked()
                                       ? QStringLiteral("select distinct des_receta, id_receta from lectura_viajes "
                                                        "order by des_receta")
                                       : QStringLiteral("select Descripcion, Id_Dieta from dietas order by descripcion"),
@@ -270,7 +270,7 @@ void FrmProyStk::Cargar_Recetas() {
         ReportRe->populate();
     } catch (const VbError& e) {
         ReportRe->populate();
-        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Recetas"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_Recetas"), kScreenFrmProyStk), this);
     }
 }
 
@@ -310,7 +310,7 @@ void FrmProyStk::Cargar_Alimentos() {
                 if (i >= 8) c->setAutoSize(false);
             }
             alimento = Report->column(1);
-            auto rs = conexion().open(QStringLiteral("select id, descripcion from Alimentos where alimento <> 0 or "
+            auto rs = conexionFrmProyStk().open(QStringLiteral("select id, descripcion from Alimentos where alimento <> 0 or "
                                                      "concentrado <> 0 order by descripcion"),
                                       {}, db::LockType::ReadOnly);
             if (rs->eof()) alimento->addChoice(QStringLiteral("No Existen Alimentos"), 0);
@@ -326,7 +326,7 @@ void FrmProyStk::Cargar_Alimentos() {
             const ui::ReportRecord* r = ReportRe->record(i);
             if (r->item(0)->checked()) o.recetas << r->text(1);
         }
-        const ConsumoDiario consumo = cargarConsumo(conexion(), o);
+        const ConsumoDiario consumo = cargarConsumo(conexionFrmProyStk(), o);
         if (!consumo.hayFuente) {
             Report->populate();
             return;
@@ -359,7 +359,7 @@ void FrmProyStk::Cargar_a_Proy() {
             ui::ReportRecord* r = Report->record(i);
             // A row still without its consumption waits for it.
             if (vacio(r, 2)) continue;
-            r->item(4)->setValue(Format(CDbl(r->text(2)) * Dias_Proyeccion, kEntero));
+            r->item(4)->setValue(Format(CDbl(r->text(2)) * Dias_Proyeccion, kEnteroFrmProyStk));
         }
         Report->redraw();
     } catch (const VbError& e) {
@@ -383,13 +383,13 @@ void FrmProyStk::Cargar_ConsumosxCon() {
         ReportCon->populate();
         ReportCon->expandAll();
     } catch (const VbError& e) {
-        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_ConsumosxCon"), kScreen), this);
+        ui::showError(errorEnFormulario(e, QStringLiteral("Cargar_ConsumosxCon"), kScreenFrmProyStk), this);
     }
 }
 
 void FrmProyStk::Proyectar() {
     try {
-        const Saldos saldos = leerSaldos(conexion());
+        const Saldos saldos = leerSaldos(conexionFrmProyStk());
         double total = 0;
         for (int i = 0; i < Report->recordCount(); ++i) {
             ui::ReportRecord* r = Report->record(i);
@@ -490,7 +490,7 @@ void FrmProyStk::Report_ValueChanging(ui::ReportValueChange& change) {
             const ui::ReportColumn* col = Report->columnByItemIndex(1);
             const int k = col->findChoice(valor);
             if (k >= 0) r->item(0)->setValue(col->choices()[size_t(k)].data);
-            auto rs = conexion().open(QStringLiteral("select id, ms, alimento, concentrado, mezcla from alimentos "
+            auto rs = conexionFrmProyStk().open(QStringLiteral("select id, ms, alimento, concentrado, mezcla from alimentos "
                                                      "where descripcion = ? and id = ?"),
                                       {valor, r->item(0)->value()}, db::LockType::ReadOnly);
             if (rs->eof()) return;
@@ -508,12 +508,12 @@ void FrmProyStk::Report_ValueChanging(ui::ReportValueChange& change) {
             const auto num = [](const QVariant& v) { return v.isValid() && !v.isNull() && v.toDouble() != 0; };
             double saldo = 0, precio = 0;
             if (num(rs->value(2)))
-                Comprobar_Stock(conexion(), double(id), 0, 0, saldo, QString(), precio, false);
+                Comprobar_Stock(conexionFrmProyStk(), double(id), 0, 0, saldo, QString(), precio, false);
             else if (num(rs->value(3)) && num(rs->value(4)))
-                Comprobar_Stock(conexion(), 0, 0, double(id), saldo, QString(), precio, false);
+                Comprobar_Stock(conexionFrmProyStk(), 0, 0, double(id), saldo, QString(), precio, false);
             else if (num(rs->value(3)))
-                Comprobar_Stock(conexion(), 0, double(id), 0, saldo, QString(), precio, false);
-            r->item(3)->setValue(Format(saldo, kEntero));
+                Comprobar_Stock(conexionFrmProyStk(), 0, double(id), 0, saldo, QString(), precio, false);
+            r->item(3)->setValue(Format(saldo, kEnteroFrmProyStk));
             r->item(7)->setValue(rs->value(1).isValid() ? rs->value(1).toDouble() : 0.0);
             r->item(1)->setValue(valor);
             if (!vacio(r, 2)) {
@@ -525,7 +525,7 @@ void FrmProyStk::Report_ValueChanging(ui::ReportValueChange& change) {
             if (!v) {
                 ui::MsgBox(QStringLiteral("El consumo \"") + valor +
                                QStringLiteral("\" no es un numero. Escriba los kilos por dia, por ejemplo 12,5."),
-                           ui::Buttons::Ok, ui::Icon::Exclamation, kCaption, this);
+                           ui::Buttons::Ok, ui::Icon::Exclamation, kCaptionFrmProyStk, this);
                 change.cancel = true;
                 return;
             }

@@ -12,10 +12,10 @@ namespace pellavo::stock::projection {
 
 namespace {
 
-const QString kEntero = QStringLiteral("#,##0");
+const QString kEnteroStockProjection = QStringLiteral("#,##0");
 
-double numero(const QVariant& v) { return v.isNull() || !v.isValid() ? 0.0 : v.toDouble(); }
-bool verdadero(const QVariant& v) { return numero(v) != 0; }
+double numeroStockProjection(const QVariant& v) { return v.isNull() || !v.isValid() ? 0.0 : v.toDouble(); }
+bool verdaderoStockProjection(const QVariant& v) { return numeroStockProjection(v) != 0; }
 
 // " and (campo = ? OR campo = ?) " for the ticked recipes.
 QString filtroRecetas(const QString& campo, const QStringList& recetas, db::Params& p) {
@@ -64,7 +64,7 @@ ConsumoDiario cargarConsumo(db::Connection& conn, const OpcionesConsumo& o) {
                            QStringLiteral(" GROUP BY d.alimento, d.id_alimento Order by d.alimento"),
                        p, db::LockType::ReadOnly);
         out.etiqueta = QStringLiteral("Datos tomados de la ultima prescripcion Nº ") +
-                       Format(double(idPrescripcion), kEntero) + QStringLiteral(" - ") + fechaHora;
+                       Format(double(idPrescripcion), kEnteroStockProjection) + QStringLiteral(" - ") + fechaHora;
     } else {
         const QVariant ultimo = conn.scalar(QStringLiteral("select max(fecha) from lectura_viajes"));
         if (ultimo.isNull() || !ultimo.isValid()) return out;
@@ -88,7 +88,7 @@ ConsumoDiario cargarConsumo(db::Connection& conn, const OpcionesConsumo& o) {
         double kg;
     };
     std::vector<Fila> filas;
-    for (; !rs->eof(); rs->moveNext()) filas.push_back({rs->value(2), rs->value(0).toString(), numero(rs->value(1))});
+    for (; !rs->eof(); rs->moveNext()) filas.push_back({rs->value(2), rs->value(0).toString(), numeroStockProjection(rs->value(1))});
     rs.reset();
     if (!filas.empty()) out.tituloColumna = QStringLiteral("Consumo del Dia ") + fechaTexto;
 
@@ -96,7 +96,7 @@ ConsumoDiario cargarConsumo(db::Connection& conn, const OpcionesConsumo& o) {
     std::unordered_map<qint64, double> ms;
     {
         auto a = conn.open(QStringLiteral("select id, ms from alimentos"), {}, db::LockType::ReadOnly);
-        for (; !a->eof(); a->moveNext()) ms[a->value(0).toLongLong()] = numero(a->value(1));
+        for (; !a->eof(); a->moveNext()) ms[a->value(0).toLongLong()] = numeroStockProjection(a->value(1));
     }
     // The prescription's concentrates with their feeds, at once.
     std::map<qint64, std::vector<std::pair<qint64, std::pair<QString, double>>>> composicion;
@@ -108,12 +108,12 @@ ConsumoDiario cargarConsumo(db::Connection& conn, const OpcionesConsumo& o) {
                            {idPrescripcion}, db::LockType::ReadOnly);
         for (; !c->eof(); c->moveNext())
             composicion[c->value(0).toLongLong()].push_back(
-                {c->value(1).toLongLong(), {c->value(2).toString(), numero(c->value(3))}});
+                {c->value(1).toLongLong(), {c->value(2).toString(), numeroStockProjection(c->value(3))}});
     }
 
     double total = 0;
     for (const Fila& f : filas) {
-        const QString kg = Format(f.kg, kEntero);
+        const QString kg = Format(f.kg, kEnteroStockProjection);
         const qint64 id = f.id.toLongLong();
         const auto m = ms.find(id);
         out.renglones.push_back({f.id, f.nombre, kg, m == ms.end() ? 0.0 : m->second});
@@ -124,12 +124,12 @@ ConsumoDiario cargarConsumo(db::Connection& conn, const OpcionesConsumo& o) {
     }
     // Each breakdown share joins its feed's row, or a row of its own.
     for (const LineaDesglose& l : out.desglose) {
-        const QString kgTexto = Format(l.kg, kEntero);
+        const QString kgTexto = Format(l.kg, kEnteroStockProjection);
         auto it = std::find_if(out.renglones.begin(), out.renglones.end(), [&](const RenglonConsumo& r) {
             return r.id.toString() == QString::number(l.idAlim);
         });
         if (it != out.renglones.end())
-            it->consumo = Format(CDbl(it->consumo) + l.kg, kEntero);
+            it->consumo = Format(CDbl(it->consumo) + l.kg, kEnteroStockProjection);
         else
             out.renglones.push_back({l.idAlim, l.nomAlim, kgTexto, QVariant()});
         total += CDbl(kgTexto);
@@ -154,11 +154,11 @@ qint64 colorBanda(double v, double d) {
 
 CeldasProyeccion proyectarRenglon(double b, double d, double dias) {
     CeldasProyeccion c;
-    c.stockActual = Format(b, kEntero);
-    c.consumoProyectado = Format(d * dias, kEntero);
+    c.stockActual = Format(b, kEnteroStockProjection);
+    c.consumoProyectado = Format(d * dias, kEnteroStockProjection);
     c.colorActual = colorBanda(b, d);
     const double p = b - CDbl(c.consumoProyectado);
-    c.stockProyectado = Format(p, kEntero);
+    c.stockProyectado = Format(p, kEnteroStockProjection);
     c.colorProyectado = colorBanda(p, d);
     const double s = CDbl(c.stockActual);
     const bool sin = G().Usar_Umbrales_Stock ? (s <= G().Dias_Sin_Stock || d == 0) : (s <= 0 || d == 0);
@@ -166,7 +166,7 @@ CeldasProyeccion proyectarRenglon(double b, double d, double dias) {
         c.enElTiempo = QStringLiteral("Sin Stock");
         c.colorTiempo = kRojo;
     } else {
-        c.enElTiempo = QString::number(qint64(CDbl(Format(s / d, kEntero)))) + QStringLiteral(" Días");
+        c.enElTiempo = QString::number(qint64(CDbl(Format(s / d, kEnteroStockProjection)))) + QStringLiteral(" Días");
         c.colorTiempo = kNegro;
     }
     return c;
@@ -191,8 +191,8 @@ Saldos leerSaldos(db::Connection& conn) {
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) {
             Saldos::Clase k = Saldos::Clase::Otra;
-            if (verdadero(rs->value(1))) k = Saldos::Clase::Alimento;
-            else if (verdadero(rs->value(2))) k = verdadero(rs->value(3)) ? Saldos::Clase::Mezcla : Saldos::Clase::Concentrado;
+            if (verdaderoStockProjection(rs->value(1))) k = Saldos::Clase::Alimento;
+            else if (verdaderoStockProjection(rs->value(2))) k = verdaderoStockProjection(rs->value(3)) ? Saldos::Clase::Mezcla : Saldos::Clase::Concentrado;
             out.clases[rs->value(0).toLongLong()] = k;
         }
     }

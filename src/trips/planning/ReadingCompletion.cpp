@@ -17,7 +17,7 @@ using db::Engine;
 
 namespace {
 
-db::Connection& principal() {
+db::Connection& principalReadingCompletion() {
     const std::shared_ptr<db::Connection>& c = G().Conexion_Principal;
     if (!c) raise(err::ObjectNotSet);
     return *c;
@@ -134,10 +134,10 @@ void Completar_Kg_Prescriptos(db::Connection& conn) {
 }
 
 void Cargar_Descarga_Viaje(qint32 idLectura, qint32 idPrg, qint32 idPres) {
-    Cargar_Descarga_Viaje(principal(), idLectura, idPrg, idPres);
+    Cargar_Descarga_Viaje(principalReadingCompletion(), idLectura, idPrg, idPres);
 }
 
-void Completar_Kg_Prescriptos() { Completar_Kg_Prescriptos(principal()); }
+void Completar_Kg_Prescriptos() { Completar_Kg_Prescriptos(principalReadingCompletion()); }
 
 void installReadingUpgradeHooks() {
     schema::UpgradeHooks& h = schema::upgradeHooks();

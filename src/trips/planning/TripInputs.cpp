@@ -17,8 +17,7 @@ namespace {
 
 const QString kPantalla = QStringLiteral("FrmViajes");
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString txt(const QVariant& v) { return nulo(v) ? QString() : CStr(v); }
+QString txt(const QVariant& v) { return IsNull(v) ? QString() : CStr(v); }
 
 std::vector<Entrada> entradas(db::Connection& conn, const QString& sql) {
     std::vector<Entrada> out;
@@ -60,7 +59,7 @@ FilaAlimentoReceta insertarAlim(const Contexto& c, qint64 id, const QVariant& ca
     if (c.componentes && tipo == kConcentrado && !camino.contains(id)) {
         camino.insert(id);
         for (const auto& k : c.feeds.composicion(id)) {
-            const QString t = nulo(k.concentrado) || !CBool(k.concentrado) ? kAlimento : kConcentrado;
+            const QString t = IsNull(k.concentrado) || !CBool(k.concentrado) ? kAlimento : kConcentrado;
             f.componentes.push_back(insertarAlim(c, k.idAli, k.prop, t, 0.0, false, 0, camino));
         }
         camino.remove(id);
@@ -89,9 +88,9 @@ std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso,
             r.id = rs->value(0).toLongLong();
             r.descripcion = txt(rs->value(1));
             r.fecha = rs->value(2);
-            r.calcula = !nulo(rs->value(3)) && CDbl(rs->value(3)) != 0;
+            r.calcula = !IsNull(rs->value(3)) && CDbl(rs->value(3)) != 0;
             out.push_back(r);
-            nominales.push_back(nulo(rs->value(4)) ? 0.0 : CDbl(rs->value(4)));
+            nominales.push_back(IsNull(rs->value(4)) ? 0.0 : CDbl(rs->value(4)));
         }
     }
     if (out.empty()) return out;
@@ -144,8 +143,8 @@ std::vector<RecetaEditor> leerRecetas(db::Connection& conn, AvisoPrecios* aviso,
         const auto it = donde.constFind(rs->value(0).toLongLong());
         if (it == donde.constEnd()) continue;
         RecetaEditor& r = out[*it];
-        const QString tipo = nulo(rs->value(4)) || !CBool(rs->value(4)) ? kAlimento : kConcentrado;
-        const int fijo = nulo(rs->value(5)) ? 0 : int(CDbl(rs->value(5)));
+        const QString tipo = IsNull(rs->value(4)) || !CBool(rs->value(4)) ? kAlimento : kConcentrado;
+        const int fijo = IsNull(rs->value(5)) ? 0 : int(CDbl(rs->value(5)));
         QSet<qint64> camino;
         r.lineas.push_back(
             insertarAlim(c, rs->value(1).toLongLong(), rs->value(2), tipo, rs->value(3), r.calcula, fijo, camino));
@@ -162,7 +161,7 @@ Lecturas Lecturas::leer(db::Connection& conn) {
         const QPair<QString, qint64> clave(txt(rs->value(0)).toLower(), rs->value(1).toLongLong());
         if (l.m_texto.contains(clave)) continue;
         QString texto = kSinEscenario;
-        if (!nulo(rs->value(2)) && !nulo(rs->value(3)))
+        if (!IsNull(rs->value(2)) && !IsNull(rs->value(3)))
             texto = Format(CDbl(rs->value(3)) * CDbl(rs->value(2)) / 100, kFmtPct);
         l.m_texto.insert(clave, texto);
     }
@@ -188,7 +187,7 @@ KgRodeo kgDeRodeo(const Lecturas& lecturas, const RodeoEditor& rodeo, qint64 esc
     KgRodeo k;
     k.kgCab = lecturas.Buscar_Kg_Cab(rodeo.id, escenario);
     k.kgCabNumero = k.kgCab == kSinEscenario ? 0.0 : CDbl(k.kgCab);
-    const double cabezas = nulo(rodeo.cabezas) ? 0.0 : CDbl(rodeo.cabezas);
+    const double cabezas = IsNull(rodeo.cabezas) ? 0.0 : CDbl(rodeo.cabezas);
     k.total = redondeo(cabezas * k.kgCabNumero, 0);
     return k;
 }

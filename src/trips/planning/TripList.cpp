@@ -11,8 +11,7 @@ namespace pellavo::planning {
 
 namespace {
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
-QString txt(const QVariant& v) { return nulo(v) ? QString() : CStr(v); }
+QString txtTripList(const QVariant& v) { return IsNull(v) ? QString() : CStr(v); }
 QString kg(double v) { return Format(v, kFmtKg); }
 QString pct(double v) { return Format(v, kFmtPct); }
 
@@ -38,7 +37,7 @@ QHash<qint64, Hijos> leerHijos(db::Connection& conn, const std::vector<qint64>& 
                                                "order by id_via, orden").arg(en),
                                 {}, db::LockType::ReadOnly);
             for (; !rs->eof(); rs->moveNext())
-                out[rs->value(0).toLongLong()].descargas.push_back({txt(rs->value(1)), rs->value(2)});
+                out[rs->value(0).toLongLong()].descargas.push_back({txtTripList(rs->value(1)), rs->value(2)});
         }
         {
             auto rs = conn.open(QStringLiteral("select id_viaje, id_sobrante, porc from viajes_sobrantes "
@@ -164,14 +163,14 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
         t.id = fila.id;
         t.orden = ++orden;
         t.fecha = v[2];
-        const qint64 idEscenario = nulo(v[6]) ? 0 : v[6].toLongLong();
-        const qint64 idReceta = nulo(v[5]) ? 0 : v[5].toLongLong();
+        const qint64 idEscenario = IsNull(v[6]) ? 0 : v[6].toLongLong();
+        const qint64 idReceta = IsNull(v[5]) ? 0 : v[5].toLongLong();
         const RecetaEditor* receta = ent.receta(idReceta);
         const QString nombreEscenario = ent.escenario(idEscenario);
-        const QString hora = nulo(v[3]) ? QString() : v[3].toDateTime().time().toString(QStringLiteral("HH:mm"));
-        t.celdas = {QString::number(t.id), txt(v[2]).section(QLatin1Char(' '), 0, 0), hora, txt(v[4]), nombreEscenario,
-                    receta ? receta->descripcion : dispatch::kEliminada, QString(), txt(v[6]), txt(v[5])};
-        if (nulo(v[2])) t.celdas[1].clear();
+        const QString hora = IsNull(v[3]) ? QString() : v[3].toDateTime().time().toString(QStringLiteral("HH:mm"));
+        t.celdas = {QString::number(t.id), txtTripList(v[2]).section(QLatin1Char(' '), 0, 0), hora, txtTripList(v[4]), nombreEscenario,
+                    receta ? receta->descripcion : dispatch::kEliminada, QString(), txtTripList(v[6]), txtTripList(v[5])};
+        if (IsNull(v[2])) t.celdas[1].clear();
         else t.celdas[1] = Format(v[2].toDateTime().date(), QStringLiteral("dd/mm/yyyy"));
         t.hora = v[3];
         t.idReceta = idReceta;
@@ -199,13 +198,13 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
         for (const Descarga& d : h.descargas) {
             const auto it = rodeoPorId.constFind(d.idRodeo);
             if (it == rodeoPorId.constEnd()) continue;
-            const std::optional<double> porc = nulo(d.porc) ? std::nullopt : std::optional(redondeo(CDbl(d.porc), 2));
+            const std::optional<double> porc = IsNull(d.porc) ? std::nullopt : std::optional(redondeo(CDbl(d.porc), 2));
             ++lugar;
             auto m = std::find_if(marcados.begin(), marcados.end(), [&](const Marcado& x) { return x.rodeo == *it; });
             if (m != marcados.end()) *m = {*it, porc, lugar};
             else marcados.push_back({*it, porc, lugar});
             const QVariant& cab = ent.rodeos[*it].cabezas;
-            cabezasViaje += nulo(cab) ? 0.0 : double(CLng(cab));
+            cabezasViaje += IsNull(cab) ? 0.0 : double(CLng(cab));
         }
         std::sort(marcados.begin(), marcados.end(), [](const Marcado& a, const Marcado& b) { return a.lugar < b.lugar; });
         std::vector<RodeoDelViaje> rodeos;
@@ -214,7 +213,7 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
             const RodeoEditor& r = ent.rodeos[m.rodeo];
             const KgRodeo k = kgDeRodeo(ent.lecturas, r, idEscenario);
             if (!m.porc) sinPorcentaje = true;
-            rodeos.push_back({nulo(r.cabezas) ? 0.0 : CDbl(r.cabezas), k.total, m.porc.value_or(0)});
+            rodeos.push_back({IsNull(r.cabezas) ? 0.0 : CDbl(r.cabezas), k.total, m.porc.value_or(0)});
         }
         std::optional<CalculoViaje> calculo = Calcular_Viaje(ms, rodeos);
         if (sinPorcentaje) calculo.reset();
@@ -254,16 +253,16 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
             if (!marcado) continue;
             std::optional<double> kilos;
             QString porc;
-            if (!nulo(marcado->second)) {
+            if (!IsNull(marcado->second)) {
                 porc = pct(CDbl(marcado->second));
-                if (!nulo(s.ms)) kilos = kilosSobrante(t.kilos, ms, CDbl(s.ms), redondeo(CDbl(marcado->second), 2));
+                if (!IsNull(s.ms)) kilos = kilosSobrante(t.kilos, ms, CDbl(s.ms), redondeo(CDbl(marcado->second), 2));
             }
             FilaDetalle f{TipoFila::Sobrante,
                           Seccion::Sobrantes,
-                          {"", QString::number(s.id), s.nombre, porc, opt(kilos, true), "", txt(s.ms), "", "Sobrante"}};
-            if (!nulo(marcado->second)) f.porcentaje = CDbl(marcado->second);
+                          {"", QString::number(s.id), s.nombre, porc, opt(kilos, true), "", txtTripList(s.ms), "", "Sobrante"}};
+            if (!IsNull(marcado->second)) f.porcentaje = CDbl(marcado->second);
             f.kilos = kilos;
-            if (!nulo(s.ms)) f.ms = CDbl(s.ms);
+            if (!IsNull(s.ms)) f.ms = CDbl(s.ms);
             agregar(std::move(f));
         }
         // Pens in unload order; a pen that receives nothing is left out.
@@ -275,10 +274,10 @@ ListadoViajes cargarViajes(db::Connection& conn, const EntradasViajes& ent, cons
             FilaDetalle f{TipoFila::Rodeo,
                           Seccion::Rodeos,
                           {"", r.id, r.nombre, porc, calculo ? QString::number(qint64(calculo->kilos[i])) : QString(), "", "",
-                           QString::number(marcados[i].lugar), txt(r.cabezas)}};
+                           QString::number(marcados[i].lugar), txtTripList(r.cabezas)}};
             f.porcentaje = marcados[i].porc;
             if (calculo) f.kilos = calculo->kilos[i];
-            if (!nulo(r.cabezas)) f.cabezas = CDbl(r.cabezas);
+            if (!IsNull(r.cabezas)) f.cabezas = CDbl(r.cabezas);
             agregar(std::move(f));
             t.descargas.descargas.push_back({r.id, r.nombre, marcados[i].porc.value_or(0)});
         }

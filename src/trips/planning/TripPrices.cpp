@@ -10,13 +10,12 @@ namespace pellavo::planning {
 
 namespace {
 
-const QString kPantalla = QStringLiteral("FrmViajes");
+const QString kPantallaTripPrices = QStringLiteral("FrmViajes");
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // A stored number; an empty one raises 94 as VB does when it is used.
 double numero(const QVariant& v) {
-    if (nulo(v)) raise(err::InvalidUseOfNull);
+    if (IsNull(v)) raise(err::InvalidUseOfNull);
     return CDbl(v);
 }
 
@@ -26,7 +25,7 @@ T consultar(AvisoPrecios* aviso, const QString& proc, bool modulo, T siFalla, co
     try {
         return f();
     } catch (const VbError& e) {
-        if (aviso) aviso->fallo(modulo ? errorEnProcedimiento(e, proc) : errorPantalla(e, proc, kPantalla));
+        if (aviso) aviso->fallo(modulo ? errorEnProcedimiento(e, proc) : errorPantalla(e, proc, kPantallaTripPrices));
         return siFalla;
     }
 }
@@ -35,7 +34,7 @@ T consultar(AvisoPrecios* aviso, const QString& proc, bool modulo, T siFalla, co
 // to three decimals.
 double costoCompuesto(const QVariant& adicionado, const std::vector<std::pair<qint64, QVariant>>& filas,
                       const std::function<double(qint64)>& precio, bool sinPesoEsCero = false) {
-    const double adic = nulo(adicionado) ? 0 : CDbl(adicionado);
+    const double adic = IsNull(adicionado) ? 0 : CDbl(adicionado);
     double s = 0, w = 0;
     for (const auto& [idAli, prop] : filas) {
         const double p = precio(idAli);
@@ -82,7 +81,7 @@ double Buscar_Precio_C(db::Connection& conn, qint64 id, AvisoPrecios* aviso) {
         auto rs = conn.open(QStringLiteral("select id_ali, prop from detalle_concentrado where id_con = ?"), {id},
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            if (!nulo(rs->value(0)) && rs->value(0).toLongLong() != 0)
+            if (!IsNull(rs->value(0)) && rs->value(0).toLongLong() != 0)
                 filas.push_back({rs->value(0).toLongLong(), rs->value(1)});
         rs->close();
         // Rows naming no feed are left out; with none left it has no components.
@@ -157,7 +156,7 @@ PreciosAlimentos PreciosAlimentos::leer(db::Connection& conn) {
             if (!primeros.contains(id)) primeros.insert(id, rs->value(1));
         }
         for (auto it = primeros.cbegin(); it != primeros.cend(); ++it)
-            if (!nulo(*it)) p.m_vigente.insert(it.key(), CDbl(*it));
+            if (!IsNull(*it)) p.m_vigente.insert(it.key(), CDbl(*it));
             else p.m_vigente.insert(it.key(), qQNaN());  // fails when used
     }
     {
@@ -168,7 +167,7 @@ PreciosAlimentos PreciosAlimentos::leer(db::Connection& conn) {
         auto rs = conn.open(QStringLiteral("select id_con, id_ali, prop from detalle_concentrado"), {},
                             db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext())
-            if (!nulo(rs->value(1)) && rs->value(1).toLongLong() != 0)
+            if (!IsNull(rs->value(1)) && rs->value(1).toLongLong() != 0)
                 p.m_componentes[rs->value(0).toLongLong()].push_back({rs->value(1).toLongLong(), rs->value(2)});
     }
     return p;

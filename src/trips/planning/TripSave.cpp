@@ -8,7 +8,7 @@ namespace pellavo::planning {
 
 namespace {
 
-QVariant numeroONulo(const QString& texto) {
+QVariant numeroONuloTripSave(const QString& texto) {
     if (texto.trimmed().isEmpty()) return QVariant();
     return CDbl(texto);
 }
@@ -26,16 +26,16 @@ db::Params columnas(const ViajeARegistrar& v) {
 void hijos(db::Connection& conn, qint64 id, const ViajeARegistrar& v, bool nuevo) {
     for (const SobranteRegistrado& s : v.sobrantes)
         conn.execute(QStringLiteral("insert into viajes_sobrantes (id_viaje, id_sobrante, porc) values (?, ?, ?)"),
-                     {id, CDbl(s.id), numeroONulo(s.porcentaje)});
+                     {id, CDbl(s.id), numeroONuloTripSave(s.porcentaje)});
     for (const DescargaRegistrada& d : v.descargas) {
         if (nuevo)
             conn.execute(QStringLiteral("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
                                         "values (?, ?, ?, ?, -1)"),
-                         {id, d.idRodeo, numeroONulo(d.porcentaje), numeroONulo(d.orden)});
+                         {id, d.idRodeo, numeroONuloTripSave(d.porcentaje), numeroONuloTripSave(d.orden)});
         else
             conn.execute(QStringLiteral("insert into viajes_descarga (id_via, id_corral, porc, orden) "
                                         "values (?, ?, ?, ?)"),
-                         {id, d.idRodeo, numeroONulo(d.porcentaje), numeroONulo(d.orden)});
+                         {id, d.idRodeo, numeroONuloTripSave(d.porcentaje), numeroONuloTripSave(d.orden)});
     }
     for (const OperarioRegistrado& o : v.operarios)
         conn.execute(QStringLiteral("insert into viajes_operarios (id_viaje, ID_OPE) values (?, ?)"), {id, CDbl(o.id)});

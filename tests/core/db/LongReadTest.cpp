@@ -16,15 +16,6 @@ using namespace pellavo;
 
 namespace {
 
-VbError errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e;
-    }
-    return VbError(0, {});
-}
-
 TEST(MySqlReadTimeOut, AStatementTheClientGaveUpOnRunsOnceAndEndsOnTheServer) {
     test::MySqlSchema schema;
     db::MySqlParams p = schema.params();
@@ -39,7 +30,7 @@ TEST(MySqlReadTimeOut, AStatementTheClientGaveUpOnRunsOnceAndEndsOnTheServer) {
     };
     QElapsedTimer clock;
     clock.start();
-    const VbError e = errorOf([&] { conn->scalar(QStringLiteral("select sleep(8) as espera_larga")); });
+    const VbError e = test::errorOf([&] { conn->scalar(QStringLiteral("select sleep(8) as espera_larga")); });
     const qint64 took = clock.elapsed();
     EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("El servidor MySQL no respondió en 1 segundos"))) << e.what();
@@ -68,7 +59,7 @@ TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
     auto rs = otherDesk->open(QStringLiteral("select * from t"));
     QElapsedTimer clock;
     clock.start();
-    const VbError e = errorOf([&] { desk->execute(QStringLiteral("insert into t (v) values (-1)")); });
+    const VbError e = test::errorOf([&] { desk->execute(QStringLiteral("insert into t (v) values (-1)")); });
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_TRUE(e.description().startsWith(
         QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "

@@ -28,15 +28,6 @@ std::shared_ptr<db::Connection> newMySql() {
 }
 
 // The error a call raises; number 0 when it raises none.
-VbError errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e;
-    }
-    return VbError(0, {});
-}
-
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(MySql, ConnectionEngine, ::testing::Values(test::EngineCase{"MySql", newMySql}),
@@ -57,7 +48,7 @@ protected:
 TEST(MySqlLowerCaseNames, OnlyValueOneIsAccepted) {
     EXPECT_NO_THROW(db::mysql::checkLowerCaseTableNames(QStringLiteral("1")));
     for (const char* value : {"0", "2", ""}) {
-        const VbError e = errorOf([&] { db::mysql::checkLowerCaseTableNames(QString::fromLatin1(value)); });
+        const VbError e = test::errorOf([&] { db::mysql::checkLowerCaseTableNames(QString::fromLatin1(value)); });
         EXPECT_EQ(e.number(), err::AdoProvider) << value;
         EXPECT_TRUE(e.description().contains(QStringLiteral("lower_case_table_names=1"))) << value;
         EXPECT_TRUE(e.description().contains(QStringLiteral("servidor"))) << value;
@@ -94,20 +85,20 @@ TEST(MySqlConnect, PrivateServerPassesTheCaseCheck) {
 TEST(MySqlConnect, RefusalsGiveTheirNumbers) {
     db::MySqlParams wrongPassword = test::mysqlServer();
     wrongPassword.password += QStringLiteral("x");
-    VbError e = errorOf([&] { db::openMySql(wrongPassword); });
+    VbError e = test::errorOf([&] { db::openMySql(wrongPassword); });
     EXPECT_EQ(e.number(), err::AdoAuthentication);
     EXPECT_TRUE(e.description().contains(QStringLiteral("1045"))) << e.description().toStdString();
 
     db::MySqlParams unknownBase = test::mysqlServer();
     unknownBase.database = QStringLiteral("no_existe_esta_base");
-    e = errorOf([&] { db::openMySql(unknownBase); });
+    e = test::errorOf([&] { db::openMySql(unknownBase); });
     EXPECT_EQ(e.number(), err::AdoProvider);
     EXPECT_TRUE(e.description().contains(QStringLiteral("no_existe_esta_base"))) << e.description().toStdString();
 
     db::MySqlParams noServer = test::mysqlServer();
     noServer.port = 1;  // nothing listens there
     noServer.connectTimeoutSeconds = 2;
-    e = errorOf([&] { db::openMySql(noServer); });
+    e = test::errorOf([&] { db::openMySql(noServer); });
     EXPECT_EQ(e.number(), err::AdoProvider);
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("No se pudo conectar"))) << e.description().toStdString();
 }
@@ -118,8 +109,8 @@ TEST_F(MySqlTest, RowsReadStayReadableAfterClose) {
     auto rs = conn->open("t");
     conn->close();
     EXPECT_EQ(rs->value(1).toLongLong(), 1);
-    EXPECT_EQ(errorOf([&] { rs->setValue(1, 2); rs->update(); }).number(), err::ObjectClosed);
-    EXPECT_EQ(errorOf([&] { conn->quote(QStringLiteral("x")); }).number(), err::ObjectClosed);
+    EXPECT_EQ(test::errorOf([&] { rs->setValue(1, 2); rs->update(); }).number(), err::ObjectClosed);
+    EXPECT_EQ(test::errorOf([&] { conn->quote(QStringLiteral("x")); }).number(), err::ObjectClosed);
 }
 
 // ------------------------------------------------------------ statements and errors
@@ -143,14 +134,14 @@ TEST_F(MySqlTest, RefusedStatementsKeepTheServerMessage) {
         {"delete from padre", err::AdoProvider, "foreign key constraint fails"},
     };
     for (const auto& c : cases) {
-        const VbError e = errorOf([&] { conn->execute(QString::fromLatin1(c.sql)); });
+        const VbError e = test::errorOf([&] { conn->execute(QString::fromLatin1(c.sql)); });
         EXPECT_EQ(e.number(), c.number) << c.sql;
         EXPECT_TRUE(e.description().contains(QLatin1String(c.message))) << c.sql << ": " << e.description().toStdString();
     }
     // The same through a prepared statement.
-    EXPECT_EQ(errorOf([&] { conn->execute("insert into padre values (?)", {1}); }).number(), err::AdoProvider);
-    EXPECT_EQ(errorOf([&] { conn->open("select nada from padre where id = ?", {1}); }).number(), err::AdoSyntax);
-    EXPECT_EQ(errorOf([&] { conn->execute("insert into padre values (?)", {1, 2}); }).number(), err::AdoSyntax);
+    EXPECT_EQ(test::errorOf([&] { conn->execute("insert into padre values (?)", {1}); }).number(), err::AdoProvider);
+    EXPECT_EQ(test::errorOf([&] { conn->open("select nada from padre where id = ?", {1}); }).number(), err::AdoSyntax);
+    EXPECT_EQ(test::errorOf([&] { conn->execute("insert into padre values (?)", {1, 2}); }).number(), err::AdoSyntax);
 }
 
 // Outside a transaction a lost connection is opened again (MySqlGoneTest);
@@ -159,7 +150,7 @@ TEST_F(MySqlTest, LostServerIsAProviderError) {
     auto other = schema.connect();
     conn->beginTrans();
     other->execute("KILL " + QString::number(conn->scalar("select connection_id()").toLongLong()));
-    const VbError e = errorOf([&] { conn->execute("select 1"); });
+    const VbError e = test::errorOf([&] { conn->execute("select 1"); });
     EXPECT_EQ(e.number(), err::AdoProvider);
     EXPECT_TRUE(e.description().startsWith(QStringLiteral("Se perdió la conexión con el servidor MySQL")))
         << e.description().toStdString();
@@ -260,7 +251,7 @@ TEST_F(MySqlTest, AccessSqlIsRewrittenOnlyWhenOn) {
               QVariant(qint64(1)));
     conn->setAccessSql(false);
     EXPECT_EQ(conn->open("select activo from marcas")->value(0).toLongLong(), -1);
-    EXPECT_EQ(errorOf([&] { conn->execute("select count(*) from [marcas]"); }).number(), err::AdoSyntax);
+    EXPECT_EQ(test::errorOf([&] { conn->execute("select count(*) from [marcas]"); }).number(), err::AdoSyntax);
 }
 
 TEST_F(MySqlTest, UpdateCountsTheRowsItMatched) {
@@ -327,9 +318,9 @@ TEST_F(MySqlTest, EditingNeedsOneTable) {
     conn->execute("insert into a values (1, 1)");
     conn->execute("insert into b values (1, 2)");
     auto joined = conn->open("select * from a inner join b on a.id = b.id");
-    EXPECT_EQ(errorOf([&] { joined->setValue("x", 3); }).number(), err::NotUpdatable);
+    EXPECT_EQ(test::errorOf([&] { joined->setValue("x", 3); }).number(), err::NotUpdatable);
     auto readOnly = conn->open("a", {}, db::LockType::ReadOnly);
-    EXPECT_EQ(errorOf([&] { readOnly->addNew(); }).number(), err::NotUpdatable);
+    EXPECT_EQ(test::errorOf([&] { readOnly->addNew(); }).number(), err::NotUpdatable);
     auto filtered = conn->open("select * from A as q where q.x = ?", {1});
     filtered->setValue("x", 9);
     filtered->update();

@@ -18,15 +18,6 @@ using namespace pellavo;
 
 namespace {
 
-VbError errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e;
-    }
-    return VbError(0, {});
-}
-
 void createTable(db::Connection& conn) {
     conn.execute(QStringLiteral("create table t (id int auto_increment primary key, nombre varchar(40), "
                                 "activo smallint, fecha datetime)"));
@@ -103,13 +94,13 @@ TEST_F(MySqlGoneTest, LostDuringAStatementRunsAReadAgainButNotAWrite) {
     };
     std::thread killer = killSoon(id(*conn));
     QVariant slept;
-    const VbError read = errorOf([&] { slept = conn->scalar(QStringLiteral("select sleep(0.6) + 7")); });
+    const VbError read = test::errorOf([&] { slept = conn->scalar(QStringLiteral("select sleep(0.6) + 7")); });
     killer.join();
     EXPECT_EQ(read.number(), 0) << read.what();
     EXPECT_EQ(slept.toInt(), 7);
 
     killer = killSoon(id(*conn));
-    const VbError write = errorOf([&] {
+    const VbError write = test::errorOf([&] {
         conn->execute(QStringLiteral("insert into t (nombre) select 'lento' from dual where sleep(0.6) = 0"));
     });
     killer.join();
@@ -138,7 +129,7 @@ TEST_F(MySqlOwnServer, RestartedMidSession) {
     conn->execute(QStringLiteral("insert into t (nombre) values ('cabecera')"));
     server.restart();
 
-    const VbError e = errorOf([&] { conn->execute(QStringLiteral("insert into t (nombre) values ('linea')")); });
+    const VbError e = test::errorOf([&] { conn->execute(QStringLiteral("insert into t (nombre) values ('linea')")); });
     EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
     EXPECT_TRUE(e.description().startsWith(
         QStringLiteral("Se perdió la conexión con el servidor MySQL durante una transacción")))
@@ -168,7 +159,7 @@ TEST_F(MySqlOwnServer, FrozenServerGivesAnErrorWithinTheTimeOut) {
     server.freeze();
     QElapsedTimer clock;
     clock.start();
-    VbError e = errorOf([&] { conn->scalar(QStringLiteral("select count(*) from t")); });
+    VbError e = test::errorOf([&] { conn->scalar(QStringLiteral("select count(*) from t")); });
     EXPECT_LT(clock.elapsed(), 6000);
     EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
     EXPECT_TRUE(e.description().contains(QStringLiteral("servidor MySQL"))) << e.what();
@@ -179,7 +170,7 @@ TEST_F(MySqlOwnServer, FrozenServerGivesAnErrorWithinTheTimeOut) {
     conn->execute(QStringLiteral("insert into t (nombre) values ('cabecera')"));
     server.freeze();
     clock.restart();
-    e = errorOf([&] { conn->execute(QStringLiteral("insert into t (nombre) values ('linea')")); });
+    e = test::errorOf([&] { conn->execute(QStringLiteral("insert into t (nombre) values ('linea')")); });
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_TRUE(e.description().startsWith(
         QStringLiteral("Se perdió la conexión con el servidor MySQL durante una transacción")))

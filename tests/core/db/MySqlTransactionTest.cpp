@@ -16,15 +16,6 @@ using namespace pellavo;
 
 namespace {
 
-VbError errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e;
-    }
-    return VbError(0, {});
-}
-
 // Two desks on one schema: this one (conn) saves a stock-in (header, then a
 // line) and touches the balance rows 1 then 2; the other desk holds row 2
 // and, having done more work, is not the one the server gives up.
@@ -102,7 +93,7 @@ TEST_F(MySqlDeadlock, SwallowedDeadlockLeavesNothingStoredAndCommitRaises) {
     EXPECT_TRUE(deadlock.description().contains(QStringLiteral("1213"))) << deadlock.what();
     EXPECT_TRUE(otherCommitted) << otherError;
 
-    const VbError line = errorOf(
+    const VbError line = test::errorOf(
         [&] { conn->execute(QStringLiteral("insert into linea (id_cab, kg) values (1, 5)")); });
     EXPECT_EQ(line.number(), err::AdoTransactionAborted) << line.what();
     EXPECT_TRUE(line.description().contains(QStringLiteral("1213"))) << line.what();

@@ -13,6 +13,7 @@
 #include "core/db/RecordsetBase.h"
 #include "core/vb/VbError.h"
 #include "core/vb/VbTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace pellavo;
 using db::Params;
@@ -36,15 +37,6 @@ std::shared_ptr<db::Connection> newSqlite() {
     return conn;
 }
 
-VbError errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e;
-    }
-    return VbError(0, {});
-}
-
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ConnectionEngine, ::testing::Values(test::EngineCase{"Sqlite", newSqlite}),
@@ -54,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, ConnectionEngine, ::testing::Values(test::Engin
 
 TEST(SqliteOpen, MissingFileRaisesTheProviderErrorNamingIt) {
     const QString path = newDatabasePath();
-    const VbError e = errorOf([&] { db::openSqlite(path); });
+    const VbError e = test::errorOf([&] { db::openSqlite(path); });
     EXPECT_EQ(e.number(), err::AdoProvider);
     EXPECT_TRUE(e.description().contains(path)) << e.what();
     EXPECT_FALSE(QFile::exists(path)) << "Existing mode creates nothing";
@@ -72,7 +64,7 @@ TEST(SqliteOpen, FileThatIsNotADatabaseIsRefused) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
-    const VbError e = errorOf([&] { db::openSqlite(path); });
+    const VbError e = test::errorOf([&] { db::openSqlite(path); });
     EXPECT_EQ(e.number(), err::AdoProvider);
     EXPECT_TRUE(e.description().contains(path)) << e.what();
 }
@@ -83,7 +75,7 @@ TEST(SqliteOpen, LockedFileIsRefusedAfterTheBusyWait) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-    const VbError e = errorOf([&] { db::openSqlite(path); });
+    const VbError e = test::errorOf([&] { db::openSqlite(path); });
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(e.number(), err::AdoProvider);
@@ -101,7 +93,7 @@ TEST(SqliteOpen, OneFileWithForeignKeysOn) {
                        "cascade)"));
     conn->execute(QStringLiteral("insert into padre values (1)"));
     conn->execute(QStringLiteral("insert into hijo values (1, 1)"));
-    EXPECT_EQ(errorOf([&] { conn->execute(QStringLiteral("insert into hijo values (2, 5)")); }).number(),
+    EXPECT_EQ(test::errorOf([&] { conn->execute(QStringLiteral("insert into hijo values (2, 5)")); }).number(),
               err::AdoProvider);
     conn->execute(QStringLiteral("delete from padre"));
     EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from hijo")).toInt(), 0);
@@ -257,7 +249,7 @@ TEST_F(SqliteRecordsetTest, ClosingTheConnectionClosesItsRecordsets) {
     auto rs = conn->open(QStringLiteral("lote"));
     conn->close();
     EXPECT_FALSE(rs->isOpen());
-    EXPECT_EQ(errorOf([&] { rs->value(0); }).number(), err::ObjectClosed);
+    EXPECT_EQ(test::errorOf([&] { rs->value(0); }).number(), err::ObjectClosed);
     EXPECT_NO_THROW(rs->close());
 }
 
@@ -284,7 +276,7 @@ TEST(SqliteRecordset, EditingNeedsATableOrASingleTableSelect) {
     };
     for (const Case& c : cases) {
         auto rs = conn->open(QString::fromUtf8(c.sql), {}, c.lock);
-        const int number = errorOf([&] {
+        const int number = test::errorOf([&] {
                                rs->setValue(0, 1);
                                rs->update();
                            }).number();
@@ -327,12 +319,12 @@ TEST(SqliteRecordset, ColumnsAddedLaterAreSeenByTheSameText) {
 TEST(SqliteRecordset, StatementTextIsOneStatementWithItsParameters) {
     auto conn = newSqlite();
     conn->execute(QStringLiteral("create table t (a integer)"));
-    EXPECT_EQ(errorOf([&] { conn->execute(QStringLiteral("insert into t values (1); drop table t")); }).number(),
+    EXPECT_EQ(test::errorOf([&] { conn->execute(QStringLiteral("insert into t values (1); drop table t")); }).number(),
               err::AdoSyntax);
     EXPECT_TRUE(conn->tableExists(QStringLiteral("t")));
     EXPECT_NO_THROW(conn->execute(QStringLiteral("insert into t values (1) ; -- fin")));
-    EXPECT_EQ(errorOf([&] { conn->execute(QStringLiteral("insert into t values (?)")); }).number(), err::AdoSyntax);
-    EXPECT_EQ(errorOf([&] { conn->execute(QStringLiteral("insert into t values (1)"), {1}); }).number(),
+    EXPECT_EQ(test::errorOf([&] { conn->execute(QStringLiteral("insert into t values (?)")); }).number(), err::AdoSyntax);
+    EXPECT_EQ(test::errorOf([&] { conn->execute(QStringLiteral("insert into t values (1)"), {1}); }).number(),
               err::AdoSyntax);
     EXPECT_EQ(conn->quote(QStringLiteral("O'Higgins")), QStringLiteral("'O''Higgins'"));
     EXPECT_EQ(conn->scalar("select " + conn->quote(QStringLiteral("O'Higgins"))), QVariant(QStringLiteral("O'Higgins")));
@@ -458,10 +450,10 @@ TEST(SqliteFunctions, AccessFunctionsInSql) {
     EXPECT_EQ(conn->scalar(QStringLiteral("select date()")), QVariant(QDate::currentDate()));
     EXPECT_EQ(conn->scalar(QStringLiteral("select date('2020-01-02', '+1 day')")), QVariant(QDate(2020, 1, 3)))
         << "SQLite's own date() keeps working";
-    EXPECT_EQ(errorOf([&] { conn->scalar(QStringLiteral("select datediff('x', '2020-01-01', '2020-01-02')")); })
+    EXPECT_EQ(test::errorOf([&] { conn->scalar(QStringLiteral("select datediff('x', '2020-01-01', '2020-01-02')")); })
                   .number(),
               err::AdoSyntax);
-    EXPECT_EQ(errorOf([&] { conn->scalar(QStringLiteral("select datediff('d', 'no es fecha', '2020-01-02')")); })
+    EXPECT_EQ(test::errorOf([&] { conn->scalar(QStringLiteral("select datediff('d', 'no es fecha', '2020-01-02')")); })
                   .number(),
               err::AdoSyntax);
 }

@@ -16,15 +16,6 @@ using namespace pellavo;
 
 namespace {
 
-VbError errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e;
-    }
-    return VbError(0, {});
-}
-
 class SqliteTransactions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,14 +62,14 @@ TEST_F(SqliteTransactions, FullFileMidSaveStoresNothing) {
     conn->execute(QStringLiteral("insert into cabecera (n) values ('ingreso')"));
     {
         db::Transaction inner(*conn);
-        const VbError full = errorOf([&] {
+        const VbError full = test::errorOf([&] {
             conn->execute(QStringLiteral("insert into linea (id_cab, dato) values (1, ?)"), {QString(200000, u'x')});
         });
         EXPECT_EQ(full.number(), err::AdoProvider) << full.what();
     }  // the inner level rolls back without raising
 
     const VbError next =
-        errorOf([&] { conn->execute(QStringLiteral("insert into linea (id_cab, dato) values (1, 'corta')")); });
+        test::errorOf([&] { conn->execute(QStringLiteral("insert into linea (id_cab, dato) values (1, 'corta')")); });
     EXPECT_EQ(next.number(), err::AdoTransactionAborted) << next.what();
     EXPECT_TRUE(next.description().contains(QStringLiteral("anul"))) << next.what();
     EXPECT_EQ(test::errorNumberOf([&] { conn->scalar(QStringLiteral("select count(*) from linea")); }),
@@ -107,7 +98,7 @@ TEST_F(SqliteTransactions, FullFileMidSaveStoresNothing) {
 TEST_F(SqliteTransactions, SaveThatReadsFirstWaitsForTheOtherDesk) {
     test::ChildProcess other(QStringLiteral("sqlite-hold-write-lock"), {path, QStringLiteral("700")});
     ASSERT_TRUE(other.waitForLine("bloqueado")) << other.output().toStdString();
-    const VbError e = errorOf([&] {
+    const VbError e = test::errorOf([&] {
         db::Transaction t(*conn);
         const qint64 n = conn->scalar(QStringLiteral("select count(*) from cabecera")).toLongLong();
         conn->execute(QStringLiteral("insert into cabecera (n) values (?)"), {QString::number(n + 1)});
@@ -147,7 +138,7 @@ TEST_F(SqliteTransactions, ShortTransactionRunsAgainWhileTheOtherDeskHoldsTheFil
         ASSERT_TRUE(other.waitForLine("bloqueado")) << other.output().toStdString();
         QElapsedTimer clock;
         clock.start();
-        const VbError e = errorOf([&] { db::runTransaction(*conn, save, {3, 50}); });
+        const VbError e = test::errorOf([&] { db::runTransaction(*conn, save, {3, 50}); });
         EXPECT_LT(clock.elapsed(), 2500) << "gave up before the other desk let go";
         EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
         EXPECT_TRUE(e.description().contains(QStringLiteral("otro puesto"))) << e.what();

@@ -38,7 +38,7 @@ void declareSmall(Catalog& c) {
         .whenCreated("insert into Nueva (Dato) values ('creada')");
 }
 
-Catalog smallCatalog() {
+Catalog smallCatalogUpgrade() {
     Catalog c;
     declareSmall(c);
     return c;
@@ -56,7 +56,7 @@ QList<QVariantList> rowsOf(db::Connection& conn, const QString& sql) {
 }
 
 // Everything an upgrade could change: column order of every table, rows.
-QString snapshot(db::Connection& conn, const Catalog& c) {
+QString snapshotUpgrade(db::Connection& conn, const Catalog& c) {
     QString s;
     for (const Table& t : c.tables()) {
         s += t.name + ": " + conn.columnNames(t.name).join(',') + "\n";
@@ -90,7 +90,7 @@ protected:
 }  // namespace
 
 TEST_P(SchemaUpgrade, FreshBuildHasDeclaredColumnsSeedsAndVersion) {
-    const Catalog c = smallCatalog();
+    const Catalog c = smallCatalogUpgrade();
     std::vector<int> steps;
     int total = 0;
     buildCompanySchema(conn(), c, [&](int step, int all, const QString&) {
@@ -111,7 +111,7 @@ TEST_P(SchemaUpgrade, FreshBuildHasDeclaredColumnsSeedsAndVersion) {
 }
 
 TEST_P(SchemaUpgrade, OldDatabaseGainsColumnsInOrderAndSecondPassChangesNothing) {
-    const Catalog c = smallCatalog();
+    const Catalog c = smallCatalogUpgrade();
     const Engine e = GetParam();
     // An old database: first forms only, rows in both tables, no version.
     conn().execute(createTableSql(*c.find("Padre"), e, c.find("Padre")->columnsAt(0), {}));
@@ -146,13 +146,13 @@ TEST_P(SchemaUpgrade, OldDatabaseGainsColumnsInOrderAndSecondPassChangesNothing)
     EXPECT_EQ(conn().scalar("select count(*) from Hijo where Id = 2").toInt(), 0);
     EXPECT_EQ(conn().scalar("select count(*) from Hijo").toInt(), 2);
 
-    const QString before = snapshot(conn(), c);
+    const QString before = snapshotUpgrade(conn(), c);
     Comprobar_Tablas(conn(), c, true);
-    EXPECT_EQ(snapshot(conn(), c), before);
+    EXPECT_EQ(snapshotUpgrade(conn(), c), before);
 }
 
 TEST_P(SchemaUpgrade, RelationAddedToTableWithOrphansKeepsThem) {
-    const Catalog c = smallCatalog();
+    const Catalog c = smallCatalogUpgrade();
     const Engine e = GetParam();
     conn().execute(createTableSql(*c.find("Padre"), e, c.find("Padre")->columnsAt(0), {}));
     conn().execute(createTableSql(*c.find("Hijo"), e, c.find("Hijo")->columnsAt(0), {}));
@@ -164,7 +164,7 @@ TEST_P(SchemaUpgrade, RelationAddedToTableWithOrphansKeepsThem) {
 }
 
 TEST_P(SchemaUpgrade, SkipGuardAndNewerDatabase) {
-    const Catalog c = smallCatalog();
+    const Catalog c = smallCatalogUpgrade();
     buildCompanySchema(conn(), c);
     conn().execute("drop table Nueva");
     // Same version: returns at once unless told to skip the guard.
@@ -194,7 +194,7 @@ TEST_P(SchemaUpgrade, SkipGuardAndNewerDatabase) {
 }
 
 TEST_P(SchemaUpgrade, StepsRunInOrderAndHooksAreNoOpsUntilRegistered) {
-    Catalog c = smallCatalog();
+    Catalog c = smallCatalogUpgrade();
     QStringList order;
     c.stepBefore("antes", [&](UpgradeContext&) { order << "antes"; });
     c.find("Padre")->step("paso Padre", [&](UpgradeContext& ctx) {
@@ -215,7 +215,7 @@ TEST_P(SchemaUpgrade, StepsRunInOrderAndHooksAreNoOpsUntilRegistered) {
 }
 
 TEST_P(SchemaUpgrade, RefusedInsideATransaction) {
-    const Catalog c = smallCatalog();
+    const Catalog c = smallCatalogUpgrade();
     db::Transaction tx(conn());
     EXPECT_THROW(Comprobar_Tablas(conn(), c, true), VbError);
     EXPECT_FALSE(conn().tableExists("Padre"));

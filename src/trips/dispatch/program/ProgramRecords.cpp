@@ -6,7 +6,9 @@
 
 #include "core/db/Connection.h"
 #include "core/settings/TextFile.h"
+#include "core/vb/Format.h"
 #include "exchange/CloudSql.h"
+#include "trips/planning/TripInputs.h"
 #include "trips/planning/TripPrices.h"
 #include "users/UsersTables.h"
 
@@ -18,13 +20,12 @@ using planning::FilaDetalle;
 using planning::TipoFila;
 using planning::ViajeListado;
 
-const QString kNoExiste = QStringLiteral("No Existe");
+using planning::kNoExiste;
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // A yes/no column as stored (-1, 1, true, "true"...).
 bool verdadero(const QVariant& v) {
-    if (nulo(v)) return false;
+    if (IsNull(v)) return false;
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     if (v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed().toLower();
@@ -40,7 +41,7 @@ QString texto(const QVariant& v) { return exchange::sqlValueText(v); }
 
 // A number column whose decimal comma goes as a point; nothing when empty.
 std::optional<QString> numero(const QVariant& v) {
-    if (nulo(v)) return std::nullopt;
+    if (IsNull(v)) return std::nullopt;
     QString t = exchange::sqlValueText(v).trimmed();
     if (t.isEmpty()) return std::nullopt;
     t.replace(u',', u'.');
@@ -54,13 +55,13 @@ QString dosDecimales(double v) {
 }
 
 QString fecha(const QVariant& v) {
-    if (nulo(v)) return {};
+    if (IsNull(v)) return {};
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString hora(const QVariant& v) {
-    if (nulo(v)) return {};
+    if (IsNull(v)) return {};
     if (v.typeId() == QMetaType::QTime) return v.toTime().toString(QStringLiteral("HH:mm"));
     return v.toDateTime().time().toString(QStringLiteral("HH:mm"));
 }
@@ -214,8 +215,8 @@ public:
             for (; !rs->eof(); rs->moveNext()) {
                 const std::optional<QString> prop = numero(rs->value(4));
                 if (!prop) continue;
-                const qint64 idAli = nulo(rs->value(1)) ? 0 : qint64(std::llround(rs->value(1).toDouble()));
-                const QString nombre = nulo(rs->value(2)) ? kNoExiste : texto(rs->value(3));
+                const qint64 idAli = IsNull(rs->value(1)) ? 0 : qint64(std::llround(rs->value(1).toDouble()));
+                const QString nombre = IsNull(rs->value(2)) ? kNoExiste : texto(rs->value(3));
                 fila(Tabla::DetalleConcentrado,
                      {texto(rs->value(0)), QString::number(idAli), nombre, *prop, texto(rs->value(5))});
             }

@@ -20,13 +20,12 @@ using planning::ViajeListado;
 namespace {
 
 const QString kProc = QStringLiteral("Guardar_Prescripciones");
-const QString kPantalla = QStringLiteral("FrmViajes");
+const QString kPantallaSnapshot = QStringLiteral("FrmViajes");
 
 bool g_enCurso = false;
 
-bool nulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-QVariant numero(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant numeroSnapshot(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 // A share as the list shows it, with two decimals.
 QVariant porcentaje(const std::optional<double>& v) { return v ? QVariant(planning::redondeo(*v, 2)) : QVariant(); }
 QVariant entero(const QString& texto) {
@@ -34,14 +33,14 @@ QVariant entero(const QString& texto) {
     const qint64 n = texto.trimmed().toLongLong(&ok);
     return ok ? QVariant(n) : QVariant();
 }
-QVariant fecha(const QVariant& v) {
-    if (nulo(v)) return {};
+QVariant fechaSnapshot(const QVariant& v) {
+    if (IsNull(v)) return {};
     const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
     return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant();
 }
 // A start time to the minute, as the list shows it, on day zero.
-QVariant hora(const QVariant& v) {
-    if (nulo(v)) return {};
+QVariant horaSnapshot(const QVariant& v) {
+    if (IsNull(v)) return {};
     const QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : v.toDateTime().time();
     return t.isValid() ? QVariant(QDateTime(db::vbZeroDate(), QTime(t.hour(), t.minute()))) : QVariant();
 }
@@ -120,7 +119,7 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
     QHash<QString, Tramo> porRodeo;
     QSet<qint64> recetas;
     for (auto it = rodeoDe.cbegin(); it != rodeoDe.cend(); ++it) {
-        if (nulo(*it)) continue;
+        if (IsNull(*it)) continue;
         const QString rodeo = CStr(*it);
         if (porRodeo.contains(rodeo)) continue;
         Tramo t;
@@ -137,7 +136,7 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
                 t.receta = rs->value(1).toLongLong();
                 for (; !rs->eof() && rs->value(0) == primero; rs->moveNext()) {
                     const QVariant a = rs->value(2), b = rs->value(3);
-                    if (nulo(a) || nulo(b)) raise(err::InvalidUseOfNull);
+                    if (IsNull(a) || IsNull(b)) raise(err::InvalidUseOfNull);
                     t.s += CDbl(a);
                     t.w += CDbl(b);
                 }
@@ -172,7 +171,7 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
                 if (t.receta != 0)
                     for (const auto& [idAlim, ctc] : concentrados.value(t.receta)) {
                         const double p = precios.Buscar_Precio_C(idAlim, aviso, sinPesoEsCero);
-                        if (nulo(ctc)) raise(err::InvalidUseOfNull);
+                        if (IsNull(ctc)) raise(err::InvalidUseOfNull);
                         s += CDbl(ctc) * p;
                         w += CDbl(ctc);
                     }
@@ -187,7 +186,7 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
     return out;
 }
 
-bool marcado(const QVariant& v) { return !nulo(v) && CDbl(v) != 0; }
+bool marcado(const QVariant& v) { return !IsNull(v) && CDbl(v) != 0; }
 
 // The master data under the prescription: the concentrate compositions,
 // every feed with its kind and price, every herd and every bunk reading.
@@ -233,7 +232,7 @@ void copiarMaestros(db::Connection& conn, Escritor& w, qint64 id, planning::Avis
             try {
                 precio = precios.Buscar_Precio(a.id);
             } catch (const VbError& e) {
-                if (aviso) aviso->fallo(errorPantalla(e, QStringLiteral("Buscar_Precio"), kPantalla));
+                if (aviso) aviso->fallo(errorPantalla(e, QStringLiteral("Buscar_Precio"), kPantallaSnapshot));
             }
         } else if (a.tipo == QLatin1String("Mezcla") || a.tipo == QLatin1String("Concentrado")) {
             precio = precios.Buscar_Precio_C(a.id, aviso, sinPesoEsCero);
@@ -275,9 +274,9 @@ void copiar(db::Connection& conn, Escritor& w, const planning::ListadoViajes& li
     // The listed trips and their lines, by the kind of each line.
     std::vector<QVariantList> viajes, alimentos, sobrantes, descargas, operarios;
     for (const ViajeListado& v : listado.viajes) {
-        viajes.push_back({id, v.id, v.recetaEliminada ? dispatch::kEliminada : v.celdas.value(5), fecha(v.fecha),
-                          hora(v.hora), v.celdas.value(3), QString::number(v.idReceta), v.celdas.value(4),
-                          v.idEscenario, numero(v.kilos), numero(v.ms)});
+        viajes.push_back({id, v.id, v.recetaEliminada ? dispatch::kEliminada : v.celdas.value(5), fechaSnapshot(v.fecha),
+                          horaSnapshot(v.hora), v.celdas.value(3), QString::number(v.idReceta), v.celdas.value(4),
+                          v.idEscenario, numeroSnapshot(v.kilos), numeroSnapshot(v.ms)});
         for (const FilaDetalle& f : v.hijos) {
             const QString& idFila = f.celdas.value(1);
             const QString& nombre = f.celdas.value(2);
@@ -285,13 +284,13 @@ void copiar(db::Connection& conn, Escritor& w, const planning::ListadoViajes& li
             case TipoFila::Encabezado:
                 break;
             case TipoFila::Alimento:
-                alimentos.push_back({id, v.id, entero(idFila), nombre, porcentaje(f.porcentaje), numero(f.kilos)});
+                alimentos.push_back({id, v.id, entero(idFila), nombre, porcentaje(f.porcentaje), numeroSnapshot(f.kilos)});
                 break;
             case TipoFila::Sobrante:
                 sobrantes.push_back({id, v.id, entero(idFila), nombre, porcentaje(f.porcentaje)});
                 break;
             case TipoFila::Rodeo:
-                descargas.push_back({id, v.id, idFila, nombre, porcentaje(f.porcentaje), numero(f.kilos)});
+                descargas.push_back({id, v.id, idFila, nombre, porcentaje(f.porcentaje), numeroSnapshot(f.kilos)});
                 break;
             case TipoFila::Operario:
                 operarios.push_back({id, v.id, entero(idFila), nombre});
@@ -367,7 +366,7 @@ ResultadoInstantanea Guardar_Prescripciones(db::Connection& conn, const planning
         r.grabada = false;
         r.idPrescripcion = 0;
         r.ultimoViaje = 0;
-        r.mensaje = errorEnFormulario(e, kProc, kPantalla);
+        r.mensaje = errorEnFormulario(e, kProc, kPantallaSnapshot);
         r.error = r.mensaje.text;
     }
     if (!o.aviso) r.avisoPrecios = propio.primero();

@@ -54,7 +54,7 @@ ui::ReportColumn* columna(ui::ReportGrid& g, int item, const QString& caption, i
     return c;
 }
 
-QVariant numero(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant numeroTripPrint(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
 
 // A plain number, as the cells show theirs.
 QString plano(double v) { return CStr(v); }
@@ -112,12 +112,12 @@ void mostrarPlanilla(ui::ReportGrid& g, const PlanillaViajes& p) {
         }
     }
     for (const ViajePlanilla& t : p.viajes) {
-        QVariantList celdas{t.hora, t.receta, numero(t.kilos), QVariant()};
-        for (const auto& a : t.alimentos) celdas << numero(a);
+        QVariantList celdas{t.hora, t.receta, numeroTripPrint(t.kilos), QVariant()};
+        for (const auto& a : t.alimentos) celdas << numeroTripPrint(a);
         ui::ReportRecord* r = g.addRecord(celdas);
         for (const RodeoPlanilla& q : t.rodeos) {
-            QVariantList c{q.cabezas, q.nombre, numero(q.kilos), QVariant()};
-            for (const auto& s : q.partes) c << numero(s);
+            QVariantList c{q.cabezas, q.nombre, numeroTripPrint(q.kilos), QVariant()};
+            for (const auto& s : q.partes) c << numeroTripPrint(s);
             ui::ReportRecord* h = r->addChild(c);
             for (size_t j = 0; j < q.partes.size(); ++j)
                 if (q.partes[j]) h->item(int(j) + 4)->setTextColor(kGris);
