@@ -435,7 +435,7 @@ public:
     Result run(const QString& sql, const Params& params = {});
     // The rows of the statement (text as the server is sent it) read as they
     // come, at once, within the bounds and under the watch (see readRows).
-    ReadRows readBounded(const QByteArray& text, const ReadWatch& watch);
+    ReadRows readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget = {});
 
     // A read-only session (typed report SQL): its transactions are READ
     // ONLY and a statement runs only when it prepares with a result set.
@@ -541,7 +541,12 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (nonBlocking) mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr);
+    if (nonBlocking) {
+        // The report session: no row it reads is longer than the bound.
+        mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr);
+        const size_t packet = size_t(std::clamp<qint64>(readBounds().valueBytes, 1024, qint64(1) << 30));
+        mysql_optionsv(db, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
+    }
 
     const QByteArray host = p.host.toUtf8();
     const QByteArray user = p.user.toUtf8();
@@ -1071,7 +1076,7 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
 // ended on the server the same way; so is one that outlives the time limit
 // (the server's own limit ends it first where the server has one). A
 // statement that stops is never run again.
-ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch) {
+ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget) {
     ensureUsable();
     if (m_reading)
         raise(err::AdoProvider,
@@ -1084,7 +1089,9 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     const int seconds = std::max(1, bounds.seconds);
     // Where the server ends the statement itself, its error comes first.
     const qint64 deadlineMs = qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0);
-    const qint64 limit = std::max<qint64>(0, bounds.rows);
+    const qint64 limit = std::max<qint64>(0, budget.rows >= 0 ? std::min(budget.rows, bounds.rows) : bounds.rows);
+    const qint64 byteLimit =
+        std::max<qint64>(0, budget.bytes >= 0 ? std::min(budget.bytes, bounds.bytes) : bounds.bytes);
 
     m_reading = true;
     const auto done = qScopeGuard([this] {
@@ -1160,6 +1167,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         if (connectionLost(code)) m_lost = true;
         if (stop == Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
         if (stop == Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(seconds));
+        if (code == CR_NET_PACKET_TOO_LARGE) raise(mysql::adoErrorNumber(code), valueTooBigText(bounds.valueBytes));
         try {
             fail(code, message.constData());
         } catch (const ConnectionLost& lost) {
@@ -1187,6 +1195,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
     unsigned code = 0;
     QByteArray message;
+    qint64 bytes = 0;
     for (;;) {
         if (stop != Stop::None) break;
         MYSQL_ROW row = nullptr;
@@ -1197,11 +1206,14 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             message = mysql_error(m_db);
             break;
         }
-        if (r.rows.size() >= limit) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        qint64 rowBytes = 0;
+        for (unsigned i = 0; i < n; ++i) rowBytes += row[i] ? qint64(lengths[i]) : 0;
+        if (r.rows.size() >= limit || bytes + rowBytes > byteLimit) {
             stop = Stop::Cut;
             break;
         }
-        const unsigned long* lengths = mysql_fetch_lengths(res);
+        bytes += rowBytes;
         Row values(n);
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
@@ -1209,12 +1221,24 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         if ((r.rows.size() & 255) == 0) look();
     }
     if (stop != Stop::None) kill();
+    if (code == CR_SERVER_LOST && stop == Stop::None && !severed) {
+        // The library drops the connection when a row is longer than its
+        // largest packet, and says only that the connection was lost. Lost
+        // in the middle of the rows while the server still answers is that
+        // (a server that ends a session says why; one that went away does
+        // not answer).
+        killed = true;
+        if (killQuery(thread)) code = CR_NET_PACKET_TOO_LARGE;
+    }
+    // The session is opened again before its next statement.
+    if (code == CR_NET_PACKET_TOO_LARGE) m_lost = true;
     // What is left of an unfinished result is read and dropped here.
     status = mysql_free_result_start(res);
     while (status) status = mysql_free_result_cont(res, wait(status));
     if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
     ReadRows out;
     out.cut = stop == Stop::Cut;
+    out.bytes = bytes;
     out.rows = std::make_unique<MySqlRecordset>(weak_from_this(), std::move(r), false);
     return out;
 }
@@ -1694,12 +1718,13 @@ std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse) {
     return conn;
 }
 
-bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out) {
+bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
+                   ReadRows& out) {
     auto* c = dynamic_cast<MySqlConnection*>(&conn);
     if (!c) return false;
     if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
     c->ensureOpen();
-    out = c->readBounded(c->serverText(sql).toUtf8(), watch);
+    out = c->readBounded(c->serverText(sql).toUtf8(), watch, budget);
     return true;
 }
 

@@ -19,6 +19,16 @@ QString readCancelledText() {
     return QStringLiteral("La consulta del reporte se canceló: no se muestra ningún resultado nuevo.");
 }
 
+QString valueTooBigText(qint64 bytes) {
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    const QString size = bytes >= (qint64(1) << 20) ? ar.toString(bytes >> 20) + QStringLiteral(" MB")
+                                                    : ar.toString(bytes) + QStringLiteral(" bytes");
+    return QStringLiteral("Un valor del resultado de la consulta del reporte supera los %1 que se pueden leer, y la "
+                          "consulta se detuvo. Acote la consulta (por ejemplo, sin esa columna o con un texto más "
+                          "corto) y vuelva a intentarlo.")
+        .arg(size);
+}
+
 QString readTimedOutText(int seconds) {
     return QStringLiteral("La consulta del reporte superó el tiempo máximo de %1 segundos y se detuvo. Acote el "
                           "reporte (por ejemplo, con un rango de fechas más corto) y vuelva a intentarlo.")
@@ -67,9 +77,10 @@ QStringList preparedColumns(Connection& conn, const QString& sql) {
     return out;
 }
 
-ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch) {
+ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch, const ReadBudget& budget) {
     ReadRows out;
-    if (sqliteReadRows(readOnly, sql, watch, out) || mySqlReadRows(readOnly, sql, watch, out)) return out;
+    if (sqliteReadRows(readOnly, sql, watch, budget, out) || mySqlReadRows(readOnly, sql, watch, budget, out))
+        return out;
     raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
 }
 

@@ -3,7 +3,8 @@
 // giving rows. The main connection is never handed typed SQL.
 //
 // What such a statement may cost is bounded: its rows are read at once, at
-// most ReadBounds::rows of them (a result with more is cut there), and it
+// most ReadBounds::rows of them and ReadBounds::bytes of values (a result
+// with more is cut there; one value past ReadBounds::valueBytes fails), and it
 // runs at most ReadBounds::seconds (SQLite: stopped by the engine's progress
 // check; MySQL: the server's own statement limit, and the client ending the
 // statement on the server with KILL QUERY when it gives up). A person
@@ -39,6 +40,15 @@ struct ReadBounds {
     // Rows read at most; a statement with more is cut there. Far above any
     // real report.
     qint64 rows = 1'000'000;
+    // Bytes read at most: the lengths of the rows' values as the engine
+    // gives them, summed row by row (a number counts 8). A statement with
+    // more is cut before the row that would pass it, as at the row bound.
+    qint64 bytes = qint64(256) << 20;
+    // Longest single value (SQLite) or row (MySQL, the client's largest
+    // packet) a statement may give, in bytes; a longer one fails the
+    // statement with valueTooBigText(). MySQL takes it when the read-only
+    // session opens.
+    qint64 valueBytes = qint64(64) << 20;
     // Longest run of one statement, in seconds.
     int seconds = 120;
     // MySQL: the session also sets the server's own limit, through the first
@@ -64,24 +74,38 @@ struct ReadWatch {
     std::function<bool()> cancelled;
 };
 
+// What one read may take at most, when less than the bounds: a screen
+// that makes several reads for one result (a report's drill-down rows)
+// gives each what the earlier ones left. Negative: the bound.
+struct ReadBudget {
+    qint64 rows = -1;
+    qint64 bytes = -1;
+};
+
 // The rows of one statement, read whole up to the bound.
 struct ReadRows {
     std::unique_ptr<Recordset> rows;
-    bool cut = false;  // the statement gave more rows than the bound: rows holds the first ones
+    // The statement gave more rows or bytes than the bounds (or the
+    // budget): rows holds the first ones.
+    bool cut = false;
+    qint64 bytes = 0;  // what the rows kept count against the byte bound
 };
 
 // Runs one statement that reads and gives rows on a read-only connection
-// (openReadOnlyTwin) and reads its rows at once, up to readBounds().rows;
-// the statement is over (and, on SQLite, the file's read lock let go) when
-// this returns. Raises the refusal as open() does, err::ReadCancelled when
-// the watch stops it, err::ReadTimedOut past the time limit (with the
-// texts below); any other failure, the engine's error.
-ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch = {});
+// (openReadOnlyTwin) and reads its rows at once, up to readBounds().rows
+// and readBounds().bytes (or the budget's when less); the statement is over
+// (and, on SQLite, the file's read lock let go) when this returns. Raises
+// the refusal as open() does, err::ReadCancelled when the watch stops it,
+// err::ReadTimedOut past the time limit (with the texts below); any other
+// failure, the engine's error.
+ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& watch = {}, const ReadBudget& budget = {});
 
 // "La consulta del reporte se canceló …".
 QString readCancelledText();
 // "La consulta del reporte superó el tiempo máximo de N segundos …".
 QString readTimedOutText(int seconds);
+// "Un valor del resultado … supera los N MB …": a value past ReadBounds::valueBytes.
+QString valueTooBigText(qint64 bytes);
 // "El resultado tiene más de N filas: …" (N with thousands points).
 QString readCutText(qint64 rows);
 // The users' passwords, which report SQL never sees: the operators' tablet
@@ -129,8 +153,10 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse);
 std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse);
 bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out);
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out);
-bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out);
-bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out);
+bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
+                    ReadRows& out);
+bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
+                   ReadRows& out);
 
 }  // namespace db
 }  // namespace pellavo

@@ -399,7 +399,8 @@ public:
     }
     // The statement's rows read at once, up to the row bound, under the
     // time limit and the watch (see readRows).
-    ReadRows readBounded(const QString& sql, const Params& params, const ReadWatch& watch);
+    ReadRows readBounded(const QString& sql, const Params& params, const ReadWatch& watch,
+                         const ReadBudget& budget = {});
     // The engine's progress check on a read-only connection: ends the
     // statement past its deadline or when the watch says so, and lets the
     // screen breathe meanwhile. The connection itself is not touched.
@@ -480,6 +481,13 @@ public:
     // Reads every remaining row at once, keeping the first n; true when the
     // statement had more. The statement is let go either way.
     bool readUpTo(qint64 n);
+    // A bounded read keeps at most these rows and bytes (see ReadBounds),
+    // the read-ahead of start() too; set before start().
+    void limitTo(qint64 rows, qint64 bytes) {
+        m_rowLimit = rows;
+        m_byteLimit = bytes;
+    }
+    qint64 bytesKept() const { return m_bytes; }
     bool streaming() const { return m_stmt != nullptr; }
 
     bool isOpen() const override { return m_open; }
@@ -516,6 +524,20 @@ private:
     qint64 bufRows() const { return qint64(m_deleted.size()); }
     bool inBuffer(qint64 r) const { return r >= m_bufBase && r < m_bufBase + bufRows(); }
     void appendStmtRow();
+    // Whether the row the statement stands on fits the limits; its bytes
+    // are counted when it does.
+    bool takeRow() {
+        if (m_rowLimit >= 0 && m_bufBase + bufRows() >= m_rowLimit) return false;
+        if (m_byteLimit < 0) return true;
+        qint64 b = 0;
+        for (int i = 0; i < m_cols; ++i) {
+            const int t = sqlite3_column_type(m_stmt, i + m_offset);
+            b += (t == SQLITE_TEXT || t == SQLITE_BLOB) ? sqlite3_column_bytes(m_stmt, i + m_offset) : 8;
+        }
+        if (m_bytes + b > m_byteLimit) return false;
+        m_bytes += b;
+        return true;
+    }
     void releaseStmt();
     void stepStmt();
     void loadPrefix();
@@ -578,6 +600,9 @@ private:
     std::vector<qint64> m_rowids;
     std::vector<char> m_deleted;
     qint64 m_bufBase = 0;
+    qint64 m_rowLimit = -1;   // limitTo
+    qint64 m_byteLimit = -1;
+    qint64 m_bytes = 0;
     qint64 m_total = -1;  // rows of the result once known
     qint64 m_pos = 0;     // -1 = BOF, m_total = EOF
     qint64 m_deletedCount = 0;
@@ -1004,7 +1029,8 @@ int SqliteConnection::onProgress(void* self) {
     return 0;
 }
 
-ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params, const ReadWatch& watch) {
+ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params, const ReadWatch& watch,
+                                       const ReadBudget& budget) {
     requireUsable();
     if (m_reading)
         raise(err::AdoProvider,
@@ -1018,13 +1044,22 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
     const auto done = qScopeGuard([this] { m_reading = nullptr; });
     ReadRows out;
     try {
+        const qint64 rows =
+            std::max<qint64>(0, budget.rows >= 0 ? std::min(budget.rows, bounds.rows) : bounds.rows);
+        const qint64 bytes =
+            std::max<qint64>(0, budget.bytes >= 0 ? std::min(budget.bytes, bounds.bytes) : bounds.bytes);
+        // One value longer than the bound is an error of the engine's own.
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(bounds.valueBytes, 1, 1'000'000'000)));
         auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), LockType::ReadOnly);
+        rs->limitTo(rows, bytes);
         rs->start(sql, params);
-        if (rs->isOpen()) out.cut = rs->readUpTo(std::max<qint64>(0, bounds.rows));
+        if (rs->isOpen()) out.cut = rs->readUpTo(rows);
+        out.bytes = rs->bytesKept();
         out.rows = std::move(rs);
-    } catch (const VbError&) {
+    } catch (const VbError& e) {
         if (reading.stop == Reading::Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
         if (reading.stop == Reading::Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(bounds.seconds));
+        if ((sqlite3_errcode(m_db) & 0xff) == SQLITE_TOOBIG) raise(e.number(), valueTooBigText(bounds.valueBytes));
         throw;
     }
     return out;
@@ -1111,7 +1146,7 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
             const Kind k = m_kinds[size_t(i)];
             m_cacheState[size_t(i)] = (k == Kind::Text || k == Kind::Date || k == Kind::Dynamic) ? CacheUnused : CacheOff;
         }
-        while (rc == SQLITE_ROW && bufRows() < kReadAhead) {
+        while (rc == SQLITE_ROW && bufRows() < kReadAhead && takeRow()) {
             appendStmtRow();
             rc = sqlite3_step(st);
         }
@@ -1195,7 +1230,7 @@ bool SqliteRecordset::readUpTo(qint64 n) {
         int rc = SQLITE_ROW;
         try {
             while (rc == SQLITE_ROW) {
-                if (m_bufBase + bufRows() >= n) {
+                if (m_bufBase + bufRows() >= n || !takeRow()) {
                     more = true;
                     break;
                 }
@@ -1647,12 +1682,13 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     return conn;
 }
 
-bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, ReadRows& out) {
+bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
+                    ReadRows& out) {
     auto* c = dynamic_cast<SqliteConnection*>(&conn);
     if (!c) return false;
     if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
     const QString text = sql.trimmed();
-    out = c->readBounded(isBareTableName(text) ? QStringLiteral("select * from ") + text : sql, {}, watch);
+    out = c->readBounded(isBareTableName(text) ? QStringLiteral("select * from ") + text : sql, {}, watch, budget);
     return true;
 }
 

@@ -302,7 +302,7 @@ void FrmSQL::probar() {
     Listar_Reporte(m_txt->toPlainText());
     if (m_resultado == QStringLiteral("EXITOSA"))
         ui::MsgBox(QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE") +
-                       (m_cortado ? QStringLiteral("\n\n") + db::readCutText(db::readBounds().rows) : QString()),
+                       (m_cortado ? QStringLiteral("\n\n") + db::readCutText(m_filasCortado) : QString()),
                    ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
 }
 
@@ -386,6 +386,7 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         if (mismatch) throw *mismatch;
 
         m_cortado = leido.cut;
+        m_filasCortado = loaded;
         if (n > 0)
             m_grid->column(0)->setFooterText(m_cortado ? QStringLiteral("TOTAL PARCIAL")
                                                        : QStringLiteral("TOTAL GENERAL"));

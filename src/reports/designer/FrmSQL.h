@@ -107,6 +107,7 @@ private:
     QString m_sqlOut;
     QString m_resultado;
     bool m_cortado = false;
+    qint64 m_filasCortado = 0;  // rows shown of a cut result
     int m_reducida = 0;
     bool m_closed = false;
 

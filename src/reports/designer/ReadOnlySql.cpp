@@ -25,6 +25,8 @@ std::unique_ptr<db::Recordset> ReadOnlySql::open(const QString& sql) {
 
 QStringList ReadOnlySql::columns(const QString& sql) { return db::preparedColumns(*m_conn, sql); }
 
-db::ReadRows ReadOnlySql::read(const QString& sql) { return db::readRows(*m_conn, sql, m_watch); }
+db::ReadRows ReadOnlySql::read(const QString& sql, const db::ReadBudget& budget) {
+    return db::readRows(*m_conn, sql, m_watch, budget);
+}
 
 }  // namespace pellavo::reports

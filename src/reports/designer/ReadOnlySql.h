@@ -36,7 +36,8 @@ public:
     // gave more), within the time limit and under the watch below; refused
     // and failing as open() is, and raising err::ReadCancelled or
     // err::ReadTimedOut when it is stopped (see db::readRows).
-    db::ReadRows read(const QString& sql);
+    // A budget smaller than the bounds cuts the read at it.
+    db::ReadRows read(const QString& sql, const db::ReadBudget& budget = {});
     // What the reads let breathe and ask for a cancel (ReportWait sets it).
     void setWatch(db::ReadWatch watch) { m_watch = std::move(watch); }
 

@@ -154,7 +154,7 @@ void FrmReportD::ConsumoxRodeo(const QString& sql) {
                              leido.cut ? kTotalParcial : QStringLiteral("TOTAL GENERAL"));
         FrEspere->hide();
         if (leido.cut)
-            ui::MsgBox(db::readCutText(db::readBounds().rows), ui::Buttons::Ok, ui::Icon::Exclamation,
+            ui::MsgBox(db::readCutText(rows), ui::Buttons::Ok, ui::Icon::Exclamation,
                        ui::kDefaultTitle, this);
     } catch (const VbError& e) {
         FrEspere->hide();

@@ -923,6 +923,7 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         m_report->clearRecords();
         limpia = true;
         Resultado_Cortado = leido.cut;
+        Filas_Cortado = rs->recordCount();
         m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (!Hay_Agrupa) llenarPlano(*rs, Consulta_Detalle);
@@ -953,8 +954,8 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         }
         m_wait->hide();
         if (Resultado_Cortado)
-            ui::MsgBox(db::readCutText(db::readBounds().rows), ui::Buttons::Ok, ui::Icon::Exclamation,
-                       ui::kDefaultTitle, this);
+            ui::MsgBox(db::readCutText(Filas_Cortado), ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle,
+                       this);
     } catch (const VbError& e) {
         m_wait->hide();
         if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
@@ -1128,7 +1129,7 @@ void FrmReportes::CmdImprimir_Click() {
 
 void FrmReportes::mostrarCorte(bool cortado) {
     if (cortado)
-        m_lblCortado->setText(db::readCutText(db::readBounds().rows));
+        m_lblCortado->setText(db::readCutText(Filas_Cortado));
     m_lblCortado->setVisible(cortado);
     layoutControls();
 }
@@ -1138,7 +1139,7 @@ void FrmReportes::Graficar_Reporte() {
     r.titulo = windowTitle();
     if (Resultado_Cortado)
         r.titulo += QStringLiteral(" (resultado cortado: sólo las primeras %1 filas)")
-                        .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(db::readBounds().rows));
+                        .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(Filas_Cortado));
     r.tipo = m_cmbTipo->currentText();
     r.agrupadoPor = m_cmbColum->currentText();
     r.columnaGrupo = Columna_Grupo;

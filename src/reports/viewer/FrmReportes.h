@@ -217,6 +217,7 @@ public:
     // The shown result was cut at the row bound: the grid, its footer, the
     // group total rows and the chart say so.
     bool Resultado_Cortado = false;
+    qint64 Filas_Cortado = 0;  // rows shown of a cut result (records and drill-down rows)
 
     // The least the hand-laid controls need: the filter panel with its
     // shown filters, a result area beside it and the buttons below.

@@ -109,6 +109,58 @@ TEST_P(ReadBoundsTest, RowsAreReadAtOnceUpToTheBoundAndACutSaysSo) {
     EXPECT_EQ(r.rows->recordCount(), 100);
 }
 
+// The bytes read are bounded as the rows are: a result past the bound is
+// cut before the row that would pass it; one value (MySQL: one row) past
+// its own bound fails the statement with its message, and the twin reads on.
+TEST_P(ReadBoundsTest, BytesAreBoundedAsRowsAreAndSoIsOneValue) {
+    const QString grande = sqlite() ? QStringLiteral("select id, zeroblob(%1) as lento from t order by id")
+                                    : QStringLiteral("select id, repeat('x', %1) as lento from t order by id");
+    {
+        db::readBounds().bytes = 10'000;
+        db::readBounds().valueBytes = 5'000;
+        reports::ReadOnlySql runner(*m_conn);
+        db::ReadRows r = runner.read(grande.arg(3000));
+        EXPECT_TRUE(r.cut);
+        EXPECT_EQ(r.rows->recordCount(), 3);
+        EXPECT_GT(r.bytes, 9000);
+        EXPECT_LE(r.bytes, 10'000);
+        // A budget smaller than the bound cuts sooner.
+        db::ReadBudget budget;
+        budget.bytes = 7000;
+        r = runner.read(grande.arg(3000), budget);
+        EXPECT_TRUE(r.cut);
+        EXPECT_EQ(r.rows->recordCount(), 2);
+
+        const auto [number, text] = errorOf([&] { runner.read(grande.arg(6000)); });
+        EXPECT_NE(number, 0);
+        EXPECT_EQ(text, db::valueTooBigText(5'000)) << qPrintable(text);
+        EXPECT_EQ(enElServidor(), 0);
+        EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+        db::readBounds().bytes = 1'000'000;
+        r = runner.read(grande.arg(3000));
+        EXPECT_FALSE(r.cut);
+        EXPECT_EQ(r.rows->recordCount(), 10);
+    }
+    // Values of many megabytes: the flood stops at the byte bound, well
+    // inside the time limit, and a value past the default bound of one
+    // value fails.
+    db::readBounds() = m_bounds;
+    db::readBounds().bytes = qint64(40) << 20;
+    reports::ReadOnlySql runner(*m_conn);
+    db::ReadRows r = runner.read(grande.arg(16'000'000));
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.rows->recordCount(), 2);
+    r = {};
+    if (sqlite()) {
+        // (The MySQL server itself gives NULL for a value past its own packet.)
+        const auto [number, text] = errorOf([&] { runner.read(QStringLiteral("select zeroblob(500000000) from t")); });
+        EXPECT_NE(number, 0);
+        EXPECT_EQ(text, db::valueTooBigText(m_bounds.valueBytes));
+    }
+    EXPECT_EQ(enElServidor(), 0);
+    EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+}
+
 TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
     reports::ReadOnlySql runner(*m_conn);
     db::readBounds().seconds = 1;
