@@ -793,16 +793,37 @@ QString FrmReportes::detalleDe(const QString& plantilla, const QVariantList& val
         [] { pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall)); });
 }
 
-void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle) {
+void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle, qint64 bytesLeidos) {
     const int n = rs.fieldCount();
+    // The records and their drill-down rows together stop at the row and
+    // byte bounds: a drill-down that gives a whole table per record is cut
+    // like the result itself.
+    const qint64 tope = std::max<qint64>(0, db::readBounds().rows);
+    const qint64 topeBytes = std::max<qint64>(0, db::readBounds().bytes);
+    qint64 leidas = 0;
+    const auto cortar = [&] {
+        Resultado_Cortado = true;
+        Filas_Cortado = leidas;
+    };
     QVariantList valores;
     int fila = 0;
     while (!rs.eof()) {
+        if (leidas >= tope) {
+            cortar();
+            return;
+        }
         valores.clear();
         for (int i = 0; i < n; ++i) valores.append(rs.value(i));
         ui::ReportRecord* rec = m_report->addRecord(valores);
+        ++leidas;
         if (!detalle.isEmpty()) {
-            auto sub = runner().read(detalleDe(detalle, valores)).rows;
+            db::ReadBudget queda;
+            queda.rows = tope - leidas;
+            queda.bytes = std::max<qint64>(0, topeBytes - bytesLeidos);
+            db::ReadRows leido = runner().read(detalleDe(detalle, valores), queda);
+            auto& sub = leido.rows;
+            leidas += sub->recordCount();
+            bytesLeidos += leido.bytes;
             const int m = sub->fieldCount();
             QVariantList hijos;
             while (!sub->eof()) {
@@ -811,6 +832,10 @@ void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle) {
                 ui::ReportRecord* child = rec->addChild(hijos);
                 for (int i = 0; i < child->itemCount(); ++i) child->item(i)->setBackColorBgr(kGrisDetalle);
                 sub->moveNext();
+            }
+            if (leido.cut) {
+                cortar();
+                return;
             }
         }
         rs.moveNext();
@@ -926,7 +951,7 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         Filas_Cortado = rs->recordCount();
         m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!Hay_Agrupa) llenarPlano(*rs, Consulta_Detalle);
+        if (!Hay_Agrupa) llenarPlano(*rs, Consulta_Detalle, leido.bytes);
         else llenarAgrupado(*rs);
         rs->close();
         espera.reset();

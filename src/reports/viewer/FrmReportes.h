@@ -239,7 +239,8 @@ private:
     void leerGrafico(int k);
     void leerAgrupa(int k);
     void prepararColumnas(const QString& sql);
-    void llenarPlano(db::Recordset& rs, const QString& detalle);
+    // bytesLeidos: what the result's own read took of the byte bound.
+    void llenarPlano(db::Recordset& rs, const QString& detalle, qint64 bytesLeidos);
     void llenarAgrupado(db::Recordset& rs);
     void terminarGrupo();
     // The final-SQL drill-down text of a record's values.

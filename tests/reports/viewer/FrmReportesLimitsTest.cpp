@@ -262,6 +262,45 @@ TEST_P(FrmReportesLimitsTest, ACutResultSaysSoOnGridTotalsGroupTotalsAndChart) {
     EXPECT_EQ(f->Chart()->title(), QStringLiteral("Por receta"));
 }
 
+// The drill-down rows count against the same bound as the records: four
+// records of three drill-down rows each under a bound of five stop after the
+// second record, and the result says it is cut.
+TEST_P(FrmReportesLimitsTest, DrillDownRowsCountAgainstTheRowBound) {
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select id as Id, kilos as [Kilos'] from rv_cargas where id <= 4 order by id");
+    o.subSql = QStringLiteral("select alimento as Alimento from rv_cargas where id <= 3 and id <> columna0 + 10");
+    reporte(QStringLiteral("Con detalle"), {o});
+    auto f = abrir(QStringLiteral("Con detalle"));
+    f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
+    for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
+    db::readBounds().rows = 5;
+    m_msgs->clear();
+    f->CmdVer_Click();
+
+    ui::ReportGrid* g = f->Report();
+    ASSERT_EQ(g->recordCount(), 2);
+    EXPECT_EQ(g->record(0)->childCount(), 3);
+    EXPECT_EQ(g->record(1)->childCount(), 0);
+    EXPECT_TRUE(f->Resultado_Cortado);
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCutText(5)});
+    EXPECT_FALSE(f->LblCortado()->isHidden());
+    EXPECT_EQ(g->column(0)->footerText(), QStringLiteral("TOTAL PARCIAL"));
+    EXPECT_EQ(g->column(1)->footerText(), QStringLiteral("150,00"));
+    EXPECT_EQ(f->Chart()->title(), QStringLiteral("Con detalle (resultado cortado: sólo las primeras 5 filas)"));
+
+    // Under a bound they fit, the same report is whole.
+    db::readBounds().rows = 16;
+    m_msgs->clear();
+    f->CmdVer_Click();
+    ASSERT_EQ(g->recordCount(), 4);
+    EXPECT_EQ(g->record(3)->childCount(), 3);
+    EXPECT_FALSE(f->Resultado_Cortado);
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    EXPECT_EQ(g->column(0)->footerText(), QStringLiteral("TOTAL GENERAL"));
+    EXPECT_EQ(f->Chart()->title(), QStringLiteral("Con detalle"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),
                          test::engineName);
 
