@@ -983,14 +983,9 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
                        this);
     } catch (const VbError& e) {
         m_wait->hide();
+        // Stopped or failed: no part of this result is left on screen as if it were whole.
+        if (limpia) vaciarResultado();
         if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
-            // Stopped: no part of this result is left on screen as if it were whole.
-            if (limpia) {
-                m_report->clearRecords();
-                for (int c = 0; c < m_report->columnCount(); ++c) m_report->column(c)->setFooterText(QString());
-                Resultado_Cortado = false;
-                mostrarCorte(false);
-            }
             m_report->populate();
             const bool cancelada = e.number() == err::ReadCancelled;
             ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
@@ -1157,6 +1152,16 @@ void FrmReportes::mostrarCorte(bool cortado) {
         m_lblCortado->setText(db::readCutText(Filas_Cortado));
     m_lblCortado->setVisible(cortado);
     layoutControls();
+}
+
+void FrmReportes::vaciarResultado() {
+    m_report->clearGroupColumns();
+    m_report->clearRecords();
+    for (int c = 0; c < m_report->columnCount(); ++c) m_report->column(c)->setFooterText(QString());
+    Resultado_Cortado = false;
+    mostrarCorte(false);
+    m_chart->clear();
+    m_chart->render();
 }
 
 void FrmReportes::Graficar_Reporte() {

@@ -301,6 +301,44 @@ TEST_P(FrmReportesLimitsTest, DrillDownRowsCountAgainstTheRowBound) {
     EXPECT_EQ(f->Chart()->title(), QStringLiteral("Con detalle"));
 }
 
+// A fill that fails part way (here a drill-down that refers to a null value
+// on the second record, error 94) leaves neither its own first records nor
+// the earlier run's footers, cut notice and chart.
+TEST_P(FrmReportesLimitsTest, AFillThatFailsLeavesAnEmptyGrid) {
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select id as Id, k as [K'] from rv_tot where id < 3 order by id");
+    o.subSql = QStringLiteral("select a as A from rv_tot where k = columna1");
+    reporte(QStringLiteral("Falla"), {o});
+    auto f = abrir(QStringLiteral("Falla"));
+    f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
+    for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
+    ui::ReportGrid* g = f->Report();
+    // First a cut run: one record.
+    db::readBounds().rows = 1;
+    m_msgs->clear();
+    f->CmdVer_Click();
+    ASSERT_EQ(g->recordCount(), 1);
+    ASSERT_TRUE(f->Resultado_Cortado);
+    ASSERT_EQ(g->column(0)->footerText(), QStringLiteral("TOTAL PARCIAL"));
+
+    ASSERT_NE(f->Chart()->title(), QString());
+
+    // Then the whole run: the second record's k is null.
+    db::readBounds().rows = 1000;
+    m_msgs->clear();
+    f->CmdVer_Click();
+    ASSERT_EQ(m_msgs->messageTexts().size(), 1);
+    EXPECT_TRUE(m_msgs->messageTexts().value(0).contains(QStringLiteral("Error 94")))
+        << qPrintable(m_msgs->messageTexts().value(0));
+    EXPECT_EQ(g->recordCount(), 0);
+    for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(g->column(c)->footerText(), QString()) << c;
+    EXPECT_FALSE(f->Resultado_Cortado);
+    EXPECT_TRUE(f->LblCortado()->isHidden());
+    EXPECT_EQ(f->Chart()->title(), QString());
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),
                          test::engineName);
 
