@@ -405,7 +405,10 @@ void FrmReportes::Timer1_Timer() {
     m_cmbTipo->addItems({QStringLiteral("Lineas"), QStringLiteral("Barras"), QStringLiteral("Torta")});
     m_cmbTipo->setCurrentIndex(0);
     Archivo_Seteos = archivoSeteos(windowTitle());
-    Cargar_Reporte(0);
+    if (!Cargar_Reporte(0)) {
+        Cargando = 0;
+        return;
+    }
     Cargando = 0;
     Abrir_Seteos();
     Desde_Codigo = 1;
@@ -421,7 +424,7 @@ void FrmReportes::Ocultar_Filtros() {
     m_frFechas->hide();
 }
 
-void FrmReportes::Cargar_Reporte(int k) {
+bool FrmReportes::Cargar_Reporte(int k) {
     try {
         db::Connection& conn = conexionPrincipal();
         QString sqlK;
@@ -515,8 +518,17 @@ void FrmReportes::Cargar_Reporte(int k) {
         leerGrafico(k);
         leerAgrupa(k);
     } catch (const VbError& e) {
+        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
+            // A filter's list stopped by the person waiting or by the clock:
+            // said as a stopped listing says it.
+            const bool cancelada = e.number() == err::ReadCancelled;
+            ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
+            return false;
+        }
         ui::showError(e, QStringLiteral("Cargar_Reporte"), kPantalla, this);
     }
+    return true;
 }
 
 void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
@@ -587,7 +599,11 @@ void FrmReportes::Op_Click(int index) {
         m_report->clearRecords();
         m_report->clearColumns();
     }
-    Cargar_Reporte(index);
+    if (!Cargar_Reporte(index)) {
+        m_report->populate();
+        Cargando = 0;
+        return;
+    }
     m_report->populate();
     Desde_Codigo = 1;
     CmdVer_Click();

@@ -89,8 +89,10 @@ public:
     // Opens the report at once (caption and start-up), without the timer.
     void abrir(const QString& nombre);
 
-    // Loads option k of the report named by the caption.
-    void Cargar_Reporte(int k);
+    // Loads option k of the report named by the caption. False when a read
+    // of it was cancelled or ran out of time: the load did not finish and
+    // the caller goes no further.
+    bool Cargar_Reporte(int k);
     // Fills filter list `fila` from the first column of the rows of sql.
     void Cargar_Filtro(const QString& sql, int fila);
     void Ocultar_Filtros();

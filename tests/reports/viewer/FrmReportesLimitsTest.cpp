@@ -339,6 +339,34 @@ TEST_P(FrmReportesLimitsTest, AFillThatFailsLeavesAnEmptyGrid) {
     EXPECT_TRUE(f->FrEspere()->isHidden());
 }
 
+// A filter's list that never comes ends at the time limit with the stopped
+// listing's warning, and the start-up goes no further: no columns are
+// prepared for a report whose load did not finish.
+TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select receta as Receta, kilos as [Kilos'] from rv_cargas where receta like 'R1'");
+    o.filtros = {{"Receta", "Texto", "receta like 'R1'",
+                  GetParam() == db::Engine::Sqlite
+                      ? "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil "
+                        "from r"
+                      : "select sleep(30) as hostil"}};
+    reporte(QStringLiteral("Filtro eterno"), {o});
+    db::readBounds().seconds = 1;
+    m_msgs->clear();
+    QElapsedTimer reloj;
+    reloj.start();
+    auto f = abrir(QStringLiteral("Filtro eterno"));
+    EXPECT_LT(reloj.elapsed(), 8000);
+    ASSERT_EQ(m_msgs->calls().size(), 1u);
+    EXPECT_TRUE(m_msgs->calls()[0].text.startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->calls()[0].text);
+    EXPECT_EQ(m_msgs->calls()[0].title, ui::kDefaultTitle);
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(f->Report()->columnCount(), 0);
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+    conexionPrincipalIntacta();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),
                          test::engineName);
 
