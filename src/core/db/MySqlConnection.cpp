@@ -468,8 +468,7 @@ private:
         ensureOpen();
         if (m_nest.failed()) m_nest.raise();
         if (m_breathing)
-            raise(err::AdoProvider, QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a "
-                                                   "que termine."));
+            raise(err::AdoProvider, readBusyText());
     }
     // A handle for the non-blocking calls of bounded reads when asked.
     static MYSQL* openHandle(const MySqlParams& p, bool nonBlocking = false);
@@ -1078,9 +1077,7 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
 // statement that stops is never run again.
 ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget) {
     ensureUsable();
-    if (m_reading)
-        raise(err::AdoProvider,
-              QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine."));
+    if (m_reading) raise(err::AdoProvider, readBusyText());
     const QString one = oneStatement(QString::fromUtf8(text));
     preparedColumns(one);  // the refusals, without running it
     const QByteArray sql = one.toUtf8();

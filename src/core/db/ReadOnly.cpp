@@ -29,6 +29,10 @@ QString valueTooBigText(qint64 bytes) {
         .arg(size);
 }
 
+QString readBusyText() {
+    return QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine.");
+}
+
 QString readTimedOutText(int seconds) {
     return QStringLiteral("La consulta del reporte superó el tiempo máximo de %1 segundos y se detuvo. Acote el "
                           "reporte (por ejemplo, con un rango de fechas más corto) y vuelva a intentarlo.")

@@ -106,6 +106,9 @@ QString readCancelledText();
 QString readTimedOutText(int seconds);
 // "Un valor del resultado … supera los N MB …": a value past ReadBounds::valueBytes.
 QString valueTooBigText(qint64 bytes);
+// "La conexión de los reportes está leyendo otra consulta …": a read asked
+// while another one on the same read-only connection is under way.
+QString readBusyText();
 // "El resultado tiene más de N filas: …" (N with thousands points).
 QString readCutText(qint64 rows);
 // The users' passwords, which report SQL never sees: the operators' tablet

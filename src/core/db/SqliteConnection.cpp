@@ -359,8 +359,7 @@ public:
         requireOpen();
         if (m_nest.failed()) m_nest.raise();
         if (m_reading && m_reading->breathing)
-            raise(err::AdoProvider, QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a "
-                                                   "que termine."));
+            raise(err::AdoProvider, readBusyText());
     }
     QByteArray statementText(const QString& sql) const;
     // A prepared statement for the text, from the cache when there is one.
@@ -1032,9 +1031,7 @@ int SqliteConnection::onProgress(void* self) {
 ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params, const ReadWatch& watch,
                                        const ReadBudget& budget) {
     requireUsable();
-    if (m_reading)
-        raise(err::AdoProvider,
-              QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine."));
+    if (m_reading) raise(err::AdoProvider, readBusyText());
     const ReadBounds bounds = readBounds();
     Reading reading;
     reading.limitMs = qint64(std::max(1, bounds.seconds)) * 1000;

@@ -300,10 +300,12 @@ ReadOnlySql& FrmSQL::runner() {
 
 void FrmSQL::probar() {
     Listar_Reporte(m_txt->toPlainText());
-    if (m_resultado == QStringLiteral("EXITOSA"))
-        ui::MsgBox(QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE") +
-                       (m_cortado ? QStringLiteral("\n\n") + db::readCutText(m_filasCortado) : QString()),
-                   ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
+    if (m_resultado != QStringLiteral("EXITOSA")) return;
+    ui::MsgBox(QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE"), ui::Buttons::Ok, ui::Icon::Information,
+               ui::kDefaultTitle, this);
+    // A cut result is said in a box of its own.
+    if (m_cortado)
+        ui::MsgBox(db::readCutText(m_filasCortado), ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
 }
 
 void FrmSQL::Listar_Reporte(const QString& sql) {
@@ -388,8 +390,7 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         m_cortado = leido.cut;
         m_filasCortado = loaded;
         if (n > 0)
-            m_grid->column(0)->setFooterText(m_cortado ? QStringLiteral("TOTAL PARCIAL")
-                                                       : QStringLiteral("TOTAL GENERAL"));
+            m_grid->column(0)->setFooterText(m_cortado ? kTotalParcial : QStringLiteral("TOTAL GENERAL"));
         for (int i = 0; i < n; ++i) {
             if (!totals[size_t(i)].totalled) continue;
             ui::ReportColumn* c = m_grid->column(i);

@@ -51,4 +51,7 @@ private:
 // "La consulta del reporte intenta modificar datos y no se ejecuta".
 QString refusedText();
 
+// The footer caption of a result cut at the row or byte bound.
+inline const QString kTotalParcial = QStringLiteral("TOTAL PARCIAL");
+
 }  // namespace pellavo::reports

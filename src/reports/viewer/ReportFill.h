@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "reports/designer/ReadOnlySql.h"  // kTotalParcial
+
 namespace pellavo::ui {
 class ReportGrid;
 class ReportColumn;
@@ -48,9 +50,6 @@ std::optional<double> numeroDeCelda(const QVariant& value, const QString& text);
 // PARCIAL" for a result cut at the row bound.
 void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kinds, int dias,
                           const QString& rotulo = QStringLiteral("TOTAL GENERAL"));
-
-// The footer caption of a result cut at the row bound.
-inline const QString kTotalParcial = QStringLiteral("TOTAL PARCIAL");
 
 // "#,##0.00" in the user's locale.
 QString formatoTotal(double value);

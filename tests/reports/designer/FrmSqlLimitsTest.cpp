@@ -68,8 +68,11 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     f.probar();
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
     EXPECT_TRUE(f.Resultado_Cortado());
+    // The success text stays exact; the cut is said in a box of its own.
     EXPECT_EQ(m_msgs->messageTexts(),
-              QStringList{QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE\n\n") + db::readCutText(5)});
+              (QStringList{QStringLiteral("FELICITACIONES LA PRUEBA CONCLUYO EXITOSAMENTE"), db::readCutText(5)}));
+    ASSERT_EQ(m_msgs->calls().size(), 2u);
+    EXPECT_EQ(m_msgs->calls()[1].icon, ui::Icon::Exclamation);
     ASSERT_EQ(f.Report()->rowCount(), 5);
     EXPECT_EQ(f.Report()->column(0)->footerText(), QStringLiteral("TOTAL PARCIAL"));
     EXPECT_EQ(f.Report()->column(1)->footerText(), QStringLiteral("150,00"));
