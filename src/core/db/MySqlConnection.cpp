@@ -474,7 +474,8 @@ private:
     static MYSQL* openHandle(const MySqlParams& p, bool nonBlocking = false);
     // Ends the statement that session `thread` runs, through a connection
     // of its own; false when that could not be done.
-    bool killQuery(unsigned long thread) const;
+    // `seconds` bounds each step (connect, send, answer) of that connection.
+    bool killQuery(unsigned long thread, int seconds = 5) const;
     // The server's own limit for this session's statements, set when the
     // bounds ask for another one.
     void applyServerLimit();
@@ -605,11 +606,11 @@ void MySqlConnection::applyServerLimit() {
     m_serverLimit = want;
 }
 
-bool MySqlConnection::killQuery(unsigned long thread) const {
+bool MySqlConnection::killQuery(unsigned long thread, int seconds) const {
     MySqlParams p = m_params;
-    p.connectTimeoutSeconds = std::min(p.connectTimeoutSeconds, 5);
-    p.readTimeoutSeconds = std::min(p.readTimeoutSeconds, 5);
-    p.writeTimeoutSeconds = std::min(p.writeTimeoutSeconds, 5);
+    p.connectTimeoutSeconds = std::min(p.connectTimeoutSeconds, seconds);
+    p.readTimeoutSeconds = std::min(p.readTimeoutSeconds, seconds);
+    p.writeTimeoutSeconds = std::min(p.writeTimeoutSeconds, seconds);
     MYSQL* killer = nullptr;
     try {
         killer = openHandle(p);
@@ -1099,7 +1100,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     Stop stop = Stop::None;
     bool killed = false;
     bool severed = false;
-    QElapsedTimer clock, lastBreath, sinceKill;
+    QElapsedTimer clock, lastBreath, lastLook, sinceKill;
     clock.start();
     const unsigned long thread = mysql_thread_id(m_db);
 
@@ -1113,10 +1114,14 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         if (killed) return;
         killed = true;
         sinceKill.start();
-        if (!killQuery(thread)) sever();
+        // Someone is waiting (a press of "Cancelar", the time limit): a
+        // server that does not take the KILL within about a second is given
+        // up on, and the session cut instead.
+        if (!killQuery(thread, 1)) sever();
     };
     // The person waiting and the clock; the statement is stopped once.
     const auto look = [&] {
+        lastLook.start();
         if (watch.breathe && (!lastBreath.isValid() || lastBreath.elapsed() >= kBreathMs)) {
             lastBreath.start();
             m_breathing = true;
@@ -1215,7 +1220,9 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
         r.rows.append(std::move(values));
-        if ((r.rows.size() & 255) == 0) look();
+        // Rows that come just inside the wait's slice never let it run out:
+        // the clock, not the count, says when to look.
+        if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
     }
     if (stop != Stop::None) kill();
     if (code == CR_SERVER_LOST && stop == Stop::None && !severed) {
@@ -1225,7 +1232,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         // (a server that ends a session says why; one that went away does
         // not answer).
         killed = true;
-        if (killQuery(thread)) code = CR_NET_PACKET_TOO_LARGE;
+        if (killQuery(thread, 1)) code = CR_NET_PACKET_TOO_LARGE;
     }
     // The session is opened again before its next statement.
     if (code == CR_NET_PACKET_TOO_LARGE) m_lost = true;

@@ -307,4 +307,29 @@ TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
     db::readBounds() = saved;
 }
 
+// MySQL: rows that come one by one just inside the wait's poll slice (each
+// big enough for the server to send it at once) still let the screen
+// breathe every few tens of milliseconds.
+TEST(ReadBoundsMySql, RowsDrippingJustInsideTheSliceStillBreathe) {
+    const db::ReadBounds saved = db::readBounds();
+    test::MySqlSchema schema;
+    auto conn = schema.connect();
+    reports::ReadOnlySql runner(*conn);
+    QElapsedTimer t;
+    std::vector<qint64> at;
+    runner.setWatch({[&] { at.push_back(t.elapsed()); }, {}});
+    t.start();
+    db::ReadRows r =
+        runner.read(QStringLiteral("select sleep(0.019) as goteo, repeat('x', 20000) as relleno from seq_1_to_60"));
+    const qint64 took = t.elapsed();
+    EXPECT_EQ(r.rows->recordCount(), 60);
+    EXPECT_GE(took, 1000);
+    ASSERT_FALSE(at.empty());
+    qint64 gap = at.front();
+    for (size_t i = 1; i < at.size(); ++i) gap = std::max(gap, at[i] - at[i - 1]);
+    gap = std::max(gap, took - at.back());
+    EXPECT_LT(gap, 200) << at.size() << " breaths in " << took << " ms";
+    db::readBounds() = saved;
+}
+
 }  // namespace
