@@ -107,11 +107,14 @@ void WaitFrame::cancel() {
 bool WaitFrame::eventFilter(QObject* watched, QEvent* event) {
     // Only installed while a cancellable frame breathes.
     if (!isUserInput(event->type())) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    // A modal box opened meanwhile (a timer's message) takes its own input.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != window() && w && w->window() == modal)
+        return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancel();
         return true;
     }
-    auto* w = qobject_cast<QWidget*>(watched);
     if (w && (w == m_cancel || m_cancel->isAncestorOf(w))) return false;
     // Windows (QWindow) pass their input on to the widgets: leave them be.
     if (!w && watched->isWindowType()) return false;

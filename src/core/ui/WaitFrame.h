@@ -5,8 +5,9 @@
 //
 // A wait on something outside the program (a peer, a long query) can be made
 // cancellable: the frame then shows "Cancelar" under the bar, and while it
-// breathes only that button (or Escape) takes input; input aimed at the rest
-// of the program is dropped, as under a modal window. The work checks
+// breathes only that button (or Escape) takes input, and a modal box opened
+// meanwhile (a timer's message) its own; input aimed at the rest of the
+// program is dropped, as under a modal window. The work checks
 // cancelled() between its steps, or listens to cancelRequested().
 #pragma once
 #include <QtCore/QElapsedTimer>

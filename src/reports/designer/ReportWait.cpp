@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtGui/QCloseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -55,10 +56,23 @@ void ReportWait::breathe() {
     m_frame.breathe();
 }
 
+// The frame's window and the windows that window stands on.
+bool ReportWait::belongsTo(const QWidget* window) const {
+    for (const QWidget* w = m_frame.window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == window) return true;
+    return false;
+}
+
+// A close aimed at the windows the wait belongs to, or one the user asks
+// for (the title bar's button, Alt+F4) on any window but a message box
+// opened meanwhile, is refused; the closes the program makes itself (a
+// dialog's accept or reject, which QDialog::done() makes with a close
+// event) go through.
 bool ReportWait::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->isWindow()) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (w && w->isWindow() && (belongsTo(w) || (event->spontaneous() && (w != modal || belongsTo(modal))))) {
             event->ignore();
             if (m_frame.isCancellable()) m_frame.cancelButton()->click();
             return true;

@@ -1,12 +1,15 @@
 // A person waiting for report SQL: while one lives, the screen's wait frame
 // shows "Cancelar" and breathes whenever the runner's reads wait for the
 // database (the program's timers wait while a read breathes, input reaches
-// only the button), a press of "Cancelar" stops the statement, and the
-// program's windows do not close under the read: a close asked meanwhile is
-// taken as "Cancelar".
+// only the button, or a message box opened meanwhile), a press of "Cancelar"
+// stops the statement, and the windows the frame belongs to do not close
+// under the read: a close of them (or one the user asks for on any window)
+// asked meanwhile is taken as "Cancelar".
 #pragma once
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
+
+class QWidget;
 
 namespace pellavo::ui {
 class WaitFrame;
@@ -35,6 +38,7 @@ protected:
 
 private:
     void breathe();
+    bool belongsTo(const QWidget* window) const;
 
     ReadOnlySql& m_runner;
     ui::WaitFrame& m_frame;

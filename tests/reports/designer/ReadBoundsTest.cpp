@@ -9,6 +9,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <chrono>
 #include <thread>
@@ -242,6 +245,46 @@ TEST_P(ReadBoundsTest, TimersWaitWhileAReadBreathesAndOnlyThen) {
     const int after = fired;
     QCoreApplication::processEvents();
     EXPECT_GT(fired, after);
+}
+
+// While a report's wait lives, only the windows it belongs to (and a close
+// the user asks for) keep from closing: a dialog of the program's own closes
+// as usual, and a message box a timer opens while the frame breathes takes
+// its clicks and closes.
+TEST_P(ReadBoundsTest, OtherDialogsCloseAndTakeInputWhileAWaitLives) {
+    QWidget screen;
+    screen.resize(500, 300);
+    auto* frame = new ui::WaitFrame(&screen);
+    screen.show();
+    reports::ReadOnlySql runner(*m_conn);
+    const reports::ReportWait espera(runner, *frame);
+    {
+        QDialog d;
+        d.show();
+        d.accept();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    bool clicked = false;
+    bool forced = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Pellavo"), QStringLiteral("Aviso"), QMessageBox::Ok);
+        QObject::connect(box.button(QMessageBox::Ok), &QPushButton::clicked, [&] { clicked = true; });
+        QTimer::singleShot(100, &box, [&] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); });
+        // Should the click not close it, the test goes on anyway.
+        QTimer::singleShot(3000, &box, [&] {
+            forced = true;
+            box.hide();
+        });
+        box.exec();
+    });
+    frame->showInFront();  // the frame breathes: the timer opens the box there
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(forced);
+    EXPECT_FALSE(frame->cancelled());
+    // The screen the wait belongs to still does not close under it.
+    EXPECT_FALSE(screen.close());
+    EXPECT_TRUE(screen.isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadBoundsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
