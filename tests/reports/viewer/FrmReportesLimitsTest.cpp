@@ -337,6 +337,10 @@ TEST_P(FrmReportesLimitsTest, AFillThatFailsLeavesAnEmptyGrid) {
     EXPECT_TRUE(f->LblCortado()->isHidden());
     EXPECT_EQ(f->Chart()->title(), QString());
     EXPECT_TRUE(f->FrEspere()->isHidden());
+    test::saveShot(f.get(), QStringLiteral("FrmReportes_fallido"));
+    f->resize(1366, 768);
+    QApplication::processEvents();
+    test::saveShot(f.get(), QStringLiteral("FrmReportes_fallido_1366"));
 }
 
 // A filter's list that never comes ends at the time limit with the stopped
