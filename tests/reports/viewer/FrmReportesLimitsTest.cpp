@@ -96,6 +96,14 @@ protected:
         return f;
     }
 
+    // Opened as a bar chart of every value column.
+    std::unique_ptr<FrmReportes> abrirEnBarras(const QString& nombre) {
+        auto f = abrir(nombre);
+        f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
+        for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
+        return f;
+    }
+
     // Statements of other sessions still running on the server.
     qint64 sigueEnElServidor() {
         const QString sql = QStringLiteral("select count(*) from information_schema.processlist where info like "
@@ -211,9 +219,7 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
 TEST_P(FrmReportesLimitsTest, ACutResultSaysSoOnGridTotalsGroupTotalsAndChart) {
     unaOpcion(QStringLiteral("Por receta"),
               QStringLiteral("select id as Id, receta as Receta, kilos as [Kilos'] from rv_cargas order by id"));
-    auto f = abrir(QStringLiteral("Por receta"));
-    f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
-    for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
+    auto f = abrirEnBarras(QStringLiteral("Por receta"));
     f->CmbColum()->setCurrentText(QStringLiteral("Receta"));
     const auto correr = [&] {
         m_msgs->clear();
@@ -271,9 +277,7 @@ TEST_P(FrmReportesLimitsTest, DrillDownRowsCountAgainstTheRowBound) {
     o.sql = QStringLiteral("select id as Id, kilos as [Kilos'] from rv_cargas where id <= 4 order by id");
     o.subSql = QStringLiteral("select alimento as Alimento from rv_cargas where id <= 3 and id <> columna0 + 10");
     reporte(QStringLiteral("Con detalle"), {o});
-    auto f = abrir(QStringLiteral("Con detalle"));
-    f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
-    for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
+    auto f = abrirEnBarras(QStringLiteral("Con detalle"));
     db::readBounds().rows = 5;
     m_msgs->clear();
     f->CmdVer_Click();
@@ -310,9 +314,7 @@ TEST_P(FrmReportesLimitsTest, AFillThatFailsLeavesAnEmptyGrid) {
     o.sql = QStringLiteral("select id as Id, k as [K'] from rv_tot where id < 3 order by id");
     o.subSql = QStringLiteral("select a as A from rv_tot where k = columna1");
     reporte(QStringLiteral("Falla"), {o});
-    auto f = abrir(QStringLiteral("Falla"));
-    f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
-    for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
+    auto f = abrirEnBarras(QStringLiteral("Falla"));
     ui::ReportGrid* g = f->Report();
     // First a cut run: one record.
     db::readBounds().rows = 1;
