@@ -1087,9 +1087,8 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     const int seconds = std::max(1, bounds.seconds);
     // Where the server ends the statement itself, its error comes first.
     const qint64 deadlineMs = qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0);
-    const qint64 limit = std::max<qint64>(0, budget.rows >= 0 ? std::min(budget.rows, bounds.rows) : bounds.rows);
-    const qint64 byteLimit =
-        std::max<qint64>(0, budget.bytes >= 0 ? std::min(budget.bytes, bounds.bytes) : bounds.bytes);
+    const qint64 limit = budget.rowsUnder(bounds);
+    const qint64 byteLimit = budget.bytesUnder(bounds);
 
     m_reading = true;
     const auto done = qScopeGuard([this] {

@@ -10,6 +10,7 @@
 // statement on the server with KILL QUERY when it gives up). A person
 // waiting can stop it (ReadWatch).
 #pragma once
+#include <algorithm>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -80,6 +81,14 @@ struct ReadWatch {
 struct ReadBudget {
     qint64 rows = -1;
     qint64 bytes = -1;
+    // What the read may take under the bounds: the budget where it is less.
+    qint64 rowsUnder(const ReadBounds& b) const { return under(rows, b.rows); }
+    qint64 bytesUnder(const ReadBounds& b) const { return under(bytes, b.bytes); }
+
+private:
+    static qint64 under(qint64 budget, qint64 bound) {
+        return std::max<qint64>(0, budget >= 0 ? std::min(budget, bound) : bound);
+    }
 };
 
 // The rows of one statement, read whole up to the bound.

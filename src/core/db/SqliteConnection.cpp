@@ -1041,10 +1041,8 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
     const auto done = qScopeGuard([this] { m_reading = nullptr; });
     ReadRows out;
     try {
-        const qint64 rows =
-            std::max<qint64>(0, budget.rows >= 0 ? std::min(budget.rows, bounds.rows) : bounds.rows);
-        const qint64 bytes =
-            std::max<qint64>(0, budget.bytes >= 0 ? std::min(budget.bytes, bounds.bytes) : bounds.bytes);
+        const qint64 rows = budget.rowsUnder(bounds);
+        const qint64 bytes = budget.bytesUnder(bounds);
         // One value longer than the bound is an error of the engine's own.
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(bounds.valueBytes, 1, 1'000'000'000)));
         auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), LockType::ReadOnly);

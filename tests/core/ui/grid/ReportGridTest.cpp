@@ -870,36 +870,35 @@ TEST(ReportGrid, TabMovesTheEditorAlongTheRowAndOnToTheNextRow) {
 // A screen that fills its grid again when the current row changes: Tab
 // across rows moves on without touching the rows it replaced.
 TEST(ReportGrid, TabIntoARowAScreenRebuildsOpensNothingStale) {
-    ReportGrid grid;
-    grid.addColumn(0, QStringLiteral("Nombre"), 100)->setEditable(true);
-    grid.addColumn(1, QStringLiteral("Precio"), 60)->setEditable(true);
-    const auto fill = [&grid] {
-        grid.clearRecords();
-        grid.addRecord({QStringLiteral("Maiz"), QStringLiteral("10")});
-        grid.addRecord({QStringLiteral("Soja"), QStringLiteral("20")});
-        grid.populate();
+    Fixture f;
+    f.grid.column(2)->setEditable(true);
+    const auto fill = [&f] {
+        f.grid.clearRecords();
+        f.add(1, QStringLiteral("A"), QStringLiteral("10"));
+        f.add(2, QStringLiteral("B"), QStringLiteral("20"));
+        f.grid.populate();
     };
     fill();
-    grid.resize(400, 200);
-    grid.show();
+    f.grid.resize(400, 200);
+    f.grid.show();
     bool rebuild = true;
     int rebuilt = 0;
-    QObject::connect(&grid, &ReportGrid::selectionChanged, [&] {
+    QObject::connect(&f.grid, &ReportGrid::selectionChanged, [&] {
         if (rebuild && rebuilt++ == 0) fill();
     });
     // Opened from code: the row it selects is rebuilt, nothing opens.
-    EXPECT_FALSE(grid.editItem(0, 1));
+    EXPECT_FALSE(f.grid.editItem(0, 2));
     EXPECT_EQ(rebuilt, 1);
     rebuild = false;
-    ASSERT_TRUE(grid.editItem(0, 1));
+    ASSERT_TRUE(f.grid.editItem(0, 2));
     rebuild = true;
     rebuilt = 0;
-    QWidget* editor = openEditor(grid);
+    QWidget* editor = openEditor(f.grid);
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Tab);  // on to the next row, which the screen rebuilds
     EXPECT_GE(rebuilt, 1);
-    EXPECT_EQ(grid.recordCount(), 2);
-    if (QWidget* open = openEditor(grid)) QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_EQ(f.grid.recordCount(), 2);
+    if (QWidget* open = openEditor(f.grid)) QTest::keyClick(open, Qt::Key_Escape);
 }
 
 TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
