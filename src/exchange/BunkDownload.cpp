@@ -101,7 +101,9 @@ void Sincronizar_Lecturas(bool silencioso) {
         LectorLecturas lector;
         bool hayFilas = false;
         if (canal.route() == CloudRoute::Web) {
-            const CloudReply respuesta = canal.query(sql);
+            // A refusal of the service (a status other than 2xx) says nothing
+            // of the cloud's readings: no success, and the local ones stay.
+            const CloudReply respuesta = canal.read(sql, QStringLiteral("a la lectura de las lecturas de comederos"));
             // A reply cut short would replace the readings with part of them.
             if (!respuesta.error.isEmpty()) raise(err::InvalidProcedureCall, respuesta.error);
             hayFilas = respuesta.hasRows();

@@ -8,8 +8,10 @@
 // local readings as they were. A reading whose kilograms, percentage or
 // scenario cannot be read, or whose herd id does not fit the local column,
 // is left out and the others stored; a warning names the herds left out.
-// When the cloud holds no reading (or none that can be read) nothing local
-// changes.
+// When the cloud holds no reading (a reply without "{", or none that can be
+// read) nothing local changes and the run is a success; a reply the service
+// refused (a status other than 2xx) ends in the error report, with nothing
+// local changed.
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>

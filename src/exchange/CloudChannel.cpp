@@ -104,6 +104,10 @@ bool isRefusedWrite(const CloudReply& reply) {
     return QStringView(reply.text).trimmed().startsWith(QLatin1String("error"), Qt::CaseInsensitive);
 }
 
+void raiseIfNotRun(const CloudReply& reply, const QString& what) {
+    if (!reply.statusOk()) raise(err::InvalidProcedureCall, refusedReplyText(reply, what));
+}
+
 struct CloudChannel::Impl {
     ChannelVariant variant;
     CloudRoute route = CloudRoute::Web;
@@ -240,6 +244,12 @@ CloudReply CloudChannel::query(const QString& sql) {
     WebRequest& r = request();
     r.send(sql);
     return readCloudReply(r.status(), r.responseText());
+}
+
+CloudReply CloudChannel::read(const QString& sql, const QString& what) {
+    CloudReply reply = query(sql);
+    raiseIfNotRun(reply, what);
+    return reply;
 }
 
 bool CloudChannel::write(const QString& sql) {

@@ -146,6 +146,11 @@ QString refusedReplyText(const CloudReply& reply, const QString& what);
 // A write refused by the service: a status other than 2xx, or a text that
 // is an error message (it begins with "Error", in any case).
 bool isRefusedWrite(const CloudReply& reply);
+// A read the service did not run (a status other than 2xx) tells nothing
+// about the rows: raises VbError (InvalidProcedureCall) with
+// refusedReplyText(reply, what), so the exchange ends in its error handler
+// instead of taking the refusal for "no rows".
+void raiseIfNotRun(const CloudReply& reply, const QString& what);
 
 class CloudChannel {
 public:
@@ -171,6 +176,9 @@ public:
     // Web route, after an accepted start(): one send of the statement on the
     // data request, its reply read into records (status not looked at).
     CloudReply query(const QString& sql);
+    // query() for a read whose reply must come from a statement the service
+    // ran: raiseIfNotRun(reply, what) on it.
+    CloudReply read(const QString& sql, const QString& what);
     // Either route, after an accepted start(): a write. Web route: one send,
     // true when the status is 200. Database route: the statement run on the
     // remote connection (a refusal raises); true.

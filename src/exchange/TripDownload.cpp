@@ -350,7 +350,7 @@ DownloadResult downloadFromCloud(ui::ReportGrid& grid, CloudRoute route, const D
             return 0;
         });
         CloudReply reply = readCloudReply(req.status(), req.responseText());
-        if (!reply.statusOk()) throw VbError(err::InvalidProcedureCall, refusedReplyText(reply, what));
+        raiseIfNotRun(reply, what);
         return reply;
     };
     const CloudReply reply = ask(trips, QStringLiteral("a la lectura de los viajes"));

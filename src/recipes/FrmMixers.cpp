@@ -37,6 +37,7 @@ const QString kPreguntaSubir = QStringLiteral(
     "va a proceder a reemplazar los mixer registrados en la nube de Quorbit por los que tiene registrados en la base "
     "de Velnor, ¿desea continuar?");
 const QString kErrorSubir = QStringLiteral("ERROR en subir Mixers");
+const QString kLecturaMixersCuenta = QStringLiteral("a la lectura de los mixers de la cuenta");
 constexpr int kIconEliminar = ui::rowicon::Delete;
 
 // A button's icon from the program's icon theme.
@@ -412,7 +413,9 @@ void FrmMixers::CmdDescargar_Click() {
             ui::letScreensBreathe();
         };
         if (canal.route() == exchange::CloudRoute::Web) {
-            const exchange::CloudReply respuesta = canal.query(sql);
+            // A refusal of the service is no empty account: "No existen
+            // datos" would invite a "Subir" that empties the cloud's register.
+            const exchange::CloudReply respuesta = canal.read(sql, kLecturaMixersCuenta);
             if (!respuesta.hasRows()) {
                 if (!respuesta.error.isEmpty()) pellavo::raise(err::InvalidProcedureCall, respuesta.error);
                 ui::MsgBox(QStringLiteral("No existen datos a mostrar"), ui::Buttons::Ok, ui::Icon::Exclamation,
@@ -488,13 +491,9 @@ void FrmMixers::CmdEnviar_Click() {
             if (!insert.isEmpty()) remota.execute(insert.statement());
             tx.commit();
         } else {
-            const exchange::CloudReply previos =
-                canal.query(QStringLiteral("select * from mixers where cliente = ") + cliente);
             // Without a whole copy of what is there, nothing is deleted.
-            if (!previos.statusOk())
-                pellavo::raise(err::InvalidProcedureCall,
-                               exchange::refusedReplyText(previos, QStringLiteral("a la lectura de los mixers de la "
-                                                                                  "cuenta")));
+            const exchange::CloudReply previos = canal.read(
+                QStringLiteral("select * from mixers where cliente = ") + cliente, kLecturaMixersCuenta);
             if (!previos.error.isEmpty()) pellavo::raise(err::InvalidProcedureCall, previos.error);
             exchange::InsertBatch restaurar(QStringLiteral("mixers"), kColumnasNube);
             for (const JsonValue& o : previos.records) {

@@ -176,6 +176,7 @@ TEST_P(BunkDownloadTest, FailuresLeaveTheLocalReadingsWhole) {
         const char* name;
         std::function<void()> arrange;
         QString message;  // empty: the error report
+        QString detail;   // what the error report says besides its frame
     };
     const QList<Case> cases{
         {"refused account", [] { G().Password_Nube = "otra"; },
@@ -187,6 +188,18 @@ TEST_P(BunkDownloadTest, FailuresLeaveTheLocalReadingsWhole) {
                             test::WebFault::withBody("[{\"id_rodeo\":\"9\",\"escenario\":1,\"kg_cab\":1,\"porc\":1},{x"));
          },
          {}},
+        // A status other than 2xx is no "the cloud holds no reading", and
+        // rows in such a reply are not the cloud's readings.
+        {"status 500",
+         [] { web().addFault("lectura_comederos", test::WebFault::withStatus(500, "Error: Too many connections")); },
+         {}, QStringLiteral("El servidor respondió 500 a la lectura de las lecturas de comederos")},
+        {"status 503 with an object",
+         [] {
+             web().addFault("lectura_comederos",
+                            test::WebFault::withStatus(
+                                503, "[{\"id_rodeo\":\"9\",\"escenario\":1,\"kg_cab\":1,\"porc\":1}]"));
+         },
+         {}, QStringLiteral("El servidor respondió 503")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,16 +210,18 @@ TEST_P(BunkDownloadTest, FailuresLeaveTheLocalReadingsWhole) {
         verificar();
         EXPECT_EQ(local(), kBefore);
         ASSERT_EQ(messages->calls().size(), 1);
-        if (c.message.isEmpty())
+        if (c.message.isEmpty()) {
             EXPECT_TRUE(messages->calls()[0].text.endsWith(kError)) << messages->calls()[0].text.toStdString();
-        else
+            EXPECT_TRUE(messages->calls()[0].text.contains(c.detail)) << messages->calls()[0].text.toStdString();
+        } else
             EXPECT_EQ(messages->calls()[0].text, c.message);
     }
 }
 
-// Run with messages: an account without readings in the cloud keeps the
-// local ones and still reports success; a second start while the first
-// shows its message is refused.
+// Run with messages: an account without readings in the cloud (an empty
+// list, or any 2xx reply without "{") keeps the local ones and still
+// reports success; a second start while the first shows its message is
+// refused.
 TEST_P(BunkDownloadTest, EmptyCloudKeepsTheReadingsAndASecondStartIsRefused) {
     web().db().execute("delete from lectura_comederos where cliente = 17");
     int nested = 0;
@@ -222,6 +237,16 @@ TEST_P(BunkDownloadTest, EmptyCloudKeepsTheReadingsAndASecondStartIsRefused) {
     EXPECT_EQ(messages->calls()[0].title, QStringLiteral("Informacion... Exitosa"));
     EXPECT_EQ(messages->calls()[0].icon, ui::Icon::Information);
     EXPECT_EQ(nested, 1);
+
+    messages->setOnMsgBox({});
+    for (const test::WebFault& f : {test::WebFault::withBody(""), test::WebFault::withStatus(204)}) {
+        web().clearFaults();
+        web().addFault("lectura_comederos", f);
+        messages->clear();
+        exchange::Sincronizar_Lecturas(false);
+        EXPECT_EQ(local(), kBefore);
+        EXPECT_EQ(messages->messageTexts(), QStringList{exchange::kLecturasSincronizadas});
+    }
 }
 
 PELLAVO_BOTH_ENGINES(BunkDownloadTest);

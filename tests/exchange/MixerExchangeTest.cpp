@@ -149,7 +149,7 @@ TEST_P(MixerExchangeTest, ProgressOfALongDownload) {
     }
 }
 
-// A refusal, an empty account and a failing reply: no "Descarga finalizada"
+// A refusal, an empty account and a failing or refused reply: no "Descarga finalizada"
 // (hidden first even when it was up), the register untouched.
 TEST_P(MixerExchangeTest, DownloadsThatDoNotFinishOfferNothing) {
     struct Case {
@@ -172,6 +172,12 @@ TEST_P(MixerExchangeTest, DownloadsThatDoNotFinishOfferNothing) {
         {"reply cut short", true,
          [] { web().addFault("from mixers", test::WebFault::withBody("[{\"nombre\":\"A\"},{\"nombre\":")); },
          QStringLiteral(") en procedimiento CmdDescargar_Click de Formulario FrmMixers")},
+        // The service refused the read: no "No existen datos a mostrar",
+        // which would pass for an empty account.
+        {"status 500, web", true,
+         [] { web().addFault("from mixers", test::WebFault::withStatus(500, "Error: Too many connections")); },
+         QStringLiteral("(El servidor respondió 500 a la lectura de los mixers de la cuenta: Error: Too many "
+                        "connections) en procedimiento CmdDescargar_Click de Formulario FrmMixers")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
