@@ -180,8 +180,9 @@ TEST_P(LockRetry, SaveWaitsRetriesAndCommitsWholeOrEndsClearly) {
     // The new operator drives the one trip stored before him (besides its own operator).
     EXPECT_EQ(conn->scalar(QString::fromLatin1(kCases[4].count)).toLongLong(), 12);
 
-    // Held past every retry: the clear message, in Spanish (the engine's
-    // words only in brackets), and nothing more stored.
+    // Held past every retry: the clear message, said once in Spanish (the
+    // server's words after it in brackets on MySQL, none of the file
+    // engine's), and nothing more stored.
     const Case& trip = kCases[1];
     otherDeskHolds(trip.table, 15000);
     QString error;
@@ -193,8 +194,11 @@ TEST_P(LockRetry, SaveWaitsRetriesAndCommitsWholeOrEndsClearly) {
     release();
     EXPECT_TRUE(error.startsWith(QStringLiteral("La base de datos está ocupada por otro puesto"))) << qPrintable(error);
     EXPECT_TRUE(error.contains(QStringLiteral("no quedó grabado ninguno de sus cambios"))) << qPrintable(error);
-    EXPECT_TRUE(error.contains(QStringLiteral("intentarlo. (La base de datos está ocupada: otro puesto ")))
-        << qPrintable(error);
+    EXPECT_EQ(error.count(QStringLiteral("Espere unos segundos")), 1) << qPrintable(error);
+    if (GetParam() == db::Engine::Sqlite)
+        EXPECT_TRUE(error.endsWith(QStringLiteral("vuelva a intentarlo."))) << qPrintable(error);
+    else
+        EXPECT_TRUE(error.contains(QStringLiteral("vuelva a intentarlo. ([MySQL "))) << qPrintable(error);
     EXPECT_EQ(conn->transactionLevel(), 0);
     EXPECT_EQ(conn->scalar(QString::fromLatin1(trip.count)).toLongLong(), 11);
 }

@@ -46,6 +46,21 @@ void Transaction::commit() {
     m_done = true;
 }
 
+QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords) {
+    // A local file is held by any desk that reads it (a long report holds
+    // it for minutes); a server holds only the rows another desk writes.
+    const QString who = engine == Engine::Sqlite
+                            ? QStringLiteral("que está usando la empresa (un reporte largo, por ejemplo)")
+                            : QStringLiteral("que tiene tomados los registros que esta operación necesita");
+    QString text = QStringLiteral("La base de datos está ocupada por otro puesto, %1: la operación no se pudo "
+                                  "completar después de %2 intentos y no quedó grabado ninguno de sus cambios. "
+                                  "Espere unos segundos y vuelva a intentarlo.")
+                       .arg(who)
+                       .arg(attempts);
+    if (engine == Engine::MySql && !engineWords.isEmpty()) text += QStringLiteral(" (") + engineWords + u')';
+    return text;
+}
+
 void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy) {
     const auto once = [&] {
         Transaction t(conn);
@@ -63,13 +78,11 @@ void runTransaction(Connection& conn, const std::function<void()>& body, const R
             once();
             return;
         } catch (const LockConflict& e) {
+            // The conflict's own description already asks the user to wait
+            // and, on SQLite, ends in the engine's English words: the
+            // give-up text is said afresh rather than wrapped around it.
             if (run >= attempts || conn.transactionLevel() > 0)
-                raise(err::AdoProvider,
-                      QStringLiteral("La base de datos está ocupada por otro puesto y la operación no se pudo "
-                                     "completar después de %1 intentos: no quedó grabado ninguno de sus cambios. "
-                                     "Espere unos segundos y vuelva a intentarlo. (%2)")
-                          .arg(attempts)
-                          .arg(e.description()));
+                raise(err::AdoProvider, lockGiveUpText(conn.engine(), attempts, e.engineWords()));
         }
         // Desks that met here do not all come back at the same moment.
         const int wait = pause + int(QRandomGenerator::global()->bounded(pause + 1));

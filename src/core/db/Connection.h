@@ -139,7 +139,14 @@ std::shared_ptr<Connection> openMySql(const MySqlParams& params);
 // transaction may succeed when run again.
 class LockConflict : public VbError {
 public:
-    using VbError::VbError;
+    // engineWords: what the engine itself said, when it says more than the
+    // description (MySQL's server text); empty otherwise.
+    LockConflict(int number, QString description, QString engineWords = {})
+        : VbError(number, std::move(description)), m_engineWords(std::move(engineWords)) {}
+    const QString& engineWords() const noexcept { return m_engineWords; }
+
+private:
+    QString m_engineWords;
 };
 
 // Rolls back on scope exit unless committed.
@@ -165,9 +172,13 @@ struct RetryPolicy {
 // that may meet another desk. At the outermost level, when another desk's
 // lock stops it (LockConflict), the transaction is rolled back and run again
 // whole, up to policy.attempts runs with short pauses, before a clear
-// provider error is raised. Inside a caller's transaction body runs once, as
+// provider error is raised (lockGiveUpText). Inside a caller's transaction body runs once, as
 // a savepoint. The body works on the database only (no messages): it may
 // run more than once.
 void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy = {});
+
+// What a save says when another desk kept it out through all its attempts:
+// once, in Spanish (the engine's own words only on MySQL, for support).
+QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords = {});
 
 }  // namespace pellavo::db

@@ -722,6 +722,7 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     // A read-only session stops any write, at prepare or at run: refused.
     if (m_readOnly && code == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) raise(err::ReadOnlyRefused, readOnlyRefusedText());
     QString detail = serverMessage(code, message);
+    const QString serverWords = detail;
     if (connectionLost(code)) {
         m_lost = true;
         if (m_level > 0) {
@@ -755,7 +756,7 @@ void MySqlConnection::fail(unsigned code, const char* message) {
             detail += FailedNest::endedByThisError();
         }
     }
-    if (lock) throw LockConflict(mysql::adoErrorNumber(code), detail);
+    if (lock) throw LockConflict(mysql::adoErrorNumber(code), detail, serverWords);
     raise(overTime ? err::ReadTimedOut : mysql::adoErrorNumber(code), detail);
 }
 

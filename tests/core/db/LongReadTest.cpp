@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
+#include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo;
@@ -46,14 +47,21 @@ TEST(MySqlReadTimeOut, AStatementTheClientGaveUpOnRunsOnceAndEndsOnTheServer) {
     EXPECT_EQ(conn->scalar(QStringLiteral("select 41 + 1")).toInt(), 42);
 }
 
-TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
+// A company file of 200 rows (more than a read takes ahead), on the desk
+// that saves.
+std::shared_ptr<db::Connection> fileOfTwoHundredRows(const QString& path) {
     auto desk = db::openSqlite(path, db::OpenMode::Create);
     desk->execute(QStringLiteral("create table t (id integer primary key, v integer)"));
     desk->beginTrans();
     for (int i = 0; i < 200; ++i) desk->execute(QStringLiteral("insert into t (v) values (?)"), {i});
     desk->commitTrans();
+    return desk;
+}
+
+TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
+    auto desk = fileOfTwoHundredRows(path);
     auto otherDesk = db::openSqlite(path);
     // A long report's read on the other desk: its rows stream, the file's read lock stays.
     auto rs = otherDesk->open(QStringLiteral("select * from t"));
@@ -67,6 +75,50 @@ TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
         << e.what();
     rs.reset();
     EXPECT_EQ(desk->execute(QStringLiteral("update t set v = v + 1")), 200);
+}
+
+// A save that another desk's report keeps out through all its attempts
+// says so once, in Spanish, within the frame its caller puts around it,
+// and leaves the file as it was.
+TEST(SqliteBusy, ASaveKeptOutThroughItsAttemptsSaysSoOnceAndStoresNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
+    auto desk = fileOfTwoHundredRows(path);
+    const auto rows = [&] { return desk->scalar(QStringLiteral("select group_concat(id || ':' || v) from t")); };
+    const QVariant before = rows();
+    // Short waits, so the attempts run out in well under a second.
+    desk->execute(QStringLiteral("pragma busy_timeout = 100"));
+    auto otherDesk = db::openSqlite(path);
+    auto rs = otherDesk->open(QStringLiteral("select * from t"));
+
+    int runs = 0;
+    const VbError e = test::errorOf([&] {
+        db::runTransaction(
+            *desk,
+            [&] {
+                ++runs;
+                desk->execute(QStringLiteral("update t set v = v + 1 where id = 1"));
+                desk->execute(QStringLiteral("insert into t (v) values (-1)"));
+            },
+            {3, 20});
+    });
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
+    EXPECT_EQ(e.description(),
+              QStringLiteral("La base de datos está ocupada por otro puesto, que está usando la empresa (un reporte "
+                             "largo, por ejemplo): la operación no se pudo completar después de 3 intentos y no quedó "
+                             "grabado ninguno de sus cambios. Espere unos segundos y vuelva a intentarlo."));
+    const ErrorMessage shown = errorEnProcedimiento(e, QStringLiteral("CmdGrabar_Click"));
+    EXPECT_EQ(shown.text.count(QStringLiteral("Espere unos segundos")), 1) << shown.text.toStdString();
+    EXPECT_EQ(shown.text.count(u'('), 1) << shown.text.toStdString();
+    EXPECT_FALSE(shown.text.contains(QStringLiteral("locked"), Qt::CaseInsensitive)) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.endsWith(QStringLiteral("vuelva a intentarlo. en Procedimiento CmdGrabar_Click")))
+        << shown.text.toStdString();
+    EXPECT_EQ(shown.title, QStringLiteral(" Error -2147467259"));
+
+    rs.reset();
+    EXPECT_EQ(desk->transactionLevel(), 0);
+    EXPECT_EQ(rows(), before);
 }
 
 }  // namespace
