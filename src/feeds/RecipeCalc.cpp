@@ -93,6 +93,9 @@ double buscarMsEn(const MsPorAlimento& ms, qint64 id, const QString& pantalla) {
 bool calcularLineas(std::vector<LineaDieta>& lineas, const MsPorAlimento& ms, double& pct, double nominal,
                     const NombresCalculo& nombres) {
     bool cambio = false;
+    // Set once the water line went to 0: the next pass only works the
+    // percentage out over the lines as they now are.
+    bool aguaEnCero = false;
     try {
         for (int pasada = 0; pasada < kMaxPasadas; ++pasada) {
             double kgMs = 0;
@@ -112,7 +115,7 @@ bool calcularLineas(std::vector<LineaDieta>& lineas, const MsPorAlimento& ms, do
                 }
             }
 
-            if (kgTc > 0 && nominal > 0) {
+            if (kgTc > 0 && nominal > 0 && !aguaEnCero) {
                 // Calcular_Nominal_Receta: an overflow ends the adjustment.
                 try {
                     pct = porcentajeMs(kgMs, kgTc);
@@ -125,8 +128,11 @@ bool calcularLineas(std::vector<LineaDieta>& lineas, const MsPorAlimento& ms, do
                     agua->ctc = nuevo;
                     cambio = true;
                     if (nuevo < 0) {
+                        // The percentage of the recipe as it is stored, not
+                        // the one before the water went: the trip and herd
+                        // figures divide by it, from the first load on.
                         agua->ctc = 0.0;
-                        return cambio;
+                        aguaEnCero = true;
                     }
                 } catch (const VbError& e) {
                     if (errorSalteable(e.number())) return cambio;

@@ -93,10 +93,12 @@ double buscarMsEn(const MsPorAlimento& ms, qint64 id, const QString& pantalla);
 
 // Calcular on lines held in memory: pct := the recipe's dry matter in %, and
 // with a nominal above 0 the first water line is moved to reach it (0 when
-// it would go negative). An overflow or a value that is no number skips its
-// step (and ends the adjustment); any other failure is reported and ends the
-// calculation. pct keeps its value when it cannot be worked out. Returns
-// true when the water line changed.
+// it would go negative). pct always describes the lines as they are left,
+// the water at 0 included, so the first call gives what every later call
+// gives. An overflow or a value that is no number skips its step (and ends
+// the adjustment); any other failure is reported and ends the calculation.
+// pct keeps its value when it cannot be worked out. Returns true when the
+// water line changed.
 bool calcularLineas(std::vector<LineaDieta>& lineas, const MsPorAlimento& ms, double& pct, double nominal,
                     const NombresCalculo& nombres);
 

@@ -32,7 +32,7 @@ TEST_P(StoredRecipe, WorkedExampleMovesTheWaterToTheNominal) {
         {0, 40.00, 5},      // no nominal: the percentage only
         {50, 50.00, 0},     // needed 20, diff -5: water 0, recalculated
         {30, 30.00, 13.33}, // needed 33.33333: water 13.33, 30.00 on the second pass
-        {60, 40.00, 0},     // would need -3.33: water 0, the percentage before the move
+        {60, 50.00, 0},     // would need -3.33: water 0, the percentage of the recipe so left
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nominal);
@@ -45,7 +45,7 @@ TEST_P(StoredRecipe, WorkedExampleMovesTheWaterToTheNominal) {
         EXPECT_DOUBLE_EQ(pct, c.pct);
         EXPECT_DOUBLE_EQ(ctc(10, kAgua), c.water);
     }
-    // The next call on the clamped recipe gives 50.00 and writes 0 again.
+    // The next call on the clamped recipe gives the same 50.00 and leaves the water at 0.
     double pct = -1;
     Calcular(conn(), 10, pct, 60);
     EXPECT_DOUBLE_EQ(pct, 50.00);

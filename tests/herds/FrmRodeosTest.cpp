@@ -379,6 +379,35 @@ TEST_F(FrmRodeosTest, PrintsTripsTimerAndMigration) {
     EXPECT_GT(QFileInfo(pdfTrips).size(), 0);
 }
 
+// A recipe whose nominal needs less than no water: its water goes to 0, and
+// the herd's "Kg Totales" are those of the recipe so left on the first
+// showing as on every later one (10 heads x 10 kg at 50 % of a 50 % recipe).
+TEST_F(FrmRodeosTest, KgTotalesOfARecipeWithoutRoomForWaterFromTheFirstShowing) {
+    herd("7", "Siete", 10, 1);
+    conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', 1, 10, 100)");
+    conn().execute("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, sobrante) "
+                   "values (2, 'Silo', 0.5, -1, 0, 0, 0)");
+    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (20, 'Seca', -1, 60, 0)");
+    conn().execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif) "
+                   "values (20, 2, 10, 0, 1, 20, 0, 0)");
+    conn().execute("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, no_modif) "
+                   "values (20, 1, 0, 0, 2, 5, 0, 0)");
+    conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                   "values ('Seca', ?, ?, 'Mañana', 20, 0, 1, 0)",
+                   {QDateTime(QDate(2024, 5, 2), QTime()), QDateTime(QDate(1899, 12, 30), QTime(6, 0))});
+    conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden) values (?, '7', 50, 1)",
+                   {scalar("select max(id) from viajes")});
+    QStringList shown;
+    for (int opening = 0; opening < 2; ++opening)
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            click(s, "7");
+            ASSERT_EQ(s.ReportDist->recordCount(), 1);
+            shown << s.ReportDist->record(0)->text(K::DKg);
+        });
+    EXPECT_EQ(shown, (QStringList{"100", "100"}));
+    EXPECT_DOUBLE_EQ(scalar("select CTC from detalle_dieta where id_dieta = 20 and id_alim = 1").toDouble(), 0);
+}
+
 // With the readings following the recipes, the tick makes a scenario's
 // kg the mean of its rows' recipes: 12 and 8 kg give 10.
 TEST_F(FrmRodeosTest, TickWithReadingsFollowingRecipes) {

@@ -161,6 +161,27 @@ TEST_P(TripList, FiltersAreBoundAndCancelStopsAfterATrip) {
     EXPECT_EQ(l.viajes.size(), 2u);
 }
 
+// A recipe whose nominal needs less than no water: its water goes to 0 and
+// the trip's kilograms are those of the recipe so left, on the first load
+// as on every later one (100 heads x 10 kg at 50 % over a 50 % recipe).
+TEST_P(TripList, KilosOfARecipeWithoutRoomForWaterAreTheSameFromTheFirstLoad) {
+    recipe(2, "Seca", true, 60);
+    line(2, 10, 10.0, 20.0, 1);
+    line(2, 1, 0.0, 5.0, 2);
+    unload(trip("Seca", 2, 1, QTime(6, 0)), "7", 50, 1);
+    const ListadoViajes first = load();
+    const ListadoViajes second = load();
+    EXPECT_DOUBLE_EQ(ctc(2, 1), 0);
+    for (const ListadoViajes* l : {&first, &second}) {
+        ASSERT_EQ(l->viajes.size(), 1u);
+        EXPECT_EQ(l->viajes[0].msReceta, "50,00");
+        EXPECT_EQ(l->viajes[0].celdas.value(6), "1.000");
+    }
+    // The loads and the pen's kilograms as well.
+    EXPECT_EQ(col(first.viajes[0], 4), col(second.viajes[0], 4));
+    EXPECT_TRUE(col(first.viajes[0], 4).contains("1000")) << col(first.viajes[0], 4).join('|').toStdString();
+}
+
 PELLAVO_BOTH_ENGINES(TripList);
 
 // What the editor reads: lines worked out as the recipe grid shows them,
