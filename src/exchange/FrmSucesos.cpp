@@ -245,6 +245,12 @@ void FrmSucesos::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void FrmSucesos::reject() {
+    // A rejected dialog closes without a close event of its own.
+    if (m_ocupada) return;
+    QDialog::reject();
+}
+
 void FrmSucesos::CmdDescargar_Click() {
     const QPoint abajo = CmdDescargar->mapToGlobal(QPoint(0, CmdDescargar->height()));
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))

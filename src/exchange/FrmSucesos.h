@@ -91,6 +91,11 @@ public:
     inline static const QString kDescargaIncompleta =
         QStringLiteral("La última descarga no terminó correctamente: descargue los viajes de nuevo antes de grabar");
 
+public slots:
+    // Escape and the other ways a dialog is rejected close it too: refused,
+    // as closing is, while a download, a reception or a store runs.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

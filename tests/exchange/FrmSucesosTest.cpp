@@ -331,6 +331,54 @@ TEST_F(FrmSucesosTest, ASecondStartIsRefusedWhileADownloadRuns) {
     });
 }
 
+// A close asked while a download from the cloud or from a tablet runs (the
+// window's own close, "Salir", Escape's reject) is refused without a word
+// and the download goes on to its end; once it has ended, a close closes.
+TEST_F(FrmSucesosTest, CloseIsRefusedWhileADownloadRunsAndClosesAfter) {
+    web().addFault("lectura_carga_feed where id_viaje = 501", test::WebFault::delay(300));
+    test::TabletStandIn tablet;
+    using Row = QList<QPair<QString, QVariant>>;
+    tablet.setLists(test::jsonList({Row{{"id_viaje", 801}, {"fecha", "05/03/2024"}, {"des_receta", "Vacas"},
+                                        {"turno", "1"}, {"id_prg", 9}, {"id_pres", 44}}}),
+                    "[]", "[]");
+    tablet.setChunking(16, 60);
+    writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) + "\r\n");
+    for (bool fromTablet : {false, true}) {
+        SCOPED_TRACE(fromTablet ? "tablet" : "cloud");
+        messages->clear();
+        suce([&](FrmSucesos& s) {
+            entreFechas(s);
+            int asked = 0;
+            bool stayedUp = true;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, &s, [&] {
+                if (asked > 0 || !s.ocupada()) return;
+                ++asked;
+                EXPECT_FALSE(s.close());
+                s.cmdsalir->click();
+                s.reject();
+                stayedUp = s.isVisible();
+            });
+            poll.start();
+            if (fromTablet) {
+                messages->pushText("127.0.0.1");
+                s.dire_Click();
+            } else {
+                s.nube_Click();
+            }
+            poll.stop();
+            EXPECT_EQ(asked, 1) << "asked while the download ran";
+            EXPECT_TRUE(stayedUp);
+            EXPECT_TRUE(s.isVisible());
+            EXPECT_EQ(messages->messageTexts(), QStringList());
+            EXPECT_EQ(tripIds(s), fromTablet ? QStringList{"801"} : (QStringList{"400", "501", "503"}));
+            EXPECT_TRUE(s.close());
+            EXPECT_FALSE(s.isVisible());
+        });
+    }
+}
+
 // "Grabar" stores the unmarked trips; the stored rows get the mark, so a
 // second "Grabar" writes nothing; "ANONIMO" operators are stored as 0.
 TEST_F(FrmSucesosTest, GrabarStoresTheDownloadOnceAndCallsThePlanningServices) {
