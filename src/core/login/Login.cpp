@@ -37,28 +37,21 @@ const QString kAccessTitle = QStringLiteral("Contraseña de Acceso");
 const QString kNickPrompt = QStringLiteral("Seleccione...");
 constexpr char kFirstCompanyFile[] = "Mi Empresa.mdb";
 
-// The lock file this process keeps beside the open company database.
+// The lock file this process is named in, beside the open company database.
 QString g_heldLock;
-
-QByteArray lockStamp() { return thisProcessLockStamp(); }
 
 bool hasOwnLockPath(const QString& path) { return lockFilePath(path) != path; }
 
 void takeLock(const QString& databasePath) {
     if (!hasOwnLockPath(databasePath)) return;
     const QString lock = lockFilePath(databasePath);
-    if (writeFileBytes(lock, lockStamp())) g_heldLock = lock;
+    if (joinLockFile(lock)) g_heldLock = lock;
 }
 
+// The file goes with the last desk that has the company open.
 void releaseLock() {
     if (g_heldLock.isEmpty()) return;
-    // Only our own: another copy of the program may have taken it since.
-    QFile f(g_heldLock);
-    if (f.open(QIODevice::ReadOnly)) {
-        const bool ours = f.readAll() == lockStamp();
-        f.close();
-        if (ours) QFile::remove(g_heldLock);
-    }
+    leaveLockFile(g_heldLock);
     g_heldLock.clear();
 }
 

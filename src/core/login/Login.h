@@ -32,14 +32,15 @@ struct LoginHooks {
 LoginHooks& loginHooks();
 
 // Opens Conexion_Principal on the company database of the settings files:
-// "Acces" → the file named by conexion.txt (Ruta_Base), with its ".ldb"
-// lock file kept beside it while open; otherwise the MySQL server of
+// "Acces" → the file named by conexion.txt (Ruta_Base), this process named
+// in its ".ldb" lock file beside it while open; otherwise the MySQL server of
 // seteos_conexion.ini. Closes the connection first when one is open, so
 // calling it again reopens. Never creates a database: raises VbError 53 when
 // the file is missing and 75 when conexion.txt names none; the connection
 // is left closed on every failure.
 void AbrirConexionPrincipal();
-// Closes Conexion_Principal (when open) and removes the lock file it kept.
+// Closes Conexion_Principal (when open) and takes this process out of the
+// lock file, which goes when no other desk has the company open.
 void CerrarConexionPrincipal();
 
 // A true first start (connection kind "Acces" and no conexion.txt at all):
