@@ -116,6 +116,12 @@ protected:
 private:
     void buildUi();
     bool connect_();
+    // A server's database: a company's goes on; an empty one, or one whose
+    // company was left half made, is offered to become a company (built
+    // here on "Sí"); anything else is refused.
+    bool serverCompany();
+    // Closes the connection and says why, in the window and by message.
+    void refuseDatabase(const QString& text);
     void fillFromDatabase();
     void Cargar_Nicks();
     void showPage(int index);
