@@ -1,10 +1,12 @@
 // Multi-company mode: the catalogue, the chooser, the guard and the new
 // company screen, on real catalogue and company files in a temporary
 // program folder.
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QSysInfo>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -16,6 +18,7 @@
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QGroupBox>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <deque>
 
 #include "CellFit.h"
@@ -388,6 +391,94 @@ TEST(CompanyChooser, LockFilesCrossedWithThePermissionFile) {
         }
         w.hide();
     }
+}
+
+namespace {
+
+// Another desk with the company open: it opens what conexion.txt names (its
+// program folder is the test's), says "abierta", keeps it open until the
+// file its argument names appears, then closes it and says "cerrada".
+const test::ChildRoleRegistration kOpenDesk("company-open-desk", [](const QStringList& args) {
+    setConnectionKind(QStringLiteral("Acces"));
+    login::AbrirConexionPrincipal();
+    std::printf("abierta\n");
+    std::fflush(stdout);
+    const QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(args.value(0)) && !deadline.hasExpired()) QThread::msleep(10);
+    login::CerrarConexionPrincipal();
+    std::printf("cerrada\n");
+    std::fflush(stdout);
+    return 0;
+});
+
+// The state the chooser shows for its only company.
+std::string chooserState() {
+    FrmEmpresas w;
+    w.load();
+    const QString state = w.Report()->rowCount() == 1 ? w.Report()->item(0, 4)->text() : QStringLiteral("?");
+    w.hide();
+    return state.toStdString();
+}
+
+}  // namespace
+
+TEST(CompanyChooser, LockFileStaysWhileAnyDeskHasTheCompanyOpen) {
+    Env env;
+    env.makeCatalogue();
+    env.addCompany("Tambo");
+    const QString path = env.dir.file("Tambo/Base_Velnor.mdb");
+    const QString lock = env.dir.file("Tambo/Base_Velnor.ldb");
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+    const QByteArray here = thisProcessLockStamp();
+    int round = 0;
+    // A desk that closes when told: the name of the file it waits for.
+    auto release = [&](test::ChildProcess& desk, const QString& go) {
+        QFile f(go);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        EXPECT_TRUE(desk.waitForLine("cerrada")) << qPrintable(desk.output());
+        EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output());
+    };
+
+    for (const bool thisDeskClosesFirst : {false, true}) {
+        SCOPED_TRACE(thisDeskClosesFirst ? "the first desk closes first" : "the second desk closes first");
+        const QString go = env.dir.file("cerrar-" + QString::number(++round));
+        login::AbrirConexionPrincipal();
+        test::ChildProcess desk("company-open-desk", {go});
+        ASSERT_TRUE(desk.waitForLine("abierta")) << qPrintable(desk.output());
+        EXPECT_EQ(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")).size(), 2) << "both desks named";
+        EXPECT_TRUE(lockHeldByAnotherCopy(path));
+        if (thisDeskClosesFirst) {
+            login::CerrarConexionPrincipal();
+            EXPECT_TRUE(QFileInfo::exists(lock));
+            EXPECT_FALSE(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")).contains(here));
+            EXPECT_EQ(chooserState(), "En Ejecucion");
+            release(desk, go);
+        } else {
+            release(desk, go);
+            EXPECT_TRUE(QFileInfo::exists(lock));
+            EXPECT_EQ(env.dir.read("Tambo/Base_Velnor.ldb").toStdString(), here.toStdString());
+            EXPECT_EQ(chooserState(), "En Ejecucion");
+            EXPECT_FALSE(lockHeldByAnotherCopy(path));
+            login::CerrarConexionPrincipal();
+        }
+        EXPECT_FALSE(QFileInfo::exists(lock)) << "gone with the last desk";
+        EXPECT_EQ(chooserState(), "Disponible");
+    }
+
+    // A desk that dies with the company open leaves it "En Ejecucion"; the
+    // next desk that opens and closes it cleanly takes the dead one out.
+    {
+        test::ChildProcess desk("company-open-desk", {env.dir.file("nunca")});
+        ASSERT_TRUE(desk.waitForLine("abierta")) << qPrintable(desk.output());
+    }  // killed
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    EXPECT_EQ(chooserState(), "En Ejecucion");
+    EXPECT_FALSE(lockHeldByAnotherCopy(path)) << "its process is gone";
+    login::AbrirConexionPrincipal();
+    EXPECT_EQ(env.dir.read("Tambo/Base_Velnor.ldb").toStdString(), here.toStdString());
+    login::CerrarConexionPrincipal();
+    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 TEST(CompanyChooser, SelectionAndUnopenableRows) {

@@ -12,6 +12,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/schema/CompanyDatabase.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/ui/Messages.h"
@@ -136,6 +137,7 @@ void FrmConexion::browse() {
 }
 
 bool FrmConexion::probar() {
+    QString note;  // what the login will offer for the base, when it is not a company yet
     try {
         if (isLocal()) {
             const QString path = m_file->text().trimmed();
@@ -160,7 +162,24 @@ bool FrmConexion::probar() {
             s.user = m_user->text().trimmed();
             s.password = m_pass->text();
             auto conn = db::openMySql(serverParams(s));
+            const schema::CompanyState state = schema::companyState(*conn);
             conn->close();
+            switch (state) {
+            case schema::CompanyState::Company:
+                break;
+            case schema::CompanyState::Other:
+                ui::MsgBox(QStringLiteral("La base no es una base de datos de empresa."), ui::Buttons::Ok,
+                           ui::Icon::Exclamation, kTitle, this);
+                return false;
+            case schema::CompanyState::Empty:
+                note = QStringLiteral("La base no tiene ninguna tabla: al ingresar se ofrecerá crear en ella una "
+                                      "empresa nueva.");
+                break;
+            case schema::CompanyState::Unfinished:
+                note = QStringLiteral("La creación de la empresa en esta base no llegó a terminar: al ingresar se "
+                                      "ofrecerá completarla.");
+                break;
+            }
         }
     } catch (const VbError& e) {
         ui::MsgBox(QStringLiteral("No se pudo conectar: ") + e.description() + QStringLiteral(" (error ") +
@@ -168,8 +187,9 @@ bool FrmConexion::probar() {
                    ui::Buttons::Ok, ui::Icon::Critical, kTitle, this);
         return false;
     }
-    ui::MsgBox(QStringLiteral("La conexión se realizó correctamente."), ui::Buttons::Ok, ui::Icon::Information,
-               kTitle, this);
+    QString text = QStringLiteral("La conexión se realizó correctamente.");
+    if (!note.isEmpty()) text += QLatin1Char('\n') + note;
+    ui::MsgBox(text, ui::Buttons::Ok, ui::Icon::Information, kTitle, this);
     return true;
 }
 

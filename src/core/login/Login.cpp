@@ -26,6 +26,8 @@
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
+#include "core/ui/WaitFrame.h"
+#include "core/ui/WaitWindow.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "core/vb/VbError.h"
 
@@ -37,28 +39,21 @@ const QString kAccessTitle = QStringLiteral("Contraseña de Acceso");
 const QString kNickPrompt = QStringLiteral("Seleccione...");
 constexpr char kFirstCompanyFile[] = "Mi Empresa.mdb";
 
-// The lock file this process keeps beside the open company database.
+// The lock file this process is named in, beside the open company database.
 QString g_heldLock;
-
-QByteArray lockStamp() { return thisProcessLockStamp(); }
 
 bool hasOwnLockPath(const QString& path) { return lockFilePath(path) != path; }
 
 void takeLock(const QString& databasePath) {
     if (!hasOwnLockPath(databasePath)) return;
     const QString lock = lockFilePath(databasePath);
-    if (writeFileBytes(lock, lockStamp())) g_heldLock = lock;
+    if (joinLockFile(lock)) g_heldLock = lock;
 }
 
+// The file goes with the last desk that has the company open.
 void releaseLock() {
     if (g_heldLock.isEmpty()) return;
-    // Only our own: another copy of the program may have taken it since.
-    QFile f(g_heldLock);
-    if (f.open(QIODevice::ReadOnly)) {
-        const bool ours = f.readAll() == lockStamp();
-        f.close();
-        if (ours) QFile::remove(g_heldLock);
-    }
+    leaveLockFile(g_heldLock);
     g_heldLock.clear();
 }
 
@@ -356,12 +351,10 @@ bool frmAcceso::connect_() {
             requestEnd();
             return false;
         }
+        if (G().Tipo_Conexion != QLatin1String("Acces")) return serverCompany();
         if (!conn.tableExists(QStringLiteral("usuario"))) {
-            CerrarConexionPrincipal();
-            const QString text = QStringLiteral("El archivo ") + G().Ruta_Base +
-                                 QStringLiteral(" no es una base de datos de empresa.");
-            showStatus(text);
-            ui::MsgBox(text, ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Base de Datos"), this);
+            refuseDatabase(QStringLiteral("El archivo ") + G().Ruta_Base +
+                           QStringLiteral(" no es una base de datos de empresa."));
             return false;
         }
     } catch (const VbError& e) {
@@ -370,6 +363,78 @@ bool frmAcceso::connect_() {
         showStatus(e.description());
         return false;
     }
+    return true;
+}
+
+void frmAcceso::refuseDatabase(const QString& text) {
+    CerrarConexionPrincipal();
+    showStatus(text);
+    ui::MsgBox(text, ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Base de Datos"), this);
+}
+
+bool frmAcceso::serverCompany() {
+    auto& conn = *G().Conexion_Principal;
+    const QString base = QStringLiteral("la base ") + G().Ruta_Base;
+    QString question, declined;
+    switch (schema::companyState(conn)) {
+    case schema::CompanyState::Company:
+        return true;
+    case schema::CompanyState::Other:
+        refuseDatabase(QStringLiteral("La base ") + G().Ruta_Base +
+                       QStringLiteral(" no es una base de datos de empresa."));
+        return false;
+    case schema::CompanyState::Empty:
+        question = QStringLiteral("La base ") + G().Ruta_Base +
+                   QStringLiteral(" del servidor no tiene ninguna tabla. ¿Desea crear en ella una empresa nueva?");
+        declined = QStringLiteral("La base ") + G().Ruta_Base +
+                   QStringLiteral(" no tiene ninguna tabla: no se creó la empresa.");
+        break;
+    case schema::CompanyState::Unfinished:
+        question = QStringLiteral("La creación de la empresa en ") + base +
+                   QStringLiteral(" no llegó a terminar. ¿Desea completarla ahora?");
+        declined = QStringLiteral("La creación de la empresa en ") + base + QStringLiteral(" no llegó a terminar.");
+        break;
+    }
+    if (ui::MsgBox(question, ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Nueva Empresa"), this) !=
+        ui::Answer::Yes) {
+        CerrarConexionPrincipal();
+        showStatus(declined);
+        return false;
+    }
+
+    bool waiting = false;
+    const auto progress = [&waiting](int, int, const QString& text) {
+        try {
+            if (!waiting) {
+                ui::showFrmBack(QStringLiteral("Creando la empresa... Por Favor Espere"));
+                waiting = true;
+            }
+            ui::frmBack().LBL->setText(QStringLiteral("Creando la empresa: ") + text);
+            ui::letScreensBreathe();
+        } catch (const VbError&) {
+            // Without the wait window the building goes on all the same.
+        }
+    };
+    try {
+        schema::buildCompanyIn(conn, progress);
+    } catch (const VbError& e) {
+        ui::unloadFrmBack();
+        // Whether something was left to complete, as far as the server says.
+        bool leftHalfMade = true;
+        try {
+            leftHalfMade = schema::companyState(conn) == schema::CompanyState::Unfinished;
+        } catch (const VbError&) {
+        }
+        QString text = QStringLiteral("No se pudo crear la empresa en ") + base + QStringLiteral(": ") +
+                       e.description() + QStringLiteral(" (error ") + QString::number(e.number()) +
+                       QStringLiteral(").");
+        if (leftHalfMade)
+            text += QStringLiteral(" Lo que se llegó a crear queda en la base; al volver a conectarse se ofrecerá "
+                                   "completar la empresa.");
+        refuseDatabase(text);
+        return false;
+    }
+    ui::unloadFrmBack();
     return true;
 }
 

@@ -32,14 +32,15 @@ struct LoginHooks {
 LoginHooks& loginHooks();
 
 // Opens Conexion_Principal on the company database of the settings files:
-// "Acces" → the file named by conexion.txt (Ruta_Base), with its ".ldb"
-// lock file kept beside it while open; otherwise the MySQL server of
+// "Acces" → the file named by conexion.txt (Ruta_Base), this process named
+// in its ".ldb" lock file beside it while open; otherwise the MySQL server of
 // seteos_conexion.ini. Closes the connection first when one is open, so
 // calling it again reopens. Never creates a database: raises VbError 53 when
 // the file is missing and 75 when conexion.txt names none; the connection
 // is left closed on every failure.
 void AbrirConexionPrincipal();
-// Closes Conexion_Principal (when open) and removes the lock file it kept.
+// Closes Conexion_Principal (when open) and takes this process out of the
+// lock file, which goes when no other desk has the company open.
 void CerrarConexionPrincipal();
 
 // A true first start (connection kind "Acces" and no conexion.txt at all):
@@ -115,6 +116,12 @@ protected:
 private:
     void buildUi();
     bool connect_();
+    // A server's database: a company's goes on; an empty one, or one whose
+    // company was left half made, is offered to become a company (built
+    // here on "Sí"); anything else is refused.
+    bool serverCompany();
+    // Closes the connection and says why, in the window and by message.
+    void refuseDatabase(const QString& text);
     void fillFromDatabase();
     void Cargar_Nicks();
     void showPage(int index);

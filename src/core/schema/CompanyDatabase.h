@@ -27,6 +27,29 @@ void Comprobar_Tablas(bool skip, const Progress& progress = {});
 // every step runs and the column order is the upgraded one.
 void buildCompanySchema(db::Connection& conn, const Catalog& catalog, const Progress& progress = {});
 
+// What a database holds, as the login looks at it: a company (it has
+// `usuario`), no table at all, a company whose building was cut off (see
+// buildCompanyIn), or something that is not a company.
+enum class CompanyState { Company, Empty, Unfinished, Other };
+CompanyState companyState(db::Connection& conn);
+
+// The table that marks a company being built in a database; it goes when the
+// building ends.
+inline constexpr char kUnfinishedCompanyTable[] = "empresa_en_creacion";
+
+// Builds a company in the database open on the connection (an empty one of a
+// server, as the login offers it): buildCompanySchema with the company
+// catalog, so it gets the same tables, column positions and template rows as
+// a new company file. A server commits each table as it makes it and cannot
+// take it back, so a building that stops part-way drops nothing: the marker
+// table stays, the login then offers to complete the company, and a second
+// call completes it (tables left without their template rows get them, and
+// the initial values of the columns added so far are set again). Refuses,
+// without touching anything, a database that holds something other than a
+// company being built, and, on a server, a building another desk is running
+// (VbError 70 both, the text says which).
+void buildCompanyIn(db::Connection& conn, const Progress& progress = {});
+
 // The blank company template in the program folder.
 inline constexpr char kBlankTemplateFile[] = "_Base Blanco Velnor.mdb";
 QString blankTemplatePath();

@@ -13,20 +13,6 @@ using db::Engine;
 
 namespace {
 
-// Schema statements are engine SQL, not Access SQL: the rewrite stays off
-// while they run.
-class NativeSql {
-public:
-    explicit NativeSql(Connection& c) : m_conn(c), m_was(c.accessSql()) { m_conn.setAccessSql(false); }
-    ~NativeSql() { m_conn.setAccessSql(m_was); }
-    NativeSql(const NativeSql&) = delete;
-    NativeSql& operator=(const NativeSql&) = delete;
-
-private:
-    Connection& m_conn;
-    bool m_was;
-};
-
 const Table& versionTable() {
     static const Table t = [] {
         Table v;
@@ -355,14 +341,24 @@ void createBaseTable(Connection& conn, const Catalog& catalog, const Table& t) {
     conn.execute(createTableSql(t, e, cols, availableRelations(conn, t)));
     UpgradeContext ctx{conn, catalog, &t};
     for (const Fixup& f : t.onCreate) f.run(ctx);
+    addSeedRows(conn, t);
+}
+
+void addSeedRows(Connection& conn, const Table& t) {
     if (t.seedRows.empty()) return;
+    NativeSql native(conn);
+    const Engine e = conn.engine();
+    const int columns = static_cast<int>(t.columnsAt(0).size());
     db::Transaction tx(conn);
     for (const QVariantList& row : t.seedRows) {
-        const int n = std::min(static_cast<int>(row.size()), static_cast<int>(cols.size()));
+        const int n = std::min(static_cast<int>(row.size()), columns);
         conn.execute(insertSql(t, n, e), row.mid(0, n));
     }
     tx.commit();
 }
+
+NativeSql::NativeSql(Connection& c) : m_conn(c), m_was(c.accessSql()) { m_conn.setAccessSql(false); }
+NativeSql::~NativeSql() { m_conn.setAccessSql(m_was); }
 
 UpgradeHooks& upgradeHooks() {
     static UpgradeHooks h;

@@ -48,6 +48,23 @@ void Comprobar_Tablas(db::Connection& conn, const Catalog& catalog, bool skip, c
 // Creates a table at its first form (columns of version 0 and the relations
 // whose tables exist) and adds its seed rows.
 void createBaseTable(db::Connection& conn, const Catalog& catalog, const Table& table);
+// The table's seed rows (values of its first-form columns), in one
+// transaction.
+void addSeedRows(db::Connection& conn, const Table& table);
+
+// Schema statements are engine SQL, not Access SQL: the rewrite stays off
+// while the object lives.
+class NativeSql {
+public:
+    explicit NativeSql(db::Connection& c);
+    ~NativeSql();
+    NativeSql(const NativeSql&) = delete;
+    NativeSql& operator=(const NativeSql&) = delete;
+
+private:
+    db::Connection& m_conn;
+    bool m_was;
+};
 
 // Procedures of later subsystems that some upgrade steps call; each is a
 // no-op until its owner registers it. The reading procedures work on the

@@ -266,4 +266,50 @@ TEST(LockOwnerTest, StampsHeldElsewhere) {
     EXPECT_TRUE(lockStampHeldElsewhere(QByteArray::number(qint64(child) + (qint64(1) << 32)) + ' ' + host));
 }
 
+// One stamp a line, one line a desk: the file is held while any line is,
+// and a desk joining or leaving keeps the other desks' lines.
+TEST(LockOwnerTest, LockFileOfSeveralDesks) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath("E.mdb");
+    const QString lock = dir.filePath("E.ldb");
+    auto write = [&](const QByteArray& content) {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    };
+    const QByteArray own = thisProcessLockStamp();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QByteArray dead = QByteArray::number(qint64(child)) + ' ' + QSysInfo::machineHostName().toUtf8();
+
+    const struct {
+        QByteArray content;
+        bool held;
+    } cases[] = {
+        {own, false},
+        {own + "\n4242 otra-pc", true},
+        {"4242 otra-pc\r\n" + own + "\r\n", true},
+        {own + "\n\n" + dead + "\n", false},
+        {"", true},
+        {"\n \r\n", true},
+    };
+    for (const auto& c : cases) {
+        write(c.content);
+        EXPECT_EQ(lockHeldByAnotherCopy(database), c.held) << c.content.constData();
+    }
+
+    write("4242 otra-pc\n" + dead);
+    ASSERT_TRUE(joinLockFile(lock));
+    EXPECT_EQ(bytesOf(lock), "4242 otra-pc\n" + own);
+    leaveLockFile(lock);
+    EXPECT_EQ(bytesOf(lock), "4242 otra-pc");
+    write(dead);
+    ASSERT_TRUE(joinLockFile(lock));
+    EXPECT_EQ(bytesOf(lock), own);
+    leaveLockFile(lock);
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/CrashSeam.h"
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
 #include "core/login/Login.h"
@@ -20,6 +21,7 @@
 #include "core/settings/SettingsFiles.h"
 #include "core/ui/Modal.h"
 #include "core/ui/ScriptedMessages.h"
+#include "core/ui/WaitWindow.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "shell/CompanyCatalog.h"
 
@@ -654,4 +656,224 @@ TEST_F(LoginTest, WindowsFitTheirContentWithoutEmptyBands) {
         EXPECT_EQ(d.height(), height);
         EXPECT_LE(test::emptyBandBelow(&d), band);
     }
+}
+
+namespace {
+
+// The login pointed at a schema of the private server.
+void useServer(const test::MySqlSchema& schema) {
+    const db::MySqlParams& p = schema.params();
+    writeConnectionSettings({"Mysql", p.host + ":" + QString::number(p.port), p.database, p.user, p.password});
+    readConnectionSettings();
+}
+
+int tableCount(const test::MySqlSchema& schema) {
+    return schema.connect()
+        ->scalar("select count(*) from information_schema.tables where table_schema = database()")
+        .toInt();
+}
+
+QString shown(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("<null>");
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return v.toString();
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return v.canConvert<double>() ? QString::number(v.toDouble()) : v.toString();
+    }
+}
+
+// A company as two are compared: for each table (by its name in lower case)
+// its columns in order, then its rows in a stable order, numbers by value,
+// one a line.
+std::map<std::string, std::string> companyContents(db::Connection& conn) {
+    QStringList tables;
+    auto names = conn.open(conn.engine() == db::Engine::Sqlite
+                               ? QStringLiteral("select name from sqlite_master where type = 'table' and "
+                                                "name <> 'sqlite_sequence'")
+                               : QStringLiteral("select table_name from information_schema.tables where "
+                                                "table_schema = database()"));
+    for (; !names->eof(); names->moveNext()) tables << names->value(0).toString();
+    names.reset();
+    std::map<std::string, std::string> out;
+    for (const QString& table : tables) {
+        QStringList rows;
+        auto rs = conn.open(QStringLiteral("select * from ") + table);
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs->fieldCount(); ++i) cells << shown(rs->value(i));
+            rows << cells.join(u'|');
+        }
+        rows.sort();
+        out[table.toLower().toStdString()] =
+            (QStringList{conn.columnNames(table).join(u',')} + rows).join(u'\n').toStdString();
+    }
+    return out;
+}
+
+// The company holds every table of a new company file, with its columns in
+// the same positions and its template rows.
+void expectLikeANewCompanyFile(db::Connection& conn) {
+    auto local = db::openSqlite(schema::ensureBlankTemplate());
+    const auto file = companyContents(*local);
+    const auto made = companyContents(conn);
+    EXPECT_EQ(made.size(), file.size());
+    for (const auto& [table, contents] : file) {
+        SCOPED_TRACE(table);
+        ASSERT_TRUE(made.count(table));
+        EXPECT_EQ(made.at(table), contents);
+    }
+}
+
+// The server refuses the n-th row written inside a transaction, as a
+// connection lost in the middle of the building would.
+int g_refuseAt = 0;
+int g_written = 0;
+void refuseWrite(db::seam::Point point, db::Engine) {
+    if (point == db::seam::Point::Write && ++g_written == g_refuseAt)
+        raise(err::AdoProvider, QStringLiteral("Lost connection to server during query"));
+}
+
+}  // namespace
+
+TEST_F(LoginTest, EmptyServerDatabaseBecomesTheCompanyANewCompanyFileWouldBe) {
+    test::MySqlSchema schema;
+    useServer(schema);
+    script->pushAnswer(Answer::Yes);
+    frmAcceso w;
+    w.load();
+    ASSERT_TRUE(w.connected()) << w.LblEstado()->text().toStdString();
+    ASSERT_EQ(script->calls().size(), 1);
+    const auto& question = script->calls()[0];
+    EXPECT_EQ(question.text, "La base " + schema.params().database +
+                                 " del servidor no tiene ninguna tabla. ¿Desea crear en ella una empresa nueva?");
+    EXPECT_EQ(question.buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(question.icon, Icon::Question);
+    EXPECT_FALSE(ui::frmBackLoaded());
+    EXPECT_TRUE(w.firstUserPage());
+    EXPECT_EQ(w.LblEmpresa()->text(), "Mi Empresa");
+
+    expectLikeANewCompanyFile(conn());
+    CerrarConexionPrincipal();
+    setConnectionKind("Acces");
+}
+
+TEST_F(LoginTest, ServerBaseNotMadeACompanyOnNoAndOneOfOtherTablesRefused) {
+    test::MySqlSchema schema;
+    useServer(schema);
+    const QString name = schema.params().database;
+    script->pushAnswer(Answer::No);
+    {
+        frmAcceso w;
+        w.load();
+        EXPECT_FALSE(w.connected());
+        EXPECT_FALSE(G().Conexion_Principal);
+        EXPECT_FALSE(w.CmdAceptar()->isEnabled());
+        EXPECT_EQ(w.LblEstado()->text(), "La base " + name + " no tiene ninguna tabla: no se creó la empresa.");
+    }
+    EXPECT_EQ(script->calls().size(), 1);
+    EXPECT_EQ(tableCount(schema), 0);
+    {
+        FrmConexion m;
+        EXPECT_TRUE(m.probar());
+    }
+    EXPECT_EQ(script->messageTexts().last(), "La conexión se realizó correctamente.\nLa base no tiene ninguna "
+                                             "tabla: al ingresar se ofrecerá crear en ella una empresa nueva.");
+
+    schema.connect()->execute("create table clientes (id int)");
+    script->clear();
+    {
+        frmAcceso w;
+        w.load();
+        EXPECT_FALSE(w.connected());
+        EXPECT_EQ(w.LblEstado()->text(), "La base " + name + " no es una base de datos de empresa.");
+        FrmConexion m;
+        EXPECT_FALSE(m.probar());
+    }
+    EXPECT_EQ(script->messageTexts(), QStringList({"La base " + name + " no es una base de datos de empresa.",
+                                                   "La base no es una base de datos de empresa."}));
+    EXPECT_EQ(tableCount(schema), 1);
+    setConnectionKind("Acces");
+}
+
+TEST_F(LoginTest, ServerCompanyCutOffPartWayKeepsWhatWasMadeAndIsCompletedNextTime) {
+    // Cut off among the template rows (a table is left without its rows), and
+    // at the very end (every table made, the version not recorded).
+    for (const int cut : {40, 78}) {
+        SCOPED_TRACE(cut);
+        test::MySqlSchema schema;
+        useServer(schema);
+        const QString name = schema.params().database;
+        script->clear();
+        g_written = 0;
+        g_refuseAt = cut;
+        db::seam::install(&refuseWrite);
+        script->pushAnswer(Answer::Yes);
+        {
+            frmAcceso w;
+            w.load();
+            db::seam::install(nullptr);
+            EXPECT_FALSE(w.connected());
+            EXPECT_FALSE(G().Conexion_Principal);
+            EXPECT_FALSE(ui::frmBackLoaded());
+            w.show();
+            QCoreApplication::processEvents();
+            test::saveShot(&w, "frmAcceso-empresa-cortada");
+            EXPECT_EQ(test::overlappingControls(&w), QStringList());
+            EXPECT_LE(w.width(), 1024);
+        }
+        ASSERT_EQ(script->calls().size(), 2);
+        const QString failure = script->calls()[1].text;
+        EXPECT_TRUE(failure.startsWith("No se pudo crear la empresa en la base " + name +
+                                       ": Lost connection to server during query (error "))
+            << failure.toStdString();
+        EXPECT_TRUE(failure.endsWith("Lo que se llegó a crear queda en la base; al volver a conectarse se "
+                                     "ofrecerá completar la empresa."))
+            << failure.toStdString();
+        const int left = tableCount(schema);
+        EXPECT_GT(left, 1) << "what was made stays";
+        auto other = schema.connect();
+        EXPECT_TRUE(other->tableExists("empresa_en_creacion"));
+        if (other->columnNames("mi_empresa").contains("backup")) {
+            // Cut between adding a column (a yes/no one starts at 0) and
+            // setting its first value.
+            other->execute("update mi_empresa set backup = 0");
+        }
+
+        if (cut == 40) {
+            // Another desk building at the same time is turned away untouched.
+            auto holder = schema.connect();
+            ASSERT_EQ(holder->scalar("select get_lock(concat('empresa_en_creacion.', md5(database())), 0)").toInt(),
+                      1);
+            const VbError busy = test::errorOf([&] { schema::buildCompanyIn(*other); });
+            EXPECT_EQ(busy.number(), err::PermissionDenied);
+            EXPECT_TRUE(busy.description().startsWith("otro puesto está creando la empresa")) << busy.what();
+            EXPECT_EQ(tableCount(schema), left);
+            holder.reset();
+
+            script->clear();
+            FrmConexion m;
+            EXPECT_TRUE(m.probar());
+            EXPECT_EQ(script->messageTexts(), QStringList({"La conexión se realizó correctamente.\nLa creación de "
+                                                           "la empresa en esta base no llegó a terminar: al "
+                                                           "ingresar se ofrecerá completarla."}));
+        }
+
+        script->clear();
+        script->pushAnswer(Answer::Yes);
+        frmAcceso w;
+        w.load();
+        ASSERT_TRUE(w.connected()) << w.LblEstado()->text().toStdString();
+        EXPECT_EQ(script->messageTexts(), QStringList({"La creación de la empresa en la base " + name +
+                                                       " no llegó a terminar. ¿Desea completarla ahora?"}));
+        EXPECT_TRUE(w.firstUserPage());
+        expectLikeANewCompanyFile(conn());
+        CerrarConexionPrincipal();
+    }
+    setConnectionKind("Acces");
 }
