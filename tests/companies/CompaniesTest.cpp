@@ -20,6 +20,7 @@
 
 #include "CellFit.h"
 #include "RealInput.h"
+#include "WindowInput.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -419,6 +420,21 @@ TEST(CompanyChooser, SelectionAndUnopenableRows) {
     EXPECT_TRUE(captions.isEmpty());
     EXPECT_FALSE(env.dir.read("conexion.txt").size());
     w.hide();
+}
+
+// Escape on the chooser does what its close box does: with no company
+// opened the program ends, the catalogue closed.
+TEST(CompanyChooser, EscapeClosesItAsItsCloseBoxDoes) {
+    Env env;
+    env.makeCatalogue();
+    env.addCompany("Uno");
+    FrmEmpresas w;
+    w.load();
+    ASSERT_TRUE(test::activate(&w));
+    test::systemKey(Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(env.ended, 1);
+    EXPECT_FALSE(G().Conexion_Secundaria && G().Conexion_Secundaria->isOpen());
 }
 
 TEST(CompanyGuard, ExactNickHashedPasswordThrottleAndMarker) {
