@@ -382,6 +382,8 @@ FrmAuditoria::FrmAuditoria(QWidget* parent) : QDialog(parent) {
     wireCorrections();
     TxtFil->installEventFilter(this);
     CmdVer->installEventFilter(this);
+    // Esc hides the trip-number filter; the screen itself stays open.
+    ui::onEscape(this, [this] { FrFil->hide(); });
     setupChartAndOutput();
     crearHerramientas();
 
@@ -606,15 +608,6 @@ bool FrmAuditoria::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void FrmAuditoria::keyPressEvent(QKeyEvent* event) {
-    // Esc hides the trip-number filter rather than closing the screen.
-    if (event->key() == Qt::Key_Escape && FrFil->isVisible()) {
-        FrFil->hide();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void FrmAuditoria::resizeEvent(QResizeEvent* event) {

@@ -340,9 +340,7 @@ FrmTablero::FrmTablero(QWidget* parent) : QDialog(parent) {
         Label17 = label(g6, QStringLiteral("ODBC requiere el driver mysql"));
         Label17->setObjectName(QStringLiteral("Label17"));
         // Hidden, it keeps its room: choosing ODBC moves no box.
-        QSizePolicy nota = Label17->sizePolicy();
-        nota.setRetainSizeWhenHidden(true);
-        Label17->setSizePolicy(nota);
+        ui::reservarLugar(Label17);
         grid->addWidget(Label17, 4, 0, 1, 3);
         FrOdbc = new QGroupBox(QStringLiteral("Base de Datos ODBC"), g6);
         FrOdbc->setObjectName(QStringLiteral("FrOdbc"));

@@ -216,6 +216,7 @@ struct MdiPrincipal::Impl {
     QString style;  // "Tipo:" of Seteos.ini
     bool loaded = false;
     bool activated = false;
+    bool areaSized = false;  // the area has had a size of its own
     bool unloaded = false;
 };
 
@@ -419,7 +420,8 @@ void MdiPrincipal::Form_Load() {
     CommandBars->setBackground(themeColor(G().Colores_Tema));
 
     if (G().Mostrar_Puntaje_Operarios) hooks::Buscar_Puntaje_OP();
-    Ubicar_Paneles();
+    // The panels are placed once the window has the size it is shown at
+    // (the resize of its area), not at this size before it is maximised.
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         G().Altura_Popup = static_cast<qint16>(screen->geometry().height() - 40);
@@ -663,14 +665,22 @@ void MdiPrincipal::Form_Resize() {
 void MdiPrincipal::Ubicar_Paneles() {
     const int h = height() * kTwipsPerPixel;  // twips
     auto px = [](int twips) { return twips / kTwipsPerPixel; };
+    // A panel the user moved keeps its place; the others follow the window.
+    auto place = [](PanelFrame* panel, const QRect& r) {
+        if (!panel->movedByUser()) panel->setGeometry(r);
+    };
     const int width = px(7200);
-    FrAlaPunt->setGeometry(px(200), px(100), width, px(h / 4));
+    place(FrAlaPunt, QRect(px(200), px(100), width, px(h / 4)));
     if (!FrAlaPunt->isHidden())
-        FrAlaStock->setGeometry(px(200), FrAlaPunt->height() + px(200), width, px(h / 2));
+        place(FrAlaStock, QRect(px(200), FrAlaPunt->height() + px(200), width, px(h / 2)));
     else
-        FrAlaStock->setGeometry(px(200), px(100), width, std::max(px(1500), px(h - 2000)));
+        place(FrAlaStock, QRect(px(200), px(100), width, std::max(px(1500), px(h - 2000))));
     const int chartWidth = px(7500);
-    FrAlaGra->setGeometry(std::max(px(200), pic->width() - chartWidth - px(200)), px(100), chartWidth, px(h / 2));
+    place(FrAlaGra, QRect(std::max(px(200), pic->width() - chartWidth - px(200)), px(100), chartWidth, px(h / 2)));
+    // Whatever no longer fits the window comes back inside it (once the
+    // window has a size to fit).
+    if (d->areaSized)
+        for (PanelFrame* panel : {FrAlaPunt, FrAlaStock, FrAlaGra}) panel->keepInside();
 }
 
 void MdiPrincipal::Pasada_Alarma() {
@@ -1108,6 +1118,8 @@ bool MdiPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mdi->viewport() && event->type() == QEvent::Resize) {
         pic->setGeometry(mdi->viewport()->rect());
         pic->lower();
+        d->areaSized = true;
+        if (d->loaded) Ubicar_Paneles();
         // The background covers the whole box at every size, whichever
         // picture it shows.
         if (d->loaded && !pic->painted().isNull() && pic->painted().deviceIndependentSize().toSize() != pic->size())

@@ -66,7 +66,9 @@ public:
     void Pasada_Alarma();
     // The events chart chosen by Grafico_Sucesos.
     void Grafico_Panel();
-    // Places the panels by the window's height.
+    // Places the panels by the window's size: each one the user has not
+    // moved at its place for that size, then any that does not fit back
+    // inside the window. Runs at every resize of the window's area.
     void Ubicar_Paneles();
 
     // The command dispatch: report parameter first, then control id, then

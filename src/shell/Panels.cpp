@@ -7,6 +7,7 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
 namespace pellavo::shell {
 
@@ -75,6 +76,16 @@ PanelFrame::PanelFrame(const QString& caption, QWidget* parent) : QFrame(parent)
     });
 }
 
+void PanelFrame::keepInside() {
+    const QWidget* room = parentWidget();
+    if (!room) return;
+    QRect r = geometry();
+    r.setSize(r.size().boundedTo(room->size()).expandedTo(minimumSize()));
+    r.moveLeft(std::clamp(r.left(), 0, std::max(0, room->width() - r.width())));
+    r.moveTop(std::clamp(r.top(), 0, std::max(0, room->height() - r.height())));
+    if (r != geometry()) setGeometry(r);
+}
+
 QString PanelFrame::caption() const { return m_caption->text(); }
 void PanelFrame::setCaption(const QString& caption) { m_caption->setText(caption); }
 
@@ -99,7 +110,9 @@ bool PanelFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
         if (m_dragging) {
             auto* e = static_cast<QMouseEvent*>(event);
-            move(e->globalPosition().toPoint() - m_dragOffset);
+            const QPoint to = e->globalPosition().toPoint() - m_dragOffset;
+            if (to != pos()) m_movedByUser = true;
+            move(to);
             return true;
         }
         break;

@@ -46,6 +46,12 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
     QToolButton* closeButton() const { return m_close; }
+    // Whether the user has dragged the panel somewhere: the window's own
+    // placing leaves it where it was put.
+    bool movedByUser() const { return m_movedByUser; }
+    // Brought back whole inside its parent, no larger than it, moved as
+    // little as it takes.
+    void keepInside();
 
 signals:
     // The close button was clicked (the panel is already hidden).
@@ -61,6 +67,7 @@ private:
     QWidget* m_content = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    bool m_movedByUser = false;
 };
 
 }  // namespace pellavo::shell

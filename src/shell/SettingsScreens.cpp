@@ -122,6 +122,7 @@ login::LoginThrottle& recoverThrottle() {
 bool askNickAndPassword(QWidget* parent, QString& nick, QString& password) {
     QDialog d(parent);
     d.setWindowTitle(kRecoverTitle);
+    ui::letEscapeCancel(&d);
     auto* form = new QFormLayout(&d);
     auto* nickBox = new QLineEdit(&d);
     auto* passBox = new QLineEdit(&d);

@@ -128,6 +128,9 @@ FrmCrearUsuario::FrmCrearUsuario(QWidget* parent) : QDialog(parent) {
     perfil->addWidget(LblTableta, 5, 0);
     perfil->addWidget(TxtTableta, 5, 1);
     perfil->addWidget(TxtTableta2, 5, 2);
+    // The row keeps its room while hidden: ticking "Operario Mixer" moves
+    // neither "Grabar" nor "Cancelar" from under the pointer.
+    for (QWidget* w : std::initializer_list<QWidget*>{LblTableta, TxtTableta, TxtTableta2}) ui::reservarLugar(w);
 
     auto* grupo = new QGroupBox(this);
     CmdAp = ui::boton(grupo, "CmdAp", QStringLiteral("Agregar"));

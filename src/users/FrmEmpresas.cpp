@@ -55,6 +55,8 @@ ChooserHooks& chooserHooks() {
 
 FrmEmpresas::FrmEmpresas(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmEmpresas"));
+    // A choice to make: Escape closes it as its close box does.
+    ui::letEscapeCancel(this);
     setWindowTitle(QStringLiteral("Velnor - Seleccion de Empresas"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -375,6 +377,8 @@ void FrmEmpresas::CmdCopy_Click() {
 }
 
 void FrmEmpresas::cmdsalir_Click() { close(); }
+
+void FrmEmpresas::reject() { close(); }
 
 void FrmEmpresas::closeEvent(QCloseEvent* event) {
     event->accept();

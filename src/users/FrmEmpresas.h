@@ -82,6 +82,10 @@ signals:
     // The chooser is done (a company opened, or the program ends).
     void unloaded();
 
+public slots:
+    // Escape closes the chooser as its close box does.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

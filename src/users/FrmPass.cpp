@@ -11,6 +11,7 @@
 
 #include "core/db/Connection.h"
 #include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "core/vb/VbError.h"
 #include "users/CompanyCatalogue.h"
@@ -35,6 +36,8 @@ qint64 steadyMs() {
 FrmPass::FrmPass(db::Connection* conn, QString& usuario, QString& pass, QWidget* parent)
     : QDialog(parent), m_conn(conn), m_usuario(usuario), m_passProperty(pass), m_clock(&steadyMs) {
     setObjectName(QStringLiteral("FrmPass"));
+    // A prompt: Escape is its Cancelar.
+    ui::letEscapeCancel(this);
     setWindowTitle(QStringLiteral("Ingrese su contraseña de acceso"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 

@@ -22,6 +22,8 @@
 #include <deque>
 
 #include "CellFit.h"
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -511,6 +513,21 @@ TEST(CompanyChooser, SelectionAndUnopenableRows) {
     w.hide();
 }
 
+// Escape on the chooser does what its close box does: with no company
+// opened the program ends, the catalogue closed.
+TEST(CompanyChooser, EscapeClosesItAsItsCloseBoxDoes) {
+    Env env;
+    env.makeCatalogue();
+    env.addCompany("Uno");
+    FrmEmpresas w;
+    w.load();
+    ASSERT_TRUE(test::activate(&w));
+    test::systemKey(Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(env.ended, 1);
+    EXPECT_FALSE(G().Conexion_Secundaria && G().Conexion_Secundaria->isOpen());
+}
+
 TEST(CompanyGuard, ExactNickHashedPasswordThrottleAndMarker) {
     Env env;
     env.makeCatalogue();
@@ -559,6 +576,34 @@ TEST(CompanyGuard, ExactNickHashedPasswordThrottleAndMarker) {
     d2.CmdAceptar_Click();
     EXPECT_EQ(u2, "Viejo");
     EXPECT_TRUE(conn->scalar("select clave from usuario where nick = 'Viejo'").toString().startsWith("pbkdf2$"));
+    conn->close();
+}
+
+// After a wrong password the nick box shows "Seleccione..." again and has
+// the focus: the nick typed next replaces the prompt and is confirmed.
+TEST(CompanyGuard, NickTypedAfterAWrongPasswordReplacesThePrompt) {
+    Env env;
+    env.makeCatalogue();
+    auto conn = openCatalogue(env.catalogue());
+    QString usuario, pass;
+    qint64 now = 0;
+    FrmPass d(conn.get(), usuario, pass);
+    d.setClock([&] { return now; });
+    test::showActive(&d);
+    d.CmbNick()->setText("admin");
+    d.txtPassword()->setText("mal");
+    d.CmdAceptar_Click();
+    EXPECT_EQ(env.script->messageTexts(), QStringList({"Nick o Password Incorrecto"}));
+    ASSERT_EQ(d.CmbNick()->text(), "Seleccione...");
+    ASSERT_TRUE(d.CmbNick()->hasFocus());
+    now += 60000;  // past any hold-off
+    test::typeText("admin");
+    EXPECT_EQ(d.CmbNick()->text(), "admin");
+    test::key(Qt::Key_Tab);
+    test::typeText("s3creto");
+    test::key(Qt::Key_Return);
+    EXPECT_EQ(usuario, "admin");
+    EXPECT_EQ(pass, kPassConfirmed);
     conn->close();
 }
 

@@ -1,9 +1,15 @@
 // The herds list driven key by key: a head count typed and Enter is written
 // without a question and the same column of the next herd opens; Tab leaves
 // the cell another way, so the question comes first, then the priority opens.
+// Escape closes an editor or a list, never the screen.
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
@@ -82,5 +88,45 @@ TEST_F(HerdGridKeys, EnterWritesAndMovesDownTabAsksAndMovesAlong) {
         EXPECT_EQ(s.Report->focusedColumn(), int(K::ColPrioridad));
         ASSERT_NE(editor(s), nullptr);
         QTest::keyClick(editor(s), Qt::Key_Escape);
+    });
+}
+
+// Escape, pressed as the window system hands it, closes the open list or
+// cell editor it is aimed at and never the screen: the herd half typed
+// stays as it was.
+TEST_F(HerdGridKeys, EscapeClosesTheListOrEditorAndNeverTheScreen) {
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        ASSERT_TRUE(test::activate(&s));
+
+        // A head count half typed in the list: Escape drops the edit only.
+        const int r7 = rowOf(s, "7");
+        ASSERT_GE(r7, 0);
+        ASSERT_TRUE(s.Report->editItem(r7, K::ColCabezas));
+        type(s, QStringLiteral("1200"));
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_EQ(editor(s), nullptr);
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.Report->row(r7).text(K::ColCabezas), QStringLiteral("50"));
+        EXPECT_EQ(heads("7"), 50);
+        // A second Escape, on the list itself.
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_TRUE(s.isVisible());
+
+        // A new herd half typed; the category's list opened and closed.
+        s.cmdagregar_Click();
+        s.TxtDes->setFocus();
+        test::typeText(QStringLiteral("Rodeo nuevo"));
+        s.CmbCat->setFocus();
+        test::systemKey(Qt::Key_F4);
+        ASSERT_TRUE(s.CmbCat->view()->isVisible());
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_FALSE(s.CmbCat->view()->isVisible());
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_TRUE(s.CmbCat->hasFocus());
+        // Escape again, the list closed: the screen and the text stay.
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(s.TxtDes->text(), QStringLiteral("Rodeo nuevo"));
+        EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
     });
 }

@@ -131,7 +131,9 @@ TEST_F(MainWindow, PanelsAndTimersFollowTheCompanySettings) {
     EXPECT_TRUE(w.TimeDesc->isActive());
     EXPECT_EQ(w.TimeDesc->interval(), 60000);
     EXPECT_EQ(G().Minutos_Alarma, 0);
-    // Score panel on top, stock panel under it.
+    // Placed as the window's first show places them: score panel on top,
+    // stock panel under it.
+    w.Ubicar_Paneles();
     EXPECT_GT(w.FrAlaStock->y(), w.FrAlaPunt->y() + w.FrAlaPunt->height() - 1);
 
     // Minute timer: nothing before the minutes are reached, then every tick.

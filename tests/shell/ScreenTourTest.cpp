@@ -13,8 +13,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -22,7 +20,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
-#include <QtGui/qpa/qplatformnativeinterface.h>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -41,6 +38,7 @@
 #include <memory>
 
 #include "CompanyDataGenerator.h"
+#include "Desktop.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -61,31 +59,7 @@ namespace {
 using shell::Command;
 
 // ---------------------------------------------------------------------------
-// The desktop
-
-// Resizes the offscreen platform's screen (its configuration of screens).
-void setDesktop(QSize size) {
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    ASSERT_TRUE(native);
-    using Get = QJsonObject (*)(QPlatformNativeInterface*);
-    using Set = void (*)(const QJsonObject&, QPlatformNativeInterface*);
-    const auto get = reinterpret_cast<Get>(native->nativeResourceForIntegration("configuration"));
-    const auto set = reinterpret_cast<Set>(native->nativeResourceForIntegration("setConfiguration"));
-    ASSERT_TRUE(get && set) << "the tour runs on the offscreen platform";
-    QJsonObject config = get(native);
-    QJsonArray screens = config.value(QStringLiteral("screens")).toArray();
-    ASSERT_FALSE(screens.isEmpty());
-    QJsonObject first = screens.at(0).toObject();
-    first[QStringLiteral("width")] = size.width();
-    first[QStringLiteral("height")] = size.height();
-    screens[0] = first;
-    config[QStringLiteral("screens")] = screens;
-    set(config, native);
-    // The platform tells the change as a window-system event.
-    for (int i = 0; i < 100 && QGuiApplication::primaryScreen()->availableGeometry().size() != size; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), size);
-}
+// The desktop (setDesktop) and the loop
 
 // Lets pending work (deferred loads, layouts, paints) run for a moment, and
 // deletes what was left to the event loop to delete, as the program's own

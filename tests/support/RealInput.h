@@ -3,6 +3,8 @@
 // so that a click moves the focus.
 #pragma once
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -29,6 +31,13 @@ inline void clickAt(QWidget* w, const QPoint& pos) {
 // One key to the widget with the focus.
 inline void key(Qt::Key code) {
     if (QWidget* target = QApplication::focusWidget()) QTest::keyClick(target, code);
+}
+
+// One key handed to the window with the focus, as the window system hands
+// it: an open list or menu takes it before the widget with the focus does.
+inline void systemKey(Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QWindow* target = QGuiApplication::focusWindow()) QTest::keyClick(target, code, modifiers);
+    QCoreApplication::processEvents();
 }
 
 // The characters of text, typed one by one to the widget with the focus.

@@ -9,6 +9,15 @@
 
 namespace pellavo::test {
 
+namespace {
+// Input a second apart: two clicks on one spot never make a double click.
+ulong nextStamp() {
+    static ulong stamp = 0;
+    stamp += 1000;
+    return stamp;
+}
+}  // namespace
+
 bool activate(QWidget* w) {
     QWidget* top = w->window();
     if (!top->isVisible()) top->show();
@@ -29,13 +38,23 @@ void queueClick(QWidget* w, const QPoint& at) {
     QWindow* window = top->windowHandle();
     const QPointF local = w->mapTo(top, at);
     const QPointF global = w->mapToGlobal(at);
-    // Clicks a second apart: two of them on one spot never make a double click.
-    static ulong stamp = 0;
-    stamp += 1000;
+    const ulong stamp = nextStamp();
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window, stamp, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window, stamp + 50, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+void queueDrag(QWidget* w, const QPoint& from, const QPoint& to) {
+    QWindow* window = w->window()->windowHandle();
+    const ulong stamp = nextStamp();
+    auto send = [&](const QPoint& at, Qt::MouseButtons held, Qt::MouseButton button, QEvent::Type type, ulong when) {
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, when, w->mapTo(w->window(), at), w->mapToGlobal(at), held, button, type);
+    };
+    send(from, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, stamp);
+    send(to, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove, stamp + 50);
+    send(to, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, stamp + 100);
 }
 
 void deliverQueuedInput() {

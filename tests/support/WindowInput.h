@@ -16,6 +16,9 @@ bool activate(QWidget* w);
 void queueClick(QWidget* w);
 // The same at a point of w (a check box takes clicks on its box and text).
 void queueClick(QWidget* w, const QPoint& at);
+// Queues a drag with the left button from one point of w to another: the
+// press, a move with the button held, the release.
+void queueDrag(QWidget* w, const QPoint& from, const QPoint& to);
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();
 

@@ -6,6 +6,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTreeView>
 
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
 #include "shell/TripScreens.h"
@@ -92,5 +94,22 @@ TEST_F(TripEditorKeys, SharesAndKilogramsTypedAlongThePensGrid) {
         EXPECT_EQ(g->focusedColumn(), 4);
         QTest::keyClick(editor(g), Qt::Key_Escape);
         EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
+    });
+}
+
+// The scenarios' remaining distribution is a panel over the trip window:
+// Escape in its list hides the panel, and the window stays open.
+TEST_F(TripEditorKeys, EscapeHidesTheRemainingPanelNotTheWindow) {
+    openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+        ASSERT_TRUE(test::activate(&s));
+        s.T1_Timer();
+        test::clickAt(s.PushButton1, s.PushButton1->rect().center());
+        ASSERT_TRUE(s.frFalt->isVisible());
+        s.ReportF->view()->setFocus();
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_FALSE(s.frFalt->isVisible());
+        EXPECT_TRUE(s.isVisible());
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_TRUE(s.isVisible());
     });
 }

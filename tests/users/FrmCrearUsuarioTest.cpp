@@ -10,6 +10,7 @@
 #include <QtWidgets/QTreeWidget>
 
 #include "CellFit.h"
+#include "RealInput.h"
 #include "core/login/Credentials.h"
 #include "core/ui/DraggableFrame.h"
 #include "core/ui/WaitFrame.h"
@@ -151,6 +152,42 @@ TEST_F(UserScreen, AddsAnOperatorWithHisTabletPassword) {
     const QString sent = exchange::armarOperarios(conn()).tablas.at(0).sentencia();
     EXPECT_TRUE(sent.contains("t''1") || sent.contains("t\\'1")) << sent.toStdString();
     EXPECT_FALSE(sent.contains("pbkdf2")) << sent.toStdString();
+}
+
+// Ticking "Operario Mixer" shows "Clave Tableta" in room kept for it:
+// "Grabar" and "Cancelar" stay where they were, and a click aimed at
+// "Grabar" before the tick saves after it.
+TEST_F(UserScreen, TabletPasswordRowKeepsItsRoomSoGrabarStaysUnderThePointer) {
+    FrmCrearUsuario s;
+    s.Form_Load();
+    test::showActive(&s);
+    s.CmdAp_Click();
+    s.TxtDni->setText("30111222");
+    s.txtApellido->setText("Juan");
+    s.txtNombre->setText("Perez");
+    s.TxtNick->setText("jperez");
+    s.TxtClave->setText("abc");
+    s.Txtclave2->setText("abc");
+    QCoreApplication::processEvents();
+    const QSize size = s.size();
+    const QRect grabar(s.cmdGP->mapTo(&s, QPoint(0, 0)), s.cmdGP->size());
+    const QRect cancelar(s.CmdCp->mapTo(&s, QPoint(0, 0)), s.CmdCp->size());
+    const QPoint tick = s.ChOp->mapTo(&s, QPoint(8, s.ChOp->height() / 2));
+    for (const bool ticked : {true, false, true}) {
+        test::clickAt(&s, tick);
+        ASSERT_EQ(s.ChOp->isChecked(), ticked);
+        EXPECT_EQ(s.TxtTableta->isVisible(), ticked);
+        EXPECT_EQ(QRect(s.cmdGP->mapTo(&s, QPoint(0, 0)), s.cmdGP->size()), grabar) << ticked;
+        EXPECT_EQ(QRect(s.CmdCp->mapTo(&s, QPoint(0, 0)), s.CmdCp->size()), cancelar) << ticked;
+        EXPECT_EQ(s.size(), size) << ticked;
+    }
+    test::saveShot(&s, "frmCrearUsuario_operario");
+    s.TxtTableta->setText("t1");
+    s.TxtTableta2->setText("t1");
+    messages->pushAnswer(Answer::Yes);
+    test::clickAt(&s, grabar.center());
+    EXPECT_EQ(messages->messageTexts(), QStringList{"Esta seguro de agregar el Usuario"});
+    EXPECT_EQ(count("select count(*) from usuario where nick = 'jperez' and operario <> 0"), 1);
 }
 
 // Search, modify and delete by the screen: bad DNIs refused before any

@@ -128,6 +128,8 @@ void frmAcceso::buildUi() {
     setWindowTitle(m_mode == Mode::ChangeUser ? QStringLiteral("Cambio de Usuario")
                                               : QStringLiteral("Velnor - Acceso al Sistema"));
     setObjectName(QStringLiteral("frmAcceso"));
+    // A prompt: Escape is its Cancelar.
+    ui::letEscapeCancel(this);
     auto* root = new QVBoxLayout(this);
     // The window is as tall as what it shows: the page in use, the status
     // line when there is one.

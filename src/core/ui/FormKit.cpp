@@ -54,4 +54,10 @@ BotonesPie botonesPie(QWidget* padre, QBoxLayout* fila) {
     return b;
 }
 
+void reservarLugar(QWidget* w) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
 }  // namespace pellavo::ui

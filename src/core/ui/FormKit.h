@@ -52,4 +52,8 @@ struct BotonesPie {
 // "EXPORTAR" at the left of fila, "Imprimir" and "Salir" at its right.
 BotonesPie botonesPie(QWidget* padre, QBoxLayout* fila);
 
+// Hidden, the widget keeps its room in its layout: showing or hiding it
+// moves nothing around it, so no button slides from under the pointer.
+void reservarLugar(QWidget* w);
+
 }  // namespace pellavo::ui

@@ -2,6 +2,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -45,7 +46,52 @@ private:
     QEventLoop* m_loop;
 };
 
+const char* const kEscapeCancels = "pellavoEscapeCancels";
+
+// Takes the Escape that reached the screen itself, each control of it
+// having let it go by.
+class EscapeGuard : public QObject {
+public:
+    explicit EscapeGuard(QWidget* screen) : QObject(screen), m_screen(screen) {
+        setObjectName(QStringLiteral("escapeGuard"));
+        screen->installEventFilter(this);
+    }
+    std::function<void()> handler;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_screen || event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Cancel) || m_screen->property(kEscapeCancels).toBool()) return false;
+        if (handler) handler();
+        key->accept();
+        return true;
+    }
+
+private:
+    QWidget* m_screen;
+};
+
+EscapeGuard* escapeGuard(QWidget* screen) {
+    if (!screen) return nullptr;
+    if (auto* g = screen->findChild<EscapeGuard*>(QStringLiteral("escapeGuard"), Qt::FindDirectChildrenOnly))
+        return g;
+    return new EscapeGuard(screen);
+}
+
 }  // namespace
+
+void keepOpenOnEscape(QWidget* screen) {
+    if (qobject_cast<QDialog*>(screen)) escapeGuard(screen);
+}
+
+void onEscape(QWidget* screen, std::function<void()> handler) {
+    if (EscapeGuard* g = escapeGuard(screen)) g->handler = std::move(handler);
+}
+
+void letEscapeCancel(QWidget* dialog) {
+    if (dialog) dialog->setProperty(kEscapeCancels, true);
+}
 
 ModalScope::ModalScope(QWidget* screen) : m_screen(screen) {
     if (!screen) raise(err::ObjectNotSet);
@@ -81,6 +127,7 @@ QWidget* topModal() {
 int showModal(QWidget* screen) {
     ModalScope scope(screen);
     fitWindowToContent(screen);
+    keepOpenOnEscape(screen);
     if (auto* dialog = qobject_cast<QDialog*>(screen)) return dialog->exec();
 
     QPointer<QWidget> guard(screen);
@@ -103,6 +150,7 @@ void showModeless(QWidget* screen) {
     if (!screen) raise(err::ObjectNotSet);
     if (isModalUp())
         raiseWithText(err::CantShowNonModal, "Can't show non-modal form when modal form is displayed");
+    keepOpenOnEscape(screen);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) {
         screen->show();
         sub->show();

@@ -2,6 +2,7 @@
 // rely on: 400 when a screen already shown is shown modally, 401 when a
 // screen is shown modeless while a modal one is up.
 #pragma once
+#include <functional>
 
 class QWidget;
 
@@ -15,6 +16,20 @@ int showModal(QWidget* screen);
 // Shows the screen modeless, raised and active. Raises 401 while a modal
 // screen is up. Showing a screen that is already shown only brings it up.
 void showModeless(QWidget* screen);
+
+// Escape belongs to what it is aimed at: an open list, a cell editor, a
+// panel or a message box closes on it, a screen does not. Escape that no
+// control of the screen took is kept from QDialog, whose default would close
+// the screen and lose what was typed. showModal() and showModeless() put
+// this on every dialog they show; calling it again changes nothing.
+void keepOpenOnEscape(QWidget* screen);
+// The screen's own use of an Escape that no control took, such as hiding a
+// panel of its while it is up. The screen stays open as keepOpenOnEscape()
+// keeps it.
+void onEscape(QWidget* screen, std::function<void()> handler);
+// A prompt (a nick and password, a choice to make) keeps Escape as its
+// Cancel.
+void letEscapeCancel(QWidget* dialog);
 
 // Modal screens up now, innermost last.
 int modalDepth();

@@ -77,7 +77,14 @@ QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen) {
     // than a top-level window's.
     const bool sized = screen->testAttribute(Qt::WA_Resized);
     const QSize given = screen->size();
-    QMdiSubWindow* sub = area->addSubWindow(screen);
+    // The buttons the screen states go to its frame: a screen without a
+    // minimise button gets none from the child window either. A screen that
+    // states none gets the child window's usual ones.
+    const Qt::WindowFlags buttons =
+        screen->windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                 Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                 Qt::WindowCloseButtonHint);
+    QMdiSubWindow* sub = area->addSubWindow(screen, buttons ? Qt::SubWindow | buttons : Qt::WindowFlags());
     const QSize design = sized ? given : screen->sizeHint();
     const QSize least = contentMinimum(screen);
     if (least.isValid()) screen->setMinimumSize(least);

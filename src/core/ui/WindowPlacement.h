@@ -24,8 +24,9 @@ QSize contentMinimum(const QWidget* screen);
 QSize openingSize(const QWidget* screen, const QSize& room);
 
 // Shows the screen as a child window of the area, at its opening size,
-// centred, with its content's minimum as the window's own; a screen that
-// is already a child window of the area is only shown and raised.
+// centred, with its content's minimum as the window's own and the title-bar
+// buttons the screen states (all of them when it states none); a screen
+// that is already a child window of the area is only shown and raised.
 QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen);
 
 // A top-level screen about to be shown: at its design size (or size hint)

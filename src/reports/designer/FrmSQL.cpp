@@ -20,6 +20,7 @@
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/Format.h"
@@ -229,7 +230,7 @@ FrmSQL::~FrmSQL() = default;
 
 QString FrmSQL::editSql(const QString& sql, QWidget* parent) {
     FrmSQL screen(sql, {}, parent);
-    screen.exec();
+    ui::showModal(&screen);
     return screen.SQL();
 }
 

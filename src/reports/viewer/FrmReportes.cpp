@@ -167,7 +167,9 @@ QString archivoSeteos(const QString& nombreReporte) {
 FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmReportes"));
     setWindowTitle(QStringLiteral("Reportes"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint);
+    // No minimise button, wherever it is shown.
+    setWindowFlags((windowFlags() & Qt::WindowType_Mask) | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     resize(px(16740), px(10380));
 
     // The filter panel.

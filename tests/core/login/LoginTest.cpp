@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CellFit.h"
+#include "RealInput.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -175,6 +176,37 @@ TEST_F(LoginTest, NickListCompanyLabelAndUpdateBox) {
     EXPECT_EQ(G().Dni_Usuario, 30999888.0);
     EXPECT_EQ(dir.read("Seteos_Acceso.ini"), QByteArray("False\r\n"));
     EXPECT_TRUE(script->calls().isEmpty());
+}
+
+// "Seleccione..." is the box's prompt: a nick typed over it replaces it,
+// whether the box took the focus when the window opened or by a click, and
+// logs in as a nick chosen from the list does.
+TEST_F(LoginTest, TypedNickReplacesThePromptAndLogsIn) {
+    makeCompany(dir.file("Campo.mdb"), {{"ana", "Clave.1", "Ana", "Ruiz", "1", "20111222"},
+                                        {"jperez", "otra", "Juan", "Pérez", "2", "30999888"}});
+    for (const bool click : {false, true}) {
+        SCOPED_TRACE(click ? "a click in the box" : "the box's focus at opening");
+        accepted = 0;
+        frmAcceso w;
+        w.load();
+        test::showActive(&w);
+        ASSERT_EQ(w.CmbNick()->text(), "Seleccione...");
+        if (click) {
+            w.TxtPass()->setFocus();
+            QLineEdit* box = w.CmbNick()->lineEdit();
+            test::clickAt(box, QPoint(box->width() - 4, box->height() / 2));  // after the prompt's last dot
+        }
+        ASSERT_TRUE(w.CmbNick()->hasFocus());
+        test::typeText("ana");
+        EXPECT_EQ(w.CmbNick()->text(), "ana");
+        test::key(Qt::Key_Tab);
+        ASSERT_TRUE(w.TxtPass()->hasFocus());
+        test::typeText("Clave.1");
+        test::key(Qt::Key_Return);
+        EXPECT_EQ(accepted, 1);
+        EXPECT_EQ(G().Nombre_Usuario, "Ana, Ruiz");
+        EXPECT_TRUE(script->calls().isEmpty()) << script->messageTexts().join(" | ").toStdString();
+    }
 }
 
 TEST_F(LoginTest, WrongCredentialsAndWildcardsAreRefused) {

@@ -1,16 +1,20 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QCompleter>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 #include "RealInput.h"
+#include "WindowInput.h"
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/FormHelpers.h"
+#include "core/ui/Modal.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "core/ui/controls/DatePicker.h"
@@ -64,6 +68,44 @@ TEST(ControlsAutoCombo, FilledFromATableColumnOfASqliteFile) {
     EXPECT_FALSE(combo.fill(conn, QStringLiteral("usuario"), QStringLiteral("Nick")));
     EXPECT_EQ(combo.count(), 0);
     EXPECT_FALSE(combo.fill(nullptr, QStringLiteral("usuario"), QStringLiteral("Nick")));
+}
+
+// A text the program puts in the box that is none of the list's values is a
+// prompt: the first key typed, Backspace or Delete takes it away whole, and
+// filling the list again keeps it a prompt while a typed text stays a value.
+TEST(ControlsAutoCombo, PromptGivesWayToTheFirstKeyTyped) {
+    QTemporaryDir dir;
+    auto conn = db::openSqlite(dir.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+    conn->execute(QStringLiteral("create table usuario (id integer primary key, Nick text)"));
+    conn->execute(QStringLiteral("insert into usuario (Nick) values ('ana'), ('juan')"));
+    AutoCombo combo;
+    ASSERT_TRUE(combo.fill(conn, QStringLiteral("usuario"), QStringLiteral("Nick")));
+    test::showActive(&combo);
+    const QString prompt = QStringLiteral("Seleccione...");
+    for (const Qt::Key first : {Qt::Key_J, Qt::Key_Backspace, Qt::Key_Delete}) {
+        combo.setText(prompt);
+        combo.clearFocus();
+        combo.setFocus();
+        ASSERT_TRUE(combo.showsPrompt());
+        EXPECT_EQ(combo.lineEdit()->selectedText(), prompt);
+        combo.lineEdit()->end(false);  // no selection left: the prompt still goes whole
+        test::key(first);
+        EXPECT_EQ(combo.text(), first == Qt::Key_J ? QStringLiteral("juan") : QString()) << first;
+        EXPECT_FALSE(combo.showsPrompt());
+    }
+    // A value of the list is no prompt: typing goes on from it.
+    combo.setText(QStringLiteral("ana"));
+    EXPECT_FALSE(combo.showsPrompt());
+
+    combo.setText(prompt);
+    ASSERT_TRUE(combo.fill(conn, QStringLiteral("usuario"), QStringLiteral("Nick")));
+    EXPECT_TRUE(combo.showsPrompt());
+    combo.setText(QString());
+    test::typeText(QStringLiteral("pe"));
+    ASSERT_TRUE(combo.fill(conn, QStringLiteral("usuario"), QStringLiteral("Nick")));
+    EXPECT_EQ(combo.text(), QStringLiteral("pe"));
+    EXPECT_FALSE(combo.showsPrompt());
+    conn->close();
 }
 
 TEST(ControlsAutoCombo, TableAndColumnMustBePlainNames) {
@@ -228,6 +270,39 @@ TEST(ControlsPopupNotice, PopupsStackUpwardFromAlturaPopup) {
     EXPECT_EQ(G().Altura_Popup, 488);
     EXPECT_TRUE(backup.isVisible());
     EXPECT_TRUE(update.isVisible());
+}
+
+// A modal screen up over the main window: the notice stays over it, its
+// close box closes it at a click, and its items wait for the screen.
+TEST(ControlsPopupNotice, CloseBoxAnswersWhileAModalScreenIsUp) {
+    G().Altura_Popup = 700;
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    auto* popup = new PopupNotice(&main);
+    popup->setPopupSize(290, 120);
+    popup->addItem(50, 17, 400, 145, QStringLiteral("\r\nEl archivo de BackUp"), true).id = 1;
+    int clicks = 0;
+    QObject::connect(popup, &PopupNotice::itemClick, [&] { ++clicks; });
+    popup->showStacked();
+    QDialog modal(&main);
+    modal.resize(400, 300);
+    bool shownOver = false, closed = false;
+    QTimer::singleShot(0, [&] {
+        test::activate(&modal);
+        shownOver = popup->isVisible();
+        test::queueClick(popup, QPoint(60, 60));  // the text
+        test::deliverQueuedInput();
+        EXPECT_TRUE(popup->isVisible());
+        test::queueClick(popup, QPoint(popup->width() - 11, 11));  // the close box
+        test::deliverQueuedInput();
+        closed = !popup->isVisible();
+        modal.accept();
+    });
+    ui::showModal(&modal);
+    EXPECT_TRUE(shownOver);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST(ControlsPopupNotice, ClickOnAClickableItemRaisesItemClick) {

@@ -1,10 +1,15 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "RealInput.h"
 #include "TestSupport.h"
+#include "WindowInput.h"
 
 #include "core/ui/Modal.h"
 #include "core/vb/VbError.h"
@@ -97,4 +102,58 @@ TEST(Modal, NestedModalScreens) {
     showModal(&outer);
     EXPECT_EQ(depthInside, 2);
     EXPECT_EQ(modalDepth(), 0);
+}
+
+// Escape closes what it is aimed at: an open list closes, a screen's panel
+// hides by the screen's own handler, and a data-entry screen stays open with
+// what was typed. A prompt keeps Escape as its Cancel.
+TEST(Modal, EscapeClosesWhatItIsAimedAtNotTheScreen) {
+    QDialog screen;
+    auto* box = new QLineEdit(&screen);
+    auto* list = new QComboBox(&screen);
+    list->addItems({QStringLiteral("Vacas"), QStringLiteral("Vaquillonas")});
+    auto* column = new QVBoxLayout(&screen);
+    column->addWidget(box);
+    column->addWidget(list);
+    int panelEscapes = 0;
+    bool up[3] = {};
+    QTimer::singleShot(0, [&] {
+        if (!test::activate(&screen)) {
+            ADD_FAILURE() << "the screen never became the active window";
+            screen.reject();
+            return;
+        }
+        box->setFocus();
+        test::typeText(QStringLiteral("1200"));
+        test::systemKey(Qt::Key_Escape);
+        up[0] = screen.isVisible();
+
+        list->setFocus();
+        test::systemKey(Qt::Key_F4);
+        EXPECT_TRUE(list->view()->isVisible());
+        test::systemKey(Qt::Key_Escape);
+        EXPECT_FALSE(list->view()->isVisible());
+        up[1] = screen.isVisible();
+
+        onEscape(&screen, [&] { ++panelEscapes; });
+        test::systemKey(Qt::Key_Escape);
+        up[2] = screen.isVisible();
+        screen.accept();
+    });
+    EXPECT_EQ(showModal(&screen), int(QDialog::Accepted));
+    EXPECT_TRUE(up[0] && up[1] && up[2]);
+    EXPECT_EQ(box->text(), QStringLiteral("1200"));
+    EXPECT_EQ(panelEscapes, 1);
+
+    QDialog prompt;
+    letEscapeCancel(&prompt);
+    auto* nick = new QLineEdit(&prompt);
+    (new QVBoxLayout(&prompt))->addWidget(nick);
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(test::activate(&prompt));
+        nick->setFocus();
+        test::systemKey(Qt::Key_Escape);
+        if (prompt.isVisible()) prompt.accept();
+    });
+    EXPECT_EQ(showModal(&prompt), int(QDialog::Rejected));
 }

@@ -9,8 +9,10 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
+#include <QtGui/QAction>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 
@@ -93,6 +95,32 @@ TEST(WindowPlacement, ChildWindowsOpenAtTheirDesignSizeCentredAndNeverBelowTheir
     QCoreApplication::processEvents();
     EXPECT_EQ(form->size(), form->sizeHint());
     EXPECT_FALSE(ui::smallerThanContent(form));
+}
+
+// A child window of the area has the title-bar buttons its screen states: a
+// screen without a minimise button gets none from its frame, nor a
+// "Minimizar" in the frame's menu; a screen that states none gets them all.
+TEST(WindowPlacement, ChildWindowsCarryTheButtonsTheirScreenStates) {
+    QMdiArea area;
+    area.resize(1024, 600);
+    area.show();
+    auto* noMinimise = new HandLaid({600, 400});
+    noMinimise->setWindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                               Qt::WindowCloseButtonHint);
+    QMdiSubWindow* sub = ui::showInArea(&area, noMinimise);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    QStringList menu;
+    for (const QAction* a : sub->systemMenu()->actions())
+        if (a->isVisible()) menu << a->text().remove(QLatin1Char('&'));
+    EXPECT_FALSE(menu.join(QLatin1Char('|')).contains(QStringLiteral("Minim"))) << menu.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(menu.join(QLatin1Char('|')).contains(QStringLiteral("Maxim"))) << menu.join(QLatin1Char('|')).toStdString();
+
+    QMdiSubWindow* plain = ui::showInArea(&area, new HandLaid({600, 400}));
+    EXPECT_TRUE(plain->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(plain->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
 TEST(WindowPlacement, TopLevelScreensGrowToTheirContent) {

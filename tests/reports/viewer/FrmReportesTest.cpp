@@ -15,6 +15,8 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabWidget>
@@ -24,6 +26,7 @@
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/WindowPlacement.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -586,6 +589,15 @@ TEST_P(FrmReportesSqliteTest, RibbonButtonMakesANewWindowThatLoadsAfterItsTimer)
     EXPECT_EQ(f->Report()->columnCount(), 6);
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_FALSE(f->Timer1()->isActive());
+
+    // Shown in the main window's area, its frame has no minimise button.
+    QMdiArea area;
+    area.resize(1366, 700);
+    area.show();
+    QMdiSubWindow* sub = ui::showInArea(&area, b.release());
+    EXPECT_FALSE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowCloseButtonHint);
 }
 
 TEST_P(FrmReportesSqliteTest, ScreenFitsAt1024x768) {

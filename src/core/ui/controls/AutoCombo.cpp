@@ -2,10 +2,13 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QLineEdit>
 
 #include "core/db/Connection.h"
+#include "core/ui/FormHelpers.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::ui {
@@ -29,6 +32,7 @@ AutoCombo::AutoCombo(QWidget* parent) : QComboBox(parent) {
 bool AutoCombo::fill(db::Connection* conn, const QString& table, const QString& column) {
     if (!isIdentifier(table) || !isIdentifier(column)) pellavo::raise(err::InvalidProcedureCall);
     const QString typed = currentText();
+    const bool prompt = showsPrompt();
     clear();
     bool ok = false;
     QStringList values;
@@ -53,6 +57,8 @@ bool AutoCombo::fill(db::Connection* conn, const QString& table, const QString& 
     }
     addItems(values);
     setText(typed);
+    // What the user typed stays a value even when the new list lacks it.
+    if (!prompt) m_prompt.clear();
     return ok;
 }
 
@@ -60,6 +66,30 @@ void AutoCombo::setText(const QString& text) {
     const int i = findText(text, Qt::MatchExactly);
     setCurrentIndex(i);
     setEditText(text);
+    m_prompt = i < 0 ? text : QString();
+}
+
+bool AutoCombo::showsPrompt() const { return !m_prompt.isEmpty() && currentText() == m_prompt; }
+
+void AutoCombo::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (showsPrompt() && lineEdit()) lineEdit()->selectAll();
+}
+
+void AutoCombo::keyPressEvent(QKeyEvent* event) {
+    if (showsPrompt()) {
+        const int typed = typedKeyAscii(event);
+        const bool replaces = typed >= 32 || typed == 8 || event->key() == Qt::Key_Delete ||
+                              event->matches(QKeySequence::Paste);
+        if (replaces) {
+            m_prompt.clear();
+            setCurrentIndex(-1);
+            setEditText(QString());
+            // Backspace and Delete have taken the prompt away already.
+            if (typed == 8 || event->key() == Qt::Key_Delete) return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 }  // namespace pellavo::ui

@@ -20,14 +20,27 @@ public:
     // order, each once. The table and column are program constants (letters,
     // digits and "_"; anything else raises 5). A closed connection or a
     // failing query leaves the list empty and returns false. The typed text
-    // is kept.
+    // is kept, and so is a prompt the box showed.
     bool fill(db::Connection* conn, const QString& table, const QString& column);
     bool fill(const std::shared_ptr<db::Connection>& conn, const QString& table, const QString& column) {
         return fill(conn.get(), table, column);
     }
 
     QString text() const { return currentText(); }
+    // A text the program puts in the box that is none of the list's values
+    // ("Seleccione...") is a prompt, not a value: it shows selected when the
+    // box takes the focus, and the first key typed replaces it whole, however
+    // the focus came (a click, Tab, the program after a refused login).
     void setText(const QString& text);
+    // Whether the box shows the program's prompt, untouched by the user.
+    bool showsPrompt() const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_prompt;
 };
 
 }  // namespace pellavo::ui

@@ -3,6 +3,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include "core/Globals.h"
@@ -30,6 +31,18 @@ PopupItem& PopupNotice::addItem(int left, int top, int right, int bottom, const 
 
 void PopupNotice::setPopupSize(int width, int height) { resize(width, height); }
 
+bool PopupNotice::event(QEvent* event) {
+    // A modal screen that comes up would block the notice with the window
+    // it belongs to: it goes with the screen instead (as the screen's own
+    // window), so that it stays over it and its close box answers.
+    if (event->type() == QEvent::WindowBlocked) {
+        QWindow* modal = QGuiApplication::modalWindow();
+        QWindow* own = windowHandle();
+        if (modal && own && modal != own && modal->isTopLevel()) own->setTransientParent(modal);
+    }
+    return QWidget::event(event);
+}
+
 void PopupNotice::showStacked() {
     Globals& g = G();
     QRect area(0, 0, 1024, 768);
@@ -38,6 +51,9 @@ void PopupNotice::showStacked() {
     move(area.right() - width() - 10, bottom - height());
     g.Altura_Popup = qint16(g.Altura_Popup - height());
     show();
+    // Back with the window it belongs to, after a modal screen it went with.
+    if (QWindow* own = windowHandle(); own && parentWidget() && parentWidget()->window()->windowHandle())
+        own->setTransientParent(parentWidget()->window()->windowHandle());
     raise();
     if (m_showDelay > 0) m_hideTimer.start(m_showDelay);
 }
@@ -96,6 +112,8 @@ void PopupNotice::mouseReleaseEvent(QMouseEvent* event) {
         hide();
         return;
     }
+    // Its items act on the window below a modal screen: they wait for it.
+    if (QApplication::activeModalWidget()) return;
     if (const PopupItem* item = itemAt(pos)) {
         const PopupItem copy = *item;  // the handler may rebuild the items
         emit itemClick(copy);

@@ -1,7 +1,8 @@
 // Popup notice near the bottom right of the screen. It holds items placed
-// in pixels inside it; clicking a clickable item raises itemClick. Notices
-// stack upward: each one shown takes Altura_Popup as its bottom edge and
-// lowers it by its height.
+// in pixels inside it; clicking a clickable item raises itemClick, unless a
+// modal screen is up. Its close box hides it at any time, a modal screen up
+// or not. Notices stack upward: each one shown takes Altura_Popup as its
+// bottom edge and lowers it by its height.
 #pragma once
 #include <QtCore/QList>
 #include <QtCore/QRect>
@@ -52,6 +53,7 @@ signals:
     void itemClick(const pellavo::ui::PopupItem& item);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
