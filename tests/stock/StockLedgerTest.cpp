@@ -85,6 +85,16 @@ protected:
             .toLongLong();
     }
 
+    // Feed 2 "Maiz partido": a purchase of 12,345 kg on day 2 and a load of
+    // 300 kg on day 3.
+    void compraYConsumo() {
+        feed(2, Clase::Alimento, QStringLiteral("Maiz partido"));
+        linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"),
+                       QStringLiteral("Compra de maiz"), QStringLiteral("12345"), QStringLiteral("123456,5")),
+              2, 12345, 10, QStringLiteral("Maiz partido"));
+        trip(7, diaStockLedger(3));
+        carga(7, 2, 300, QStringLiteral("Maiz partido"));
+    }
     std::unique_ptr<FrmConStock> abrir() {
         auto s = std::make_unique<FrmConStock>();
         s->Form_Load();
@@ -490,15 +500,10 @@ TEST_P(StockLedger, ExportsAndPrints) {
 // inside its own column.
 TEST_P(StockLedger, PrintsEveryCaptionWholeAndEachFooterInsideItsColumn) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
-    feed(2, Clase::Alimento, QStringLiteral("Maiz partido"));
-    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra de maiz"),
-                   QStringLiteral("12345"), QStringLiteral("123456,5")),
-          2, 12345, 10, QStringLiteral("Maiz partido"));
+    compraYConsumo();
     linea(cabecera(Tipo::Egreso, diaStockLedger(4), QStringLiteral("0001-00000002"), QStringLiteral("Merma"),
                    QStringLiteral("45"), QStringLiteral("0")),
           2, 45, 0, QStringLiteral("Maiz partido"));
-    trip(7, diaStockLedger(3));
-    carga(7, 2, 300, QStringLiteral("Maiz partido"));
     ProgramDir dir;
     for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
         SCOPED_TRACE(size.width());
@@ -578,12 +583,7 @@ TEST_P(StockLedger, AClickThatLeavesADateLoadsOnceAndActs) {
 
 TEST_P(StockLedger, FitsAt1024x768) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
-    feed(2, Clase::Alimento, QStringLiteral("Maiz partido"));
-    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra de maiz"),
-                   QStringLiteral("12345"), QStringLiteral("123456,5")),
-          2, 12345, 10, QStringLiteral("Maiz partido"));
-    trip(7, diaStockLedger(3));
-    carga(7, 2, 300, QStringLiteral("Maiz partido"));
+    compraYConsumo();
     auto s = abrir();
     s->resize(1024, 768);
     s->show();

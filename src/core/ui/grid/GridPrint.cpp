@@ -61,10 +61,11 @@ void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
     footerRow &= d->showFooter;
 
     // Room each column needs in a font, as the screen counts it: its caption
-    // and its footer text in the bold they are printed in, and its cells'
-    // texts with margins, check box and the tree column's indentation. A
-    // column whose cells are all empty still has room for its caption.
-    auto widest = [&](const QFont& font, std::vector<int>& least) {
+    // (when captions count) and its footer text in the bold they are printed
+    // in, and its cells' texts with margins, check box and the tree column's
+    // indentation. A column whose cells are all empty still has room for its
+    // caption.
+    auto widest = [&](const QFont& font, bool captions, std::vector<int>& least) {
         QFont boldFont = font;
         boldFont.setBold(true);
         const QFontMetrics m(font, printer), mb(boldFont, printer);
@@ -73,7 +74,7 @@ void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
         least.assign(cols.size(), 0);
         for (size_t i = 0; i < cols.size(); ++i) {
             const ReportColumn* c = cols[i].column;
-            if (!c->caption().isEmpty()) least[i] = mb.horizontalAdvance(c->caption()) + 2 * pad + 1;
+            if (captions && !c->caption().isEmpty()) least[i] = mb.horizontalAdvance(c->caption()) + 2 * pad + 1;
             if (footerRow && !c->footerText().isEmpty())
                 least[i] = qMax(least[i], mb.horizontalAdvance(c->footerText()) + 2 * pad + 1);
         }
@@ -92,17 +93,26 @@ void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
         for (const auto& t : m_totals) measure(t.get(), 0);
     };
 
-    // A list too wide for the page is printed in a smaller font.
-    QFont body = font();
-    body.setPointSizeF(9);
+    // A list too wide for the page is printed in a smaller font. When even
+    // the smallest cannot give every caption its room (a sheet of many
+    // narrow columns under long captions), the columns are sized by what
+    // they hold alone and a caption that does not fit is set smaller or cut:
+    // the sheet keeps to the page.
+    QFont body;
     std::vector<int> least;
-    widest(body, least);
-    for (int tries = 0; tries < 8; ++tries) {
-        const double need = std::accumulate(least.begin(), least.end(), 0.0);
-        if (need <= page.width() || body.pointSizeF() <= 5) break;
-        body.setPointSizeF(qMax(5.0, std::floor(body.pointSizeF() * page.width() / need * 10) / 10));
-        widest(body, least);
-    }
+    auto fit = [&](bool captions) {
+        body = font();
+        body.setPointSizeF(9);
+        widest(body, captions, least);
+        double need = std::accumulate(least.begin(), least.end(), 0.0);
+        for (int tries = 0; tries < 8 && need > page.width() && body.pointSizeF() > 5; ++tries) {
+            body.setPointSizeF(qMax(5.0, std::floor(body.pointSizeF() * page.width() / need * 10) / 10));
+            widest(body, captions, least);
+            need = std::accumulate(least.begin(), least.end(), 0.0);
+        }
+        return need <= page.width();
+    };
+    if (!fit(true)) fit(false);
     QFont bold = body;
     bold.setBold(true);
     const QFontMetrics fm(body, printer), bfm(bold, printer);
@@ -168,15 +178,23 @@ void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
         }
         p.setFont(bold);
         p.fillRect(QRect(page.left(), y, page.width(), rowH), QColor(0xE0, 0xE0, 0xE0));
-        // Every column has room for its caption in this type (its least
-        // width counts it); the cut with "…" only keeps a caption inside its
-        // cell, whatever its alignment, should that ever fail.
         p.setPen(Qt::black);
         for (const PrintColumn& c : cols) {
             const QRect cell(c.x + pad, y, c.width - 2 * pad, rowH);
+            // A caption wider than its cell (only when the columns could not
+            // all give their captions room) is set smaller, down to three
+            // quarters of the size, and cut with "…" past that: it stays
+            // inside its cell whatever its alignment.
+            const int wide = bfm.horizontalAdvance(c.column->caption());
+            QFont font = bold;
+            if (wide > cell.width() && cell.width() > 0)
+                font.setPointSizeF(bold.pointSizeF() * qMax(0.75, double(cell.width()) / wide));
+            p.setFont(font);
             p.drawText(cell, int(c.column->alignment() | Qt::AlignVCenter),
-                       bfm.elidedText(c.column->caption(), Qt::ElideRight, qMax(0, cell.width())));
+                       QFontMetrics(font, printer).elidedText(c.column->caption(), Qt::ElideRight,
+                                                              qMax(0, cell.width())));
         }
+        p.setFont(bold);
         p.drawLine(page.left(), y + rowH, page.right(), y + rowH);
         y += rowH;
     };
