@@ -1,5 +1,6 @@
 // List printer: a 5,000-row list printed to a PDF file, and the table printer
-// alone drawing the same rows on images.
+// alone drawing the same rows on images; the report grid's own printout of
+// as many rows.
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
@@ -9,6 +10,7 @@
 
 #include "BenchSupport.h"
 
+#include "core/ui/grid/ReportGrid.h"
 #include "printing/PrintListView.h"
 #include "printing/PrintSurface.h"
 
@@ -79,5 +81,40 @@ void BM_TableToImages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableToImages)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The report grid's own printout: 5,000 trips of the audit's trips view
+// (captions, an empty scenario column, footer totals) printed to a PDF file.
+void BM_GridToPdf(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    pellavo::ui::ReportGrid grid;
+    const char* captions[] = {"Id Viaje", "Fecha",      "Escenario",    "Turno", "Receta", "Kg Prescriptos",
+                              "Kg Carga", "Kg Descarga", "Diferencia", "Diferencia %", "GPS", "Estado", "Puntos"};
+    const int widths[] = {40, 40, 60, 60, 100, 40, 40, 40, 40, 40, 10, 20, 30};
+    for (int c = 0; c < 13; ++c) {
+        pellavo::ui::ReportColumn* col = grid.addColumn(c, QString::fromUtf8(captions[c]), widths[c]);
+        if (c >= 5) col->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (c >= 5 && c <= 9) col->setFooterText(QStringLiteral("1.234.567"));
+    }
+    grid.column(0)->setFooterText(QStringLiteral("Viajes: %1").arg(kListRows));
+    const QDate first(2024, 1, 1);
+    for (int i = 0; i < kListRows; ++i)
+        grid.addRecord({i + 1, first.addDays(i % 365).toString(QStringLiteral("dd/MM/yyyy")), QString(),
+                        QStringLiteral("Mañana"), QStringLiteral("Receta %1").arg(i % 40), QString::number(3000 + i % 977),
+                        QString::number(2900 + i % 911), QString::number(2800 + i % 899), QString::number(-100 - i % 97),
+                        QStringLiteral("-3,%1").arg(i % 100, 2, 10, QLatin1Char('0')), QString(), QString(),
+                        QStringLiteral("%1,%2").arg(i % 11).arg(i % 10)});
+    grid.setShowFooter(true);
+    grid.populate();
+    grid.setPrintHeader(QStringLiteral("Auditoria"));
+    grid.setPrintFooter(QStringLiteral("Velnor - 01/02/2025"), QStringLiteral("Empresa - Calle 1"));
+    QTemporaryDir dir;
+    for (auto _ : state) grid.printToPdf(dir.filePath("grilla.pdf"));
+    state.counters["rows"] = kListRows;
+    state.counters["pdf_kb"] = double(QFileInfo(dir.filePath("grilla.pdf")).size()) / 1024.0;
+}
+BENCHMARK(BM_GridToPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

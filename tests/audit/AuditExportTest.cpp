@@ -4,12 +4,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSizeF>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QTabWidget>
 
 #include "AuditDb.h"
+#include "CellFit.h"
 #include "audit/FrmAuditoria.h"
 #include "core/settings/ProgramDir.h"
 #include "core/ui/charts/Chart.h"
@@ -183,6 +186,43 @@ TEST_P(AuditExport, DataTabPrintsTheGridAndChartTabOneLandscapePage) {
               "Error 32755 (Cancel was selected.) en procedimiento CmdImprimir_Click de Formulario FrmAuditoria");
     EXPECT_EQ(m_msgs->calls()[0].title, "Error en CmdImprimir_Click ");
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+}
+
+// The trips view as the screen shows it at both desktop sizes, with no trip
+// giving a scenario and no trip row a GPS mark: every shown column prints,
+// "Escenario" and "GPS" included, each caption whole and in the same type,
+// and each footer total whole inside its own column.
+TEST_P(AuditExport, TripsPrintEveryShownColumnWithItsCaptionAndFooterInside) {
+    conn().execute("delete from prescripcion_viajes");
+    conn().execute("update lectura_viajes set turno = 1 where turno = 99");  // "-" in both
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        FrmAuditoria s;
+        s.resize(size);
+        s.show();
+        load(s, "Sin Agrupar");
+        QApplication::processEvents();
+        ASSERT_GT(s.Report->rowCount(), 0);
+        for (const char* caption : {"Escenario", "GPS"}) {
+            const ui::ReportColumn* c = nullptr;
+            for (int p = 0; p < s.Report->columnCount(); ++p)
+                if (s.Report->column(p)->caption() == caption) c = s.Report->column(p);
+            ASSERT_TRUE(c && c->visible() && c->width() > 0) << caption;
+            for (int r = 0; r < s.Report->rowCount(); ++r) EXPECT_EQ(s.Report->row(r).text(c->itemIndex()), "");
+        }
+        const QString pdf = dir.filePath(QStringLiteral("viajes%1.pdf").arg(size.width()));
+        ui::PrintLayout layout;
+        printing::setGridPreview([&](ui::ReportGrid& g, QWidget*) { EXPECT_TRUE(g.printToPdf(pdf, &layout)); });
+        s.Tabb->setCurrentIndex(0);
+        s.CmdImprimir_Click();
+        printing::setGridPreview({});
+        test::savePdfShot(pdf, QStringLiteral("Auditoria-viajes-%1").arg(size.width()));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        const QStringList wrong = test::misprinted(*s.Report, layout, pdf);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(" | ")).toStdString();
+        s.close();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, AuditExport, ::testing::Values(db::Engine::Sqlite), test::engineName);

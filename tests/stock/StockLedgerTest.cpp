@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -84,6 +85,16 @@ protected:
             .toLongLong();
     }
 
+    // Feed 2 "Maiz partido": a purchase of 12,345 kg on day 2 and a load of
+    // 300 kg on day 3.
+    void compraYConsumo() {
+        feed(2, Clase::Alimento, QStringLiteral("Maiz partido"));
+        linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"),
+                       QStringLiteral("Compra de maiz"), QStringLiteral("12345"), QStringLiteral("123456,5")),
+              2, 12345, 10, QStringLiteral("Maiz partido"));
+        trip(7, diaStockLedger(3));
+        carga(7, 2, 300, QStringLiteral("Maiz partido"));
+    }
     std::unique_ptr<FrmConStock> abrir() {
         auto s = std::make_unique<FrmConStock>();
         s->Form_Load();
@@ -483,6 +494,38 @@ TEST_P(StockLedger, ExportsAndPrints) {
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
+// The per-feed ledger with its consumption, as the screen shows it at both
+// desktop sizes: every caption prints whole and in the same type
+// ("Descripcion", "Egreso Kg" and "Saldo " too), and each footer total whole
+// inside its own column.
+TEST_P(StockLedger, PrintsEveryCaptionWholeAndEachFooterInsideItsColumn) {
+    if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
+    compraYConsumo();
+    linea(cabecera(Tipo::Egreso, diaStockLedger(4), QStringLiteral("0001-00000002"), QStringLiteral("Merma"),
+                   QStringLiteral("45"), QStringLiteral("0")),
+          2, 45, 0, QStringLiteral("Maiz partido"));
+    ProgramDir dir;
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        auto s = abrir();
+        s->resize(size);
+        s->show();
+        porAlimento(*s, QStringLiteral("Maiz partido"), true);
+        QApplication::processEvents();
+        ASSERT_EQ(pies(*s), (QStringList{QStringLiteral("12.345"), QStringLiteral("345"), QStringLiteral("12.000")}));
+        const QString pdf = dir.file(QStringLiteral("libro%1.pdf").arg(size.width()));
+        ui::PrintLayout layout;
+        s->vistaPrevia = [&](ui::ReportGrid& g) { EXPECT_TRUE(g.printToPdf(pdf, &layout)); };
+        s->CmdImprimir_Click();
+        test::savePdfShot(pdf, QStringLiteral("FrmConStock-%1").arg(size.width()));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        const QStringList wrong = test::misprinted(*s->Report, layout, pdf);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(" | ")).toStdString();
+        s->close();
+    }
+}
+
 // A click on another control while "Desde" has the focus: leaving the date
 // loads the ledger once while the press is delivered, and the click then
 // acts whole (its release is not taken by the load's wait frame).
@@ -540,12 +583,7 @@ TEST_P(StockLedger, AClickThatLeavesADateLoadsOnceAndActs) {
 
 TEST_P(StockLedger, FitsAt1024x768) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
-    feed(2, Clase::Alimento, QStringLiteral("Maiz partido"));
-    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"), QStringLiteral("Compra de maiz"),
-                   QStringLiteral("12345"), QStringLiteral("123456,5")),
-          2, 12345, 10, QStringLiteral("Maiz partido"));
-    trip(7, diaStockLedger(3));
-    carga(7, 2, 300, QStringLiteral("Maiz partido"));
+    compraYConsumo();
     auto s = abrir();
     s->resize(1024, 768);
     s->show();

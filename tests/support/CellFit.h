@@ -1,9 +1,13 @@
 // Checks of what a screen shows: cells whose text does not fit its column
 // (the view would elide it), overlapping controls, and pictures of screens
-// for a person to look at (written when PELLAVO_SHOTS_DIR is set).
+// for a person to look at (written when PELLAVO_SHOTS_DIR is set); and of
+// what a grid prints: the words of its PDF pages and where they stand.
 #pragma once
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRectF>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QAbstractButton>
@@ -11,6 +15,9 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "core/ui/grid/ReportGrid.h"
 
@@ -139,6 +146,124 @@ inline QString pdfText(const QString& path) {
     if (!p.waitForFinished(20000)) return {};
     // Ligatures ("ﬁ") read back as their letters.
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// A word of a PDF page and where it lies, in points from the sheet's
+// top-left corner.
+struct PdfWord {
+    int page = 0;  // from 1
+    QString text;
+    QRectF box;
+};
+
+// The words of every page of a PDF file (pdftotext -bbox); empty when it
+// cannot be read.
+inline std::vector<PdfWord> pdfWords(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> out;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart(1) < 0) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        out.push_back({page, text.normalized(QString::NormalizationForm_KC),
+                       QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                              QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+// The boxes of each place where a text stands whole on a page of a PDF:
+// its words in a row on one line (a text cut with "…" is not found).
+inline QList<QRectF> placesOf(const std::vector<PdfWord>& words, int page, const QString& text) {
+    const QStringList parts = text.simplified().split(QLatin1Char(' '));
+    QList<QRectF> out;
+    for (size_t i = 0; i + size_t(parts.size()) <= words.size(); ++i) {
+        QRectF box;
+        bool whole = true;
+        for (qsizetype k = 0; k < parts.size() && whole; ++k) {
+            const PdfWord& w = words[i + size_t(k)];
+            whole = w.page == page && w.text == parts[k] &&
+                    (k == 0 || std::abs(w.box.center().y() - box.center().y()) < w.box.height() / 2);
+            box = k == 0 ? w.box : box.united(w.box);
+        }
+        if (whole) out << box;
+    }
+    return out;
+}
+
+// What a grid's printout got wrong against the columns the grid shows:
+// "missing: caption" for a shown column that was not printed, "caption:
+// caption" for a caption that does not stand whole inside its column on
+// page 1 or stands in a smaller type than the tallest one, and "footer:
+// text" for a footer text that does not stand whole inside its column on
+// the footer row (the lowest line of the last page that holds the footer
+// texts). The layout is the one the printout recorded.
+inline QStringList misprinted(const ui::ReportGrid& grid, const ui::PrintLayout& layout, const QString& pdf) {
+    QStringList out;
+    for (int p = 0; p < grid.columnCount(); ++p) {
+        const ui::ReportColumn* c = grid.column(p);
+        if (!c->visible() || c->width() == 0) continue;
+        bool printed = false;
+        for (const ui::PrintedColumn& pc : layout.columns) printed |= pc.itemIndex == c->itemIndex();
+        if (!printed) out << QStringLiteral("missing: ") + c->caption();
+    }
+    const std::vector<PdfWord> words = pdfWords(pdf);
+    int last = 0;
+    for (const PdfWord& w : words) last = std::max(last, w.page);
+    auto inside = [](const QRectF& box, const ui::PrintedColumn& c) {
+        return box.left() >= c.left - 0.5 && box.right() <= c.right + 0.5;
+    };
+    // Each caption's height where it stands whole in its column (0: nowhere).
+    std::vector<double> heights;
+    for (const ui::PrintedColumn& c : layout.columns) {
+        double h = 0;
+        for (const QRectF& box : placesOf(words, 1, c.caption))
+            if (inside(box, c)) h = std::max(h, box.height());
+        heights.push_back(h);
+    }
+    const double tallest = heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    for (size_t i = 0; i < layout.columns.size(); ++i)
+        if (!layout.columns[i].caption.trimmed().isEmpty() && (heights[i] == 0 || heights[i] < 0.95 * tallest))
+            out << QStringLiteral("caption: ") + layout.columns[i].caption;
+    double footerLine = -1;
+    if (!grid.showFooter()) return out;
+    for (const ui::PrintedColumn& c : layout.columns) {
+        const QString text = grid.columnByItemIndex(c.itemIndex)->footerText();
+        if (text.trimmed().isEmpty()) continue;
+        const QList<QRectF> places = placesOf(words, last, text);
+        QRectF lowest;
+        for (const QRectF& box : places)
+            if (lowest.isNull() || box.top() > lowest.top()) lowest = box;
+        if (footerLine < 0 && !lowest.isNull()) footerLine = lowest.center().y();
+        if (lowest.isNull() || !inside(lowest, c) || std::abs(lowest.center().y() - footerLine) > lowest.height() / 2)
+            out << QStringLiteral("footer: ") + text;
+    }
+    return out;
+}
+
+// Saves a copy of a PDF to $PELLAVO_SHOTS_DIR/name.pdf when set.
+inline void savePdfShot(const QString& path, const QString& name) {
+    const QString dir = qEnvironmentVariable("PELLAVO_SHOTS_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    const QString to = QDir(dir).filePath(name + QStringLiteral(".pdf"));
+    QFile::remove(to);
+    QFile::copy(path, to);
 }
 
 // Cell texts of a grid's record rows and total rows, in its shown columns.

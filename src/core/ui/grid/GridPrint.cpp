@@ -29,7 +29,7 @@ int depthOf(const Node* n, const Node* root) {
 
 }  // namespace
 
-void ReportGrid::print(QPrinter* printer) const {
+void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
     QPainter p;
     if (!printer || !p.begin(printer)) return;
     const QRect page(QPoint(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
@@ -54,15 +54,30 @@ void ReportGrid::print(QPrinter* printer) const {
     if (!tree && !m_columns.empty()) tree = m_columns.front().get();
     d->ensureDisplayed();
 
-    // Room each column's cells need in a font: text, margins, check box and
-    // the tree column's indentation.
-    auto widest = [&](const QFont& font, std::vector<int>& least) {
+    // The footer row is printed when it is shown and some shown column has
+    // a footer text.
+    bool footerRow = false;
+    for (const PrintColumn& c : cols) footerRow |= !c.column->footerText().isEmpty();
+    footerRow &= d->showFooter;
+
+    // Room each column needs in a font, as the screen counts it: its caption
+    // (when captions count) and its footer text in the bold they are printed
+    // in, and its cells' texts with margins, check box and the tree column's
+    // indentation. A column whose cells are all empty still has room for its
+    // caption.
+    auto widest = [&](const QFont& font, bool captions, std::vector<int>& least) {
         QFont boldFont = font;
         boldFont.setBold(true);
         const QFontMetrics m(font, printer), mb(boldFont, printer);
         const int pad = qMax(2, m.averageCharWidth() / 2);
         const int indent = m.averageCharWidth() * 2;
         least.assign(cols.size(), 0);
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const ReportColumn* c = cols[i].column;
+            if (captions && !c->caption().isEmpty()) least[i] = mb.horizontalAdvance(c->caption()) + 2 * pad + 1;
+            if (footerRow && !c->footerText().isEmpty())
+                least[i] = qMax(least[i], mb.horizontalAdvance(c->footerText()) + 2 * pad + 1);
+        }
         auto measure = [&](const ReportRecord* rec, int depth) {
             for (size_t i = 0; i < cols.size(); ++i) {
                 const ReportItem* item = rec->itemOrNull(cols[i].column->itemIndex());
@@ -78,20 +93,29 @@ void ReportGrid::print(QPrinter* printer) const {
         for (const auto& t : m_totals) measure(t.get(), 0);
     };
 
-    // A list too wide for the page is printed in a smaller font.
-    QFont body = font();
-    body.setPointSizeF(9);
+    // A list too wide for the page is printed in a smaller font. When even
+    // the smallest cannot give every caption its room (a sheet of many
+    // narrow columns under long captions), the columns are sized by what
+    // they hold alone and a caption that does not fit is set smaller or cut:
+    // the sheet keeps to the page.
+    QFont body;
     std::vector<int> least;
-    widest(body, least);
-    for (int tries = 0; tries < 8; ++tries) {
-        const double need = std::accumulate(least.begin(), least.end(), 0.0);
-        if (need <= page.width() || body.pointSizeF() <= 5) break;
-        body.setPointSizeF(qMax(5.0, std::floor(body.pointSizeF() * page.width() / need * 10) / 10));
-        widest(body, least);
-    }
+    auto fit = [&](bool captions) {
+        body = font();
+        body.setPointSizeF(9);
+        widest(body, captions, least);
+        double need = std::accumulate(least.begin(), least.end(), 0.0);
+        for (int tries = 0; tries < 8 && need > page.width() && body.pointSizeF() > 5; ++tries) {
+            body.setPointSizeF(qMax(5.0, std::floor(body.pointSizeF() * page.width() / need * 10) / 10));
+            widest(body, captions, least);
+            need = std::accumulate(least.begin(), least.end(), 0.0);
+        }
+        return need <= page.width();
+    };
+    if (!fit(true)) fit(false);
     QFont bold = body;
     bold.setBold(true);
-    const QFontMetrics fm(body, printer);
+    const QFontMetrics fm(body, printer), bfm(bold, printer);
     const QFontMetrics hfm(m_printHeaderFont, printer);
     const int rowH = int(fm.height() * 1.35);
     const int pad = qMax(2, fm.averageCharWidth() / 2);
@@ -132,6 +156,15 @@ void ReportGrid::print(QPrinter* printer) const {
         cols[i].width = i + 1 == cols.size() ? qMax(widths[i], page.right() + 1 - x) : widths[i];
         x += cols[i].width;
     }
+    if (layout) {
+        const double left = printer->pageLayout().paintRect(QPageLayout::Point).left();
+        const double perPixel = 72.0 / printer->resolution();
+        layout->pointSize = body.pointSizeF();
+        layout->columns.clear();
+        for (const PrintColumn& c : cols)
+            layout->columns.push_back({c.column->caption(), c.column->itemIndex(), left + c.x * perPixel,
+                                       left + (c.x + c.width) * perPixel});
+    }
 
     int y = 0;
     auto drawHeader = [&] {
@@ -145,22 +178,23 @@ void ReportGrid::print(QPrinter* printer) const {
         }
         p.setFont(bold);
         p.fillRect(QRect(page.left(), y, page.width(), rowH), QColor(0xE0, 0xE0, 0xE0));
+        p.setPen(Qt::black);
         for (const PrintColumn& c : cols) {
             const QRect cell(c.x + pad, y, c.width - 2 * pad, rowH);
-            // A caption wider than its cell is set smaller, down to three
+            // A caption wider than its cell (only when the columns could not
+            // all give their captions room) is set smaller, down to three
             // quarters of the size, and cut with "…" past that: it stays
             // inside its cell whatever its alignment.
+            const int wide = bfm.horizontalAdvance(c.column->caption());
             QFont font = bold;
-            const int wide = QFontMetrics(bold, printer).horizontalAdvance(c.column->caption());
             if (wide > cell.width() && cell.width() > 0)
                 font.setPointSizeF(bold.pointSizeF() * qMax(0.75, double(cell.width()) / wide));
             p.setFont(font);
-            p.setPen(Qt::black);
             p.drawText(cell, int(c.column->alignment() | Qt::AlignVCenter),
-                       QFontMetrics(font, printer).elidedText(c.column->caption(), Qt::ElideRight, cell.width()));
+                       QFontMetrics(font, printer).elidedText(c.column->caption(), Qt::ElideRight,
+                                                              qMax(0, cell.width())));
         }
         p.setFont(bold);
-        p.setPen(Qt::black);
         p.drawLine(page.left(), y + rowH, page.right(), y + rowH);
         y += rowH;
     };
@@ -228,9 +262,7 @@ void ReportGrid::print(QPrinter* printer) const {
         drawRecord(n->record, depth);
     }
     for (const auto& t : m_totals) drawRecord(t.get(), 0);
-    bool footerTexts = false;
-    for (const PrintColumn& c : cols) footerTexts |= !c.column->footerText().isEmpty();
-    if (d->showFooter && footerTexts) {
+    if (footerRow) {
         room();
         p.setPen(Qt::black);
         p.drawLine(page.left(), y, page.right(), y);
@@ -238,7 +270,7 @@ void ReportGrid::print(QPrinter* printer) const {
         for (const PrintColumn& c : cols) {
             const QRect cell(c.x + pad, y, c.width - 2 * pad, rowH);
             p.drawText(cell, int(c.column->footerAlignment() | Qt::AlignVCenter),
-                       fm.elidedText(c.column->footerText(), Qt::ElideRight, cell.width()));
+                       bfm.elidedText(c.column->footerText(), Qt::ElideRight, qMax(0, cell.width())));
         }
         y += rowH;
     }
@@ -246,7 +278,7 @@ void ReportGrid::print(QPrinter* printer) const {
     p.end();
 }
 
-bool ReportGrid::printToPdf(const QString& path) const {
+bool ReportGrid::printToPdf(const QString& path, PrintLayout* layout) const {
     QFile::remove(path);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -254,7 +286,7 @@ bool ReportGrid::printToPdf(const QString& path) const {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(m_printLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    print(&printer);
+    print(&printer, layout);
     const QFileInfo file(path);
     return file.exists() && file.size() > 0;
 }

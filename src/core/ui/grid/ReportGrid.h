@@ -381,6 +381,21 @@ struct ReportValueChange {
     bool cancel = false;
 };
 
+// Where a printout put the grid's shown columns, in display order: each
+// one's caption and its left and right edges in points from the sheet's
+// left edge; and the type size of its rows. A printout can be checked
+// against the text positions of the pages it wrote.
+struct PrintedColumn {
+    QString caption;
+    int itemIndex = -1;
+    double left = 0;
+    double right = 0;
+};
+struct PrintLayout {
+    double pointSize = 0;
+    std::vector<PrintedColumn> columns;
+};
+
 class ReportGrid : public QWidget {
     Q_OBJECT
 public:
@@ -522,8 +537,9 @@ public:
     bool printLandscape() const { return m_printLandscape; }
     // Draws the grid on a printer already set up: header, the displayed rows
     // with page breaks, total rows and footer row, columns scaled to the page.
-    void print(QPrinter* printer) const;
-    bool printToPdf(const QString& path) const;
+    // Where the columns went is left in *layout when given.
+    void print(QPrinter* printer, PrintLayout* layout = nullptr) const;
+    bool printToPdf(const QString& path, PrintLayout* layout = nullptr) const;
     void printPreview(QWidget* parent = nullptr);
 
     QTreeView* view() const;
