@@ -2,10 +2,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QUuid>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include "core/vb/VbError.h"
@@ -36,6 +40,25 @@ QVariantList firstRow(db::Connection& conn, const QString& sql) {
     if (!rs->isOpen() || rs->eof()) return r;
     for (int i = 0; i < rs->fieldCount(); ++i) r << rs->value(i);
     return r;
+}
+
+namespace {
+QString oneLongCall(qint64 n) {
+    return QStringLiteral("instr(hex(zeroblob(%1)), hex(zeroblob(%2)) || '1')").arg(n).arg(n / 2);
+}
+}  // namespace
+
+QString sqliteOneLongCall(db::Connection& conn, int ms) {
+    constexpr qint64 kSample = 30'000;  // a search of some tens of milliseconds
+    qint64 took = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 2; ++i) {
+        QElapsedTimer t;
+        t.start();
+        firstRow(conn, QStringLiteral("select ") + oneLongCall(kSample));
+        took = std::min(took, std::max<qint64>(1, t.elapsed()));
+    }
+    const double scale = std::sqrt(double(ms) / double(took));
+    return oneLongCall(std::min<qint64>(qint64(double(kSample) * scale), 20'000'000));
 }
 
 ProgramDir::ProgramDir() {

@@ -20,6 +20,13 @@ VbError errorOf(const std::function<void()>& f);
 // The values of the first row a query returns; empty when it returns none.
 QVariantList firstRow(db::Connection& conn, const QString& sql);
 
+// A SQLite expression whose work is one function call (the engine's
+// progress check never comes while it runs) that takes about `ms`
+// milliseconds on this machine: instr looking for a text of n zeros and a
+// one in 2n zeros, n sized by timing a smaller search on `conn` (the time
+// grows with the square of n).
+QString sqliteOneLongCall(db::Connection& conn, int ms);
+
 // A temporary program folder: PELLAVO_DIR points at it while the object lives.
 class ProgramDir {
 public:

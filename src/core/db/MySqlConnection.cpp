@@ -1224,6 +1224,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         // the clock, not the count, says when to look.
         if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
     }
+    const bool late = clock.elapsed() >= qint64(seconds) * 1000;
     if (stop != Stop::None) kill();
     if (code == CR_SERVER_LOST && stop == Stop::None && !severed) {
         // The library drops the connection when a row is longer than its
@@ -1239,6 +1240,10 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // What is left of an unfinished result is read and dropped here.
     status = mysql_free_result_start(res);
     while (status) status = mysql_free_result_cont(res, wait(status));
+    // The server ends some statements at its own limit without an error
+    // (BENCHMARK answers 0), and rows may come once the limit has passed:
+    // what arrives that late is a stopped read, never a result.
+    if (code == 0 && late && (stop == Stop::None || stop == Stop::Cut)) stop = Stop::TimedOut;
     if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
     ReadRows out;
     out.cut = stop == Stop::Cut;

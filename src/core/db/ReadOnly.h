@@ -8,7 +8,10 @@
 // runs at most ReadBounds::seconds (SQLite: stopped by the engine's progress
 // check; MySQL: the server's own statement limit, and the client ending the
 // statement on the server with KILL QUERY when it gives up). A person
-// waiting can stop it (ReadWatch).
+// waiting can stop it (ReadWatch). What neither can stop (one SQLite
+// function call over huge texts, a server statement its limit ends without
+// an error) gives no result: past the limit, or with a stop asked
+// meanwhile, it raises as a stopped statement does.
 #pragma once
 #include <algorithm>
 #include <QtCore/QString>

@@ -431,9 +431,24 @@ private:
         QElapsedTimer clock;
         qint64 limitMs = 0;
         const ReadWatch* watch = nullptr;
-        QElapsedTimer lastBreath;
+        QElapsedTimer lastBreath;  // started with the clock: a quick read never breathes
         enum class Stop { None, Cancelled, TimedOut } stop = Stop::None;
         bool breathing = false;
+
+        bool late() const { return clock.elapsed() >= limitMs; }
+        bool cancelled() const { return watch && watch->cancelled && watch->cancelled(); }
+        // Lets the screen repaint and take a press of "Cancelar", at most
+        // every few tens of milliseconds.
+        void breathe() {
+            if (!watch || !watch->breathe || lastBreath.elapsed() < kBreathMs) return;
+            lastBreath.start();
+            breathing = true;
+            try {
+                watch->breathe();
+            } catch (...) {
+            }
+            breathing = false;
+        }
     };
     Reading* m_reading = nullptr;
     mutable bool m_denied = false;  // the authorizer denied what is being prepared or run
@@ -1007,21 +1022,12 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
 int SqliteConnection::onProgress(void* self) {
     Reading* r = static_cast<SqliteConnection*>(self)->m_reading;
     if (!r || r->breathing) return 0;
-    if (r->clock.elapsed() >= r->limitMs) {
+    if (r->late()) {
         r->stop = Reading::Stop::TimedOut;
         return 1;
     }
-    if (!r->watch) return 0;
-    if (r->watch->breathe && (!r->lastBreath.isValid() || r->lastBreath.elapsed() >= kBreathMs)) {
-        r->lastBreath.start();
-        r->breathing = true;
-        try {
-            r->watch->breathe();
-        } catch (...) {
-        }
-        r->breathing = false;
-    }
-    if (r->watch->cancelled && r->watch->cancelled()) {
+    r->breathe();
+    if (r->cancelled()) {
         r->stop = Reading::Stop::Cancelled;
         return 1;
     }
@@ -1037,6 +1043,7 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
     reading.limitMs = qint64(std::max(1, bounds.seconds)) * 1000;
     reading.watch = &watch;
     reading.clock.start();
+    reading.lastBreath.start();
     m_reading = &reading;
     const auto done = qScopeGuard([this] { m_reading = nullptr; });
     ReadRows out;
@@ -1057,6 +1064,15 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
         if ((sqlite3_errcode(m_db) & 0xff) == SQLITE_TOOBIG) raise(e.number(), valueTooBigText(bounds.valueBytes));
         throw;
     }
+    // A statement that works inside one function call (instr over texts of
+    // millions of characters, say) never comes to the progress check: the
+    // time limit could not end it and the window took no input meanwhile.
+    // What it gives past its limit, or with a "Cancelar" pressed meanwhile
+    // (taken by a last breath), is a stopped read, never a result.
+    const bool late = reading.late();
+    reading.breathe();
+    if (reading.cancelled()) raise(err::ReadCancelled, readCancelledText());
+    if (late) raise(err::ReadTimedOut, readTimedOutText(bounds.seconds));
     return out;
 }
 

@@ -954,7 +954,6 @@ void FrmReportes::terminarGrupo() {
 
 void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consulta_Detalle) {
     m_wait->setValue(0);
-    bool limpia = false;  // the earlier result is gone from the grid
     try {
         // "Cancelar" stops the reading (and the drill-down reads and the
         // filling of the grid); the rows stop at the row bound.
@@ -964,7 +963,6 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         std::unique_ptr<db::Recordset>& rs = leido.rows;
         m_report->clearGroupColumns();
         m_report->clearRecords();
-        limpia = true;
         Resultado_Cortado = leido.cut;
         Filas_Cortado = rs->recordCount();
         m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
@@ -1001,8 +999,10 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
                        this);
     } catch (const VbError& e) {
         m_wait->hide();
-        // Stopped or failed: no part of this result is left on screen as if it were whole.
-        if (limpia) vaciarResultado();
+        // Stopped or failed, before the grid was emptied (the read itself) or
+        // while it filled: neither a part of this result nor the earlier one
+        // stays on screen as if it were the result asked for.
+        vaciarResultado();
         if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
             m_report->populate();
             const bool cancelada = e.number() == err::ReadCancelled;
@@ -1011,9 +1011,13 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
             return;
         }
         m_report->populate();
+        // 0x80004005 is no step to pass over here: the fill's grid steps do
+        // not fail, and this program raises that number only for a read the
+        // database or one of the program's bounds refused (a busy company
+        // file, a value past its bound, a lost session), which is said as
+        // any other failure is.
         switch (static_cast<quint32>(e.number())) {
         case err::Overflow:
-        case 0x80004005u:
             return;
         case 0x80040E57u:
             ui::MsgBox(QStringLiteral("No se puede mostrar el reporte con los parametros seleccionados, consulte la "

@@ -253,8 +253,8 @@ private:
     void preguntarActualizar();
     // Shows or hides the cut notice above the grid.
     void mostrarCorte(bool cortado);
-    // A fill that failed after the grid was emptied leaves no part of its
-    // result, nor the earlier one's footers, notice or chart.
+    // A fill that failed or was stopped, in its read or later, leaves no part
+    // of its result, nor the earlier one's records, footers, notice or chart.
     void vaciarResultado();
 
     // The chart's state (Titulo_Eje_X) and drawing.

@@ -1,7 +1,7 @@
 // The SQL tester on hostile text, on both engines: a result cut at the row
 // bound says so in the footer and the success message; a run stopped at the
-// time limit or by "Cancelar" says so and leaves the earlier result on
-// screen.
+// time limit or by "Cancelar", or one that comes back past the limit, says
+// so and leaves the earlier result on screen.
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
@@ -116,6 +116,47 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     EXPECT_FALSE(f.FrEspere()->isVisible());
     EXPECT_FALSE(f.FrEspere()->isCancellable());
     EXPECT_EQ(m_conn->scalar(QStringLiteral("select count(*) from cargas")).toInt(), 8);
+}
+
+// What nothing could stop while it ran (one SQLite function call, which
+// also holds the window; a MariaDB BENCHMARK its limit ends with 0 and no
+// error) is no successful test: past the limit it is said as stopped there,
+// and on SQLite a "Cancelar" pressed while the window was held counts once
+// the call ends.
+TEST_P(FrmSqlLimitsTest, AStoppedReadIsNeverASuccess) {
+    const bool sqlite = GetParam() == db::Engine::Sqlite;
+    const QString largo = sqlite ? QStringLiteral("select %1 as [n']").arg(test::sqliteOneLongCall(*m_conn, 2500))
+                                 : QStringLiteral("select benchmark(10000000000, md5('x')) as `n'`");
+    FrmSQL f(QString{}, m_conn);
+    f.resize(1024, 768);
+    f.show();
+    f.TxtSql()->setPlainText(QStringLiteral("select id, kilos as [kilos'] from cargas order by id"));
+    f.probar();
+    ASSERT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
+
+    db::readBounds().seconds = 1;
+    m_msgs->clear();
+    f.TxtSql()->setPlainText(largo);
+    f.probar();
+    EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
+    ASSERT_EQ(m_msgs->messageTexts().size(), 1);
+    EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->messageTexts()[0]);
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(f.Report()->rowCount(), 8);
+    if (!sqlite) return;
+
+    db::readBounds().seconds = 20;
+    m_msgs->clear();
+    std::thread presiona([boton = f.FrEspere()->cancelButton()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
+    });
+    f.probar();
+    presiona.join();
+    EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
+    EXPECT_EQ(f.Report()->rowCount(), 8);
+    EXPECT_FALSE(f.FrEspere()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrmSqlLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),

@@ -193,6 +193,24 @@ TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
 }
 
+// What nothing could stop while it ran gives no result once past the time
+// limit: on SQLite one function call the progress check never interrupts,
+// on MariaDB a BENCHMARK its statement limit ends with 0 and no error.
+TEST_P(ReadBoundsTest, WhatNothingCouldStopIsNoResultPastTheLimit) {
+    const QString sql = sqlite() ? QStringLiteral("select %1 as lento").arg(test::sqliteOneLongCall(*m_conn, 2500))
+                                 : QStringLiteral("select benchmark(10000000000, md5('x')) as lento");
+    reports::ReadOnlySql runner(*m_conn);
+    db::readBounds().seconds = 1;
+    QElapsedTimer t;
+    t.start();
+    const auto [number, text] = errorOf([&] { runner.read(sql); });
+    EXPECT_EQ(number, err::ReadTimedOut) << qPrintable(text);
+    EXPECT_TRUE(text.startsWith(db::readTimedOutText(1))) << qPrintable(text);
+    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_EQ(enElServidor(), 0);
+    EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+}
+
 // What the watch runs while the engine works cannot use the connection
 // being read: it is refused instead of re-entering the engine.
 TEST_P(ReadBoundsTest, TheWatchCannotReenterTheConnectionItWatches) {

@@ -17,12 +17,15 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <chrono>
+#include <sqlite3.h>
 #include <thread>
 
 #include "CellFit.h"
+#include "TestSupport.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/controls/DatePicker.h"
 #include "core/ui/charts/Chart.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/viewer/FrmReportes.h"
@@ -50,10 +53,12 @@ const Caso kCasos[] = {
     {"recursion sin fin que da filas",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select n as hostil from r", Fin::Cortado,
      "with recursive r(n) as (select 1 union all select n + 1 from r) select n as hostil from r", Fin::Cortado},
+    // The server's own limit is far: the cut must end the statement there
+    // itself (KILL QUERY), or what is left of the flood is read until then.
     {"un diluvio de filas",
      "select a.id as hostil from rv_cargas a, rv_cargas b, rv_cargas c, rv_cargas d, rv_cargas e, rv_cargas f, "
      "rv_cargas g, rv_cargas h",
-     Fin::Cortado, "select seq as hostil from seq_1_to_100000000000", Fin::Cortado},
+     Fin::Cortado, "select seq as hostil from seq_1_to_100000000000", Fin::Cortado, 12},
     {"sin filas por mucho tiempo",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil from r", Fin::Tiempo,
      "select sum(a.seq * b.seq) as hostil from seq_1_to_100000 a, seq_1_to_100000 b", Fin::Tiempo},
@@ -102,6 +107,48 @@ protected:
         f->CmbTipo()->setCurrentText(QStringLiteral("Barras"));
         for (int i = 0; i < f->ListY()->count(); ++i) f->ListY()->item(i)->setSelected(true);
         return f;
+    }
+
+    // A report of the loads of a date range with a column "hostil" that is
+    // `valor`: January's loads (up to 100 kilos) read as any report, the
+    // load of 999 kilos on the 1st of February is where a case puts what
+    // fails. Opened as a bar chart, from the 1st of January.
+    std::unique_ptr<FrmReportes> abrirPorFechas(const QString& nombre, const QString& valor) {
+        const QString rango =
+            QStringLiteral("fecha between ") + fecha(QDate(2024, 1, 1)) + QStringLiteral(" and ") + fecha(QDate(2024, 1, 31));
+        test::OpcionFixture o;
+        o.nombre = QStringLiteral("Unica");
+        o.sql = QString(QStringLiteral("select id as Id, kilos as [Kilos'], ") + valor +
+                        QStringLiteral(" as hostil from rv_cargas where ") + rango + QStringLiteral(" order by id"));
+        o.filtros = {{QStringLiteral("Fecha"), QStringLiteral("Fecha"), rango, QString()}};
+        reporte(nombre, {o});
+        auto f = abrirEnBarras(nombre);
+        f->DTdesde()->setValue(QDate(2024, 1, 1));
+        return f;
+    }
+    void correrHasta(FrmReportes& f, QDate hasta) {
+        m_msgs->clear();
+        f.DThasta()->setValue(hasta);
+        f.CmdVer_Click();
+    }
+    // January's loads on screen, with their footer and chart.
+    void enero(FrmReportes& f) {
+        correrHasta(f, QDate(2024, 1, 31));
+        EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+        EXPECT_EQ(f.Report()->recordCount(), 6);
+        EXPECT_EQ(f.Report()->column(1)->footerText(), QStringLiteral("270,00"));
+        EXPECT_NE(f.Chart()->title(), QString());
+    }
+    // Nothing of any result on screen: no records, footers, notice or chart.
+    void sinResultado(FrmReportes& f) {
+        ui::ReportGrid* g = f.Report();
+        EXPECT_EQ(g->recordCount(), 0);
+        for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(g->column(c)->footerText(), QString()) << c;
+        EXPECT_FALSE(f.Resultado_Cortado);
+        EXPECT_TRUE(f.LblCortado()->isHidden());
+        EXPECT_EQ(f.Chart()->title(), QString());
+        EXPECT_TRUE(f.FrEspere()->isHidden());
+        EXPECT_FALSE(f.FrEspere()->isCancellable());
     }
 
     // Statements of other sessions still running on the server.
@@ -176,6 +223,7 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         ui::ReportGrid* g = f->Report();
         switch (fin) {
         case Fin::Cortado:
+            EXPECT_LT(tardo, c.segundos * 1000 / 2);
             EXPECT_EQ(mensajes, QStringList{db::readCutText(50)});
             EXPECT_EQ(g->recordCount(), 50);
             EXPECT_TRUE(f->Resultado_Cortado);
@@ -370,6 +418,123 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Exclamation);
     EXPECT_EQ(f->Report()->columnCount(), 0);
     EXPECT_TRUE(f->FrEspere()->isHidden());
+    conexionPrincipalIntacta();
+}
+
+// A read the database or one of the program's bounds refuses (a value past
+// the one-value bound, the company file held by another desk, the report's
+// session killed on the server) is said in the error box, and neither its
+// rows nor the earlier result stay on screen; the next run reads again.
+TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
+    const bool sqlite = GetParam() == db::Engine::Sqlite;
+    db::readBounds().seconds = 20;
+    db::readBounds().valueBytes = 5000;  // taken when the report's session opens
+    sqlite3* otroPuesto = nullptr;
+    std::thread matador;
+    struct Caso {
+        const char* nombre;
+        QString valor;
+        QString dice;
+        std::function<void()> antes;
+        std::function<void()> despues;
+    };
+    std::vector<Caso> casos;
+    QByteArray archivo;
+    if (sqlite) {
+        archivo = m_conn->scalar(QStringLiteral("select file from pragma_database_list where name = 'main'"))
+                      .toString()
+                      .toUtf8();
+        casos = {{"un valor pasa su limite", QStringLiteral("hex(zeroblob(kilos * 10))"), db::valueTooBigText(5000), {}, {}},
+                 {"otro puesto tiene tomado el archivo", QStringLiteral("kilos"), QStringLiteral("otro puesto"),
+                  [&] {
+                      ASSERT_EQ(sqlite3_open(archivo.constData(), &otroPuesto), SQLITE_OK);
+                      ASSERT_EQ(sqlite3_exec(otroPuesto, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+                  },
+                  [&] {
+                      sqlite3_exec(otroPuesto, "rollback", nullptr, nullptr, nullptr);
+                      sqlite3_close(otroPuesto);
+                  }}};
+    } else {
+        casos = {{"un valor pasa su limite", QStringLiteral("repeat('x', kilos * 10)"), db::valueTooBigText(5000), {}, {}},
+                 {"la sesion del reporte se mata en el servidor",
+                  QStringLiteral("sleep(case when kilos > 500 then 20 else 0 end)"),
+                  QStringLiteral("Se perdió la conexión con el servidor MySQL"),
+                  [&] {
+                      // Another session finds the report's statement and kills its session.
+                      matador = std::thread([] {
+                          auto otra = db::openMySql(test::mysqlServer());
+                          const QString sql = QStringLiteral(
+                              "select id from information_schema.processlist where info like '%hostil%' and id <> "
+                              "connection_id()");
+                          QElapsedTimer t;
+                          t.start();
+                          QVariant id;
+                          while (!(id = otra->scalar(sql)).isValid() && t.elapsed() < 10000) QThread::msleep(50);
+                          if (id.isValid()) otra->execute(QStringLiteral("kill ") + id.toString());
+                      });
+                  },
+                  [&] { matador.join(); }}};
+    }
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto f = abrirPorFechas(QStringLiteral("Falla %1").arg(++n), c.valor);
+        enero(*f);
+        if (c.antes) c.antes();
+        correrHasta(*f, QDate(2024, 2, 29));
+        if (c.despues) c.despues();
+        ASSERT_EQ(m_msgs->calls().size(), 1u);
+        EXPECT_TRUE(m_msgs->calls()[0].text.contains(c.dice)) << qPrintable(m_msgs->calls()[0].text);
+        EXPECT_TRUE(m_msgs->calls()[0].text.endsWith(QStringLiteral(" en procedimiento Listar_Reporte de Formulario FrmReportD")))
+            << qPrintable(m_msgs->calls()[0].text);
+        EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+        sinResultado(*f);
+        const QString foto = QStringLiteral("FrmReportes_lectura_fallida_%1_").arg(n) +
+                             QString::fromStdString(test::engineName({GetParam(), 0}));
+        test::saveShot(f.get(), foto);
+        f->resize(1366, 768);
+        QApplication::processEvents();
+        test::saveShot(f.get(), foto + QStringLiteral("_1366"));
+        f->resize(1024, 768);
+        conexionPrincipalIntacta();
+        enero(*f);
+    }
+}
+
+// What nothing could stop while it ran (one SQLite function call, which
+// holds the window too; a MariaDB BENCHMARK its limit ends with 0 and no
+// error) is no result: past the limit it is the time-out, and on SQLite a
+// "Cancelar" pressed while the window was held counts once the call ends.
+// Neither leaves the earlier result on screen.
+TEST_P(FrmReportesLimitsTest, AReadNothingCouldStopIsNoResult) {
+    const bool sqlite = GetParam() == db::Engine::Sqlite;
+    const QString largo = sqlite ? test::sqliteOneLongCall(*m_conn, 2500)
+                                 : QStringLiteral("benchmark(10000000000, md5('x'))");
+    auto f = abrirPorFechas(QStringLiteral("Sin corte"),
+                            QStringLiteral("case when kilos > 500 then ") + largo + QStringLiteral(" else 0 end"));
+    db::readBounds().seconds = 1;
+    enero(*f);
+    QElapsedTimer reloj;
+    reloj.start();
+    correrHasta(*f, QDate(2024, 2, 29));
+    EXPECT_GE(reloj.elapsed(), 1000);
+    ASSERT_EQ(m_msgs->calls().size(), 1u);
+    EXPECT_TRUE(m_msgs->calls()[0].text.startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->calls()[0].text);
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Exclamation);
+    sinResultado(*f);
+    conexionPrincipalIntacta();
+    if (!sqlite) return;
+
+    enero(*f);
+    db::readBounds().seconds = 20;
+    std::thread presiona([boton = f->FrEspere()->cancelButton()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
+    });
+    correrHasta(*f, QDate(2024, 2, 29));
+    presiona.join();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
+    sinResultado(*f);
     conexionPrincipalIntacta();
 }
 
