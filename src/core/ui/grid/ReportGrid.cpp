@@ -1185,6 +1185,10 @@ void ReportGrid::populate() {
     // Inside a batch only the widths wait for its end: the rows need the
     // columns as they are now.
     if (d->updateDepth == 0 || d->pendingColumns || d->pendingLook) applyPending();
+    // A cell being typed in stays open on its record wherever the record
+    // lands (a screen's timer may regroup the rows under the user's hands),
+    // with what was typed so far.
+    const gridimpl::View::HeldEditor held = d->view->holdEditor();
     std::deque<Node> nodes;
     Node root;
 
@@ -1316,6 +1320,9 @@ void ReportGrid::populate() {
         const ReportColumn* c = m_groupColumns[size_t(g.level)];
         g.caption = groupCaption(m_groupFormat, c->m_caption, g.caption, countRecords(&g));
     }
+    // The held record's new row (none when it was removed or is not shown);
+    // asked now, while a removed record is still alive.
+    Node* heldNode = held.record ? held.record->m_node : nullptr;
 
     d->model->beginReset();
     d->nodes.swap(nodes);
@@ -1337,6 +1344,7 @@ void ReportGrid::populate() {
     }
     d->groupBox->update();
     contentChanged();
+    d->view->reopenEditor(held, heldNode);
 }
 
 void ReportGrid::addChildNodes(Node* nd, const std::function<Node*(Node*)>& addNode) {

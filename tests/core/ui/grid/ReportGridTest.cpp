@@ -1,7 +1,9 @@
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "CellFit.h"
+#include "RealInput.h"
 #include "TestSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
@@ -899,6 +902,94 @@ TEST(ReportGrid, TabIntoARowAScreenRebuildsOpensNothingStale) {
     EXPECT_GE(rebuilt, 1);
     EXPECT_EQ(f.grid.recordCount(), 2);
     if (QWidget* open = openEditor(f.grid)) QTest::keyClick(open, Qt::Key_Escape);
+}
+
+// A screen that regroups the rows a moment after a value is chosen (its
+// timer's recalculation): the editor the user is in follows its record to
+// the row where it now stands, keeps what was typed, and Tab and Shift+Tab
+// go on along that row. Nothing typed is lost; a cell not typed in shows
+// what the recalculation left in it.
+TEST(ReportGrid, AnEditorOpenWhenTheRowsAreRegroupedFollowsItsRecord) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Hora"), 60)->setEditable(true);
+    ReportColumn* escenario = grid.addColumn(1, QStringLiteral("Escenario"), 90);
+    escenario->setEditable(true);
+    escenario->addChoice(QStringLiteral("Invierno"));
+    escenario->addChoice(QStringLiteral("Verano"));
+    escenario->setChoicesOnly(true);
+    grid.addColumn(2, QStringLiteral("Kg"), 60)->setEditable(true);
+    ReportRecord* a = grid.addRecord({QStringLiteral("08:00"), QStringLiteral("Invierno"), QStringLiteral("10")});
+    ReportRecord* b = grid.addRecord({QStringLiteral("09:00"), QStringLiteral("Invierno"), QStringLiteral("20")});
+    ReportRecord* c = grid.addRecord({QStringLiteral("10:00"), QStringLiteral("Verano"), QStringLiteral("30")});
+    grid.addGroupColumn(escenario);
+    grid.populate();
+    grid.resize(400, 300);
+    pellavo::test::showActive(&grid);
+    // As the herd screen does: a new scenario regroups the rows 100 ms later.
+    QTimer regroup;
+    regroup.setSingleShot(true);
+    regroup.setInterval(100);
+    int regrouped = 0;
+    QObject::connect(&regroup, &QTimer::timeout, [&] {
+        c->item(2)->setValue(QStringLiteral("31"));  // the recalculation changes a cell
+        grid.populate();
+        ++regrouped;
+    });
+    QObject::connect(&grid, &ReportGrid::valueChanged, [&](int, int column) {
+        if (column == 1) regroup.start();
+    });
+    const auto waitForRegroup = [&] {
+        const int before = regrouped;
+        QElapsedTimer t;
+        t.start();
+        while (regrouped == before && t.elapsed() < 20000) QTest::qWait(10);
+        ASSERT_GT(regrouped, before);
+    };
+    const auto cell = [&](const ReportRecord* r, int column) -> QString {
+        return QString::number(grid.rowOfRecord(r).index()) + QLatin1Char('/') + QString::number(column);
+    };
+
+    // A's scenario becomes "Verano"; Shift+Tab goes back to its time, where
+    // the user types while the rows move under him.
+    ASSERT_TRUE(grid.editItem(grid.rowOfRecord(a).index(), 1));
+    pellavo::test::key(Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(a->text(1), QStringLiteral("Verano"));
+    EXPECT_EQ(focusedCell(grid), cell(a, 0));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("09"));
+    waitForRegroup();
+    EXPECT_EQ(grid.rowOfRecord(a).parentRow().groupCaption(), QStringLiteral("Escenario: Verano"));
+    ASSERT_NE(openEditor(grid), nullptr);
+    EXPECT_EQ(focusedCell(grid), cell(a, 0));
+    EXPECT_EQ(grid.selectedRows(), QList<int>{grid.rowOfRecord(a).index()});
+    EXPECT_EQ(QApplication::focusWidget(), openEditor(grid));
+    pellavo::test::typeText(QStringLiteral("30"));
+    pellavo::test::key(Qt::Key_Tab);
+    EXPECT_EQ(a->text(0), QStringLiteral("0930"));
+    EXPECT_EQ(focusedCell(grid), cell(a, 1));
+    pellavo::test::key(Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), cell(a, 2));
+    pellavo::test::key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedCell(grid), cell(a, 1));
+
+    // B goes to "Verano" too and Tab opens its kilograms: nothing typed
+    // there yet, so the editor shows the cell as it stands after the move.
+    ASSERT_TRUE(grid.editItem(grid.rowOfRecord(b).index(), 1));
+    pellavo::test::key(Qt::Key_Down);
+    pellavo::test::key(Qt::Key_Tab);
+    b->item(2)->setValue(QStringLiteral("21"));
+    waitForRegroup();
+    EXPECT_EQ(focusedCell(grid), cell(b, 2));
+    auto* line = qobject_cast<QLineEdit*>(openEditor(grid));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("21"));
+    pellavo::test::typeText(QStringLiteral("25"));  // the text opens selected: typing replaces it
+    pellavo::test::key(Qt::Key_Tab);
+    EXPECT_EQ(b->text(2), QStringLiteral("25"));
+    EXPECT_EQ(c->text(2), QStringLiteral("31"));
+    // Past B, the last row of its group, the first cell of the next row.
+    EXPECT_EQ(focusedCell(grid), QString::number(grid.rowOfRecord(b).index() + 1) + QStringLiteral("/0"));
+    if (QWidget* open = openEditor(grid)) QTest::keyClick(open, Qt::Key_Escape);
 }
 
 TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
