@@ -879,33 +879,41 @@ void ReportGrid::relayoutColumns() {
         taken += w;
     }
     // The auto-size columns share the room left in proportion to their
-    // widths; one whose share is below its widest cell gets that width and
-    // the others share the rest.
+    // widths; those whose share is below their widest cell get that width
+    // and the others share the rest, again in proportion. All the columns
+    // of one pass are weighed against the same room: a column looked at
+    // later must not find the room already taken by those before it, or
+    // the spare room would all go to the few columns with narrow cells.
     int room = d->view->viewport()->width() - taken;
     while (!shared.empty()) {
         double weight = 0;
         for (const ReportColumn* c : shared) weight += c->m_width;
         std::vector<const ReportColumn*> open;
+        int fixed = 0;
         for (const ReportColumn* c : shared) {
-            const int share = room > 0 ? int(c->m_width * room / weight) : 0;
-            if (share < least(c)) {
+            // (A pixel to spare: a share rounded down still holds the cells.)
+            const double share = room > 0 ? c->m_width * room / weight : 0;
+            if (share < least(c) + 1) {
                 widths[size_t(c->m_position)] = least(c);
-                room -= least(c);
+                fixed += least(c);
             } else {
                 open.push_back(c);
             }
         }
         if (open.size() == shared.size()) {
+            // Shares rounded so that they add up to the room: no column is
+            // more than a pixel off its share.
+            double upTo = 0;
             int given = 0;
-            for (size_t i = 0; i < open.size(); ++i) {
-                const ReportColumn* c = open[i];
-                int w = i + 1 == open.size() ? room - given : int(c->m_width * room / weight);
-                if (room <= 0) w = least(c);
-                widths[size_t(c->m_position)] = w;
-                given += w;
+            for (const ReportColumn* c : open) {
+                upTo += c->m_width * room / weight;
+                const int end = int(std::lround(upTo));
+                widths[size_t(c->m_position)] = room > 0 ? end - given : least(c);
+                given = end;
             }
             break;
         }
+        room -= fixed;
         shared.swap(open);
     }
     for (const auto& c : m_columns) {

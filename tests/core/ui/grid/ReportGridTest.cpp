@@ -564,6 +564,38 @@ TEST(ReportGrid, AutoSizeColumnsShareTheWidth) {
     EXPECT_EQ(h->sectionSize(1), 300);
 }
 
+// Columns of one width whose cells are narrow all get the same share of the
+// room, whatever the grid's width: a wide column held at its widest cell
+// leaves the rest to all of them alike, not to the few looked at first, and
+// the pixels the rounding leaves over go one to a column.
+TEST(ReportGrid, AutoSizeColumnsOfOneWidthShareAlike) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Descripcion"), 100);
+    grid.addColumn(1, QStringLiteral("Precio con fecha de la compra"), 50);
+    const QStringList captions = {QStringLiteral("MS"), QStringLiteral("PB"), QStringLiteral("Proteina degradable"),
+                                  QStringLiteral("EE"), QStringLiteral("Fibra detergente"), QStringLiteral("Ca"),
+                                  QStringLiteral("P"), QStringLiteral("Mg")};
+    for (int i = 0; i < captions.size(); ++i) grid.addColumn(2 + i, captions[i], 40);
+    grid.addRecord({QStringLiteral("Expeller de soja de alta proteina"), QStringLiteral("1.234,50")});
+    grid.populate();
+    grid.show();
+    const QHeaderView* h = grid.view()->header();
+    const QList<int> narrow = {2, 3, 5, 7, 8, 9};  // short captions, no cells
+    for (int width = 400; width <= 1200; width += 13) {
+        grid.resize(width, 200);
+        QApplication::processEvents();
+        int least = INT_MAX, most = 0, total = 0;
+        for (int p : narrow) {
+            least = std::min(least, h->sectionSize(p));
+            most = std::max(most, h->sectionSize(p));
+        }
+        for (int p = 0; p < grid.columnCount(); ++p) total += h->sectionSize(p);
+        EXPECT_LE(most - least, 1) << "at " << width;
+        for (int p : {4, 6}) EXPECT_GE(h->sectionSize(p) + 1, most) << "at " << width << ", " << p;
+        EXPECT_GE(total, grid.view()->viewport()->width()) << "at " << width;
+    }
+}
+
 TEST(ReportGrid, SelectionAndFocus) {
     Fixture f;
     for (int i = 0; i < 4; ++i) f.add(i, QStringLiteral("R%1").arg(i), i);
