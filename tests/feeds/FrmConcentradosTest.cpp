@@ -81,6 +81,11 @@ TEST_F(FrmConcentradosTest, ListShowsPriceDryMatterStateAndComponents) {
             EXPECT_EQ(Qt::Alignment(cell.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask, a.align)
                 << s.Report->columnByItemIndex(a.column)->caption().toStdString();
         }
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmConcentrados-lista-%1").arg(size.width()));
+        }
         ASSERT_EQ(nucleo->childCount(), 2);
         EXPECT_EQ(nucleo->child(0)->text(1), QStringLiteral("Maiz"));
         EXPECT_EQ(nucleo->child(0)->text(4), QStringLiteral("0,900"));

@@ -12,6 +12,7 @@
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
+#include "CellFit.h"
 #include "RealInput.h"
 #include "shell/HerdScreen.h"
 
@@ -171,6 +172,11 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
         test::key(Qt::Key_Backtab);
         EXPECT_EQ(focused(), at(segundo, K::DEscenario));
         ASSERT_NE(open(), nullptr);
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-%1").arg(size.width()));
+        }
         QTest::keyClick(open(), Qt::Key_Escape);
         EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
     });

@@ -17,6 +17,7 @@
 #include <QtWidgets/QStyleOptionButton>
 
 #include "CellFit.h"
+#include "CloudStandIns.h"
 #include "RecordingConnection.h"
 #include "StockDb.h"
 #include "WindowInput.h"
@@ -73,24 +74,6 @@ const test::ChildRoleRegistration listUnderDesktopLocale("consulta-stock-locale"
     return printed && messages->messageTexts().isEmpty() ? 0 : 1;
 });
 
-// Sets an environment variable for the scope (children started meanwhile
-// inherit it) and puts the previous value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (m_had) qputenv(m_name, m_previous);
-        else qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
 
 class StockLedger : public StockDbTest {
 protected:
@@ -241,6 +224,13 @@ TEST_P(StockLedger, VoucherTotalsShowAsWholeKilogramsFromEitherStoredForm) {
     EXPECT_EQ(filas(*s), esperadas);
 
     if (GetParam() != db::Engine::Sqlite) return;  // the same paper on both engines
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        s->resize(size);
+        s->show();
+        QApplication::processEvents();
+        EXPECT_EQ(cutCells(*s->Report), QStringList()) << size.width();
+        saveShot(s.get(), QStringLiteral("FrmConStock-%1").arg(size.width()));
+    }
     const char* const kDesktop = "es_AR.UTF-8";
     locale_t probe = newlocale(LC_ALL_MASK, kDesktop, locale_t(nullptr));
     ASSERT_NE(probe, locale_t(nullptr)) << kDesktop << " is not generated on this machine: run scripts/deps.sh";

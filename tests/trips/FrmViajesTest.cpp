@@ -183,6 +183,12 @@ TEST_F(FrmViajesTest, RecipesGridShowsIdNameAndDryMatter) {
         tickRecipe(s, "1");
         tickPen(s, "8", "100");
         EXPECT_GT(rec(s.ReportC, "8")->item(6)->value().toDouble(), 0);
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::cutHeadings(*g), QStringList()) << size.width();
+            test::saveShot(&s, QStringLiteral("FrmViajes-editor-%1").arg(size.width()));
+        }
     });
 }
 

@@ -257,6 +257,8 @@ struct ReportGrid::Impl {
     // icons, check boxes, buttons and tree indentation included.
     std::vector<int> contentWidth;
     bool contentDirty = true;
+    // Some record has in-cell buttons (the rows are made tall enough).
+    bool rowsWithButtons = false;
     // Widths the user dragged, by item index and caption.
     QHash<QString, int> userWidths;
 

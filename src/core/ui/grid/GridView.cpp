@@ -547,12 +547,16 @@ void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QM
 
 QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // A push button around a 16-pixel icon: the icon, the button's frame
+    // and a pixel above and below.
+    constexpr int kButtonHeight = 16 + 2 * 2 + 2;
     if (const ReportItem* item = itemOf(index); item && item->buttonCount() > 0) {
-        // A push button around a 16-pixel icon: the icon, the button's
-        // frame and a pixel above and below.
-        constexpr int kButtonHeight = 16 + 2 * 2 + 2;
         size.setHeight(qMax(size.height(), kButtonHeight));
         size.setWidth(size.width() + buttonsWidth(item));
+    } else if (index.model() == m_grid->d->model && m_grid->d->rowsWithButtons) {
+        // The rows share one height, the first row's, which may be a group
+        // row or one without buttons: it must hold the buttons of the others.
+        size.setHeight(qMax(size.height(), kButtonHeight));
     }
     return size;
 }

@@ -682,6 +682,7 @@ void ReportGrid::measureContent() {
     const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
     std::vector<int>& widest = d->contentWidth;
     widest.assign(m_columns.size(), 0);
+    d->rowsWithButtons = false;
     // A grid of thousands of rows holds tens of thousands of texts, mostly
     // figures and names in the Latin alphabet: their width is taken as the
     // sum of their characters' advances, each measured once (kerning and
@@ -814,7 +815,9 @@ void ReportGrid::measureContent() {
             int w = textW == 0 ? 0 : textW + 2 * margin + 1;
             if (it->m_icon >= 0) w += iconRoom;
             if (it->m_hasCheckbox) w += checkRoom;
-            w += gridimpl::Delegate::buttonsWidth(it);
+            const int buttons = gridimpl::Delegate::buttonsWidth(it);
+            w += buttons;
+            if (buttons > 0) d->rowsWithButtons = true;
             if (w == 0) continue;
             if (c->m_position == treePosition) w += indent * (rec->m_total ? 0 : depth + rootLevel);
             int& most = widest[size_t(c->m_position)];

@@ -463,6 +463,18 @@ TEST(ReportGrid, InCellButtonClickNamesRowColumnAndButton) {
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0], std::make_tuple(1, 2, 1));
     EXPECT_EQ(clicks[1], std::make_tuple(1, 2, 0));
+
+    // The rows share the first row's height, which holds the buttons' icons
+    // though that row has none: a row without buttons, or a group row.
+    constexpr int kIconRoom = 16 + 4;
+    EXPECT_GE(cell.height(), kIconRoom);
+    f.grid.addGroupColumn(f.grid.column(1));
+    f.grid.populate();
+    QApplication::processEvents();
+    const QModelIndex b = view->model()->index(0, 2, view->model()->index(1, 0));
+    ASSERT_EQ(f.grid.itemAt(3, 2), kg);
+    EXPECT_GE(view->visualRect(view->model()->index(0, 1)).height(), kIconRoom);
+    EXPECT_GE(view->visualRect(b).height(), kIconRoom);
 }
 
 TEST(ReportGrid, ColumnsByItemIndexAndDisplayPosition) {
