@@ -14,6 +14,7 @@
 #include "herds/FrmRodeos.h"
 #include "CellFit.h"
 #include "RealInput.h"
+#include "WindowInput.h"
 #include "shell/HerdScreen.h"
 
 using namespace pellavo;
@@ -114,17 +115,19 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
         s.Report->row(rowOf(s, "7")).setSelected(true);
         s.Report_Click();
         s.CmdModificar_Click();
+        ASSERT_TRUE(test::activate(&s));  // the keys go where the focus is
         ui::ReportGrid* g = s.ReportDist;
         ASSERT_EQ(g->recordCount(), 2);
         ui::ReportRecord* primero = g->record(0);
         ui::ReportRecord* segundo = g->record(1);
         ASSERT_EQ(primero->text(K::DHora), "08:30");
-        const auto waitForTheRecalculation = [&] {
-            const int before = s.T1_Ticks;
+        // Waits for the tick after the one numbered `after` (counted before
+        // the key that starts the timer).
+        const auto waitForTheRecalculation = [&](int after) {
             QElapsedTimer t;
             t.start();
-            while (s.T1_Ticks == before && t.elapsed() < 20000) QTest::qWait(10);
-            ASSERT_GT(s.T1_Ticks, before);
+            while (s.T1_Ticks == after && t.elapsed() < 20000) QTest::qWait(10);
+            ASSERT_GT(s.T1_Ticks, after);
         };
         const auto at = [&](const ui::ReportRecord* r, int column) {
             return std::make_pair(g->rowOfRecord(r).index(), column);
@@ -139,12 +142,14 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
         // The first trip to "Verano", Shift+Tab back to its time and the new
         // time typed while the rows regroup.
         ASSERT_TRUE(g->editItem(g->rowOfRecord(primero).index(), K::DEscenario));
+        ASSERT_NE(open(), nullptr);
         test::key(Qt::Key_Down);
+        int ticks = s.T1_Ticks;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_EQ(primero->text(K::DEscenario), "Verano");
         EXPECT_EQ(focused(), at(primero, K::DHora));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("09"));
-        waitForTheRecalculation();
+        waitForTheRecalculation(ticks);
         EXPECT_EQ(g->rowOfRecord(primero).parentRow().groupCaption(), "Escenario: Verano");
         ASSERT_NE(open(), nullptr);
         EXPECT_EQ(focused(), at(primero, K::DHora));
@@ -160,9 +165,10 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
         // The second one by Tab: its shift opens, and stays open after the move.
         ASSERT_TRUE(g->editItem(g->rowOfRecord(segundo).index(), K::DEscenario));
         test::key(Qt::Key_Down);
+        ticks = s.T1_Ticks;
         test::key(Qt::Key_Tab);
         EXPECT_EQ(focused(), at(segundo, K::DTurno));
-        waitForTheRecalculation();
+        waitForTheRecalculation(ticks);
         EXPECT_EQ(g->rowOfRecord(segundo).parentRow().groupCaption(), "Escenario: Verano");
         ASSERT_NE(open(), nullptr);
         EXPECT_EQ(focused(), at(segundo, K::DTurno));

@@ -18,6 +18,7 @@
 
 #include "CellFit.h"
 #include "RealInput.h"
+#include "WindowInput.h"
 #include "TestSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
@@ -969,6 +970,7 @@ TEST(ReportGrid, AnEditorOpenWhenTheRowsAreRegroupedFollowsItsRecord) {
     grid.populate();
     grid.resize(400, 300);
     pellavo::test::showActive(&grid);
+    ASSERT_TRUE(pellavo::test::activate(&grid));
     // As the herd screen does: a new scenario regroups the rows 100 ms later.
     QTimer regroup;
     regroup.setSingleShot(true);
@@ -982,12 +984,13 @@ TEST(ReportGrid, AnEditorOpenWhenTheRowsAreRegroupedFollowsItsRecord) {
     QObject::connect(&grid, &ReportGrid::valueChanged, [&](int, int column) {
         if (column == 1) regroup.start();
     });
-    const auto waitForRegroup = [&] {
-        const int before = regrouped;
+    // Waits for the regroup after the one numbered `after` (counted before
+    // the key that starts it, in case it comes sooner than expected).
+    const auto waitForRegroup = [&](int after) {
         QElapsedTimer t;
         t.start();
-        while (regrouped == before && t.elapsed() < 20000) QTest::qWait(10);
-        ASSERT_GT(regrouped, before);
+        while (regrouped == after && t.elapsed() < 20000) QTest::qWait(10);
+        ASSERT_GT(regrouped, after);
     };
     const auto cell = [&](const ReportRecord* r, int column) -> QString {
         return QString::number(grid.rowOfRecord(r).index()) + QLatin1Char('/') + QString::number(column);
@@ -996,12 +999,14 @@ TEST(ReportGrid, AnEditorOpenWhenTheRowsAreRegroupedFollowsItsRecord) {
     // A's scenario becomes "Verano"; Shift+Tab goes back to its time, where
     // the user types while the rows move under him.
     ASSERT_TRUE(grid.editItem(grid.rowOfRecord(a).index(), 1));
+    ASSERT_EQ(QApplication::focusWidget(), openEditor(grid));
     pellavo::test::key(Qt::Key_Down);
+    int seen = regrouped;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(a->text(1), QStringLiteral("Verano"));
     EXPECT_EQ(focusedCell(grid), cell(a, 0));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("09"));
-    waitForRegroup();
+    waitForRegroup(seen);
     EXPECT_EQ(grid.rowOfRecord(a).parentRow().groupCaption(), QStringLiteral("Escenario: Verano"));
     ASSERT_NE(openEditor(grid), nullptr);
     EXPECT_EQ(focusedCell(grid), cell(a, 0));
@@ -1020,9 +1025,10 @@ TEST(ReportGrid, AnEditorOpenWhenTheRowsAreRegroupedFollowsItsRecord) {
     // there yet, so the editor shows the cell as it stands after the move.
     ASSERT_TRUE(grid.editItem(grid.rowOfRecord(b).index(), 1));
     pellavo::test::key(Qt::Key_Down);
+    seen = regrouped;
     pellavo::test::key(Qt::Key_Tab);
     b->item(2)->setValue(QStringLiteral("21"));
-    waitForRegroup();
+    waitForRegroup(seen);
     EXPECT_EQ(focusedCell(grid), cell(b, 2));
     auto* line = qobject_cast<QLineEdit*>(openEditor(grid));
     ASSERT_NE(line, nullptr);
