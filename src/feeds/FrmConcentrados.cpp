@@ -308,16 +308,22 @@ void FrmConcentrados::Cargar_Conc() {
         const struct {
             const char* caption;
             int width;
-            bool right;
-        } cols[] = {{"ID", 30, true},     {"Descripcion", 100, false}, {"Stock", 40, true},
-                    {"Precio", 40, true}, {"MS", 40, true},             {"% Adicionado", 40, true},
-                    {"Ultima Modificacion", 40, false}, {"Cod Exporta", 40, false}, {"Observacion", 100, false},
-                    {"Estado", 50, false}};
+            Qt::Alignment align;
+        } cols[] = {{"ID", 30, Qt::AlignLeft},
+                    {"Descripcion", 100, Qt::AlignLeft},
+                    {"Stock", 40, Qt::AlignRight},
+                    {"Precio", 40, Qt::AlignRight},
+                    {"MS", 40, Qt::AlignRight},
+                    {"% Adicionado", 40, Qt::AlignRight},
+                    {"Ultima Modificacion", 40, Qt::AlignRight},
+                    {"Cod Exporta", 40, Qt::AlignRight},
+                    {"Observacion", 100, Qt::AlignRight},
+                    {"Estado", 50, Qt::AlignHCenter}};
         // The resizable columns (all but the hidden id) share the grid's width.
         for (int i = 0; i < 10; ++i) {
             ui::ReportColumn* c = Report->addColumn(i, QString::fromUtf8(cols[i].caption), cols[i].width, i != ColId);
             c->setEditable(false);
-            c->setAlignment((cols[i].right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            c->setAlignment(cols[i].align | Qt::AlignVCenter);
             c->setAutoSize(i != ColId);
         }
         Report->column(ColId)->setVisible(false);

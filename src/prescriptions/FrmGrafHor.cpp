@@ -233,6 +233,8 @@ void FrmGrafHor::Graficar() {
         Chart->clear();
         ui::ChartStyle& s = Chart->style();
         s.axisLineWidth = 3;
+        // Times are hours x 100 + minutes: 10:00 reads 1000, not 1.000.
+        s.thousandsMark = false;
         QFont ejes(QStringLiteral("Arial"), 12);
         ejes.setBold(true);
         ejes.setItalic(true);

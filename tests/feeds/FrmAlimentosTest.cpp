@@ -590,3 +590,33 @@ TEST_F(FrmAlimentosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
     });
     EXPECT_EQ(test::missingFromPrint(texts, test::pdfText(pdf)), QStringList());
 }
+
+// The nutrient columns (width 40 each) share the grid's room alike: "PB",
+// whose caption is the narrowest, opens as wide as the others of short
+// caption at both desktop sizes, every time the screen opens; none of them
+// takes the spare room for itself.
+TEST_F(FrmAlimentosTest, NutrientColumnsOpenAlikeAtBothSizes) {
+    const int cortas[] = {FrmAlimentos::ColPb, FrmAlimentos::ColPb + 5 /* EE */, FrmAlimentos::ColPb + 7 /* ED */,
+                          FrmAlimentos::ColPb + 8 /* EM */, FrmAlimentos::ColMg - 2 /* Ca */,
+                          FrmAlimentos::ColMg - 1 /* P */, FrmAlimentos::ColMg};
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            const QHeaderView* h = s.Report->view()->header();
+            QStringList anchos;
+            int menor = INT_MAX, mayor = 0;
+            for (int c : cortas) {
+                anchos << s.Report->column(c)->caption() + QLatin1Char('=') + QString::number(h->sectionSize(c));
+                menor = std::min(menor, h->sectionSize(c));
+                mayor = std::max(mayor, h->sectionSize(c));
+            }
+            EXPECT_LE(mayor - menor, 1) << anchos.join(u' ').toStdString();
+            for (int c = FrmAlimentos::ColPb; c <= FrmAlimentos::ColMg; ++c)
+                EXPECT_GE(h->sectionSize(c) + 1, h->sectionSize(FrmAlimentos::ColPb)) << s.Report->column(c)->caption().toStdString();
+            EXPECT_EQ(test::cutCells(*s.Report), QStringList());
+            test::saveShot(&s, QStringLiteral("FrmAlimentos-%1").arg(size.width()));
+        });
+    }
+}

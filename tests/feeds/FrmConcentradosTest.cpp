@@ -6,6 +6,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 
 #include "CellFit.h"
 #include "ScreenFixture.h"
@@ -65,6 +66,26 @@ TEST_F(FrmConcentradosTest, ListShowsPriceDryMatterStateAndComponents) {
         EXPECT_EQ(nucleo->text(K::ColPrecio), QStringLiteral("100,00"));
         EXPECT_EQ(nucleo->text(K::ColMs), QStringLiteral("0,500"));
         EXPECT_EQ(nucleo->text(K::ColEstado), QStringLiteral("ACTIVO"));
+        // Where each column puts its text in the cells the list shows.
+        const struct {
+            int column;
+            Qt::Alignment align;
+        } alignments[] = {{K::ColDescripcion, Qt::AlignLeft}, {K::ColStock, Qt::AlignRight},
+                          {K::ColPrecio, Qt::AlignRight},      {K::ColMs, Qt::AlignRight},
+                          {K::ColAdicionado, Qt::AlignRight},  {K::ColFecMod, Qt::AlignRight},
+                          {K::ColConsumo, Qt::AlignRight},     {K::ColObservacion, Qt::AlignRight},
+                          {K::ColEstado, Qt::AlignHCenter}};
+        const QAbstractItemModel* shown = s.Report->view()->model();
+        for (const auto& a : alignments) {
+            const QModelIndex cell = shown->index(0, s.Report->columnByItemIndex(a.column)->position());
+            EXPECT_EQ(Qt::Alignment(cell.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask, a.align)
+                << s.Report->columnByItemIndex(a.column)->caption().toStdString();
+        }
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmConcentrados-lista-%1").arg(size.width()));
+        }
         ASSERT_EQ(nucleo->childCount(), 2);
         EXPECT_EQ(nucleo->child(0)->text(1), QStringLiteral("Maiz"));
         EXPECT_EQ(nucleo->child(0)->text(4), QStringLiteral("0,900"));

@@ -1,18 +1,23 @@
 // The herds list driven key by key: a head count typed and Enter is written
 // without a question and the same column of the next herd opens; Tab leaves
 // the cell another way, so the question comes first, then the priority opens.
-// Escape closes an editor or a list, never the screen.
+// Escape closes an editor or a list, never the screen. The distribution grid
+// keeps the user's place when a new scenario moves a row into another group.
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeView>
 
-#include "RealInput.h"
-#include "WindowInput.h"
+#include "core/db/RecordsetBase.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
+#include "CellFit.h"
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "shell/HerdScreen.h"
 
 using namespace pellavo;
@@ -128,5 +133,100 @@ TEST_F(HerdGridKeys, EscapeClosesTheListOrEditorAndNeverTheScreen) {
         EXPECT_TRUE(s.isVisible());
         EXPECT_EQ(s.TxtDes->text(), QStringLiteral("Rodeo nuevo"));
         EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
+    });
+}
+
+// A scenario chosen in the distribution grid moves the row into its group
+// when the 100 ms recalculation runs. Whatever the user is typing by then
+// stays in its editor, now on the row where the trip stands, and Tab and
+// Shift+Tab go on along that row.
+TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTyped) {
+    conn().execute("insert into escenarios (id, descripcion) values (2, 'Verano')");
+    conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
+    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, 'Engorde', 0, 0, 0)");
+    for (int esc : {1, 2})
+        conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', ?, 10, 100)", {esc});
+    for (const QTime hora : {QTime(8, 30), QTime(12, 0)}) {
+        conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                       "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
+                       {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), hora)});
+        conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (?, '7', 50, 1, 0)",
+                       {conn().lastInsertId()});
+    }
+    openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+        s.Report->clearSelection();
+        s.Report->row(rowOf(s, "7")).setSelected(true);
+        s.Report_Click();
+        s.CmdModificar_Click();
+        ASSERT_TRUE(test::activate(&s));  // the keys go where the focus is
+        ui::ReportGrid* g = s.ReportDist;
+        ASSERT_EQ(g->recordCount(), 2);
+        ui::ReportRecord* primero = g->record(0);
+        ui::ReportRecord* segundo = g->record(1);
+        ASSERT_EQ(primero->text(K::DHora), "08:30");
+        // Waits for the tick after the one numbered `after` (counted before
+        // the key that starts the timer).
+        const auto waitForTheRecalculation = [&](int after) {
+            QElapsedTimer t;
+            t.start();
+            while (s.T1_Ticks == after && t.elapsed() < 20000) QTest::qWait(10);
+            ASSERT_GT(s.T1_Ticks, after);
+        };
+        const auto at = [&](const ui::ReportRecord* r, int column) {
+            return std::make_pair(g->rowOfRecord(r).index(), column);
+        };
+        const auto focused = [&] { return std::make_pair(g->focusedRow(), g->focusedColumn()); };
+        const auto open = [&] {
+            QTreeView* v = g->view();
+            QWidget* e = v->indexWidget(v->currentIndex());
+            return e && QApplication::focusWidget() == e ? e : nullptr;
+        };
+
+        // The first trip to "Verano", Shift+Tab back to its time and the new
+        // time typed while the rows regroup.
+        ASSERT_TRUE(g->editItem(g->rowOfRecord(primero).index(), K::DEscenario));
+        ASSERT_NE(open(), nullptr);
+        test::key(Qt::Key_Down);
+        int ticks = s.T1_Ticks;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(primero->text(K::DEscenario), "Verano");
+        EXPECT_EQ(focused(), at(primero, K::DHora));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("09"));
+        waitForTheRecalculation(ticks);
+        EXPECT_EQ(g->rowOfRecord(primero).parentRow().groupCaption(), "Escenario: Verano");
+        ASSERT_NE(open(), nullptr);
+        EXPECT_EQ(focused(), at(primero, K::DHora));
+        test::typeText(QStringLiteral("30"));
+        test::key(Qt::Key_Tab);
+        EXPECT_EQ(primero->text(K::DHora), "09:30");
+        EXPECT_EQ(focused(), at(primero, K::DEscenario));
+        test::key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), at(primero, K::DTurno));
+        ASSERT_NE(open(), nullptr);
+        QTest::keyClick(open(), Qt::Key_Escape);
+
+        // The second one by Tab: its shift opens, and stays open after the move.
+        ASSERT_TRUE(g->editItem(g->rowOfRecord(segundo).index(), K::DEscenario));
+        test::key(Qt::Key_Down);
+        ticks = s.T1_Ticks;
+        test::key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), at(segundo, K::DTurno));
+        waitForTheRecalculation(ticks);
+        EXPECT_EQ(g->rowOfRecord(segundo).parentRow().groupCaption(), "Escenario: Verano");
+        ASSERT_NE(open(), nullptr);
+        EXPECT_EQ(focused(), at(segundo, K::DTurno));
+        test::key(Qt::Key_Tab);
+        EXPECT_EQ(focused(), at(segundo, K::DReceta));
+        test::key(Qt::Key_Backtab);
+        test::key(Qt::Key_Backtab);
+        EXPECT_EQ(focused(), at(segundo, K::DEscenario));
+        ASSERT_NE(open(), nullptr);
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-%1").arg(size.width()));
+        }
+        QTest::keyClick(open(), Qt::Key_Escape);
+        EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
     });
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QtCharts/QChartView>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsTextItem>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -192,6 +196,47 @@ TEST_P(FeedingTimes, AClickThatLeavesTheHerdBoxLoadsOnceAndActs) {
     EXPECT_EQ(w.Report->recordCount(), 12);
     EXPECT_EQ(w.Maximo_Viajes, 12);
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(messages(), QStringList());
+}
+
+// Times are hours x 100 + minutes: the time axis writes 1000 for 10:00,
+// never "1.000", while a chart of quantities keeps its thousands mark.
+TEST_P(FeedingTimes, TimeAxisShowsNoThousandsMark) {
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "the same chart on both engines";
+    company();
+    const QString kept = G().Separador_Decimal;
+    G().Separador_Decimal = QStringLiteral(",");
+    const auto shownTexts = [](ui::Chart& chart) {
+        QApplication::processEvents();
+        QStringList texts;
+        for (QGraphicsItem* item : chart.view()->scene()->items())
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item)) texts << t->toPlainText();
+        return texts;
+    };
+    const QRegularExpression thousands(QStringLiteral("\\d\\.\\d{3}"));
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        FrmGrafHor w;
+        w.resize(size);
+        w.show();
+        load(w, d1, d1.addDays(4), QStringLiteral("Corral 1"));
+        const QStringList texts = shownTexts(*w.Chart);
+        EXPECT_TRUE(texts.contains(QStringLiteral("1000")) && texts.contains(QStringLiteral("2000")))
+            << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.filter(thousands).isEmpty()) << texts.filter(thousands).join(u'|').toStdString();
+        test::saveShot(&w, QStringLiteral("FrmGrafHor-%1").arg(size.width()));
+
+        // The same values on a chart of quantities: "1.000".
+        ui::Chart cantidades;
+        cantidades.resize(w.Chart->size());
+        cantidades.setXLabels({QStringLiteral("01/05/2024"), QStringLiteral("02/05/2024")});
+        cantidades.addSeries(QStringLiteral("Viaje 1"), QList<double>{610, 2359}, 0x0000FF, ui::ChartKind::Scatter);
+        cantidades.render();
+        cantidades.show();
+        EXPECT_TRUE(shownTexts(cantidades).contains(QStringLiteral("1.000"))) << shownTexts(cantidades).join(u'|').toStdString();
+        w.close();
+    }
+    G().Separador_Decimal = kept;
     EXPECT_EQ(messages(), QStringList());
 }
 

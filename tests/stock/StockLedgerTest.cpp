@@ -6,6 +6,9 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+#include <clocale>
+#include <cstdio>
+#include <locale.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -15,15 +18,19 @@
 #include <QtWidgets/QStyleOptionButton>
 
 #include "CellFit.h"
+#include "CloudStandIns.h"
 #include "RecordingConnection.h"
 #include "StockDb.h"
 #include "WindowInput.h"
 #include "core/db/Connection.h"
+#include "core/ui/ScriptedMessages.h"
+#include "core/vb/Format.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "stock/ledger/FrmConStock.h"
+#include "shell/CompanyCatalog.h"
 #include "shell/StockScreens.h"
 #include "stock/vouchers/FrmStockIn.h"
 #include "stock/vouchers/FrmStockOut.h"
@@ -38,6 +45,36 @@ using pellavo::stock::ledger::FrmConStock;
 namespace {
 
 QDate diaStockLedger(int d) { return QDate(2024, 3, d); }
+
+// A desk under the desktop's locale (LC_ALL in its environment): lists every
+// voucher of March 1-10 of the company file given, writes each voucher row's
+// kind and kilograms, and prints the listing to the PDF file given.
+const test::ChildRoleRegistration listUnderDesktopLocale("consulta-stock-locale", [](const QStringList& args) {
+    // The application object took the desktop's locale for the C library.
+    std::printf("LC_CTYPE %s\n", std::setlocale(LC_CTYPE, nullptr));
+    shell::installCompanyCatalog();
+    G() = Globals();
+    initDecimalSeparator();  // as the program's start-up
+    std::printf("separador %s\n", qPrintable(G().Separador_Decimal));
+    G().Conexion_Principal = db::openSqlite(args.value(0));
+    ui::ScopedScriptedMessages messages;
+    FrmConStock s;
+    s.Form_Load();
+    s.DTdesde->setValue(diaStockLedger(1));
+    s.DThasta->setValue(diaStockLedger(10));
+    s.Cargar();
+    for (int i = 0; i < s.Report->rowCount(); ++i) {
+        const ui::ReportRow r = s.Report->row(i);
+        std::printf("fila %s|%s|%s\n", qPrintable(r.text(1)), qPrintable(r.text(5)), qPrintable(r.text(6)));
+    }
+    bool printed = false;
+    s.vistaPrevia = [&](ui::ReportGrid& g) { printed = g.printToPdf(args.value(1)); };
+    s.CmdImprimir_Click();
+    for (const QString& m : messages->messageTexts()) std::printf("mensaje %s\n", qPrintable(m));
+    std::fflush(stdout);
+    return printed && messages->messageTexts().isEmpty() ? 0 : 1;
+});
+
 
 class StockLedger : public StockDbTest {
 protected:
@@ -163,6 +200,80 @@ TEST_P(StockLedger, AllFeedsListsVouchersWithTheirLines) {
     // "Por Alimento" with "Todos..." is the same listing.
     porAlimento(*s, QStringLiteral("Todos..."), true);
     EXPECT_FALSE(s->porAlimento());
+}
+
+// A voucher's stored kilogram total, in the saves' form ("5.000,00 Kg") or
+// a line deletion's plain sum, shows as a whole number like every quantity,
+// in "Ingreso Kg" or "Egreso Kg" by the voucher's direction; a text that is
+// no number shows as stored. The same on paper, also on a desk whose locale
+// writes numbers the Argentine way.
+TEST_P(StockLedger, VoucherTotalsShowAsWholeKilogramsFromEitherStoredForm) {
+    feed(2, Clase::Alimento, QStringLiteral("Maiz"));
+    const struct {
+        Tipo tipo;
+        const char* descripcion;
+        const char* totKg;
+        double kg;
+    } comprobantes[] = {
+        {Tipo::Compra, "Compra", "5.000,00 Kg", 5000},   {Tipo::Egreso, "Merma", "1.250,50 Kg", 1250.5},
+        {Tipo::Produccion, "Produccion", "750,4", 750.4}, {Tipo::Egreso, "Ajuste", "20", 20},
+        {Tipo::Recuento, "Recuento", "5000.5", 5000.5},   {Tipo::Compra, "Vieja", "sin total", 3},
+    };
+    int dia = 0;
+    for (const auto& c : comprobantes) {
+        const qint64 id = cabecera(c.tipo, diaStockLedger(++dia), QStringLiteral("1"), QString::fromUtf8(c.descripcion),
+                                   QString::fromUtf8(c.totKg), QStringLiteral("0"));
+        linea(id, 2, c.kg, 0, QStringLiteral("Maiz"));
+    }
+    const QStringList esperadas = {
+        QStringLiteral("COMPRA|Compra|5.000|"),         QStringLiteral("RECUENTO|Merma||1.251"),
+        QStringLiteral("PRODUCCION|Produccion|750|"),   QStringLiteral("RECUENTO|Ajuste||20"),
+        QStringLiteral("RECUENTO|Recuento|5.001|"),     QStringLiteral("COMPRA|Vieja|sin total|"),
+    };
+    auto s = abrir();
+    s->Cargar();
+    EXPECT_EQ(filas(*s), esperadas);
+
+    if (GetParam() != db::Engine::Sqlite) return;  // the same paper on both engines
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        s->resize(size);
+        s->show();
+        QApplication::processEvents();
+        EXPECT_EQ(cutCells(*s->Report), QStringList()) << size.width();
+        saveShot(s.get(), QStringLiteral("FrmConStock-%1").arg(size.width()));
+    }
+    const char* const kDesktop = "es_AR.UTF-8";
+    locale_t probe = newlocale(LC_ALL_MASK, kDesktop, locale_t(nullptr));
+    ASSERT_NE(probe, locale_t(nullptr)) << kDesktop << " is not generated on this machine: run scripts/deps.sh";
+    freelocale(probe);
+    ProgramDir dir;
+    const QString pdf = dir.file(QStringLiteral("consulta.pdf"));
+    const QString empresa = dir.file(QStringLiteral("empresa.mdb"));
+    conn().execute(QStringLiteral("vacuum into '") + empresa + QStringLiteral("'"));  // the company as a file of its own
+    int code = -1;
+    QString output;
+    {
+        const ScopedEnv all("LC_ALL", kDesktop);
+        const ScopedEnv lang("LANG", kDesktop);
+        test::ChildProcess desk(QStringLiteral("consulta-stock-locale"), {empresa, pdf});
+        code = desk.finish();
+        output = desk.output();
+    }
+    ASSERT_EQ(code, 0) << output.toStdString();
+    ASSERT_TRUE(output.contains(QStringLiteral("LC_CTYPE es_AR.UTF-8"))) << output.toStdString();
+    ASSERT_TRUE(output.contains(QStringLiteral("separador ,"))) << output.toStdString();
+    QStringList listadas;
+    for (const QString& l : output.split(u'\n'))
+        if (l.startsWith(QStringLiteral("fila "))) listadas << l.mid(5).trimmed();
+    QStringList soloTipoYKg;
+    for (const QString& e : esperadas) {
+        const QStringList c = e.split(u'|');
+        soloTipoYKg << c[0] + u'|' + c[2] + u'|' + c[3];
+    }
+    EXPECT_EQ(listadas, soloTipoYKg);
+    const QString papel = test::pdfText(pdf);
+    for (const char* t : {"5.000", "1.251", "750", "5.001"}) EXPECT_TRUE(papel.contains(QLatin1String(t))) << t;
+    for (const char* t : {"5.000,00", "1.250,50", "750,4", "5000.5"}) EXPECT_FALSE(papel.contains(QLatin1String(t))) << t;
 }
 
 // One feed with its consumption: the opening balance, the load and the

@@ -11,8 +11,10 @@
 #include <QtCore/QStringList>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QTreeWidget>
 #include <algorithm>
@@ -90,6 +92,17 @@ inline QStringList cutCells(const QTreeWidget& list) {
         }
     }
     return out;
+}
+
+// Whether a combo box shows its current text whole: the style draws it in
+// the box's edit field, a pixel in from each side, and cuts what is wider.
+inline bool comboShowsWhole(const QComboBox& combo) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(&combo);
+    opt.editable = combo.isEditable();
+    opt.frame = combo.hasFrame();
+    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &combo);
+    return combo.fontMetrics().horizontalAdvance(combo.currentText()) <= field.width() - 2;
 }
 
 // Visible widgets under root (buttons, inputs, lists; not containers) whose

@@ -10,6 +10,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/controls/TimePicker.h"
 #include "core/ui/grid/ReportGrid.h"
+#include "CellFit.h"
 #include "RealInput.h"
 #include "feeds/ScreenFixture.h"
 #include "shell/Dispatch.h"
@@ -126,6 +127,67 @@ TEST_F(FrmViajesTest, EmptyCompanyShowsTheEmptyTexts) {
             messages->clear();
             b->click();
             EXPECT_EQ(messages->messageTexts(), QStringList{"Pantalla no disponible en esta versión"});
+        }
+    });
+}
+
+// With nothing stored, each filter's text shows whole in its box at both
+// desktop sizes ("No Existen Recetas Cargadas" in "Por Recetas" the longest).
+TEST_F(FrmViajesTest, EmptyFilterTextsShowWholeAtBothSizes) {
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+            s.T1_Timer();
+            s.resize(size);
+            QCoreApplication::processEvents();
+            for (QComboBox* c : {s.CmbRodeos, s.CmbDieta, s.Cmbesce}) {
+                ASSERT_TRUE(c->currentText().startsWith("No Existen")) << c->objectName().toStdString();
+                EXPECT_TRUE(test::comboShowsWhole(*c)) << c->currentText().toStdString() << " in " << c->width();
+            }
+            EXPECT_EQ(test::overlappingControls(s.FrFiltro), QStringList());
+            test::saveShot(&s, QStringLiteral("FrmViajes-vacio-%1").arg(size.width()));
+        });
+    }
+}
+
+// The recipes grid of the editor shows "ID", "Nombre" and "MS Real"; the
+// hidden columns keep what the list and the calculation read by position,
+// and the footers name what a feed row holds.
+TEST_F(FrmViajesTest, RecipesGridShowsIdNameAndDryMatter) {
+    company();
+    openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+        s.T1_Timer();
+        s.cmdagregar_Click();
+        ui::ReportGrid* g = s.ReportR;
+        QStringList shown, footers;
+        for (int p = 0; p < g->columnCount(); ++p) {
+            const ui::ReportColumn* c = g->column(p);
+            if (c->visible()) shown << c->caption();
+            footers << c->footerText();
+        }
+        EXPECT_EQ(shown, (QStringList{"ID", "Nombre", "MS Real"}));
+        EXPECT_EQ(footers, (QStringList{"", "Alimento", "KG MS", "Kg TC", "MS", "", "", ""}));
+        EXPECT_EQ(g->columnByItemIndex(2)->caption(), "Fecha Modificacion");
+        for (int i : {3, 5, 6, 7}) EXPECT_FALSE(g->columnByItemIndex(i)->visible()) << i;
+        const ui::ReportRecord* vacas = rec(g, "1");
+        ASSERT_TRUE(vacas);
+        EXPECT_EQ(vacas->text(3), "NO");
+        EXPECT_EQ(vacas->text(4), "50,00");
+        EXPECT_EQ(vacas->text(7), "1");  // the fixed line of salt
+        ASSERT_EQ(vacas->childCount(), 3);
+        EXPECT_EQ(vacas->child(1)->text(6), "Concentrado");
+        EXPECT_EQ(vacas->child(0)->text(3), "30,00");
+        EXPECT_EQ(test::cutHeadings(*g), QStringList());
+        // The trip still works out from the hidden values.
+        chooseScenario(s, "Base");
+        tickRecipe(s, "1");
+        tickPen(s, "8", "100");
+        EXPECT_GT(rec(s.ReportC, "8")->item(6)->value().toDouble(), 0);
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            s.resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::cutHeadings(*g), QStringList()) << size.width();
+            test::saveShot(&s, QStringLiteral("FrmViajes-editor-%1").arg(size.width()));
         }
     });
 }

@@ -1,9 +1,13 @@
 #include "core/ui/FormKit.h"
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <algorithm>
 
 #include "core/ui/Icons.h"
 #include "core/ui/controls/DatePicker.h"
@@ -20,6 +24,22 @@ QPushButton* boton(QWidget* padre, QAnyStringView nombre, const QString& texto, 
     if (!nombre.isNull()) b->setObjectName(nombre);
     b->setAutoDefault(false);
     return b;
+}
+
+void anchoParaTextos(QComboBox* combo, const QStringList& textos) {
+    int texto = 0;
+    for (const QString& t : textos) texto = std::max(texto, combo->fontMetrics().horizontalAdvance(t));
+    // The style draws the text in the edit field, a pixel in from each of
+    // its sides; the frame and the arrow take the rest of the box, whatever
+    // its width.
+    constexpr int kSonda = 1000;
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    opt.rect = QRect(0, 0, kSonda, combo->sizeHint().height());
+    const int campo = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width();
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), texto + 2 + kSonda - campo));
 }
 
 RangoFechas rangoFechas(QWidget* padre, QGridLayout* grid, Qt::Orientation orientacion, int fila) {

@@ -4,9 +4,11 @@
 #pragma once
 #include <QtCore/QAnyStringView>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtGui/QIcon>
 
 class QBoxLayout;
+class QComboBox;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -29,6 +31,11 @@ QIcon iconoTema(const char* nombre);
 // A push button that never becomes the dialog's default: Enter in a box
 // does not press it. A null name leaves the object name empty.
 QPushButton* boton(QWidget* padre, QAnyStringView nombre, const QString& texto, const QIcon& icono = {});
+
+// Keeps the combo at least as wide as it needs to show each of these texts
+// whole: the texts it may show besides its entries (such as the one it
+// shows when it has none), which its contents cannot tell in advance.
+void anchoParaTextos(QComboBox* combo, const QStringList& textos);
 
 struct RangoFechas {
     DatePicker* desde = nullptr;  // "DTdesde"

@@ -346,8 +346,8 @@ void FrmConStock::cargarTodos(const QDate& desde, const QDate& hasta) {
             anterior = id;
             comprobante = Report->addRecord(
                 {id, tipoDe(rs->value(1), rs->value(2), rs->value(3)), fechaTexto(rs->value(4)),
-                 rs->value(5).toString(), rs->value(6).toString(), ingreso ? kg(rs->value(9)) : QString(),
-                 egreso ? kg(rs->value(9)) : QString(), Format(rs->value(10), kImporte)});
+                 rs->value(5).toString(), rs->value(6).toString(), ingreso ? kgDelComprobante(rs->value(9)) : QString(),
+                 egreso ? kgDelComprobante(rs->value(9)) : QString(), Format(rs->value(10), kImporte)});
         }
         ui::ReportRecord* linea =
             comprobante->addChild({id, QString(), QString(), QString(), rs->value(11).toString(),

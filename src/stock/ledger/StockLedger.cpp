@@ -90,4 +90,16 @@ ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrad
     return r;
 }
 
+QString kgDelComprobante(const QVariant& totKg) {
+    if (IsNull(totKg)) return {};
+    if (isNumberVariant(totKg)) return Format(totKg.toDouble(), QStringLiteral("#,##0"));
+    QString texto = totKg.toString().trimmed();
+    const QString stored = texto;
+    if (texto.endsWith(QLatin1String("Kg"), Qt::CaseInsensitive)) texto.chop(2);
+    // A plain sum written where the point is the decimal mark ("5000.5") reads too.
+    std::optional<double> kg = readTypedNumber(texto, TypedPoint::AsLocale);
+    if (!kg) kg = readTypedNumber(texto, TypedPoint::Decimal);
+    return kg ? Format(*kg, QStringLiteral("#,##0")) : stored;
+}
+
 }  // namespace pellavo::stock::ledger

@@ -1,7 +1,9 @@
 // The stock ledger's delete: whole vouchers with their purchase lots, or
-// single voucher lines by their key with their own lot, in one transaction.
+// single voucher lines by their key with their own lot, in one transaction;
+// and the reading of a voucher's stored kilogram total.
 #pragma once
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QtGlobal>
 #include <vector>
 
@@ -38,5 +40,13 @@ struct ResultadoBorrado {
 // when no line is left. A row that removes nothing rolls the whole delete
 // back. Database errors roll back and are raised.
 ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrado>& borrados);
+
+// A voucher's kilogram total (TotKg) as the listing of all vouchers shows it,
+// "#,##0" like every quantity. The total is text in two stored forms: the
+// voucher saves keep the line grid's footer ("5.000,00 Kg"), a line deletion
+// the plain sum ("5000,5"); both are read with the locale's marks (a plain
+// sum with a decimal point too). A text that is neither is shown as it is
+// stored, Null as nothing.
+QString kgDelComprobante(const QVariant& totKg);
 
 }  // namespace pellavo::stock::ledger

@@ -145,7 +145,6 @@ void FrmViajes::construirLista() {
     todo->addLayout(root, 1);
     FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
     FrFiltro->setObjectName(QStringLiteral("FrFiltro"));
-    FrFiltro->setFixedWidth(190);
     auto* fl = new QVBoxLayout(FrFiltro);
     auto chk = [&](const char* n, const QString& t) {
         auto* c = new QCheckBox(t, FrFiltro);
@@ -182,6 +181,12 @@ void FrmViajes::construirLista() {
     CmdVer = boton(FrFiltro, "CmdVer", "view-refresh", QStringLiteral("Cargar"));
     fl->addWidget(CmdVer, 0, Qt::AlignRight);
     fl->addStretch();
+    // Each filter shows its "nothing stored" text whole; the panel widens
+    // for the longest one.
+    ui::anchoParaTextos(CmbRodeos, {QStringLiteral("No Existen Rodeos")});
+    ui::anchoParaTextos(CmbDieta, {QStringLiteral("No Existen Recetas Cargadas")});
+    ui::anchoParaTextos(Cmbesce, {QStringLiteral("No Existen Escenarios Cargados")});
+    FrFiltro->setFixedWidth(std::max(190, FrFiltro->minimumSizeHint().width()));
     root->addWidget(FrFiltro);
 
     auto* derecha = new QVBoxLayout;
@@ -888,15 +893,21 @@ void FrmViajes::Cargar_Turnos() {
 void FrmViajes::Cargar_Recetas() {
     ReportR->clearRecords();
     ReportR->clearColumns();
+    // Only the id, the name and the dry matter are shown; the hidden columns
+    // keep the values the list and the calculation read by position. The
+    // footers name what a feed row holds in the first columns.
     columna(ReportR, 0, QStringLiteral("ID"), 45, false, true, true);
     columna(ReportR, 1, QStringLiteral("Nombre"), 110);
-    columna(ReportR, 2, QStringLiteral("Cantidad"), 60, true, false);
-    columna(ReportR, 3, QStringLiteral("Calcula KGTC"), 70, true);
+    columna(ReportR, 2, QStringLiteral("Fecha Modificacion"), 60, false, false);
+    columna(ReportR, 3, QStringLiteral("Calcula KGTC"), 60, false, false);
     columna(ReportR, 4, QStringLiteral("MS Real"), 60, true);
-    columna(ReportR, 5, QStringLiteral("Precio"), 60, true);
-    columna(ReportR, 6, QStringLiteral("Tipo"), 75);
-    columna(ReportR, 7, QStringLiteral("Fijo"), 40, true);
+    columna(ReportR, 5, QStringLiteral("Precio"), 60, true, false);
+    columna(ReportR, 6, QStringLiteral("Tipo"), 60, true, false);
+    columna(ReportR, 7, QStringLiteral("Fijo"), 60, true, false);
     ReportR->columnByItemIndex(1)->setTreeColumn(true);
+    const std::pair<int, const char*> pies[] = {{1, "Alimento"}, {2, "KG MS"}, {3, "Kg TC"}, {4, "MS"}};
+    for (const auto& [i, pie] : pies) ReportR->columnByItemIndex(i)->setFooterText(QString::fromUtf8(pie));
+    ReportR->columnByItemIndex(4)->setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
     std::function<void(ui::ReportRecord*, const FilaAlimentoReceta&)> hijo = [&](ui::ReportRecord* padre,
                                                                                 const FilaAlimentoReceta& l) {
         QVariantList c{QString::number(l.id), l.nombre, Format(l.cantidad, kFmtPct)};

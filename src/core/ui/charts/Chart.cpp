@@ -237,7 +237,9 @@ public:
         auto* chart = new FramedChart(st, m_c.m_pie);
         m_chart = chart;
         chart->setAnimationOptions(QChart::NoAnimation);
-        chart->setLocale(numbersLocale());
+        QLocale numbers = numbersLocale();
+        if (!st.thousandsMark) numbers.setNumberOptions(numbers.numberOptions() | QLocale::OmitGroupSeparator);
+        chart->setLocale(numbers);
         chart->setLocalizeNumbers(true);
         chart->setDropShadowEnabled(false);
         chart->layout()->setContentsMargins(0, 0, 0, 0);

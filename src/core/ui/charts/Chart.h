@@ -56,6 +56,10 @@ struct ChartStyle {
     QColor gridColor = chartColor(0xCCCCCC);
     bool dashedGrid = false;
     int axisLineWidth = 1;
+    // Numbers drawn on the chart (axis and point labels) carry the mark
+    // between thousands; off for values that are codes rather than
+    // quantities, such as times written as hours x 100 + minutes.
+    bool thousandsMark = true;
 
     QFont titleFont;
     QColor titleBox = chartColor(0xCCCCFF);

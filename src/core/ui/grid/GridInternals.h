@@ -154,7 +154,30 @@ public:
     // are passed over. Invalid when there is none.
     QModelIndex nextEditableCell(const QModelIndex& from, bool forward) const;
 
+    // An in-place editor open while the screen builds the rows again (a
+    // timer's recalculation that regroups them): its record and column and
+    // what the user typed in it, so that it opens again where the record
+    // now stands.
+    struct HeldEditor {
+        ReportRecord* record = nullptr;  // nullptr: no editor was open
+        int column = -1;                 // model column
+        QString text;
+        bool typed = false;  // the text differs from what the editor opened with
+        int cursor = -1;
+        int selectionStart = -1;
+        int selectionLength = 0;
+        bool popup = false;  // its drop-down list was open
+    };
+    // Takes the open editor's state and lets it go without committing it
+    // (the rows it stands on are about to be replaced). Nothing while no
+    // editor is open or while its value is being committed.
+    HeldEditor holdEditor();
+    // Opens the editor again on the record's new row (node), with the text
+    // the user had typed, the cursor where it was and the list open again.
+    void reopenEditor(const HeldEditor& held, Node* node);
+
 protected:
+    void commitData(QWidget* editor) override;
     // Tab and Shift+Tab in the in-place editor (the delegate asks for the
     // next or previous item) move it to the next or previous editable cell.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -170,6 +193,7 @@ protected:
 private:
     ReportGrid* m_grid;
     QPersistentModelIndex m_editing;  // the cell whose editor is open
+    bool m_committing = false;        // an editor's value is going to the cell
 };
 
 // Footer texts, aligned with the header sections.
@@ -233,6 +257,8 @@ struct ReportGrid::Impl {
     // icons, check boxes, buttons and tree indentation included.
     std::vector<int> contentWidth;
     bool contentDirty = true;
+    // Some record has in-cell buttons (the rows are made tall enough).
+    bool rowsWithButtons = false;
     // Widths the user dragged, by item index and caption.
     QHash<QString, int> userWidths;
 

@@ -1,6 +1,7 @@
 // Widgets of the report grid: the tree view, its header, the cell delegate,
 // the footer bar and the group box.
 #include <QtCore/QMimeData>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QDrag>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -24,6 +25,10 @@ int displayIndexOf(ReportGrid::Impl* d, const Node* n) {
     d->ensureDisplayed();
     return n->display;
 }
+
+// Property of an in-place editor: the text it opened with, to tell what
+// the user typed from what the cell held.
+constexpr char kOpenedText[] = "pellavoOpenedText";
 
 }  // namespace
 
@@ -185,6 +190,79 @@ void View::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
     if (!to.isValid()) return;
     scrollTo(to);
     if (to.isValid()) edit(to);
+}
+
+void View::commitData(QWidget* editor) {
+    m_committing = true;
+    auto done = qScopeGuard([this] { m_committing = false; });
+    QTreeView::commitData(editor);
+}
+
+View::HeldEditor View::holdEditor() {
+    HeldEditor held;
+    if (!editing() || m_committing || !m_editing.isValid()) return held;
+    QWidget* editor = indexWidget(m_editing);
+    const Node* n = m_grid->d->model->node(m_editing);
+    if (!editor || !n || !n->record) return held;
+    // From here on the editor only goes: losing the focus must not commit it.
+    editor->removeEventFilter(itemDelegateForIndex(m_editing));
+    held.record = n->record;
+    held.column = m_editing.column();
+    QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        held.popup = combo->view() && combo->view()->isVisible();
+        if (held.popup) combo->hidePopup();
+        held.text = combo->currentText();
+        line = combo->lineEdit();
+    } else if (line) {
+        held.text = line->text();
+    }
+    if (line) {
+        held.cursor = line->cursorPosition();
+        held.selectionStart = line->selectionStart();
+        held.selectionLength = line->selectionLength();
+    }
+    held.typed = held.text != editor->property(kOpenedText).toString();
+    // The rows keep the focus meanwhile, so that it does not wander to
+    // another control of the screen when the editor is taken down.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == editor || editor->isAncestorOf(focus))) setFocus(Qt::OtherFocusReason);
+    return held;
+}
+
+void View::reopenEditor(const HeldEditor& held, Node* node) {
+    if (!held.record || !node) return;
+    // Moving there tells the screen, which may build the rows once more:
+    // the editor then stays closed.
+    const QPersistentModelIndex idx = m_grid->d->model->indexOf(node, held.column);
+    if (!idx.isValid()) return;
+    for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())
+        if (!isExpanded(p)) setExpanded(p, true);
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!idx.isValid()) return;
+    scrollTo(idx);
+    if (!idx.isValid()) return;
+    edit(idx);
+    if (!editing()) return;
+    QWidget* editor = indexWidget(idx);
+    if (!editor) return;
+    QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (held.typed) {
+        if (combo) {
+            const int i = combo->findText(held.text);
+            if (i >= 0) combo->setCurrentIndex(i);
+            else if (combo->isEditable()) combo->setEditText(held.text);
+            line = combo->lineEdit();
+        } else if (line) {
+            line->setText(held.text);
+        }
+        if (line) {
+            if (held.selectionLength > 0) line->setSelection(held.selectionStart, held.selectionLength);
+            else if (held.cursor >= 0) line->setCursorPosition(held.cursor);
+        }
+    }
+    if (combo && held.popup) combo->showPopup();
 }
 
 void View::resizeEvent(QResizeEvent* event) {
@@ -440,11 +518,13 @@ void Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
         const int i = combo->findText(text);
         if (i >= 0) combo->setCurrentIndex(i);
         else if (combo->isEditable()) combo->setEditText(text);
+        editor->setProperty(kOpenedText, combo->currentText());
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setText(text);
         edit->selectAll();
+        editor->setProperty(kOpenedText, text);
     }
 }
 
@@ -467,12 +547,16 @@ void Delegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QM
 
 QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // A push button around a 16-pixel icon: the icon, the button's frame
+    // and a pixel above and below.
+    constexpr int kButtonHeight = 16 + 2 * 2 + 2;
     if (const ReportItem* item = itemOf(index); item && item->buttonCount() > 0) {
-        // A push button around a 16-pixel icon: the icon, the button's
-        // frame and a pixel above and below.
-        constexpr int kButtonHeight = 16 + 2 * 2 + 2;
         size.setHeight(qMax(size.height(), kButtonHeight));
         size.setWidth(size.width() + buttonsWidth(item));
+    } else if (index.model() == m_grid->d->model && m_grid->d->rowsWithButtons) {
+        // The rows share one height, the first row's, which may be a group
+        // row or one without buttons: it must hold the buttons of the others.
+        size.setHeight(qMax(size.height(), kButtonHeight));
     }
     return size;
 }

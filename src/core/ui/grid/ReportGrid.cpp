@@ -682,6 +682,7 @@ void ReportGrid::measureContent() {
     const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
     std::vector<int>& widest = d->contentWidth;
     widest.assign(m_columns.size(), 0);
+    d->rowsWithButtons = false;
     // A grid of thousands of rows holds tens of thousands of texts, mostly
     // figures and names in the Latin alphabet: their width is taken as the
     // sum of their characters' advances, each measured once (kerning and
@@ -814,7 +815,9 @@ void ReportGrid::measureContent() {
             int w = textW == 0 ? 0 : textW + 2 * margin + 1;
             if (it->m_icon >= 0) w += iconRoom;
             if (it->m_hasCheckbox) w += checkRoom;
-            w += gridimpl::Delegate::buttonsWidth(it);
+            const int buttons = gridimpl::Delegate::buttonsWidth(it);
+            w += buttons;
+            if (buttons > 0) d->rowsWithButtons = true;
             if (w == 0) continue;
             if (c->m_position == treePosition) w += indent * (rec->m_total ? 0 : depth + rootLevel);
             int& most = widest[size_t(c->m_position)];
@@ -879,33 +882,41 @@ void ReportGrid::relayoutColumns() {
         taken += w;
     }
     // The auto-size columns share the room left in proportion to their
-    // widths; one whose share is below its widest cell gets that width and
-    // the others share the rest.
+    // widths; those whose share is below their widest cell get that width
+    // and the others share the rest, again in proportion. All the columns
+    // of one pass are weighed against the same room: a column looked at
+    // later must not find the room already taken by those before it, or
+    // the spare room would all go to the few columns with narrow cells.
     int room = d->view->viewport()->width() - taken;
     while (!shared.empty()) {
         double weight = 0;
         for (const ReportColumn* c : shared) weight += c->m_width;
         std::vector<const ReportColumn*> open;
+        int fixed = 0;
         for (const ReportColumn* c : shared) {
-            const int share = room > 0 ? int(c->m_width * room / weight) : 0;
-            if (share < least(c)) {
+            // (A pixel to spare: a share rounded down still holds the cells.)
+            const double share = room > 0 ? c->m_width * room / weight : 0;
+            if (share < least(c) + 1) {
                 widths[size_t(c->m_position)] = least(c);
-                room -= least(c);
+                fixed += least(c);
             } else {
                 open.push_back(c);
             }
         }
         if (open.size() == shared.size()) {
+            // Shares rounded so that they add up to the room: no column is
+            // more than a pixel off its share.
+            double upTo = 0;
             int given = 0;
-            for (size_t i = 0; i < open.size(); ++i) {
-                const ReportColumn* c = open[i];
-                int w = i + 1 == open.size() ? room - given : int(c->m_width * room / weight);
-                if (room <= 0) w = least(c);
-                widths[size_t(c->m_position)] = w;
-                given += w;
+            for (const ReportColumn* c : open) {
+                upTo += c->m_width * room / weight;
+                const int end = int(std::lround(upTo));
+                widths[size_t(c->m_position)] = room > 0 ? end - given : least(c);
+                given = end;
             }
             break;
         }
+        room -= fixed;
         shared.swap(open);
     }
     for (const auto& c : m_columns) {
@@ -1185,6 +1196,10 @@ void ReportGrid::populate() {
     // Inside a batch only the widths wait for its end: the rows need the
     // columns as they are now.
     if (d->updateDepth == 0 || d->pendingColumns || d->pendingLook) applyPending();
+    // A cell being typed in stays open on its record wherever the record
+    // lands (a screen's timer may regroup the rows under the user's hands),
+    // with what was typed so far.
+    const gridimpl::View::HeldEditor held = d->view->holdEditor();
     std::deque<Node> nodes;
     Node root;
 
@@ -1316,6 +1331,9 @@ void ReportGrid::populate() {
         const ReportColumn* c = m_groupColumns[size_t(g.level)];
         g.caption = groupCaption(m_groupFormat, c->m_caption, g.caption, countRecords(&g));
     }
+    // The held record's new row (none when it was removed or is not shown);
+    // asked now, while a removed record is still alive.
+    Node* heldNode = held.record ? held.record->m_node : nullptr;
 
     d->model->beginReset();
     d->nodes.swap(nodes);
@@ -1337,6 +1355,7 @@ void ReportGrid::populate() {
     }
     d->groupBox->update();
     contentChanged();
+    d->view->reopenEditor(held, heldNode);
 }
 
 void ReportGrid::addChildNodes(Node* nd, const std::function<Node*(Node*)>& addNode) {

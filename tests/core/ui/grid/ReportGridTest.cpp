@@ -1,7 +1,9 @@
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "CellFit.h"
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "TestSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
@@ -460,6 +464,18 @@ TEST(ReportGrid, InCellButtonClickNamesRowColumnAndButton) {
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0], std::make_tuple(1, 2, 1));
     EXPECT_EQ(clicks[1], std::make_tuple(1, 2, 0));
+
+    // The rows share the first row's height, which holds the buttons' icons
+    // though that row has none: a row without buttons, or a group row.
+    constexpr int kIconRoom = 16 + 4;
+    EXPECT_GE(cell.height(), kIconRoom);
+    f.grid.addGroupColumn(f.grid.column(1));
+    f.grid.populate();
+    QApplication::processEvents();
+    const QModelIndex b = view->model()->index(0, 2, view->model()->index(1, 0));
+    ASSERT_EQ(f.grid.itemAt(3, 2), kg);
+    EXPECT_GE(view->visualRect(view->model()->index(0, 1)).height(), kIconRoom);
+    EXPECT_GE(view->visualRect(b).height(), kIconRoom);
 }
 
 TEST(ReportGrid, ColumnsByItemIndexAndDisplayPosition) {
@@ -559,6 +575,38 @@ TEST(ReportGrid, AutoSizeColumnsShareTheWidth) {
     EXPECT_NEAR(h->sectionSize(1), 3 * h->sectionSize(0), 3);
     grid.setAutoColumnSizing(false);
     EXPECT_EQ(h->sectionSize(1), 300);
+}
+
+// Columns of one width whose cells are narrow all get the same share of the
+// room, whatever the grid's width: a wide column held at its widest cell
+// leaves the rest to all of them alike, not to the few looked at first, and
+// the pixels the rounding leaves over go one to a column.
+TEST(ReportGrid, AutoSizeColumnsOfOneWidthShareAlike) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Descripcion"), 100);
+    grid.addColumn(1, QStringLiteral("Precio con fecha de la compra"), 50);
+    const QStringList captions = {QStringLiteral("MS"), QStringLiteral("PB"), QStringLiteral("Proteina degradable"),
+                                  QStringLiteral("EE"), QStringLiteral("Fibra detergente"), QStringLiteral("Ca"),
+                                  QStringLiteral("P"), QStringLiteral("Mg")};
+    for (int i = 0; i < captions.size(); ++i) grid.addColumn(2 + i, captions[i], 40);
+    grid.addRecord({QStringLiteral("Expeller de soja de alta proteina"), QStringLiteral("1.234,50")});
+    grid.populate();
+    grid.show();
+    const QHeaderView* h = grid.view()->header();
+    const QList<int> narrow = {2, 3, 5, 7, 8, 9};  // short captions, no cells
+    for (int width = 400; width <= 1200; width += 13) {
+        grid.resize(width, 200);
+        QApplication::processEvents();
+        int least = INT_MAX, most = 0, total = 0;
+        for (int p : narrow) {
+            least = std::min(least, h->sectionSize(p));
+            most = std::max(most, h->sectionSize(p));
+        }
+        for (int p = 0; p < grid.columnCount(); ++p) total += h->sectionSize(p);
+        EXPECT_LE(most - least, 1) << "at " << width;
+        for (int p : {4, 6}) EXPECT_GE(h->sectionSize(p) + 1, most) << "at " << width << ", " << p;
+        EXPECT_GE(total, grid.view()->viewport()->width()) << "at " << width;
+    }
 }
 
 TEST(ReportGrid, SelectionAndFocus) {
@@ -899,6 +947,99 @@ TEST(ReportGrid, TabIntoARowAScreenRebuildsOpensNothingStale) {
     EXPECT_GE(rebuilt, 1);
     EXPECT_EQ(f.grid.recordCount(), 2);
     if (QWidget* open = openEditor(f.grid)) QTest::keyClick(open, Qt::Key_Escape);
+}
+
+// A screen that regroups the rows a moment after a value is chosen (its
+// timer's recalculation): the editor the user is in follows its record to
+// the row where it now stands, keeps what was typed, and Tab and Shift+Tab
+// go on along that row. Nothing typed is lost; a cell not typed in shows
+// what the recalculation left in it.
+TEST(ReportGrid, AnEditorOpenWhenTheRowsAreRegroupedFollowsItsRecord) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Hora"), 60)->setEditable(true);
+    ReportColumn* escenario = grid.addColumn(1, QStringLiteral("Escenario"), 90);
+    escenario->setEditable(true);
+    escenario->addChoice(QStringLiteral("Invierno"));
+    escenario->addChoice(QStringLiteral("Verano"));
+    escenario->setChoicesOnly(true);
+    grid.addColumn(2, QStringLiteral("Kg"), 60)->setEditable(true);
+    ReportRecord* a = grid.addRecord({QStringLiteral("08:00"), QStringLiteral("Invierno"), QStringLiteral("10")});
+    ReportRecord* b = grid.addRecord({QStringLiteral("09:00"), QStringLiteral("Invierno"), QStringLiteral("20")});
+    ReportRecord* c = grid.addRecord({QStringLiteral("10:00"), QStringLiteral("Verano"), QStringLiteral("30")});
+    grid.addGroupColumn(escenario);
+    grid.populate();
+    grid.resize(400, 300);
+    pellavo::test::showActive(&grid);
+    ASSERT_TRUE(pellavo::test::activate(&grid));
+    // As the herd screen does: a new scenario regroups the rows 100 ms later.
+    QTimer regroup;
+    regroup.setSingleShot(true);
+    regroup.setInterval(100);
+    int regrouped = 0;
+    QObject::connect(&regroup, &QTimer::timeout, [&] {
+        c->item(2)->setValue(QStringLiteral("31"));  // the recalculation changes a cell
+        grid.populate();
+        ++regrouped;
+    });
+    QObject::connect(&grid, &ReportGrid::valueChanged, [&](int, int column) {
+        if (column == 1) regroup.start();
+    });
+    // Waits for the regroup after the one numbered `after` (counted before
+    // the key that starts it, in case it comes sooner than expected).
+    const auto waitForRegroup = [&](int after) {
+        QElapsedTimer t;
+        t.start();
+        while (regrouped == after && t.elapsed() < 20000) QTest::qWait(10);
+        ASSERT_GT(regrouped, after);
+    };
+    const auto cell = [&](const ReportRecord* r, int column) -> QString {
+        return QString::number(grid.rowOfRecord(r).index()) + QLatin1Char('/') + QString::number(column);
+    };
+
+    // A's scenario becomes "Verano"; Shift+Tab goes back to its time, where
+    // the user types while the rows move under him.
+    ASSERT_TRUE(grid.editItem(grid.rowOfRecord(a).index(), 1));
+    ASSERT_EQ(QApplication::focusWidget(), openEditor(grid));
+    pellavo::test::key(Qt::Key_Down);
+    int seen = regrouped;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(a->text(1), QStringLiteral("Verano"));
+    EXPECT_EQ(focusedCell(grid), cell(a, 0));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("09"));
+    waitForRegroup(seen);
+    EXPECT_EQ(grid.rowOfRecord(a).parentRow().groupCaption(), QStringLiteral("Escenario: Verano"));
+    ASSERT_NE(openEditor(grid), nullptr);
+    EXPECT_EQ(focusedCell(grid), cell(a, 0));
+    EXPECT_EQ(grid.selectedRows(), QList<int>{grid.rowOfRecord(a).index()});
+    EXPECT_EQ(QApplication::focusWidget(), openEditor(grid));
+    pellavo::test::typeText(QStringLiteral("30"));
+    pellavo::test::key(Qt::Key_Tab);
+    EXPECT_EQ(a->text(0), QStringLiteral("0930"));
+    EXPECT_EQ(focusedCell(grid), cell(a, 1));
+    pellavo::test::key(Qt::Key_Tab);
+    EXPECT_EQ(focusedCell(grid), cell(a, 2));
+    pellavo::test::key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedCell(grid), cell(a, 1));
+
+    // B goes to "Verano" too and Tab opens its kilograms: nothing typed
+    // there yet, so the editor shows the cell as it stands after the move.
+    ASSERT_TRUE(grid.editItem(grid.rowOfRecord(b).index(), 1));
+    pellavo::test::key(Qt::Key_Down);
+    seen = regrouped;
+    pellavo::test::key(Qt::Key_Tab);
+    b->item(2)->setValue(QStringLiteral("21"));
+    waitForRegroup(seen);
+    EXPECT_EQ(focusedCell(grid), cell(b, 2));
+    auto* line = qobject_cast<QLineEdit*>(openEditor(grid));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("21"));
+    pellavo::test::typeText(QStringLiteral("25"));  // the text opens selected: typing replaces it
+    pellavo::test::key(Qt::Key_Tab);
+    EXPECT_EQ(b->text(2), QStringLiteral("25"));
+    EXPECT_EQ(c->text(2), QStringLiteral("31"));
+    // Past B, the last row of its group, the first cell of the next row.
+    EXPECT_EQ(focusedCell(grid), QString::number(grid.rowOfRecord(b).index() + 1) + QStringLiteral("/0"));
+    if (QWidget* open = openEditor(grid)) QTest::keyClick(open, Qt::Key_Escape);
 }
 
 TEST(ReportGrid, EnterCommitsTheEditorAndTheReleaseReachesTheGrid) {
