@@ -12,6 +12,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -459,9 +460,14 @@ private:
     // users' passwords, itself or through the views it names, or that keeps
     // a Format pattern the server writes otherwise.
     void checkReportText(const QString& sql);
-    // The definition of a view (lower-case names); empty for a table, or
-    // when the account may not see it.
-    QString viewDefinition(const QString& schema, const QString& name);
+    // The views among `names` not looked up yet (schema lower case), with
+    // their definitions as the server gives them now (empty where the
+    // account may not see a definition); the names go into `looked`.
+    struct ViewDefinition {
+        QString schema, name, definition;
+    };
+    std::vector<ViewDefinition> viewDefinitions(const std::vector<reportsql::TableName>& names,
+                                                QSet<QPair<QString, QString>>& looked);
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -510,7 +516,6 @@ private:
     bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
     int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
     bool m_serverLimits = false;  // the server knows such a limit
-    QHash<QString, QHash<QString, QString>> m_views;  // schema -> view -> definition, as first read
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
     FailedNest m_nest;
@@ -820,38 +825,78 @@ void MySqlConnection::checkReportText(const QString& sql) {
     if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
+    if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
+    // The views among the names, and those their definitions name, read the
+    // same way. Definitions are read at every check: a view may be made or
+    // changed while a report window is open.
     const QString inUse = m_params.database.toLower();
-    for (auto& t : scan.tables)
+    std::vector<reportsql::TableName> names = std::move(scan.names);
+    for (auto& t : names)
         if (t.schema.isEmpty()) t.schema = inUse;
-    // The views named, and those their definitions name, read the same way.
-    QSet<QString> seen;
-    for (size_t k = 0; scan.refusal.isEmpty() && k < scan.tables.size() && seen.size() < 64; ++k) {
-        const reportsql::TableName t = scan.tables[k];
-        if (t.table == QLatin1String(kUsers) || seen.contains(t.schema + u'.' + t.table)) continue;
-        seen.insert(t.schema + u'.' + t.table);
-        const QString definition = viewDefinition(t.schema, t.table);
-        if (definition.isEmpty()) continue;
-        reportsql::Scan view = reportsql::scanMySql(definition, backslash);
-        scan.refusal = view.refusal;
-        for (auto& inner : view.tables) {
-            if (inner.schema.isEmpty()) inner.schema = t.schema;
-            scan.tables.push_back(std::move(inner));
+    QSet<QPair<QString, QString>> looked;
+    while (!names.empty()) {
+        const std::vector<ViewDefinition> views = viewDefinitions(names, looked);
+        names.clear();
+        for (const ViewDefinition& v : views) {
+            // Without SHOW VIEW the server gives the definition empty: such
+            // a view may read anything.
+            if (v.definition.trimmed().isEmpty()) {
+                const QString view = v.schema == inUse ? v.name : v.schema + u'.' + v.name;
+                raise(err::ReadOnlyRefused, unreadableViewRefusedText(view));
+            }
+            reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
+            if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
+            for (auto& t : inner.names) {
+                if (t.schema.isEmpty()) t.schema = v.schema;
+                names.push_back(std::move(t));
+            }
         }
     }
-    if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
 }
 
-QString MySqlConnection::viewDefinition(const QString& schema, const QString& name) {
-    auto it = m_views.find(schema);
-    if (it == m_views.end()) {
-        QHash<QString, QString> views;
-        const Result r = run(QStringLiteral("SELECT LOWER(table_name), view_definition FROM information_schema.views "
-                                            "WHERE table_schema = ?"),
-                             {schema});
-        for (const Row& row : r.rows) views.insert(row.value(0).toString(), row.value(1).toString());
-        it = m_views.insert(schema, views);
+std::vector<MySqlConnection::ViewDefinition> MySqlConnection::viewDefinitions(
+    const std::vector<reportsql::TableName>& names, QSet<QPair<QString, QString>>& looked) {
+    // By schema, each name once. A name longer than the server's 64
+    // characters, or with a character past its three-byte names, is no table.
+    QMap<QString, QStringList> bySchema;
+    for (const reportsql::TableName& t : names) {
+        if (t.table.isEmpty() || t.table.size() > 64 || t.schema.size() > 64) continue;
+        const auto outside = [](const QString& x) {
+            return std::any_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
+        };
+        if (outside(t.table) || outside(t.schema)) continue;
+        if (looked.contains({t.schema, t.table})) continue;
+        looked.insert({t.schema, t.table});
+        bySchema[t.schema] << t.table;
     }
-    return it->value(name);
+    // One statement for many names: a branch per schema, so that the server
+    // looks in that schema alone (a condition on the schema's name by
+    // equality), and its names filtered before any table is opened.
+    std::vector<ViewDefinition> out;
+    constexpr qsizetype kNamesPerStatement = 500;
+    QStringList branches;
+    qsizetype inStatement = 0;
+    const auto flush = [&] {
+        if (branches.isEmpty()) return;
+        const Result r = run(branches.join(QStringLiteral(" UNION ALL ")));
+        for (const Row& row : r.rows)
+            out.push_back({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()});
+        branches.clear();
+        inStatement = 0;
+    };
+    for (auto it = bySchema.cbegin(); it != bySchema.cend(); ++it) {
+        for (qsizetype from = 0; from < it->size(); from += kNamesPerStatement) {
+            QStringList quoted;
+            for (const QString& name : it->mid(from, kNamesPerStatement)) quoted << quote(name);
+            branches << QStringLiteral("SELECT LOWER(table_schema), LOWER(table_name), view_definition FROM "
+                                       "information_schema.views WHERE table_schema = %1 AND table_name IN (%2)")
+                            .arg(quote(it.key()), quoted.join(u','));
+            inStatement += quoted.size();
+            if (inStatement >= kNamesPerStatement) flush();
+        }
+    }
+    flush();
+    return out;
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
