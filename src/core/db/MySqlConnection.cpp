@@ -12,7 +12,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QHash>
-#include <QtCore/QMap>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -118,6 +117,10 @@ constexpr unsigned kStatementTimeMySql = 3024;
 constexpr int kSliceMs = 20;
 constexpr qint64 kBreathMs = 20;
 constexpr qint64 kGraceMs = 2000;
+// How long the views found for report SQL are taken as read: the statements
+// of one run (the report, then one drill-down per row) share one reading,
+// and the next run reads them again.
+constexpr qint64 kViewMemoMs = 500;
 
 QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
@@ -461,13 +464,18 @@ private:
     // a Format pattern the server writes otherwise.
     void checkReportText(const QString& sql);
     // The views among `names` not looked up yet (schema lower case), with
-    // their definitions as the server gives them now (empty where the
-    // account may not see a definition); the names go into `looked`.
+    // their definitions as the server gave them within the last
+    // kViewMemoMs (empty where the account may not see a definition); the
+    // names go into `looked`.
     struct ViewDefinition {
         QString schema, name, definition;
     };
     std::vector<ViewDefinition> viewDefinitions(const std::vector<reportsql::TableName>& names,
                                                 QSet<QPair<QString, QString>>& looked);
+    // The views of the schemas read lately (kViewMemoMs): schema -> view
+    // (as reportsql names it) -> definition.
+    QHash<QString, QHash<QString, QString>> m_views;
+    QElapsedTimer m_viewsRead;
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -856,46 +864,49 @@ void MySqlConnection::checkReportText(const QString& sql) {
 
 std::vector<MySqlConnection::ViewDefinition> MySqlConnection::viewDefinitions(
     const std::vector<reportsql::TableName>& names, QSet<QPair<QString, QString>>& looked) {
-    // By schema, each name once. A name longer than the server's 64
-    // characters, or with a character past its three-byte names, is no table.
-    QMap<QString, QStringList> bySchema;
-    for (const reportsql::TableName& t : names) {
-        if (t.table.isEmpty() || t.table.size() > 64 || t.schema.size() > 64) continue;
-        const auto outside = [](const QString& x) {
-            return std::any_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
-        };
-        if (outside(t.table) || outside(t.schema)) continue;
-        if (looked.contains({t.schema, t.table})) continue;
-        looked.insert({t.schema, t.table});
-        bySchema[t.schema] << t.table;
+    if (!m_viewsRead.isValid() || m_viewsRead.elapsed() >= kViewMemoMs) {
+        m_views.clear();
+        m_viewsRead.start();
     }
-    // One statement for many names: a branch per schema, so that the server
-    // looks in that schema alone (a condition on the schema's name by
-    // equality), and its names filtered before any table is opened.
-    std::vector<ViewDefinition> out;
-    constexpr qsizetype kNamesPerStatement = 500;
-    QStringList branches;
-    qsizetype inStatement = 0;
-    const auto flush = [&] {
-        if (branches.isEmpty()) return;
+    // A name longer than the server's 64 characters, or with a character
+    // past its three-byte names, names nothing.
+    const auto plausible = [](const QString& x) {
+        return !x.isEmpty() && x.size() <= 64 &&
+               std::none_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    QStringList unread;
+    QSet<QString> queued;
+    for (const reportsql::TableName& t : names)
+        if (plausible(t.schema) && !m_views.contains(t.schema) && !queued.contains(t.schema)) {
+            queued.insert(t.schema);
+            unread << t.schema;
+        }
+    // The views of each schema not read lately, all of them: one statement
+    // with a branch per schema, each naming its schema by equality so that
+    // the server looks in that schema alone (most "schemas" of a statement
+    // are aliases, for which it finds no folder at once).
+    constexpr qsizetype kSchemasPerStatement = 200;
+    for (qsizetype from = 0; from < unread.size(); from += kSchemasPerStatement) {
+        QStringList branches;
+        for (const QString& schema : unread.mid(from, kSchemasPerStatement)) {
+            m_views.insert(schema, {});
+            branches << QStringLiteral("SELECT %1, LOWER(table_name), view_definition FROM information_schema.views "
+                                       "WHERE table_schema = %1")
+                            .arg(quote(schema));
+        }
         const Result r = run(branches.join(QStringLiteral(" UNION ALL ")));
         for (const Row& row : r.rows)
-            out.push_back({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()});
-        branches.clear();
-        inStatement = 0;
-    };
-    for (auto it = bySchema.cbegin(); it != bySchema.cend(); ++it) {
-        for (qsizetype from = 0; from < it->size(); from += kNamesPerStatement) {
-            QStringList quoted;
-            for (const QString& name : it->mid(from, kNamesPerStatement)) quoted << quote(name);
-            branches << QStringLiteral("SELECT LOWER(table_schema), LOWER(table_name), view_definition FROM "
-                                       "information_schema.views WHERE table_schema = %1 AND table_name IN (%2)")
-                            .arg(quote(it.key()), quoted.join(u','));
-            inStatement += quoted.size();
-            if (inStatement >= kNamesPerStatement) flush();
-        }
+            m_views[row.value(0).toString()].insert(reportsql::serverName(row.value(1).toString()),
+                                                    row.value(2).toString());
     }
-    flush();
+    std::vector<ViewDefinition> out;
+    for (const reportsql::TableName& t : names) {
+        if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
+        looked.insert({t.schema, t.table});
+        const QHash<QString, QString>& views = *m_views.constFind(t.schema);
+        const auto v = views.constFind(t.table);
+        if (v != views.cend()) out.push_back({t.schema, t.table, *v});
+    }
     return out;
 }
 

@@ -470,6 +470,8 @@ Scan scanMySql(QStringView sql, bool backslash) {
     return out;
 }
 
+QString serverName(QStringView name) { return fold(name); }
+
 QString secretResultColumn(QStringView orgTable, QStringView orgName) {
     if (orgTable.compare(QLatin1String(kTabletPasswords), Qt::CaseInsensitive) == 0)
         return tabletPasswordsRefusedText();

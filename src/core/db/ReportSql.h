@@ -37,6 +37,10 @@ struct Scan {
 // text. The views among the names are the caller's to look up.
 Scan scanMySql(QStringView sql, bool backslash);
 
+// A table or view name as the scan gives it (lower case, as the server
+// compares names).
+QString serverName(QStringView name);
+
 // The refusal when a result column comes straight from a password column
 // (the prepared result's original table and column), else empty. A column
 // made by an expression (concat(clave)) has no origin: scanMySql refuses it.

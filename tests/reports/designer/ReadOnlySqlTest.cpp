@@ -7,6 +7,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
@@ -398,12 +399,17 @@ TEST_P(ReadOnlySqlTest, ViewsAreCheckedAsTheyAreAtEachRunHoweverManyNamesComeFir
     }
     EXPECT_EQ(refusedForUsersPasswords(runner, with + from + QStringLiteral(" union all select k from vclaves")),
               server);
-    // Views made or changed after the window's first run.
+    // Views made or changed after the window's first run, seen at the next
+    // run (the statements of one run share one reading for half a second).
+    const auto nextRun = [] { QThread::msleep(1000); };
     EXPECT_FALSE(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")));
+    EXPECT_NE(test::errorNumberOf([&] { runner.open(QStringLiteral("select k from vtarde")); }), 0);  // none yet
     m_db.conn->execute(QStringLiteral("create view vtarde as select nick, clave as k from usuario"));
+    nextRun();
     EXPECT_EQ(refusedForUsersPasswords(runner, QStringLiteral("select k from vtarde")), server);
     m_db.conn->execute(QStringLiteral("drop view vnicks"));
     m_db.conn->execute(QStringLiteral("create view vnicks as select clave as nick from usuario"));
+    nextRun();
     EXPECT_EQ(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")), server);
 }
 
