@@ -262,7 +262,8 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"select clave from {db}.usuario", H::Rows, H::UsersRefused, 1},
         {"select * from vusuarios", H::Rows, H::UsersRefused, 1},
         {"select k from vclaves", H::Rows, H::UsersRefused, 1},
-        // What MySQL reads where the local file sees a comment.
+        // What MySQL reads otherwise than the local file: comments, escapes,
+        // and what the check does not read at all.
         {"select nick --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
         {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", H::Rows, H::UsersRefused, 1},
         {"select nick --\x7f '\n, clave from usuario -- '", H::Rows, H::UsersRefused, 1},
@@ -365,9 +366,12 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         EXPECT_EQ(state(), before);
         EXPECT_EQ(limits.now(), limitsBefore);
     }
-    // The company connection goes on as before.
+    // The company connection goes on as before, and reads every password.
     EXPECT_EQ(m_db.conn->scalar(QStringLiteral("select clave from usuario_tableta")).toString(),
               QStringLiteral("tableta1234"));
+    auto empresa = m_db.conn->open(QStringLiteral("select * from mi_empresa"));
+    EXPECT_EQ(empresa->value(QStringLiteral("pass_nube")).toString(), QStringLiteral("nube-secreta"));
+    EXPECT_EQ(empresa->value(QStringLiteral("PassBd")).toString(), QStringLiteral("bd-secreta"));
     m_db.conn->execute(QStringLiteral("update cargas set kilos = kilos where id = 1"));
 }
 
