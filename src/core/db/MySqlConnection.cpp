@@ -459,8 +459,9 @@ public:
     }
 
 private:
-    // Report SQL on a read-only session: refuses a statement that reads the
-    // users' passwords, itself or through the views it names, or that keeps
+    // Report SQL on a read-only session: refuses what reportsql::scanMySql
+    // refuses, in the statement or in the views it may name (and a view
+    // whose definition the account may not see), and a statement that keeps
     // a Format pattern the server writes otherwise.
     void checkReportText(const QString& sql);
     // The views among `names` not looked up yet (schema lower case), with
@@ -835,8 +836,8 @@ void MySqlConnection::checkReportText(const QString& sql) {
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
     // The views among the names, and those their definitions name, read the
-    // same way. Definitions are read at every check: a view may be made or
-    // changed while a report window is open.
+    // same way. Definitions are read again for each run (kViewMemoMs): a
+    // view may be made or changed while a report window is open.
     const QString inUse = m_params.database.toLower();
     std::vector<reportsql::TableName> names = std::move(scan.names);
     for (auto& t : names)
