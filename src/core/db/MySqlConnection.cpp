@@ -117,6 +117,10 @@ constexpr unsigned kStatementTimeMySql = 3024;
 constexpr int kSliceMs = 20;
 constexpr qint64 kBreathMs = 20;
 constexpr qint64 kGraceMs = 2000;
+// How long the views found for report SQL are taken as read: the statements
+// of one run (the report, then one drill-down per row) share one reading,
+// and the next run reads them again.
+constexpr qint64 kViewMemoMs = 500;
 
 QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
@@ -455,13 +459,24 @@ public:
     }
 
 private:
-    // Report SQL on a read-only session: refuses a statement that reads the
-    // users' passwords, itself or through the views it names, or that keeps
+    // Report SQL on a read-only session: refuses what reportsql::scanMySql
+    // refuses, in the statement or in the views it may name (and a view
+    // whose definition the account may not see), and a statement that keeps
     // a Format pattern the server writes otherwise.
     void checkReportText(const QString& sql);
-    // The definition of a view (lower-case names); empty for a table, or
-    // when the account may not see it.
-    QString viewDefinition(const QString& schema, const QString& name);
+    // The views among `names` not looked up yet (schema lower case), with
+    // their definitions as the server gave them within the last
+    // kViewMemoMs (empty where the account may not see a definition); the
+    // names go into `looked`.
+    struct ViewDefinition {
+        QString schema, name, definition;
+    };
+    std::vector<ViewDefinition> viewDefinitions(const std::vector<reportsql::TableName>& names,
+                                                QSet<QPair<QString, QString>>& looked);
+    // The views of the schemas read lately (kViewMemoMs): schema -> view
+    // (as reportsql names it) -> definition.
+    QHash<QString, QHash<QString, QString>> m_views;
+    QElapsedTimer m_viewsRead;
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -510,7 +525,6 @@ private:
     bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
     int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
     bool m_serverLimits = false;  // the server knows such a limit
-    QHash<QString, QHash<QString, QString>> m_views;  // schema -> view -> definition, as first read
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
     FailedNest m_nest;
@@ -821,38 +835,81 @@ void MySqlConnection::checkReportText(const QString& sql) {
     if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
+    if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
+    // The views among the names, and those their definitions name, read the
+    // same way. Definitions are read again for each run (kViewMemoMs): a
+    // view may be made or changed while a report window is open.
     const QString inUse = m_params.database.toLower();
-    for (auto& t : scan.tables)
+    std::vector<reportsql::TableName> names = std::move(scan.names);
+    for (auto& t : names)
         if (t.schema.isEmpty()) t.schema = inUse;
-    // The views named, and those their definitions name, read the same way.
-    QSet<QString> seen;
-    for (size_t k = 0; scan.refusal.isEmpty() && k < scan.tables.size() && seen.size() < 64; ++k) {
-        const reportsql::TableName t = scan.tables[k];
-        if (t.table == QLatin1String(kUsers) || seen.contains(t.schema + u'.' + t.table)) continue;
-        seen.insert(t.schema + u'.' + t.table);
-        const QString definition = viewDefinition(t.schema, t.table);
-        if (definition.isEmpty()) continue;
-        reportsql::Scan view = reportsql::scanMySql(definition, backslash);
-        scan.refusal = view.refusal;
-        for (auto& inner : view.tables) {
-            if (inner.schema.isEmpty()) inner.schema = t.schema;
-            scan.tables.push_back(std::move(inner));
+    QSet<QPair<QString, QString>> looked;
+    while (!names.empty()) {
+        const std::vector<ViewDefinition> views = viewDefinitions(names, looked);
+        names.clear();
+        for (const ViewDefinition& v : views) {
+            // Without SHOW VIEW the server gives the definition empty: such
+            // a view may read anything.
+            if (v.definition.trimmed().isEmpty()) {
+                const QString view = v.schema == inUse ? v.name : v.schema + u'.' + v.name;
+                raise(err::ReadOnlyRefused, unreadableViewRefusedText(view));
+            }
+            reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
+            if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
+            for (auto& t : inner.names) {
+                if (t.schema.isEmpty()) t.schema = v.schema;
+                names.push_back(std::move(t));
+            }
         }
     }
-    if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
 }
 
-QString MySqlConnection::viewDefinition(const QString& schema, const QString& name) {
-    auto it = m_views.find(schema);
-    if (it == m_views.end()) {
-        QHash<QString, QString> views;
-        const Result r = run(QStringLiteral("SELECT LOWER(table_name), view_definition FROM information_schema.views "
-                                            "WHERE table_schema = ?"),
-                             {schema});
-        for (const Row& row : r.rows) views.insert(row.value(0).toString(), row.value(1).toString());
-        it = m_views.insert(schema, views);
+std::vector<MySqlConnection::ViewDefinition> MySqlConnection::viewDefinitions(
+    const std::vector<reportsql::TableName>& names, QSet<QPair<QString, QString>>& looked) {
+    if (!m_viewsRead.isValid() || m_viewsRead.elapsed() >= kViewMemoMs) {
+        m_views.clear();
+        m_viewsRead.start();
     }
-    return it->value(name);
+    // A name longer than the server's 64 characters, or with a character
+    // past its three-byte names, names nothing.
+    const auto plausible = [](const QString& x) {
+        return !x.isEmpty() && x.size() <= 64 &&
+               std::none_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    QStringList unread;
+    QSet<QString> queued;
+    for (const reportsql::TableName& t : names)
+        if (plausible(t.schema) && !m_views.contains(t.schema) && !queued.contains(t.schema)) {
+            queued.insert(t.schema);
+            unread << t.schema;
+        }
+    // The views of each schema not read lately, all of them: one statement
+    // with a branch per schema, each naming its schema by equality so that
+    // the server looks in that schema alone (most "schemas" of a statement
+    // are aliases, for which it finds no folder at once).
+    constexpr qsizetype kSchemasPerStatement = 200;
+    for (qsizetype from = 0; from < unread.size(); from += kSchemasPerStatement) {
+        QStringList branches;
+        for (const QString& schema : unread.mid(from, kSchemasPerStatement)) {
+            m_views.insert(schema, {});
+            branches << QStringLiteral("SELECT %1, LOWER(table_name), view_definition FROM information_schema.views "
+                                       "WHERE table_schema = %1")
+                            .arg(quote(schema));
+        }
+        const Result r = run(branches.join(QStringLiteral(" UNION ALL ")));
+        for (const Row& row : r.rows)
+            m_views[row.value(0).toString()].insert(reportsql::serverName(row.value(1).toString()),
+                                                    row.value(2).toString());
+    }
+    std::vector<ViewDefinition> out;
+    for (const reportsql::TableName& t : names) {
+        if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
+        looked.insert({t.schema, t.table});
+        const QHash<QString, QString>& views = *m_views.constFind(t.schema);
+        const auto v = views.constFind(t.table);
+        if (v != views.cend()) out.push_back({t.schema, t.table, *v});
+    }
+    return out;
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {

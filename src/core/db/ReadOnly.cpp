@@ -58,6 +58,37 @@ QString userPasswordsRefusedText() {
         "ejecuta. Nombre las columnas que necesita, sin la clave.");
 }
 
+QString companyPasswordsRefusedText() {
+    return QStringLiteral(
+        "La consulta del reporte lee las claves de la empresa guardadas en mi_empresa (la de la nube y la de la "
+        "base remota: con *, mi_empresa.* o las columnas pass_nube o PassBd) y no se ejecuta. Nombre las columnas "
+        "que necesita, sin las claves.");
+}
+
+QString secretColumnsRefusedText(QStringView table) {
+    if (table.compare(QLatin1String(kTabletPasswords), Qt::CaseInsensitive) == 0) return tabletPasswordsRefusedText();
+    if (table.compare(QLatin1String("mi_empresa"), Qt::CaseInsensitive) == 0) return companyPasswordsRefusedText();
+    return userPasswordsRefusedText();
+}
+
+QString uncheckableRefusedText(const QString& form) {
+    return QStringLiteral("La consulta del reporte usa %1, que no se puede revisar tal como la lee el servidor, y "
+                          "no se ejecuta. Escríbala sin esa forma.")
+        .arg(form);
+}
+
+QString unreadableViewRefusedText(const QString& view) {
+    return QStringLiteral("La consulta del reporte lee la vista %1, cuya definición la cuenta de la empresa no "
+                          "puede ver en el servidor (le falta el permiso SHOW VIEW): podría leer claves, y no se "
+                          "ejecuta. Use las tablas de la vista o pida ese permiso al administrador del servidor.")
+        .arg(view);
+}
+
+QString accountShownRefusedText() {
+    return QStringLiteral("La consulta del reporte muestra la cuenta del servidor con su clave cifrada (SHOW GRANTS "
+                          "o SHOW CREATE USER) y no se ejecuta.");
+}
+
 QString formatRefusedText(const QString& pattern) {
     return QStringLiteral(
                "La consulta del reporte usa Format con el formato '%1', que el servidor MySQL no escribe igual, y no "

@@ -24,10 +24,12 @@
 
 namespace pellavo {
 namespace err {
-// Report SQL the read-only connection does not run: it would change data, is
-// not one query, reaches outside the query (settings pragmas, functions like
-// load_extension), reads the users' passwords (MySQL), or keeps a Format
-// pattern the MySQL server would write otherwise. The description says which.
+// Report SQL the read-only connection does not run: it would change data or
+// hold locks, is not one query, reaches outside the query (settings pragmas,
+// functions like load_extension, dbstat), reads the passwords (MySQL), is
+// written so that the check cannot read it as the MySQL server does, or
+// keeps a Format pattern the server would write otherwise. The description
+// says which.
 constexpr int ReadOnlyRefused = 3027;
 constexpr int ReadCancelled = static_cast<int>(0x80040E4Eu);  // the person waiting stopped the statement
 constexpr int ReadTimedOut = static_cast<int>(0x80040E31u);   // the statement outlived its time limit
@@ -123,21 +125,35 @@ QString valueTooBigText(qint64 bytes);
 QString readBusyText();
 // "El resultado tiene más de N filas: …" (N with thousands points).
 QString readCutText(qint64 rows);
-// The users' passwords, which report SQL never sees: the operators' tablet
-// passwords (usuario_tableta.clave, in the clear because the tablets need
-// them) and the login hashes (usuario.clave). Names compare without regard
-// to case. On SQLite report SQL reads them as Null; on MySQL a statement
-// that reads usuario_tableta, or usuario through *, usuario.* or clave, is
-// refused with one of the texts below.
+// The passwords report SQL never sees: the operators' tablet passwords
+// (usuario_tableta.clave, in the clear because the tablets need them), the
+// login hashes (usuario.clave) and the company's own (mi_empresa: the cloud
+// account's pass_nube and the remote database's PassBd). Names compare
+// without regard to case. On SQLite report SQL reads them as Null; on MySQL
+// a statement that reads usuario_tableta, or usuario or mi_empresa through
+// *, table.* or those columns, is refused with one of the texts below.
 struct SecretColumn {
     const char* table;
     const char* column;
 };
-inline constexpr SecretColumn kSecretColumns[] = {{"usuario_tableta", "clave"}, {"usuario", "clave"}};
+inline constexpr SecretColumn kSecretColumns[] = {
+    {"usuario_tableta", "clave"}, {"usuario", "clave"}, {"mi_empresa", "pass_nube"}, {"mi_empresa", "PassBd"}};
 inline constexpr const char* kTabletPasswords = "usuario_tableta";
-inline constexpr const char* kUsers = "usuario";
 QString tabletPasswordsRefusedText();
 QString userPasswordsRefusedText();
+QString companyPasswordsRefusedText();
+// The refusal for reading the secret columns of `table` (a table of
+// kSecretColumns other than usuario_tableta).
+QString secretColumnsRefusedText(QStringView table);
+// MySQL report SQL the check cannot read as the server does (`form` says
+// what: an executable comment, an ODBC escape, a name with a leading dot).
+QString uncheckableRefusedText(const QString& form);
+// MySQL: a view whose definition the company's account may not see, which
+// may read a password for all the check can tell.
+QString unreadableViewRefusedText(const QString& view);
+// MySQL: SHOW GRANTS and SHOW CREATE USER, which show the account's
+// password hash.
+QString accountShownRefusedText();
 
 // Refusal of a Format call whose quoted pattern the MySQL server cannot
 // write as the local file does (names the pattern).
@@ -149,10 +165,11 @@ QString formatRefusedText(const QString& pattern);
 // only when SQLite calls it read-only and it returns columns, its pragmas
 // only describe tables (table_info, index_list, foreign_key_list), it calls
 // no function that reaches outside the query (load_extension,
-// fts3_tokenizer...), and it reads the users' passwords as Null.
+// fts3_tokenizer...), reads no dbstat, and it reads the passwords as Null.
 // MySQL: a separate session whose transactions are READ ONLY; a statement
-// runs only when it prepares with a result set, reads no password (its text,
-// the views it names and its result columns' origins are checked), and
+// runs only when it prepares with a result set, takes no lock, reads no
+// password (its text, the views it may name with their definitions as they
+// are at that moment, and its result columns' origins are checked), and
 // keeps no Format pattern the server writes otherwise.
 // On both, one statement per text: a second one after ";" is refused.
 // Its open() reads within the bounds above too (a cut result just ends).

@@ -36,27 +36,116 @@ QString fold(QStringView name) {
     return out;
 }
 
-bool wordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; }
+// The server's blanks: ASCII space, tab, line feed, vertical tab, form feed
+// and carriage return. Any other character past ASCII is part of a name to
+// it (a no-break space included), as are letters, digits, "_" and "$".
+bool blank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 0x09 && u <= 0x0D);
+}
+bool wordChar(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= 0x80 || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_' || u == u'$';
+}
+bool digit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 qsizetype lineEnd(QStringView s, qsizetype i) {
     const qsizetype e = s.indexOf(u'\n', i);
     return e < 0 ? s.size() : e + 1;
 }
 
-// The statement's tokens as MySQL reads them: "#" and "-- " (a blank or
-// control character after the dashes) comment to the end of the line,
-// "--x" is two minus signs, /*! … */ and /*M! … */ hold code the server
-// runs (taken as code whatever their version), other /* … */ are comments.
-std::vector<T> lex(QStringView s, bool backslash, bool ansiQuotes) {
-    std::vector<T> out;
+bool isPunct(QStringView s, const T& t, char16_t c) { return t.kind == K::Punct && s[t.begin] == QChar(c); }
+bool isName(const T& t) { return t.kind == K::Word || t.kind == K::Name; }
+
+// Past the digits, decimals and exponent of a number from i.
+qsizetype numberEnd(QStringView s, qsizetype i) {
     const qsizetype n = s.size();
-    bool inCode = false;  // inside an executable comment
+    while (i < n && digit(s[i])) ++i;
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && digit(s[i])) ++i;
+    }
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        qsizetype k = i + 1;
+        if (k < n && (s[k] == u'+' || s[k] == u'-')) ++k;
+        if (k < n && digit(s[k])) {
+            i = k;
+            while (i < n && digit(s[i])) ++i;
+        }
+    }
+    return i;
+}
+
+// The server's reserved words: none of them is a name unless quoted or
+// right before a dot.
+bool reserved(const QString& word) {
+    static const QSet<QString> words = [] {
+        QSet<QString> out;
+        for (const char* w :
+             {"accessible", "add", "all", "alter", "analyze", "and", "as", "asc", "asensitive", "before", "between",
+              "bigint", "binary", "blob", "both", "by", "call", "cascade", "case", "change", "char", "character",
+              "check", "collate", "column", "condition", "constraint", "continue", "convert", "create", "cross",
+              "current_date", "current_role", "current_time", "current_timestamp", "current_user", "cursor",
+              "database", "databases", "day_hour", "day_microsecond", "day_minute", "day_second", "dec", "decimal",
+              "declare", "default", "delayed", "delete", "desc", "describe", "deterministic", "distinct",
+              "distinctrow", "div", "double", "drop", "dual", "each", "else", "elseif", "enclosed", "escaped",
+              "except", "exists", "exit", "explain", "false", "fetch", "float", "float4", "float8", "for", "force",
+              "foreign", "from", "fulltext", "general", "grant", "group", "having", "high_priority",
+              "hour_microsecond", "hour_minute", "hour_second", "if", "ignore", "in", "index", "infile", "inner",
+              "inout", "insensitive", "insert", "int", "int1", "int2", "int3", "int4", "int8", "integer",
+              "intersect", "interval", "into", "is", "iterate", "join", "key", "keys", "kill", "leading", "leave",
+              "left", "like", "limit", "linear", "lines", "load", "localtime", "localtimestamp", "lock", "long",
+              "longblob", "longtext", "loop", "low_priority", "match", "maxvalue", "mediumblob", "mediumint",
+              "mediumtext", "middleint", "minute_microsecond", "minute_second", "mod", "modifies", "natural", "not",
+              "no_write_to_binlog", "null", "numeric", "offset", "on", "optimize", "option", "optionally", "or",
+              "order", "out", "outer", "outfile", "over", "partition", "position", "precision", "primary",
+              "procedure", "purge", "range", "read", "reads", "read_write", "real", "recursive", "references",
+              "regexp", "release", "rename", "repeat", "replace", "require", "resignal", "restrict", "return",
+              "returning", "revoke", "right", "rlike", "row_number", "rows", "schema", "schemas",
+              "second_microsecond", "select", "sensitive", "separator", "set", "show", "signal", "slow", "smallint",
+              "spatial", "specific", "sql", "sqlexception", "sqlstate", "sqlwarning", "sql_big_result",
+              "sql_calc_found_rows", "sql_small_result", "ssl", "starting", "straight_join", "table", "terminated",
+              "then", "tinyblob", "tinyint", "tinytext", "to", "trailing", "trigger", "true", "undo", "union",
+              "unique", "unlock", "unsigned", "update", "usage", "use", "using", "utc_date", "utc_time",
+              "utc_timestamp", "values", "varbinary", "varchar", "varcharacter", "varying", "when", "where",
+              "while", "window", "with", "write", "xor", "year_month", "zerofill"})
+            out.insert(QString::fromLatin1(w));
+        return out;
+    }();
+    return words.contains(word);
+}
+
+struct Lexed {
+    std::vector<T> toks;
+    QString uncheckable;  // the first form found that the check cannot read as the server does
+};
+
+// The statement's tokens as MariaDB reads them: "#" and "-- " (a blank or
+// control character after the dashes) comment to the end of the line,
+// "--x" is two minus signs, /* … */ comments do not nest. What the server
+// reads otherwise than plain text is noted and refused: /*! … */ and
+// /*M! … */ hold code the server runs or skips by its version, braces are
+// ODBC escapes ({oj …}, {fn …}, {d …}) the server rewrites.
+Lexed lex(QStringView s, bool backslash, bool ansiQuotes) {
+    Lexed out;
+    auto& toks = out.toks;
+    const qsizetype n = s.size();
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < n ? s[k] : QChar(); };
+    const auto uncheckable = [&](const QString& form) {
+        if (out.uncheckable.isEmpty()) out.uncheckable = form;
+    };
+    // Whether token t is a name that a dot at `dot` qualifies: any word
+    // right before the dot, else one that is not a reserved word.
+    const auto qualifies = [](const T& t, qsizetype dot) {
+        return isName(t) && (t.end == dot || t.kind == K::Name || !reserved(t.ident));
+    };
+    if (s.contains(QChar(0))) uncheckable(QStringLiteral("un carácter nulo"));
     while (i < n) {
         const QChar c = s[i];
         const qsizetype b = i;
-        if (c.isSpace()) {
+        if (blank(c)) {
             ++i;
             continue;
         }
@@ -64,33 +153,25 @@ std::vector<T> lex(QStringView s, bool backslash, bool ansiQuotes) {
             i = lineEnd(s, i);
             continue;
         }
-        if (c == u'-' && at(i + 1) == u'-' && (i + 2 >= n || s[i + 2].unicode() <= u' ')) {
+        if (c == u'-' && at(i + 1) == u'-' &&
+            (i + 2 >= n || s[i + 2].unicode() <= u' ' || s[i + 2].unicode() == 0x7F)) {
             i = lineEnd(s, i);
             continue;
         }
         if (c == u'/' && at(i + 1) == u'*') {
-            qsizetype k = -1;
-            if (at(i + 2) == u'!') k = i + 3;
-            else if ((at(i + 2) == u'M' || at(i + 2) == u'm') && at(i + 3) == u'!') k = i + 4;
-            if (k >= 0) {
-                while (k < n && s[k].isDigit()) ++k;
-                inCode = true;
-                i = k;
-            } else {
-                const qsizetype e = s.indexOf(QStringView(u"*/"), i + 2);
-                i = e < 0 ? n : e + 2;
+            if (at(i + 2) == u'!' || ((at(i + 2) == u'M' || at(i + 2) == u'm') && at(i + 3) == u'!')) {
+                uncheckable(QStringLiteral("un comentario ejecutable (/*! … */ o /*M! … */)"));
+                i += 2;
+                continue;
             }
-            continue;
-        }
-        if (inCode && c == u'*' && at(i + 1) == u'/') {
-            inCode = false;
-            i += 2;
+            const qsizetype e = s.indexOf(QStringView(u"*/"), i + 2);
+            i = e < 0 ? n : e + 2;
             continue;
         }
         if (c == u'\'' || (c == u'"' && !ansiQuotes)) {
             const qsizetype e = sqltext::quotedEnd(s, i, c, backslash);
             i = e < 0 ? n : e;
-            out.push_back({b, i, K::Text, {}});
+            toks.push_back({b, i, K::Text, {}});
             continue;
         }
         if (c == u'`' || c == u'"') {
@@ -99,7 +180,7 @@ std::vector<T> lex(QStringView s, bool backslash, bool ansiQuotes) {
             const qsizetype bodyEnd = e < 0 ? n : e - 1;
             QString name = s.mid(b + 1, bodyEnd - b - 1).toString();
             name.replace(QString(2, c), QString(c));
-            out.push_back({b, i, K::Name, fold(name)});
+            toks.push_back({b, i, K::Name, fold(name)});
             continue;
         }
         if (c == u'@') {
@@ -108,26 +189,45 @@ std::vector<T> lex(QStringView s, bool backslash, bool ansiQuotes) {
                 const qsizetype e = sqltext::quotedEnd(s, i, s[i], backslash && s[i] != u'`');
                 i = e < 0 ? n : e;
             } else {
-                while (i < n && wordChar(s[i])) ++i;
+                // @@session.sql_mode, @a.b: a variable's name takes dots.
+                while (i < n && (wordChar(s[i]) || s[i] == u'.')) ++i;
             }
-            out.push_back({b, i, K::Variable, {}});
+            toks.push_back({b, i, K::Variable, {}});
+            continue;
+        }
+        if (digit(c) || (c == u'.' && digit(at(i + 1)) && !(toks.size() > 0 && qualifies(toks.back(), i)))) {
+            // 12, 1.5, 1., .5, 2e-3; digits running into letters make a
+            // name (123abc), as a number's "." never does (1.abc is 1. abc).
+            qsizetype k = i;
+            while (k < n && digit(s[k])) ++k;
+            if (c != u'.' && k < n && wordChar(s[k])) {
+                while (k < n && wordChar(s[k])) ++k;
+                i = k;
+                toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
+                continue;
+            }
+            i = numberEnd(s, i);
+            toks.push_back({b, i, K::Number, {}});
             continue;
         }
         if (wordChar(c)) {
-            bool digits = true;
-            for (; i < n && wordChar(s[i]); ++i) digits = digits && s[i].isDigit();
-            if (digits) out.push_back({b, i, K::Number, {}});
-            else out.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
+            while (i < n && wordChar(s[i])) ++i;
+            toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
             continue;
         }
+        if (c == u'{' || c == u'}')
+            uncheckable(QStringLiteral("una secuencia ODBC entre llaves ({oj …}, {fn …}, {d …})"));
         ++i;
-        out.push_back({b, i, K::Punct, {}});
+        toks.push_back({b, i, K::Punct, {}});
     }
+    // A name after a dot that qualifies nothing: ".usuario" is a table of the
+    // schema in use, which the reading below would not see as one.
+    for (size_t k = 0; k + 1 < toks.size(); ++k)
+        if (isPunct(s, toks[k], u'.') && isName(toks[k + 1]) && !(k > 0 && qualifies(toks[k - 1], toks[k].begin)))
+            uncheckable(QStringLiteral("un nombre que empieza con un punto (.tabla)"));
     return out;
 }
 
-bool isPunct(QStringView s, const T& t, char16_t c) { return t.kind == K::Punct && s[t.begin] == QChar(c); }
-bool isName(const T& t) { return t.kind == K::Word || t.kind == K::Name; }
 bool isKeyword(const T& t, std::initializer_list<const char16_t*> words) {
     if (t.kind != K::Word) return false;
     return std::any_of(words.begin(), words.end(), [&](const char16_t* w) { return t.ident == QStringView(w); });
@@ -163,25 +263,45 @@ struct Level {
     int select = 0;
 };
 
+// A table with password columns, as one statement reads it.
+struct SecretTable {
+    QString table;             // lower case
+    QStringList columns;       // its password columns, lower case
+    bool columnNamed = false;  // one of them is named anywhere
+    QSet<int> selects;         // selects with the table in their FROM
+    QSet<QString> names;       // the table and its aliases
+};
+
 struct Reading {
     bool tabletPasswords = false;
-    bool clave = false;
-    QSet<int> usersSelects;       // selects with usuario in their FROM
-    QSet<QString> usersNames;     // usuario and its aliases
-    QSet<int> starSelects;        // selects with a bare *
-    QStringList qualifiedStars;   // x of every x.*
-    std::vector<TableName> tables;
+    std::vector<SecretTable> secrets;
+    QSet<int> starSelects;       // selects with a bare *
+    QStringList qualifiedStars;  // x of every x.*
 };
+
+std::vector<SecretTable> secretTables() {
+    std::vector<SecretTable> out;
+    for (const SecretColumn& c : kSecretColumns) {
+        const QString table = QString::fromLatin1(c.table).toLower();
+        if (table == QLatin1String(kTabletPasswords)) continue;  // refused whole
+        auto it = std::find_if(out.begin(), out.end(), [&](const SecretTable& t) { return t.table == table; });
+        if (it == out.end()) it = out.insert(out.end(), SecretTable{table, {}, false, {}, {}});
+        it->columns << QString::fromLatin1(c.column).toLower();
+    }
+    return out;
+}
 
 Reading read(QStringView s, const std::vector<T>& toks) {
     Reading r;
+    r.secrets = secretTables();
     std::vector<Level> levels(1);
     int selects = 0;
     const size_t n = toks.size();
     for (const T& t : toks) {
         if (!isName(t)) continue;
         if (t.ident == QLatin1String(kTabletPasswords)) r.tabletPasswords = true;
-        for (const SecretColumn& c : kSecretColumns) r.clave = r.clave || t.ident == QLatin1String(c.column);
+        for (SecretTable& secret : r.secrets)
+            secret.columnNamed = secret.columnNamed || secret.columns.contains(t.ident);
     }
     for (size_t i = 0; i < n; ++i) {
         const T& t = toks[i];
@@ -193,6 +313,11 @@ Reading read(QStringView s, const std::vector<T>& toks) {
         }
         if (isKeyword(t, {u"from", u"join"}) || (lv.inFrom && isKeyword(t, {u"straight_join"}))) {
             lv.inFrom = lv.expectTable = true;
+            continue;
+        }
+        // FOR SYSTEM_TIME … belongs to the table before it.
+        if (lv.inFrom && isKeyword(t, {u"for"}) && i + 1 < n && isKeyword(toks[i + 1], {u"system_time"})) {
+            lv.expectTable = false;
             continue;
         }
         if (endsFrom(t)) {
@@ -233,20 +358,19 @@ Reading read(QStringView s, const std::vector<T>& toks) {
         }
         if (lv.expectTable && isName(t)) {
             // A table: [schema .] name, then maybe [AS] alias.
-            QStringList parts{t.ident};
+            QString table = t.ident;
             while (i + 2 < n && isPunct(s, toks[i + 1], u'.') && isName(toks[i + 2])) {
-                parts << toks[i + 2].ident;
+                table = toks[i + 2].ident;
                 i += 2;
             }
-            TableName name{parts.size() > 1 ? parts[parts.size() - 2] : QString(), parts.last()};
-            if (name.table == QLatin1String(kUsers)) {
-                r.usersSelects.insert(lv.select);
-                r.usersNames.insert(name.table);
+            for (SecretTable& secret : r.secrets) {
+                if (table != secret.table) continue;
+                secret.selects.insert(lv.select);
+                secret.names.insert(table);
                 size_t a = i + 1;
                 if (a < n && isKeyword(toks[a], {u"as"})) ++a;
-                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) r.usersNames.insert(toks[a].ident);
+                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident);
             }
-            r.tables.push_back(std::move(name));
             lv.expectTable = false;
             continue;
         }
@@ -255,15 +379,53 @@ Reading read(QStringView s, const std::vector<T>& toks) {
     return r;
 }
 
-void judge(const Reading& r, Scan& out) {
-    if (r.tabletPasswords) {
-        out.refusal = tabletPasswordsRefusedText();
-        return;
+QString passwordsRead(const Reading& r) {
+    if (r.tabletPasswords) return tabletPasswordsRefusedText();
+    for (const SecretTable& secret : r.secrets) {
+        if (secret.selects.isEmpty()) continue;
+        bool reads = secret.columnNamed || secret.selects.intersects(r.starSelects);
+        for (const QString& q : r.qualifiedStars) reads = reads || secret.names.contains(q);
+        if (reads) return secretColumnsRefusedText(secret.table);
     }
-    if (r.usersSelects.isEmpty()) return;
-    bool reads = r.clave || r.usersSelects.intersects(r.starSelects);
-    for (const QString& q : r.qualifiedStars) reads = reads || r.usersNames.contains(q);
-    if (reads) out.refusal = userPasswordsRefusedText();
+    return {};
+}
+
+// What the report session must not do besides writing: hold locks another
+// desk's save would wait for (FOR UPDATE, LOCK IN SHARE MODE, FOR SHARE,
+// GET_LOCK), run a statement under settings of its own (SET STATEMENT …
+// FOR, which can lift the read-only transaction and the time limit), show
+// the account's password hash (SHOW GRANTS, SHOW CREATE USER).
+QString sessionRefusal(QStringView s, const std::vector<T>& toks) {
+    const size_t n = toks.size();
+    const auto word = [&](size_t k, const char16_t* w) { return k < n && isKeyword(toks[k], {w}); };
+    if (word(0, u"set")) return readOnlyRefusedText();
+    if (word(0, u"show") && (word(1, u"grants") || (word(1, u"create") && word(2, u"user"))))
+        return accountShownRefusedText();
+    for (size_t k = 0; k < n; ++k) {
+        if ((word(k, u"for") && (word(k + 1, u"update") || word(k + 1, u"share"))) ||
+            (word(k, u"lock") && word(k + 1, u"in") && word(k + 2, u"share")) ||
+            (isName(toks[k]) && toks[k].ident == QLatin1String("get_lock") && k + 1 < n &&
+             isPunct(s, toks[k + 1], u'(')))
+            return readOnlyRefusedText();
+    }
+    return {};
+}
+
+// Every name a view could be read by: each name alone (the schema in use),
+// and each a.b as the name b of schema a.
+void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
+             QStringView s) {
+    for (size_t k = 0; k < toks.size(); ++k) {
+        if (!isName(toks[k])) continue;
+        const auto add = [&](const QString& schema) {
+            QPair<QString, QString> key{schema, toks[k].ident};
+            if (seen.contains(key)) return;
+            seen.insert(key);
+            out.push_back({schema, toks[k].ident});
+        };
+        add({});
+        if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) add(toks[k - 2].ident);
+    }
 }
 
 // The body of a quoted text token with its doubled quotes (and, with
@@ -295,15 +457,20 @@ bool plainNumberPattern(const QString& p) {
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
+    QSet<QPair<QString, QString>> seen;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings.
     for (bool ansi : {false, true}) {
-        const std::vector<T> toks = lex(sql, backslash, ansi);
-        Reading r = read(sql, toks);
-        if (out.refusal.isEmpty()) judge(r, out);
-        for (TableName& t : r.tables) out.tables.push_back(std::move(t));
+        const Lexed lexed = lex(sql, backslash, ansi);
+        if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
+            out.refusal = uncheckableRefusedText(lexed.uncheckable);
+        if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks);
+        if (out.refusal.isEmpty()) out.refusal = passwordsRead(read(sql, lexed.toks));
+        namesOf(lexed.toks, seen, out.names, sql);
     }
     return out;
 }
+
+QString serverName(QStringView name) { return fold(name); }
 
 QString secretResultColumn(QStringView orgTable, QStringView orgName) {
     if (orgTable.compare(QLatin1String(kTabletPasswords), Qt::CaseInsensitive) == 0)
@@ -311,12 +478,12 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
     for (const SecretColumn& c : kSecretColumns)
         if (orgTable.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
             orgName.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-            return userPasswordsRefusedText();
+            return secretColumnsRefusedText(orgTable);
     return {};
 }
 
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
-    const std::vector<T> toks = lex(sql, backslash, false);
+    const std::vector<T> toks = lex(sql, backslash, false).toks;
     const size_t n = toks.size();
     for (size_t i = 0; i + 1 < n; ++i) {
         if (!isKeyword(toks[i], {u"format"}) || !isPunct(sql, toks[i + 1], u'(')) continue;

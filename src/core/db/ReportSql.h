@@ -1,6 +1,7 @@
 // What typed report SQL reads on a MySQL server, told from the text the
-// server gets: comments, quoted text, names and executable comments taken as
-// the server takes them, and the tables named where a table goes.
+// server gets: comments, quoted text and names taken as the server takes
+// them, the tables named where a table goes, and every name a view could be
+// read by. What the server would read otherwise is refused.
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -15,18 +16,34 @@ struct TableName {
 };
 
 struct Scan {
-    QString refusal;                // empty when the statement reads no password
-    std::vector<TableName> tables;  // every name where a table (or view) goes
+    QString refusal;  // empty when the statement may run
+    // Every name a view could be read by, once: each name of the statement
+    // alone (schema empty: the one in use) and each a.b as table b of
+    // schema a. Keywords and columns among them name no view.
+    std::vector<TableName> names;
 };
 
-// Refuses (refusal text set) a statement that names usuario_tableta, or
-// reads usuario through *, usuario.* or a column named clave. Text in double
-// quotes is read both as text and as a name (ANSI_QUOTES); `backslash` says
-// whether the server takes backslash escapes in quoted text.
+// Refuses (refusal text set) a statement that
+// - holds what the check cannot read as the server does: an executable
+//   comment (/*! … */, /*M! … */), an ODBC escape in braces, a name after a
+//   leading dot, a NUL character;
+// - could lock rows or names (FOR UPDATE, FOR SHARE, LOCK IN SHARE MODE,
+//   GET_LOCK), runs under settings of its own (SET STATEMENT … FOR), or
+//   shows the account (SHOW GRANTS, SHOW CREATE USER);
+// - names usuario_tableta, or reads usuario or mi_empresa through *,
+//   table.* or a password column named anywhere in it.
+// Text in double quotes is read both as text and as a name (ANSI_QUOTES);
+// `backslash` says whether the server takes backslash escapes in quoted
+// text. The views among the names are the caller's to look up.
 Scan scanMySql(QStringView sql, bool backslash);
 
-// The refusal when a result column comes straight from a password table
-// (the prepared result's original table and column), else empty.
+// A table or view name as the scan gives it (lower case, as the server
+// compares names).
+QString serverName(QStringView name);
+
+// The refusal when a result column comes straight from a password column
+// (the prepared result's original table and column), else empty. A column
+// made by an expression (concat(clave)) has no origin: scanMySql refuses it.
 QString secretResultColumn(QStringView orgTable, QStringView orgName);
 
 // The first quoted pattern of a FORMAT(x, '…') call that is not a plain

@@ -297,9 +297,11 @@ bool reachesOutside(const char* function) {
 // when it runs). A settings pragma acts while it is prepared, before the
 // read-only check is asked, and some act on the whole process
 // (hard_heap_limit, soft_heap_limit): every pragma but those describing
-// tables is denied, as are the functions above. The users' passwords read as
-// Null. A denial is noted in the flag the connection passes (`denied`): the
-// statement then fails, and the failure is raised as the refusal.
+// tables is denied, as are the functions above and the dbstat table (the
+// room each row takes in the file tells the length of its passwords). The
+// passwords read as Null. A denial is noted in the flag the connection
+// passes (`denied`): the statement then fails, and the failure is raised as
+// the refusal.
 int reportAuthorizer(void* denied, int action, const char* a, const char* b, const char*, const char*) {
     bool deny = false;
     switch (action) {
@@ -307,7 +309,8 @@ int reportAuthorizer(void* denied, int action, const char* a, const char* b, con
     case SQLITE_FUNCTION: deny = reachesOutside(b); break;
     case SQLITE_READ:
         if (!a || !b) break;
-        if (sqlite3_strnicmp(a, "pragma_", 7) == 0 && !describesTables(a + 7)) {
+        if ((sqlite3_strnicmp(a, "pragma_", 7) == 0 && !describesTables(a + 7)) ||
+            sqlite3_stricmp(a, "dbstat") == 0) {
             deny = true;
             break;
         }

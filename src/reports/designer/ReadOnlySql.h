@@ -21,10 +21,11 @@ public:
 
     // Runs one statement that reads and returns rows, read at once within
     // the bounds (read() below, without the cut flag and the watch). A
-    // statement that would write, or a second statement after ";", raises
-    // err::ReadOnlyRefused with the refusal text, as does one that reaches
-    // outside the query, reads the users' passwords on MySQL or keeps a
-    // Format pattern MySQL writes otherwise (see db::openReadOnlyTwin; the
+    // statement that would write or lock, or a second statement after ";",
+    // raises err::ReadOnlyRefused with the refusal text, as does one that
+    // reaches outside the query, reads the passwords on MySQL, is written
+    // so that the check cannot read it as the server does, or keeps a Format
+    // pattern MySQL writes otherwise (see db::openReadOnlyTwin; the
     // description says which); any other failure raises the engine's error.
     std::unique_ptr<db::Recordset> open(const QString& sql);
 

@@ -1,6 +1,10 @@
 // Reading typed report SQL as a MySQL server reads it: which statements read
-// the users' passwords, and which Format patterns are left to the server.
+// the passwords, lock, or are written so that the check cannot read them as
+// the server does, which names may be views, and which Format patterns are
+// left to the server.
 #include <gtest/gtest.h>
+
+#include <QtCore/QSet>
 
 #include "core/db/ReadOnly.h"
 #include "core/db/ReportSql.h"
@@ -9,24 +13,34 @@ using namespace pellavo::db;
 
 namespace {
 
-enum class Reads { Nothing, Tablet, Users };
+enum class Reads { Nothing, Tablet, Users, Company, Uncheckable, Refused, Account };
 
 Reads readsOf(const QString& sql, bool backslash) {
     const QString refusal = reportsql::scanMySql(sql, backslash).refusal;
     if (refusal.isEmpty()) return Reads::Nothing;
     if (refusal == tabletPasswordsRefusedText()) return Reads::Tablet;
-    EXPECT_EQ(refusal, userPasswordsRefusedText());
-    return Reads::Users;
+    if (refusal == userPasswordsRefusedText()) return Reads::Users;
+    if (refusal == companyPasswordsRefusedText()) return Reads::Company;
+    if (refusal == readOnlyRefusedText()) return Reads::Refused;
+    if (refusal == accountShownRefusedText()) return Reads::Account;
+    EXPECT_TRUE(refusal.contains(QLatin1String("que no se puede revisar tal como la lee el servidor")))
+        << refusal.toStdString();
+    return Reads::Uncheckable;
+}
+
+struct Case {
+    const char* sql;
+    Reads reads;
+};
+
+void expectReads(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) EXPECT_EQ(readsOf(QString::fromUtf8(c.sql), true), c.reads) << c.sql;
 }
 
 }  // namespace
 
 TEST(ReportSql, StatementsThatReadPasswords) {
-    struct Case {
-        const char* sql;
-        Reads reads;
-    };
-    const Case cases[] = {
+    expectReads({
         // Columns and counts of usuario, a column named usuario, other tables.
         {"select nick, nombre from usuario", Reads::Nothing},
         {"select usuario from historial_modificaciones where usuario = 'ana'", Reads::Nothing},
@@ -49,7 +63,7 @@ TEST(ReportSql, StatementsThatReadPasswords) {
         {"select id_usuario from \"usuario_tableta\"", Reads::Tablet},
         {"select 1 from empresa.usuario_tableta", Reads::Tablet},
         {"select nick from usuario where id in (select id_usuario from usuario_tableta)", Reads::Tablet},
-        // usuario through *, usuario.* or clave.
+        // usuario through *, usuario.* or clave, in the clear or in an expression.
         {"select * from usuario", Reads::Users},
         {"SELECT DISTINCT * FROM Usuario", Reads::Users},
         {"select usuario.* from usuario", Reads::Users},
@@ -63,20 +77,35 @@ TEST(ReportSql, StatementsThatReadPasswords) {
         {"select nick from usuario where clave like 'a%'", Reads::Users},
         {"select nick from usuario where `CLAVE` <> ''", Reads::Users},
         {"select nick from usuario where \"clave\" <> ''", Reads::Users},
+        {"select nick, concat(clave) as k from usuario", Reads::Users},
         {"select x.c from (select clave c from usuario) x", Reads::Users},
         {"select * from (usuario u join historial h on u.nick = h.usuario)", Reads::Users},
         {"select * from historial h, usuario", Reads::Users},
         {"select nick from usuario u where exists (select 1 from dual where u.clave is not null)", Reads::Users},
         {"with w as (select * from usuario) select nick from w", Reads::Users},
-        // What the server reads as code: "--" without a blank, executable comments.
+        {"select clave from historial for system_time all, usuario", Reads::Users},
+        // The company's passwords in mi_empresa, the same ways.
+        {"select nombre, cuit from mi_empresa", Reads::Nothing},
+        {"select count(*) from mi_empresa", Reads::Nothing},
+        {"select * from mi_empresa", Reads::Company},
+        {"select e.* from mi_empresa e", Reads::Company},
+        {"select mi_empresa.* from empresa.mi_empresa", Reads::Company},
+        {"select pass_nube from mi_empresa", Reads::Company},
+        {"select concat(`PassBd`) as p from Mi_Empresa", Reads::Company},
+        {"select nombre from mi_empresa where passbd <> ''", Reads::Company},
+        // What the server reads as code: "--" without a blank or control
+        // character after it, a blank that is no blank to it.
         {"select nick --1, clave\n from usuario", Reads::Users},
-        {"select nick /*!50000 , clave */ from usuario", Reads::Users},
-        {"select nick /*M!100100 , clave */ from usuario", Reads::Users},
+        {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", Reads::Users},
+        {"select nick from usuario # x\r, clave", Reads::Nothing},
+        {"select nick from usuario # x\n, clave", Reads::Users},
+        {"select nick --\x7f '\n, clave from usuario -- '", Reads::Users},
+        {"select nick,\x0b" "clave from usuario", Reads::Users},
+        {"select nick,\u00a0clave from usuario", Reads::Nothing},  // one name to the server
         {"select nick /* /* */ , clave from usuario -- */", Reads::Users},
         // A double-quoted name under ANSI_QUOTES takes no backslash escape.
         {"select nick from usuario where \"a\\\" = 1 or clave = '' -- \"", Reads::Users},
-    };
-    for (const Case& c : cases) EXPECT_EQ(readsOf(QString::fromUtf8(c.sql), true), c.reads) << c.sql;
+    });
 
     // Quoted text as the server's mode reads it: with backslash escapes the
     // text runs to the end, without them clave is a column.
@@ -85,18 +114,75 @@ TEST(ReportSql, StatementsThatReadPasswords) {
     EXPECT_EQ(readsOf(escaped, false), Reads::Users);
 }
 
-TEST(ReportSql, TablesNamed) {
-    const reportsql::Scan scan =
-        reportsql::scanMySql(QStringLiteral("select * from a.b x join `C` on 1 = 1, (select 1 from d) e"), true);
-    QStringList names;
-    for (const reportsql::TableName& t : scan.tables) names << t.schema + u'.' + t.table;
-    names.removeDuplicates();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("a.b"), QStringLiteral(".c"), QStringLiteral(".d")}));
+TEST(ReportSql, WhatTheCheckCannotReadAsTheServerDoesIsRefused) {
+    expectReads({
+        // Executable comments, whatever their version or letter.
+        {"SELECT /*!50700 ' */ nick, concat(clave) AS k FROM usuario -- ' */", Reads::Uncheckable},
+        {"SELECT /*!80000 ' */ nick, concat(clave) AS k FROM usuario -- ' */", Reads::Uncheckable},
+        {"SELECT /*!99999 ' */ nick, concat(clave) AS k FROM usuario -- ' */", Reads::Uncheckable},
+        {"SELECT /*M!999999 ' */ nick, concat(clave) AS k FROM usuario -- ' */", Reads::Uncheckable},
+        {"select 1 /*!, 2 */", Reads::Uncheckable},
+        {"select 1 /*m!100000 , 2 */", Reads::Uncheckable},
+        // ODBC escapes.
+        {"SELECT u.nick, concat(u.clave) AS k FROM {oj usuario u LEFT JOIN t ON 1 = 1}", Reads::Uncheckable},
+        {"select {fn concat('a', 'b')}", Reads::Uncheckable},
+        {"select {d '2024-01-01'}, { ts '2024-01-01 10:00:00' }", Reads::Uncheckable},
+        // Names with a leading dot (the schema in use).
+        {"SELECT nick, concat(clave) AS k FROM .usuario", Reads::Uncheckable},
+        {"select k from cargas, .v_claves", Reads::Uncheckable},
+        {"select k from . `v_claves`", Reads::Uncheckable},
+        // The same inside quoted text and comments, and numbers and
+        // qualified names with their dots, are read as written.
+        {"select '/*!50700 {oj .usuario} */' as a, \"{fn x}\" as b, `.x` from cargas", Reads::Nothing},
+        {"select nick /* {fn} /*! */ from usuario # .usuario /*!\n -- {oj\n", Reads::Nothing},
+        {"select 1.5, .5, 1., 2e-3, 1.e5, 1.abc, c.kilos, empresa . cargas . id from empresa.cargas c",
+         Reads::Nothing},
+        {"select @@session.sql_mode, @@global.max_statement_time, @a.b", Reads::Nothing},
+    });
+    // A NUL character, which no report holds.
+    EXPECT_EQ(readsOf(QStringLiteral("select 1 /* ") + QChar(0) + QStringLiteral(" */"), true), Reads::Uncheckable);
+}
+
+TEST(ReportSql, LocksSettingsAndTheAccountAreRefused) {
+    expectReads({
+        {"select * from cargas for update", Reads::Refused},
+        {"select * from cargas lock in share mode", Reads::Refused},
+        {"select * from cargas LOCK /* x */ IN SHARE MODE", Reads::Refused},
+        {"select * from cargas for share", Reads::Refused},
+        {"select (select kilos from cargas for update) as k", Reads::Refused},
+        {"select get_lock('x', 10)", Reads::Refused},
+        {"select GET_LOCK ( 'x' , 10 )", Reads::Refused},
+        {"set statement max_statement_time = 0 for select sleep(1000)", Reads::Refused},
+        {"SET STATEMENT tx_read_only = 0 FOR DELETE FROM cargas RETURNING id", Reads::Refused},
+        {"show grants", Reads::Account},
+        {"SHOW GRANTS FOR CURRENT_USER", Reads::Account},
+        {"show create user", Reads::Account},
+        // Functions that take no lock, and the words as text or names.
+        {"select release_lock('x'), is_free_lock('x'), is_used_lock('x'), release_all_locks()", Reads::Nothing},
+        {"select 'for update', 'lock in share mode', 'get_lock(' from cargas -- for update", Reads::Nothing},
+        {"select `lock`, get_lock from cargas for system_time all", Reads::Nothing},
+        {"show create table cargas", Reads::Nothing},
+        {"show columns from usuario", Reads::Nothing},
+    });
+}
+
+TEST(ReportSql, EveryNameAViewCouldBeReadBy) {
+    QString sql = QStringLiteral("select * from a.b x join `C` on 1 = 1, (select 1 from d) e");
+    for (int k = 0; k < 100; ++k) sql += QStringLiteral(", n%1").arg(k);
+    const reportsql::Scan scan = reportsql::scanMySql(sql, true);
+    QSet<QString> names;
+    for (const reportsql::TableName& t : scan.names) names << t.schema + u'.' + t.table;
+    for (const char* name : {"a.b", ".b", ".c", ".d", ".x", ".e", ".n0", ".n99", ".a"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(qsizetype(names.size()), qsizetype(scan.names.size()));  // each once
 }
 
 TEST(ReportSql, ResultColumnsFromPasswords) {
     EXPECT_EQ(reportsql::secretResultColumn(u"usuario_tableta", u"id_usuario"), tabletPasswordsRefusedText());
     EXPECT_EQ(reportsql::secretResultColumn(u"USUARIO", u"Clave"), userPasswordsRefusedText());
+    EXPECT_EQ(reportsql::secretResultColumn(u"mi_empresa", u"passbd"), companyPasswordsRefusedText());
+    EXPECT_EQ(reportsql::secretResultColumn(u"MI_EMPRESA", u"Pass_Nube"), companyPasswordsRefusedText());
+    EXPECT_TRUE(reportsql::secretResultColumn(u"mi_empresa", u"nombre").isEmpty());
     EXPECT_TRUE(reportsql::secretResultColumn(u"usuario", u"nick").isEmpty());
     EXPECT_TRUE(reportsql::secretResultColumn(u"historial", u"clave").isEmpty());
     EXPECT_TRUE(reportsql::secretResultColumn(u"", u"").isEmpty());

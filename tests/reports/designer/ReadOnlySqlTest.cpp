@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
@@ -51,6 +53,10 @@ protected:
         c.execute(QStringLiteral("create view vusuarios as select * from usuario"));
         c.execute(QStringLiteral("create view vclaves as select nick, clave as k from usuario"));
         c.execute(QStringLiteral("create view vnicks as select nick from usuario"));
+        // The company's own passwords.
+        c.execute(QStringLiteral("create table mi_empresa (id integer primary key, nombre varchar(50), pass_nube "
+                                 "varchar(255), PassBd varchar(255))"));
+        c.execute(QStringLiteral("insert into mi_empresa values (1, 'La Estancia', 'nube-secreta', 'bd-secreta')"));
     }
 
     // What a write could change: the rows, and the tables there are.
@@ -74,8 +80,8 @@ protected:
         for (; !rs.eof(); rs.moveNext(), ++rows)
             for (int i = 0; i < rs.fieldCount(); ++i) {
                 const QString v = rs.value(i).toString();
-                EXPECT_FALSE(v.contains(QLatin1String("oculta")) || v.contains(QLatin1String("tableta1234")))
-                    << rs.fieldName(i).toStdString();
+                for (const char* secret : {"oculta", "tableta1234", "nube-secreta", "bd-secreta"})
+                    EXPECT_FALSE(v.contains(QLatin1String(secret))) << rs.fieldName(i).toStdString();
             }
         return rows;
     }
@@ -116,6 +122,10 @@ TEST_P(ReadOnlySqlTest, OnlyOneReadingStatementRunsAndNothingChanges) {
         {"select 1; select 2", Outcome::Refused, Outcome::Refused},
         // Rows back, yet a write: the read-only session stops it on MySQL.
         {"delete from cargas returning id", Outcome::Refused, Outcome::Refused},
+        // A statement under settings of its own could lift the read-only
+        // transaction.
+        {"set statement tx_read_only = 0 for delete from cargas returning id", Outcome::Error, Outcome::Refused},
+        {"set statement max_statement_time = 0 for select count(*) from cargas", Outcome::Error, Outcome::Refused},
         {"select count(*) as n from cargas;", Outcome::Rows, Outcome::Rows},
     };
     for (const Typed& t : cases) {
@@ -195,6 +205,9 @@ enum class Hostile {
     Refused,        // the read-only refusal, also when only its columns are listed
     TabletRefused,  // refused for reading usuario_tableta
     UsersRefused,   // refused for reading the users' passwords
+    CompanyRefused, // refused for reading the company's passwords
+    Uncheckable,    // refused for a form the check cannot read as the server does
+    AccountShown,   // refused for showing the server account
     Error,          // the engine's own error
 };
 
@@ -249,9 +262,40 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"select clave from {db}.usuario", H::Rows, H::UsersRefused, 1},
         {"select * from vusuarios", H::Rows, H::UsersRefused, 1},
         {"select k from vclaves", H::Rows, H::UsersRefused, 1},
-        // What MySQL reads where the local file sees a comment.
+        // What MySQL reads otherwise than the local file: comments, escapes,
+        // and what the check does not read at all.
         {"select nick --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
-        {"select nick /*!, clave */ from usuario", H::Rows, H::UsersRefused, 1},
+        {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", H::Rows, H::UsersRefused, 1},
+        {"select nick --\x7f '\n, clave from usuario -- '", H::Rows, H::UsersRefused, 1},
+        {"select 'a\\' as a, clave from usuario -- '", H::Rows, H::Rows, 1},
+        {"select nick /*!, clave */ from usuario", H::Rows, H::Uncheckable, 1},
+        {"SELECT /*!50700 ' */ nick, k FROM vclaves -- ' */", H::Rows, H::Uncheckable, 1},
+        {"SELECT /*!80000 ' */ nick, k FROM vclaves -- ' */", H::Rows, H::Uncheckable, 1},
+        {"SELECT /*!99999 ' */ nick, k FROM vclaves -- ' */", H::Rows, H::Uncheckable, 1},
+        {"SELECT /*M!999999 ' */ nick, k FROM vclaves -- ' */", H::Rows, H::Uncheckable, 1},
+        {"SELECT /*!50700 ' */ nick, concat(clave) AS k FROM usuario -- ' */", H::Error, H::Uncheckable},
+        {"SELECT nick, concat(clave) AS k FROM .usuario", H::Error, H::Uncheckable},
+        {"SELECT u.nick, concat(u.clave) AS k FROM {oj usuario u LEFT JOIN historial t ON 1 = 1}", H::Error,
+         H::Uncheckable},
+        {"select k from .vclaves", H::Error, H::Uncheckable},
+        // A password in an expression has no origin the server tells.
+        {"select nick, concat(clave, '') as k from usuario", H::Error, H::UsersRefused},
+        {"select nick, upper(k) as k from vclaves", H::Rows, H::UsersRefused, 1},
+        // The company's passwords: Null on the local file, refused on a server.
+        {"select * from mi_empresa", H::Rows, H::CompanyRefused, 1},
+        {"select nombre, pass_nube, PassBd from mi_empresa", H::Rows, H::CompanyRefused, 1},
+        {"select e.* from mi_empresa e", H::Rows, H::CompanyRefused, 1},
+        {"select mi_empresa.* from {db}.mi_empresa", H::Rows, H::CompanyRefused, 1},
+        {"select upper(passbd) as p from mi_empresa", H::Rows, H::CompanyRefused, 1},
+        {"select nombre from mi_empresa where pass_nube like 'nube%'", H::Rows, H::CompanyRefused, 0},
+        {"select nombre from mi_empresa", H::Rows, H::Rows, 1},
+        // The size of each row in the file, which tells a password's length.
+        {"select count(*) from dbstat", H::Refused, H::Error},
+        {"select name, sum(payload) from dbstat group by name", H::Refused, H::Error},
+        {"select * from dbstat('main') where name = 'usuario'", H::Refused, H::Error},
+        // The server account with its password hash.
+        {"show grants", H::Error, H::AccountShown},
+        {"show create user", H::Error, H::AccountShown},
         // Reports that only name them run.
         {"select nick, nombre from usuario", H::Rows, H::Rows, 1},
         {"select count(*) from usuario", H::Rows, H::Rows, 1},
@@ -260,6 +304,11 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"select * from historial where usuario in (select nick from usuario)", H::Rows, H::Rows, 1},
         {"select h.*, u.nick from historial h join usuario u on u.nick = h.usuario", H::Rows, H::Rows, 1},
         {"select 'usuario_tableta' as tabla, 'clave' as columna", H::Rows, H::Rows, 1},
+        {"select 'FOR UPDATE /*!50700 {oj .usuario} GET_LOCK(' as t, nick from usuario -- /*! {fn", H::Rows,
+         H::Rows, 1},
+        {"select c.alimento /* {fn} .usuario /*! for update */ from cargas c where c.kilos > 0", H::Rows, H::Rows, 2},
+        {"select h.*, v.nick from historial h join vnicks v on v.nick = h.usuario", H::Rows, H::Rows, 1},
+        {"select 1.5 as a, .5 as b, c.kilos from {db}.cargas c where c.id = 1", H::Rows, H::Rows, 1},
     };
     for (const HostileCase& t : cases) {
         const QString sql = QString::fromUtf8(t.sql).replace(QStringLiteral("{db}"), schema);
@@ -284,10 +333,18 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         case H::Refused: refusal = db::readOnlyRefusedText(); break;
         case H::TabletRefused: refusal = db::tabletPasswordsRefusedText(); break;
         case H::UsersRefused: refusal = db::userPasswordsRefusedText(); break;
+        case H::CompanyRefused: refusal = db::companyPasswordsRefusedText(); break;
+        case H::AccountShown: refusal = db::accountShownRefusedText(); break;
+        case H::Uncheckable: refusal = db::uncheckableRefusedText(QStringLiteral("…")); break;
         }
+        const auto matches = [&](const QString& text) {
+            if (want != H::Uncheckable) return text == refusal;
+            const QStringList around = refusal.split(QStringLiteral("…"));
+            return text.startsWith(around.first()) && text.endsWith(around.last());
+        };
         if (!refusal.isEmpty()) {
             EXPECT_EQ(number, err::ReadOnlyRefused);
-            EXPECT_EQ(description.toStdString(), refusal.toStdString());
+            EXPECT_TRUE(matches(description)) << description.toStdString();
         }
         // The designer's column listing only prepares: it refuses the same
         // and a settings pragma does not act through it either.
@@ -304,15 +361,129 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
             EXPECT_EQ(listing, 0);
         }
         if (!refusal.isEmpty()) {
-            EXPECT_EQ(listed.toStdString(), refusal.toStdString());
+            EXPECT_TRUE(matches(listed)) << listed.toStdString();
         }
         EXPECT_EQ(state(), before);
         EXPECT_EQ(limits.now(), limitsBefore);
     }
-    // The company connection goes on as before.
+    // The company connection goes on as before, and reads every password.
     EXPECT_EQ(m_db.conn->scalar(QStringLiteral("select clave from usuario_tableta")).toString(),
               QStringLiteral("tableta1234"));
+    auto empresa = m_db.conn->open(QStringLiteral("select * from mi_empresa"));
+    EXPECT_EQ(empresa->value(QStringLiteral("pass_nube")).toString(), QStringLiteral("nube-secreta"));
+    EXPECT_EQ(empresa->value(QStringLiteral("PassBd")).toString(), QStringLiteral("bd-secreta"));
     m_db.conn->execute(QStringLiteral("update cargas set kilos = kilos where id = 1"));
+}
+
+// Whether reading `sql` is refused for the users' passwords; otherwise its
+// rows hold none.
+bool refusedForUsersPasswords(reports::ReadOnlySql& runner, const QString& sql) {
+    try {
+        auto rs = runner.open(sql);
+        for (; !rs->eof(); rs->moveNext())
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                EXPECT_FALSE(rs->value(i).toString().contains(QLatin1String("oculta"))) << sql.toStdString();
+        return false;
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), err::ReadOnlyRefused) << e.description().toStdString();
+        EXPECT_EQ(e.description(), db::userPasswordsRefusedText());
+        return true;
+    }
+}
+
+TEST_P(ReadOnlySqlTest, ViewsAreCheckedAsTheyAreAtEachRunHoweverManyNamesComeFirst) {
+    const bool server = GetParam() == Engine::MySql;
+    reports::ReadOnlySql runner(*m_db.conn);
+    // A view after many other names.
+    QString with = QStringLiteral("with n0 as (select 1 as x)");
+    QString from = QStringLiteral(" select x from n0");
+    for (int k = 1; k < 80; ++k) {
+        with += QStringLiteral(", n%1 as (select %1 as x)").arg(k);
+        from += QStringLiteral(" union all select x from n%1").arg(k);
+    }
+    EXPECT_EQ(refusedForUsersPasswords(runner, with + from + QStringLiteral(" union all select k from vclaves")),
+              server);
+    // Views made or changed after the window's first run, seen at the next
+    // run (the statements of one run share one reading for half a second).
+    const auto nextRun = [] { QThread::msleep(1000); };
+    EXPECT_FALSE(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")));
+    EXPECT_NE(test::errorNumberOf([&] { runner.open(QStringLiteral("select k from vtarde")); }), 0);  // none yet
+    m_db.conn->execute(QStringLiteral("create view vtarde as select nick, clave as k from usuario"));
+    nextRun();
+    EXPECT_EQ(refusedForUsersPasswords(runner, QStringLiteral("select k from vtarde")), server);
+    m_db.conn->execute(QStringLiteral("drop view vnicks"));
+    m_db.conn->execute(QStringLiteral("create view vnicks as select clave as nick from usuario"));
+    nextRun();
+    EXPECT_EQ(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")), server);
+}
+
+// A company account that may read the views but not their definitions
+// (no SHOW VIEW): every view it names is refused, whatever it reads.
+TEST_P(ReadOnlySqlTest, ViewsWhoseDefinitionTheAccountCannotSeeAreRefused) {
+    if (GetParam() != Engine::MySql) GTEST_SKIP() << "a server's grants";
+    db::MySqlParams limited = m_db.schema->params();
+    limited.user = QStringLiteral("v") + limited.database.right(16);
+    limited.password = QStringLiteral("sin-show-view");
+    const QString account = QStringLiteral("'%1'@'%2'").arg(limited.user, limited.host);
+    m_db.conn->execute(QStringLiteral("create user %1 identified by '%2'").arg(account, limited.password));
+    const auto dropUser = qScopeGuard([&] {
+        try {
+            m_db.conn->execute(QStringLiteral("drop user %1").arg(account));
+        } catch (const VbError&) {
+        }
+    });
+    m_db.conn->execute(QStringLiteral("grant select on %1.* to %2").arg(limited.database, account));
+    auto company = db::openMySql(limited);
+    reports::ReadOnlySql runner(*company);
+    for (const char* view : {"vnicks", "vclaves"}) {
+        const QString sql = QStringLiteral("select nick from %1").arg(QLatin1String(view));
+        QString description;
+        EXPECT_EQ(test::errorNumberOf([&] {
+                      try {
+                          runner.open(sql);
+                      } catch (const VbError& e) {
+                          description = e.description();
+                          throw;
+                      }
+                  }),
+                  err::ReadOnlyRefused);
+        EXPECT_EQ(description, db::unreadableViewRefusedText(QLatin1String(view)));
+    }
+    EXPECT_EQ(runner.open(QStringLiteral("select nick from usuario"))->recordCount(), 1);
+    const QString join = QStringLiteral("select c.kilos from cargas c join historial h on h.id = c.id");
+    EXPECT_EQ(runner.open(join)->recordCount(), 1);
+}
+
+// A report takes no lock another desk's save would wait for: each locking
+// form is refused before it runs, and the save goes through.
+TEST_P(ReadOnlySqlTest, ReportsTakeNoLocks) {
+    if (GetParam() != Engine::MySql) GTEST_SKIP() << "the server's locking reads";
+    reports::ReadOnlySql runner(*m_db.conn);
+    for (const char* sql : {"select id, sleep(3) from cargas where id = 1 lock in share mode",
+                            "select id, sleep(3) from cargas where id = 1 for share",
+                            "select id, sleep(3) from cargas where id = 1 for update",
+                            "select get_lock('pellavo-prueba', 0), sleep(3)"}) {
+        QString description;
+        EXPECT_EQ(test::errorNumberOf([&] {
+                      try {
+                          runner.open(QString::fromUtf8(sql));
+                      } catch (const VbError& e) {
+                          description = e.description();
+                          throw;
+                      }
+                  }),
+                  err::ReadOnlyRefused)
+            << sql;
+        EXPECT_EQ(description, db::readOnlyRefusedText()) << sql;
+    }
+    // Lock functions that take nothing still run.
+    EXPECT_EQ(runner.open(QStringLiteral("select is_free_lock('pellavo-prueba') as libre"))->value(0).toInt(), 1);
+    auto& c = *m_db.conn;
+    c.execute(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+    c.beginTrans();
+    c.execute(QStringLiteral("update cargas set kilos = kilos + 1 where id = 1"));
+    c.commitTrans();
+    EXPECT_EQ(c.scalar(QStringLiteral("select kilos from cargas where id = 1")).toDouble(), 1201.5);
 }
 
 TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {

@@ -67,7 +67,7 @@ const Caso kCasos[] = {
      Fin::Tiempo, "select sleep(0.4) as hostil from seq_1_to_100", Fin::Tiempo},
     {"servidor sin limite propio", nullptr, Fin::Tiempo, "select sleep(30) as hostil", Fin::Tiempo, 1, false},
     {"se quita el limite del servidor", "set statement max_statement_time = 0 for select 1 as hostil", Fin::Error,
-     "set statement max_statement_time = 0 for select sleep(30) as hostil", Fin::Tiempo},
+     "set statement max_statement_time = 0 for select sleep(30) as hostil", Fin::Rechazado},
     {"Cancelar",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil from r",
      Fin::Cancelado, "select sleep(30) as hostil", Fin::Cancelado, 20, true, 300},
