@@ -9,23 +9,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
-// AddressSanitizer's build (GCC names it one way, clang another): its
-// allocator pads every block and keeps freed ones in quarantine, so its
-// figures say nothing of the program's own.
-#if defined(__SANITIZE_ADDRESS__)
-#define PELLAVO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELLAVO_TEST_ASAN 1
-#endif
-#endif
-#ifndef PELLAVO_TEST_ASAN
-#define PELLAVO_TEST_ASAN 0
-#endif
+#include "AddressSanitizer.h"
 
 namespace pellavo::test {
-
-inline constexpr bool kAddressSanitizer = PELLAVO_TEST_ASAN != 0;
 
 // A figure of /proc/self/status ("VmRSS", "VmHWM", "VmSize"), in kB; -1
 // when the system does not give it.

@@ -1,15 +1,26 @@
 // Results that cost the program much memory as held, for the report screens'
-// tests on both engines (SQLite file and MariaDB), and what a process of
-// their own that shows one tells: "name=value" lines, "mensaje=" once per
-// message box.
+// tests on both engines (SQLite file and MariaDB), shown by a screen in a
+// process of its own (test::ChildProcess) that measures its peak and tells
+// what came of it: "name=value" lines, "mensaje=" once per message box.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
+#include <QtWidgets/QApplication>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
+#include "CellFit.h"
+#include "PeakMemory.h"
+#include "TestSupport.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
+#include "core/ui/ScriptedMessages.h"
+#include "core/ui/grid/ReportGrid.h"
 
 namespace pellavo::test {
 
@@ -107,5 +118,106 @@ private:
     std::shared_ptr<db::Connection> m_admin;
     qint64 m_was = 0;
 };
+
+// The program's peak may grow by this much while a screen shows a shape:
+// the budget of what the rows cost as held (768 MB) and a third more, for
+// what a read holds for a moment and for the screen.
+inline constexpr qint64 kShapePeakMb = 1024;
+// Under AddressSanitizer the shapes run on a smaller budget: its allocator
+// takes several times what the program does.
+inline constexpr qint64 kAsanShapeBudget = qint64(128) << 20;
+inline qint64 shapeBudget() { return kAddressSanitizer ? kAsanShapeBudget : db::readBounds().bytes; }
+
+// The child's side, from the arguments the test gave: the company, what to
+// show (SQL or a report's name), the budget (0: the program's own) and the
+// pictures' name. Its address space may grow by 3 GB at most, its message
+// boxes are scripted, its program folder a temporary one.
+class ShapeChild {
+public:
+    explicit ShapeChild(const QStringList& args) : m_args(args) {
+        capAddressSpaceGrowth(qint64(3) << 30);
+        if (args.value(2).toLongLong() > 0) db::readBounds().bytes = args.value(2).toLongLong();
+    }
+    QString company() const { return m_args.value(0); }
+    QString what() const { return m_args.value(1); }
+    void forgetMessages() { m_messages->clear(); }
+
+    // Runs `work` on the shown screen with the peak measured, paints the
+    // screen, and tells what the grid holds (and `more`, the screen's own
+    // lines); then the screen's pictures at 1024x768 and 1366x768.
+    void tell(QWidget& screen, const ui::ReportGrid& grid, const std::function<void()>& work,
+              const std::function<void()>& more) {
+        const PeakMeter peak;
+        work();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        screen.grab();
+        const qint64 paint = clock.elapsed();
+        std::printf("filas=%d\npico_mb=%lld\npintar_ms=%lld\n", grid.recordCount(), peak.growthMb(), paint);
+        if (grid.columnCount() > 0) std::printf("pie=%s\n", qPrintable(grid.column(0)->footerText()));
+        for (const QString& m : m_messages->messageTexts()) std::printf("mensaje=%s\n", qPrintable(m));
+        if (grid.recordCount() > 0 && grid.columnCount() > 1) {
+            const ui::ReportItem* it = grid.record(0)->item(1);
+            std::printf("largo=%lld\nmostrado=%lld\n", qint64(it->caption().size()), qint64(it->shownText().size()));
+        }
+        more();
+        std::fflush(stdout);
+        saveShot(&screen, m_args.value(3));
+        screen.resize(1366, 768);
+        QApplication::processEvents();
+        saveShot(&screen, m_args.value(3) + QStringLiteral("_1366"));
+    }
+
+private:
+    QStringList m_args;
+    ProgramDir m_folder;
+    ui::ScopedScriptedMessages m_messages;
+};
+
+// The test's side: `role` shows the shape (`what`: its SQL or a report of
+// it) over `company` in a process of its own, on the shapes' budget. The
+// rows it kept, its cut flag ("cortado") and footer, and its peak (not
+// under AddressSanitizer) are checked here; the screen's messages by the
+// caller, with `rows` and `cut` as expected.
+struct ShapeRun {
+    ChildFigures figures;
+    qint64 rows = 0;
+    bool cut = false;
+};
+inline ShapeRun runShape(const char* role, const QString& company, const QString& what, const ResultShape& shape,
+                         const QString& picture) {
+    const qint64 budget = shapeBudget();
+    ShapeRun run{ChildFigures(QString()), shape.rowsWithin(budget), false};
+    run.cut = run.rows < shape.rows;
+    ChildProcess child(QString::fromLatin1(role),
+                       {company, what, QString::number(kAddressSanitizer ? budget : 0), picture});
+    const int end = child.finish(240'000);
+    const QString output = child.output();
+    run.figures = ChildFigures(output);
+    const ChildFigures& r = run.figures;
+    EXPECT_EQ(end, 0) << qPrintable(output);
+    std::printf("%s: %lld filas, pico %lld MB, pintar %lld ms\n", shape.name, r.number("filas"), r.number("pico_mb"),
+                r.number("pintar_ms"));
+    EXPECT_GT(run.rows, 0);
+    EXPECT_EQ(r.number("filas"), run.rows) << qPrintable(output);
+    EXPECT_EQ(r.number("cortado"), run.cut ? 1 : 0);
+    EXPECT_EQ(r.text("pie"), run.cut ? QStringLiteral("TOTAL PARCIAL") : QStringLiteral("TOTAL GENERAL"));
+    if (kAddressSanitizer)
+        std::printf("(AddressSanitizer: the peak is not checked, its allocator pads and keeps freed blocks)\n");
+    else
+        EXPECT_LT(r.number("pico_mb"), kShapePeakMb) << qPrintable(output);
+    return run;
+}
+
+// After sixtyMegabyteTexts(): each value is whole (export, print and totals
+// read it), its cell shows the start only and the screen paints at once.
+inline void expectHugeTextsShownShort(const ShapeRun& run) {
+    if (run.rows > 0) {
+        EXPECT_EQ(run.figures.number("largo"), 60'000'000);
+        EXPECT_EQ(run.figures.number("mostrado"), ui::ReportItem::kShownChars);
+    }
+    EXPECT_LT(run.figures.number("pintar_ms"), 5000);
+}
 
 }  // namespace pellavo::test

@@ -141,27 +141,12 @@ QVariant decodeText(const Column& c, const char* data, unsigned long length) {
 }
 
 qint64 heldBytes(const Column& c, unsigned long length) {
-    switch (c.type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR:
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_NULL:
-        return 0;
-    default:  // texts (a TIME past 24 hours too)
-        return c.charset == BinaryCharset ? heldBlobBytes(qint64(length)) : heldTextBytes(qint64(length));
-    }
+    // Numbers, dates and times fit in the QVariant (a TIME past 24 hours is
+    // a short text: counted as one).
+    const bool inVariant = (c.type <= MYSQL_TYPE_NEWDATE && c.type != MYSQL_TYPE_TIME) || c.type == MYSQL_TYPE_BIT ||
+                           c.type == MYSQL_TYPE_NEWDECIMAL;
+    if (inVariant) return 0;
+    return c.charset == BinaryCharset ? heldBlobBytes(qint64(length)) : heldTextBytes(qint64(length));
 }
 
 }  // namespace pellavo::db::mysql
