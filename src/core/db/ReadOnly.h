@@ -5,11 +5,10 @@
 // What such a statement may cost is bounded: its rows are read at once, at
 // most ReadBounds::rows of them and ReadBounds::bytes of memory as the
 // program holds them (a result with more is cut there; one value past
-// ReadBounds::valueBytes fails), and it
-// runs at most ReadBounds::seconds (SQLite: stopped by the engine's progress
-// check; MySQL: the server's own statement limit, and the client ending the
-// statement on the server with KILL QUERY when it gives up). A person
-// waiting can stop it (ReadWatch).
+// ReadBounds::valueBytes fails), and it runs at most ReadBounds::seconds
+// (SQLite: stopped by the engine's progress check; MySQL: the server's own
+// statement limit, and the client ending the statement on the server with
+// KILL QUERY when it gives up). A person waiting can stop it (ReadWatch).
 #pragma once
 #include <algorithm>
 #include <QtCore/QString>
