@@ -345,9 +345,50 @@ struct OutColumn {
 
 using Row = QList<QVariant>;
 
+// The rows of a result, their values one after another in one block. A list
+// of its own for each row would cost an allocation and a header a row, and
+// leave the heap full of small holes once freed: a report's read of a
+// million rows is let go before its grid builds its rows, which could not
+// reuse them.
+class Rows {
+public:
+    void setWidth(int width) { m_width = size_t(std::max(0, width)); }
+    qsizetype size() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+    void reserve(qsizetype rows) { m_values.reserve(size_t(rows) * m_width); }
+    // A new last row of Nulls: its first value.
+    QVariant* appendRow() {
+        m_values.resize(m_values.size() + m_width);
+        ++m_rows;
+        return m_values.data() + (m_values.size() - m_width);
+    }
+    void append(const Row& row) {
+        QVariant* v = appendRow();
+        for (size_t i = 0; i < m_width && i < size_t(row.size()); ++i) v[i] = row.at(qsizetype(i));
+    }
+    const QVariant& at(qsizetype row, int column) const { return m_values[size_t(row) * m_width + size_t(column)]; }
+    // Null outside the result.
+    QVariant value(qsizetype row, int column) const {
+        return row >= 0 && row < m_rows && column >= 0 && size_t(column) < m_width ? at(row, column) : QVariant();
+    }
+    Row row(qsizetype r) const {
+        const QVariant* v = m_values.data() + size_t(r) * m_width;
+        return Row(v, v + m_width);
+    }
+    void set(qsizetype r, const Row& row) {
+        QVariant* v = m_values.data() + size_t(r) * m_width;
+        for (size_t i = 0; i < m_width; ++i) v[i] = i < size_t(row.size()) ? row.at(qsizetype(i)) : QVariant();
+    }
+
+private:
+    std::vector<QVariant> m_values;
+    size_t m_width = 0;
+    qsizetype m_rows = 0;
+};
+
 struct Result {
     QList<mysql::Column> columns;
-    QList<Row> rows;
+    Rows rows;
     bool hasRows = false;
     qint64 affected = 0;
 };
@@ -394,7 +435,7 @@ private:
 
     std::weak_ptr<MySqlConnection> m_conn;
     QList<mysql::Column> m_columns;
-    QList<Row> m_rows;
+    Rows m_rows;
     std::vector<bool> m_deleted;
     int m_pos = 0;
     bool m_open;
@@ -595,7 +636,7 @@ void MySqlConnection::setUpSession() {
     if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY"));
     if (m_params.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");
-        mysql::checkLowerCaseTableNames(r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString());
+        mysql::checkLowerCaseTableNames(r.rows.value(0, 0).toString());
     }
     m_serverLimit = -1;
     if (m_readOnly) applyServerLimit();
@@ -897,9 +938,9 @@ std::vector<MySqlConnection::ViewDefinition> MySqlConnection::viewDefinitions(
                             .arg(quote(schema));
         }
         const Result r = run(branches.join(QStringLiteral(" UNION ALL ")));
-        for (const Row& row : r.rows)
-            m_views[row.value(0).toString()].insert(reportsql::serverName(row.value(1).toString()),
-                                                    row.value(2).toString());
+        for (qsizetype i = 0; i < r.rows.size(); ++i)
+            m_views[r.rows.at(i, 0).toString()].insert(reportsql::serverName(r.rows.at(i, 1).toString()),
+                                                       r.rows.at(i, 2).toString());
     }
     std::vector<ViewDefinition> out;
     for (const reportsql::TableName& t : names) {
@@ -982,13 +1023,13 @@ Result MySqlConnection::query(const QByteArray& sql) {
     r.hasRows = true;
     r.columns.reserve(n);
     for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
+    r.rows.setWidth(int(n));
     r.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* lengths = mysql_fetch_lengths(res);
-        Row values(n);
+        QVariant* values = r.rows.appendRow();
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
-        r.rows.append(std::move(values));
     }
     drainResults();
     return r;
@@ -1076,12 +1117,13 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
         }
     }
     if (mysql_stmt_bind_result(st, bind.data())) failStmt();
+    r.rows.setWidth(int(n));
     r.rows.reserve(static_cast<qsizetype>(mysql_stmt_num_rows(st)));
     for (;;) {
         const int rc = mysql_stmt_fetch(st);
         if (rc == MYSQL_NO_DATA) break;
         if (rc == 1) failStmt();
-        Row values(n);
+        QVariant* values = r.rows.appendRow();
         for (unsigned i = 0; i < n; ++i) {
             OutColumn& o = out[i];
             if (o.isNull) continue;
@@ -1120,7 +1162,6 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
                 break;
             }
         }
-        r.rows.append(std::move(values));
     }
     return r;
 }
@@ -1252,6 +1293,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     r.hasRows = true;
     r.columns.reserve(n);
     for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
+    r.rows.setWidth(int(n));
     unsigned code = 0;
     QByteArray message;
     qint64 bytes = 0;
@@ -1266,17 +1308,17 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             break;
         }
         const unsigned long* lengths = mysql_fetch_lengths(res);
-        qint64 rowBytes = 0;
-        for (unsigned i = 0; i < n; ++i) rowBytes += row[i] ? qint64(lengths[i]) : 0;
+        qint64 rowBytes = heldRowBytes(n);
+        for (unsigned i = 0; i < n; ++i)
+            if (row[i]) rowBytes += mysql::heldBytes(r.columns.at(i), lengths[i]);
         if (r.rows.size() >= limit || bytes + rowBytes > byteLimit) {
             stop = Stop::Cut;
             break;
         }
         bytes += rowBytes;
-        Row values(n);
+        QVariant* values = r.rows.appendRow();
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
-        r.rows.append(std::move(values));
         // Rows that come just inside the wait's slice never let it run out:
         // the clock, not the count, says when to look.
         if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
@@ -1430,7 +1472,7 @@ bool MySqlConnection::tableExists(const QString& table) {
     const Result r = run(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
                                         "WHERE table_schema = DATABASE() AND LOWER(table_name) = LOWER(?)"),
                          {table});
-    return !r.rows.isEmpty() && r.rows.first().value(0).toLongLong() > 0;
+    return r.rows.value(0, 0).toLongLong() > 0;
 }
 
 QStringList MySqlConnection::columnNames(const QString& table) {
@@ -1439,7 +1481,7 @@ QStringList MySqlConnection::columnNames(const QString& table) {
                                         "ORDER BY ordinal_position"),
                          {table});
     QStringList names;
-    for (const Row& row : r.rows) names.append(row.value(0).toString());
+    for (qsizetype i = 0; i < r.rows.size(); ++i) names.append(r.rows.at(i, 0).toString());
     return names;
 }
 
@@ -1476,8 +1518,9 @@ void MySqlRecordset::ensureOpen() const {
 void MySqlRecordset::close() {
     m_open = false;
     m_edit = Edit::None;
-    m_rows.clear();
-    m_deleted.clear();
+    // The rows' memory goes now, not with the object (see SqliteRecordset::close).
+    m_rows = {};
+    std::vector<bool>().swap(m_deleted);
     m_pos = 0;
 }
 
@@ -1570,7 +1613,7 @@ QVariant MySqlRecordset::value(int index) const {
     }
     if (!hasCurrent()) raise(err::BofOrEof);
     if (m_edit == Edit::Changing) return m_buffer.at(index);
-    return m_rows.at(m_pos).at(index);
+    return m_rows.at(m_pos, index);
 }
 
 MySqlConnection& MySqlRecordset::connection() const {
@@ -1617,7 +1660,7 @@ Row MySqlRecordset::reread(const QString& where, const Params& params) const {
                                     QStringLiteral(" FROM ") + tableRef() + QStringLiteral(" WHERE ") + where +
                                     QStringLiteral(" LIMIT 1"),
                                 params);
-    return r.rows.isEmpty() ? Row() : r.rows.first();
+    return r.rows.isEmpty() ? Row() : r.rows.row(0);
 }
 
 void MySqlRecordset::addNew() {
@@ -1636,7 +1679,7 @@ void MySqlRecordset::setValue(int index, const QVariant& value) {
     if (m_edit == Edit::None) {
         if (!hasCurrent()) raise(err::BofOrEof);
         m_edit = Edit::Changing;
-        m_buffer = m_rows.at(m_pos);
+        m_buffer = m_rows.row(m_pos);
         m_changed.assign(size_t(m_columns.size()), false);
     }
     m_buffer[index] = value;
@@ -1710,7 +1753,7 @@ void MySqlRecordset::update() {
     // Changing the current row.
     if (!sets.isEmpty()) {
         Params where;
-        const QString cond = locate(m_rows.at(m_pos), where);
+        const QString cond = locate(m_rows.row(m_pos), where);
         const qint64 n = conn.run(QStringLiteral("UPDATE ") + tableRef() + QStringLiteral(" SET ") +
                                       sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + cond +
                                       QStringLiteral(" LIMIT 1"),
@@ -1726,7 +1769,7 @@ void MySqlRecordset::update() {
             const Row stored = reread(keyCond, keyWhere);
             if (!stored.isEmpty()) row = stored;
         }
-        m_rows[m_pos] = row;
+        m_rows.set(m_pos, row);
     }
     m_edit = Edit::None;
 }
@@ -1758,7 +1801,7 @@ void MySqlRecordset::deleteCurrent() {
     m_edit = Edit::None;
     if (!hasCurrent()) raise(err::BofOrEof);
     Params where;
-    const QString cond = locate(m_rows.at(m_pos), where);
+    const QString cond = locate(m_rows.row(m_pos), where);
     connection().run(QStringLiteral("DELETE FROM ") + tableRef() + QStringLiteral(" WHERE ") + cond +
                          QStringLiteral(" LIMIT 1"),
                      where);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
 
 namespace pellavo::db::mysql {
@@ -137,6 +138,15 @@ QVariant decodeText(const Column& c, const char* data, unsigned long length) {
         if (c.charset == BinaryCharset) return QByteArray(data, qsizetype(length));
         return QString::fromUtf8(data, qsizetype(length));
     }
+}
+
+qint64 heldBytes(const Column& c, unsigned long length) {
+    // Numbers, dates and times fit in the QVariant (a TIME past 24 hours is
+    // a short text: counted as one).
+    const bool inVariant = (c.type <= MYSQL_TYPE_NEWDATE && c.type != MYSQL_TYPE_TIME) || c.type == MYSQL_TYPE_BIT ||
+                           c.type == MYSQL_TYPE_NEWDECIMAL;
+    if (inVariant) return 0;
+    return c.charset == BinaryCharset ? heldBlobBytes(qint64(length)) : heldTextBytes(qint64(length));
 }
 
 }  // namespace pellavo::db::mysql

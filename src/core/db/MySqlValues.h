@@ -24,6 +24,10 @@ Column columnOf(const MYSQL_FIELD& field);
 // engine stores it), TIME as QDateTime on VB's day zero, binary data as
 // QByteArray and other text as QString. Zero dates read as Null.
 QVariant decodeText(const Column& column, const char* data, unsigned long length);
+// What the value decodeText() makes of `length` bytes holds beyond its fixed
+// cost (see heldTextBytes in ReadOnly.h): texts and binary data their bytes,
+// numbers and dates nothing.
+qint64 heldBytes(const Column& column, unsigned long length);
 QVariant integerValue(long long value, const Column& column);
 QVariant timeValue(const MYSQL_TIME& value, const Column& column);
 

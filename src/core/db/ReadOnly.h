@@ -3,15 +3,16 @@
 // giving rows. The main connection is never handed typed SQL.
 //
 // What such a statement may cost is bounded: its rows are read at once, at
-// most ReadBounds::rows of them and ReadBounds::bytes of values (a result
-// with more is cut there; one value past ReadBounds::valueBytes fails), and it
-// runs at most ReadBounds::seconds (SQLite: stopped by the engine's progress
-// check; MySQL: the server's own statement limit, and the client ending the
-// statement on the server with KILL QUERY when it gives up). A person
-// waiting can stop it (ReadWatch). What neither can stop (one SQLite
-// function call over huge texts, a server statement its limit ends without
-// an error) gives no result: past the limit, or with a stop asked
-// meanwhile, it raises as a stopped statement does.
+// most ReadBounds::rows of them and ReadBounds::bytes of memory as the
+// program holds them (a result with more is cut there; one value past
+// ReadBounds::valueBytes fails), and it runs at most ReadBounds::seconds
+// (SQLite: stopped by the engine's progress check; MySQL: the server's own
+// statement limit, and the client ending the statement on the server with
+// KILL QUERY when it gives up). A person waiting can stop it (ReadWatch).
+// What neither can stop (one SQLite function call over huge texts, a server
+// statement its limit ends without an error) gives no result: past the
+// limit, or with a stop asked meanwhile, it raises as a stopped statement
+// does.
 #pragma once
 #include <algorithm>
 #include <QtCore/QString>
@@ -40,16 +41,66 @@ namespace db {
 // Text of the refusal raised with err::ReadOnlyRefused.
 QString readOnlyRefusedText();
 
+// What the rows of a result cost the program as it holds them, in bytes:
+// the read's copy and the report grid's records over it, which share the
+// read's texts. The engines count every row they keep against
+// ReadBounds::bytes with these; the screens let the read go (close()) once
+// their grid holds the values, before the grid builds its rows, so a row
+// costs its grid record and the larger of its read and its built row.
+//
+// Measured on both engines (SQLite file, MariaDB 10.11) with results of 1,
+// 3, 20 and 2,000 columns of empty texts, Nulls, numbers and short texts,
+// 100,000 to 1,000,000 rows (2,000 columns: 2,000 rows), read and put into
+// a report grid as the SQL tester does: the growth of the heap (mallinfo2,
+// in use plus mapped) after the read, the records, the built rows and the
+// first paint, and of the peak resident size (VmHWM after clear_refs).
+// Found per value: the grid's item 104 (88 bytes in an allocation of 96,
+// and its pointer), the read's QVariant 34 to 59 (32 bytes in a list that
+// doubles); per row: the grid's record 120 to 136, its built row and the
+// view's row 120 to 145, the read's 9 to 18 (SQLite's row id and flag).
+// The constants take the top of each range, the read's lists at their
+// worst (twice what they hold), and room for a repopulation, which builds
+// the new rows before it lets the old go. The report screens' tests measure
+// peaks of 520 to 690 MB over results cut at the default budget.
+inline constexpr qint64 kHeldItem = 104;        // grid, per value
+inline constexpr qint64 kHeldRecord = 136;      // grid, per row
+inline constexpr qint64 kHeldReadValue = 64;    // read, per value
+inline constexpr qint64 kHeldReadRow = 24;      // read, per row
+inline constexpr qint64 kHeldBuiltRow = 240;    // grid's built row and the view's, per row
+// The default budget: three quarters of the 1 GB the program's peak may grow
+// by; the rest is for what a read holds for a moment (the engine's copy of
+// the row being read, up to a value of ReadBounds::valueBytes, and the
+// MariaDB client's packet buffer) and for the screen.
+inline constexpr qint64 kHeldBudget = qint64(768) << 20;
+
+// A row of `values` values, without what its texts hold.
+constexpr qint64 heldRowBytes(qint64 values) {
+    const qint64 read = kHeldReadRow + values * kHeldReadValue;
+    return kHeldRecord + values * kHeldItem + (read > kHeldBuiltRow ? read : kHeldBuiltRow);
+}
+// What one value holds besides: a text as a QString, two bytes for each of
+// its UTF-8 bytes (at most: a character of several UTF-8 bytes takes fewer)
+// with its header, terminator and the allocator's share, rounded up as the
+// allocator does; a byte array likewise; numbers, dates, Nulls and empty
+// texts nothing.
+constexpr qint64 heldTextBytes(qint64 utf8Bytes) { return utf8Bytes > 0 ? (2 * utf8Bytes + 26 + 15) & ~qint64(15) : 0; }
+constexpr qint64 heldBlobBytes(qint64 bytes) { return bytes > 0 ? (bytes + 25 + 15) & ~qint64(15) : 0; }
+
 // Bounds of every statement run on a read-only connection; the same for
 // both engines. The tests make them small.
 struct ReadBounds {
     // Rows read at most; a statement with more is cut there. Far above any
     // real report.
     qint64 rows = 1'000'000;
-    // Bytes read at most: the lengths of the rows' values as the engine
-    // gives them, summed row by row (a number counts 8). A statement with
-    // more is cut before the row that would pass it, as at the row bound.
-    qint64 bytes = qint64(256) << 20;
+    // Memory the rows may take as the program holds them, in bytes: what
+    // heldRowBytes(), heldTextBytes() and heldBlobBytes() count, summed row
+    // by row (an empty text or a Null costs its share of the row too). A
+    // statement with more is cut before the row that would pass it, as at
+    // the row bound. Sized so that a result held in a report window or the
+    // SQL tester adds less than about 1 GB to the program's peak: three
+    // narrow columns still reach the row bound, a wide or heavy result is
+    // cut sooner.
+    qint64 bytes = kHeldBudget;
     // Longest single value (SQLite) or row (MySQL, the client's largest
     // packet) a statement may give, in bytes; a longer one fails the
     // statement with valueTooBigText(). MySQL takes it when the read-only
@@ -102,7 +153,7 @@ struct ReadRows {
     // The statement gave more rows or bytes than the bounds (or the
     // budget): rows holds the first ones.
     bool cut = false;
-    qint64 bytes = 0;  // what the rows kept count against the byte bound
+    qint64 bytes = 0;  // what the rows kept cost as held (ReadBounds::bytes)
 };
 
 // Runs one statement that reads and gives rows on a read-only connection

@@ -498,8 +498,8 @@ public:
     // Reads every remaining row at once, keeping the first n; true when the
     // statement had more. The statement is let go either way.
     bool readUpTo(qint64 n);
-    // A bounded read keeps at most these rows and bytes (see ReadBounds),
-    // the read-ahead of start() too; set before start().
+    // A bounded read keeps at most these rows and this memory as held (see
+    // ReadBounds), the read-ahead of start() too; set before start().
     void limitTo(qint64 rows, qint64 bytes) {
         m_rowLimit = rows;
         m_byteLimit = bytes;
@@ -541,15 +541,16 @@ private:
     qint64 bufRows() const { return qint64(m_deleted.size()); }
     bool inBuffer(qint64 r) const { return r >= m_bufBase && r < m_bufBase + bufRows(); }
     void appendStmtRow();
-    // Whether the row the statement stands on fits the limits; its bytes
-    // are counted when it does.
+    // Whether the row the statement stands on fits the limits; what it
+    // costs as held is counted when it does.
     bool takeRow() {
         if (m_rowLimit >= 0 && m_bufBase + bufRows() >= m_rowLimit) return false;
         if (m_byteLimit < 0) return true;
-        qint64 b = 0;
+        qint64 b = heldRowBytes(m_cols);
         for (int i = 0; i < m_cols; ++i) {
             const int t = sqlite3_column_type(m_stmt, i + m_offset);
-            b += (t == SQLITE_TEXT || t == SQLITE_BLOB) ? sqlite3_column_bytes(m_stmt, i + m_offset) : 8;
+            if (t == SQLITE_TEXT) b += heldTextBytes(sqlite3_column_bytes(m_stmt, i + m_offset));
+            else if (t == SQLITE_BLOB) b += heldBlobBytes(sqlite3_column_bytes(m_stmt, i + m_offset));
         }
         if (m_bytes + b > m_byteLimit) return false;
         m_bytes += b;
@@ -1214,9 +1215,13 @@ void SqliteRecordset::close() {
     }
     releaseStmt();
     m_open = false;
-    m_buf.clear();
-    m_rowids.clear();
-    m_deleted.clear();
+    // The rows' memory goes now, not with the object: a screen closes a
+    // read once its grid holds the values, before it builds the grid's rows.
+    std::vector<QVariant>().swap(m_buf);
+    std::vector<qint64>().swap(m_rowids);
+    std::vector<char>().swap(m_deleted);
+    m_caches.clear();
+    m_cacheState.assign(m_cacheState.size(), CacheOff);
     m_conn->detach(this);
 }
 

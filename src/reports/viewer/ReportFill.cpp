@@ -58,7 +58,9 @@ void escribirTotalGeneral(ui::ReportGrid& grid, const std::vector<Totaliza>& kin
             if (kinds[size_t(p)] == Totaliza::Nada) continue;
             const ui::ReportItem* it = rec->itemOrNull(items[size_t(p)]);
             if (!it) continue;
-            const auto v = numeroDeCelda(it->value(), it->caption());
+            // A number's text is not worked out (a cell keeps the text once it is).
+            const QVariant& valor = it->value();
+            const auto v = numeroDeCelda(valor, isNumberVariant(valor) ? QString() : it->caption());
             if (!v) continue;
             acum[size_t(p)].suma += *v;
             ++acum[size_t(p)].cuenta;

@@ -112,56 +112,85 @@ TEST_P(ReadBoundsTest, RowsAreReadAtOnceUpToTheBoundAndACutSaysSo) {
     EXPECT_EQ(r.rows->recordCount(), 100);
 }
 
-// The bytes read are bounded as the rows are: a result past the bound is
-// cut before the row that would pass it; one value (MySQL: one row) past
-// its own bound fails the statement with its message, and the twin reads on.
-TEST_P(ReadBoundsTest, BytesAreBoundedAsRowsAreAndSoIsOneValue) {
-    const QString grande = sqlite() ? QStringLiteral("select id, zeroblob(%1) as lento from t order by id")
-                                    : QStringLiteral("select id, repeat('x', %1) as lento from t order by id");
-    {
-        db::readBounds().bytes = 10'000;
-        db::readBounds().valueBytes = 5'000;
-        reports::ReadOnlySql runner(*m_conn);
-        db::ReadRows r = runner.read(grande.arg(3000));
+// What the rows cost as the program holds them is bounded as the rows are:
+// every value costs its share of the row, an empty text and a Null too, and
+// a text twice its UTF-8 bytes besides; a result past the bound is cut
+// before the row that would pass it. One value (MySQL: one row) past its
+// own bound fails the statement with its message, and the twin reads on.
+TEST_P(ReadBoundsTest, MemoryIsBoundedAsRowsAreAndSoIsOneValue) {
+    const QString texto = sqlite() ? QStringLiteral("printf('%.*c', %1, 'x')") : QStringLiteral("repeat('x', %1)");
+    const auto veinte = [](const char* valor) -> QString {
+        QStringList c;
+        for (int i = 1; i <= 20; ++i) c << QStringLiteral("%1 as c%2").arg(QLatin1String(valor)).arg(i);
+        return QStringLiteral("select ") + c.join(QStringLiteral(", ")) + QStringLiteral(" from t order by id");
+    };
+    struct Caso {
+        const char* nombre;
+        QString sql;
+        qint64 fila;  // what one row costs as held
+    };
+    const Caso casos[] = {
+        {"veinte textos vacios", veinte("''"), db::heldRowBytes(20)},
+        {"veinte nulos", veinte("null"), db::heldRowBytes(20)},
+        // Seven UTF-8 bytes, five characters.
+        {"un numero y un texto con letras de dos bytes", QStringLiteral("select id, 'ñandú' as texto from t order by id"),
+         db::heldRowBytes(2) + db::heldTextBytes(7)},
+        {"un texto de 3000 bytes", QStringLiteral("select id, %1 as lento from t order by id").arg(texto.arg(3000)),
+         db::heldRowBytes(2) + db::heldTextBytes(3000)},
+    };
+    EXPECT_GE(db::heldTextBytes(3000), 6000);
+    reports::ReadOnlySql runner(*m_conn);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        db::readBounds().bytes = 3 * c.fila + c.fila / 2;
+        db::ReadRows r = runner.read(c.sql);
         EXPECT_TRUE(r.cut);
         EXPECT_EQ(r.rows->recordCount(), 3);
-        EXPECT_GT(r.bytes, 9000);
-        EXPECT_LE(r.bytes, 10'000);
+        EXPECT_EQ(r.bytes, 3 * c.fila);
         // A budget smaller than the bound cuts sooner.
         db::ReadBudget budget;
-        budget.bytes = 7000;
-        r = runner.read(grande.arg(3000), budget);
+        budget.bytes = 2 * c.fila;
+        r = runner.read(c.sql, budget);
         EXPECT_TRUE(r.cut);
         EXPECT_EQ(r.rows->recordCount(), 2);
-
-        const auto [number, text] = errorOf([&] { runner.read(grande.arg(6000)); });
+        // A bound the whole result just fits: no cut.
+        db::readBounds().bytes = 10 * c.fila;
+        r = runner.read(c.sql);
+        EXPECT_FALSE(r.cut);
+        EXPECT_EQ(r.rows->recordCount(), 10);
+        EXPECT_EQ(r.bytes, 10 * c.fila);
+    }
+    {
+        db::readBounds().valueBytes = 5'000;
+        reports::ReadOnlySql pequeno(*m_conn);
+        // (SQLite's printf gives Null for a text past the bound.)
+        const QString largo = sqlite() ? QStringLiteral("zeroblob(6000)") : texto.arg(6000);
+        const auto [number, text] =
+            errorOf([&] { pequeno.read(QStringLiteral("select id, %1 as lento from t").arg(largo)); });
         EXPECT_NE(number, 0);
         EXPECT_EQ(text, db::valueTooBigText(5'000)) << qPrintable(text);
         EXPECT_EQ(enElServidor(), 0);
-        EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
-        db::readBounds().bytes = 1'000'000;
-        r = runner.read(grande.arg(3000));
-        EXPECT_FALSE(r.cut);
-        EXPECT_EQ(r.rows->recordCount(), 10);
+        EXPECT_EQ(pequeno.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
     }
-    // Values of many megabytes: the flood stops at the byte bound, well
-    // inside the time limit, and a value past the default bound of one
-    // value fails.
+    // Values of many megabytes: the flood stops at the bound, well inside
+    // the time limit (texts of 16 MB cost 32 MB each as held), and a value
+    // past the default bound of one value fails.
     db::readBounds() = m_bounds;
-    db::readBounds().bytes = qint64(40) << 20;
-    reports::ReadOnlySql runner(*m_conn);
-    db::ReadRows r = runner.read(grande.arg(16'000'000));
+    db::readBounds().bytes = qint64(80) << 20;
+    reports::ReadOnlySql grandes(*m_conn);
+    db::ReadRows r = grandes.read(QStringLiteral("select id, %1 as lento from t order by id").arg(texto.arg(16'000'000)));
     EXPECT_TRUE(r.cut);
     EXPECT_EQ(r.rows->recordCount(), 2);
+    EXPECT_EQ(r.rows->value(1).toString().size(), 16'000'000);
     r = {};
     if (sqlite()) {
         // (The MySQL server itself gives NULL for a value past its own packet.)
-        const auto [number, text] = errorOf([&] { runner.read(QStringLiteral("select zeroblob(500000000) from t")); });
+        const auto [number, text] = errorOf([&] { grandes.read(QStringLiteral("select zeroblob(500000000) from t")); });
         EXPECT_NE(number, 0);
         EXPECT_EQ(text, db::valueTooBigText(m_bounds.valueBytes));
     }
     EXPECT_EQ(enElServidor(), 0);
-    EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
+    EXPECT_EQ(grandes.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
 }
 
 TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {

@@ -189,6 +189,14 @@ protected:
         return id;
     }
 
+    // Where another desk (test::ChildProcess) finds this company: its file,
+    // or "mysql:" and its schema (test::openDesksCompany).
+    QString donde() const {
+        const CompanyDb& c = *databases().at(GetParam());
+        return c.dir ? c.dir->filePath(QStringLiteral("empresa.mdb"))
+                     : QStringLiteral("mysql:") + c.schema->params().database;
+    }
+
     qint64 count(const QString& table) {
         return m_conn->scalar(QStringLiteral("select count(*) from ") + table).toLongLong();
     }

@@ -21,9 +21,14 @@ struct Node {
     Node* parent = nullptr;
     ReportRecord* record = nullptr;
     std::vector<Node*> children;
-    QString caption;  // group rows
-    QString key;      // group rows: the grouped text, path-qualified for memory
-    QVariant value;   // group rows: value of the group's first record
+    // What only group rows carry, apart: a grid builds a row for each of up
+    // to a million records.
+    struct Group {
+        QString caption;
+        QString key;     // the grouped text, path-qualified for memory
+        QVariant value;  // value of the group's first record
+    };
+    std::unique_ptr<Group> group;
     int level = -1;   // group rows: grouping level
     int row = 0;      // position under the parent
     int display = -1; // displayed index, -1 when folded away
@@ -32,6 +37,10 @@ struct Node {
 
     bool isGroup() const { return record == nullptr; }
     bool isExpanded() const;
+    // Group rows' texts and value; empty for record rows.
+    QString caption() const { return group ? group->caption : QString(); }
+    QString key() const { return group ? group->key : QString(); }
+    QVariant value() const { return group ? group->value : QVariant(); }
 };
 
 class Model : public QAbstractItemModel {

@@ -15,7 +15,7 @@ QVariant cellData(const ReportGrid* grid, const ReportColumn* column, const Repo
     if (!item) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return item->caption();
+        return item->shownText();
     case Qt::EditRole:
         return item->value();
     case Qt::DecorationRole:
@@ -100,7 +100,7 @@ QVariant Model::data(const QModelIndex& index, int role) const {
     if (n->isGroup()) {
         switch (role) {
         case Qt::DisplayRole:
-            return n->caption;
+            return ReportItem::shownText(n->caption());
         case Qt::FontRole: {
             QFont f = m_grid->font();
             f.setBold(true);

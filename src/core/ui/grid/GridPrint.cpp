@@ -239,7 +239,7 @@ void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
             p.setPen(item->textColor().isValid() ? item->textColor() : QColor(Qt::black));
             const QFontMetrics m(p.font(), printer);
             p.drawText(cell, int(c.column->alignment() | Qt::AlignVCenter),
-                       m.elidedText(item->caption(), Qt::ElideRight, qMax(0, cell.width())));
+                       m.elidedText(item->shownText(), Qt::ElideRight, qMax(0, cell.width())));
         }
         p.setPen(line);
         p.drawLine(page.left(), y + rowH, page.right(), y + rowH);
@@ -255,7 +255,7 @@ void ReportGrid::print(QPrinter* printer, PrintLayout* layout) const {
             p.setFont(bold);
             p.setPen(Qt::black);
             p.drawText(QRect(page.left() + pad + n->level * indent, y, page.width(), rowH),
-                       Qt::AlignLeft | Qt::AlignVCenter, n->caption);
+                       Qt::AlignLeft | Qt::AlignVCenter, ReportItem::shownText(n->caption()));
             y += rowH;
             continue;
         }

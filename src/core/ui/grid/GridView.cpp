@@ -72,7 +72,7 @@ void View::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const 
     painter->setFont(f);
     painter->setPen(selected ? palette().highlightedText().color() : palette().text().color());
     const QRect text(x + indentation() + 2, r.y(), qMax(0, r.right() - x - indentation()), r.height());
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, n->caption);
+    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, ReportItem::shownText(n->caption()));
     painter->setPen(QColor(0xB0, 0xB0, 0xB0));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
     painter->restore();

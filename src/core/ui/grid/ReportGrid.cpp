@@ -22,6 +22,11 @@ namespace pellavo::ui {
 
 using gridimpl::Node;
 
+// A grid holds up to a million records of cells and builds a row for each:
+// each costs its size (rounded up, with the allocator's share), counted in
+// what a report's rows cost as held (db::kHeldPerValue, db::kHeldPerRow).
+static_assert(sizeof(ReportItem) <= 88 && sizeof(ReportRecord) <= 88 && sizeof(Node) <= 64);
+
 QColor colorFromBgr(qint64 bgr) {
     if (bgr < 0) return {};
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
@@ -52,6 +57,13 @@ QString ReportItem::caption() const {
     return m_caption;
 }
 
+QString ReportItem::shownText(const QString& text) {
+    if (text.size() <= kShownChars) return text;
+    qsizetype n = kShownChars - 1;
+    if (text.at(n - 1).isHighSurrogate()) --n;  // a character is never split
+    return text.left(n) + QChar(0x2026);
+}
+
 void ReportItem::setCaption(const QString& caption) {
     m_caption = caption;
     m_hasCaption = true;
@@ -77,19 +89,13 @@ void ReportItem::setSortKey(const QVariant& key) {
     extra().hasSortKey = true;
 }
 
-QColor ReportItem::textColor() const { return m_hasText ? QColor(m_textColor) : QColor(); }
+QColor ReportItem::textColor() const { return m_textColor ? QColor(m_textColor) : QColor(); }
 
-void ReportItem::setTextColor(const QColor& color) {
-    m_hasText = color.isValid();
-    m_textColor = color.rgb();
-}
+void ReportItem::setTextColor(const QColor& color) { m_textColor = color.isValid() ? color.rgb() | 0xFF000000u : 0; }
 
-QColor ReportItem::backColor() const { return m_hasBack ? QColor(m_backColor) : QColor(); }
+QColor ReportItem::backColor() const { return m_backColor ? QColor(m_backColor) : QColor(); }
 
-void ReportItem::setBackColor(const QColor& color) {
-    m_hasBack = color.isValid();
-    m_backColor = color.rgb();
-}
+void ReportItem::setBackColor(const QColor& color) { m_backColor = color.isValid() ? color.rgb() | 0xFF000000u : 0; }
 
 int ReportItem::buttonCount() const { return m_extra ? int(m_extra->buttons.size()) : 0; }
 
@@ -133,8 +139,9 @@ ReportItem* ReportRecord::itemOrNull(int index) const {
 }
 
 ReportItem* ReportRecord::addItem(const QVariant& value) {
-    // Rows of a grid mostly hold a dozen cells or more.
-    if (m_items.empty()) m_items.reserve(16);
+    // Rows of a grid mostly hold a dozen cells or more; a row added whole
+    // (addItems) has room for exactly its cells.
+    if (m_items.capacity() == 0) m_items.reserve(16);
     auto item = std::make_unique<ReportItem>();
     item->m_value = value;
     item->m_record = this;
@@ -158,14 +165,16 @@ void ReportRecord::setExpanded(bool on) {
     if (m_node && m_grid) ReportRow(m_grid, m_node).setExpanded(on);
 }
 
-void ReportRecord::setChildrenProvider(ChildrenProvider provider) { m_provider = std::move(provider); }
+void ReportRecord::setChildrenProvider(ChildrenProvider provider) {
+    if (provider || m_extra) extra().provider = std::move(provider);
+}
 
 void ReportRecord::ensureChildren() const {
-    if (!m_provider) return;
+    if (!childrenPending()) return;
     auto* self = const_cast<ReportRecord*>(this);
     // Taken first: the provider's own addChild() must not call it again.
-    const ChildrenProvider provider = std::move(self->m_provider);
-    self->m_provider = nullptr;
+    const ChildrenProvider provider = std::move(self->m_extra->provider);
+    self->m_extra->provider = nullptr;
     provider(*self);
     if (m_node && m_node->lazy && m_grid) m_grid->childrenArrived(self);
 }
@@ -197,7 +206,7 @@ void ReportRecord::removeChild(int index) {
 }
 
 void ReportRecord::clearChildren() {
-    m_provider = nullptr;
+    if (m_extra) m_extra->provider = nullptr;
     for (auto& c : m_children) m_grid->d->removed.push_back(std::move(c));
     m_children.clear();
 }
@@ -303,8 +312,8 @@ int ReportRow::index() const {
 
 ReportRecord* ReportRow::record() const { return m_node ? m_node->record : nullptr; }
 bool ReportRow::isGroupRow() const { return m_node && m_node->isGroup(); }
-QString ReportRow::groupCaption() const { return isGroupRow() ? m_node->caption : QString(); }
-QVariant ReportRow::groupValue() const { return isGroupRow() ? m_node->value : QVariant(); }
+QString ReportRow::groupCaption() const { return isGroupRow() ? m_node->caption() : QString(); }
+QVariant ReportRow::groupValue() const { return isGroupRow() ? m_node->value() : QVariant(); }
 int ReportRow::groupLevel() const { return isGroupRow() ? m_node->level : -1; }
 bool ReportRow::expanded() const { return m_node && m_node->isExpanded(); }
 bool ReportRow::hasChildren() const { return m_node && (!m_node->children.empty() || m_node->lazy); }
@@ -335,8 +344,8 @@ void ReportRow::setExpanded(bool on) {
     if (m_node->record) m_node->record->m_expanded = on;
     else {
         m_node->expanded = on;
-        if (on) m_grid->d->collapsedGroups.remove(m_node->key);
-        else m_grid->d->collapsedGroups.insert(m_node->key);
+        if (on) m_grid->d->collapsedGroups.remove(m_node->key());
+        else m_grid->d->collapsedGroups.insert(m_node->key());
     }
     m_grid->d->invalidateDisplayed();
     if (on) ReportGrid::Impl::ensureChildren(m_node);
@@ -695,6 +704,7 @@ void ReportGrid::measureContent() {
         QHash<QString, int> shaped;
         Advances(const QFont& f, const QFontMetrics& m) : fm(f), whole(&m) { latin.fill(-1); }
         int operator()(const QString& text) {
+            if (text.size() > ReportItem::kShownChars) return (*this)(ReportItem::shownText(text));
             qreal sum = 0;
             for (const QChar ch : text) {
                 const char16_t u = ch.unicode();
@@ -813,7 +823,7 @@ void ReportGrid::measureContent() {
             if (!it) continue;
             const int textW = textWidth(it);
             int w = textW == 0 ? 0 : textW + 2 * margin + 1;
-            if (it->m_icon >= 0) w += iconRoom;
+            if (it->icon() >= 0) w += iconRoom;
             if (it->m_hasCheckbox) w += checkRoom;
             const int buttons = gridimpl::Delegate::buttonsWidth(it);
             w += buttons;
@@ -1313,10 +1323,11 @@ void ReportGrid::populate() {
             Node* parent = L == 0 ? &root : path[L - 1];
             Node* g = addNode(parent);
             g->level = int(L);
-            g->value = gvalue[L][size_t(id)];
-            g->caption = gtext[L][size_t(id)];  // the caption proper is made below
-            g->key = (L == 0 ? QString() : parent->key + QChar(0x1F)) + g->caption;
-            g->expanded = !d->collapsedGroups.contains(g->key);
+            g->group = std::make_unique<Node::Group>();
+            g->group->value = gvalue[L][size_t(id)];
+            g->group->caption = gtext[L][size_t(id)];  // the caption proper is made below
+            g->group->key = (L == 0 ? QString() : parent->key() + QChar(0x1F)) + g->group->caption;
+            g->expanded = !d->collapsedGroups.contains(g->group->key);
             path[L] = g;
             pathId[L] = id;
         }
@@ -1329,7 +1340,7 @@ void ReportGrid::populate() {
     for (Node& g : nodes) {
         if (!g.isGroup()) continue;
         const ReportColumn* c = m_groupColumns[size_t(g.level)];
-        g.caption = groupCaption(m_groupFormat, c->m_caption, g.caption, countRecords(&g));
+        g.group->caption = groupCaption(m_groupFormat, c->m_caption, g.group->caption, countRecords(&g));
     }
     // The held record's new row (none when it was removed or is not shown);
     // asked now, while a removed record is still alive.
@@ -1362,7 +1373,7 @@ void ReportGrid::addChildNodes(Node* nd, const std::function<Node*(Node*)>& addN
     ReportRecord* rec = nd->record;
     // An expanded row shows its children: a provider gives them now.
     if (rec->m_expanded) rec->ensureChildren();
-    if (rec->m_provider) {
+    if (rec->childrenPending()) {
         nd->lazy = true;
         return;
     }
@@ -1465,7 +1476,7 @@ void ReportGrid::expandAll() {
         if (nd.record) nd.record->m_expanded = true;
         else {
             nd.expanded = true;
-            d->collapsedGroups.remove(nd.key);
+            d->collapsedGroups.remove(nd.key());
         }
     }
     d->applyingExpansion = true;
@@ -1480,7 +1491,7 @@ void ReportGrid::collapseAll() {
         if (nd.record) nd.record->m_expanded = false;
         else {
             nd.expanded = false;
-            d->collapsedGroups.insert(nd.key);
+            d->collapsedGroups.insert(nd.key());
         }
     }
     d->applyingExpansion = true;

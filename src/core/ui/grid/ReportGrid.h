@@ -105,6 +105,14 @@ public:
     }
     QString caption() const;
     void setCaption(const QString& caption);
+    // The text the cell shows and is measured by: the caption, cut after
+    // kShownChars characters with "…" (shaping a text of millions of
+    // characters to paint or measure it takes seconds and gigabytes, and no
+    // column shows more). The caption and the value stay whole for what
+    // reads them: export, print, totals, drill-down.
+    static constexpr int kShownChars = 1000;
+    QString shownText() const { return shownText(caption()); }
+    static QString shownText(const QString& text);
     bool hasCaption() const { return m_hasCaption; }
     void clearCaption();
 
@@ -122,8 +130,10 @@ public:
     void setBackColor(const QColor& color);
     void setBackColorBgr(qint64 bgr) { setBackColor(colorFromBgr(bgr)); }
 
-    int icon() const { return m_icon; }  // -1 none
-    void setIcon(int iconId) { m_icon = iconId; }
+    int icon() const { return m_extra ? m_extra->icon : -1; }  // -1 none
+    void setIcon(int iconId) {
+        if (iconId >= 0 || m_extra) extra().icon = iconId;
+    }
 
     bool hasCheckbox() const { return m_hasCheckbox; }
     void setHasCheckbox(bool on) { m_hasCheckbox = on; }
@@ -145,10 +155,13 @@ public:
 private:
     friend class ReportRecord;
     friend class ReportGrid;
+    // What few cells carry, apart: a grid holds up to a million rows of
+    // cells, each of which costs its size (88 bytes, an allocation of 96).
     struct Extra {
         QVariant sortKey;
         QVariant tag;
         std::vector<ReportItemButton> buttons;
+        int icon = -1;
         bool hasSortKey = false;
     };
     Extra& extra();
@@ -158,18 +171,16 @@ private:
     mutable QString m_caption;
     std::unique_ptr<Extra> m_extra;
     ReportRecord* m_record = nullptr;
+    // 0 = the grid's own colour (a colour set keeps its opaque alpha).
     QRgb m_textColor = 0;
     QRgb m_backColor = 0;
     int m_index = 0;
-    int m_icon = -1;
-    bool m_hasCaption = false;
-    mutable bool m_valueTextKept = false;
-    bool m_hasText = false;
-    bool m_hasBack = false;
-    bool m_bold = false;
-    bool m_hasCheckbox = false;
-    bool m_checked = false;
-    bool m_editable = true;
+    bool m_hasCaption : 1 = false;
+    mutable bool m_valueTextKept : 1 = false;
+    bool m_bold : 1 = false;
+    bool m_hasCheckbox : 1 = false;
+    bool m_checked : 1 = false;
+    bool m_editable : 1 = true;
 };
 
 class ReportRecord {
@@ -201,8 +212,8 @@ public:
     bool expanded() const { return m_expanded; }
     void setExpanded(bool on);
 
-    QVariant tag() const { return m_tag; }
-    void setTag(const QVariant& tag) { m_tag = tag; }
+    QVariant tag() const { return m_extra ? m_extra->tag : QVariant(); }
+    void setTag(const QVariant& tag) { extra().tag = tag; }
 
     // Child records. A record may take its children on first need from a
     // provider instead: the provider adds them (addChild) once, when the row
@@ -213,8 +224,8 @@ public:
     using ChildrenProvider = std::function<void(ReportRecord&)>;
     void setChildrenProvider(ChildrenProvider provider);
     // True when it has children or a provider that has not given them yet.
-    bool hasChildren() const { return !m_children.empty() || bool(m_provider); }
-    bool childrenPending() const { return bool(m_provider); }
+    bool hasChildren() const { return !m_children.empty() || childrenPending(); }
+    bool childrenPending() const { return m_extra && m_extra->provider; }
     // Calls a pending provider (once); nothing else otherwise.
     void ensureChildren() const;
     int childCount() const {
@@ -235,8 +246,16 @@ private:
     ReportRecord* m_parent;
     std::vector<std::unique_ptr<ReportItem>> m_items;
     std::vector<std::unique_ptr<ReportRecord>> m_children;
-    ChildrenProvider m_provider;
-    QVariant m_tag;
+    // What few records carry, apart: a grid holds up to a million records.
+    struct Extra {
+        ChildrenProvider provider;
+        QVariant tag;
+    };
+    Extra& extra() {
+        if (!m_extra) m_extra = std::make_unique<Extra>();
+        return *m_extra;
+    }
+    std::unique_ptr<Extra> m_extra;
     gridimpl::Node* m_node = nullptr;  // its row while built
     int m_index = 0;  // kept up to date by the owning collection
     bool m_visible = true;

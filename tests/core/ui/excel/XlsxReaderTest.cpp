@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "AddressSanitizer.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/vb/VbError.h"
 
@@ -134,18 +135,6 @@ TEST(XlsxReader, RowsAndColumnsPastTheLastCell) {
     EXPECT_DOUBLE_EQ(s.cell(1048576, 16384).number, 4);
     EXPECT_TRUE(s.cell(1, 1).isEmpty());
 }
-
-// AddressSanitizer's build (GCC names it one way, clang another).
-#if defined(__SANITIZE_ADDRESS__)
-#define PELLAVO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PELLAVO_TEST_ASAN 1
-#endif
-#endif
-#ifndef PELLAVO_TEST_ASAN
-#define PELLAVO_TEST_ASAN 0
-#endif
 
 namespace {
 

@@ -1188,3 +1188,43 @@ TEST(ReportGrid, ColumnsFitTheirWidestValueOfEveryKind) {
         EXPECT_LE(size, qMax(need, v->header()->sectionSizeHint(c)) + 5) << c << ' ' << text.toStdString();
     }
 }
+
+// A cell of a huge text shows and is measured by its first characters only
+// (shaping millions of characters takes seconds and gigabytes); its value
+// and caption stay whole for what reads them, and a character is never
+// split.
+TEST(ReportGrid, HugeCellsShowTheirStartOnly) {
+    constexpr int kShown = ReportItem::kShownChars;
+    const QString largo = QString(kShown * 50, u'x');
+    const QString justo = QString(kShown, u'y');
+    const QString emoji = QString(kShown - 2, u'z') + QStringLiteral("\U0001F600") + QStringLiteral("zz");
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Texto"), 100);
+    grid.addRecord({largo});
+    grid.addRecord({justo});
+    grid.addRecord({emoji});
+    grid.resize(400, 200);
+    grid.show();
+    grid.populate();
+    QCoreApplication::processEvents();
+
+    const QAbstractItemModel* m = grid.view()->model();
+    const QString shown = m->index(0, 0).data().toString();
+    EXPECT_EQ(shown, largo.left(kShown - 1) + QChar(0x2026));
+    EXPECT_EQ(grid.record(0)->item(0)->caption(), largo);
+    EXPECT_EQ(grid.record(0)->item(0)->value().toString(), largo);
+    EXPECT_EQ(m->index(1, 0).data().toString(), justo);
+    EXPECT_EQ(m->index(2, 0).data().toString(), QString(kShown - 2, u'z') + QChar(0x2026));
+    // The column is as wide as the shown text, not the whole one.
+    const int ancho = grid.view()->header()->sectionSize(0);
+    EXPECT_GE(ancho, grid.view()->fontMetrics().horizontalAdvance(shown) - 1);
+    EXPECT_LT(ancho, grid.view()->fontMetrics().horizontalAdvance(shown) + 50);
+
+    // Grouped by it, the group row shows the start of its caption.
+    grid.addGroupColumn(grid.column(0));
+    grid.populate();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid.row(0).isGroupRow());
+    EXPECT_LE(m->index(0, 0).data().toString().size(), kShown);
+    EXPECT_GT(grid.row(0).groupCaption().size(), kShown);
+}
