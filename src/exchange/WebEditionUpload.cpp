@@ -339,7 +339,12 @@ void migrarWeb(MiembroWeb miembro, ui::WaitFrame& frEspere, QWidget* parent) {
         }
         if (lote.mixerPorDefecto) {
             const CloudReply mixers = channel.query(QStringLiteral("select * from mixers"));
-            if (!mixers.text.contains(u'{')) {
+            // A refused read says nothing of the web edition's mixers: a
+            // default one added then could stand beside the real ones.
+            if (!mixers.statusOk()) {
+                fallas << QStringLiteral("ERROR carga MIXERS: ") +
+                              refusedReplyText(mixers, QStringLiteral("a la lectura de los mixers"));
+            } else if (!mixers.text.contains(u'{')) {
                 const QString sql =
                     QStringLiteral("INSERT INTO `mixers`(`cliente`, `dir_caja`, `nombre`, `calibracion`, `pesocon`, "
                                    "`tara`, `defecto`,  `capacidad`, `capacidad_m3`, `operario`)  VALUES ('") +

@@ -743,7 +743,8 @@ void FrmAlimentos::Report_ItemButtonClick(int row, int column) {
     }
 }
 
-// Every way out (Salir, the close box, Escape) comes here.
+// Both ways out, "Salir" and the close box, come here (through close()); an
+// Escape no control takes leaves the screen open.
 void FrmAlimentos::reject() {
     if (m_saving) return;
     if (cmdgrabar->isEnabled() &&

@@ -568,8 +568,8 @@ void FrmCrearUsuario::CmdMigrar_Click() {
     else ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
 }
 
-// The close box, "Salir" and Escape: while adding or modifying, only after
-// the question.
+// The close box and "Salir" (an Escape no control takes leaves the screen
+// open): while adding or modifying, only after the question.
 void FrmCrearUsuario::reject() {
     if (cmdGP->isEnabled() &&
         ui::MsgBox(QStringLiteral("Esta seguro de salir sin guardar los cambios???"), ui::Buttons::YesNo,

@@ -207,6 +207,26 @@ TEST_P(WebEdition, RejectedPensInsertIsNamedAndTheRestStillGoes) {
     EXPECT_EQ(web().db().scalar("select count(*) from actividades").toInt(), 1);
 }
 
+// The web edition refuses the read of its mixers: no default mixer is added
+// beside the ones it may hold, and the box says the read failed.
+TEST_P(WebEdition, RefusedMixerReadAddsNoDefaultMixer) {
+    conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) values (1, 'Vacas', 0)");
+    conn().execute("insert into actividad (id, descripcion) values (2, 'Tambo')");
+    herd("1", "Uno", 10, 1);
+    conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('1', 1, 10, 100)");
+    web().addFault("^select \\* from mixers", WebFault::withStatus(500, "Too many connections"));
+
+    run(MiembroWeb::Rodeos);
+
+    EXPECT_TRUE(sent("INSERT INTO `mixers`").isEmpty());
+    EXPECT_EQ(web().db().scalar("select count(*) from mixers").toInt(), 0);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0], "ERROR carga MIXERS: El servidor respondió 500 a la lectura de los mixers: Too many "
+                          "connections");
+    EXPECT_EQ(m_msgs->calls().back().title, "Error");
+    EXPECT_EQ(web().db().scalar("select count(*) from corrales").toInt(), 1);
+}
+
 // Member C: leftovers out, inactive in, strictness 5 for empty, concentrate
 // priced from its components (15.400), prices of 1,000 or more, a failed
 // look-up sends 0 and is reported once.

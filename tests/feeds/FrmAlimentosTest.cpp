@@ -343,7 +343,7 @@ TEST_F(FrmAlimentosTest, PurchaseBatchesHangUnderTheirFeedAndCannotBeEdited) {
         messages->pushAnswer(Answer::No);
         EXPECT_FALSE(s.close());
         messages->pushAnswer(Answer::No);
-        s.reject();  // Escape
+        s.reject();  // the close box's way out
         EXPECT_TRUE(s.isVisible());
         EXPECT_EQ(messages->messageTexts().last(), QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"));
         messages->pushAnswer(Answer::Yes);

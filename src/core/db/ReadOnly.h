@@ -48,20 +48,13 @@ QString readOnlyRefusedText();
 // their grid holds the values, before the grid builds its rows, so a row
 // costs its grid record and the larger of its read and its built row.
 //
-// Measured on both engines (SQLite file, MariaDB 10.11) with results of 1,
-// 3, 20 and 2,000 columns of empty texts, Nulls, numbers and short texts,
-// 100,000 to 1,000,000 rows (2,000 columns: 2,000 rows), read and put into
-// a report grid as the SQL tester does: the growth of the heap (mallinfo2,
-// in use plus mapped) after the read, the records, the built rows and the
-// first paint, and of the peak resident size (VmHWM after clear_refs).
-// Found per value: the grid's item 104 (88 bytes in an allocation of 96,
-// and its pointer), the read's QVariant 34 to 59 (32 bytes in a list that
-// doubles); per row: the grid's record 120 to 136, its built row and the
-// view's row 120 to 145, the read's 9 to 18 (SQLite's row id and flag).
-// The constants take the top of each range, the read's lists at their
-// worst (twice what they hold), and room for a repopulation, which builds
-// the new rows before it lets the old go. The report screens' tests measure
-// peaks of 520 to 690 MB over results cut at the default budget.
+// Each constant is an upper bound of what one value or one row takes on
+// either engine, with the allocator's share: the grid's item and record,
+// the read's value and row with its lists at their worst (twice what they
+// hold), and the grid's built row with the view's. So what a result held in
+// a report window or the SQL tester really takes, even while the grid
+// builds new rows before it lets the old ones go, is never more than what
+// is counted against ReadBounds::bytes.
 inline constexpr qint64 kHeldItem = 104;        // grid, per value
 inline constexpr qint64 kHeldRecord = 136;      // grid, per row
 inline constexpr qint64 kHeldReadValue = 64;    // read, per value

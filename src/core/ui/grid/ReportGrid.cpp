@@ -24,7 +24,8 @@ using gridimpl::Node;
 
 // A grid holds up to a million records of cells and builds a row for each:
 // each costs its size (rounded up, with the allocator's share), counted in
-// what a report's rows cost as held (db::kHeldPerValue, db::kHeldPerRow).
+// what a report's rows cost as held (db::kHeldItem, db::kHeldRecord,
+// db::kHeldBuiltRow).
 static_assert(sizeof(ReportItem) <= 88 && sizeof(ReportRecord) <= 88 && sizeof(Node) <= 64);
 
 QColor colorFromBgr(qint64 bgr) {
