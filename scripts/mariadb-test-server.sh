@@ -40,6 +40,9 @@ innodb_doublewrite=0
 character-set-server=utf8mb4
 collation-server=utf8mb4_general_ci
 max_connections=500
+# Values of up to 128 MB reach the client (the default packet, 16 MB, gives
+# Null for a longer one): the tests read texts of 60 MB.
+max_allowed_packet=128M
 log-error=$mariadb_dir/error.log
 CNF
 

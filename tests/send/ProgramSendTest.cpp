@@ -421,7 +421,7 @@ TEST_P(ProgramSend, TabletPortFromTheSettingsAndFloodDropped) {
     EXPECT_EQ(messages->messageTexts(), QStringList{program::kEnvioExitosoDispositivo + "127.0.0.1"});
     EXPECT_TRUE(tablet.waitForProgramme());
     EXPECT_EQ(tablet.programmeTags().value(0), "viajes");
-    EXPECT_GE(tablet.sent(), 5 * 1024 * 1024) << "a megabyte back for each piece of the programme";
+    EXPECT_GE(tablet.sent(), 5 * 1024 * 1024) << "a megabyte back for each record of the programme";
     EXPECT_LE(held, 64 * 1024) << "bytes the link held back from the tablet";
 }
 

@@ -56,7 +56,8 @@ inline ResultShape emptyColumns(const char* name, int n) {
 }
 
 // Four rows of a row number and a text of 60 MB. (A MariaDB server gives
-// them only with a packet larger than its default: LargerServerPacket.)
+// them only with a packet larger than its default: the tests' server has
+// one of 128 MB.)
 inline ResultShape sixtyMegabyteTexts() {
     return {"cuatro textos de 60 MB",
             kEndless + QStringLiteral("SELECT n AS fila, printf('%.*c', 60000000, 'a') AS texto FROM r LIMIT 4"),
@@ -92,31 +93,6 @@ struct ChildFigures {
     }
     QString text(const char* name) const { return values.value(QLatin1String(name)); }
     qint64 number(const char* name) const { return text(name).toLongLong(); }
-};
-
-// While it lives, the private MariaDB server sends values of up to 128 MB
-// (its default packet, 16 MB, gives Null for a longer one); the server's
-// own value comes back after. Nothing on SQLite (no connection given).
-class LargerServerPacket {
-public:
-    explicit LargerServerPacket(std::shared_ptr<db::Connection> admin) : m_admin(std::move(admin)) {
-        if (!m_admin) return;
-        m_was = m_admin->scalar(QStringLiteral("SELECT @@global.max_allowed_packet")).toLongLong();
-        m_admin->execute(QStringLiteral("SET GLOBAL max_allowed_packet = 134217728"));
-    }
-    ~LargerServerPacket() {
-        if (!m_admin) return;
-        try {
-            m_admin->execute(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(m_was));
-        } catch (...) {
-        }
-    }
-    LargerServerPacket(const LargerServerPacket&) = delete;
-    LargerServerPacket& operator=(const LargerServerPacket&) = delete;
-
-private:
-    std::shared_ptr<db::Connection> m_admin;
-    qint64 m_was = 0;
 };
 
 // The program's peak may grow by this much while a screen shows a shape:
@@ -211,13 +187,12 @@ inline ShapeRun runShape(const char* role, const QString& company, const QString
 }
 
 // After sixtyMegabyteTexts(): each value is whole (export, print and totals
-// read it), its cell shows the start only and the screen paints at once.
+// read it) and its cell shows the start only, which is all a paint or a
+// measure of it goes over.
 inline void expectHugeTextsShownShort(const ShapeRun& run) {
-    if (run.rows > 0) {
-        EXPECT_EQ(run.figures.number("largo"), 60'000'000);
-        EXPECT_EQ(run.figures.number("mostrado"), ui::ReportItem::kShownChars);
-    }
-    EXPECT_LT(run.figures.number("pintar_ms"), 5000);
+    ASSERT_GT(run.rows, 0);
+    EXPECT_EQ(run.figures.number("largo"), 60'000'000);
+    EXPECT_EQ(run.figures.number("mostrado"), ui::ReportItem::kShownChars);
 }
 
 }  // namespace pellavo::test

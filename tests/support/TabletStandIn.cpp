@@ -45,6 +45,7 @@ struct TabletStandIn::Impl {
     int dripBytes = 0;
     qint64 floodBytes = 0;
     qint64 floodBack = 0;
+    qsizetype floodedRecords = 0;
     qint64 sent = 0;
 
     QList<Chunk> planned() const {
@@ -123,8 +124,14 @@ struct TabletStandIn::Impl {
             received += bytes;
             arrivals.append({received.size(), clock.elapsed()});
             if (floodBack > 0) {
-                s->write(QByteArray(floodBack, 'x'));
-                sent += floodBack;
+                // One flood for each record of a programme begun so far,
+                // however the reads cut the records: a loaded machine
+                // joining several records in one read floods as much.
+                const qsizetype records = received.count(kProgrammePrefix);
+                for (; floodedRecords < records; ++floodedRecords) {
+                    s->write(QByteArray(floodBack, 'x'));
+                    sent += floodBack;
+                }
             }
             if (dropAfterRecords >= 0 && received.count(kProgrammePrefix) >= dropAfterRecords) {
                 dropAfterRecords = -1;
@@ -219,9 +226,9 @@ void TabletStandIn::setFlood(qint64 bytes) {
     d->floodBytes = bytes;
 }
 
-void TabletStandIn::setFloodBack(qint64 bytesPerPiece) {
+void TabletStandIn::setFloodBack(qint64 bytesPerRecord) {
     QMutexLocker lock(&d->mutex);
-    d->floodBack = bytesPerPiece;
+    d->floodBack = bytesPerRecord;
 }
 
 qint64 TabletStandIn::sent() const {

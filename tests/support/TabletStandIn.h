@@ -58,9 +58,9 @@ public:
     // the client takes them; past `bytes` in all (0: never) the link is
     // dropped, so a client without a bound still comes to an end.
     void setFlood(qint64 bytes = 0);
-    // While a programme arrives: this many bytes written back for every piece
-    // received (a tablet never answers a programme).
-    void setFloodBack(qint64 bytesPerPiece);
+    // While a programme arrives: this many bytes written back for every
+    // record of it received (a tablet never answers a programme).
+    void setFloodBack(qint64 bytesPerRecord);
     // Bytes written to clients, every connection.
     qint64 sent() const;
     // Exactly these chunks, in place of the fixture.

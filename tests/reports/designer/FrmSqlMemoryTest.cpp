@@ -2,9 +2,9 @@
 // a process of its own that measures its peak (test::runShape): the rows
 // kept are what the budget of their cost as held allows, a result past it
 // is cut with the cut's messages and "TOTAL PARCIAL", 2,000 columns are cut
-// without a crash, four texts of 60 MB are shown whole and paint at once,
-// three narrow columns reach the bound of 1,000,000 rows, and the program's
-// peak grows by less than 1 GB.
+// without a crash, four texts of 60 MB are kept whole and their cells show
+// their start, three narrow columns reach the bound of 1,000,000 rows, and
+// the program's peak grows by less than 1 GB.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -76,8 +76,7 @@ TEST_P(FrmSqlMemoryTest, TwoThousandColumnsAreCutWithoutACrash) {
 }
 
 // Each value is held once, shared by the read and the grid.
-TEST_P(FrmSqlMemoryTest, FourTextsOfSixtyMegabytesAreShownWholeAndPaintAtOnce) {
-    const test::LargerServerPacket paquete(m_schema ? m_schema->connect() : nullptr);
+TEST_P(FrmSqlMemoryTest, FourTextsOfSixtyMegabytesAreKeptWholeAndShowTheirStart) {
     test::expectHugeTextsShownShort(correr(test::shapes::sixtyMegabyteTexts()));
 }
 

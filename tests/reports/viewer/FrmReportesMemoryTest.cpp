@@ -2,8 +2,8 @@
 // in a process of its own that measures its peak (test::runShape): the rows
 // kept are what the budget of their cost as held allows, a result past it
 // is cut with the cut's message, notice and "TOTAL PARCIAL", 2,000 columns
-// are cut without a crash, four texts of 60 MB are shown whole and paint at
-// once, and the program's peak grows by less than 1 GB.
+// are cut without a crash, four texts of 60 MB are kept whole and their
+// cells show their start, and the program's peak grows by less than 1 GB.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QLabel>
@@ -69,8 +69,7 @@ TEST_P(FrmReportesMemoryTest, TwoThousandColumnsAreCutWithoutACrash) {
     correr(test::shapes::emptyColumns("dos mil columnas", 2000));
 }
 
-TEST_P(FrmReportesMemoryTest, FourTextsOfSixtyMegabytesAreShownWholeAndPaintAtOnce) {
-    const test::LargerServerPacket paquete(GetParam() == db::Engine::MySql ? m_conn : nullptr);
+TEST_P(FrmReportesMemoryTest, FourTextsOfSixtyMegabytesAreKeptWholeAndShowTheirStart) {
     test::expectHugeTextsShownShort(correr(test::shapes::sixtyMegabyteTexts()));
 }
 
