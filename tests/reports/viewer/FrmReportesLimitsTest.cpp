@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QMetaObject>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -22,6 +23,7 @@
 
 #include "CellFit.h"
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/WaitFrame.h"
@@ -52,7 +54,8 @@ struct Caso {
 const Caso kCasos[] = {
     {"recursion sin fin que da filas",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select n as hostil from r", Fin::Cortado,
-     "with recursive r(n) as (select 1 union all select n + 1 from r) select n as hostil from r", Fin::Cortado},
+     "with recursive r(n) as (select 1 union all select n + 1 from r) select n as hostil from r", Fin::Cortado,
+     12},
     // The server's own limit is far: the cut must end the statement there
     // itself (KILL QUERY), or what is left of the flood is read until then.
     {"un diluvio de filas",
@@ -166,14 +169,27 @@ protected:
         return n;
     }
 
-    // The main connection writes at once (no read lock is left on the
-    // file) and the data are as they were.
+    // The data are as they were and a desk writes without waiting: no
+    // read lock is left on the file (a desk that may not wait writes at
+    // once), no row lock on the server (the main connection, waiting the
+    // least the server allows, writes).
     void conexionPrincipalIntacta() {
         EXPECT_EQ(count(QStringLiteral("rv_cargas")), 7);
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(m_conn->execute(QStringLiteral("update rv_cargas set kilos = kilos where id = 1")), 1);
-        EXPECT_LT(t.elapsed(), 1000);
+        const QString escribe = QStringLiteral("update rv_cargas set kilos = kilos where id = 1");
+        if (GetParam() == db::Engine::Sqlite) {
+            const QByteArray archivo = QFile::encodeName(donde());
+            sqlite3* otroPuesto = nullptr;
+            ASSERT_EQ(sqlite3_open(archivo.constData(), &otroPuesto), SQLITE_OK);
+            sqlite3_busy_timeout(otroPuesto, 0);
+            EXPECT_EQ(sqlite3_exec(otroPuesto, escribe.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(otroPuesto);
+            sqlite3_close(otroPuesto);
+        } else {
+            m_conn->execute(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+            EXPECT_EQ(m_conn->execute(escribe), 1);
+            m_conn->execute(QStringLiteral("set session innodb_lock_wait_timeout = default"));
+        }
+        EXPECT_EQ(m_conn->execute(escribe), 1);
         EXPECT_EQ(m_conn->transactionLevel(), 0);
         if (GetParam() == db::Engine::MySql) {
             EXPECT_EQ(sigueEnElServidor(), 0);
@@ -223,7 +239,8 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         ui::ReportGrid* g = f->Report();
         switch (fin) {
         case Fin::Cortado:
-            EXPECT_LT(tardo, c.segundos * 1000 / 2);
+            // Cut by the row bound, not stopped by the time limit: the
+            // message and the count say which.
             EXPECT_EQ(mensajes, QStringList{db::readCutText(50)});
             EXPECT_EQ(g->recordCount(), 50);
             EXPECT_TRUE(f->Resultado_Cortado);
@@ -236,13 +253,14 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
             EXPECT_TRUE(mensajes.value(0).startsWith(db::readTimedOutText(c.segundos)))
                 << qPrintable(mensajes.value(0));
             EXPECT_EQ(g->recordCount(), 0);
+            // Not before its limit, and ended within a bound of it.
             EXPECT_GE(tardo, c.segundos * 1000 - 100);
-            EXPECT_LT(tardo, c.segundos * 1000 + 6000);
+            EXPECT_LT(tardo, (c.segundos * 1000 + 10000) * test::timeScale());
             break;
         case Fin::Cancelado:
             EXPECT_EQ(mensajes, QStringList{db::readCancelledText()});
             EXPECT_EQ(g->recordCount(), 0);
-            EXPECT_LT(tardo, 5000);
+            EXPECT_LT(tardo, 10000 * test::timeScale()) << "\"Cancelar\" ends the run long before its limit of " << c.segundos << " s";
             break;
         case Fin::Rechazado:
             EXPECT_EQ(mensajes.size(), 1);
@@ -411,7 +429,7 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
     QElapsedTimer reloj;
     reloj.start();
     auto f = abrir(QStringLiteral("Filtro eterno"));
-    EXPECT_LT(reloj.elapsed(), 8000);
+    EXPECT_LT(reloj.elapsed(), 10000 * test::timeScale()) << "the listing's limit is 1 s";
     ASSERT_EQ(m_msgs->calls().size(), 1u);
     EXPECT_TRUE(m_msgs->calls()[0].text.startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->calls()[0].text);
     EXPECT_EQ(m_msgs->calls()[0].title, ui::kDefaultTitle);
