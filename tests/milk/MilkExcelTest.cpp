@@ -14,6 +14,7 @@
 #include "milk/FrmCabProd.h"
 #include "milk/MilkExcel.h"
 #include "milk/XlsWorkbook.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -368,7 +369,8 @@ TEST_P(MilkExcel, AReaderThatFailsRefusesTheWorkbookWhole) {
         QElapsedTimer clock;
         clock.start();
         const Outcome o = importThroughTheScreen(book);
-        EXPECT_LT(clock.elapsed(), 10000);
+        // Each ends by its own outcome or its time-out, never by the 20 s one.
+        EXPECT_LT(clock.elapsed(), test::stopBoundMs(std::min(c.timeoutMs, 1000)));
         if (c.stores) {
             EXPECT_TRUE(o.text.isEmpty()) << o.text.toStdString();
             EXPECT_EQ(milkings(), QStringList{"2024-05-03|Perez, Juan|Archivo Excel|3|30|AGREGAR 10:0/0 7:3/30 8:0/0 9:0/0"});

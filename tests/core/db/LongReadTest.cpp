@@ -9,6 +9,7 @@
 #include <QtCore/QThread>
 
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "core/db/Connection.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
@@ -68,7 +69,7 @@ TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
     QElapsedTimer clock;
     clock.start();
     const VbError e = test::errorOf([&] { desk->execute(QStringLiteral("insert into t (v) values (-1)")); });
-    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_LT(clock.elapsed(), test::stopBoundMs(3000));
     EXPECT_TRUE(e.description().startsWith(
         QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "
                        "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.")))

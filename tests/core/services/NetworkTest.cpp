@@ -5,6 +5,7 @@
 
 #include "core/services/Network.h"
 #include "core/services/Procesos.h"
+#include "TimeScale.h"
 
 using namespace pellavo;
 
@@ -33,7 +34,7 @@ TEST(HayConexion, ClosedPortIsNotReachable) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(Hay_Conexion(address));
-    EXPECT_LT(timer.elapsed(), 3500);
+    EXPECT_LT(timer.elapsed(), test::stopBoundMs(3000));
     EXPECT_EQ(address, "http://127.0.0.1:" + QString::number(port));
 
     QString bad = "";

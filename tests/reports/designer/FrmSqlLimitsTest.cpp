@@ -15,6 +15,7 @@
 
 #include "CellFit.h"
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
@@ -88,7 +89,7 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     QElapsedTimer t;
     t.start();
     f.probar();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), test::stopBoundMs(1000));
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
     ASSERT_EQ(m_msgs->messageTexts().size(), 1);
     EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->messageTexts()[0]);
@@ -109,7 +110,7 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     t.restart();
     f.probar();
     presiona.join();
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), test::stopBoundMs(300)) << "\"Cancelar\" ends it long before its limit of 20 s";
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
     EXPECT_EQ(f.Report()->rowCount(), 5);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
 #include "core/vb/VbError.h"
@@ -202,7 +203,7 @@ TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
     EXPECT_EQ(number, err::ReadTimedOut) << qPrintable(text);
     EXPECT_TRUE(text.startsWith(db::readTimedOutText(1))) << qPrintable(text);
     EXPECT_GE(t.elapsed(), 900);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), test::stopBoundMs(1000));
     EXPECT_EQ(enElServidor(), 0);
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
 
@@ -216,7 +217,7 @@ TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
     EXPECT_EQ(number, err::ReadCancelled) << qPrintable(text);
     EXPECT_EQ(text, db::readCancelledText());
     EXPECT_GE(breaths, 10);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), test::stopBoundMs(500)) << "the limit was 20 s";
     EXPECT_EQ(enElServidor(), 0);
     runner.setWatch({});
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) from t")).rows->value(0).toInt(), 10);
@@ -386,7 +387,7 @@ TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
         EXPECT_EQ(e.number(), err::ReadTimedOut);
         EXPECT_EQ(e.description(), db::readTimedOutText(1));
     }
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_LT(t.elapsed(), test::stopBoundMs(1000)) << "the statement sleeps 30 s";
     const QString running = QStringLiteral("select count(*) from information_schema.processlist where info like "
                                            "'%lento_sin_limite%' and id <> connection_id()");
     QElapsedTimer settle;
