@@ -25,17 +25,23 @@
 namespace pellavo::test {
 
 // A result: its SQL on each engine, the rows it gives and what one of them
-// costs as held.
+// costs as held; the longest value it holds, in UTF-8 bytes; and the row
+// bound it is read under (0: the program's own).
 struct ResultShape {
     const char* name;
     QString sqlite;
     QString mysql;
     qint64 rows;
     qint64 rowCost;
+    qint64 longestValue = 0;
+    qint64 rowBound = 0;
 
     const QString& sql(db::Engine engine) const { return engine == db::Engine::Sqlite ? sqlite : mysql; }
     // The rows a budget keeps (all of them, or a cut).
-    qint64 rowsWithin(qint64 budget) const { return std::min(rows, budget / rowCost); }
+    qint64 rowsWithin(qint64 budget) const {
+        const qint64 bound = rowBound > 0 ? rowBound : db::readBounds().rows;
+        return std::min({rows, bound, budget / rowCost});
+    }
 };
 
 namespace shapes {
@@ -62,7 +68,15 @@ inline ResultShape sixtyMegabyteTexts() {
     return {"cuatro textos de 60 MB",
             kEndless + QStringLiteral("SELECT n AS fila, printf('%.*c', 60000000, 'a') AS texto FROM r LIMIT 4"),
             QStringLiteral("SELECT seq AS fila, repeat('a', 60000000) AS texto FROM seq_1_to_4"), 4,
-            db::heldRowBytes(2) + db::heldTextBytes(60'000'000)};
+            db::heldRowBytes(2) + db::heldTextBytes(60'000'000), 60'000'000};
+}
+
+// Rows of a single empty text, read past the program's row bound so that
+// the budget cuts them: what a row costs besides its values decides how
+// many are kept.
+inline ResultShape oneEmptyColumn() {
+    return {"una columna vacia", kEndless + QStringLiteral("SELECT '' AS c1 FROM r"),
+            QStringLiteral("SELECT '' AS c1 FROM seq_1_to_4000000"), 4'000'000, db::heldRowBytes(1), 0, 4'000'000};
 }
 
 // A million rows of a number, a totalled number and a short text ("Maiz 0"
@@ -99,20 +113,31 @@ struct ChildFigures {
 // the budget of what the rows cost as held (768 MB) and a third more, for
 // what a read holds for a moment and for the screen.
 inline constexpr qint64 kShapePeakMb = 1024;
+// And by no more than what its rows were counted to cost, besides the
+// screen's own and what a read holds for a moment: the engine's copy of the
+// value being read and the client's packet, each up to the longest value.
+// A cost counted at half of what the rows really take passes this: the
+// shapes cut by the budget then keep about twice their rows, the others
+// hold twice what was counted.
+inline constexpr qint64 kShapeScreenMb = 64;
+inline qint64 shapePeakAllowedMb(const ResultShape& shape, qint64 rows) {
+    return (rows * shape.rowCost + 2 * shape.longestValue) / (1 << 20) + kShapeScreenMb;
+}
 // Under AddressSanitizer the shapes run on a smaller budget: its allocator
 // takes several times what the program does.
 inline constexpr qint64 kAsanShapeBudget = qint64(128) << 20;
 inline qint64 shapeBudget() { return kAddressSanitizer ? kAsanShapeBudget : db::readBounds().bytes; }
 
 // The child's side, from the arguments the test gave: the company, what to
-// show (SQL or a report's name), the budget (0: the program's own) and the
-// pictures' name. Its address space may grow by 3 GB at most, its message
+// show (SQL or a report's name), the budget (0: the program's own), the
+// pictures' name and the row bound (0: the program's own). Its address space may grow by 3 GB at most, its message
 // boxes are scripted, its program folder a temporary one.
 class ShapeChild {
 public:
     explicit ShapeChild(const QStringList& args) : m_args(args) {
         capAddressSpaceGrowth(qint64(3) << 30);
         if (args.value(2).toLongLong() > 0) db::readBounds().bytes = args.value(2).toLongLong();
+        if (args.value(4).toLongLong() > 0) db::readBounds().rows = args.value(4).toLongLong();
     }
     QString company() const { return m_args.value(0); }
     QString what() const { return m_args.value(1); }
@@ -166,8 +191,8 @@ inline ShapeRun runShape(const char* role, const QString& company, const QString
     const qint64 budget = shapeBudget();
     ShapeRun run{ChildFigures(QString()), shape.rowsWithin(budget), false};
     run.cut = run.rows < shape.rows;
-    ChildProcess child(QString::fromLatin1(role),
-                       {company, what, QString::number(kAddressSanitizer ? budget : 0), picture});
+    ChildProcess child(QString::fromLatin1(role), {company, what, QString::number(kAddressSanitizer ? budget : 0),
+                                                   picture, QString::number(shape.rowBound)});
     const int end = child.finish(240'000);
     const QString output = child.output();
     run.figures = ChildFigures(output);
@@ -181,8 +206,11 @@ inline ShapeRun runShape(const char* role, const QString& company, const QString
     EXPECT_EQ(r.text("pie"), run.cut ? QStringLiteral("TOTAL PARCIAL") : QStringLiteral("TOTAL GENERAL"));
     if (kAddressSanitizer)
         std::printf("(AddressSanitizer: the peak is not checked, its allocator pads and keeps freed blocks)\n");
-    else
+    else {
         EXPECT_LT(r.number("pico_mb"), kShapePeakMb) << qPrintable(output);
+        EXPECT_LE(r.number("pico_mb"), shapePeakAllowedMb(shape, run.rows))
+            << "the rows take more than they were counted to cost\n" << qPrintable(output);
+    }
     return run;
 }
 

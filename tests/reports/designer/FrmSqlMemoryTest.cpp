@@ -71,6 +71,11 @@ TEST_P(FrmSqlMemoryTest, TwentyEmptyColumnsAreCutAtTheBudget) {
     correr(test::shapes::emptyColumns("veinte textos vacios", 20));
 }
 
+// What a row costs besides its values decides here.
+TEST_P(FrmSqlMemoryTest, OneEmptyColumnIsCutAtTheBudget) {
+    correr(test::shapes::oneEmptyColumn());
+}
+
 TEST_P(FrmSqlMemoryTest, TwoThousandColumnsAreCutWithoutACrash) {
     correr(test::shapes::emptyColumns("dos mil columnas", 2000));
 }

@@ -65,6 +65,11 @@ TEST_P(FrmReportesMemoryTest, TwentyEmptyColumnsAreCutAtTheBudget) {
     correr(test::shapes::emptyColumns("veinte textos vacios", 20));
 }
 
+// What a row costs besides its values decides here.
+TEST_P(FrmReportesMemoryTest, OneEmptyColumnIsCutAtTheBudget) {
+    correr(test::shapes::oneEmptyColumn());
+}
+
 TEST_P(FrmReportesMemoryTest, TwoThousandColumnsAreCutWithoutACrash) {
     correr(test::shapes::emptyColumns("dos mil columnas", 2000));
 }
