@@ -41,6 +41,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/charts/Chart.h"
+#include "core/ui/controls/ComboPrompt.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -545,8 +546,7 @@ void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
     if (rs->eof()) {
         // The entry is there to be seen; the list's text stays empty.
         cmb->addItem(kNoExistenDatos);
-        cmb->setCurrentIndex(-1);
-        cmb->setEditText(QString());
+        ui::showPrompt(cmb, QString());
         return;
     }
     QStringList valores;
@@ -556,8 +556,7 @@ void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
         rs->moveNext();
     }
     cmb->addItems(valores);
-    cmb->setCurrentIndex(-1);
-    cmb->setEditText(kSeleccione);
+    ui::showPrompt(cmb, kSeleccione);
 }
 
 void FrmReportes::leerGrafico(int k) {
