@@ -644,27 +644,6 @@ void FrmReportes::Abrir_Seteos() {
     }
 }
 
-QString textoLlenadoDetenido(int numero, int filas) {
-    QString por;
-    switch (numero) {
-    case err::Overflow:
-        por = QStringLiteral(": un valor calculado se desbordó (un número demasiado grande, o una división de 0 "
-                             "entre 0).");
-        break;
-    case err::ReadCancelled:
-        por = QStringLiteral(" porque se canceló.");
-        break;
-    case err::ReadTimedOut:
-        por = QStringLiteral(" porque se agotó el tiempo de espera.");
-        break;
-    default:
-        por = QStringLiteral(" por un error (Error %1).").arg(numero);
-    }
-    return QStringLiteral("El reporte se detuvo antes de terminar") + por +
-           (filas > 0 ? QStringLiteral(" Se muestran sólo las filas cargadas hasta entonces, sin totales.")
-                      : QStringLiteral(" No se cargó ninguna fila."));
-}
-
 void FrmReportes::Guardar_Seteos() {
     if (Archivo_Seteos.isEmpty()) Archivo_Seteos = archivoSeteos(windowTitle());
     QByteArray text;
@@ -1195,6 +1174,27 @@ void FrmReportes::CmdImprimir_Click() {
 
 // ---------------------------------------------------------------------------
 // Chart.
+
+QString textoLlenadoDetenido(int numero, int filas) {
+    QString por;
+    switch (numero) {
+    case err::Overflow:
+        por = QStringLiteral(": un valor calculado se desbordó (un número demasiado grande, o una división de 0 "
+                             "entre 0).");
+        break;
+    case err::ReadCancelled:
+        por = QStringLiteral(" porque se canceló.");
+        break;
+    case err::ReadTimedOut:
+        por = QStringLiteral(" porque se agotó el tiempo de espera.");
+        break;
+    default:
+        por = QStringLiteral(" por un error (Error %1).").arg(numero);
+    }
+    return QStringLiteral("El reporte se detuvo antes de terminar") + por +
+           (filas > 0 ? QStringLiteral(" Se muestran sólo las filas cargadas hasta entonces, sin totales.")
+                      : QStringLiteral(" No se cargó ninguna fila."));
+}
 
 void FrmReportes::mostrarCorte(bool cortado) {
     if (cortado)

@@ -16,6 +16,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <atomic>
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
@@ -459,6 +460,54 @@ TEST_P(FrmReportesLimitsTest, AFillThatStopsKeepsItsRowsAndSaysSo) {
         }
         conexionPrincipalIntacta();
     }
+}
+
+// "Cancelar" pressed while the grid fills (here during the first record's
+// drill-down, which never ends by itself) keeps the record added, and the
+// notice says the report was stopped.
+TEST_P(FrmReportesLimitsTest, CancelWhileTheGridFillsKeepsItsRows) {
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select id as Id, kilos as [Kilos'] from rv_cargas order by id");
+    o.subSql = GetParam() == db::Engine::Sqlite
+                   ? QStringLiteral("with recursive r(n) as (select columna0 union all select n + 1 from r) "
+                                    "select count(*) as hostil from r")
+                   : QStringLiteral("select sleep(30 + columna0) as hostil");
+    reporte(QStringLiteral("Detalle eterno"), {o});
+    db::readBounds().seconds = 30;
+    auto f = abrirEnBarras(QStringLiteral("Detalle eterno"));
+    m_msgs->clear();
+    // Pressed once the grid holds a record: asked on the window's own thread.
+    std::atomic<bool> fin{false};
+    std::thread presiona([&fin, ventana = f.get()] {
+        while (!fin) {
+            QMetaObject::invokeMethod(
+                ventana,
+                [ventana] {
+                    if (ventana->Report()->recordCount() > 0 && ventana->FrEspere()->isCancellable())
+                        ventana->FrEspere()->cancelButton()->click();
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    f->CmdVer_Click();
+    fin = true;
+    presiona.join();
+    QApplication::processEvents();
+
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
+    ui::ReportGrid* g = f->Report();
+    EXPECT_EQ(g->recordCount(), 1);
+    for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(g->column(c)->footerText(), QString()) << c;
+    EXPECT_EQ(f->Chart()->title(), QString());
+    EXPECT_EQ(f->LblCortado()->text(),
+              QStringLiteral("El reporte se detuvo antes de terminar porque se canceló. Se muestran sólo las filas "
+                             "cargadas hasta entonces, sin totales."));
+    EXPECT_FALSE(f->LblCortado()->isHidden());
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+    EXPECT_FALSE(f->FrEspere()->isCancellable());
+    conexionPrincipalIntacta();
 }
 
 // A filter's list that never comes ends at the time limit with the stopped
