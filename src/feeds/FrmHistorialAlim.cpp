@@ -19,6 +19,7 @@
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/controls/ComboPrompt.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
@@ -276,8 +277,7 @@ void FrmHistorialAlim::Cargar_Ali() {
             return;
         }
         for (; !rs->eof(); rs->moveNext()) CmbAlim->addItem(rs->value(1).toString(), rs->value(0).toLongLong());
-        CmbAlim->setCurrentIndex(-1);
-        CmbAlim->setEditText(QStringLiteral("Seleccione..."));
+        ui::showPrompt(CmbAlim, QStringLiteral("Seleccione..."));
     } catch (const VbError& e) {
         ui::showError(errorPantalla(e, QStringLiteral("Cargar_Ali"), kScreenFrmHistorialAlim), this);
     }

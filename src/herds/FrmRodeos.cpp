@@ -25,6 +25,7 @@
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/controls/ComboPrompt.h"
 #include "core/ui/grid/CompanyPrint.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
@@ -521,8 +522,7 @@ void FrmRodeos::Cargar_Datos() {
 void FrmRodeos::llenarCombo(QComboBox* combo, const std::vector<Opcion>& opciones, const QString& vacio) {
     combo->clear();
     for (const Opcion& o : opciones) combo->addItem(o.texto, o.id);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(opciones.empty() ? vacio : QStringLiteral("Seleccione..."));
+    ui::showPrompt(combo, opciones.empty() ? vacio : QStringLiteral("Seleccione..."));
 }
 
 void FrmRodeos::mostrarEnCombo(QComboBox* combo, const QString& texto) {

@@ -67,6 +67,8 @@ FrmNueEmp::FrmNueEmp(db::Connection* conn, const QString& dire, QWidget* parent)
     m_web->setObjectName(QStringLiteral("OptWeb"));
     m_label17 = new QLabel(QStringLiteral("ODBC requiere el driver mysql"));
     m_label17->setObjectName(QStringLiteral("Label17"));
+    // Hidden, it keeps its room: choosing ODBC moves no box or button.
+    ui::reservarLugar(m_label17);
     m_frOdbc = new QGroupBox(QStringLiteral("Base de Datos ODBC"));
     m_frOdbc->setObjectName(QStringLiteral("FrOdbc"));
     auto* odbcForm = new QFormLayout(m_frOdbc);

@@ -852,6 +852,41 @@ TEST(NewCompany, InstallersRunNothingAndTheServerButtonSavesNothing) {
     conn->close();
 }
 
+// Choosing ODBC shows the driver note in a room kept for it: no box or
+// button moves, so a click aimed at "Grabar" lands on it.
+TEST(NewCompany, ChoosingOdbcMovesNothing) {
+    Env env;
+    env.makeCatalogue();
+    auto conn = openCatalogue(env.catalogue());
+    FrmNueEmp s(conn.get(), env.dir.path());
+    test::showActive(&s);
+    auto where = [&] {
+        QList<QRect> out{s.rect()};
+        for (QWidget* w : std::initializer_list<QWidget*>{s.OptOdbc(), s.OptWeb(), s.FrOdbc(), s.TxtNomBd(),
+                                                          s.TxtUsBd(), s.TxtPassBd(), s.CmdInstODBC(), s.CmdSincrio(),
+                                                          s.cmdgrabar(), s.CmdSalir()})
+            out << QRect(w->mapTo(&s, QPoint(0, 0)), w->size());
+        return out;
+    };
+    const QList<QRect> before = where();
+    ASSERT_TRUE(s.Label17()->isHidden());
+    const QPoint grabar = s.cmdgrabar()->mapTo(&s, s.cmdgrabar()->rect().center());
+    test::clickAt(s.OptOdbc(), QPoint(8, s.OptOdbc()->height() / 2));
+    ASSERT_TRUE(s.OptOdbc()->isChecked());
+    EXPECT_TRUE(s.Label17()->isVisible());
+    EXPECT_EQ(where(), before);
+    EXPECT_EQ(test::overlappingControls(&s), QStringList());
+    test::saveShot(&s, "FrmNueEmp-odbc");
+    test::clickAt(&s, grabar);
+    EXPECT_EQ(env.script->messageTexts(), QStringList({"Debe escribir la descripción de la empresa antes de guardar"}));
+    test::clickAt(s.OptWeb(), QPoint(8, s.OptWeb()->height() / 2));
+    EXPECT_TRUE(s.Label17()->isHidden());
+    EXPECT_EQ(where(), before);
+    test::saveShot(&s, "FrmNueEmp-web");
+    s.hide();
+    conn->close();
+}
+
 TEST(CompanyScreens, FitAt1024x768) {
     Env env;
     env.makeCatalogue();

@@ -41,6 +41,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/charts/Chart.h"
+#include "core/ui/controls/ComboPrompt.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -545,8 +546,7 @@ void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
     if (rs->eof()) {
         // The entry is there to be seen; the list's text stays empty.
         cmb->addItem(kNoExistenDatos);
-        cmb->setCurrentIndex(-1);
-        cmb->setEditText(QString());
+        ui::showPrompt(cmb, QString());
         return;
     }
     QStringList valores;
@@ -556,8 +556,7 @@ void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
         rs->moveNext();
     }
     cmb->addItems(valores);
-    cmb->setCurrentIndex(-1);
-    cmb->setEditText(kSeleccione);
+    ui::showPrompt(cmb, kSeleccione);
 }
 
 void FrmReportes::leerGrafico(int k) {
@@ -954,6 +953,9 @@ void FrmReportes::terminarGrupo() {
 
 void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consulta_Detalle) {
     m_wait->setValue(0);
+    // Set once the earlier result's records are gone: from then on the grid
+    // holds this fill's records.
+    bool llenando = false;
     try {
         // "Cancelar" stops the reading (and the drill-down reads and the
         // filling of the grid); the rows stop at the row bound.
@@ -963,6 +965,8 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         std::unique_ptr<db::Recordset>& rs = leido.rows;
         m_report->clearGroupColumns();
         m_report->clearRecords();
+        llenando = true;
+        Llenado_Detenido.clear();
         Resultado_Cortado = leido.cut;
         Filas_Cortado = rs->recordCount();
         m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
@@ -999,18 +1003,20 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
                        this);
     } catch (const VbError& e) {
         m_wait->hide();
-        // Stopped or failed, before the grid was emptied (the read itself) or
-        // while it filled: neither a part of this result nor the earlier one
-        // stays on screen as if it were the result asked for.
-        vaciarResultado();
+        // Failed or stopped in the read, the earlier result goes: it is not
+        // the result asked for. Once the grid filled, the records this fill
+        // added stay, with no footer, grouping or chart, and the notice above
+        // the grid says the result stopped early. An overflow gets no box, so
+        // the notice says it even over an empty grid.
+        if (!llenando) vaciarResultado();
+        if (llenando || e.number() == err::Overflow) detenerLlenado(e);
+        m_report->populate();
         if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
-            m_report->populate();
             const bool cancelada = e.number() == err::ReadCancelled;
             ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
                        ui::kDefaultTitle, this);
             return;
         }
-        m_report->populate();
         // 0x80004005 is no step to pass over here: the fill's grid steps do
         // not fail, and this program raises that number only for a read the
         // database or one of the program's bounds refused (a busy company
@@ -1169,27 +1175,64 @@ void FrmReportes::CmdImprimir_Click() {
 // ---------------------------------------------------------------------------
 // Chart.
 
+QString textoLlenadoDetenido(int numero, int filas) {
+    QString por;
+    switch (numero) {
+    case err::Overflow:
+        por = QStringLiteral(": un valor calculado se desbordó (un número demasiado grande, o una división de 0 "
+                             "entre 0).");
+        break;
+    case err::ReadCancelled:
+        por = QStringLiteral(" porque se canceló.");
+        break;
+    case err::ReadTimedOut:
+        por = QStringLiteral(" porque se agotó el tiempo de espera.");
+        break;
+    default:
+        por = QStringLiteral(" por un error (Error %1).").arg(numero);
+    }
+    return QStringLiteral("El reporte se detuvo antes de terminar") + por +
+           (filas > 0 ? QStringLiteral(" Se muestran sólo las filas cargadas hasta entonces, sin totales.")
+                      : QStringLiteral(" No se cargó ninguna fila."));
+}
+
 void FrmReportes::mostrarCorte(bool cortado) {
     if (cortado)
-        m_lblCortado->setText(db::readCutText(Filas_Cortado));
+        m_lblCortado->setText(Llenado_Detenido.isEmpty() ? db::readCutText(Filas_Cortado) : Llenado_Detenido);
     m_lblCortado->setVisible(cortado);
     layoutControls();
 }
 
-void FrmReportes::vaciarResultado() {
+void FrmReportes::quitarCierre() {
+    m_t1->stop();
     m_report->clearGroupColumns();
-    m_report->clearRecords();
     for (int c = 0; c < m_report->columnCount(); ++c) m_report->column(c)->setFooterText(QString());
     Resultado_Cortado = false;
+    Llenado_Detenido.clear();
     mostrarCorte(false);
     m_chart->clear();
     m_chart->render();
 }
 
+void FrmReportes::vaciarResultado() {
+    quitarCierre();
+    m_report->clearRecords();
+}
+
+void FrmReportes::detenerLlenado(const VbError& e) {
+    quitarCierre();
+    // Totals the person asks for later (a grouping) are partial too.
+    Resultado_Cortado = true;
+    Llenado_Detenido = textoLlenadoDetenido(e.number(), m_report->recordCount());
+    mostrarCorte(true);
+}
+
 void FrmReportes::Graficar_Reporte() {
     ChartRequest r;
     r.titulo = windowTitle();
-    if (Resultado_Cortado)
+    if (!Llenado_Detenido.isEmpty())
+        r.titulo += QStringLiteral(" (reporte incompleto: se detuvo antes de terminar)");
+    else if (Resultado_Cortado)
         r.titulo += QStringLiteral(" (resultado cortado: sólo las primeras %1 filas)")
                         .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(Filas_Cortado));
     r.tipo = m_cmbTipo->currentText();

@@ -33,6 +33,9 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
+namespace pellavo {
+class VbError;
+}
 namespace pellavo::db {
 class Recordset;
 }
@@ -74,6 +77,10 @@ QString archivoSeteos(const QString& nombreReporte);
 // The option a report's settings file keeps: its first line, blanks cut,
 // "op0" to "op2" gives 0 to 2; anything else none.
 std::optional<int> opcionDeSeteos(QIODevice& archivo);
+// The notice above the grid of a fill that stopped before its end on error
+// `numero` (6 an overflow, a stop by "Cancelar" or by the clock, or any
+// other error), with `filas` records left in the grid.
+QString textoLlenadoDetenido(int numero, int filas);
 
 class FrmReportes : public QWidget {
     Q_OBJECT
@@ -216,10 +223,14 @@ public:
     QString Archivo_Seteos;
     // Last path chosen for the export.
     QString Ultimo_Export;
-    // The shown result was cut at the row bound: the grid, its footer, the
-    // group total rows and the chart say so.
+    // The shown result is not the whole result: cut at the row bound, or
+    // its fill stopped before the end. The grid, its footer, the group total
+    // rows and the chart say so.
     bool Resultado_Cortado = false;
     qint64 Filas_Cortado = 0;  // rows shown of a cut result (records and drill-down rows)
+    // Why the fill stopped before its end, as the notice says it; empty when
+    // it ran to its end.
+    QString Llenado_Detenido;
 
     // The least the hand-laid controls need: the filter panel with its
     // shown filters, a result area beside it and the buttons below.
@@ -253,9 +264,16 @@ private:
     void preguntarActualizar();
     // Shows or hides the cut notice above the grid.
     void mostrarCorte(bool cortado);
-    // A fill that failed or was stopped, in its read or later, leaves no part
-    // of its result, nor the earlier one's records, footers, notice or chart.
+    // Takes away what a fill writes around the grid's records: the grouping,
+    // the footers, the cut notice and the chart.
+    void quitarCierre();
+    // A read that failed or was stopped before the grid was emptied leaves
+    // no part of the earlier result on screen.
     void vaciarResultado();
+    // A fill that stopped on error e after the grid was emptied keeps the
+    // records it added, with none of the closing steps of any fill, and the
+    // notice says the result stopped early.
+    void detenerLlenado(const VbError& e);
 
     // The chart's state (Titulo_Eje_X) and drawing.
     ReportChart m_grafico;

@@ -17,6 +17,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
+#include <atomic>
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
@@ -371,44 +372,160 @@ TEST_P(FrmReportesLimitsTest, DrillDownRowsCountAgainstTheRowBound) {
     EXPECT_EQ(f->Chart()->title(), QStringLiteral("Con detalle"));
 }
 
-// A fill that fails part way (here a drill-down that refers to a null value
-// on the second record, error 94) leaves neither its own first records nor
-// the earlier run's footers, cut notice and chart.
-TEST_P(FrmReportesLimitsTest, AFillThatFailsLeavesAnEmptyGrid) {
+// A fill that stops once the grid has begun to fill keeps the records it
+// added, with the error's box where the error has one (an overflow, 6, has
+// none). Nothing of the run before stays around them (its footers, cut
+// notice and chart), this fill writes no footer and draws no chart, and the
+// notice above the grid says the result stopped early.
+TEST_P(FrmReportesLimitsTest, AFillThatStopsKeepsItsRowsAndSaysSo) {
+    const QString rango =
+        QStringLiteral("fecha between ") + fecha(QDate(2024, 1, 1)) + QStringLiteral(" and ") + fecha(QDate(2024, 1, 31));
+    const struct {
+        const char* nombre;
+        QString sql;
+        QString detalle;
+        std::vector<std::pair<QString, QString>> agrupa;
+        int registros;    // records left by the stopped run
+        QString caja;     // what the box says; empty: no box
+        QString aviso;    // how the notice begins
+        bool eneroTermina;  // January alone runs to its end
+    } casos[] = {
+        // The second record is added, then its drill-down refers to its
+        // null k (error 94).
+        {"un detalle que falla en el segundo registro",
+         QStringLiteral("select id as Id, k as [K'] from rv_tot order by id"),
+         QStringLiteral("select a as A from rv_tot where k = columna1"), {}, 2,
+         QStringLiteral("Error 94 (Invalid use of Null) en procedimiento Listar_Reporte de Formulario FrmReportD"),
+         QStringLiteral("El reporte se detuvo antes de terminar por un error (Error 94)."), false},
+        // Every record is there; the sum of "1E400" overflows in the footer.
+        {"un total que se desborda",
+         QStringLiteral("select id as Id, kilos as [Kilos'], case when kilos > 500 then '1E400' else '0' end as "
+                        "[Hostil'] from rv_cargas where ") + rango + QStringLiteral(" order by id"),
+         QString(), {}, 7, QString(),
+         QStringLiteral("El reporte se detuvo antes de terminar: un valor calculado se desbordó"), true},
+        // The first group, (A, 1) and (A, 2), divides 0 by 0 when it is
+        // finished, as the row of B comes.
+        {"una ecuacion de 0 entre 0 al cerrar un grupo",
+         QStringLiteral("select g as G, v * 0 as [Cero'], v * 0 as [Nada'], v as Razon from rv_merge order by orden"),
+         QString(),
+         {{"G", "agrupa"}, {"Cero'", "Suma"}, {"Nada'", "Suma"}, {"Razon", "(1)/(2)"}}, 1, QString(),
+         QStringLiteral("El reporte se detuvo antes de terminar: un valor calculado se desbordó"), false},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        test::OpcionFixture o;
+        o.nombre = QStringLiteral("Unica");
+        o.sql = c.sql;
+        o.subSql = c.detalle;
+        o.filtros = {{QStringLiteral("Fecha"), QStringLiteral("Fecha"), rango, QString()}};
+        const QString nombre = QStringLiteral("Se detiene %1").arg(++n);
+        const qint64 id = reporte(nombre, {o});
+        for (const auto& [campo, operacion] : c.agrupa) agrupa(id, 0, campo, operacion);
+        auto f = abrirEnBarras(nombre);
+        f->DTdesde()->setValue(QDate(2024, 1, 1));
+        ui::ReportGrid* g = f->Report();
+        // First a run cut at one row (a group of one row is never
+        // finished), with its footer, notice and chart.
+        db::readBounds().rows = 1;
+        correrHasta(*f, QDate(2024, 1, 31));
+        ASSERT_EQ(m_msgs->messageTexts(), QStringList{db::readCutText(1)});
+        ASSERT_EQ(g->column(0)->footerText(), reports::kTotalParcial);
+        ASSERT_NE(f->Chart()->title(), QString());
+
+        // Then the whole run, which stops.
+        db::readBounds().rows = 1000;
+        correrHasta(*f, QDate(2024, 2, 29));
+        if (c.caja.isEmpty()) {
+            EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+        } else {
+            ASSERT_EQ(m_msgs->calls().size(), 1u);
+            EXPECT_EQ(m_msgs->calls()[0].text, c.caja);
+            EXPECT_EQ(m_msgs->calls()[0].title, QStringLiteral("Error en Listar_Reporte "));
+            EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+        }
+        EXPECT_EQ(g->recordCount(), c.registros);
+        EXPECT_EQ(g->rowCount(), c.registros) << "the records are shown";
+        for (int col = 0; col < g->columnCount(); ++col) EXPECT_EQ(g->column(col)->footerText(), QString()) << col;
+        EXPECT_EQ(g->groupColumnCount(), 0);
+        EXPECT_EQ(f->Chart()->title(), QString());
+        EXPECT_TRUE(f->Resultado_Cortado) << "totals asked for later are partial";
+        EXPECT_FALSE(f->LblCortado()->isHidden());
+        EXPECT_TRUE(f->LblCortado()->text().startsWith(c.aviso)) << qPrintable(f->LblCortado()->text());
+        EXPECT_TRUE(f->LblCortado()->text().endsWith(
+            QStringLiteral("Se muestran sólo las filas cargadas hasta entonces, sin totales.")))
+            << qPrintable(f->LblCortado()->text());
+        EXPECT_TRUE(f->FrEspere()->isHidden());
+        EXPECT_FALSE(f->FrEspere()->isCancellable());
+        QApplication::processEvents();
+        EXPECT_LE(f->LblCortado()->geometry().bottom(), g->geometry().top());
+        const QString foto = QStringLiteral("FrmReportes_detenido_%1_").arg(n) +
+                             QString::fromStdString(test::engineName({GetParam(), 0}));
+        test::saveShot(f.get(), foto);
+        f->resize(1366, 768);
+        QApplication::processEvents();
+        EXPECT_LE(f->LblCortado()->geometry().bottom(), g->geometry().top());
+        test::saveShot(f.get(), foto + QStringLiteral("_1366"));
+        f->resize(1024, 768);
+
+        // A run that ends takes the notice away.
+        if (c.eneroTermina) {
+            correrHasta(*f, QDate(2024, 1, 31));
+            EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+            EXPECT_TRUE(f->LblCortado()->isHidden());
+            EXPECT_FALSE(f->Resultado_Cortado);
+            EXPECT_EQ(g->column(0)->footerText(), reports::kTotalGeneral);
+        }
+        conexionPrincipalIntacta();
+    }
+}
+
+// "Cancelar" pressed while the grid fills (here during the first record's
+// drill-down, which never ends by itself) keeps the record added, and the
+// notice says the report was stopped.
+TEST_P(FrmReportesLimitsTest, CancelWhileTheGridFillsKeepsItsRows) {
     test::OpcionFixture o;
     o.nombre = QStringLiteral("Unica");
-    o.sql = QStringLiteral("select id as Id, k as [K'] from rv_tot where id < 3 order by id");
-    o.subSql = QStringLiteral("select a as A from rv_tot where k = columna1");
-    reporte(QStringLiteral("Falla"), {o});
-    auto f = abrirEnBarras(QStringLiteral("Falla"));
-    ui::ReportGrid* g = f->Report();
-    // First a cut run: one record.
-    db::readBounds().rows = 1;
+    o.sql = QStringLiteral("select id as Id, kilos as [Kilos'] from rv_cargas order by id");
+    o.subSql = GetParam() == db::Engine::Sqlite
+                   ? QStringLiteral("with recursive r(n) as (select columna0 union all select n + 1 from r) "
+                                    "select count(*) as hostil from r")
+                   : QStringLiteral("select sleep(30 + columna0) as hostil");
+    reporte(QStringLiteral("Detalle eterno"), {o});
+    db::readBounds().seconds = 30;
+    auto f = abrirEnBarras(QStringLiteral("Detalle eterno"));
     m_msgs->clear();
+    // Pressed once the grid holds a record: asked on the window's own thread.
+    std::atomic<bool> fin{false};
+    std::thread presiona([&fin, ventana = f.get()] {
+        while (!fin) {
+            QMetaObject::invokeMethod(
+                ventana,
+                [ventana] {
+                    if (ventana->Report()->recordCount() > 0 && ventana->FrEspere()->isCancellable())
+                        ventana->FrEspere()->cancelButton()->click();
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
     f->CmdVer_Click();
-    ASSERT_EQ(g->recordCount(), 1);
-    ASSERT_TRUE(f->Resultado_Cortado);
-    ASSERT_EQ(g->column(0)->footerText(), QStringLiteral("TOTAL PARCIAL"));
-
-    ASSERT_NE(f->Chart()->title(), QString());
-
-    // Then the whole run: the second record's k is null.
-    db::readBounds().rows = 1000;
-    m_msgs->clear();
-    f->CmdVer_Click();
-    ASSERT_EQ(m_msgs->messageTexts().size(), 1);
-    EXPECT_TRUE(m_msgs->messageTexts().value(0).contains(QStringLiteral("Error 94")))
-        << qPrintable(m_msgs->messageTexts().value(0));
-    EXPECT_EQ(g->recordCount(), 0);
-    for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(g->column(c)->footerText(), QString()) << c;
-    EXPECT_FALSE(f->Resultado_Cortado);
-    EXPECT_TRUE(f->LblCortado()->isHidden());
-    EXPECT_EQ(f->Chart()->title(), QString());
-    EXPECT_TRUE(f->FrEspere()->isHidden());
-    test::saveShot(f.get(), QStringLiteral("FrmReportes_fallido"));
-    f->resize(1366, 768);
+    fin = true;
+    presiona.join();
     QApplication::processEvents();
-    test::saveShot(f.get(), QStringLiteral("FrmReportes_fallido_1366"));
+
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
+    ui::ReportGrid* g = f->Report();
+    EXPECT_EQ(g->recordCount(), 1);
+    for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(g->column(c)->footerText(), QString()) << c;
+    EXPECT_EQ(f->Chart()->title(), QString());
+    EXPECT_EQ(f->LblCortado()->text(),
+              QStringLiteral("El reporte se detuvo antes de terminar porque se canceló. Se muestran sólo las filas "
+                             "cargadas hasta entonces, sin totales."));
+    EXPECT_FALSE(f->LblCortado()->isHidden());
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+    EXPECT_FALSE(f->FrEspere()->isCancellable());
+    conexionPrincipalIntacta();
 }
 
 // A filter's list that never comes ends at the time limit with the stopped

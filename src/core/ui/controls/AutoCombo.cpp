@@ -2,13 +2,10 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <QtGui/QFocusEvent>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCompleter>
-#include <QtWidgets/QLineEdit>
 
 #include "core/db/Connection.h"
-#include "core/ui/FormHelpers.h"
+#include "core/ui/controls/ComboPrompt.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::ui {
@@ -58,38 +55,21 @@ bool AutoCombo::fill(db::Connection* conn, const QString& table, const QString& 
     addItems(values);
     setText(typed);
     // What the user typed stays a value even when the new list lacks it.
-    if (!prompt) m_prompt.clear();
+    if (!prompt) forgetPrompt(this);
     return ok;
 }
 
 void AutoCombo::setText(const QString& text) {
     const int i = findText(text, Qt::MatchExactly);
+    if (i < 0) {
+        showPrompt(this, text);
+        return;
+    }
     setCurrentIndex(i);
     setEditText(text);
-    m_prompt = i < 0 ? text : QString();
+    forgetPrompt(this);
 }
 
-bool AutoCombo::showsPrompt() const { return !m_prompt.isEmpty() && currentText() == m_prompt; }
-
-void AutoCombo::focusInEvent(QFocusEvent* event) {
-    QComboBox::focusInEvent(event);
-    if (showsPrompt() && lineEdit()) lineEdit()->selectAll();
-}
-
-void AutoCombo::keyPressEvent(QKeyEvent* event) {
-    if (showsPrompt()) {
-        const int typed = typedKeyAscii(event);
-        const bool replaces = typed >= 32 || typed == 8 || event->key() == Qt::Key_Delete ||
-                              event->matches(QKeySequence::Paste);
-        if (replaces) {
-            m_prompt.clear();
-            setCurrentIndex(-1);
-            setEditText(QString());
-            // Backspace and Delete have taken the prompt away already.
-            if (typed == 8 || event->key() == Qt::Key_Delete) return;
-        }
-    }
-    QComboBox::keyPressEvent(event);
-}
+bool AutoCombo::showsPrompt() const { return ui::showsPrompt(this); }
 
 }  // namespace pellavo::ui

@@ -28,19 +28,11 @@ public:
 
     QString text() const { return currentText(); }
     // A text the program puts in the box that is none of the list's values
-    // ("Seleccione...") is a prompt, not a value: it shows selected when the
-    // box takes the focus, and the first key typed replaces it whole, however
-    // the focus came (a click, Tab, the program after a refused login).
+    // ("Seleccione...") is a prompt, not a value (see ComboPrompt.h): the
+    // first key typed replaces it whole.
     void setText(const QString& text);
     // Whether the box shows the program's prompt, untouched by the user.
     bool showsPrompt() const;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QString m_prompt;
 };
 
 }  // namespace pellavo::ui
