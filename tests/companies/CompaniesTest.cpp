@@ -315,7 +315,7 @@ TEST(CompanyChooser, MultiCompanyStartFromFirstUserToTheLogin) {
     EXPECT_EQ(G().Ruta_Base, path);
     // The login holds the company's lock file while it is open.
     EXPECT_TRUE(QFileInfo::exists(env.dir.file("La Pampa/Base_Velnor.ldb")));
-    EXPECT_EQ(env.dir.read("La Pampa/Base_Velnor.ldb"), thisProcessLockStamp());
+    EXPECT_EQ(lockStamps(env.dir.read("La Pampa/Base_Velnor.ldb")), QList<QByteArray>{thisProcessLockStamp()});
     loginWindow->close();
     w.close();
     EXPECT_EQ(env.ended, 0) << "a company was opened";
@@ -459,7 +459,7 @@ TEST(CompanyChooser, LockFileStaysWhileAnyDeskHasTheCompanyOpen) {
         } else {
             release(desk, go);
             EXPECT_TRUE(QFileInfo::exists(lock));
-            EXPECT_EQ(env.dir.read("Tambo/Base_Velnor.ldb").toStdString(), here.toStdString());
+            EXPECT_EQ(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")), QList<QByteArray>{here});
             EXPECT_EQ(chooserState(), "En Ejecucion");
             EXPECT_FALSE(lockHeldByAnotherCopy(path));
             login::CerrarConexionPrincipal();
@@ -478,7 +478,7 @@ TEST(CompanyChooser, LockFileStaysWhileAnyDeskHasTheCompanyOpen) {
     EXPECT_EQ(chooserState(), "En Ejecucion");
     EXPECT_FALSE(lockHeldByAnotherCopy(path)) << "its process is gone";
     login::AbrirConexionPrincipal();
-    EXPECT_EQ(env.dir.read("Tambo/Base_Velnor.ldb").toStdString(), here.toStdString());
+    EXPECT_EQ(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")), QList<QByteArray>{here});
     login::CerrarConexionPrincipal();
     EXPECT_FALSE(QFileInfo::exists(lock));
 }

@@ -2,15 +2,17 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QSysInfo>
 #include <QtCore/QThread>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
-#include <sys/file.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/settings/SettingsFiles.h"
 
@@ -18,8 +20,65 @@ namespace pellavo {
 
 namespace {
 
+// Byte locks far past the text of any lock file (none is longer than
+// kLongestLockFile): one byte the desks take in turn to change the text, and
+// after it one byte per desk that has the database open, its mark. They are
+// locks of an open file description: they belong to the descriptor that took
+// them, so closing any other descriptor of the file (a reader, a change)
+// leaves them, and they go when that descriptor is closed or its process
+// ends. A whole-file lock, which is what a network file system may make of a
+// flock, would stand in the way of every mark: none is taken.
+constexpr off_t kChangeByte = off_t(1) << 40;
+constexpr off_t kFirstMark = kChangeByte + 1;
+constexpr int kMarks = 4096;
+constexpr qsizetype kLongestLockFile = 1 << 20;
+
+struct flock oneByte(short type, off_t at) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    return l;
+}
+
+enum class Take { Taken, Busy, NoLocks };
+
+// Takes a byte for the description of fd, without waiting.
+Take takeByte(int fd, off_t at) {
+    for (;;) {
+        struct flock l = oneByte(F_WRLCK, at);
+        if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return Take::Taken;
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EACCES ? Take::Busy : Take::NoLocks;
+    }
+}
+
+// Whether another description holds mark n of the file fd reads. When the
+// system cannot tell, the mark counts as held.
+bool markHeld(int fd, int n) {
+    if (fd < 0) return true;
+    struct flock l = oneByte(F_WRLCK, kFirstMark + n);
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return true;
+    return l.l_type != F_UNLCK;
+}
+
+QByteArray readWhole(int fd) {
+    QByteArray all;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        all.append(buffer, n);
+        at += n;
+        if (all.size() > kLongestLockFile) break;
+    }
+    return all;
+}
+
 // The non-blank lines of a lock file, line ends of either kind taken off.
-QList<QByteArray> stampLines(const QByteArray& content) {
+QList<QByteArray> textLines(const QByteArray& content) {
     QList<QByteArray> out;
     for (QByteArray line : content.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
@@ -28,10 +87,56 @@ QList<QByteArray> stampLines(const QByteArray& content) {
     return out;
 }
 
-// A lock file open for a change, held against the other desks of this host
-// for as long as the object lives: an exclusive flock, taken after checking
-// that the name still leads to the opened file (a desk that removed it while
-// we waited leaves us a file nobody else will ever look at).
+// A line of the lock file: the desk's stamp, then " #<n>" when it holds
+// mark n.
+struct LockLine {
+    QByteArray stamp;
+    int mark = -1;
+};
+
+LockLine parseLine(const QByteArray& text) {
+    const qsizetype cut = text.lastIndexOf(" #");
+    if (cut > 0) {
+        const QByteArray digits = text.mid(cut + 2);
+        bool numeric = false;
+        const int n = digits.toInt(&numeric);
+        if (numeric && n >= 0 && n < kMarks && digits == QByteArray::number(n)) return {text.left(cut), n};
+    }
+    return {text, -1};
+}
+
+bool ofThisHost(const QByteArray& stamp) {
+    const qsizetype space = stamp.indexOf(' ');
+    return space > 0 && stamp.mid(space + 1) == QSysInfo::machineHostName().toUtf8();
+}
+
+// Whether a line names a desk at work other than this process. A mark tells,
+// unless it was taken on another PC and the folder is one whose locks stay
+// on each PC.
+bool deskAtWork(const LockLine& line, int fd, bool synced) {
+    if (line.stamp == thisProcessLockStamp()) return false;
+    if (line.mark >= 0 && (!synced || ofThisHost(line.stamp))) return markHeld(fd, line.mark);
+    return lockStampHeldElsewhere(line.stamp);
+}
+
+// The lines of other desks at work, as they are written.
+QList<QByteArray> othersAtWork(const QByteArray& content, int fd, const QString& lockPath) {
+    const bool synced = inSyncedFolder(lockPath);
+    QList<QByteArray> kept;
+    for (const QByteArray& text : textLines(content))
+        if (deskAtWork(parseLine(text), fd, synced)) kept << text;
+    return kept;
+}
+
+bool sameFile(int a, int b) {
+    struct stat x {}, y {};
+    return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// A lock file open for a change, held against the other desks for as long as
+// the object lives, taken after checking that the name still leads to the
+// opened file (a desk that removed it while we waited leaves us a file
+// nobody else will ever look at).
 class LockFileChange {
 public:
     LockFileChange(const QString& path, bool create) : m_path(QFile::encodeName(path)) {
@@ -41,42 +146,32 @@ public:
         for (int attempt = 0; attempt < 50; ++attempt) {
             m_fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
             if (m_fd < 0) return;
-            while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-                // A file system without locks: nothing to wait for.
-                if (errno != EWOULDBLOCK && errno != EINTR) break;
-                if (deadline.hasExpired()) break;
-                QThread::msleep(5);
+            // A file system without locks: nothing to wait for.
+            while (takeByte(m_fd, kChangeByte) == Take::Busy && !deadline.hasExpired()) QThread::msleep(5);
+            struct stat named {};
+            int lookedUp = 0;
+            if (::stat(m_path.constData(), &named) == 0) {
+                struct stat opened {};
+                if (::fstat(m_fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+                    return;
+            } else {
+                lookedUp = errno;
             }
-            struct stat opened {}, named {};
-            if (::fstat(m_fd, &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
-                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-                return;
             ::close(m_fd);
             m_fd = -1;
-            if (!create && errno == ENOENT) return;
+            if (!create && lookedUp == ENOENT) return;
         }
     }
     ~LockFileChange() {
-        if (m_fd >= 0) ::close(m_fd);  // releases the flock
+        if (m_fd >= 0) ::close(m_fd);  // lets go of the change byte
     }
     LockFileChange(const LockFileChange&) = delete;
     LockFileChange& operator=(const LockFileChange&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
 
-    QByteArray read() const {
-        QByteArray all;
-        char buffer[4096];
-        for (off_t at = 0;;) {
-            const ssize_t n = ::pread(m_fd, buffer, sizeof buffer, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            all.append(buffer, n);
-            at += n;
-            if (all.size() > (1 << 20)) break;  // no lock file is that long
-        }
-        return all;
-    }
+    QByteArray read() const { return readWhole(m_fd); }
 
     bool write(const QByteArray& content) const {
         if (::ftruncate(m_fd, 0) != 0) return false;
@@ -92,15 +187,74 @@ public:
     // Removed while still held: a desk waiting for it finds the name gone.
     void remove() const { ::unlink(m_path.constData()); }
 
+    // A descriptor of its own (and so a description of its own) on the same
+    // file; -1 when the name no longer leads to it.
+    int openAgain() const {
+        const int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 && sameFile(fd, m_fd)) return fd;
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+
 private:
     QByteArray m_path;
     int m_fd = -1;
 };
 
-// A stamp of this host whose process has ended: a desk that died.
-bool endedHere(const QByteArray& stamp) {
-    return stamp != thisProcessLockStamp() && !lockStampHeldElsewhere(stamp);
+// A mark being taken: its descriptor is closed, and the mark let go, unless
+// it is handed to the marks this process keeps.
+struct NewMark {
+    int fd = -1;
+    int n = -1;
+    NewMark() = default;
+    NewMark(const NewMark&) = delete;
+    NewMark& operator=(const NewMark&) = delete;
+    ~NewMark() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The first mark free on the file, on a descriptor of its own. None when the
+// file system keeps no locks or every mark is taken: the line then goes
+// without one.
+void takeMark(const LockFileChange& file, NewMark& mark) {
+    mark.fd = file.openAgain();
+    if (mark.fd < 0) return;
+    for (int n = 0; n < kMarks; ++n) {
+        const Take t = takeByte(mark.fd, kFirstMark + n);
+        if (t == Take::Taken) {
+            mark.n = n;
+            return;
+        }
+        if (t == Take::NoLocks) break;
+    }
+    ::close(mark.fd);
+    mark.fd = -1;
 }
+
+// The descriptors holding this process's marks, by lock file: kept open
+// while the desk has the database open.
+std::mutex g_marksMutex;
+QHash<QString, int>& heldMarks() {
+    static QHash<QString, int> marks;
+    return marks;
+}
+
+void keepMark(const QString& lockPath, int fd) {
+    const std::lock_guard<std::mutex> lock(g_marksMutex);
+    const int before = heldMarks().value(lockPath, -1);
+    if (before >= 0) ::close(before);
+    if (fd >= 0)
+        heldMarks().insert(lockPath, fd);
+    else
+        heldMarks().remove(lockPath);
+}
+
+// Lets go of this process's mark on a lock file when it goes out of scope.
+struct MarkRelease {
+    QString lockPath;
+    ~MarkRelease() { keepMark(lockPath, -1); }
+};
 
 }  // namespace
 
@@ -116,13 +270,14 @@ bool lockStampHeldElsewhere(const QByteArray& stamp) {
     const qint64 pid = stamp.left(space).toLongLong(&numeric);
     // A number no process id can be is not cut down to one that might.
     if (!numeric || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return true;
-    if (stamp.mid(space + 1) != QSysInfo::machineHostName().toUtf8()) return true;
+    if (!ofThisHost(stamp)) return true;
     // Same host: the lock is held while its process lives.
     return !(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
 }
 
 QList<QByteArray> lockStamps(const QByteArray& content) {
-    QList<QByteArray> stamps = stampLines(content);
+    QList<QByteArray> stamps;
+    for (const QByteArray& text : textLines(content)) stamps << parseLine(text).stamp;
     if (stamps.isEmpty()) stamps << QByteArray();
     return stamps;
 }
@@ -130,34 +285,38 @@ QList<QByteArray> lockStamps(const QByteArray& content) {
 bool lockHeldByAnotherCopy(const QString& databasePath) {
     const QString lock = lockFilePath(databasePath);
     if (lock == databasePath) return false;  // no ".mdb": no lock file is kept
-    QFile f(lock);
-    if (!f.exists()) return false;
-    if (!f.open(QIODevice::ReadOnly)) return true;
-    for (const QByteArray& stamp : lockStamps(f.read(1 << 20)))
-        if (lockStampHeldElsewhere(stamp)) return true;
-    return false;
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
+    const QByteArray content = readWhole(fd);
+    // Someone holds a file without any line, and nobody can tell who.
+    const bool held = textLines(content).isEmpty() || !othersAtWork(content, fd, lock).isEmpty();
+    ::close(fd);
+    return held;
 }
 
 bool joinLockFile(const QString& lockPath) {
     const LockFileChange file(lockPath, true);
     if (!file.isOpen()) return false;
-    const QByteArray own = thisProcessLockStamp();
-    QList<QByteArray> kept;
-    for (const QByteArray& stamp : stampLines(file.read()))
-        if (stamp != own && !endedHere(stamp)) kept << stamp;
-    kept << own;
-    return file.write(kept.join('\n'));
+    QList<QByteArray> lines = othersAtWork(file.read(), file.descriptor(), lockPath);
+    NewMark mark;
+    takeMark(file, mark);
+    QByteArray own = thisProcessLockStamp();
+    if (mark.n >= 0) own += " #" + QByteArray::number(mark.n);
+    lines << own;
+    if (!file.write(lines.join('\n'))) return false;
+    keepMark(lockPath, mark.n >= 0 ? std::exchange(mark.fd, -1) : -1);
+    return true;
 }
 
 void leaveLockFile(const QString& lockPath) {
+    // Declared first, so it goes last: the desk counts as at work until its
+    // line is out of the file.
+    const MarkRelease release{lockPath};
     const LockFileChange file(lockPath, false);
     if (!file.isOpen()) return;
-    const QByteArray own = thisProcessLockStamp();
-    const QList<QByteArray> stamps = stampLines(file.read());
-    if (!stamps.contains(own)) return;
-    QList<QByteArray> kept;
-    for (const QByteArray& stamp : stamps)
-        if (stamp != own && !endedHere(stamp)) kept << stamp;
+    const QByteArray content = file.read();
+    if (!lockStamps(content).contains(thisProcessLockStamp())) return;
+    const QList<QByteArray> kept = othersAtWork(content, file.descriptor(), lockPath);
     if (kept.isEmpty())
         file.remove();
     else

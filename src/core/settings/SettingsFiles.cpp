@@ -95,11 +95,13 @@ QString lockFilePath(const QString& databasePath) {
     return QString(databasePath).replace(QStringLiteral(".mdb"), QStringLiteral(".ldb"));
 }
 
+bool inSyncedFolder(const QString& path) {
+    return path.contains(QLatin1String("Dropbox")) || path.contains(QLatin1String("Google Drive"));
+}
+
 LockedDatabaseAction lockedDatabaseAction(const QString& databasePath, bool lockFileExists,
                                           const QString& permission) {
-    const bool shared = databasePath.contains(QLatin1String("Dropbox")) ||
-                        databasePath.contains(QLatin1String("Google Drive"));
-    if (!shared || !lockFileExists) return LockedDatabaseAction::Open;
+    if (!inSyncedFolder(databasePath) || !lockFileExists) return LockedDatabaseAction::Open;
     if (permission.isEmpty() || permission == QLatin1String("Si")) return LockedDatabaseAction::AskToForce;
     return LockedDatabaseAction::Refuse;
 }

@@ -45,6 +45,11 @@ QString connectionPathFromText(const QString& text);
 // is created holding a single blank (no line end) and reads as "" this time.
 QString readForceOpenPermission();
 
+// Whether a path lies in a folder that a service copies between PCs: it
+// holds "Dropbox" or "Google Drive" (as written). Files travel there, locks
+// do not.
+bool inSyncedFolder(const QString& path);
+
 enum class LockedDatabaseAction { Open, AskToForce, Refuse };
 // The lock file that sits beside a database: ".mdb" replaced by ".ldb".
 QString lockFilePath(const QString& databasePath);

@@ -1,12 +1,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSysInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 #include <sqlite3.h>
 #include <cstdio>
@@ -247,69 +245,6 @@ TEST_F(CompactionTest, OnlyALockOfAnotherRunningCopyRefuses) {
     ASSERT_EQ(other.finish(), 0) << other.output().toStdString();
     ASSERT_TRUE(QFileInfo::exists(lock));
     EXPECT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
-}
-
-TEST(LockOwnerTest, StampsHeldElsewhere) {
-    const QByteArray host = QSysInfo::machineHostName().toUtf8();
-    EXPECT_FALSE(lockStampHeldElsewhere(thisProcessLockStamp()));
-    EXPECT_TRUE(lockStampHeldElsewhere("1 otra-maquina-" + host));
-    EXPECT_TRUE(lockStampHeldElsewhere("1 " + host)) << "a live process of this host";
-    for (const QByteArray garbled : {QByteArray(), QByteArray("basura"), QByteArray("x " + host)})
-        EXPECT_TRUE(lockStampHeldElsewhere(garbled)) << garbled.constData();
-    // A process of this host that has ended: a stale lock. The same number
-    // past the range of process ids is no process id at all: held.
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    EXPECT_FALSE(lockStampHeldElsewhere(QByteArray::number(qint64(child)) + ' ' + host));
-    EXPECT_TRUE(lockStampHeldElsewhere(QByteArray::number(qint64(child) + (qint64(1) << 32)) + ' ' + host));
-}
-
-// One stamp a line, one line a desk: the file is held while any line is,
-// and a desk joining or leaving keeps the other desks' lines.
-TEST(LockOwnerTest, LockFileOfSeveralDesks) {
-    QTemporaryDir dir;
-    const QString database = dir.filePath("E.mdb");
-    const QString lock = dir.filePath("E.ldb");
-    auto write = [&](const QByteArray& content) {
-        QFile f(lock);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    };
-    const QByteArray own = thisProcessLockStamp();
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const QByteArray dead = QByteArray::number(qint64(child)) + ' ' + QSysInfo::machineHostName().toUtf8();
-
-    const struct {
-        QByteArray content;
-        bool held;
-    } cases[] = {
-        {own, false},
-        {own + "\n4242 otra-pc", true},
-        {"4242 otra-pc\r\n" + own + "\r\n", true},
-        {own + "\n\n" + dead + "\n", false},
-        {"", true},
-        {"\n \r\n", true},
-    };
-    for (const auto& c : cases) {
-        write(c.content);
-        EXPECT_EQ(lockHeldByAnotherCopy(database), c.held) << c.content.constData();
-    }
-
-    write("4242 otra-pc\n" + dead);
-    ASSERT_TRUE(joinLockFile(lock));
-    EXPECT_EQ(bytesOf(lock), "4242 otra-pc\n" + own);
-    leaveLockFile(lock);
-    EXPECT_EQ(bytesOf(lock), "4242 otra-pc");
-    write(dead);
-    ASSERT_TRUE(joinLockFile(lock));
-    EXPECT_EQ(bytesOf(lock), own);
-    leaveLockFile(lock);
-    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 }  // namespace

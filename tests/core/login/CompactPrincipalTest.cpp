@@ -51,7 +51,8 @@ protected:
 // the main connection then works on the compacted file.
 TEST_F(CompactPrincipalTest, ClosesCompactsAndReopensTheOpenCompany) {
     const qint64 before = QFileInfo(path).size();
-    EXPECT_EQ(bytesOf(lockFilePath(path)), thisProcessLockStamp()) << "the login's own lock";
+    EXPECT_EQ(lockStamps(bytesOf(lockFilePath(path))), QList<QByteArray>{thisProcessLockStamp()})
+        << "the login's own lock";
     EXPECT_EQ(db::compactDatabase(path, tempFolder.path()).outcome, db::CompactionOutcome::OpenHere);
 
     const db::CompactionResult r = login::compactPrincipalDatabase(tempFolder.path());
@@ -59,7 +60,7 @@ TEST_F(CompactPrincipalTest, ClosesCompactsAndReopensTheOpenCompany) {
     EXPECT_LT(QFileInfo(path).size(), before);
     ASSERT_TRUE(G().Conexion_Principal && G().Conexion_Principal->isOpen());
     EXPECT_EQ(G().Ruta_Base, path);
-    EXPECT_EQ(bytesOf(lockFilePath(path)), thisProcessLockStamp());
+    EXPECT_EQ(lockStamps(bytesOf(lockFilePath(path))), QList<QByteArray>{thisProcessLockStamp()});
     auto& c = *G().Conexion_Principal;
     EXPECT_EQ(c.scalar(QStringLiteral("select count(*) from relleno")).toInt(), 10);
     c.execute(QStringLiteral("insert into relleno values (99, 'y')"));
