@@ -27,7 +27,7 @@ TEST(MySqlReadTimeOut, AStatementTheClientGaveUpOnRunsOnceAndEndsOnTheServer) {
     const auto running = [&] {
         return watcher
             ->scalar(QStringLiteral("select count(*) from information_schema.processlist where info like "
-                                    "'%espera_larga%' and id <> connection_id()"))
+                                    "'%espera_larga%' and id <> connection_id() and db = database()"))
             .toLongLong();
     };
     QElapsedTimer clock;

@@ -57,7 +57,7 @@ protected:
     qint64 enElServidor() {
         if (sqlite()) return 0;
         const QString sql = QStringLiteral("select count(*) from information_schema.processlist where info like "
-                                           "'%lento%' and id <> connection_id()");
+                                           "'%lento%' and id <> connection_id() and db = database()");
         QElapsedTimer t;
         t.start();
         qint64 n = 0;
@@ -65,7 +65,7 @@ protected:
             n = m_conn->scalar(sql).toLongLong();
             if (n == 0) break;
             QThread::msleep(50);
-        } while (t.elapsed() < 2000);
+        } while (t.elapsed() < test::stopBoundMs(1000));
         return n;
     }
     static std::pair<int, QString> errorOf(const std::function<void()>& f) {
@@ -389,10 +389,10 @@ TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
     }
     EXPECT_LT(t.elapsed(), test::stopBoundMs(1000)) << "the statement sleeps 30 s";
     const QString running = QStringLiteral("select count(*) from information_schema.processlist where info like "
-                                           "'%lento_sin_limite%' and id <> connection_id()");
+                                           "'%lento_sin_limite%' and id <> connection_id() and db = database()");
     QElapsedTimer settle;
     settle.start();
-    while (conn->scalar(running).toLongLong() > 0 && settle.elapsed() < 2000) QThread::msleep(50);
+    while (conn->scalar(running).toLongLong() > 0 && settle.elapsed() < test::stopBoundMs(1000)) QThread::msleep(50);
     EXPECT_EQ(conn->scalar(running).toLongLong(), 0);
     EXPECT_EQ(older.read(QStringLiteral("select 41 + 1")).rows->value(0).toInt(), 42);
     db::readBounds() = saved;

@@ -155,10 +155,11 @@ protected:
         EXPECT_FALSE(f.FrEspere()->isCancellable());
     }
 
-    // Statements of other sessions still running on the server.
+    // Statements of other sessions on this test's database still running
+    // on the server (other tests run the same statements on theirs).
     qint64 sigueEnElServidor() {
         const QString sql = QStringLiteral("select count(*) from information_schema.processlist where info like "
-                                           "'%hostil%' and id <> connection_id()");
+                                           "'%hostil%' and id <> connection_id() and db = database()");
         qint64 n = 0;
         QElapsedTimer t;
         t.start();
@@ -166,7 +167,7 @@ protected:
             n = m_conn->scalar(sql).toLongLong();
             if (n == 0) break;
             QThread::msleep(50);
-        } while (t.elapsed() < 2000);
+        } while (t.elapsed() < test::stopBoundMs(1000));
         return n;
     }
 
@@ -596,15 +597,15 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
                   QStringLiteral("Se perdió la conexión con el servidor MySQL"),
                   [&] {
                       // Another session finds the report's statement and kills its session.
-                      matador = std::thread([] {
+                      matador = std::thread([base = m_conn->scalar(QStringLiteral("select database()")).toString()] {
                           auto otra = db::openMySql(test::mysqlServer());
                           const QString sql = QStringLiteral(
                               "select id from information_schema.processlist where info like '%hostil%' and id <> "
-                              "connection_id()");
+                              "connection_id() and db = ?");
                           QElapsedTimer t;
                           t.start();
                           QVariant id;
-                          while (!(id = otra->scalar(sql)).isValid() && t.elapsed() < 10000) QThread::msleep(50);
+                          while (!(id = otra->scalar(sql, {base})).isValid() && t.elapsed() < 10000) QThread::msleep(50);
                           if (id.isValid()) otra->execute(QStringLiteral("kill ") + id.toString());
                       });
                   },
