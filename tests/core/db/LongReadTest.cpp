@@ -1,12 +1,14 @@
 // Long reads and the desks around them: a MySQL statement the client gave
 // up on is never run again and, since it only reads, is ended on the
 // server; a SQLite save that meets another desk's long report says that
-// the other desk may be reading.
+// the other desk may be reading, in the program's words only.
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <sqlite3.h>
 
 #include "TestSupport.h"
 #include "TimeScale.h"
@@ -70,12 +72,32 @@ TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
     clock.start();
     const VbError e = test::errorOf([&] { desk->execute(QStringLiteral("insert into t (v) values (-1)")); });
     EXPECT_LT(clock.elapsed(), test::stopBoundMs(3000));
-    EXPECT_TRUE(e.description().startsWith(
-        QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "
-                       "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.")))
+    // In Spanish only: nothing of the engine's "database is locked".
+    EXPECT_EQ(e.description(),
+              QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "
+                             "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo."))
         << e.what();
     rs.reset();
     EXPECT_EQ(desk->execute(QStringLiteral("update t set v = v + 1")), 200);
+}
+
+// A desk that opens the file while another desk writes it (its exclusive
+// lock held past the wait) is told so in Spanish only.
+TEST(SqliteBusy, OpeningTheFileWhileAnotherDeskWritesItSaysSoInSpanish) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
+    fileOfTwoHundredRows(path)->close();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    const VbError e = test::errorOf([&] { db::openSqlite(path); });
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
+    EXPECT_EQ(e.description(), QStringLiteral("La base de datos '%1' está ocupada por otro puesto. Espere unos "
+                                              "segundos y vuelva a intentarlo.")
+                                   .arg(path));
+    EXPECT_NO_THROW(db::openSqlite(path));
 }
 
 // A save that another desk's report keeps out through all its attempts
