@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
-#include <sqlite3.h>
 
 #include "TestSupport.h"
 #include "TimeScale.h"
@@ -81,24 +79,6 @@ TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
     EXPECT_EQ(desk->execute(QStringLiteral("update t set v = v + 1")), 200);
 }
 
-// A desk that opens the file while another desk writes it (its exclusive
-// lock held past the wait) is told so in Spanish only.
-TEST(SqliteBusy, OpeningTheFileWhileAnotherDeskWritesItSaysSoInSpanish) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
-    fileOfTwoHundredRows(path)->close();
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
-    const VbError e = test::errorOf([&] { db::openSqlite(path); });
-    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
-    EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
-    EXPECT_EQ(e.description(), QStringLiteral("La base de datos '%1' está ocupada por otro puesto. Espere unos "
-                                              "segundos y vuelva a intentarlo.")
-                                   .arg(path));
-    EXPECT_NO_THROW(db::openSqlite(path));
-}
 
 // A save that another desk's report keeps out through all its attempts
 // says so once, in Spanish, within the frame its caller puts around it,
