@@ -196,28 +196,29 @@ int marcarDuplicados(ui::ReportGrid& grid) {
 }
 
 void eliminarRegistros(db::Connection& conn, const Borrado& b) {
-    db::Transaction tx(conn);
-    // Trips that lose lines and stay get their totals summed again.
-    QList<qint32> porCargas = viajesDeLineas(conn, QStringLiteral("lectura_carga"), b.cargas);
-    QList<qint32> porDescargas = viajesDeLineas(conn, QStringLiteral("lectura_descarga"), b.descargas);
-    porLotes(conn, QStringLiteral("delete from lectura_viajes where id in "), b.viajes);
-    porLotes(conn, QStringLiteral("delete from lectura_carga where id_mod in "), b.cargas);
-    porLotes(conn, QStringLiteral("delete from lectura_descarga where id_mod in "), b.descargas);
-    porLotes(conn,
-             QStringLiteral("update lectura_viajes set Kg_Tot_Real = (select coalesce(sum(c.Kg_Real), 0) from "
-                            "lectura_carga c where c.id_viaje = lectura_viajes.id) where id in "),
-             porCargas);
-    porLotes(conn,
-             QStringLiteral("update lectura_viajes set cab_Tot = (select coalesce(sum(d.Cabezas), 0) from "
-                            "lectura_descarga d where d.id_viaje = lectura_viajes.id) where id in "),
-             porDescargas);
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        // Trips that lose lines and stay get their totals summed again.
+        const QList<qint32> porCargas = viajesDeLineas(conn, QStringLiteral("lectura_carga"), b.cargas);
+        const QList<qint32> porDescargas = viajesDeLineas(conn, QStringLiteral("lectura_descarga"), b.descargas);
+        porLotes(conn, QStringLiteral("delete from lectura_viajes where id in "), b.viajes);
+        porLotes(conn, QStringLiteral("delete from lectura_carga where id_mod in "), b.cargas);
+        porLotes(conn, QStringLiteral("delete from lectura_descarga where id_mod in "), b.descargas);
+        porLotes(conn,
+                 QStringLiteral("update lectura_viajes set Kg_Tot_Real = (select coalesce(sum(c.Kg_Real), 0) from "
+                                "lectura_carga c where c.id_viaje = lectura_viajes.id) where id in "),
+                 porCargas);
+        porLotes(conn,
+                 QStringLiteral("update lectura_viajes set cab_Tot = (select coalesce(sum(d.Cabezas), 0) from "
+                                "lectura_descarga d where d.id_viaje = lectura_viajes.id) where id in "),
+                 porDescargas);
+    });
 }
 
 qint64 cambiarFechaViajes(db::Connection& conn, const QList<qint32>& viajes, const QDate& fecha) {
-    db::Transaction tx(conn);
-    const qint64 n = porLotes(conn, QStringLiteral("update lectura_viajes set fecha = ? where id in "), viajes, {fecha});
-    tx.commit();
+    qint64 n = 0;
+    db::runTransaction(conn, [&] {
+        n = porLotes(conn, QStringLiteral("update lectura_viajes set fecha = ? where id in "), viajes, {fecha});
+    });
     return n;
 }
 

@@ -78,12 +78,12 @@ QString avisoLecturasOmitidas(const QStringList& omitidos) {
 }
 
 void Reemplazar_Lecturas(db::Connection& conn, const std::vector<LecturaNube>& lecturas) {
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from lectura_comederos"));
     const QString insert =
         QStringLiteral("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values (?, ?, ?, ?)");
-    for (const LecturaNube& l : lecturas) conn.execute(insert, {l.idRodeo, l.escenario, l.kgCab, l.porc});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("delete from lectura_comederos"));
+        for (const LecturaNube& l : lecturas) conn.execute(insert, {l.idRodeo, l.escenario, l.kgCab, l.porc});
+    });
 }
 
 void Sincronizar_Lecturas(bool silencioso) {

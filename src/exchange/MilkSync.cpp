@@ -333,20 +333,20 @@ void Sincronizar_nuevos() {
             // milking is rolled back whole and the run ends, so that the next
             // one asks for it again.
             try {
-                db::Transaction tx(local);
-                local.execute(QStringLiteral("insert into Produccion_Lactea (Fecha, Usuario, Turno, Total_Cabezas, "
-                                             "Total_Litros, Actualizado, Proceso, Id_Remoto) "
-                                             "values (?, ?, ?, ?, ?, -1, 'DESCARGADO', ?)"),
-                              {QDateTime(*fecha, QTime(0, 0)), usuario, turno, toVariant(cab.value),
-                               toVariant(lit.value), o.id});
-                qint64 newId = local.lastInsertId();
-                if (newId <= 0)
-                    newId = local.scalar(QStringLiteral("select max(Id) from Produccion_Lactea")).toLongLong();
-                for (const QVariantList& l : rows)
-                    local.execute(QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros) "
-                                                 "values (?, ?, ?, ?)"),
-                                  {newId, l[0], l[1], l[2]});
-                tx.commit();
+                db::runTransaction(local, [&] {
+                    local.execute(QStringLiteral("insert into Produccion_Lactea (Fecha, Usuario, Turno, "
+                                                 "Total_Cabezas, Total_Litros, Actualizado, Proceso, Id_Remoto) "
+                                                 "values (?, ?, ?, ?, ?, -1, 'DESCARGADO', ?)"),
+                                  {QDateTime(*fecha, QTime(0, 0)), usuario, turno, toVariant(cab.value),
+                                   toVariant(lit.value), o.id});
+                    qint64 newId = local.lastInsertId();
+                    if (newId <= 0)
+                        newId = local.scalar(QStringLiteral("select max(Id) from Produccion_Lactea")).toLongLong();
+                    for (const QVariantList& l : rows)
+                        local.execute(QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, "
+                                                     "Litros) values (?, ?, ?, ?)"),
+                                      {newId, l[0], l[1], l[2]});
+                });
             } catch (const VbError&) {
                 return;
             }

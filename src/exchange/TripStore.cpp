@@ -21,9 +21,11 @@ namespace {
 
 bool vacio(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().trimmed().isEmpty(); }
 
+// que names the value with its adjective, which agrees with the noun ("una
+// fecha no válida", "kg reales no válidos").
 [[noreturn]] void rechazar(const QString& viaje, const QString& que, const QVariant& v) {
-    throw VbError(13, QStringLiteral("El viaje ") + viaje + QStringLiteral(" tiene ") + que +
-                          QStringLiteral(" no válido: \"") + v.toString() + QStringLiteral("\""));
+    throw VbError(13, QStringLiteral("El viaje ") + viaje + QStringLiteral(" tiene ") + que + QStringLiteral(": \"") +
+                          v.toString() + QStringLiteral("\""));
 }
 
 // A number from the grid: a number as it came, or a text read with "." as
@@ -74,13 +76,13 @@ QDate fecha(const QVariant& v, const QString& viaje) {
         const QDate d = QDate::fromString(s, QLatin1String(f));
         if (d.isValid()) return d;
     }
-    rechazar(viaje, QStringLiteral("una fecha"), v);
+    rechazar(viaje, QStringLiteral("una fecha no válida"), v);
 }
 
 QVariant hora(const QVariant& v, const QString& viaje) {
     if (vacio(v)) return {};
     const QTime t = QTime::fromString(v.toString().trimmed(), QStringLiteral("HH:mm:ss"));
-    if (!t.isValid()) rechazar(viaje, QStringLiteral("una hora"), v);
+    if (!t.isValid()) rechazar(viaje, QStringLiteral("una hora no válida"), v);
     return t;
 }
 
@@ -119,15 +121,19 @@ int Inserta_Composicion_Concentrado(db::Connection& conn, qint32 idPres, qint32 
     try {
         if (!hayComposicion(conn)) return 0;
         return composicion(conn, idPres, idAlim, kgReal, idMod, idViaje, kgSug);
+    } catch (const db::LockConflict&) {
+        throw;  // the caller's transaction runs again whole
     } catch (const VbError& e) {
         throw VbError(e.number(), e.description() + QStringLiteral(" en Procedimiento Inserta_Composicion_Concentrado"));
     }
 }
 
-StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noIncluirRodeos,
+namespace {
+
+// One run of the store, inside its transaction.
+StoreResult guardarViajes(db::Connection& conn, ui::ReportGrid& grid, bool noIncluirRodeos,
                           const StoreProgress& progress) {
     StoreResult result;
-    db::Transaction tx(conn);
     if (progress.started) progress.started(grid.recordCount() - 1);
     const bool conComposicion = hayComposicion(conn);
     QSet<qint32> vistos;
@@ -139,26 +145,28 @@ StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noInc
         }
         auto cell = [trip](int k) { return trip->item(k)->value(); };
         const QString nombre = cell(c::Id).toString();
-        const qint32 id = enteroRequerido(cell(c::Id), nombre, QStringLiteral("un número de viaje"));
+        const qint32 id = enteroRequerido(cell(c::Id), nombre, QStringLiteral("un número de viaje no válido"));
         if (vistos.contains(id) ||
             conn.scalar(QStringLiteral("select count(*) from lectura_viajes where id = ?"), {id}).toLongLong() > 0) {
             ++result.skipped;
             continue;
         }
         vistos.insert(id);
-        const std::optional<double> turno = numero(cell(c::Turno), nombre, QStringLiteral("un turno"));
-        if (!turno) rechazar(nombre, QStringLiteral("un turno"), cell(c::Turno));
-        const qint32 idPrg = enteroRequerido(cell(c::IdPrg), nombre, QStringLiteral("un id prg"));
-        const qint32 idPres = enteroRequerido(cell(c::IdPres), nombre, QStringLiteral("un id pres"));
-        conn.execute(QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, "
-                                    "kg_tot_sug, kg_tot_real, id_prg, id_pres) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {id, *turno, opcional(entero(cell(c::IdReceta), nombre, QStringLiteral("un id receta"))),
-                      texto(cell(c::Receta)), fecha(cell(c::Fecha), nombre),
-                      opcional(numero(cell(c::Cabezas), nombre, QStringLiteral("un total de cabezas"))),
-                      opcional(numero(cell(c::KgSug), nombre, QStringLiteral("kg sugeridos"))),
-                      opcional(numero(cell(c::KgReal), nombre, QStringLiteral("kg reales"))), idPrg, idPres});
+        const std::optional<double> turno = numero(cell(c::Turno), nombre, QStringLiteral("un turno no válido"));
+        if (!turno) rechazar(nombre, QStringLiteral("un turno no válido"), cell(c::Turno));
+        const qint32 idPrg = enteroRequerido(cell(c::IdPrg), nombre, QStringLiteral("un id prg no válido"));
+        const qint32 idPres = enteroRequerido(cell(c::IdPres), nombre, QStringLiteral("un id pres no válido"));
+        conn.execute(
+            QStringLiteral("insert into lectura_viajes (id, turno, id_receta, des_receta, fecha, cab_tot, "
+                           "kg_tot_sug, kg_tot_real, id_prg, id_pres) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, *turno, opcional(entero(cell(c::IdReceta), nombre, QStringLiteral("un id receta no válido"))),
+             texto(cell(c::Receta)), fecha(cell(c::Fecha), nombre),
+             opcional(numero(cell(c::Cabezas), nombre, QStringLiteral("un total de cabezas no válido"))),
+             opcional(numero(cell(c::KgSug), nombre, QStringLiteral("kg sugeridos no válidos"))),
+             opcional(numero(cell(c::KgReal), nombre, QStringLiteral("kg reales no válidos"))), idPrg, idPres});
         if (progress.step)
-            progress.step(QStringLiteral("Guardando viaje ") + cell(c::Receta).toString() + QStringLiteral(" ... ESPERE"));
+            progress.step(QStringLiteral("Guardando viaje ") + cell(c::Receta).toString() +
+                          QStringLiteral(" ... ESPERE"));
 
         double sumaSug = 0, sumaReal = 0;
         for (int k = 0; k < trip->childCount(); ++k) {
@@ -166,9 +174,10 @@ StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noInc
             auto v = [ch](int n) { return ch->item(n)->value(); };
             const QString kind = v(c::Id).toString();
             if (kind == kFilaCarga) {
-                const qint32 idAlim = enteroRequerido(v(c::IdPrg), nombre, QStringLiteral("un alimento"));
-                const std::optional<double> sug = numero(v(c::KgSug), nombre, QStringLiteral("kg sugeridos"));
-                const std::optional<double> real = numero(v(c::KgReal), nombre, QStringLiteral("kg reales"));
+                const qint32 idAlim = enteroRequerido(v(c::IdPrg), nombre, QStringLiteral("un alimento no válido"));
+                const std::optional<double> sug =
+                    numero(v(c::KgSug), nombre, QStringLiteral("kg sugeridos no válidos"));
+                const std::optional<double> real = numero(v(c::KgReal), nombre, QStringLiteral("kg reales no válidos"));
                 conn.execute(QStringLiteral("insert into lectura_carga (id_viaje, id_alim, Descripcion, Kg_Sug, "
                                             "Kg_Real, Hora, Operario, id_tablet, nom_tablet, estado) "
                                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -187,15 +196,15 @@ StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noInc
                     QStringLiteral("insert into lectura_descarga (id_viaje, id_rodeo, Descripcion, Cabezas, Categoria, "
                                    "Actividad, Corral, Kg_Sug, Kg_Real, Hora, Operario, id_tablet, nom_tablet, gps, "
                                    "estado) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {id, enteroRequerido(v(c::DesIdRodeo), nombre, QStringLiteral("un rodeo")), texto(v(c::Receta)),
-                     opcional(numero(v(c::IdPres), nombre, QStringLiteral("cabezas"))),
-                     opcional(entero(v(c::IdReceta), nombre, QStringLiteral("una categoría"))),
-                     opcional(entero(v(c::Turno), nombre, QStringLiteral("una actividad"))),
-                     opcional(entero(v(c::IdPrg), nombre, QStringLiteral("un corral"))),
-                     opcional(numero(v(c::KgSug), nombre, QStringLiteral("kg sugeridos"))),
-                     opcional(numero(v(c::KgReal), nombre, QStringLiteral("kg reales"))), hora(v(c::Fecha), nombre),
-                     OperatorNames::idOf(v(c::DesOperario)), texto(v(c::DesIdTablet)), texto(v(c::DesNomTablet)),
-                     texto(v(c::Gps)), texto(v(c::Suceso))});
+                    {id, enteroRequerido(v(c::DesIdRodeo), nombre, QStringLiteral("un rodeo no válido")),
+                     texto(v(c::Receta)), opcional(numero(v(c::IdPres), nombre, QStringLiteral("cabezas no válidas"))),
+                     opcional(entero(v(c::IdReceta), nombre, QStringLiteral("una categoría no válida"))),
+                     opcional(entero(v(c::Turno), nombre, QStringLiteral("una actividad no válida"))),
+                     opcional(entero(v(c::IdPrg), nombre, QStringLiteral("un corral no válido"))),
+                     opcional(numero(v(c::KgSug), nombre, QStringLiteral("kg sugeridos no válidos"))),
+                     opcional(numero(v(c::KgReal), nombre, QStringLiteral("kg reales no válidos"))),
+                     hora(v(c::Fecha), nombre), OperatorNames::idOf(v(c::DesOperario)), texto(v(c::DesIdTablet)),
+                     texto(v(c::DesNomTablet)), texto(v(c::Gps)), texto(v(c::Suceso))});
                 ++result.unloads;
             }
         }
@@ -205,7 +214,17 @@ StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noInc
         ++result.trips;
         result.stored << trip;
     }
-    tx.commit();
+    return result;
+}
+
+}  // namespace
+
+StoreResult Grabar_Viajes(db::Connection& conn, ui::ReportGrid& grid, bool noIncluirRodeos,
+                          const StoreProgress& progress) {
+    // Another desk's lock runs the store again whole: its counts and its
+    // progress start afresh.
+    StoreResult result;
+    db::runTransaction(conn, [&] { result = guardarViajes(conn, grid, noIncluirRodeos, progress); });
     for (ui::ReportRecord* r : result.stored) marcarGuardado(r);
     return result;
 }
@@ -239,26 +258,30 @@ SincroResult SincroCab(db::Connection& conn, const std::function<void(int)>& sta
     if (started && !rodeos.isEmpty()) started(int(rodeos.size()));
     static const QRegularExpression lead(QStringLiteral(R"(^\s*[-+]?\d+)"));
     SincroResult r;
-    r.report = QStringLiteral("\r\n");
-    db::Transaction tx(conn);
-    for (const Rodeo& h : rodeos) {
-        const QRegularExpressionMatch m = lead.match(h.id.toString());
-        const qint64 numero = m.hasMatch() ? m.captured(0).trimmed().toLongLong() : 0;
-        const auto it = ultimas.constFind(numero);
-        if (it == ultimas.constEnd()) continue;
-        const qint32 cabezas = qint32(std::llround(it->cabezas));
-        if (step)
-            step(QStringLiteral("Sincronizando cabezas de rodeo ") + h.descripcion +
-                 QStringLiteral(" con la ultima descarga de la nube "));
-        const QDate f = it->fecha.typeId() == QMetaType::QDateTime ? it->fecha.toDateTime().date() : it->fecha.toDate();
-        const QTime t = it->hora.typeId() == QMetaType::QDateTime ? it->hora.toDateTime().time() : it->hora.toTime();
-        r.report += h.descripcion + QStringLiteral(": ") + QString::number(cabezas) +
-                    QStringLiteral(" Cabezas / FechaHora: ") + f.toString(QStringLiteral("dd/MM/yyyy")) +
-                    QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("\r\n");
-        conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {cabezas, h.id});
-        ++r.herds;
-    }
-    tx.commit();
+    // Another desk's lock runs the writes again whole, with a fresh report.
+    db::runTransaction(conn, [&] {
+        r = SincroResult{};
+        r.report = QStringLiteral("\r\n");
+        for (const Rodeo& h : rodeos) {
+            const QRegularExpressionMatch m = lead.match(h.id.toString());
+            const qint64 numero = m.hasMatch() ? m.captured(0).trimmed().toLongLong() : 0;
+            const auto it = ultimas.constFind(numero);
+            if (it == ultimas.constEnd()) continue;
+            const qint32 cabezas = qint32(std::llround(it->cabezas));
+            if (step)
+                step(QStringLiteral("Sincronizando cabezas de rodeo ") + h.descripcion +
+                     QStringLiteral(" con la ultima descarga de la nube "));
+            const QDate f =
+                it->fecha.typeId() == QMetaType::QDateTime ? it->fecha.toDateTime().date() : it->fecha.toDate();
+            const QTime t =
+                it->hora.typeId() == QMetaType::QDateTime ? it->hora.toDateTime().time() : it->hora.toTime();
+            r.report += h.descripcion + QStringLiteral(": ") + QString::number(cabezas) +
+                        QStringLiteral(" Cabezas / FechaHora: ") + f.toString(QStringLiteral("dd/MM/yyyy")) +
+                        QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("\r\n");
+            conn.execute(QStringLiteral("update rodeos set cabezas = ? where id = ?"), {cabezas, h.id});
+            ++r.herds;
+        }
+    });
     return r;
 }
 

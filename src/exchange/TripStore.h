@@ -3,7 +3,8 @@
 // the concentrate breakdowns of lectura_carga_detalle_conc), and the herds'
 // head counts may follow the latest unloads.
 //
-// Grabar_Viajes, in one transaction that rolls back whole on any error:
+// Grabar_Viajes, in one transaction that rolls back whole on any error and
+// runs again whole when another desk's lock stops it:
 // - a trip row with the stored mark, whose id lectura_viajes already holds
 //   (another desk may have stored it meanwhile) or that an earlier row of
 //   the grid has, is skipped with its readings;

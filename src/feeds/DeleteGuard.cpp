@@ -89,10 +89,10 @@ QString Verificar_Eliminar(db::Connection& conn, qint64 id, const QString& tipo)
 QString Verificar_Eliminar(qint64 id, const QString& tipo) { return Verificar_Eliminar(conexionPrincipal(), id, tipo); }
 
 void Eliminar_Alimento(db::Connection& conn, qint64 id) {
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from precio_x_alimento where id_ali = ?"), {id});
-    conn.execute(QStringLiteral("delete from alimentos where id = ?"), {id});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("delete from precio_x_alimento where id_ali = ?"), {id});
+        conn.execute(QStringLiteral("delete from alimentos where id = ?"), {id});
+    });
 }
 
 }  // namespace pellavo::feeds

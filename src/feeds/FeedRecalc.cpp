@@ -41,10 +41,10 @@ void escribirRecetas(db::Connection& conn, const std::vector<Receta>& recetas) {
             filas.push_back({l.idDieta, l.idAlim, l.cantidad, l.porc, l.orden, l.ctc, l.ptc, l.noModif});
     }
     if (ids.isEmpty()) return;
-    db::Transaction tx(conn);
-    borrarEnLista(conn, QStringLiteral("detalle_dieta"), QStringLiteral("id_dieta"), ids);
-    insertarFilas(conn, QStringLiteral("detalle_dieta"), kColumnasLineaDieta, filas);
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        borrarEnLista(conn, QStringLiteral("detalle_dieta"), QStringLiteral("id_dieta"), ids);
+        insertarFilas(conn, QStringLiteral("detalle_dieta"), kColumnasLineaDieta, filas);
+    });
 }
 
 // -------------------------------------------------------------- concentrates
@@ -230,14 +230,14 @@ void Modificar_Concentrados(db::Connection& conn, qint64 idAlimento) {
         if (esNulo(it.value()) || it.value().toDouble() != nueva.toDouble()) cambiosMs.push_back({it.key(), nueva});
     }
     if (!idsComposicion.isEmpty() || !cambiosMs.empty()) {
-        db::Transaction tx(conn);
-        if (!idsComposicion.isEmpty()) {
-            borrarEnLista(conn, QStringLiteral("detalle_concentrado"), QStringLiteral("id_con"), idsComposicion);
-            insertarFilas(conn, QStringLiteral("detalle_concentrado"),
-                          QStringLiteral("id_con, id_ali, prop, orden, prop_ms"), filas);
-        }
-        actualizarPorId(conn, QStringLiteral("alimentos"), QStringLiteral("id"), QStringLiteral("ms"), cambiosMs);
-        tx.commit();
+        db::runTransaction(conn, [&] {
+            if (!idsComposicion.isEmpty()) {
+                borrarEnLista(conn, QStringLiteral("detalle_concentrado"), QStringLiteral("id_con"), idsComposicion);
+                insertarFilas(conn, QStringLiteral("detalle_concentrado"),
+                              QStringLiteral("id_con, id_ali, prop, orden, prop_ms"), filas);
+            }
+            actualizarPorId(conn, QStringLiteral("alimentos"), QStringLiteral("id"), QStringLiteral("ms"), cambiosMs);
+        });
     }
     if (!fallos.empty()) raise(fallos.front().numero, textoFallos(fallos));
 }

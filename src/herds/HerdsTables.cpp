@@ -88,20 +88,20 @@ void numberHerdPriorities(db::Connection& conn) {
         }
         // Reordena_Rodeos works on this connection, inside this transaction.
         planning::ConexionDeReorden reorden(conn);
-        db::Transaction tx(conn);
-        if (!sqlite) conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = NULL"));
-        qint32 n = 0;
-        for (const auto& [rowid, id] : herds) {
-            ++n;
-            if (sqlite)
-                conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = ? WHERE rowid = ?"), {n, rowid});
-            else
-                conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = ? WHERE id <=> ? AND Prioridad IS NULL "
-                                            "LIMIT 1"),
-                             {n, id});
-            schema::hooks::Reordena_Rodeos(id.toString(), n);
-        }
-        tx.commit();
+        db::runTransaction(conn, [&] {
+            if (!sqlite) conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = NULL"));
+            qint32 n = 0;
+            for (const auto& [rowid, id] : herds) {
+                ++n;
+                if (sqlite)
+                    conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = ? WHERE rowid = ?"), {n, rowid});
+                else
+                    conn.execute(QStringLiteral("UPDATE rodeos SET Prioridad = ? WHERE id <=> ? AND Prioridad IS "
+                                                "NULL LIMIT 1"),
+                                 {n, id});
+                schema::hooks::Reordena_Rodeos(id.toString(), n);
+            }
+        });
     } catch (...) {
         conn.setAccessSql(access);
         throw;

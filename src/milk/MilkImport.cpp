@@ -259,6 +259,8 @@ FileImport LeerDatos_CSV_Sincro(db::Connection& c, const QString& path, const QS
             if (!warning.isEmpty()) out.notices.push_back(errorConTitulo(warning, kPitTitle, MsgIcon::Exclamation));
         } catch (const VbError& e) {
             c.rollbackTrans();
+            // Another desk's lock runs the file's store again whole.
+            if (dynamic_cast<const db::LockConflict*>(&e)) throw;
             const ErrorMessage m = pitTripError(e);
             out.notices.push_back(m);
             pitFailure = m.text;
@@ -299,26 +301,37 @@ enum class Attempt { Committed, RenameFailed, BodyFailed, CommitFailed, RenamedN
 // new name: a desk stopped before the commit leaves the file unread under
 // its own name, with nothing of it stored, and the next scan reads it. A
 // folder where the file cannot be renamed is found before the commit, so
-// nothing is stored. A rename that still fails after the commit is
-// RenamedNot: stored, the file keeping its name.
+// nothing is stored. Another desk's lock runs the body again whole; kept
+// out through every attempt it is CommitFailed, the file left unread. A
+// rename that still fails after the commit is RenamedNot: stored, the file
+// keeping its name.
 Attempt storeAndRename(db::Connection& c, const std::function<void()>& body, const QString& from, const QString& to,
                        QString* reason, VbError* error) {
-    db::Transaction t(c);
+    // Each ends the run and rolls it back.
+    struct BodyError {};
+    struct NotRenamable {};
     try {
-        body();
-    } catch (const VbError& e) {
-        *error = e;
+        db::runTransaction(c, [&] {
+            try {
+                body();
+            } catch (const db::LockConflict&) {
+                throw;
+            } catch (const VbError& e) {
+                *error = e;
+                throw BodyError{};
+            }
+            const QFileInfo source(from);
+            if (!source.isFile() ||
+                ::access(QFile::encodeName(source.absolutePath()).constData(), W_OK | X_OK) != 0) {
+                *reason = source.isFile() ? QString::fromLocal8Bit(::strerror(errno))
+                                          : QStringLiteral("el archivo ya no está en la carpeta");
+                throw NotRenamable{};
+            }
+        });
+    } catch (const BodyError&) {
         return Attempt::BodyFailed;
-    }
-    const QFileInfo source(from);
-    if (!source.isFile() ||
-        ::access(QFile::encodeName(source.absolutePath()).constData(), W_OK | X_OK) != 0) {
-        *reason = source.isFile() ? QString::fromLocal8Bit(::strerror(errno))
-                                  : QStringLiteral("el archivo ya no está en la carpeta");
+    } catch (const NotRenamable&) {
         return Attempt::RenameFailed;
-    }
-    try {
-        t.commit();
     } catch (const VbError& e) {
         *error = e;
         return Attempt::CommitFailed;

@@ -38,23 +38,24 @@ void Guardar_Modif(db::Connection& conn, const QList<qint32>& trips, qint32 p) {
     QList<qint32> unicos;
     for (qint32 t : trips)
         if (!unicos.contains(t)) unicos << t;
-    db::Transaction tx(conn);
-    for (qsizetype i = 0; i < unicos.size(); i += kLote) {
-        const QList<qint32> lote = unicos.mid(i, kLote);
-        db::Params ids;
-        for (qint32 t : lote) ids << t;
-        const QString en = QStringLiteral(" in (") + marcas(lote.size()) + QStringLiteral(")");
-        const QString plan = QStringLiteral(
-            "(select min(pv.id_viaje) from prescripcion_viajes pv where pv.id_prescripcion = ? "
-            "and pv.descripcion = lectura_viajes.des_receta)");
-        conn.execute(QStringLiteral("update lectura_viajes set id_pres = ?, kg_tot_pres = 0, id_prg = case when ") +
-                         plan + QStringLiteral(" >= 1 then ") + plan + QStringLiteral(" else id_prg end where id") + en,
-                     db::Params{p, p, p} + ids);
-        conn.execute(QStringLiteral("update lectura_carga set kg_prescriptos = 0 where id_viaje") + en, ids);
-        conn.execute(QStringLiteral("update lectura_descarga set kg_prescriptos = 0 where id_viaje") + en, ids);
-    }
-    planning::Completar_Kg_Prescriptos(conn);
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        for (qsizetype i = 0; i < unicos.size(); i += kLote) {
+            const QList<qint32> lote = unicos.mid(i, kLote);
+            db::Params ids;
+            for (qint32 t : lote) ids << t;
+            const QString en = QStringLiteral(" in (") + marcas(lote.size()) + QStringLiteral(")");
+            const QString plan = QStringLiteral(
+                "(select min(pv.id_viaje) from prescripcion_viajes pv where pv.id_prescripcion = ? "
+                "and pv.descripcion = lectura_viajes.des_receta)");
+            conn.execute(QStringLiteral("update lectura_viajes set id_pres = ?, kg_tot_pres = 0, id_prg = case when ") +
+                             plan + QStringLiteral(" >= 1 then ") + plan +
+                             QStringLiteral(" else id_prg end where id") + en,
+                         db::Params{p, p, p} + ids);
+            conn.execute(QStringLiteral("update lectura_carga set kg_prescriptos = 0 where id_viaje") + en, ids);
+            conn.execute(QStringLiteral("update lectura_descarga set kg_prescriptos = 0 where id_viaje") + en, ids);
+        }
+        planning::Completar_Kg_Prescriptos(conn);
+    });
 }
 
 std::function<void(FrmVerPres&)>& mostrarVerPres() {

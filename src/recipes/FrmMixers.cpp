@@ -486,10 +486,10 @@ void FrmMixers::CmdEnviar_Click() {
 
         if (canal.route() == exchange::CloudRoute::Database) {
             db::Connection& remota = canal.remote();
-            db::Transaction tx(remota);
-            remota.execute(borrar);
-            if (!insert.isEmpty()) remota.execute(insert.statement());
-            tx.commit();
+            db::runTransaction(remota, [&] {
+                remota.execute(borrar);
+                if (!insert.isEmpty()) remota.execute(insert.statement());
+            });
         } else {
             // Without a whole copy of what is there, nothing is deleted.
             const exchange::CloudReply previos = canal.read(

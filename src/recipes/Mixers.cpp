@@ -33,11 +33,13 @@ std::vector<Mixer> Leer_Mixers(db::Connection& conn) {
 }
 
 qint64 Agregar_Mixer(db::Connection& conn, const Mixer& m) {
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values (?, ?, ?, ?, ?)"),
-                 {m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara});
-    qint64 id = conn.lastInsertId();
-    tx.commit();
+    qint64 id = 0;
+    db::runTransaction(conn, [&] {
+        conn.execute(
+            QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values (?, ?, ?, ?, ?)"),
+            {m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara});
+        id = conn.lastInsertId();
+    });
     return id;
 }
 
@@ -51,17 +53,14 @@ void Eliminar_Mixer(db::Connection& conn, qint64 id) {
 
 void Reemplazar_Mixers(db::Connection& conn, const std::vector<Mixer>& mixers) {
     constexpr int kLargo = 255;
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from mixers"));
-    const QString insert =
-        QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values (?, ?, ?, ?, ?)");
+    // The same refusal on both engines (the file database keeps any length),
+    // before anything is written.
     for (const Mixer& m : mixers) {
         const std::pair<const char*, const QString*> campos[] = {{"dir_caja", &m.dirCaja},
                                                                   {"nombre", &m.nombre},
                                                                   {"calibracion", &m.calibracion},
                                                                   {"peso_con", &m.pesoCon},
                                                                   {"tara", &m.tara}};
-        // The same refusal on both engines (the file database keeps any length).
         for (const auto& [columna, valor] : campos)
             if (valor->size() > kLargo)
                 raise(err::AdoMultipleStep,
@@ -69,9 +68,13 @@ void Reemplazar_Mixers(db::Connection& conn, const std::vector<Mixer>& mixers) {
                           .arg(QLatin1String(columna), m.nombre.left(40))
                           .arg(valor->size())
                           .arg(kLargo));
-        conn.execute(insert, {m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara});
     }
-    tx.commit();
+    const QString insert =
+        QStringLiteral("insert into mixers (dir_caja, nombre, calibracion, peso_con, tara) values (?, ?, ?, ?, ?)");
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("delete from mixers"));
+        for (const Mixer& m : mixers) conn.execute(insert, {m.dirCaja, m.nombre, m.calibracion, m.pesoCon, m.tara});
+    });
 }
 
 QString Numero_Con_Punto(const QString& t) {

@@ -36,17 +36,21 @@ qint64 Guarda_Historial(db::Connection& conn, qint64 idDieta) {
                                  nominalEntero(rs->value(4))};
     rs->close();
 
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("insert into H_dietas (Id_Dieta, Descripcion, Fecha, Ms, Nominal) values (?, ?, ?, ?, ?)"),
-                 cabecera);
-    qint64 id = conn.lastInsertId();
-    if (id == 0) id = conn.scalar(QStringLiteral("select id from h_dietas order by id desc")).toLongLong();
-    conn.execute(QStringLiteral("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim, Cantidad, Porc, orden, CTC, PTC) "
-                                "select ?, d.id_dieta, case when a.id is null then ? else a.descripcion end, "
-                                "d.id_alim, d.cantidad, d.porc, d.orden, d.CTC, d.ptc "
-                                "from detalle_dieta d left join alimentos a on a.id = d.id_alim where d.id_dieta = ?"),
-                 {id, QStringLiteral("Eliminado"), idDieta});
-    tx.commit();
+    qint64 id = 0;
+    db::runTransaction(conn, [&] {
+        conn.execute(
+            QStringLiteral("insert into H_dietas (Id_Dieta, Descripcion, Fecha, Ms, Nominal) values (?, ?, ?, ?, ?)"),
+            cabecera);
+        id = conn.lastInsertId();
+        if (id == 0) id = conn.scalar(QStringLiteral("select id from h_dietas order by id desc")).toLongLong();
+        conn.execute(QStringLiteral("insert into Detalle_H_dieta (ID, Id_Dieta, DesAli, Id_Alim, Cantidad, Porc, "
+                                    "orden, CTC, PTC) "
+                                    "select ?, d.id_dieta, case when a.id is null then ? else a.descripcion end, "
+                                    "d.id_alim, d.cantidad, d.porc, d.orden, d.CTC, d.ptc "
+                                    "from detalle_dieta d left join alimentos a on a.id = d.id_alim "
+                                    "where d.id_dieta = ?"),
+                     {id, QStringLiteral("Eliminado"), idDieta});
+    });
     return id;
 }
 

@@ -431,17 +431,13 @@ void Realizar_Backup(QWidget* parent) {
     if (g.Resultado_Backup == QLatin1String("ok") && g.Conexion_Principal && g.Conexion_Principal->isOpen()) {
         auto& conn = *g.Conexion_Principal;
         try {
-            conn.beginTrans();
-            conn.execute(QStringLiteral("delete from proximo_bk"));
-            conn.execute(QStringLiteral("insert into proximo_bk values (?, ?)"),
-                         {QDate::currentDate().addDays(g.Dias_Backup).toString(QStringLiteral("dd/MM/yyyy")),
-                          folder});
-            conn.commitTrans();
+            db::runTransaction(conn, [&] {
+                conn.execute(QStringLiteral("delete from proximo_bk"));
+                conn.execute(QStringLiteral("insert into proximo_bk values (?, ?)"),
+                             {QDate::currentDate().addDays(g.Dias_Backup).toString(QStringLiteral("dd/MM/yyyy")),
+                              folder});
+            });
         } catch (const VbError& e) {
-            try {
-                conn.rollbackTrans();
-            } catch (const VbError&) {
-            }
             ui::showError(e, QStringLiteral("Realizar_Backup"), QStringLiteral("MdiPrincipal"), parent);
         }
     }

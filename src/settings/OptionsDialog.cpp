@@ -175,85 +175,78 @@ OptionsSave saveOptionsForm(db::Connection& conn, const OptionsForm& f) {
     const QString tipoNube = f.OptOdbc ? QStringLiteral("ODBC") : QStringLiteral("WEB");
     const QString hora = f.ChDelpo ? *timeBoxText(f.DT) : QString();
 
-    bool began = false;
     try {
-        conn.beginTrans();
-        began = true;
-        auto rs = conn.open(QStringLiteral("Select * from mi_empresa ;"), {}, db::LockType::Pessimistic);
-        QVariant diasAntes;
-        if (rs->eof()) {
-            // A MySQL company may lose its row to an older save; it gets one
-            // back. A local company without one is a damaged database.
-            if (conn.engine() != db::Engine::MySql) raise(err::BofOrEof);
-            rs->addNew();
-        } else {
-            diasAntes = rs->value(14);
-        }
-        if (rs->fieldCount() < 47) raise(err::SubscriptOutOfRange);
-        const QVariantList values = {
-            f.TxtDen, f.TxtDir, f.TxtTel, f.txtMail,                                      // 0-3
-            num(f.TxtSinST), num(f.TxtSTMBajo), num(f.TxtSTBajo), num(f.TxtSTOK),          // 4-7
-            yesNo(f.chfIFO), yesNo(f.ChStk), yesNo(f.CHAlaStk), yesNo(f.ChOpe),            // 8-11
-            yesNo(f.ChPunt1), yesNo(f.ChPunt2), QVariant(), yesNo(f.ChSuc),                // 12-15
-            num(f.TxtBien), num(f.TxtReg1), num(f.TxtReg2), num(f.TxtMal),                 // 16-19
-            f.TxtUs, f.TxtServ, f.TxtPass, tipoNube,                                       // 20-23
-            yesNo(f.ChDesc), f.ChDesc ? num(f.Txtmin) : 0.0, yesNo(f.ChDiet),              // 24-26
-            yesNo(f.ChBack), yesNo(f.ChRep), yesNo(f.ChDelpo),                             // 27-29
-            f.ChDelpo ? f.txtrutaAl : QString(), f.ChDelpo ? f.TxtNomAl : QString(), hora,  // 30-32
-            f.OptDel ? QStringLiteral("delpro") : QStringLiteral("dairy"),                // 33
-            f.TxtDel1, f.txtDel2, grafico,                                                 // 34-36
-            flag(f.ChNorod), flag(f.ChProd), flag(f.OPTALAR),                              // 37-39
-            f.TxtNomBd, f.TxtUsBd, f.TxtPassBd,                                            // 40-42
-            flag(f.ChActCabNub), flag(f.ChActCabDel), QVariant(), f.TxtMigracion,          // 43-46
-        };
-        const bool diasCambian = diasAntes.isNull() || CDbl(diasAntes) != dias;
-        for (int p = 0; p < values.size(); ++p) {
-            if (p == 45) continue;
-            if (p == 14) {
-                if (diasCambian) rs->setValue(14, static_cast<int>(dias));
-                continue;
+        // Another desk's lock runs the save again whole.
+        db::runTransaction(conn, [&] {
+            auto rs = conn.open(QStringLiteral("Select * from mi_empresa ;"), {}, db::LockType::Pessimistic);
+            QVariant diasAntes;
+            if (rs->eof()) {
+                // A MySQL company may lose its row to an older save; it gets one
+                // back. A local company without one is a damaged database.
+                if (conn.engine() != db::Engine::MySql) raise(err::BofOrEof);
+                rs->addNew();
+            } else {
+                diasAntes = rs->value(14);
             }
-            rs->setValue(p, values[p]);
-        }
-        rs->update();
-        rs->close();
+            if (rs->fieldCount() < 47) raise(err::SubscriptOutOfRange);
+            const QVariantList values = {
+                f.TxtDen, f.TxtDir, f.TxtTel, f.txtMail,                                      // 0-3
+                num(f.TxtSinST), num(f.TxtSTMBajo), num(f.TxtSTBajo), num(f.TxtSTOK),          // 4-7
+                yesNo(f.chfIFO), yesNo(f.ChStk), yesNo(f.CHAlaStk), yesNo(f.ChOpe),            // 8-11
+                yesNo(f.ChPunt1), yesNo(f.ChPunt2), QVariant(), yesNo(f.ChSuc),                // 12-15
+                num(f.TxtBien), num(f.TxtReg1), num(f.TxtReg2), num(f.TxtMal),                 // 16-19
+                f.TxtUs, f.TxtServ, f.TxtPass, tipoNube,                                       // 20-23
+                yesNo(f.ChDesc), f.ChDesc ? num(f.Txtmin) : 0.0, yesNo(f.ChDiet),              // 24-26
+                yesNo(f.ChBack), yesNo(f.ChRep), yesNo(f.ChDelpo),                             // 27-29
+                f.ChDelpo ? f.txtrutaAl : QString(), f.ChDelpo ? f.TxtNomAl : QString(), hora,  // 30-32
+                f.OptDel ? QStringLiteral("delpro") : QStringLiteral("dairy"),                // 33
+                f.TxtDel1, f.txtDel2, grafico,                                                 // 34-36
+                flag(f.ChNorod), flag(f.ChProd), flag(f.OPTALAR),                              // 37-39
+                f.TxtNomBd, f.TxtUsBd, f.TxtPassBd,                                            // 40-42
+                flag(f.ChActCabNub), flag(f.ChActCabDel), QVariant(), f.TxtMigracion,          // 43-46
+            };
+            const bool diasCambian = diasAntes.isNull() || CDbl(diasAntes) != dias;
+            for (int p = 0; p < values.size(); ++p) {
+                if (p == 45) continue;
+                if (p == 14) {
+                    if (diasCambian) rs->setValue(14, static_cast<int>(dias));
+                    continue;
+                }
+                rs->setValue(p, values[p]);
+            }
+            rs->update();
+            rs->close();
 
-        // proximo_bk: the folder always; the date only when the days changed
-        // (an added row's empty date counts as due).
-        if (diasCambian) {
-            conn.execute(QStringLiteral("delete from proximo_bk"));
-            auto bk = conn.open(QStringLiteral("proximo_bk"));
-            bk->addNew();
-            bk->setValue(0, Format(QDate::currentDate().addDays(static_cast<qint64>(dias)), QStringLiteral("dd/mm/yyyy")));
-            bk->setValue(1, f.TxtRuta);
-            bk->update();
-            bk->close();
-        } else {
-            auto bk = conn.open(QStringLiteral("select * from proximo_bk"), {}, db::LockType::Pessimistic);
-            if (bk->eof()) {
-                bk->close();
-                bk = conn.open(QStringLiteral("proximo_bk"));
+            // proximo_bk: the folder always; the date only when the days changed
+            // (an added row's empty date counts as due).
+            if (diasCambian) {
+                conn.execute(QStringLiteral("delete from proximo_bk"));
+                auto bk = conn.open(QStringLiteral("proximo_bk"));
                 bk->addNew();
-                bk->setValue(0, QString());
+                bk->setValue(0, Format(QDate::currentDate().addDays(static_cast<qint64>(dias)),
+                                       QStringLiteral("dd/mm/yyyy")));
                 bk->setValue(1, f.TxtRuta);
                 bk->update();
+                bk->close();
             } else {
-                for (; !bk->eof(); bk->moveNext()) {
+                auto bk = conn.open(QStringLiteral("select * from proximo_bk"), {}, db::LockType::Pessimistic);
+                if (bk->eof()) {
+                    bk->close();
+                    bk = conn.open(QStringLiteral("proximo_bk"));
+                    bk->addNew();
+                    bk->setValue(0, QString());
                     bk->setValue(1, f.TxtRuta);
                     bk->update();
+                } else {
+                    for (; !bk->eof(); bk->moveNext()) {
+                        bk->setValue(1, f.TxtRuta);
+                        bk->update();
+                    }
                 }
+                bk->close();
             }
-            bk->close();
-        }
-        conn.commitTrans();
-        began = false;
+        });
     } catch (const VbError& e) {
-        if (began) {
-            try {
-                conn.rollbackTrans();
-            } catch (const VbError&) {
-            }
-        }
         out.outcome = OptionsSave::Outcome::Failed;
         out.message = e.description() + QStringLiteral(" en Procedimiento CmdGrabar_Click");
         out.title = QStringLiteral("Error") + QString::number(e.number());

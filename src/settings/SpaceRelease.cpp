@@ -293,14 +293,16 @@ qint64 grabarLiberacion(db::Connection& c, const QDate& cut, const QString& arch
             }
         }
     } cache(c);
-    db::Transaction tx(c);
     const QDateTime now = QDateTime::currentDateTime();
-    c.execute(QStringLiteral("insert into Liberaciones (Fecha, Ruta) values (?, ?)"),
-              {now.toString(QStringLiteral("dd/MM/yyyy HH:mm")), archive});
-    if (releaseStepHook()) releaseStepHook()(0);
-    const qint64 voucher = s.recuento(c, cut);
-    deleteOldRows(c, cut);
-    tx.commit();
+    qint64 voucher = 0;
+    // Another desk's lock runs the release again whole.
+    db::runTransaction(c, [&] {
+        c.execute(QStringLiteral("insert into Liberaciones (Fecha, Ruta) values (?, ?)"),
+                  {now.toString(QStringLiteral("dd/MM/yyyy HH:mm")), archive});
+        if (releaseStepHook()) releaseStepHook()(0);
+        voucher = s.recuento(c, cut);
+        deleteOldRows(c, cut);
+    });
     return voucher;
 }
 

@@ -301,10 +301,12 @@ void saldoYPaso(db::Connection& conn, double idAlimento, double idConcentrado, d
         conn.execute(QStringLiteral("delete from stock_compra where id_alim = ? and restante < 0 "), {id});
         return;
     }
-    db::Transaction tx(conn);
-    pasoFifo(conn, qint64(idAlimento), saldo, lotes, precio);
-    borrarNegativos(conn, qint64(idAlimento), lotes);
-    tx.commit();
+    // Always inside the caller's runTransaction (the pass writes only then):
+    // one run, as a savepoint.
+    db::runTransaction(conn, [&] {
+        pasoFifo(conn, qint64(idAlimento), saldo, lotes, precio);
+        borrarNegativos(conn, qint64(idAlimento), lotes);
+    });
 }
 
 }  // namespace

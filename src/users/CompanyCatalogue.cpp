@@ -113,9 +113,10 @@ qint64 catalogueUserCount(db::Connection& conn) {
 void createCatalogueUser(db::Connection& conn, const QString& nick, const QString& password) {
     const auto& rules = credentialRules();
     if (!rules.hash) raise(err::InvalidProcedureCall, QStringLiteral("Sin reglas de contraseñas"));
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("insert into usuario (nick, clave) values (?, ?)"), {nick, rules.hash(password)});
-    tx.commit();
+    const QString clave = rules.hash(password);  // slow: before the write lock
+    db::runTransaction(conn, [&] {
+        conn.execute(QStringLiteral("insert into usuario (nick, clave) values (?, ?)"), {nick, clave});
+    });
 }
 
 bool checkCatalogueUser(db::Connection& conn, const QString& nick, const QString& password) {
@@ -231,9 +232,7 @@ void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry
             raise(err::PathFileAccess, QStringLiteral("No se pudo eliminar la carpeta ") + folder);
         }
     }
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from empresas where id = ?"), {company.id});
-    tx.commit();
+    db::runTransaction(conn, [&] { conn.execute(QStringLiteral("delete from empresas where id = ?"), {company.id}); });
     if (!folderThere)
         raise(err::PathNotFound, QStringLiteral("No se encontró la carpeta de la empresa: ") + folder);
 }
@@ -257,7 +256,6 @@ qint64 createCompany(db::Connection& conn, const QString& path, const NewCompany
     const QString folder = QFileInfo(path).absolutePath();
     bool madeFolder = false;
     bool madeFile = false;
-    bool inTransaction = false;
     try {
         if (!QFileInfo(folder).isDir()) {
             if (!QDir().mkdir(folder))
@@ -278,44 +276,38 @@ qint64 createCompany(db::Connection& conn, const QString& path, const NewCompany
                                              company.password,    company.odbc ? QStringLiteral("ODBC")
                                                                                : QStringLiteral("WEB"),
                                              company.nomBd,       company.usBd,     company.passBd};
-                db::Transaction tx(*company_db);
-                if (company_db->scalar(QStringLiteral("select count(*) from mi_empresa")).toLongLong() == 0) {
-                    QStringList names, marks;
-                    for (int p : pos) {
-                        names << QLatin1Char('[') + cols[p] + QLatin1Char(']');
-                        marks << QStringLiteral("?");
+                db::runTransaction(*company_db, [&] {
+                    if (company_db->scalar(QStringLiteral("select count(*) from mi_empresa")).toLongLong() == 0) {
+                        QStringList names, marks;
+                        for (int p : pos) {
+                            names << QLatin1Char('[') + cols[p] + QLatin1Char(']');
+                            marks << QStringLiteral("?");
+                        }
+                        company_db->execute(QStringLiteral("insert into mi_empresa (") +
+                                                names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                                                marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                                            values);
+                    } else {
+                        QStringList sets;
+                        for (int p : pos) sets << QLatin1Char('[') + cols[p] + QStringLiteral("] = ?");
+                        company_db->execute(QStringLiteral("update mi_empresa set ") + sets.join(QStringLiteral(", ")),
+                                            values);
                     }
-                    company_db->execute(QStringLiteral("insert into mi_empresa (") + names.join(QStringLiteral(", ")) +
-                                            QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) +
-                                            QStringLiteral(")"),
-                                        values);
-                } else {
-                    QStringList sets;
-                    for (int p : pos) sets << QLatin1Char('[') + cols[p] + QStringLiteral("] = ?");
-                    company_db->execute(QStringLiteral("update mi_empresa set ") + sets.join(QStringLiteral(", ")),
-                                        values);
-                }
-                tx.commit();
+                });
             } catch (...) {
                 company_db->close();
                 throw;
             }
             company_db->close();
         }
-        conn.beginTrans();
-        inTransaction = true;
-        conn.execute(QStringLiteral("insert into empresas (empresa, ruta, fecha) values (?, ?, ?)"),
-                     {company.description, path, company.fecha.startOfDay()});
-        const qint64 id = conn.lastInsertId();
-        conn.commitTrans();
+        qint64 id = 0;
+        db::runTransaction(conn, [&] {
+            conn.execute(QStringLiteral("insert into empresas (empresa, ruta, fecha) values (?, ?, ?)"),
+                         {company.description, path, company.fecha.startOfDay()});
+            id = conn.lastInsertId();
+        });
         return id;
     } catch (...) {
-        if (inTransaction) {
-            try {
-                conn.rollbackTrans();
-            } catch (...) {
-            }
-        }
         if (madeFile) {
             QFile::remove(path);
             QFile::remove(path + QStringLiteral("-journal"));

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "core/db/SqliteErrors.h"
 #include "core/db/SqliteFunctions.h"
 #include "core/vb/VbError.h"
 
@@ -31,7 +32,7 @@ public:
         if (m_db) sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         return ok;
     }
-    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sin memoria"); }
+    QString error() const { return db::sqliteErrorWords(m_db); }
     sqlite3* get() const { return m_db; }
 
     // Runs a statement with text parameters; the rows' first columns.

@@ -72,11 +72,16 @@ QHash<qint64, QString> clavesTableta(db::Connection& conn) {
     return out;
 }
 
-void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave) {
-    db::Transaction tx(conn);
-    conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {idUsuario});
-    conn.execute(QStringLiteral("insert into usuario_tableta (id_usuario, clave) values (?, ?)"), {idUsuario, clave});
-    tx.commit();
+void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave,
+                         const db::RetryPolicy& policy) {
+    db::runTransaction(
+        conn,
+        [&] {
+            conn.execute(QStringLiteral("delete from usuario_tableta where id_usuario = ?"), {idUsuario});
+            conn.execute(QStringLiteral("insert into usuario_tableta (id_usuario, clave) values (?, ?)"),
+                         {idUsuario, clave});
+        },
+        policy);
 }
 
 }  // namespace pellavo::users

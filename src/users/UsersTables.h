@@ -5,11 +5,10 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include "core/db/Connection.h"
+
 namespace pellavo::schema {
 class Catalog;
-}
-namespace pellavo::db {
-class Connection;
 }
 
 namespace pellavo::users {
@@ -22,7 +21,9 @@ void declareUsersTables(schema::Catalog& catalog);
 QString claveTableta(db::Connection& conn, qint64 idUsuario);
 // Every operator's peer password by user id, in one read, by the same rule.
 QHash<qint64, QString> clavesTableta(db::Connection& conn);
-// Replaces the operator's peer password (its own transaction level).
-void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave);
+// Replaces the operator's peer password (its own transaction level, run
+// again by the policy when another desk's lock stops it).
+void guardarClaveTableta(db::Connection& conn, qint64 idUsuario, const QString& clave,
+                         const db::RetryPolicy& policy = {});
 
 }  // namespace pellavo::users

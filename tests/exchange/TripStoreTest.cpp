@@ -65,12 +65,13 @@ protected:
                        {"suceso", "M"}}),
                    *m_names);
     }
-    void unload(ui::ReportRecord* t, const QVariant& rodeo, int cabezas, const QString& hora = "07:00:00") {
-        addUnloadRow(t,
-                     of({{"hora", hora}, {"nom_rodeo", "Rodeo"}, {"operario", 7}, {"kg_sug", 100}, {"kg_real", 99},
-                         {"categoria", 1}, {"actividad", 2}, {"corral", 3}, {"cabezas", cabezas}, {"id_tablet", "T1"},
-                         {"nom_tablet", "Tablet"}, {"id_rodeo", rodeo}, {"gps", ","}, {"suceso", ""}}),
-                     *m_names);
+    void unload(ui::ReportRecord* t, const QVariant& rodeo, int cabezas, const QString& hora = "07:00:00",
+                const Values& otros = {}) {
+        Values v = {{"hora", hora}, {"nom_rodeo", "Rodeo"}, {"operario", 7}, {"kg_sug", 100}, {"kg_real", 99},
+                    {"categoria", 1}, {"actividad", 2}, {"corral", 3}, {"cabezas", cabezas}, {"id_tablet", "T1"},
+                    {"nom_tablet", "Tablet"}, {"id_rodeo", rodeo}, {"gps", ","}, {"suceso", ""}};
+        v.insert(otros);
+        addUnloadRow(t, of(v), *m_names);
     }
     // Prescription 44: concentrate 1001 of feeds 2, 3, 4 (50, 30, 20 %); 20 a plain feed.
     void prescription() {
@@ -172,7 +173,8 @@ TEST_P(TripStoreTest, SkippedTripsAndThePlannedHerds) {
 }
 
 // A value that cannot be read, an error of the planning service or of a
-// breakdown: nothing of the store remains.
+// breakdown: nothing of the store remains. The refusal names the trip and
+// the value, its adjective agreeing with the noun.
 TEST_P(TripStoreTest, AnyErrorRollsTheWholeStoreBack) {
     test::PlanningHookFake hooks;
     prescription();
@@ -182,11 +184,20 @@ TEST_P(TripStoreTest, AnyErrorRollsTheWholeStoreBack) {
         QString inDescription;
     };
     const QList<Case> cases = {
-        {"garbage date", [&] { load(trip(701), 20, 1, 1); load(trip(702, 1, "32/13/2024"), 20, 1, 1); }, "702"},
-        {"null id_pres", [&] { load(trip(703, 1, "2024-03-05", QVariant()), 20, 1, 1); }, "id pres"},
-        {"non-numeric herd", [&] { unload(trip(704), "A7", 1); }, "rodeo"},
-        {"unreadable time", [&] { unload(trip(705), "7", 1, "25:99"); }, "hora"},
-        {"kilograms with a comma", [&] { load(trip(706), 20, "1,5", 1); }, "1,5"},
+        {"garbage date",
+         [&] { load(trip(701), 20, 1, 1); load(trip(702, 1, "32/13/2024"), 20, 1, 1); },
+         "El viaje 702 tiene una fecha no válida: \"32/13/2024\""},
+        {"null id_pres", [&] { load(trip(703, 1, "2024-03-05", QVariant()), 20, 1, 1); },
+         "El viaje 703 tiene un id pres no válido: \"\""},
+        {"non-numeric herd", [&] { unload(trip(704), "A7", 1); }, "El viaje 704 tiene un rodeo no válido: \"A7\""},
+        {"unreadable time", [&] { unload(trip(705), "7", 1, "25:99"); },
+         "El viaje 705 tiene una hora no válida: \"25:99\""},
+        {"kilograms with a comma", [&] { load(trip(706), 20, "1,5", 1); },
+         "El viaje 706 tiene kg sugeridos no válidos: \"1,5\""},
+        {"category", [&] { unload(trip(707), "7", 1, "07:00:00", {{"categoria", "vaca"}}); },
+         "El viaje 707 tiene una categoría no válida: \"vaca\""},
+        {"activity", [&] { unload(trip(708), "7", 1, "07:00:00", {{"actividad", "2.5"}}); },
+         "El viaje 708 tiene una actividad no válida: \"2.5\""},
     };
     for (const Case& k : cases) {
         prepararGrillaDescarga(*m_grid);
@@ -196,7 +207,7 @@ TEST_P(TripStoreTest, AnyErrorRollsTheWholeStoreBack) {
         try {
             Grabar_Viajes(conn(), *m_grid, false);
         } catch (const VbError& e) {
-            EXPECT_TRUE(e.description().contains(k.inDescription)) << k.what << ": " << e.description().toStdString();
+            EXPECT_EQ(e.description(), k.inDescription) << k.what;
         }
         EXPECT_EQ(count("lectura_viajes"), 0) << k.what;
         EXPECT_EQ(count("lectura_carga"), 0) << k.what;

@@ -13,6 +13,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/SqliteErrors.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 
@@ -29,7 +30,7 @@ struct Sqlite {
         if (db) sqlite3_close_v2(db);
         db = nullptr;
     }
-    QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("sin memoria"); }
+    QString error() const { return sqliteErrorWords(db); }
 };
 
 // Opens a file that must exist; the error text on failure.
@@ -45,10 +46,8 @@ bool openFile(Sqlite& s, const QString& path, bool readOnly, QString& error) {
 }
 
 bool exec(Sqlite& s, const char* sql, QString& error) {
-    char* msg = nullptr;
-    if (sqlite3_exec(s.db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
-    error = msg ? QString::fromUtf8(msg) : s.error();
-    sqlite3_free(msg);
+    if (sqlite3_exec(s.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    error = s.error();
     return false;
 }
 

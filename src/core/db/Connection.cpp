@@ -78,9 +78,8 @@ void runTransaction(Connection& conn, const std::function<void()>& body, const R
             once();
             return;
         } catch (const LockConflict& e) {
-            // The conflict's own description already asks the user to wait
-            // and, on SQLite, ends in the engine's English words: the
-            // give-up text is said afresh rather than wrapped around it.
+            // The conflict's own description already asks the user to wait:
+            // the give-up text is said afresh rather than wrapped around it.
             if (run >= attempts || conn.transactionLevel() > 0)
                 raise(err::AdoProvider, lockGiveUpText(conn.engine(), attempts, e.engineWords()));
         }

@@ -38,6 +38,7 @@
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
 #include "core/db/SqlText.h"
+#include "core/db/SqliteErrors.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -735,12 +736,10 @@ void SqliteConnection::fail(int rc) const {
     // function fails as a plain error).
     if (m_readOnly && (std::exchange(m_denied, false) || (rc & 0xff) == SQLITE_AUTH))
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
-    QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
-    if (busy)
-        msg = QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un "
-                             "reporte largo, por ejemplo). Espere unos segundos y vuelva a intentarlo. (%1)")
-                  .arg(msg);
+    QString msg = busy   ? sqliteBusyText()
+                  : m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                         : QString::fromUtf8(sqlite3_errstr(rc));
     if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {
         m_nest.set(msg, busy);
         msg += FailedNest::endedByThisError();
@@ -1653,7 +1652,7 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto fail = [&](const QString& what) {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString detail = db ? sqliteErrorWords(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         raise(err::AdoProvider, what.arg(path) + u" (" + detail + u')');
     };
@@ -1663,8 +1662,12 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
         fail(QStringLiteral("El archivo '%1' no es una base de datos válida."));
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        fail(QStringLiteral("La base de datos '%1' está bloqueada por otro proceso."));
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        sqlite3_close_v2(db);
+        raise(err::AdoProvider, QStringLiteral("La base de datos '%1' está ocupada por otro puesto. Espere unos "
+                                               "segundos y vuelva a intentarlo.")
+                                    .arg(path));
+    }
     if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo abrir la base de datos '%1'."));
     // One file the user can copy: rollback journal, not WAL.
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
@@ -1682,7 +1685,7 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&] {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString detail = db ? sqliteErrorWords(db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         raise(err::AdoProvider, QStringLiteral("No se pudo abrir la base de datos '%1'.").arg(path) + u" (" + detail + u')');
     };

@@ -32,9 +32,11 @@ bool checkCredentials(db::Connection& conn, const QString& nick, const QString& 
             rs->close();
             // The tablets and the web edition check an operator's plain
             // password: keep it for them before the clave becomes a hash.
+            // Best effort, tried once: the login does not wait out another
+            // desk's lock for it.
             if (operario) {
                 try {
-                    users::guardarClaveTableta(conn, id.toLongLong(), stored);
+                    users::guardarClaveTableta(conn, id.toLongLong(), stored, {1, 0});
                 } catch (const VbError&) {
                 }
             }
@@ -63,14 +65,14 @@ void setCurrentUser(const LoggedUser& user) {
 void createFirstUser(db::Connection& conn, const QString& nick, const QString& name, const QString& surname,
                      const QString& password) {
     const QString clave = hashPassword(password);
-    db::Transaction tx(conn);
-    if (conn.scalar(QStringLiteral("select count(*) from Tipo_De_Usuario where id_tipo_usuario = 1")).toInt() == 0)
-        conn.execute(QStringLiteral("insert into Tipo_De_Usuario (id_tipo_usuario, nombre_tipo) values (1, ?)"),
-                     {QStringLiteral("Administrador")});
-    conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, telefono, "
-                                "clave, nick, operario, defa) values (1, ?, ?, 0, '', '', ?, ?, 0, -1)"),
-                 {name, surname, clave, nick});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        if (conn.scalar(QStringLiteral("select count(*) from Tipo_De_Usuario where id_tipo_usuario = 1")).toInt() == 0)
+            conn.execute(QStringLiteral("insert into Tipo_De_Usuario (id_tipo_usuario, nombre_tipo) values (1, ?)"),
+                         {QStringLiteral("Administrador")});
+        conn.execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, direccion, "
+                                    "telefono, clave, nick, operario, defa) values (1, ?, ?, 0, '', '', ?, ?, 0, -1)"),
+                     {name, surname, clave, nick});
+    });
 }
 
 LoginThrottle::LoginThrottle() {

@@ -148,24 +148,24 @@ void rebuildSqliteTable(Connection& conn, const Table& t, const Column* appended
     const bool fkOn = conn.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt() != 0;
     if (outside && fkOn) conn.execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
     try {
-        db::Transaction tx(conn);
-        conn.execute("DROP TABLE IF EXISTS " + tmp);
-        conn.execute("CREATE TABLE " + tmp + " (" + defs.join(QLatin1String(", ")) + ')');
-        conn.execute("INSERT INTO " + tmp + " (" + colList + ") SELECT " + colList + " FROM " + name);
-        conn.execute("DROP TABLE " + name);
-        // The new table takes the old one's name as it is: triggers and views
-        // that name the table keep naming it, and the check of the whole
-        // schema that a rename makes would fail on them meanwhile.
-        conn.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
-        try {
-            conn.execute("ALTER TABLE " + tmp + " RENAME TO " + name);
-        } catch (...) {
+        db::runTransaction(conn, [&] {
+            conn.execute("DROP TABLE IF EXISTS " + tmp);
+            conn.execute("CREATE TABLE " + tmp + " (" + defs.join(QLatin1String(", ")) + ')');
+            conn.execute("INSERT INTO " + tmp + " (" + colList + ") SELECT " + colList + " FROM " + name);
+            conn.execute("DROP TABLE " + name);
+            // The new table takes the old one's name as it is: triggers and
+            // views that name the table keep naming it, and the check of the
+            // whole schema that a rename makes would fail on them meanwhile.
+            conn.execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+            try {
+                conn.execute("ALTER TABLE " + tmp + " RENAME TO " + name);
+            } catch (...) {
+                conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+                throw;
+            }
             conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-            throw;
-        }
-        conn.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-        for (const QString& sql : extras) conn.execute(sql);
-        tx.commit();
+            for (const QString& sql : extras) conn.execute(sql);
+        });
     } catch (...) {
         if (outside && fkOn) conn.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
         throw;
@@ -241,10 +241,10 @@ private:
             for (const Fixup& f : c.fixups) f.run(ctx);
             return;
         }
-        db::Transaction tx(m_conn);
-        m_conn.execute(addColumnSql(t, c, Engine::Sqlite));
-        for (const Fixup& f : c.fixups) f.run(ctx);
-        tx.commit();
+        db::runTransaction(m_conn, [&] {
+            m_conn.execute(addColumnSql(t, c, Engine::Sqlite));
+            for (const Fixup& f : c.fixups) f.run(ctx);
+        });
     }
 
     void ensureRelations(const Table& t) {
@@ -309,10 +309,10 @@ void writeVersion(Connection& conn, const QString& version) {
     const Table& v = versionTable();
     const Engine e = conn.engine();
     if (!conn.tableExists(v.name)) conn.execute(createTableSql(v, e));
-    db::Transaction tx(conn);
-    conn.execute("DELETE FROM " + quoteName(v.name, e));
-    conn.execute(insertSql(v, 1, e), {version});
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        conn.execute("DELETE FROM " + quoteName(v.name, e));
+        conn.execute(insertSql(v, 1, e), {version});
+    });
 }
 
 void Comprobar_Tablas(Connection& conn, const Catalog& catalog, bool skip, const Progress& progress,
@@ -349,12 +349,12 @@ void addSeedRows(Connection& conn, const Table& t) {
     NativeSql native(conn);
     const Engine e = conn.engine();
     const int columns = static_cast<int>(t.columnsAt(0).size());
-    db::Transaction tx(conn);
-    for (const QVariantList& row : t.seedRows) {
-        const int n = std::min(static_cast<int>(row.size()), columns);
-        conn.execute(insertSql(t, n, e), row.mid(0, n));
-    }
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        for (const QVariantList& row : t.seedRows) {
+            const int n = std::min(static_cast<int>(row.size()), columns);
+            conn.execute(insertSql(t, n, e), row.mid(0, n));
+        }
+    });
 }
 
 NativeSql::NativeSql(Connection& c) : m_conn(c), m_was(c.accessSql()) { m_conn.setAccessSql(false); }

@@ -192,10 +192,6 @@ private:
     }
 
     void grabar(Importacion& res) {
-        db::Transaction tx(m_conn);
-        m_conn.execute(QStringLiteral("insert into reportes (Nombre, Icono) values (?, ?)"),
-                       {m_nombre, QString::number(m_icono)});
-        const qint64 id = m_conn.lastInsertId();
         static const QString sql = []() -> QString {
             QStringList cols = {QStringLiteral("id"), QStringLiteral("Opcion"), QStringLiteral("Nombre"),
                                 QStringLiteral("SQLdb")}, marks;
@@ -208,13 +204,18 @@ private:
             return QStringLiteral("insert into detalle_reporte (") + cols.join(QLatin1Char(',')) +
                    QStringLiteral(") values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }();
-        for (int k = 0; k < 3; ++k) {
-            const auto& c = m_celdas[size_t(k)];
-            db::Params p = {id, QString::number(k), c[2], c[3]};
-            for (int i = 4; i <= 43; ++i) p << c[size_t(i)];
-            m_conn.execute(sql, p);
-        }
-        tx.commit();
+        qint64 id = 0;
+        db::runTransaction(m_conn, [&] {
+            m_conn.execute(QStringLiteral("insert into reportes (Nombre, Icono) values (?, ?)"),
+                           {m_nombre, QString::number(m_icono)});
+            id = m_conn.lastInsertId();
+            for (int k = 0; k < 3; ++k) {
+                const auto& c = m_celdas[size_t(k)];
+                db::Params p = {id, QString::number(k), c[2], c[3]};
+                for (int i = 4; i <= 43; ++i) p << c[size_t(i)];
+                m_conn.execute(sql, p);
+            }
+        });
         res.ids << id;
         m_nombre.clear();
     }

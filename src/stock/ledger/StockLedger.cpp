@@ -34,16 +34,14 @@ void borrarLoteDeLinea(db::Connection& conn, qint64 idComprobante, qint64 idLine
     r.lotes += int(conn.execute(QStringLiteral("delete from stock_compra where id = ?"), {lote}));
 }
 
-}  // namespace
-
-ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrado>& borrados) {
-    ResultadoBorrado r;
-    db::Transaction tx(conn);
+// One run of the delete, inside its transaction; stops at the first row
+// that removes nothing, naming it in r.fallido.
+void borrarDelLibro(db::Connection& conn, const std::vector<Borrado>& borrados, ResultadoBorrado& r) {
     for (const Borrado& b : borrados) {
         if (b.clase == Borrado::Clase::Comprobante) {
             if (borrarComprobante(conn, b.idComprobante, r) == 0) {
                 r.fallido = QStringLiteral("el comprobante ") + QString::number(b.idComprobante);
-                return r;  // rolled back
+                return;
             }
             ++r.comprobantes;
             continue;
@@ -60,13 +58,13 @@ ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrad
         }
         if (!idAlim.isValid()) {
             r.fallido = QStringLiteral("una linea del comprobante ") + QString::number(b.idComprobante);
-            return r;
+            return;
         }
         borrarLoteDeLinea(conn, b.idComprobante, b.idLinea, idAlim, cantidad, r);
         if (conn.execute(QStringLiteral("delete from detalle_movimiento_stock where id = ? and id_linea = ?"),
                          {b.idComprobante, b.idLinea}) == 0) {
             r.fallido = QStringLiteral("una linea del comprobante ") + QString::number(b.idComprobante);
-            return r;
+            return;
         }
         ++r.lineas;
         QVariant kg, total;
@@ -86,7 +84,24 @@ ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrad
             conn.execute(QStringLiteral("delete from movimientos_stock where id = ?"), {b.idComprobante});
         }
     }
-    tx.commit();
+}
+
+// Rolls the delete back when a row removed nothing.
+struct NadaQueBorrar {};
+
+}  // namespace
+
+ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrado>& borrados) {
+    ResultadoBorrado r;
+    try {
+        // Another desk's lock runs the delete again whole, counted afresh.
+        db::runTransaction(conn, [&] {
+            r = ResultadoBorrado{};
+            borrarDelLibro(conn, borrados, r);
+            if (!r.ok()) throw NadaQueBorrar{};
+        });
+    } catch (const NadaQueBorrar&) {
+    }
     return r;
 }
 

@@ -38,7 +38,8 @@ struct ResultadoBorrado {
 // older lot that names no line: the voucher's one lot of the line's feed and
 // quantity), then the voucher's totals are summed again, or the voucher goes
 // when no line is left. A row that removes nothing rolls the whole delete
-// back. Database errors roll back and are raised.
+// back. Another desk's lock runs it again whole; database errors roll back
+// and are raised.
 ResultadoBorrado eliminarDelLibro(db::Connection& conn, const std::vector<Borrado>& borrados);
 
 // A voucher's kilogram total (TotKg) as the listing of all vouchers shows it,

@@ -30,10 +30,10 @@ void completeReadingUnloads(schema::UpgradeContext& ctx) {
         for (; !rs->eof(); rs->moveNext()) readings.append({rs->value(0), rs->value(1), rs->value(2)});
     }
     if (readings.isEmpty()) return;
-    db::Transaction tx(conn);
-    for (const auto& r : readings)
-        schema::hooks::Cargar_Descarga_Viaje(conn, r[0].toInt(), r[1].toInt(), r[2].toInt());
-    tx.commit();
+    db::runTransaction(conn, [&] {
+        for (const auto& r : readings)
+            schema::hooks::Cargar_Descarga_Viaje(conn, r[0].toInt(), r[1].toInt(), r[2].toInt());
+    });
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ void AvisoPrecios::fallo(const ErrorMessage& mensaje) {
     ++m_fallos;
 }
 
+void AvisoPrecios::sumar(const AvisoPrecios& otro) {
+    if (!m_primero) m_primero = otro.m_primero;
+    m_fallos += otro.m_fallos;
+}
+
 std::optional<ErrorMessage> AvisoPrecios::tomar() {
     if (m_tomado || !m_primero) return std::nullopt;
     m_tomado = true;

@@ -30,6 +30,9 @@ namespace pellavo::planning {
 class AvisoPrecios {
 public:
     void fallo(const ErrorMessage& mensaje);
+    // Takes in the failures another notice gathered (one run of a save that
+    // runs again keeps its own, and hands over only those of its last run).
+    void sumar(const AvisoPrecios& otro);
     bool hayFallos() const { return m_fallos > 0; }
     int fallos() const { return m_fallos; }
     // The report of the first failure; nothing when none failed.

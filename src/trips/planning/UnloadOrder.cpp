@@ -26,6 +26,8 @@ void Reordena_Rodeos(db::Connection& conn, const QString& idRodeo, qint32 priori
         conn.execute(QStringLiteral("update viajes_descarga set orden = ? where id_corral = ?"), {prioridad, idRodeo});
     } catch (const ReordenaError&) {
         throw;
+    } catch (const db::LockConflict&) {
+        throw;  // the caller's transaction runs again whole
     } catch (const VbError& e) {
         throw ReordenaError(e.number(), e.description());
     }

@@ -19,8 +19,9 @@ public:
 
 // Reordena_Rodeos: orden := prioridad on every planned unload of the herd,
 // in one statement. Opens no transaction: inside the caller's one it goes
-// with it. A failure raises ReordenaError; nothing of it stays when the
-// caller rolls back.
+// with it. A failure raises ReordenaError (another desk's lock passes as
+// it is, for the caller's transaction to run again); nothing of it stays
+// when the caller rolls back.
 void Reordena_Rodeos(db::Connection& conn, const QString& idRodeo, qint32 prioridad);
 
 // The report of a failed Reordena_Rodeos, the same on both engines:

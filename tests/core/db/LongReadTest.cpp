@@ -1,7 +1,7 @@
 // Long reads and the desks around them: a MySQL statement the client gave
 // up on is never run again and, since it only reads, is ended on the
 // server; a SQLite save that meets another desk's long report says that
-// the other desk may be reading.
+// the other desk may be reading, in the program's words only.
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
@@ -70,13 +70,15 @@ TEST(SqliteBusy, ASaveThatMeetsAnotherDesksLongReportSaysItMayBeReading) {
     clock.start();
     const VbError e = test::errorOf([&] { desk->execute(QStringLiteral("insert into t (v) values (-1)")); });
     EXPECT_LT(clock.elapsed(), test::stopBoundMs(3000));
-    EXPECT_TRUE(e.description().startsWith(
-        QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "
-                       "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.")))
+    // In Spanish only: nothing of the engine's "database is locked".
+    EXPECT_EQ(e.description(),
+              QStringLiteral("La base de datos está ocupada: otro puesto está grabando en ella o leyéndola (un reporte "
+                             "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo."))
         << e.what();
     rs.reset();
     EXPECT_EQ(desk->execute(QStringLiteral("update t set v = v + 1")), 200);
 }
+
 
 // A save that another desk's report keeps out through all its attempts
 // says so once, in Spanish, within the frame its caller puts around it,

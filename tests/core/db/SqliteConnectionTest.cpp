@@ -79,7 +79,10 @@ TEST(SqliteOpen, LockedFileIsRefusedAfterTheBusyWait) {
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(e.number(), err::AdoProvider);
-    EXPECT_TRUE(e.description().contains(QStringLiteral("bloqueada"))) << e.what();
+    // In Spanish only: nothing of the engine's "database is locked".
+    EXPECT_EQ(e.description(), QStringLiteral("La base de datos '%1' está ocupada por otro puesto. Espere unos "
+                                              "segundos y vuelva a intentarlo.")
+                                   .arg(path));
 }
 
 TEST(SqliteOpen, OneFileWithForeignKeysOn) {

@@ -356,11 +356,16 @@ ResultadoInstantanea Guardar_Prescripciones(db::Connection& conn, const planning
     planning::AvisoPrecios* aviso = o.aviso ? o.aviso : &propio;
 
     ResultadoInstantanea r;
+    // The failed price look-ups of the last run only: another desk's lock
+    // runs the snapshot again whole.
+    planning::AvisoPrecios delIntento;
     try {
-        db::Transaction tx(conn);
-        Escritor w(conn, ceder);
-        copiar(conn, w, listado, o, aviso, r);
-        tx.commit();
+        db::runTransaction(conn, [&] {
+            r = ResultadoInstantanea{};
+            delIntento = planning::AvisoPrecios{};
+            Escritor w(conn, ceder);
+            copiar(conn, w, listado, o, &delIntento, r);
+        });
         r.grabada = true;
     } catch (const VbError& e) {
         r.grabada = false;
@@ -369,6 +374,7 @@ ResultadoInstantanea Guardar_Prescripciones(db::Connection& conn, const planning
         r.mensaje = errorEnFormulario(e, kProc, kPantallaSnapshot);
         r.error = r.mensaje.text;
     }
+    aviso->sumar(delIntento);
     if (!o.aviso) r.avisoPrecios = propio.primero();
     return r;
 }
