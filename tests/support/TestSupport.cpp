@@ -9,6 +9,7 @@
 #include <QtCore/QUuid>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <map>
 
@@ -46,18 +47,29 @@ namespace {
 QString oneLongCall(qint64 n) {
     return QStringLiteral("instr(hex(zeroblob(%1)), hex(zeroblob(%2)) || '1')").arg(n).arg(n / 2);
 }
+
+// This thread's processor time, in microseconds: what a call costs, however
+// busy the machine is with other work.
+qint64 threadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
 }  // namespace
 
 QString sqliteOneLongCall(db::Connection& conn, int ms) {
+    // Measured in processor time: a machine busy with other work while the
+    // sample runs makes it no shorter, and the call takes at least its
+    // processor time whatever else runs.
     constexpr qint64 kSample = 30'000;  // a search of some tens of milliseconds
-    qint64 took = std::numeric_limits<qint64>::max();
+    qint64 tookUs = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const qint64 before = threadCpuUs();
         firstRow(conn, QStringLiteral("select ") + oneLongCall(kSample));
-        took = std::min(took, std::max<qint64>(1, t.elapsed()));
+        tookUs = std::min(tookUs, std::max<qint64>(1, threadCpuUs() - before));
     }
-    const double scale = std::sqrt(double(ms) / double(took));
+    const double scale = std::sqrt(double(ms) * 1000.0 / double(tookUs));
     return oneLongCall(std::min<qint64>(qint64(double(kSample) * scale), 20'000'000));
 }
 
