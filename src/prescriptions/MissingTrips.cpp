@@ -149,16 +149,12 @@ std::vector<DiaFaltantes> leerViajesFaltantes(db::Connection& conn, const Filtro
 QString sqlDescargaRealVsSugerida(const QDate& dia, qint64 idEscenario) {
     const Globals& g = G();
     const QString fecha = g.Delimitador_Fecha + Format(dia, g.Formato_Fecha) + g.Delimitador_Fecha;
-    const bool acces = g.Tipo_Conexion == QStringLiteral("Acces");
     const QString prescripto = QStringLiteral("sum((c.kg_prescriptos * d.kg_prescriptos) / v.kg_tot_pres)");
     const QString real = QStringLiteral("sum((c.kg_real * d.kg_real) / v.kg_tot_real)");
-    // Whole kilograms with the locale's grouping mark; the difference is
-    // worked out on the sums and formatted afterwards.
-    auto formato = [&](const QString& e) {
-        if (acces) return QStringLiteral("format(%1,'#,##0')").arg(e);
-        return QStringLiteral("format(%1, 0, '%2')")
-            .arg(e, decimalMark() == u',' ? QStringLiteral("de_DE") : QStringLiteral("en_US"));
-    };
+    // Whole kilograms with the locale's grouping mark (on a server the Access
+    // rewrite writes Format in MySQL's words); the difference is worked out
+    // on the sums and formatted afterwards.
+    auto formato = [](const QString& e) { return QStringLiteral("format(%1,'#,##0')").arg(e); };
     QString sql = QStringLiteral("select a.descripcion as Actividad, d.descripcion as Rodeo, ") +
                   formato(QStringLiteral("avg(d.cabezas)")) + QStringLiteral(" as Cabezas, ") + formato(prescripto) +
                   QStringLiteral(" as [Prescripto'], ") + formato(real) + QStringLiteral(" as [Real'], ") +
