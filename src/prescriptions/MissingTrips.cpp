@@ -152,13 +152,17 @@ QString sqlDescargaRealVsSugerida(const QDate& dia, qint64 idEscenario) {
     const QString prescripto = QStringLiteral("sum((c.kg_prescriptos * d.kg_prescriptos) / v.kg_tot_pres)");
     const QString real = QStringLiteral("sum((c.kg_real * d.kg_real) / v.kg_tot_real)");
     // Whole kilograms with the locale's grouping mark (on a server the Access
-    // rewrite writes Format in MySQL's words); the difference is worked out
-    // on the sums and formatted afterwards.
+    // rewrite writes Format in MySQL's words). The difference is that of the
+    // two whole figures shown, as the Access text subtracts its formatted
+    // columns: the last digits of two equal sums, which engines work out
+    // apart, never show as "-0".
     auto formato = [](const QString& e) { return QStringLiteral("format(%1,'#,##0')").arg(e); };
+    auto entero = [](const QString& e) { return QStringLiteral("format(%1,'0')").arg(e); };
     QString sql = QStringLiteral("select a.descripcion as Actividad, d.descripcion as Rodeo, ") +
                   formato(QStringLiteral("avg(d.cabezas)")) + QStringLiteral(" as Cabezas, ") + formato(prescripto) +
                   QStringLiteral(" as [Prescripto'], ") + formato(real) + QStringLiteral(" as [Real'], ") +
-                  formato(real + QStringLiteral(" - ") + prescripto) + QStringLiteral(" as [Diferencia'] ") +
+                  formato(entero(real) + QStringLiteral(" - ") + entero(prescripto)) +
+                  QStringLiteral(" as [Diferencia'] ") +
                   QStringLiteral("from lectura_viajes v, lectura_carga c, lectura_descarga d, ");
     if (idEscenario != 0) sql += QStringLiteral("prescripcion_viajes p, ");
     sql += QStringLiteral("actividad a, categorias_hacienda ca where v.id = c.id_viaje and v.id = d.id_viaje ");

@@ -149,7 +149,8 @@ TEST_P(MissingTrips, DrillDownStatementRows) {
 // Kilograms are whole in the local file, and each reading's share divides
 // to a decimal before it is summed: 10 x 137 / 3 is 456,67 (shown 457), two
 // such loads 913,33 (913), where dividing whole numbers would have kept 456
-// and 912.
+// and 912. The difference is that of the figures shown: equal sums, worked
+// out by a server once as decimals and once as doubles, give 0.
 TEST_P(MissingTrips, DrillDownSharesAreDecimal) {
     catalogo(QStringLiteral("actividad"), 1, QStringLiteral("Tambo"));
     catalogo(QStringLiteral("categorias_hacienda"), 1, QStringLiteral("Vacas"));
@@ -171,8 +172,7 @@ TEST_P(MissingTrips, DrillDownSharesAreDecimal) {
         filas << f.join(u'|');
     }
     // Toros: prescribed 2 x 10 x 137 / 3, real (10 + 11) x 35 / 7 = 105.
-    EXPECT_EQ(filas, (QStringList{QStringLiteral("Tambo|Toros|5|913|105|-808"),
-                                  QStringLiteral("Tambo|Vacas|5|457|457|0")}));
+    EXPECT_EQ(filas.join(u'\n').toStdString(), "Tambo|Toros|5|913|105|-808\nTambo|Vacas|5|457|457|0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MissingTrips, ::testing::Values(Engine::Sqlite, Engine::MySql),
