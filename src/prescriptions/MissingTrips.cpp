@@ -149,29 +149,28 @@ std::vector<DiaFaltantes> leerViajesFaltantes(db::Connection& conn, const Filtro
 QString sqlDescargaRealVsSugerida(const QDate& dia, qint64 idEscenario) {
     const Globals& g = G();
     const QString fecha = g.Delimitador_Fecha + Format(dia, g.Formato_Fecha) + g.Delimitador_Fecha;
-    const bool acces = g.Tipo_Conexion == QStringLiteral("Acces");
-    const QString prescripto = QStringLiteral("sum((c.kg_prescriptos * d.kg_prescriptos) / v.kg_tot_pres)");
-    const QString real = QStringLiteral("sum((c.kg_real * d.kg_real) / v.kg_tot_real)");
-    // Whole kilograms with the locale's grouping mark; the difference is
-    // worked out on the sums and formatted afterwards.
-    auto formato = [&](const QString& e) {
-        if (acces) return QStringLiteral("format(%1,'#,##0')").arg(e);
-        return QStringLiteral("format(%1, 0, '%2')")
-            .arg(e, decimalMark() == u',' ? QStringLiteral("de_DE") : QStringLiteral("en_US"));
-    };
-    QString sql = QStringLiteral("select a.descripcion as Actividad, d.descripcion as Rodeo, ") +
-                  formato(QStringLiteral("avg(d.cabezas)")) + QStringLiteral(" as Cabezas, ") + formato(prescripto) +
-                  QStringLiteral(" as [Prescripto'], ") + formato(real) + QStringLiteral(" as [Real'], ") +
-                  formato(real + QStringLiteral(" - ") + prescripto) + QStringLiteral(" as [Diferencia'] ") +
-                  QStringLiteral("from lectura_viajes v, lectura_carga c, lectura_descarga d, ");
+    // The sums, once per activity and herd, in an inner select; the outer one
+    // writes them in whole kilograms with the locale's grouping mark (on a
+    // server the Access rewrite writes Format in MySQL's words, reading its
+    // value more than once). The difference is that of the two whole figures
+    // shown, as the Access text subtracts its formatted columns: the last
+    // digits of two equal sums, which engines work out apart, never show as
+    // "-0".
+    QString sql = QStringLiteral(
+        "select Actividad, Rodeo, format(cab,'#,##0') as Cabezas, format(kg_pres,'#,##0') as [Prescripto'], "
+        "format(kg_real,'#,##0') as [Real'], format(format(kg_real,'0') - format(kg_pres,'0'),'#,##0') as "
+        "[Diferencia'] from (select a.descripcion as Actividad, d.descripcion as Rodeo, avg(d.cabezas) as cab, "
+        "sum((c.kg_prescriptos * d.kg_prescriptos) / v.kg_tot_pres) as kg_pres, "
+        "sum((c.kg_real * d.kg_real) / v.kg_tot_real) as kg_real "
+        "from lectura_viajes v, lectura_carga c, lectura_descarga d, ");
     if (idEscenario != 0) sql += QStringLiteral("prescripcion_viajes p, ");
     sql += QStringLiteral("actividad a, categorias_hacienda ca where v.id = c.id_viaje and v.id = d.id_viaje ");
     if (idEscenario != 0)
         sql += QStringLiteral("and p.id_prescripcion = v.id_pres and v.id_prg = p.id_viaje ");
     sql += QStringLiteral("and a.id = d.actividad and ca.id_cat = d.categoria and v.fecha = ") + fecha;
     if (idEscenario != 0) sql += QStringLiteral(" and p.id_escenario = ") + QString::number(idEscenario);
-    sql += QStringLiteral(" and v.kg_tot_real <> 0 and v.kg_tot_pres <> 0 group by a.descripcion, d.descripcion "
-                          "order by a.descripcion, d.descripcion");
+    sql += QStringLiteral(" and v.kg_tot_real <> 0 and v.kg_tot_pres <> 0 group by a.descripcion, d.descripcion) t "
+                          "order by Actividad, Rodeo");
     return sql;
 }
 

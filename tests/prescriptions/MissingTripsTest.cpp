@@ -146,6 +146,35 @@ TEST_P(MissingTrips, DrillDownStatementRows) {
     EXPECT_EQ(filas(2), QStringList{QStringLiteral("Tambo|Vaca's|120|1.000|1.000|0")});
 }
 
+// Kilograms are whole in the local file, and each reading's share divides
+// to a decimal before it is summed: 10 x 137 / 3 is 456,67 (shown 457), two
+// such loads 913,33 (913), where dividing whole numbers would have kept 456
+// and 912. The difference is that of the figures shown: equal sums, worked
+// out by a server once as decimals and once as doubles, give 0.
+TEST_P(MissingTrips, DrillDownSharesAreDecimal) {
+    catalogo(QStringLiteral("actividad"), 1, QStringLiteral("Tambo"));
+    catalogo(QStringLiteral("categorias_hacienda"), 1, QStringLiteral("Vacas"));
+    const QDate d(2024, 5, 1);
+    prescription(10, d, QTime(8, 0));
+    viaje(10, 1, QStringLiteral("Vacas"), 1000, QStringLiteral("Mañana"), QStringLiteral("Base"), 1);
+    lectura(1, d, 10, 1, 3, 3);
+    carga(1, 10, 10);
+    descarga(1, QStringLiteral("Vacas"), 137, 137, 5, 1, 1);
+    lectura(2, d, 10, 1, 3, 7);
+    carga(2, 10, 10);
+    descarga(2, QStringLiteral("Toros"), 35, 137, 5, 1, 1);
+    carga(2, 11, 10);
+    auto rs = conn().open(prescriptions::sqlDescargaRealVsSugerida(d, 0));
+    QStringList filas;
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList f;
+        for (int i = 0; i < rs->fieldCount(); ++i) f << rs->value(i).toString();
+        filas << f.join(u'|');
+    }
+    // Toros: prescribed 2 x 10 x 137 / 3, real (10 + 11) x 35 / 7 = 105.
+    EXPECT_EQ(filas.join(u'\n').toStdString(), "Tambo|Toros|5|913|105|-808\nTambo|Vacas|5|457|457|0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MissingTrips, ::testing::Values(Engine::Sqlite, Engine::MySql),
                          test::engineName);
 

@@ -342,10 +342,12 @@ private:
 
 // ---------------------------------------------------------------------------
 // Access functions that MySQL spells otherwise: Nz(a, b) is IFNULL(a, b) (and
-// Nz(a), as in a Jet query, IFNULL(a, '')), IIf(c, a, b) is IF(c, a, b), and
+// Nz(a), as in a Jet query, IFNULL(a, '')), IIf(c, a, b) is IF(c, a, b),
 // Format(x, 'date pattern') is DATE_FORMAT(x, 'MySQL pattern') when the
-// pattern translates (see mySqlDateFormat). FORMAT with a number, three
-// arguments or any other pattern is left to MySQL.
+// pattern translates (see mySqlDateFormat), and Format(x, 'number pattern')
+// an expression that writes what Format writes when the pattern is one of
+// mySqlNumberPattern's. FORMAT with a number, three arguments or any other
+// pattern is left to MySQL.
 
 bool mentionsAccessFunction(QStringView s) {
     return s.contains(u"nz", Qt::CaseInsensitive) || s.contains(u"iif", Qt::CaseInsensitive) ||
@@ -357,6 +359,26 @@ bool mentionsAccessFunction(QStringView s) {
 std::optional<QString> plainLiteral(QStringView t) {
     if (t.size() < 2 || t.front() != u'\'' || t.back() != u'\'' || t.contains(u'\\')) return std::nullopt;
     return t.mid(1, t.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+// Format(x, pattern) for a number x in MySQL's words. Format reads a Double
+// to 15 significant digits and rounds that decimal half away from zero,
+// keeping the minus of a negative number that rounds to nothing ("-0,00");
+// MySQL's FORMAT rounds a DOUBLE half to even on its binary value and drops
+// that minus. So the value becomes a DECIMAL (a DOUBLE by its shortest
+// text), is cut to 15 significant digits, and FORMAT writes its magnitude,
+// which it rounds half away from zero, with the locale whose marks are the
+// program's.
+QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
+    const bool comma = decimalMark() == u',';
+    const QString v = QStringLiteral("(%1)").arg(x);
+    QString magnitude =
+        QStringLiteral("ROUND(ABS(CAST(%1 AS DECIMAL(65,30))), 14 - FLOOR(LOG10(ABS%1 + (%1 = 0))))").arg(v);
+    if (p.percent) magnitude = QStringLiteral("(%1 * 100)").arg(magnitude);
+    QString digits = QStringLiteral("FORMAT(%1, %2, '%3')")
+                         .arg(magnitude, QString::number(p.decimals), comma ? QStringLiteral("es_ES") : QStringLiteral("en_US"));
+    if (!p.grouping) digits = QStringLiteral("REPLACE(%1, '%2', '')").arg(digits, QString(groupMark()));
+    return QStringLiteral("CONCAT(IF(%1 < 0, '-', ''), %2%3)").arg(v, digits, p.percent ? QStringLiteral(", '%'") : QString());
 }
 
 QString mySqlFunctions(const QString& sql) {
@@ -401,6 +423,18 @@ QString mySqlFunctions(const QString& sql) {
                    toks[args[1].first].kind == Tok::Text) {
             const std::optional<QString> pattern = plainLiteral(text(args[1].first));
             if (!pattern) continue;
+            if (const auto number = mySqlNumberPattern(*pattern)) {
+                // The value is written more than once: not with a parameter in it.
+                const auto [first, last] = args[0];
+                if (first == last || std::any_of(toks.begin() + qsizetype(first), toks.begin() + qsizetype(last),
+                                                 [](const Token& t) { return t.kind == Tok::Param; }))
+                    continue;
+                const qsizetype from = toks[first].begin;
+                const QString x = mySqlFunctions(s.mid(from, toks[last - 1].end - from).toString());
+                edits.push_back({toks[k].begin, toks[close].end, mySqlNumberFormat(x, *number)});
+                k = close;
+                continue;
+            }
             const std::optional<QString> translated = mySqlDateFormat(*pattern);
             if (!translated || translated->contains(u'\\')) continue;
             edits.push_back({callName.begin, callName.end, QStringLiteral("DATE_FORMAT(")});
@@ -435,7 +469,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         for (qsizetype i = 0; i < n && !maybe; ++i) {
             const char16_t c = s[i].unicode();
             maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
-                    c == u'V' || c == u'"' || c == u'&';
+                    c == u'V' || c == u'"' || c == u'&' || (c == u'/' && !mysql);
         }
         if (!maybe && !(mysql && mentionsAccessFunction(s))) return sql;
     }
@@ -486,6 +520,13 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         } else if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
             i = end < 0 ? n : end + 2;
+        } else if (u == u'/' && !mysql) {
+            // Jet divides whole numbers to a decimal quotient, SQLite
+            // truncates it: "* 1.0" makes the dividend a real. * and / bind
+            // alike, from the left, so (a * b) / c stays (a * b * 1.0) / c.
+            flush(i);
+            out += i > 0 && s[i - 1].isSpace() ? u"* 1.0 " : u"*1.0";
+            ++i;
         } else if (u == u'#') {
             const qsizetype close = s.indexOf(u'#', i + 1);
             QString lit;
@@ -494,6 +535,8 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
                 out += lit;
                 copied = close + 1;
                 i = close + 1;
+            } else if (close > i + 1 && close - i <= 40) {
+                i = close + 1;  // not a date: left as written, slashes and all
             } else {
                 ++i;
             }
@@ -566,6 +609,11 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
 }
 
 QString AccessSqlMemo::rewrite(const QString& sql) {
+    // MySQL's Format writes the program's decimal mark, which a test may change.
+    if (const QChar mark = decimalMark(); mark != m_mark) {
+        m_texts.clear();
+        m_mark = mark;
+    }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
     if (m_texts.size() >= kKeep) m_texts.clear();
     QString out = rewriteAccessSql(sql, m_engine);

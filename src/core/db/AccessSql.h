@@ -12,7 +12,10 @@ namespace pellavo::db {
 // when that makes a date, else day first, as Jet reads them), true/false
 // become -1/0, "texts" become 'texts', a & b & c becomes the engine's
 // concatenation with Null taken as empty text, and for MySQL [name] becomes
-// `name`.
+// `name`. On SQLite a / becomes * 1.0 /, so that whole numbers divide to a
+// decimal quotient as in Jet (Jet's \ is left as written). On MySQL, Nz,
+// IIf and Format get MySQL's words (a Format pattern MySQL cannot write alike
+// is left for the report check to refuse).
 QString rewriteAccessSql(const QString& sql, Engine engine);
 
 // The rewritten texts of one connection's recent statements: a save runs its
@@ -27,6 +30,7 @@ public:
 
 private:
     Engine m_engine;
+    QChar m_mark;
     QHash<QString, QString> m_texts;
 };
 

@@ -631,8 +631,10 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
 // Names (utf8mb4) come with the handle's options; the Access rewrite is the
 // connection's own. The rest is the session's.
 void MySqlConnection::setUpSession() {
-    // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id).
-    query(QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
+    // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id); month and day
+    // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
+    query(QByteArrayLiteral(
+        "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
     if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY"));
     if (m_params.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");

@@ -447,12 +447,6 @@ std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
     return out;
 }
 
-bool plainNumberPattern(const QString& p) {
-    return !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) {
-        return c == u'0' || c == u'#' || c == u',' || c == u'.';
-    });
-}
-
 }  // namespace
 
 Scan scanMySql(QStringView sql, bool backslash) {
@@ -507,7 +501,7 @@ std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
         if (pattern.kind != K::Text) continue;
         const std::optional<QString> body = textBody(sql, pattern, backslash);
         if (!body) return sql.mid(pattern.begin, pattern.end - pattern.begin).toString();
-        if (!plainNumberPattern(*body)) return *body;
+        return *body;
     }
     return std::nullopt;
 }

@@ -46,10 +46,10 @@ QString serverName(QStringView name);
 // made by an expression (concat(clave)) has no origin: scanMySql refuses it.
 QString secretResultColumn(QStringView orgTable, QStringView orgName);
 
-// The first quoted pattern of a FORMAT(x, '…') call that is not a plain
-// number pattern ("0", "#,##0.00": only 0 # , and .), or nothing. The Access
-// rewrite has already turned the date patterns it can translate into
-// DATE_FORMAT.
+// The first quoted pattern of a FORMAT(x, '…') call, or nothing. The Access
+// rewrite has already turned the patterns it can translate into DATE_FORMAT
+// or into an expression of MySQL's own FORMAT(x, decimals, locale): MySQL
+// would read any pattern left as a number of decimals.
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash);
 
 }  // namespace pellavo::db::reportsql

@@ -510,6 +510,10 @@ std::optional<QString> mySqlDateFormat(const QString& pattern) {
         case D::ShortDate: out += u"%d/%m/%Y"; break;
         case D::Month: out += u"%c"; break;
         case D::Month2: out += u"%m"; break;
+        case D::MonthAbbr: out += u"%b"; break;
+        case D::MonthName: out += u"%M"; break;
+        case D::DayAbbr: out += u"%a"; break;
+        case D::DayName: out += u"%W"; break;
         case D::Year2: out += u"%y"; break;
         case D::Year4: out += u"%Y"; break;
         case D::Hour: out += c.twelveHour ? u"%l" : u"%k"; break;
@@ -518,12 +522,39 @@ std::optional<QString> mySqlDateFormat(const QString& pattern) {
         case D::Second2: out += u"%s"; break;
         case D::Time: out += u"%H:%i:%s"; break;
         case D::AmPm: out += u"%p"; break;
-        // Names (MySQL writes them in English), unpadded minutes and seconds,
-        // weeks, quarters, days of the year, a/p and lower-case am/pm have no
-        // MySQL letter that writes them alike.
+        // The long date, unpadded minutes and seconds, weeks, quarters, days
+        // of the year, a/p and lower-case am/pm have no MySQL letter that
+        // writes them alike.
         default: return std::nullopt;
         }
     }
+    return out;
+}
+
+std::optional<MySqlNumberPattern> mySqlNumberPattern(QStringView pattern) {
+    MySqlNumberPattern out;
+    QStringView rest = pattern;
+    if (rest.startsWith(u"#,##0")) {
+        out.grouping = true;
+        rest = rest.mid(5);
+    } else if (rest.startsWith(u'0')) {
+        rest = rest.mid(1);
+    } else {
+        return std::nullopt;
+    }
+    if (rest.endsWith(u'%')) {
+        out.percent = true;
+        rest.chop(1);
+    }
+    if (rest.startsWith(u'.')) {
+        rest = rest.mid(1);
+        while (rest.startsWith(u'0') && out.decimals < 30) {
+            rest = rest.mid(1);
+            ++out.decimals;
+        }
+        if (out.decimals == 0) return std::nullopt;
+    }
+    if (!rest.isEmpty()) return std::nullopt;
     return out;
 }
 

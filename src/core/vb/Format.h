@@ -21,10 +21,22 @@ QString Format(const QDate& value, const QString& pattern);
 QString Format(const QDateTime& value, const QString& pattern);
 
 // The date pattern as a MySQL DATE_FORMAT pattern that writes the same text
-// (dd/mm/yyyy -> %d/%m/%Y, hh:nn -> %H:%i), when every part of it has a MySQL
-// letter that writes it alike; nothing for number patterns and for date
-// patterns with names, unpadded minutes or seconds and the like.
+// (dd/mm/yyyy -> %d/%m/%Y, hh:nn -> %H:%i, mmmm -> %M), when every part of it
+// has a MySQL letter that writes it alike; nothing for number patterns and for
+// date patterns with unpadded minutes or seconds, weeks and the like. Month
+// and day names come out in Spanish on a session whose lc_time_names is
+// es_ES, as MySqlConnection sets it.
 std::optional<QString> mySqlDateFormat(const QString& pattern);
+
+// A number pattern a MySQL server writes as Format does: "0" or "#,##0",
+// then optionally "." and 1 to 30 zeros, then optionally "%" ("0.00",
+// "#,##0.00", "0%", "0.0%"). Nothing for any other pattern.
+struct MySqlNumberPattern {
+    int decimals = 0;
+    bool grouping = false;  // "#,##0"
+    bool percent = false;   // "%": the value times 100
+};
+std::optional<MySqlNumberPattern> mySqlNumberPattern(QStringView pattern);
 
 // Leading number of a text, point as the decimal mark ("2,5" -> 2).
 double Val(const QString& text);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QScopeGuard>
+
+#include "core/Globals.h"
 #include "core/db/AccessSql.h"
 #include "core/db/RecordsetBase.h"
 
@@ -139,9 +142,15 @@ TEST(AccessSql, AccessFunctionsOnMySql) {
         {"select format(f,'d/m/yy h:nn:ss AM/PM'), FORMAT (f, 'yyyy-mm-dd ttttt')",
          "select DATE_FORMAT(f,'%e/%c/%y %l:%i:%s %p'), DATE_FORMAT(f, '%Y-%m-%d %H:%i:%s')"},
         {"select Format(f, 'dd\"%\"mm'), Format(f, 'hh:mm')", "select DATE_FORMAT(f, '%d%%%m'), DATE_FORMAT(f, '%H:%i')"},
-        // Numbers, three arguments and patterns MySQL cannot write alike stay.
-        {"select format(k, '#,##0.00'), format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddd'), format(f, 'h:n')",
-         "select format(k, '#,##0.00'), format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddd'), format(f, 'h:n')"},
+        // Month and day names (the session writes them in Spanish).
+        {"select Format(f, \"mmmm yyyy\"), format(f, 'ddd dd mmm'), FORMAT(f, 'dddd')",
+         "select DATE_FORMAT(f, '%M %Y'), DATE_FORMAT(f, '%a %d %b'), DATE_FORMAT(f, '%W')"},
+        // A number, three arguments, patterns MySQL cannot write alike and a
+        // value holding a parameter (written more than once) stay.
+        {"select format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddddd'), format(f, 'h:n'), format(k, '0.0 Kg')",
+         "select format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddddd'), format(f, 'h:n'), format(k, '0.0 Kg')"},
+        {"select format(k, '#.##'), format(k, '0.'), format(k, '%0'), format(k, '00'), format(?, '0.00')",
+         "select format(k, '#.##'), format(k, '0.'), format(k, '%0'), format(k, '00'), format(?, '0.00')"},
         {"select format(f, 'dd\\mm')", "select format(f, 'dd\\mm')"},
     };
     for (const Case& c : cases) {
@@ -152,6 +161,55 @@ TEST(AccessSql, AccessFunctionsOnMySql) {
     }
     EXPECT_EQ(rewriteAccessSql(QStringLiteral("select iif(a, Nz(b), 1) from t"), Engine::Sqlite),
               QStringLiteral("select iif(a, Nz(b), 1) from t"));
+}
+
+// The number patterns MySQL writes as the local file does become one
+// expression of MySQL's FORMAT, with the value and the functions inside it
+// rewritten; what they write is tested on the server.
+TEST(AccessSql, NumberFormatOnMySql) {
+    const QString out = rewriteAccessSql(
+        QStringLiteral("select Format(Nz(Sum(k), 0) & \"\", \"#,##0.00\") as t, format(k,'0%') from x"), Engine::MySql);
+    EXPECT_FALSE(out.contains(QLatin1String("Format(Nz"), Qt::CaseInsensitive)) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("'#,##0.00'"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("IFNULL(Sum(k), 0)"))) << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QLatin1String(" as t, ") + rewriteAccessSql(QStringLiteral("format(k,'0%')"), Engine::MySql) +
+                             QLatin1String(" from x")))
+        << out.toStdString();
+    EXPECT_EQ(rewriteAccessSql(QStringLiteral("select format(k, '0.00')"), Engine::Sqlite),
+              QStringLiteral("select format(k, '0.00')"));
+}
+
+// On SQLite every / outside texts, names, comments and date literals gets
+// "* 1.0" before it: whole numbers divide to a decimal quotient and the
+// grouping stays. MySQL divides so already.
+TEST(AccessSql, DivisionOnSqliteIsDecimal) {
+    struct Case {
+        const char* in;
+        const char* sqlite;
+        const char* mysql;  // nullptr: as written
+    };
+    const Case cases[] = {
+        {"a / b / c", "a * 1.0 / b * 1.0 / c", nullptr},
+        {"a * b / c", "a * b * 1.0 / c", nullptr},
+        {"-a / b + c/d", "-a * 1.0 / b + c*1.0/d", nullptr},
+        {"(a+b)/c, x/2, 7/ 2", "(a+b)*1.0/c, x*1.0/2, 7*1.0/ 2", nullptr},
+        {"sum((c.kg_prescriptos * d.kg_prescriptos) / v.kg_tot_pres)",
+         "sum((c.kg_prescriptos * d.kg_prescriptos) * 1.0 / v.kg_tot_pres)", nullptr},
+        {"avg(Total_Litros / Total_Cabezas)", "avg(Total_Litros * 1.0 / Total_Cabezas)", nullptr},
+        {"'a/b' / c", "'a/b' * 1.0 / c", nullptr},
+        {"\"a/b\" & x/y", "(COALESCE('a/b','')||COALESCE(x*1.0/y,''))",
+         "CONCAT(COALESCE('a/b',''),COALESCE(x/y,''))"},
+        {"[Kg/Cab] / 2", "[Kg/Cab] * 1.0 / 2", "`Kg/Cab` / 2"},
+        {"f = #3/15/2024# and g = #31/02/2020#", "f = '2024-03-15' and g = #31/02/2020#", "f = '2024-03-15' and g = #31/02/2020#"},
+        {"a -- a/b\n/ b", "a -- a/b\n* 1.0 / b", nullptr},
+        {"a /* a/b */ / b", "a /* a/b */ * 1.0 / b", nullptr},
+        {"a \\ b", "a \\ b", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
+        EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql ? c.mysql : c.in) << c.in;
+    }
 }
 
 TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {
@@ -175,6 +233,21 @@ TEST(AccessSql, RememberedRewritesAreTheRewrites) {
         for (int round = 0; round < 3; ++round)
             for (const QString& t : texts) ASSERT_EQ(memo.rewrite(t), rewriteAccessSql(t, engine)) << t.toStdString();
     }
+}
+
+// The remembered text follows the program's decimal mark.
+TEST(AccessSql, RememberedFormatFollowsTheDecimalMark) {
+    const QString was = pellavo::G().Separador_Decimal;
+    const auto restore = qScopeGuard([&] { pellavo::G().Separador_Decimal = was; });
+    AccessSqlMemo memo(Engine::MySql);
+    const QString sql = QStringLiteral("select format(k, '#,##0.00') from t");
+    QStringList seen;
+    for (const char* mark : {",", ".", ","}) {
+        pellavo::G().Separador_Decimal = QLatin1String(mark);
+        seen << memo.rewrite(sql);
+        EXPECT_EQ(seen.back(), rewriteAccessSql(sql, Engine::MySql)) << mark;
+    }
+    EXPECT_NE(seen[0], seen[1]);
 }
 
 TEST(RecordsetBaseHelpers, IsoDateTexts) {

@@ -5,8 +5,10 @@
 #include "TestSupport.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QScopeGuard>
 
 #include "Engines.h"
+#include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/RecordsetBase.h"
 #include "core/vb/VbError.h"
@@ -340,4 +342,120 @@ TEST_P(ConnectionEngine, ExpressionsGiveDatesOnlyFromDates) {
         EXPECT_EQ(got, c.expected) << c.sql << " gave " << got.toString().toStdString() << " (" << got.typeName()
                                    << ")";
     }
+}
+
+// Format with the number patterns a server writes alike gives the local
+// file's text on every engine: 15 significant digits of a Double, halves away
+// from zero, the minus of a negative that rounds to nothing, the program's
+// marks (the point variant swaps them), Null for Null.
+TEST_P(ConnectionEngine, FormatNumbersAlikeOnEveryEngine) {
+    ddl("create table cifras (id {INT}, d {DOUBLE}, c {CURRENCY}, n {INT})");
+    const QString insert = QStringLiteral("insert into cifras (id, d, c, n) values (?, ?, ?, ?)");
+    const QVariant null;
+    conn->execute(insert, {1, 12957.8, 12957.8, 12958});
+    conn->execute(insert, {2, 4.15, 4.15, -5});
+    conn->execute(insert, {3, 1.005, 2.675, 0});
+    conn->execute(insert, {4, 0.125, -0.004, 1234567});
+    conn->execute(insert, {5, -2.5, 0.145, null});
+    conn->execute(insert, {6, 0.145, null, 7});
+    conn->execute(insert, {7, 123456789012.345, -1234567.891, -1});
+    // A sum of Doubles that lands under the half: 1.2049999999999998.
+    conn->execute(insert, {8, 0.2, 12000.5, 1});
+    conn->execute(insert, {9, 1.005, 957.3, 1});
+    struct Case {
+        const char* value;  // of row `id`
+        int id;
+        const char* pattern;
+        const char* text;  // nullptr: Null
+    };
+    const Case cases[] = {
+        {"d", 1, "#,##0.00", "12.957,80"}, {"d", 1, "#,##0", "12.958"},   {"d", 1, "0.00", "12957,80"},
+        {"d", 1, "0", "12958"},            {"d", 1, "0.0", "12957,8"},    {"c", 1, "#,##0.00", "12.957,80"},
+        {"n", 1, "#,##0", "12.958"},       {"d", 2, "0.00", "4,15"},      {"n", 2, "0.0", "-5,0"},
+        {"d", 3, "0.00", "1,01"},          {"c", 3, "0.00", "2,68"},      {"n", 3, "0.00", "0,00"},
+        {"n", 3, "0%", "0%"},              {"d", 4, "0.00", "0,13"},      {"c", 4, "0.00", "-0,00"},
+        {"c", 4, "0", "-0"},               {"n", 4, "#,##0", "1.234.567"}, {"n", 4, "0", "1234567"},
+        {"d", 5, "0", "-3"},               {"c", 5, "0%", "15%"},         {"n", 5, "0.00", nullptr},
+        {"d", 6, "0%", "15%"},             {"d", 6, "0.0%", "14,5%"},     {"d", 6, "#,##0.000%", "14,500%"},
+        {"d", 7, "#,##0.00", "123.456.789.012,35"}, {"c", 7, "#,##0.000", "-1.234.567,891"},
+        {"n * 1000000000", 7, "#,##0", "-1.000.000.000"},
+        {"sum(d)", 0, "0.00", "1,21"},     {"sum(c)", 0, "#,##0.00", "12.957,80"},
+        {"avg(n)", 0, "0.0", "1,0"},
+    };
+    const QString was = G().Separador_Decimal;
+    const auto restore = qScopeGuard([&] { G().Separador_Decimal = was; });
+    for (const char* mark : {",", "."}) {
+        G().Separador_Decimal = QLatin1String(mark);
+        for (const Case& c : cases) {
+            const QString where = c.id ? QStringLiteral("id = %1").arg(c.id) : QStringLiteral("id in (8, 9)");
+            const QString sql = QStringLiteral("select Format(%1, '%2') from cifras where %3")
+                                    .arg(QLatin1String(c.value), QLatin1String(c.pattern), where);
+            const QVariant got = conn->scalar(sql);
+            if (!c.text) {
+                EXPECT_TRUE(got.isNull()) << sql.toStdString() << " gave " << got.toString().toStdString();
+                continue;
+            }
+            QString want = QString::fromUtf8(c.text);
+            if (*mark == '.')
+                for (QChar& ch : want) ch = ch == u',' ? u'.' : ch == u'.' ? u',' : ch;
+            EXPECT_EQ(got.toString().toStdString(), want.toStdString()) << sql.toStdString() << " mark " << mark;
+        }
+    }
+}
+
+// Month and day names, whole and cut short, as the local file writes them.
+TEST_P(ConnectionEngine, FormatMonthAndDayNamesAlikeOnEveryEngine) {
+    const char* const months[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                                  "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    const char* const abbr[] = {"ene", "feb", "mar", "abr", "may", "jun", "jul", "ago", "sep", "oct", "nov", "dic"};
+    for (int m = 1; m <= 12; ++m) {
+        const QString sql = QStringLiteral("select Format(#%1/15/2024#, \"mmmm yyyy (mmm)\")").arg(m);
+        EXPECT_EQ(conn->scalar(sql).toString().toStdString(),
+                  QStringLiteral("%1 2024 (%2)").arg(QLatin1String(months[m - 1]), QLatin1String(abbr[m - 1])).toStdString())
+            << sql.toStdString();
+    }
+    // 7 January 2024 was a Sunday.
+    const char* const days[] = {"domingo dom", "lunes lun",   "martes mar", "miércoles mié",
+                                "jueves jue",  "viernes vie", "sábado sáb"};
+    for (int d = 0; d < 7; ++d) {
+        const QString sql = QStringLiteral("select Format(#01/%1/2024#, 'dddd ddd')").arg(7 + d);
+        EXPECT_EQ(conn->scalar(sql).toString().toStdString(), days[d]) << sql.toStdString();
+    }
+    // A stored date, among other parts of the pattern.
+    EXPECT_EQ(conn->scalar(QStringLiteral("select Format(fecha, 'dddd d \"de\" mmmm') from articulos where id = 2"))
+                  .toString()
+                  .toStdString(),
+              "lunes 3 de febrero");
+}
+
+// Whole numbers divide to the decimal quotient, as in Jet: in a row, in an
+// average of quotients and for a bracketed name holding a slash.
+TEST_P(ConnectionEngine, WholeNumbersDivideToDecimals) {
+    ddl("create table ordenes (id {INT}, litros {INT}, cabezas {INT}, kg {CURRENCY}, [Kg/Cab] {INT})");
+    conn->execute(QStringLiteral("insert into ordenes values (1, 41, 2, 457, 7)"));
+    conn->execute(QStringLiteral("insert into ordenes values (2, 39, 2, 913, 9)"));
+    struct Case {
+        const char* sql;
+        double value;
+    };
+    const Case cases[] = {
+        {"select litros / cabezas from ordenes where id = 1", 20.5},
+        {"select avg(litros / cabezas) from ordenes", 20.0},
+        {"select sum(kg * cabezas / 3) from ordenes", (457.0 * 2 + 913.0 * 2) / 3},
+        {"select litros / cabezas / 4 from ordenes where id = 2", 4.875},
+        {"select -litros / cabezas + 1 from ordenes where id = 2", -18.5},
+        {"select [Kg/Cab] / 2 from ordenes where id = 1", 3.5},
+        {"select 7/2", 3.5},
+    };
+    // A server keeps a quotient to 4 more decimals than its dividend.
+    for (const Case& c : cases)
+        EXPECT_NEAR(conn->scalar(QString::fromUtf8(c.sql)).toDouble(), c.value, 1e-6) << c.sql;
+    EXPECT_EQ(
+        conn->scalar(QStringLiteral("select Format(avg(litros / cabezas), '0.00') from ordenes")).toString().toStdString(),
+        "20,00");
+    // Texts and date literals keep their slashes.
+    EXPECT_EQ(conn->scalar(QStringLiteral("select 'a/b' from ordenes where id = 1 and #3/15/2024# > '2024-01-01'"))
+                  .toString()
+                  .toStdString(),
+              "a/b");
 }

@@ -27,13 +27,14 @@ struct EngineCaseName {
 };
 
 // Column types written once for both engines: {ID} auto-numbered key, {INT},
-// {DOUBLE}, {TEXT}, {DATE}, {YESNO}.
+// {DOUBLE}, {CURRENCY}, {TEXT}, {DATE}, {YESNO}.
 inline QString portableDdl(db::Engine engine, QString ddl) {
     const bool sqlite = engine == db::Engine::Sqlite;
     ddl.replace(QStringLiteral("{ID}"),
                 sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("INT AUTO_INCREMENT PRIMARY KEY"));
     ddl.replace(QStringLiteral("{INT}"), sqlite ? QStringLiteral("INTEGER") : QStringLiteral("INT"));
     ddl.replace(QStringLiteral("{DOUBLE}"), QStringLiteral("DOUBLE"));
+    ddl.replace(QStringLiteral("{CURRENCY}"), sqlite ? QStringLiteral("CURRENCY") : QStringLiteral("DECIMAL(19,4)"));
     ddl.replace(QStringLiteral("{TEXT}"), QStringLiteral("VARCHAR(255)"));
     ddl.replace(QStringLiteral("{DATE}"), QStringLiteral("DATETIME"));
     ddl.replace(QStringLiteral("{YESNO}"), sqlite ? QStringLiteral("YESNO") : QStringLiteral("SMALLINT"));

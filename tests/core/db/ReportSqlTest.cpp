@@ -188,15 +188,17 @@ TEST(ReportSql, ResultColumnsFromPasswords) {
     EXPECT_TRUE(reportsql::secretResultColumn(u"", u"").isEmpty());
 }
 
-TEST(ReportSql, FormatPatternsLeftToTheServer) {
+TEST(ReportSql, FormatPatternsLeftUntranslated) {
     struct Case {
         const char* sql;
         const char* pattern;  // null: none
     };
     const Case cases[] = {
-        {"select format(x, 2), format(x, '#,##0.00'), format(x, '0'), format(x, 2, 'es_AR')", nullptr},
+        {"select format(x, 2), format(x, 2, 'es_AR'), format(x)", nullptr},
         {"select date_format(x, '%d'), 'format(x, ''dddd'')', t.format(x, 'dddd')", nullptr},
         {"select format(x, 'dddd')", "dddd"},
+        {"select format(x, '#,##0.00')", "#,##0.00"},
+        {"select format(x, 2), format(x, '0')", "0"},
         {"select FORMAT ( x , \"mmmm\" )", "mmmm"},
         {"select format(x, '')", ""},
         {"select format(x, 'it''s')", "it's"},

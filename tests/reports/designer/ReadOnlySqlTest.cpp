@@ -507,6 +507,12 @@ TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
         {"select Format(#01/05/2024 09:03:00#, 'hh:mm')", "09:03"},
         {"select Format(Nz(fecha, #01/01/2000#), 'mm-yyyy') from cargas where id = 2", "01-2024"},
         {"select Format(Null, 'dd/mm/yyyy') & '-'", "-"},
+        {"select Format(fecha, 'dddd d \"de\" mmmm yyyy') from cargas where id = 1", "lunes 15 de enero 2024"},
+        {"select Format(fecha, 'ddd mmm') from cargas where id = 2", "mar ene"},
+        {"select Format(kilos, '#,##0.00') from cargas where id = 1", "1.200,50"},
+        {"select Format(kilos / 7, '0.000') from cargas where id = 2", "42,857"},
+        {"select Format(sum(kilos), '#,##0') from cargas", "1.501"},
+        {"select Format(kilos / 1e4, '0.0%') from cargas where id = 1", "12,0%"},
     };
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -517,9 +523,10 @@ TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
         EXPECT_EQ(viaReport.toStdString(), c.text);
         EXPECT_EQ(m_db.conn->scalar(sql).toString().toStdString(), c.text);
     }
-    // Any other quoted pattern: MySQL would write a number ("2,026") where
-    // the local file writes the date, so the report is refused there.
-    for (const char* pattern : {"dddd", "mmmm yyyy", "dd/mm/yyyy h:n", "0.00%"}) {
+    // Any other quoted pattern: MySQL would read it as a number of decimals
+    // and write another text ("2,026" for a date, "1,201" for 1200,5), so
+    // the report is refused there.
+    for (const char* pattern : {"dddddd", "dd/mm/yyyy h:n", "0.###", "#,##0.00 Kg", "00", "0.00E+00"}) {
         const QString sql = QStringLiteral("select Format(fecha, '%1') from cargas").arg(QLatin1String(pattern));
         SCOPED_TRACE(sql.toStdString());
         QString description;
@@ -539,10 +546,9 @@ TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
             EXPECT_EQ(test::errorNumberOf([&] { runner.columns(sql); }), err::ReadOnlyRefused);
         }
     }
-    // Number patterns, a numeric second argument and three arguments go to
-    // MySQL as they are written (the program's own statements use them).
-    for (const char* sql : {"select Format(kilos, '#,##0.00') from cargas", "select Format(kilos, '0') from cargas",
-                            "select format(kilos, 2) from cargas", "select format(kilos, 0, 'es_AR') from cargas"})
+    // A numeric second argument and three arguments are MySQL's own FORMAT,
+    // run as written.
+    for (const char* sql : {"select format(kilos, 2) from cargas", "select format(kilos, 0, 'es_AR') from cargas"})
         EXPECT_EQ(test::errorNumberOf([&] { runner.open(QString::fromUtf8(sql)); }), 0) << sql;
 }
 
