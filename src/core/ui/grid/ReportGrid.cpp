@@ -857,7 +857,10 @@ std::vector<int> ReportGrid::leastWidths() const {
         if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
         if (!c->m_caption.isEmpty() && p < h->count())
             w = qMax(w, qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p)));
-        least[size_t(p)] = w;
+        // Nor narrower than the header lets a section be (the style's least,
+        // which grows with the type): a narrower width would be taken up to
+        // it behind the other columns' back, past the viewport's edge.
+        least[size_t(p)] = qMax(w, h->minimumSectionSize());
     }
     return least;
 }
