@@ -1,16 +1,24 @@
 #include "core/ui/FormKit.h"
 
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStyleOptionGroupBox>
+#include <QtWidgets/QTreeView>
 #include <algorithm>
 
 #include "core/ui/Icons.h"
 #include "core/ui/controls/DatePicker.h"
+#include "core/ui/grid/ReportGrid.h"
 
 namespace pellavo::ui {
 
@@ -79,5 +87,160 @@ void reservarLugar(QWidget* w) {
     p.setRetainSizeWhenHidden(true);
     w->setSizePolicy(p);
 }
+
+namespace {
+
+// Whether the event may change where a widget on a frame's edge goes or how
+// much room it takes.
+bool mueveElBorde(QEvent::Type t) {
+    switch (t) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::LayoutRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::Polish:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class EnBorde : public QObject {
+public:
+    EnBorde(QGroupBox* marco, QWidget* w) : QObject(marco), m_marco(marco), m_w(w) {
+        w->setParent(marco);
+        marco->installEventFilter(this);
+        w->installEventFilter(this);
+        ubicar();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!m_ubicando && mueveElBorde(e->type())) ubicar();
+        return false;
+    }
+
+private:
+    void ubicar() {
+        if (!m_marco || !m_w) return;
+        m_ubicando = true;
+        const QSize s = m_w->sizeHint();
+        QStyleOptionGroupBox opt;
+        opt.initFrom(m_marco);
+        opt.text = m_marco->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect titulo = m_marco->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, m_marco);
+        QLayout* l = m_marco->layout();
+        // The layout's own margins, as the style gives them, the first time.
+        if (l && !m_medido) {
+            m_margenes = l->contentsMargins();
+            m_medido = true;
+        }
+        const int derecha = l ? m_margenes.right() : 0;
+        const int separacion = m_marco->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, m_marco);
+        m_w->setGeometry(std::max(titulo.right() + 1 + std::max(separacion, 6), m_marco->width() - s.width() - derecha),
+                         0, s.width(), s.height());
+        m_w->raise();
+        if (l) {
+            // The content starts below the widget.
+            QMargins m = l->contentsMargins();
+            const int arriba = std::max(m_margenes.top(), s.height() + 2 - m_marco->contentsRect().top());
+            if (m.top() != arriba) {
+                m.setTop(arriba);
+                l->setContentsMargins(m);
+            }
+        }
+        // Never narrower than the title and the widget side by side.
+        const int ancho = std::max(m_marco->minimumSizeHint().width(),
+                                   titulo.right() + 1 + std::max(separacion, 6) + s.width() + derecha);
+        if (m_marco->minimumWidth() != ancho) m_marco->setMinimumWidth(ancho);
+        m_ubicando = false;
+    }
+
+    QPointer<QGroupBox> m_marco;
+    QPointer<QWidget> m_w;
+    QMargins m_margenes;
+    bool m_medido = false;
+    bool m_ubicando = false;
+};
+
+class Medida : public QObject {
+public:
+    Medida(QWidget* w, Qt::Orientation o, int diseno) : QObject(w), m_w(w), m_o(o), m_diseno(diseno) {
+        w->installEventFilter(this);
+        fijar();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!m_fijando && mueveElBorde(e->type())) fijar();
+        return false;
+    }
+
+private:
+    void fijar() {
+        m_fijando = true;
+        const QSize least = m_w->minimumSizeHint();
+        if (m_o == Qt::Horizontal) {
+            const int ancho = std::max(m_diseno, least.width());
+            if (m_w->minimumWidth() != ancho || m_w->maximumWidth() != ancho) m_w->setFixedWidth(ancho);
+        } else {
+            const int alto = std::max(m_diseno, least.height());
+            if (m_w->minimumHeight() != alto || m_w->maximumHeight() != alto) m_w->setFixedHeight(alto);
+        }
+        m_fijando = false;
+    }
+
+    QWidget* m_w;
+    Qt::Orientation m_o;
+    int m_diseno;
+    bool m_fijando = false;
+};
+
+class FilasVisibles : public QObject {
+public:
+    FilasVisibles(ReportGrid* grilla, int filas) : QObject(grilla), m_grilla(grilla), m_filas(filas) {
+        QTreeView* v = grilla->view();
+        v->installEventFilter(this);
+        if (QAbstractItemModel* m = v->model()) {
+            connect(m, &QAbstractItemModel::modelReset, this, &FilasVisibles::medir);
+            connect(m, &QAbstractItemModel::rowsInserted, this, &FilasVisibles::medir);
+            connect(m, &QAbstractItemModel::layoutChanged, this, &FilasVisibles::medir);
+        }
+        medir();
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::Polish)
+            medir();
+        return false;
+    }
+
+private:
+    void medir() {
+        QTreeView* v = m_grilla->view();
+        // The rows' own height once there are rows (a row with buttons or a
+        // check box is taller than its text); before, the type's line with
+        // the room the cells keep around it.
+        int fila = v->model() && v->model()->rowCount() > 0 ? v->sizeHintForRow(0) : -1;
+        if (fila <= 0) fila = v->fontMetrics().height() + 8;
+        const int cabecera = v->header()->isHidden() ? 0 : v->header()->sizeHint().height();
+        const int barra = v->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                              ? 0
+                              : v->horizontalScrollBar()->sizeHint().height();
+        const int alto = cabecera + m_filas * fila + barra + 2 * v->frameWidth();
+        if (v->minimumHeight() != alto) v->setMinimumHeight(alto);
+    }
+
+    ReportGrid* m_grilla;
+    int m_filas;
+};
+
+}  // namespace
+
+void enBordeSuperior(QGroupBox* marco, QWidget* w) { new EnBorde(marco, w); }
+
+void filasVisibles(ReportGrid* grilla, int filas) { new FilasVisibles(grilla, filas); }
+
+void fijarMedida(QWidget* w, Qt::Orientation o, int diseno) { new Medida(w, o, diseno); }
 
 }  // namespace pellavo::ui

@@ -10,6 +10,7 @@
 class QBoxLayout;
 class QComboBox;
 class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -17,6 +18,7 @@ class QWidget;
 namespace pellavo::ui {
 
 class DatePicker;
+class ReportGrid;
 
 // The widget with its object name set, as the handlers and tests find it.
 template <class W>
@@ -58,6 +60,25 @@ struct BotonesPie {
 
 // "EXPORTAR" at the left of fila, "Imprimir" and "Salir" at its right.
 BotonesPie botonesPie(QWidget* padre, QBoxLayout* fila);
+
+// Puts w on the frame's top edge, at its right end, level with the frame's
+// title, and keeps it there whatever the frame's size, type or style: the
+// frame's content starts below w, and the frame is never narrower than its
+// title and w side by side. A frame's own buttons stand there without
+// taking a row of their own from the content.
+void enBordeSuperior(QGroupBox* marco, QWidget* w);
+
+// Keeps the grid at least tall enough to show that many whole rows under
+// its heading, with room for a horizontal scroll bar and its footer and
+// total rows: a layout that shares a frame's height among grids gives each
+// that much first. Measured again when the grid's rows, type or style change.
+void filasVisibles(ReportGrid* grilla, int filas);
+
+// Keeps the widget's width (Qt::Horizontal) or height at its design size,
+// or at the least its content needs when that is more; with a design size
+// of 0, always at that least. Measured again when its content, type or
+// style change.
+void fijarMedida(QWidget* w, Qt::Orientation o, int diseno = 0);
 
 // Hidden, the widget keeps its room in its layout: showing or hiding it
 // moves nothing around it, so no button slides from under the pointer.

@@ -104,6 +104,9 @@ QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen) {
 
 void fitWindowToContent(QWidget* screen) {
     if (!screen || !screen->isWindow()) return;
+    // A window shown maximised takes the desktop's room as it is: a size
+    // given now would only be its restored one, and would cost the state.
+    if (screen->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QSize least = contentMinimum(screen);
     // Before it is shown the window has no frame yet: its owner's frame
     // tells how much the window system adds.

@@ -31,7 +31,8 @@ QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen);
 
 // A top-level screen about to be shown: at its design size (or size hint)
 // but no larger than the desktop it opens on, frame included, and centred
-// there when it had to be taken down; at least its content's minimum.
+// there when it had to be taken down; at least its content's minimum. A
+// screen to be shown maximised is left as it is.
 void fitWindowToContent(QWidget* screen);
 
 // Whether the shown window (a top-level screen, or the screen inside a
