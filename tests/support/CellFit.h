@@ -94,6 +94,36 @@ inline QStringList cutCells(const QTreeWidget& list) {
     return out;
 }
 
+// Rows of the grid (record rows and group rows) that its view shows whole,
+// as it is scrolled now: their full height lies inside the viewport.
+inline int wholeRowsShown(const ui::ReportGrid& grid) {
+    const QTreeView* view = grid.view();
+    if (!grid.isVisible() || !view->model()) return 0;
+    const QHeaderView* h = view->header();
+    int shownColumn = -1;
+    for (int s = 0; s < h->count() && shownColumn < 0; ++s)
+        if (!h->isSectionHidden(s) && h->sectionSize(s) > 0) shownColumn = s;
+    if (shownColumn < 0) return 0;
+    const QRect port = view->viewport()->rect();
+    int whole = 0;
+    for (QModelIndex i = view->model()->index(0, shownColumn); i.isValid(); i = view->indexBelow(i)) {
+        const QRect r = view->visualRect(i);
+        if (r.height() > 0 && r.top() >= port.top() && r.bottom() <= port.bottom()) ++whole;
+    }
+    return whole;
+}
+
+// Where a displayed row's cell under a column (item index) stands in the
+// grid's viewport; empty when there is no such row or column.
+inline QRect cellRect(const ui::ReportGrid& grid, int row, int itemIndex) {
+    const QTreeView* view = grid.view();
+    const ui::ReportColumn* c = grid.columnByItemIndex(itemIndex);
+    if (!c || !view->model() || row < 0) return {};
+    QModelIndex i = view->model()->index(0, c->position());
+    for (int r = 0; r < row && i.isValid(); ++r) i = view->indexBelow(i);
+    return i.isValid() ? view->visualRect(i) : QRect();
+}
+
 // Whether a combo box shows its current text whole: the style draws it in
 // the box's edit field, a pixel in from each side, and cuts what is wider.
 inline bool comboShowsWhole(const QComboBox& combo) {
@@ -134,6 +164,22 @@ inline QStringList overlappingControls(QWidget* root) {
                            QStringLiteral(") / ") + leaves[j]->objectName() + QLatin1Char('(') +
                            leaves[j]->metaObject()->className() + QLatin1Char(')');
         }
+    }
+    return out;
+}
+
+// Visible buttons under root that do not lie whole inside the room (global
+// coordinates) or are cut by a frame or window around them: "name "text"".
+inline QStringList buttonsOutside(QWidget* root, const QRect& room) {
+    QStringList out;
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(root) || b->window() != root->window()) continue;
+        const QRect whole(b->mapToGlobal(QPoint(0, 0)), b->size());
+        QRect shown = whole & room;
+        for (QWidget* p = b->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+            shown &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (shown != whole)
+            out << b->objectName() + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
     }
     return out;
 }

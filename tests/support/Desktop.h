@@ -8,6 +8,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/qpa/qplatformnativeinterface.h>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
 
 namespace pellavo::test {
 
@@ -34,5 +36,58 @@ inline void setDesktop(QSize size) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), size);
 }
+
+// The look a desktop gives programs: its widget style and its type. The
+// tests' offscreen desktop gives Fusion in 9 points; a VNC desktop gives the
+// Windows style in 12 points (16-pixel type), and every screen must fit
+// 1024x768 in either.
+struct DesktopLook {
+    const char* style;
+    int pointSize;
+    const char* name;
+};
+inline constexpr DesktopLook kOffscreenLook{"fusion", 9, "offscreen"};
+inline constexpr DesktopLook kVncLook{"windows", 12, "vnc"};
+inline constexpr DesktopLook kDesktopLooks[] = {kOffscreenLook, kVncLook};
+
+// Gives the program that look for the life of the object, and its own back
+// afterwards.
+class ScopedDesktopLook {
+public:
+    explicit ScopedDesktopLook(const DesktopLook& look)
+        : m_style(QApplication::style()->name()), m_font(QApplication::font()) {
+        QApplication::setStyle(QString::fromLatin1(look.style));
+        QFont f = m_font;
+        f.setPointSize(look.pointSize);
+        QApplication::setFont(f);
+        QCoreApplication::processEvents();
+    }
+    ~ScopedDesktopLook() {
+        QApplication::setStyle(m_style);
+        QApplication::setFont(m_font);
+        QCoreApplication::processEvents();
+    }
+    ScopedDesktopLook(const ScopedDesktopLook&) = delete;
+    ScopedDesktopLook& operator=(const ScopedDesktopLook&) = delete;
+
+private:
+    QString m_style;
+    QFont m_font;
+};
+
+// The desktop at a size for the life of the object, and at the one it had
+// afterwards.
+class ScopedDesktop {
+public:
+    explicit ScopedDesktop(QSize size) : m_was(QGuiApplication::primaryScreen()->availableGeometry().size()) {
+        setDesktop(size);
+    }
+    ~ScopedDesktop() { setDesktop(m_was); }
+    ScopedDesktop(const ScopedDesktop&) = delete;
+    ScopedDesktop& operator=(const ScopedDesktop&) = delete;
+
+private:
+    QSize m_was;
+};
 
 }  // namespace pellavo::test
