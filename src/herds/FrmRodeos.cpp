@@ -48,6 +48,9 @@ const QString kScreen = QStringLiteral("FrmRodeos");
 constexpr int kIconBorrar = ui::rowicon::Delete;
 constexpr int kIconInsertar = ui::rowicon::Insert;
 constexpr int kAnchoBoton = 30;
+// The detail frame's design width (9495 twips), kept whatever the window's
+// width: the herds list takes what is left.
+constexpr int kAnchoFr = 9495 / 15;
 
 // The button sets of the screen.
 enum Conjunto { Apertura, SinRodeo, RodeoMostrado, Editando, GrillaVacia };
@@ -132,7 +135,9 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     PushButton1 = ui::boton(FrHac, "PushButton1", QStringLiteral("Viajes"), ui::iconoTema("view-calendar"));
     CmdVer = ui::boton(FrHac, "CmdVer", QStringLiteral("Cargar"), ui::iconoTema("view-refresh"));
     CmdSincro = ui::boton(FrHac, "CmdSincro", QStringLiteral("Sincronizar Cabezas"), ui::iconoTema("office-chart-bar"));
-    hacBotones->addWidget(PushButton1);
+    // "Viajes" on the frame's top edge: the row below keeps to the width
+    // the list has left at 1024 pixels.
+    ui::enBordeSuperior(FrHac, PushButton1);
     hacBotones->addStretch();
     hacBotones->addWidget(CmdVer);
     hacBotones->addWidget(CmdSincro);
@@ -142,12 +147,21 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     Report->setAllowUserGrouping(false);
     Report->setMultipleSelection(true);
     hacLay->addWidget(Report, 1);
-    arriba->addWidget(FrHac, 4);
+    arriba->addWidget(FrHac, 1);
 
     // The herd shown.
     Fr = new QGroupBox(QStringLiteral("Datos del Rodeo Seleccionado"), this);
     Fr->setObjectName(QStringLiteral("Fr"));
     auto* frLay = new QVBoxLayout(Fr);
+    // Narrow side margins here and in the two boxes below: the grids keep
+    // the frame's width for their columns.
+    const auto estrecho = [](QLayout* l) {
+        QMargins m = l->contentsMargins();
+        m.setLeft(std::min(m.left(), 6));
+        m.setRight(std::min(m.right(), 6));
+        l->setContentsMargins(m);
+    };
+    estrecho(frLay);
     frf = new QWidget(Fr);
     frf->setObjectName(QStringLiteral("frf"));
     auto* g = new QGridLayout(frf);
@@ -203,7 +217,10 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     ChEnt->setEnabled(false);
     auto* idFila = new QHBoxLayout;
     idFila->addWidget(TxtId, 1);
-    auto* pista = new QLabel(QStringLiteral("Ingrese números enteros"), frf);
+    // The hint in two lines: its column leaves the fields on the right
+    // their room within the frame's design width.
+    auto* pista = new QLabel(QStringLiteral("Ingrese números<br>enteros"), frf);
+    pista->setTextFormat(Qt::RichText);
     pista->setEnabled(false);
     idFila->addWidget(pista);
     auto* prioFila = new QHBoxLayout;
@@ -227,45 +244,53 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     g->addWidget(etiqueta(QStringLiteral("ID al Exportar:")), 3, 2);
     g->addWidget(TxtExp, 3, 3);
     g->addWidget(etiqueta(QStringLiteral("Cabezas:")), 4, 0);
-    g->addWidget(TxtCab, 4, 1);
+    // The head count as wide as the id above it, the milk boxes after it
+    // along the whole row.
+    TxtCab->setMinimumWidth(TxtId->minimumWidth());
+    TxtCab->setMaximumWidth(TxtId->minimumWidth());
     auto* leche = new QHBoxLayout;
+    leche->addWidget(TxtCab);
     leche->addWidget(ChLec);
     leche->addWidget(ChEnt);
     leche->addStretch();
-    g->addLayout(leche, 4, 2, 1, 2);
+    g->addLayout(leche, 4, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     frLay->addWidget(frf);
 
+    // The readings and the distribution share the frame's height below the
+    // detail: the readings keep what three whole rows need, the
+    // distribution takes the rest (and shows three whole rows at least).
+    // Each box carries its button on its top edge.
     GroupBox1 = new QGroupBox(QStringLiteral("Lectura de Comederos"), Fr);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto* gb1 = new QVBoxLayout(GroupBox1);
-    auto* esce = new QHBoxLayout;
+    estrecho(gb1);
     cmdEsce = ui::boton(GroupBox1, "cmdEsce", QStringLiteral("Escenarios"), ui::iconoTema("view-list-tree"));
-    esce->addStretch();
-    esce->addWidget(cmdEsce);
-    gb1->addLayout(esce);
+    ui::enBordeSuperior(GroupBox1, cmdEsce);
     ReportA = new ui::ReportGrid(GroupBox1);
     ReportA->setObjectName(QStringLiteral("ReportA"));
     ReportA->setAllowUserGrouping(false);
     ReportA->setShowFooter(true);
+    ui::filasVisibles(ReportA, 3);
     gb1->addWidget(ReportA, 1);
-    frLay->addWidget(GroupBox1, 2);
+    ui::fijarMedida(GroupBox1, Qt::Vertical);
+    frLay->addWidget(GroupBox1);
 
     FrD = new QGroupBox(QStringLiteral("Distribucion para el rodeo seleccionado"), Fr);
     FrD->setObjectName(QStringLiteral("FrD"));
     auto* fd = new QVBoxLayout(FrD);
-    auto* turnos = new QHBoxLayout;
+    estrecho(fd);
     cMDtURNOS = ui::boton(FrD, "cMDtURNOS", QStringLiteral("Turnos"), ui::iconoTema("clock"));
-    turnos->addStretch();
-    turnos->addWidget(cMDtURNOS);
-    fd->addLayout(turnos);
+    ui::enBordeSuperior(FrD, cMDtURNOS);
     ReportDist = new ui::ReportGrid(FrD);
     ReportDist->setObjectName(QStringLiteral("ReportDist"));
     ReportDist->setAllowUserGrouping(false);
+    ui::filasVisibles(ReportDist, 3);
     fd->addWidget(ReportDist, 1);
-    frLay->addWidget(FrD, 3);
-    arriba->addWidget(Fr, 5);
+    frLay->addWidget(FrD, 1);
+    ui::fijarMedida(Fr, Qt::Horizontal, kAnchoFr);
+    arriba->addWidget(Fr);
 
     // The commands.
     auto* pie = new QHBoxLayout;
@@ -432,7 +457,9 @@ void FrmRodeos::Form_Load() {
     Tecla_Enter = 0;
     if (QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect a = pantalla->availableGeometry();
-        resize(std::min(width(), a.width()), std::max(400, a.height() - 100));
+        // No wider than the desktop, frame included.
+        const int marco = frameGeometry().width() - width();
+        resize(std::min(width(), a.width() - marco), std::max(400, a.height() - 100));
         QRect r = frameGeometry();
         r.moveCenter(a.center());
         move(r.topLeft());

@@ -7,6 +7,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
+#include <QtTest/QTest>
 
 #include "core/db/RecordsetBase.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -15,6 +17,7 @@
 #include "shell/HerdScreen.h"
 #include "TimeScale.h"
 #include "support/CellFit.h"
+#include "support/Desktop.h"
 
 using namespace pellavo;
 using herds::FrmRodeos;
@@ -455,5 +458,71 @@ TEST_F(FrmRodeosTest, CaptionsAndTextsWholeAtBothScreenWidths) {
             EXPECT_EQ(s.TxtDes->cursorPosition(), 0);
             test::saveShot(&s, QStringLiteral("FrmRodeos-%1").arg(size.width()));
         });
+    }
+}
+
+// A person at 1024x768 or 1366x768, in the offscreen desktop's look and in a
+// VNC desktop's: the screen opens inside the desktop with the detail frame
+// at its design width and the herds list taking what is left; once a herd
+// is clicked and "Modificar" pressed, every button lies inside the window
+// and the desktop, no control hides another, the readings and the
+// distribution show three whole rows each, and a click on the insert button
+// of the distribution's last row adds a trip row.
+TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
+    herd("1", "Rodeo de vacas en ordeñe del tambo norte", 100, 1);
+    for (int h = 2; h <= 12; ++h) herd(QString::number(h), QStringLiteral("Rodeo %1").arg(h), 50 + h, h);
+    for (int e = 2; e <= 4; ++e)
+        conn().execute("insert into escenarios (id, descripcion) values (?, ?)", {e, QStringLiteral("Escenario %1").arg(e)});
+    for (int e = 1; e <= 4; ++e)
+        conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('1', ?, 10, 100)", {e});
+    for (int t = 0; t < 5; ++t) {
+        conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                       "values ('Engorde', ?, ?, 'Mañana', 10, ?, 1, 0)",
+                       {QDateTime(QDate::currentDate(), QTime()), QDateTime(QDate(1899, 12, 30), QTime(6 + t, 0)), t});
+        conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
+                       "values ((select max(id) from viajes), '1', 20, 1, -1)");
+    }
+    for (const test::DesktopLook& look : test::kDesktopLooks) {
+        test::ScopedDesktopLook aspecto(look);
+        std::map<int, int> resto;  // the window's width less the herds list's, by the desktop's
+        for (const int ancho : {1024, 1366}) {
+            test::ScopedDesktop escritorio(QSize(ancho, 768));
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(ancho));
+            openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(room.contains(s.frameGeometry()));
+                EXPECT_EQ(s.Fr->width(), 9495 / 15);
+                resto[ancho] = s.width() - s.FrHac->width();
+                QTreeView* herds = s.Report->view();
+                const QRect fila = test::cellRect(*s.Report, rowOf(s, "1"), K::ColNombre);
+                ASSERT_FALSE(fila.isEmpty());
+                QTest::mouseClick(herds->viewport(), Qt::LeftButton, {}, fila.center());
+                ASSERT_EQ(s.Rodeo_Seleccionado, "1");
+                QTest::mouseClick(s.cmdmodificar, Qt::LeftButton);
+                ASSERT_EQ(s.Modo_Edicion, "modificar");
+                QCoreApplication::processEvents();
+                test::saveShot(&s, QStringLiteral("FrmRodeos-%1-%2").arg(QLatin1String(look.name)).arg(ancho));
+                EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
+                EXPECT_EQ(test::overlappingControls(&s), QStringList());
+                ASSERT_EQ(s.ReportA->recordCount(), 4);
+                EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
+                ASSERT_EQ(s.ReportDist->recordCount(), 5);
+                EXPECT_GE(test::wholeRowsShown(*s.ReportDist), 3);
+
+                QTreeView* dist = s.ReportDist->view();
+                const int ultima = distRow(s, s.ReportDist->recordCount() - 1);
+                dist->scrollTo(dist->model()->index(0, 0));
+                QRect boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
+                dist->scrollTo(dist->indexAt(boton.center()));
+                boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
+                ASSERT_TRUE(dist->viewport()->rect().contains(boton)) << boton.x() << "," << boton.y();
+                QTest::mouseClick(dist->viewport(), Qt::LeftButton, {}, QPoint(boton.right() - 6, boton.center().y()));
+                EXPECT_EQ(s.ReportDist->recordCount(), 6);
+            });
+        }
+        // What the wider window gives (20250 twips at 1366, the desktop's
+        // width at 1024) all goes to the list.
+        EXPECT_EQ(resto[1366], resto[1024]);
     }
 }
