@@ -5,12 +5,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTimeEdit>
+#include <QtWidgets/QTreeView>
+#include <QtGui/QScreen>
 
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/controls/TimePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "CellFit.h"
+#include "Desktop.h"
 #include "RealInput.h"
 #include "feeds/ScreenFixture.h"
 #include "shell/Dispatch.h"
@@ -565,6 +568,76 @@ TEST_F(FrmViajesTest, FitsAt1024x768) {
         EXPECT_FALSE(s.CmdInsert->isVisible());
         if (!dir.isEmpty()) s.grab().save(dir + "/modificar.png");
     });
+}
+
+// A person at 1024x768 or 1366x768, in the offscreen desktop's look and in
+// a VNC desktop's: the trip window opens maximised with every button inside
+// the desktop, and each of the editor's grids shows at least three whole
+// rows, opened with "Agregar" for new trips (three of them inserted in
+// "Viajes a registrar") and with "Modificar" for a stored one (its
+// "Recetas" and "Rodeos" boxes ticked to show every row).
+TEST_F(FrmViajesTest, MaximisedWithThreeWholeRowsInEachEditorGrid) {
+    company();
+    for (int h = 20; h < 26; ++h) herd(QString::number(h), QStringLiteral("Rodeo %1").arg(h), 50 + h, 10, 100);
+    for (int r = 2; r <= 5; ++r)
+        conn().execute("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) values (?, ?, ?, 0, 0, 0)",
+                       {r, QStringLiteral("Receta %1").arg(r), QDate(2024, 3, 1)});
+    for (int f = 41; f <= 44; ++f) {
+        feed(f, QStringLiteral("Sobrante %1").arg(f), 0.3);
+        conn().execute("update alimentos set sobrante = -1 where id = ?", {f});
+    }
+    for (const char* n : {"Ana", "Luis", "Marta", "Pedro"})
+        conn().execute("insert into usuario (nombre, apellido, operario, defa) values (?, 'Gomez', -1, 0)",
+                       {QString::fromUtf8(n)});
+    trip("Mañana", QTime(6, 0));
+    const auto filas = [](std::initializer_list<ui::ReportGrid*> grillas) {
+        for (ui::ReportGrid* g : grillas) EXPECT_GE(test::wholeRowsShown(*g), 3) << g->objectName().toStdString();
+    };
+    for (const test::DesktopLook& look : test::kDesktopLooks) {
+        test::ScopedDesktopLook aspecto(look);
+        for (const int ancho : {1024, 1366}) {
+            test::ScopedDesktop escritorio(QSize(ancho, 768));
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+            const QString donde = QStringLiteral("%1-%2").arg(QLatin1String(look.name)).arg(ancho);
+            SCOPED_TRACE(donde.toStdString());
+            openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+                s.T1_Timer();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(s.isMaximized());
+                EXPECT_TRUE(room.contains(s.frameGeometry()));
+                EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
+
+                QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
+                ASSERT_TRUE(s.FrViajes->isVisible());
+                chooseScenario(s, "Base");
+                tickRecipe(s, "1");
+                tickPen(s, "8", "100");
+                for (int i = 0; i < 3; ++i) QTest::mouseClick(s.CmdInsert, Qt::LeftButton);
+                ASSERT_EQ(s.ReportV->recordCount(), 3);
+                QCoreApplication::processEvents();
+                test::saveShot(&s, QStringLiteral("FrmViajes-agregar-") + donde);
+                EXPECT_EQ(s.FrViajes->geometry(), s.rect());
+                EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
+                EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
+                filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP, s.ReportV});
+                QTest::mouseClick(s.cmdcancelar, Qt::LeftButton);
+
+                QTreeView* lista = s.Report->view();
+                QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, test::cellRect(*s.Report, 0, 1).center());
+                QTest::mouseClick(s.CmdModificar, Qt::LeftButton);
+                ASSERT_EQ(s.Modo_Edicion, "modificar");
+                ASSERT_TRUE(s.FrViajes->isVisible());
+                for (QCheckBox* c : {s.ChRe, s.ChRo}) QTest::mouseClick(c, Qt::LeftButton);
+                ASSERT_TRUE(s.ChRe->isChecked() && s.ChRo->isChecked());
+                QCoreApplication::processEvents();
+                test::saveShot(&s, QStringLiteral("FrmViajes-modificar-") + donde);
+                EXPECT_LE(s.FrViajes->height(), s.height());
+                EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
+                EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
+                filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP});
+            });
+        }
+    }
 }
 
 // The window opened from "pres" reaches each side editor by the key its

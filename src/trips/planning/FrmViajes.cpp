@@ -40,6 +40,9 @@ const QString kNoCalculo =
     QStringLiteral("no se puede realizar el calculo, revise los datos seleccionados en ESCENARIO, RECETAS Y RODEOS");
 const QColor kColorViaje(224, 224, 224);
 const QColor kColorCaption(255, 192, 128);
+// The editor frame's height for a stored trip (6425 twips): no shorter than
+// what its grids need for three whole rows each.
+constexpr int kAltoEditorCorto = 6425 / 15;
 
 db::Connection& conn() { return *G().Conexion_Principal; }
 
@@ -119,7 +122,9 @@ FrmViajes::FrmViajes(QWidget* parent) : QDialog(parent) {
     setObjectName(kScreen);
     setWindowTitle(QStringLiteral("Viajes"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    // Shown maximised; restored, at its design size.
     resize(1190, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
     construirLista();
     construirEditor();
 
@@ -141,6 +146,7 @@ FrmViajes::~FrmViajes() = default;
 
 void FrmViajes::construirLista() {
     auto* todo = new QVBoxLayout(this);
+    todo->setContentsMargins(6, 6, 6, 6);
     auto* root = new QHBoxLayout;
     todo->addLayout(root, 1);
     FrFiltro = new QGroupBox(QStringLiteral("Filtros"), this);
@@ -216,6 +222,10 @@ void FrmViajes::construirLista() {
     auto* frame4 = new QGroupBox(this);
     frame4->setObjectName(QStringLiteral("Frame4"));
     auto* f4 = new QHBoxLayout(frame4);
+    // Close together: the bar, "Imprimir" and "Salir" keep within 1024
+    // pixels in a large type.
+    f4->setContentsMargins(6, 4, 6, 4);
+    f4->setSpacing(4);
     cmdagregar = boton(frame4, "cmdagregar", "list-add", QStringLiteral("Agregar"));
     cmdborrar = boton(frame4, "cmdborrar", "edit-delete", QStringLiteral("Eliminar"));
     CmdModificar = boton(frame4, "CmdModificar", "document-edit", QStringLiteral("Modificar"));
@@ -231,9 +241,10 @@ void FrmViajes::construirLista() {
     FrEspere->setObjectName(QStringLiteral("FrEspere"));
     FrEspere->setAutoCentre(false);
     FrEspere->hide();
+    // "Cancelar" floats beside the wait frame while a list loads: in the
+    // bar it would widen the window's least width for as long as it shows.
     CmdCancela = boton(this, "CmdCancela", "process-stop", QStringLiteral("Cancelar"));
     CmdCancela->hide();
-    barra->addWidget(CmdCancela, 0, Qt::AlignBottom);
     CmdImprimir = boton(this, "CmdImprimir", "document-print", QStringLiteral("Imprimir"));
     cmdsalir = boton(this, "cmdsalir", "application-exit", QStringLiteral("Salir"));
     barra->addWidget(CmdImprimir, 0, Qt::AlignBottom);
@@ -360,22 +371,26 @@ void FrmViajes::construirEditor() {
                      const char* nb, QCheckBox** caja, const char* nc) {
         auto* g = new QGroupBox(titulo, FrViajes);
         auto* l = new QVBoxLayout(g);
-        auto* cab = new QHBoxLayout;
-        b = boton(g, nb, "document-edit", titulo);
+        // The frame's button and box stand on its top edge, beside its
+        // title: the grid keeps the frame's height.
+        auto* borde = new QWidget(g);
+        auto* cab = new QHBoxLayout(borde);
+        cab->setContentsMargins(0, 0, 0, 0);
+        b = boton(borde, nb, "document-edit", titulo);
         cab->addWidget(b);
         if (caja) {
-            *caja = new QCheckBox(titulo, g);
+            *caja = new QCheckBox(titulo, borde);
             (*caja)->setObjectName(QLatin1String(nc));
             cab->addWidget(*caja);
         }
-        cab->addStretch();
-        l->addLayout(cab);
+        ui::enBordeSuperior(g, borde);
         grilla = new ui::ReportGrid(g);
         grilla->setObjectName(QLatin1String(nombre));
         grilla->setAllowEdit(true);
         grilla->setAllowUserGrouping(false);
         grilla->setShowFooter(true);
         grilla->setAutoColumnSizing(false);
+        ui::filasVisibles(grilla, 3);
         l->addWidget(grilla, 1);
         return g;
     };
@@ -396,6 +411,7 @@ void FrmViajes::construirEditor() {
     ReportV->setObjectName(QStringLiteral("ReportV"));
     ReportV->setAllowUserGrouping(false);
     ReportV->setIcon(ui::rowicon::Delete, ui::programIcon(ui::ImageSet::Row, ui::rowicon::Delete));
+    ui::filasVisibles(ReportV, 3);
     rv->addWidget(ReportV, 1);
     CmdInsert = boton(FrRegistrar, "CmdInsert", "list-add", QStringLiteral("Insertar Registro"));
     rv->addWidget(CmdInsert, 0, Qt::AlignTop);
@@ -436,7 +452,12 @@ void FrmViajes::construirEditor() {
 void FrmViajes::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (FrViajes && FrViajes->isVisible()) mostrarEditor(FrRegistrar->isVisible());
-    if (FrEspere) FrEspere->setGeometry(width() / 2 - 180, height() - 120, 360, 60);
+    if (FrEspere && CmdCancela) {
+        FrEspere->setGeometry(width() / 2 - 180, height() - 120, 360, 60);
+        const QSize c = CmdCancela->sizeHint();
+        CmdCancela->setGeometry(FrEspere->geometry().right() + 7, FrEspere->geometry().center().y() - c.height() / 2,
+                                c.width(), c.height());
+    }
 }
 
 void FrmViajes::CmdNoDisponible_Click() { ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information); }
@@ -857,7 +878,13 @@ void FrmViajes::closeEvent(QCloseEvent* event) {
 void FrmViajes::mostrarEditor(bool alto) {
     FrRegistrar->setVisible(alto);
     CmdInsert->setVisible(alto);
-    const int h = alto ? height() : std::min(height(), 540);
+    // New trips: the whole window. A stored trip: the short frame, as tall
+    // as its grids need for three whole rows each when that is more.
+    int h = height();
+    if (!alto) {
+        FrViajes->layout()->invalidate();
+        h = std::min(height(), std::max(kAltoEditorCorto, FrViajes->minimumSizeHint().height()));
+    }
     FrViajes->setGeometry(0, 0, width(), h);
     FrViajes->show();
     FrViajes->raise();
