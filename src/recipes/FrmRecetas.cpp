@@ -24,6 +24,7 @@
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/grid/CompanyPrint.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/Format.h"
@@ -148,6 +149,9 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     ReportA->setObjectName(QStringLiteral("ReportA"));
     ReportA->setAllowUserGrouping(false);
     ReportA->setShowFooter(true);
+    // The lines of the recipe keep three whole rows however the list and
+    // the editor share the window.
+    ui::filasVisibles(ReportA, 3);
     linLay->addWidget(ReportA, 1);
     auto* mover = new QVBoxLayout;
     PushButton1 = new QPushButton(icono("go-up", QStyle::SP_ArrowUp, this), QString(), FrLineas);
