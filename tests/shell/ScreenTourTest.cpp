@@ -9,6 +9,9 @@
 // - no label narrower than its text, no frame narrower than its title;
 // - no window smaller than its minimum, nor larger than the desktop;
 // - no icon drawn as a numbered tile (a picture number without a picture).
+// Then, at 1024x768 in the offscreen desktop's look and in a VNC desktop's
+// (ScreenFit): every button inside the room the screen opens in, and the
+// least size of its content fitting that room.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -35,9 +38,12 @@
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QToolButton>
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "CompanyDataGenerator.h"
+#include "CellFit.h"
 #include "Desktop.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
@@ -349,13 +355,14 @@ void expectNone(const QString& check, const QString& key, QSize desk, const QStr
     EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
 }
 
-TEST_P(ScreenTour, OpensWholeAndReadable) {
-    const Stop& stop = std::get<0>(GetParam());
-    const QSize desk = desktop(std::get<1>(GetParam()));
-    shell::MdiPrincipal& w = mainWindow(desk);
-    const bool registered = stop.id ? shell::registeredScreen(stop.id) : shell::registeredScreen(stop.key);
-    ASSERT_TRUE(registered) << "no screen for " << stop.key.toStdString();
-
+// Opens the stop's screen through the main window's dispatch, as a click on
+// its ribbon entry does, and hands it to look while it is up: the screen,
+// what to take a picture of and the window it stands in (a top-level
+// window, or a child window of the main window's area). A modal screen is
+// closed after, with anything modal it leaves behind; a modeless one too.
+// False when no window opened.
+bool openStop(shell::MdiPrincipal& w, const Stop& stop,
+              const std::function<void(QWidget* screen, QWidget* picture, QWidget* window)>& look) {
     Command c;
     c.id = stop.id ? stop.id : 9000;
     c.key = stop.id ? QString() : stop.key;
@@ -363,7 +370,8 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         // A report button: its caption is the report's name, its id the icon.
         const QVariantList r = firstRow(*G().Conexion_Principal,
                                         QStringLiteral("select Nombre, Icono from reportes order by id"));
-        ASSERT_EQ(r.size(), 2);
+        EXPECT_EQ(r.size(), 2);
+        if (r.size() != 2) return false;
         c.key.clear();
         c.parameter = QStringLiteral("reportes");
         c.caption = r.at(0).toString();
@@ -380,20 +388,13 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         return std::any_of(before.cbegin(), before.cend(), [w](const QPointer<QWidget>& p) { return p && p == w; });
     };
     const int subWindowsBefore = int(w.mdi->subWindowList().size());
-    (*s_messages)->clear();
     bool looked = false;
-    const QString file = shotsFolder(desk) + QLatin1Char('/') + stop.key + QStringLiteral(".png");
-    auto look = [&](QWidget* screen, QWidget* picture) {
+    auto lookAt = [&](QWidget* screen, QWidget* picture) {
         looked = true;
         settle(120);
-        picture->grab().save(file);
-        expectNone(QStringLiteral("encabezados"), stop.key, desk, cutHeadingsIn(screen));
-        expectNone(QStringLiteral("etiquetas"), stop.key, desk, cutLabelsIn(screen));
-        expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
         QWidget* window = screen->window();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) window = sub;
-        expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
-        expectNone(QStringLiteral("iconos"), stop.key, desk, tileIconsIn(screen));
+        look(screen, picture, window);
     };
 
     // A modal screen is looked at while it is up, then closed; anything
@@ -404,7 +405,7 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || wasUp(modal) || !modal->isVisible()) return;
         QPointer<QWidget> guard(modal);
-        if (!looked) look(modal, modal);
+        if (!looked) lookAt(modal, modal);
         if (guard) guard->close();
         if (guard && guard->isVisible()) {
             if (auto* d = qobject_cast<QDialog*>(guard.data())) d->reject();
@@ -421,20 +422,98 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         const QList<QMdiSubWindow*> subs = w.mdi->subWindowList();
         if (int(subs.size()) > subWindowsBefore) {
             QMdiSubWindow* sub = subs.last();
-            look(sub->widget(), &w);
+            lookAt(sub->widget(), &w);
             sub->close();
         } else {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (!wasUp(top) && top->isVisible() && top != &w) {
-                    look(top, top);
+                    lookAt(top, top);
                     top->close();
                     break;
                 }
         }
     }
     settle();
+    return looked;
+}
+
+bool registeredStop(const Stop& stop) {
+    return stop.id ? shell::registeredScreen(stop.id) : shell::registeredScreen(stop.key);
+}
+
+TEST_P(ScreenTour, OpensWholeAndReadable) {
+    const Stop& stop = std::get<0>(GetParam());
+    const QSize desk = desktop(std::get<1>(GetParam()));
+    shell::MdiPrincipal& w = mainWindow(desk);
+    ASSERT_TRUE(registeredStop(stop)) << "no screen for " << stop.key.toStdString();
+    (*s_messages)->clear();
+    const QString file = shotsFolder(desk) + QLatin1Char('/') + stop.key + QStringLiteral(".png");
+    const bool looked = openStop(w, stop, [&](QWidget* screen, QWidget* picture, QWidget* window) {
+        picture->grab().save(file);
+        expectNone(QStringLiteral("encabezados"), stop.key, desk, cutHeadingsIn(screen));
+        expectNone(QStringLiteral("etiquetas"), stop.key, desk, cutLabelsIn(screen));
+        expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
+        expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
+        expectNone(QStringLiteral("iconos"), stop.key, desk, tileIconsIn(screen));
+    });
     EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window; messages: "
                         << (*s_messages)->messageTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+// The small desktop, 1024x768, in the offscreen desktop's look and in a VNC
+// desktop's larger one: every screen opens with every button inside the
+// room it opens in (the desktop's available area, or the main window's
+// area for a child window), and the least size its content needs fits that
+// room, frame included.
+class ScreenFit : public TourFixture, public ::testing::WithParamInterface<std::tuple<int, Stop>> {
+public:
+    static void TearDownTestSuite() {
+        s_look.reset();
+        TourFixture::TearDownTestSuite();
+    }
+
+protected:
+    // The look of the parameter, kept from one screen to the next (the
+    // screens of one look run in a row).
+    static void useLook(int index) {
+        if (s_lookIndex == index) return;
+        s_look.reset();
+        s_look = std::make_unique<ScopedDesktopLook>(kDesktopLooks[index]);
+        s_lookIndex = index;
+    }
+    static std::unique_ptr<ScopedDesktopLook> s_look;
+    static int s_lookIndex;
+};
+
+std::unique_ptr<ScopedDesktopLook> ScreenFit::s_look;
+int ScreenFit::s_lookIndex = -1;
+
+TEST_P(ScreenFit, EveryButtonInsideTheSmallDesktop) {
+    const DesktopLook& look = kDesktopLooks[std::get<0>(GetParam())];
+    const Stop& stop = std::get<1>(GetParam());
+    useLook(std::get<0>(GetParam()));
+    const QSize desk = desktop(1024);
+    shell::MdiPrincipal& w = mainWindow(desk);
+    ASSERT_TRUE(registeredStop(stop)) << "no screen for " << stop.key.toStdString();
+    const QString where = QString::fromLatin1(look.name);
+    const bool looked = openStop(w, stop, [&](QWidget*, QWidget*, QWidget* window) {
+        const bool child = qobject_cast<QMdiSubWindow*>(window) != nullptr;
+        const QRect room = child ? QRect(w.mdi->viewport()->mapToGlobal(QPoint(0, 0)), w.mdi->viewport()->size())
+                                 : window->screen()->availableGeometry();
+        window->grab().save(shotsFolder(desk) + QLatin1Char('/') + where + QLatin1Char('-') + stop.key +
+                            QStringLiteral(".png"));
+        expectNone(QStringLiteral("botones ") + where, stop.key, desk, buttonsOutside(window, room));
+        QSize least = window->minimumSize();
+        if (window->layout()) least = least.expandedTo(window->minimumSizeHint());
+        const QSize frame = window->frameGeometry().size() - window->size();
+        QStringList faults;
+        if (least.width() + frame.width() > room.width() || least.height() + frame.height() > room.height())
+            faults << nameOf(window) + QStringLiteral(" ") + QString::number(least.width()) + QLatin1Char('x') +
+                          QString::number(least.height()) + QStringLiteral(" + marco > ") +
+                          QString::number(room.width()) + QLatin1Char('x') + QString::number(room.height());
+        expectNone(QStringLiteral("mínimo ") + where, stop.key, desk, faults);
+    });
+    EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window";
 }
 
 std::string stopName(const ::testing::TestParamInfo<std::tuple<Stop, int>>& info) {
@@ -524,6 +603,18 @@ TEST_F(RibbonTour, StockAlarmShowsEachLevelByItsPicture) {
     p.end();
     sheet.save(shotsFolder(desktop(1024)) + QStringLiteral("/niveles-de-stock.png"));
 }
+
+std::string fitName(const ::testing::TestParamInfo<std::tuple<int, Stop>>& info) {
+    const Stop& s = std::get<1>(info.param);
+    const QString n = s.id ? QStringLiteral("id") + s.key : s.key;
+    return QString(QString::fromLatin1(kDesktopLooks[std::get<0>(info.param)].name) + QLatin1Char('_') + n)
+        .toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallDesktop, ScreenFit,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kDesktopLooks))),
+                                            ::testing::ValuesIn(tourStops())),
+                         fitName);
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTour,
                          ::testing::Combine(::testing::ValuesIn(tourStops()),
