@@ -482,47 +482,45 @@ TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
         conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
                        "values ((select max(id) from viajes), '1', 20, 1, -1)");
     }
-    for (const test::DesktopLook& look : test::kDesktopLooks) {
-        test::ScopedDesktopLook aspecto(look);
-        std::map<int, int> resto;  // the window's width less the herds list's, by the desktop's
-        for (const int ancho : {1024, 1366}) {
-            test::ScopedDesktop escritorio(QSize(ancho, 768));
-            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(ancho));
-            openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
-                QCoreApplication::processEvents();
-                EXPECT_TRUE(room.contains(s.frameGeometry()));
-                EXPECT_EQ(s.Fr->width(), 9495 / 15);
-                resto[ancho] = s.width() - s.FrHac->width();
-                QTreeView* herds = s.Report->view();
-                const QRect fila = test::cellRect(*s.Report, rowOf(s, "1"), K::ColNombre);
-                ASSERT_FALSE(fila.isEmpty());
-                QTest::mouseClick(herds->viewport(), Qt::LeftButton, {}, fila.center());
-                ASSERT_EQ(s.Rodeo_Seleccionado, "1");
-                QTest::mouseClick(s.cmdmodificar, Qt::LeftButton);
-                ASSERT_EQ(s.Modo_Edicion, "modificar");
-                QCoreApplication::processEvents();
-                test::saveShot(&s, QStringLiteral("FrmRodeos-%1-%2").arg(QLatin1String(look.name)).arg(ancho));
-                EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
-                EXPECT_EQ(test::overlappingControls(&s), QStringList());
-                ASSERT_EQ(s.ReportA->recordCount(), 4);
-                EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
-                ASSERT_EQ(s.ReportDist->recordCount(), 5);
-                EXPECT_GE(test::wholeRowsShown(*s.ReportDist), 3);
+    std::map<QString, int> resto;  // the window's width less the herds list's, by look and desktop
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(room.contains(s.frameGeometry()));
+            EXPECT_EQ(s.Fr->width(), 9495 / 15);
+            resto[donde] = s.width() - s.FrHac->width();
+            QTreeView* herds = s.Report->view();
+            const QRect fila = test::cellRect(*s.Report, rowOf(s, "1"), K::ColNombre);
+            ASSERT_FALSE(fila.isEmpty());
+            QTest::mouseClick(herds->viewport(), Qt::LeftButton, {}, fila.center());
+            ASSERT_EQ(s.Rodeo_Seleccionado, "1");
+            QTest::mouseClick(s.cmdmodificar, Qt::LeftButton);
+            ASSERT_EQ(s.Modo_Edicion, "modificar");
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmRodeos-") + donde);
+            EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
+            EXPECT_EQ(test::overlappingControls(&s), QStringList());
+            ASSERT_EQ(s.ReportA->recordCount(), 4);
+            EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
+            ASSERT_EQ(s.ReportDist->recordCount(), 5);
+            EXPECT_GE(test::wholeRowsShown(*s.ReportDist), 3);
 
-                QTreeView* dist = s.ReportDist->view();
-                const int ultima = distRow(s, s.ReportDist->recordCount() - 1);
-                dist->scrollTo(dist->model()->index(0, 0));
-                QRect boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
-                dist->scrollTo(dist->indexAt(boton.center()));
-                boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
-                ASSERT_TRUE(dist->viewport()->rect().contains(boton)) << boton.x() << "," << boton.y();
-                QTest::mouseClick(dist->viewport(), Qt::LeftButton, {}, QPoint(boton.right() - 6, boton.center().y()));
-                EXPECT_EQ(s.ReportDist->recordCount(), 6);
-            });
-        }
-        // What the wider window gives (20250 twips at 1366, the desktop's
-        // width at 1024) all goes to the list.
-        EXPECT_EQ(resto[1366], resto[1024]);
+            // The insert button of the last trip row, brought into the
+            // grid's view as its scroll bars would, then clicked.
+            QTreeView* dist = s.ReportDist->view();
+            const int ultima = distRow(s, s.ReportDist->recordCount() - 1);
+            QRect boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
+            dist->scrollTo(dist->indexAt(boton.center()));
+            boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
+            ASSERT_TRUE(dist->viewport()->rect().contains(boton));
+            QTest::mouseClick(dist->viewport(), Qt::LeftButton, {}, QPoint(boton.right() - 6, boton.center().y()));
+            EXPECT_EQ(s.ReportDist->recordCount(), 6);
+        });
+    });
+    // What the wider window gives (20250 twips at 1366, the desktop's width
+    // at 1024) all goes to the list.
+    for (const test::DesktopLook& look : test::kDesktopLooks) {
+        const QString l = QString::fromLatin1(look.name);
+        EXPECT_EQ(resto[l + "-1366"], resto[l + "-1024"]) << look.name;
     }
 }

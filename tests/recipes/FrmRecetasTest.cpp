@@ -724,35 +724,28 @@ TEST_F(FrmRecetasTest, EditorShowsThreeWholeLinesAtBothDesktops) {
         recipe(300 + r, QStringLiteral("Receta %1").arg(r), false, 0);
         for (int l = 0; l < 6; ++l) line(300 + r, 2 + l % 4, 1 + l, 2 + l, l + 1);
     }
-    for (const test::DesktopLook& look : test::kDesktopLooks) {
-        test::ScopedDesktopLook aspecto(look);
-        for (const int ancho : {1024, 1366}) {
-            test::ScopedDesktop escritorio(QSize(ancho, 768));
-            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-            const QString donde = QStringLiteral("%1-%2").arg(QLatin1String(look.name)).arg(ancho);
-            SCOPED_TRACE(donde.toStdString());
-            openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
-                QCoreApplication::processEvents();
-                EXPECT_TRUE(room.contains(s.frameGeometry()));
-                QTreeView* lista = s.Report->view();
-                QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
-                                  test::cellRect(*s.Report, rowOf(*s.Report, "Receta 3"), K::ColNombre).center());
-                QTest::mouseClick(s.CmdModificar, Qt::LeftButton);
-                ASSERT_TRUE(s.FrReceta->isVisible());
-                ASSERT_EQ(s.ReportA->recordCount(), 6);
-                QCoreApplication::processEvents();
-                test::saveShot(&s, QStringLiteral("FrmRecetas-modificar-") + donde);
-                EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
-                EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
-                EXPECT_EQ(test::overlappingControls(&s), QStringList());
-                QTest::mouseClick(s.cmdcancelar, Qt::LeftButton);
-                QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
-                for (int i = 0; i < 4; ++i) QTest::mouseClick(s.CmdAdd, Qt::LeftButton);
-                QCoreApplication::processEvents();
-                ASSERT_EQ(s.ReportA->recordCount(), 5);
-                test::saveShot(&s, QStringLiteral("FrmRecetas-agregar-") + donde);
-                EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
-            });
-        }
-    }
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
+        openModal<FrmRecetas>(kDiet, [&](FrmRecetas& s) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(room.contains(s.frameGeometry()));
+            QTreeView* lista = s.Report->view();
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                              test::cellRect(*s.Report, rowOf(*s.Report, "Receta 3"), K::ColNombre).center());
+            QTest::mouseClick(s.CmdModificar, Qt::LeftButton);
+            ASSERT_TRUE(s.FrReceta->isVisible());
+            ASSERT_EQ(s.ReportA->recordCount(), 6);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmRecetas-modificar-") + donde);
+            EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
+            EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
+            EXPECT_EQ(test::overlappingControls(&s), QStringList());
+            QTest::mouseClick(s.cmdcancelar, Qt::LeftButton);
+            QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
+            for (int i = 0; i < 4; ++i) QTest::mouseClick(s.CmdAdd, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(s.ReportA->recordCount(), 5);
+            test::saveShot(&s, QStringLiteral("FrmRecetas-agregar-") + donde);
+            EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
+        });
+    });
 }

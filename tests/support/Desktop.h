@@ -10,6 +10,7 @@
 #include <QtGui/qpa/qplatformnativeinterface.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
+#include <functional>
 
 namespace pellavo::test {
 
@@ -89,5 +90,20 @@ public:
 private:
     QSize m_was;
 };
+
+// Runs f at each desktop of the farm offices (1024x768 and 1366x768) in each
+// look, with the desktop and the look set for the call: f gets the look, the
+// desktop's width, its available area and a name for both ("vnc-1024").
+inline void forEachDesktop(const std::function<void(const DesktopLook&, int, const QRect&, const QString&)>& f) {
+    for (const DesktopLook& look : kDesktopLooks) {
+        ScopedDesktopLook aspecto(look);
+        for (const int ancho : {1024, 1366}) {
+            ScopedDesktop escritorio(QSize(ancho, 768));
+            const QString donde = QString::fromLatin1(look.name) + QLatin1Char('-') + QString::number(ancho);
+            SCOPED_TRACE(donde.toStdString());
+            f(look, ancho, QGuiApplication::primaryScreen()->availableGeometry(), donde);
+        }
+    }
+}
 
 }  // namespace pellavo::test

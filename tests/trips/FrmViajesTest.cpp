@@ -593,51 +593,44 @@ TEST_F(FrmViajesTest, MaximisedWithThreeWholeRowsInEachEditorGrid) {
     const auto filas = [](std::initializer_list<ui::ReportGrid*> grillas) {
         for (ui::ReportGrid* g : grillas) EXPECT_GE(test::wholeRowsShown(*g), 3) << g->objectName().toStdString();
     };
-    for (const test::DesktopLook& look : test::kDesktopLooks) {
-        test::ScopedDesktopLook aspecto(look);
-        for (const int ancho : {1024, 1366}) {
-            test::ScopedDesktop escritorio(QSize(ancho, 768));
-            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-            const QString donde = QStringLiteral("%1-%2").arg(QLatin1String(look.name)).arg(ancho);
-            SCOPED_TRACE(donde.toStdString());
-            openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
-                s.T1_Timer();
-                QCoreApplication::processEvents();
-                EXPECT_TRUE(s.isMaximized());
-                EXPECT_TRUE(room.contains(s.frameGeometry()));
-                EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
+        openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+            s.T1_Timer();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(s.isMaximized());
+            EXPECT_TRUE(room.contains(s.frameGeometry()));
+            EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
 
-                QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
-                ASSERT_TRUE(s.FrViajes->isVisible());
-                chooseScenario(s, "Base");
-                tickRecipe(s, "1");
-                tickPen(s, "8", "100");
-                for (int i = 0; i < 3; ++i) QTest::mouseClick(s.CmdInsert, Qt::LeftButton);
-                ASSERT_EQ(s.ReportV->recordCount(), 3);
-                QCoreApplication::processEvents();
-                test::saveShot(&s, QStringLiteral("FrmViajes-agregar-") + donde);
-                EXPECT_EQ(s.FrViajes->geometry(), s.rect());
-                EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
-                EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
-                filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP, s.ReportV});
-                QTest::mouseClick(s.cmdcancelar, Qt::LeftButton);
+            QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
+            ASSERT_TRUE(s.FrViajes->isVisible());
+            chooseScenario(s, "Base");
+            tickRecipe(s, "1");
+            tickPen(s, "8", "100");
+            for (int i = 0; i < 3; ++i) QTest::mouseClick(s.CmdInsert, Qt::LeftButton);
+            ASSERT_EQ(s.ReportV->recordCount(), 3);
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmViajes-agregar-") + donde);
+            EXPECT_EQ(s.FrViajes->geometry(), s.rect());
+            EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
+            EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
+            filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP, s.ReportV});
+            QTest::mouseClick(s.cmdcancelar, Qt::LeftButton);
 
-                QTreeView* lista = s.Report->view();
-                QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, test::cellRect(*s.Report, 0, 1).center());
-                QTest::mouseClick(s.CmdModificar, Qt::LeftButton);
-                ASSERT_EQ(s.Modo_Edicion, "modificar");
-                ASSERT_TRUE(s.FrViajes->isVisible());
-                for (QCheckBox* c : {s.ChRe, s.ChRo}) QTest::mouseClick(c, Qt::LeftButton);
-                ASSERT_TRUE(s.ChRe->isChecked() && s.ChRo->isChecked());
-                QCoreApplication::processEvents();
-                test::saveShot(&s, QStringLiteral("FrmViajes-modificar-") + donde);
-                EXPECT_LE(s.FrViajes->height(), s.height());
-                EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
-                EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
-                filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP});
-            });
-        }
-    }
+            QTreeView* lista = s.Report->view();
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, test::cellRect(*s.Report, 0, 1).center());
+            QTest::mouseClick(s.CmdModificar, Qt::LeftButton);
+            ASSERT_EQ(s.Modo_Edicion, "modificar");
+            ASSERT_TRUE(s.FrViajes->isVisible());
+            for (QCheckBox* c : {s.ChRe, s.ChRo}) QTest::mouseClick(c, Qt::LeftButton);
+            ASSERT_TRUE(s.ChRe->isChecked() && s.ChRo->isChecked());
+            QCoreApplication::processEvents();
+            test::saveShot(&s, QStringLiteral("FrmViajes-modificar-") + donde);
+            EXPECT_LE(s.FrViajes->height(), s.height());
+            EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
+            EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
+            filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP});
+        });
+    });
 }
 
 // The window opened from "pres" reaches each side editor by the key its

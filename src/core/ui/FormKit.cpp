@@ -90,40 +90,55 @@ void reservarLugar(QWidget* w) {
 
 namespace {
 
-// Whether the event may change where a widget on a frame's edge goes or how
-// much room it takes.
-bool mueveElBorde(QEvent::Type t) {
-    switch (t) {
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::LayoutRequest:
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::Polish:
-        return true;
-    default:
-        return false;
-    }
-}
-
-class EnBorde : public QObject {
+// Keeps a rule about a widget's place or size: runs it again on every event
+// of the watched widgets that may change where they go or how much room
+// they take (never from inside itself: what it sets raises such events).
+class Vigia : public QObject {
 public:
-    EnBorde(QGroupBox* marco, QWidget* w) : QObject(marco), m_marco(marco), m_w(w) {
-        w->setParent(marco);
-        marco->installEventFilter(this);
-        w->installEventFilter(this);
-        ubicar();
-    }
+    using QObject::QObject;
 
     bool eventFilter(QObject*, QEvent* e) override {
-        if (!m_ubicando && mueveElBorde(e->type())) ubicar();
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+            correr();
+            break;
+        default:
+            break;
+        }
         return false;
+    }
+
+protected:
+    void vigilar(QWidget* w) { w->installEventFilter(this); }
+    void correr() {
+        if (m_corriendo) return;
+        m_corriendo = true;
+        aplicar();
+        m_corriendo = false;
+    }
+    virtual void aplicar() = 0;
+
+private:
+    bool m_corriendo = false;
+};
+
+class EnBorde : public Vigia {
+public:
+    EnBorde(QGroupBox* marco, QWidget* w) : Vigia(marco), m_marco(marco), m_w(w) {
+        w->setParent(marco);
+        vigilar(marco);
+        vigilar(w);
+        correr();
     }
 
 private:
-    void ubicar() {
+    void aplicar() override {
         if (!m_marco || !m_w) return;
-        m_ubicando = true;
         const QSize s = m_w->sizeHint();
         QStyleOptionGroupBox opt;
         opt.initFrom(m_marco);
@@ -154,31 +169,23 @@ private:
         const int ancho = std::max(m_marco->minimumSizeHint().width(),
                                    titulo.right() + 1 + std::max(separacion, 6) + s.width() + derecha);
         if (m_marco->minimumWidth() != ancho) m_marco->setMinimumWidth(ancho);
-        m_ubicando = false;
     }
 
     QPointer<QGroupBox> m_marco;
     QPointer<QWidget> m_w;
     QMargins m_margenes;
     bool m_medido = false;
-    bool m_ubicando = false;
 };
 
-class Medida : public QObject {
+class Medida : public Vigia {
 public:
-    Medida(QWidget* w, Qt::Orientation o, int diseno) : QObject(w), m_w(w), m_o(o), m_diseno(diseno) {
-        w->installEventFilter(this);
-        fijar();
-    }
-
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (!m_fijando && mueveElBorde(e->type())) fijar();
-        return false;
+    Medida(QWidget* w, Qt::Orientation o, int diseno) : Vigia(w), m_w(w), m_o(o), m_diseno(diseno) {
+        vigilar(w);
+        correr();
     }
 
 private:
-    void fijar() {
-        m_fijando = true;
+    void aplicar() override {
         const QSize least = m_w->minimumSizeHint();
         if (m_o == Qt::Horizontal) {
             const int ancho = std::max(m_diseno, least.width());
@@ -187,13 +194,11 @@ private:
             const int alto = std::max(m_diseno, least.height());
             if (m_w->minimumHeight() != alto || m_w->maximumHeight() != alto) m_w->setFixedHeight(alto);
         }
-        m_fijando = false;
     }
 
     QWidget* m_w;
     Qt::Orientation m_o;
     int m_diseno;
-    bool m_fijando = false;
 };
 
 class FilasVisibles : public QObject {
