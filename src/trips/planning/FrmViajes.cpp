@@ -413,8 +413,10 @@ void FrmViajes::construirEditor() {
     ReportV->setIcon(ui::rowicon::Delete, ui::programIcon(ui::ImageSet::Row, ui::rowicon::Delete));
     ui::filasVisibles(ReportV, 3);
     rv->addWidget(ReportV, 1);
+    // On the frame's top edge, as the input frames' buttons: the pending
+    // trips' columns and their delete buttons keep the frame's width.
     CmdInsert = boton(FrRegistrar, "CmdInsert", "list-add", QStringLiteral("Insertar Registro"));
-    rv->addWidget(CmdInsert, 0, Qt::AlignTop);
+    ui::enBordeSuperior(FrRegistrar, CmdInsert);
     root->addWidget(FrRegistrar, 1);
 
     auto* pie = new QHBoxLayout;
