@@ -457,9 +457,7 @@ void FrmRodeos::Form_Load() {
     Tecla_Enter = 0;
     if (QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect a = pantalla->availableGeometry();
-        // No wider than the desktop, frame included.
-        const int marco = frameGeometry().width() - width();
-        resize(std::min(width(), a.width() - marco), std::max(400, a.height() - 100));
+        resize(std::min(width(), a.width()), std::max(400, a.height() - 100));
         QRect r = frameGeometry();
         r.moveCenter(a.center());
         move(r.topLeft());

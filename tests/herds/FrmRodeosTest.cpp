@@ -484,6 +484,9 @@ TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
     }
     std::map<QString, int> resto;  // the window's width less the herds list's, by look and desktop
     test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
+        // The main window up, as the screen's owner: its frame tells how
+        // much the window system adds around the screen.
+        window().show();
         openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(room.contains(s.frameGeometry()));
