@@ -311,6 +311,18 @@ struct Authorizing {
     bool internal = false;  // the connection's own statements are under way
 };
 
+// Lets the connection's own statements past the authorizer while it lives.
+class OwnStatements {
+public:
+    explicit OwnStatements(Authorizing& auth) : m_auth(auth) { m_auth.internal = true; }
+    ~OwnStatements() { m_auth.internal = false; }
+    OwnStatements(const OwnStatements&) = delete;
+    OwnStatements& operator=(const OwnStatements&) = delete;
+
+private:
+    Authorizing& m_auth;
+};
+
 int reportAuthorizer(void* state, int action, const char* a, const char* b, const char*, const char*) {
     auto* auth = static_cast<Authorizing*>(state);
     if (auth->internal) return SQLITE_OK;
@@ -1058,18 +1070,12 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
 }
 
 int SqliteConnection::internalExec(const char* sql) {
-    m_auth.internal = true;
-    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-    m_auth.internal = false;
-    return rc;
+    const OwnStatements own(m_auth);
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::followSchema() {
-    struct Internal {
-        Authorizing& auth;
-        explicit Internal(Authorizing& a) : auth(a) { auth.internal = true; }
-        ~Internal() { auth.internal = false; }
-    } internal(m_auth);
+    const OwnStatements own(m_auth);
     int version = -1;
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(m_db, "PRAGMA main.schema_version", -1, &st, nullptr);
@@ -1079,8 +1085,8 @@ void SqliteConnection::followSchema() {
     if (version == m_schemaVersion) return;
     sqlitesecrets::Layout layout;
     if ((rc = sqlitesecrets::readLayout(m_db, layout)) != SQLITE_OK) fail(rc);
-    // The TEMP views are made with query_only off for a moment: it keeps the
-    // temp schema from changing too.
+    // query_only, which keeps report SQL from writing the temp schema too, is
+    // off while the TEMP views are made.
     m_schemaVersion = -1;
     if ((rc = sqlite3_exec(m_db, "PRAGMA query_only=0", nullptr, nullptr, nullptr)) != SQLITE_OK) fail(rc);
     for (const QByteArray& view : layout.views)
@@ -1137,7 +1143,7 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
     // checked is the one that runs.
     if (const int rc = internalExec("BEGIN"); rc != SQLITE_OK) fail(rc);
     const auto end = qScopeGuard([this] {
-        if (!sqlite3_get_autocommit(m_db) && internalExec("COMMIT") != SQLITE_OK) internalExec("ROLLBACK");
+        if (m_db && !sqlite3_get_autocommit(m_db) && internalExec("COMMIT") != SQLITE_OK) internalExec("ROLLBACK");
     });
     ReadRows out;
     try {

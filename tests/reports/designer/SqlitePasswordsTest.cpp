@@ -57,7 +57,7 @@ class SqlitePasswordsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         shell::installCompanyCatalog();
-        s_dir = new QTemporaryDir;
+        s_dir = std::make_unique<QTemporaryDir>();
         auto c = db::openSqlite(s_dir->filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
         c->execute(QStringLiteral("PRAGMA synchronous = OFF"));
         schema::buildCompanySchema(*c, schema::companyCatalog());
@@ -71,23 +71,17 @@ protected:
         c->execute(QStringLiteral("create view v_tableta as select id_usuario, clave from usuario_tableta"));
         c->execute(QStringLiteral("create view v_usando as select id_usuario, clave from usuario_tableta full join "
                                   "(select null as clave where 0) g using (clave)"));
-        s_conn = c.get();
-        s_keep = new std::shared_ptr<db::Connection>(std::move(c));
+        s_conn = std::move(c);
     }
     static void TearDownTestSuite() {
-        delete s_keep;
-        delete s_dir;
+        s_conn.reset();
+        s_dir.reset();
     }
     db::Connection& conn() { return *s_conn; }
 
-    static QTemporaryDir* s_dir;
-    static db::Connection* s_conn;
-    static std::shared_ptr<db::Connection>* s_keep;
+    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::shared_ptr<db::Connection> s_conn;
 };
-
-QTemporaryDir* SqlitePasswordsTest::s_dir = nullptr;
-db::Connection* SqlitePasswordsTest::s_conn = nullptr;
-std::shared_ptr<db::Connection>* SqlitePasswordsTest::s_keep = nullptr;
 
 enum class Shows { Rows, Tablet, Users, Company };
 
