@@ -86,8 +86,8 @@ protected:
 enum class Shows { Rows, Tablet, Users, Company };
 
 struct Guess {
-    const char* sql;  // {r} a guess: the right password, then a wrong one
-    const char* right;
+    const char* sql;    // {r} a guess: the right password, then a wrong one
+    const char* right;  // the right one
     Shows shows;
 };
 
@@ -97,23 +97,19 @@ TEST_F(SqlitePasswordsTest, NoPasswordIsShownAndARightGuessIsAnsweredAsAWrongOne
     const Guess cases[] = {
         // Joins SQLite resolves without asking the authorizer, on the
         // tables' plain names: their passwords are Null there.
-        {"select id_usuario, clave from usuario_tableta full join (select null as clave where 0) g using (clave) "
-         "where '{r}' <> ''",
-         "tableta-ana", S::Rows},
-        {"select id, clave from usuario full join (select null as clave where 0) g using (clave) where '{r}' <> ''",
-         "oculta-ana", S::Rows},
-        {"select denominacion, pass_nube, PassBd from mi_empresa full join (select null as pass_nube, null as PassBd "
-         "where 0) g using (pass_nube, PassBd) where '{r}' <> ''",
-         "nube-secreta", S::Rows},
-        {"select * from usuario_tableta natural full join (select null as clave where 0) where '{r}' <> ''",
-         "tableta-ana", S::Rows},
+        {"SELECT id_usuario, clave FROM usuario_tableta FULL JOIN (SELECT NULL AS clave WHERE 0) g USING (clave)",
+         "", S::Rows},
+        {"SELECT id, clave FROM usuario FULL JOIN (SELECT NULL AS clave WHERE 0) g USING (clave)", "", S::Rows},
+        {"SELECT denominacion, pass_nube, PassBd FROM mi_empresa FULL JOIN (SELECT NULL AS pass_nube, NULL AS PassBd "
+         "WHERE 0) g USING (pass_nube, PassBd)",
+         "", S::Rows},
+        {"SELECT * FROM usuario_tableta NATURAL FULL JOIN (SELECT NULL AS clave WHERE 0)", "", S::Rows},
         {"select id_usuario from usuario_tableta natural join (select '{r}' as clave)", "tableta-ana", S::Rows},
         {"select u.nick from usuario u join (select '{r}' as clave) g using (clave)", "oculta-ana", S::Rows},
         {"select denominacion from mi_empresa natural join (select '{r}' as PassBd)", "bd-secreta", S::Rows},
         // The file's own tables, named with their schema: refused.
-        {"select id_usuario, clave from main.usuario_tableta full join (select null as clave where 0) g using "
-         "(clave) where '{r}' <> ''",
-         "tableta-ana", S::Tablet},
+        {"SELECT id_usuario, clave FROM main.usuario_tableta FULL JOIN (SELECT NULL AS clave WHERE 0) g USING (clave)",
+         "", S::Tablet},
         {"select id_usuario from main.usuario_tableta natural join (select '{r}' as clave)", "tableta-ana",
          S::Tablet},
         {"select nick from MAIN.Usuario join (select '{r}' as clave) using (clave)", "oculta-ana", S::Users},
