@@ -15,7 +15,9 @@ namespace {
 
 class Statement {
 public:
-    Statement(sqlite3* db, const QByteArray& sql) { rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr); }
+    Statement(sqlite3* db, const QByteArray& sql) {
+        rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    }
     ~Statement() { sqlite3_finalize(st); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -189,7 +191,8 @@ int programReads(sqlite3* db, const QByteArray& sql, const Layout& layout, Findi
             out.table = k.value();
             return SQLITE_OK;
         }
-        if (const auto t = layout.tables.constFind(root); t != layout.tables.cend()) secretCursors.emplace_back(cursor, &t.value());
+        if (const auto t = layout.tables.constFind(root); t != layout.tables.cend())
+            secretCursors.emplace_back(cursor, &t.value());
         else if (!layout.roots.contains(root)) out.reads = true;  // a b-tree the layout does not know
     }
     for (const auto& [cursor, place] : reads)

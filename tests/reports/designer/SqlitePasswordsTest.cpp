@@ -322,12 +322,12 @@ TEST(SqlitePasswordsLayoutTest, TheProgramListingIsAsTheCheckReadsIt) {
         return -1;
     }();
     ASSERT_GE(cursor, 0) << table.join(u'\n').toStdString();
-    EXPECT_TRUE(table.filter(QRegularExpression(QStringLiteral("^Column %1 1 ").arg(cursor))).size() == 1)
+    EXPECT_EQ(table.filter(QRegularExpression(QStringLiteral("^Column %1 1 ").arg(cursor))).size(), 1)
         << table.join(u'\n').toStdString();
-    const QStringList index = listing("explain select count(*) from usuario_tableta indexed by ix where id_usuario > 0");
-    EXPECT_EQ(index.filter(QRegularExpression(QStringLiteral("^(OpenRead|ReopenIdx) \\d+ %1 0$").arg(rootOf("ix")))).size(),
-              1)
-        << index.join(u'\n').toStdString();
+    const QStringList index =
+        listing("explain select count(*) from usuario_tableta indexed by ix where id_usuario > 0");
+    const QRegularExpression indexOpened(QStringLiteral("^(OpenRead|ReopenIdx) \\d+ %1 0$").arg(rootOf("ix")));
+    EXPECT_EQ(index.filter(indexOpened).size(), 1) << index.join(u'\n').toStdString();
     // A join through USING reads the column without asking the authorizer,
     // which is why the program is read at all.
     const QStringList using_ = listing(
