@@ -27,7 +27,7 @@ namespace pellavo {
 namespace err {
 // Report SQL the read-only connection does not run: it would change data or
 // hold locks, is not one query, reaches outside the query (settings pragmas,
-// functions like load_extension, dbstat), reads the passwords (MySQL), is
+// functions like load_extension, dbstat), reads the passwords, is
 // written so that the check cannot read it as the MySQL server does, or
 // keeps a Format pattern the server would write otherwise. The description
 // says which.
@@ -173,7 +173,9 @@ QString readCutText(qint64 rows);
 // (usuario_tableta.clave, in the clear because the tablets need them), the
 // login hashes (usuario.clave) and the company's own (mi_empresa: the cloud
 // account's pass_nube and the remote database's PassBd). Names compare
-// without regard to case. On SQLite report SQL reads them as Null; on MySQL
+// without regard to case. On SQLite report SQL reads them as Null, and a
+// statement whose compiled program reads one from the file's table is
+// refused with one of the texts below (see SqliteSecrets.h); on MySQL
 // a statement that reads usuario_tableta, or usuario or mi_empresa through
 // *, table.* or those columns, is refused with one of the texts below.
 struct SecretColumn {
@@ -209,7 +211,8 @@ QString formatRefusedText(const QString& pattern);
 // only when SQLite calls it read-only and it returns columns, its pragmas
 // only describe tables (table_info, index_list, foreign_key_list), it calls
 // no function that reaches outside the query (load_extension,
-// fts3_tokenizer...), reads no dbstat, and it reads the passwords as Null.
+// fts3_tokenizer...), reads no dbstat, reads the passwords as Null and
+// is refused when its program reads them otherwise.
 // MySQL: a separate session whose transactions are READ ONLY; a statement
 // runs only when it prepares with a result set, takes no lock, reads no
 // password (its text, the views it may name with their definitions as they

@@ -37,6 +37,7 @@
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
+#include "core/db/SqliteSecrets.h"
 #include "core/db/SqlText.h"
 #include "core/db/SqliteErrors.h"
 #include "core/vb/VbError.h"
@@ -300,10 +301,31 @@ bool reachesOutside(const char* function) {
 // (hard_heap_limit, soft_heap_limit): every pragma but those describing
 // tables is denied, as are the functions above and the dbstat table (the
 // room each row takes in the file tells the length of its passwords). The
-// passwords read as Null. A denial is noted in the flag the connection
-// passes (`denied`): the statement then fails, and the failure is raised as
-// the refusal.
-int reportAuthorizer(void* denied, int action, const char* a, const char* b, const char*, const char*) {
+// passwords read as Null where SQLite asks (see SqliteSecrets.h for where it
+// does not). A denial is noted in the state the connection passes: the
+// statement then fails, and the failure is raised as the refusal. The
+// connection's own statements (reading the schema, making its TEMP views)
+// pass while it says so.
+struct Authorizing {
+    bool denied = false;    // what is being prepared or run was denied
+    bool internal = false;  // the connection's own statements are under way
+};
+
+// Lets the connection's own statements past the authorizer while it lives.
+class OwnStatements {
+public:
+    explicit OwnStatements(Authorizing& auth) : m_auth(auth) { m_auth.internal = true; }
+    ~OwnStatements() { m_auth.internal = false; }
+    OwnStatements(const OwnStatements&) = delete;
+    OwnStatements& operator=(const OwnStatements&) = delete;
+
+private:
+    Authorizing& m_auth;
+};
+
+int reportAuthorizer(void* state, int action, const char* a, const char* b, const char*, const char*) {
+    auto* auth = static_cast<Authorizing*>(state);
+    if (auth->internal) return SQLITE_OK;
     bool deny = false;
     switch (action) {
     case SQLITE_PRAGMA: deny = !describesTables(a); break;
@@ -321,7 +343,7 @@ int reportAuthorizer(void* denied, int action, const char* a, const char* b, con
     default: break;
     }
     if (!deny) return SQLITE_OK;
-    *static_cast<bool*>(denied) = true;
+    auth->denied = true;
     return SQLITE_DENY;
 }
 
@@ -394,11 +416,13 @@ public:
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
     // Read-only connections (typed report SQL) run only single statements
-    // that read and return columns, only what reportAuthorizer allows, and
-    // read them within the bounds.
+    // that read and return columns, only what reportAuthorizer allows, never
+    // one whose program reads a password (guardSecrets), and read them
+    // within the bounds.
     void setReadOnly() {
         m_readOnly = true;
-        sqlite3_set_authorizer(m_db, reportAuthorizer, &m_denied);
+        sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
+        followSchema();
     }
     // The statement's rows read at once, up to the row bound, under the
     // time limit and the watch (see readRows).
@@ -418,8 +442,19 @@ public:
             raise(err::ReadOnlyRefused, readOnlyRefusedText());
         }
     }
+    // Read-only: raises the refusal of the table's passwords when the
+    // program of `sql` reads one (see SqliteSecrets.h), after following the
+    // file's schema.
+    void guardSecrets(const QByteArray& sql);
 
 private:
+    // Read-only: the layout of the passwords and the TEMP views standing for
+    // their tables follow the file's schema, read again when its version
+    // changed (another desk's upgrade, a compaction renumbering the pages).
+    void followSchema();
+    // Runs the connection's own statement past the authorizer.
+    int internalExec(const char* sql);
+
     // A transaction ended by an explicit COMMIT or ROLLBACK statement.
     void syncLevel() {
         if (!m_nest.failed() && m_level > 0 && sqlite3_get_autocommit(m_db)) m_level = 0;
@@ -455,7 +490,9 @@ private:
         }
     };
     Reading* m_reading = nullptr;
-    mutable bool m_denied = false;  // the authorizer denied what is being prepared or run
+    mutable Authorizing m_auth;
+    sqlitesecrets::Layout m_secrets;
+    int m_schemaVersion = -1;  // of the file, when m_secrets was read
     int m_level = 0;
     mutable FailedNest m_nest;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
@@ -674,7 +711,7 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
     }
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    m_denied = false;
+    m_auth.denied = false;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return nullptr;
@@ -688,22 +725,32 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
 
 sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
     requireUsable();
+    sqlite3_stmt* st = nullptr;
     const auto it = m_cache.constFind(sql);
     if (it != m_cache.cend()) {
-        sqlite3_stmt* st = it.value();
+        st = it.value();
         m_cache.erase(it);
-        return st;
+        if (!m_readOnly) return st;
+    } else {
+        const char* tail = nullptr;
+        m_auth.denied = false;
+        const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+        if (rc != SQLITE_OK) fail(rc);
+        if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
+        checkReadable(st, tail);
+        if (!onlyTrailing(m_db, tail)) {
+            sqlite3_finalize(st);
+            raise(err::AdoSyntax, QStringLiteral("Se encontraron caracteres después del final de la instrucción SQL."));
+        }
     }
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    m_denied = false;
-    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
-    if (rc != SQLITE_OK) fail(rc);
-    if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
-    checkReadable(st, tail);
-    if (!onlyTrailing(m_db, tail)) {
-        sqlite3_finalize(st);
-        raise(err::AdoSyntax, QStringLiteral("Se encontraron caracteres después del final de la instrucción SQL."));
+    // A kept statement too: the schema may have changed since.
+    if (m_readOnly && !sqlite3_stmt_isexplain(st)) {
+        try {
+            guardSecrets(sql);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
     }
     return st;
 }
@@ -734,7 +781,7 @@ void SqliteConnection::release(sqlite3_stmt* st, const QByteArray& sql) {
 void SqliteConnection::fail(int rc) const {
     // The read-only twin's authorizer denied the statement (a denied
     // function fails as a plain error).
-    if (m_readOnly && (std::exchange(m_denied, false) || (rc & 0xff) == SQLITE_AUTH))
+    if (m_readOnly && (std::exchange(m_auth.denied, false) || (rc & 0xff) == SQLITE_AUTH))
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
     QString msg = busy   ? sqliteBusyText()
@@ -1022,6 +1069,48 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
     return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
 }
 
+int SqliteConnection::internalExec(const char* sql) {
+    const OwnStatements own(m_auth);
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+void SqliteConnection::followSchema() {
+    const OwnStatements own(m_auth);
+    int version = -1;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA main.schema_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version < 0) fail(rc);
+    if (version == m_schemaVersion) return;
+    sqlitesecrets::Layout layout;
+    if ((rc = sqlitesecrets::readLayout(m_db, layout)) != SQLITE_OK) fail(rc);
+    // query_only, which keeps report SQL from writing the temp schema too, is
+    // off while the TEMP views are made.
+    m_schemaVersion = -1;
+    if ((rc = sqlite3_exec(m_db, "PRAGMA query_only=0", nullptr, nullptr, nullptr)) != SQLITE_OK) fail(rc);
+    for (const QByteArray& view : layout.views)
+        if ((rc = sqlite3_exec(m_db, view.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
+    const QString failure = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (const int back = sqlite3_exec(m_db, "PRAGMA query_only=1", nullptr, nullptr, nullptr); back != SQLITE_OK) {
+        close();  // never left able to write
+        raise(err::AdoProvider, failure);
+    }
+    if (rc != SQLITE_OK) raise(adoNumber(rc), failure);
+    m_secrets = std::move(layout);
+    m_schemaVersion = version;
+}
+
+void SqliteConnection::guardSecrets(const QByteArray& sql) {
+    followSchema();
+    sqlitesecrets::Finding found;
+    m_auth.denied = false;
+    if (const int rc = sqlitesecrets::programReads(m_db, sql, m_secrets, found); rc != SQLITE_OK) fail(rc);
+    if (found.reads)
+        raise(err::ReadOnlyRefused,
+              found.table.isEmpty() ? userPasswordsRefusedText() : secretColumnsRefusedText(found.table));
+}
+
 int SqliteConnection::onProgress(void* self) {
     Reading* r = static_cast<SqliteConnection*>(self)->m_reading;
     if (!r || r->breathing) return 0;
@@ -1049,6 +1138,13 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
     reading.lastBreath.start();
     m_reading = &reading;
     const auto done = qScopeGuard([this] { m_reading = nullptr; });
+    // One read transaction from the check of the statement's program to its
+    // last row: the file's schema cannot change in between, so the program
+    // checked is the one that runs.
+    if (const int rc = internalExec("BEGIN"); rc != SQLITE_OK) fail(rc);
+    const auto end = qScopeGuard([this] {
+        if (m_db && !sqlite3_get_autocommit(m_db) && internalExec("COMMIT") != SQLITE_OK) internalExec("ROLLBACK");
+    });
     ReadRows out;
     try {
         const qint64 rows = budget.rowsUnder(bounds);
