@@ -262,6 +262,9 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     ReportDist = new ui::ReportGrid(FrD);
     ReportDist->setObjectName(QStringLiteral("ReportDist"));
     ReportDist->setAllowUserGrouping(false);
+    // The row buttons and every heading stay in sight: a long recipe name
+    // is cut instead.
+    ReportDist->setFitColumnsToWidth(true);
     fd->addWidget(ReportDist, 1);
     frLay->addWidget(FrD, 3);
     arriba->addWidget(Fr, 5);
