@@ -65,6 +65,26 @@ protected:
         QTest::keyClicks(e, text);
     }
     int heads(const char* id) { return conn().scalar("select cabezas from rodeos where id = ?", {id}).toInt(); }
+    // Scenario 2 "Verano" and shift "Mañana"; herd 7 with a bunk reading in
+    // both scenarios and half of its feeding in each of two trips of
+    // "Normal", at 08:30 and 12:00, of the recipe named (id 10).
+    void dosViajes(const QString& receta) {
+        conn().execute("insert into escenarios (id, descripcion) values (2, 'Verano')");
+        conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
+        conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, ?, 0, 0, 0)",
+                       {receta});
+        for (int esc : {1, 2})
+            conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', ?, 10, 100)",
+                           {esc});
+        for (const QTime hora : {QTime(8, 30), QTime(12, 0)}) {
+            conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                           "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
+                           {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), hora)});
+            conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
+                           "values (?, '7', 50, 1, 0)",
+                           {conn().lastInsertId()});
+        }
+    }
 };
 
 }  // namespace
@@ -144,18 +164,7 @@ TEST_F(HerdGridKeys, EscapeClosesTheListOrEditorAndNeverTheScreen) {
 // stays in its editor, now on the row where the trip stands, and Tab and
 // Shift+Tab go on along that row.
 TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTyped) {
-    conn().execute("insert into escenarios (id, descripcion) values (2, 'Verano')");
-    conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
-    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, 'Engorde', 0, 0, 0)");
-    for (int esc : {1, 2})
-        conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', ?, 10, 100)", {esc});
-    for (const QTime hora : {QTime(8, 30), QTime(12, 0)}) {
-        conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
-                       "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
-                       {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), hora)});
-        conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (?, '7', 50, 1, 0)",
-                       {conn().lastInsertId()});
-    }
+    dosViajes(QStringLiteral("Engorde"));
     openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
         s.Report->clearSelection();
         s.Report->row(rowOf(s, "7")).setSelected(true);
@@ -242,20 +251,8 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
 // enough for its longest name; Escape closes it first and the editor next.
 TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) {
     const QString largo = QStringLiteral("Terminación con silo de maíz y balanceado de engorde");
-    conn().execute("insert into escenarios (id, descripcion) values (2, 'Verano')");
-    conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
-    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, ?, 0, 0, 0), "
-                   "(11, 'Recría', 0, 0, 0)",
-                   {largo});
-    for (int esc : {1, 2})
-        conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', ?, 10, 100)", {esc});
-    for (const QTime hora : {QTime(8, 30), QTime(12, 0)}) {
-        conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
-                       "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
-                       {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), hora)});
-        conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (?, '7', 50, 1, 0)",
-                       {conn().lastInsertId()});
-    }
+    dosViajes(largo);
+    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (11, 'Recría', 0, 0, 0)");
     for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
         SCOPED_TRACE(size.width());
         test::ScopedDesktop desk(size);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "RealInput.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
@@ -214,30 +215,37 @@ TEST_F(LoginTest, TypedNickReplacesThePromptAndLogsIn) {
 // next try, which with the right password and Return logs in once.
 TEST_F(LoginTest, OneReturnIsOneAttemptAndOneMessage) {
     standardCompany();
-    frmAcceso w;
-    w.load();
-    test::showActive(&w);
-    ASSERT_TRUE(w.CmbNick()->hasFocus());
-    test::typeText("jperez");
-    test::key(Qt::Key_Tab);
-    ASSERT_TRUE(w.TxtPass()->hasFocus());
-    test::typeText("mala");
-    test::key(Qt::Key_Return);
-    EXPECT_EQ(script->messageTexts(), QStringList{kWrong});
-    EXPECT_EQ(w.throttle().failures(), 1);
-    EXPECT_EQ(accepted, 0);
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.TxtPass()->text().isEmpty());
-    ASSERT_TRUE(w.TxtPass()->hasFocus());
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ScopedDesktop desk(size);
+        script->clear();
+        accepted = 0;
+        frmAcceso w;
+        w.load();
+        test::showActive(&w);
+        ASSERT_TRUE(w.CmbNick()->hasFocus());
+        test::typeText("jperez");
+        test::key(Qt::Key_Tab);
+        ASSERT_TRUE(w.TxtPass()->hasFocus());
+        test::typeText("mala");
+        test::key(Qt::Key_Return);
+        EXPECT_EQ(script->messageTexts(), QStringList{kWrong});
+        EXPECT_EQ(w.throttle().failures(), 1);
+        EXPECT_EQ(accepted, 0);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.TxtPass()->text().isEmpty());
+        ASSERT_TRUE(w.TxtPass()->hasFocus());
+        test::saveShot(&w, QStringLiteral("frmAcceso-tras-intento-%1").arg(size.width()));
 
-    script->clear();
-    test::typeText("Clave.1");
-    test::key(Qt::Key_Return);
-    EXPECT_EQ(accepted, 1);
-    EXPECT_EQ(w.throttle().failures(), 0);
-    EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(G().Nombre_Usuario, "Juan, Pérez");
-    EXPECT_TRUE(script->calls().isEmpty()) << script->messageTexts().join(" | ").toStdString();
+        script->clear();
+        test::typeText("Clave.1");
+        test::key(Qt::Key_Return);
+        EXPECT_EQ(accepted, 1);
+        EXPECT_EQ(w.throttle().failures(), 0);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(G().Nombre_Usuario, "Juan, Pérez");
+        EXPECT_TRUE(script->calls().isEmpty()) << script->messageTexts().join(" | ").toStdString();
+    }
 }
 
 TEST_F(LoginTest, WrongCredentialsAndWildcardsAreRefused) {
