@@ -32,7 +32,10 @@
 //   first of the next row that has one. Shift+Tab does the mirror. At the
 //   grid's last (first) such cell the editor only closes, leaving that cell
 //   current. The row reached becomes the selected row.
-// - Escape drops what was typed.
+// - Escape drops what was typed. With the cell's drop-down list open it
+//   closes the list only; the next Escape closes the editor.
+// A cell's drop-down list opens as wide as its longest entry, within the
+// free area of the screen the grid is on.
 // With no editor open, Tab leaves the grid for the next control.
 #pragma once
 #include <QtCore/QHash>
