@@ -122,6 +122,9 @@ FrmConcentrados::FrmConcentrados(QWidget* parent) : QDialog(parent) {
     ReportA->setAllowUserGrouping(false);
     ReportA->setMultipleSelection(true);
     ReportA->setShowFooter(true);
+    // The row buttons and every heading stay in sight: a long feed name is
+    // cut instead.
+    ReportA->setFitColumnsToWidth(true);
     for (int icon : {kIconBorrar, kIconInsertar}) ReportA->setIcon(icon, ui::programIcon(ui::ImageSet::Row, icon));
     detLay->addWidget(ReportA, 1);
     auto* mover = new QVBoxLayout;

@@ -287,6 +287,9 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     ReportDist->setObjectName(QStringLiteral("ReportDist"));
     ReportDist->setAllowUserGrouping(false);
     ui::filasVisibles(ReportDist, 3);
+    // The row buttons and every heading stay in sight: a long recipe name
+    // is cut instead.
+    ReportDist->setFitColumnsToWidth(true);
     fd->addWidget(ReportDist, 1);
     frLay->addWidget(FrD, 1);
     ui::fijarMedida(Fr, Qt::Horizontal, kAnchoFr);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/ui/Messages.h"
+#include "core/ui/PrintPreview.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::printing {
@@ -403,7 +404,6 @@ void printPreview(QWidget* parent, const std::function<void()>& job) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Vista preliminar"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&job](QPrinter* target) {
         auto surface = std::make_unique<PainterSurface>(target);
         PainterSurface* raw = surface.get();
@@ -415,7 +415,7 @@ void printPreview(QWidget* parent, const std::function<void()>& job) {
         }
         raw->EndDoc();
     });
-    dialog.exec();
+    ui::execPrintPreview(dialog);
 }
 
 }  // namespace pellavo::printing

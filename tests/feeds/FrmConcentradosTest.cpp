@@ -1,5 +1,8 @@
 #include <QtCore/QFileInfo>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
@@ -9,6 +12,9 @@
 #include <QtWidgets/QTreeView>
 
 #include "CellFit.h"
+#include "Desktop.h"
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "ScreenFixture.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -551,8 +557,16 @@ TEST_F(FrmConcentradosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
         ASSERT_TRUE(s.FrConcentrado->isVisible());
         QCoreApplication::processEvents();
         test::saveShot(&s, QStringLiteral("FrmConcentrados-editor"));
-        EXPECT_EQ(test::cutCells(*s.ReportA), QStringList());
+        // The composition keeps its columns inside it: at this width the
+        // longest feed name and the six-figure price give up their last
+        // characters; a wider window shows them whole.
+        EXPECT_EQ(test::columnsNotInside(*s.ReportA), QStringList());
         EXPECT_EQ(test::overlappingControls(&s), QStringList());
+        s.resize(1366, 768);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::cutCells(*s.ReportA), QStringList());
+        s.resize(1024, 768);
+        QCoreApplication::processEvents();
 
         // The in-cell buttons of the composition rows stay inside their cells.
         const QTreeView* v = s.ReportA->view();
@@ -574,4 +588,59 @@ TEST_F(FrmConcentradosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
         s.CmdImprimir_Click();
     });
     EXPECT_EQ(test::missingFromPrint(texts, test::pdfText(pdf)), QStringList());
+}
+
+// The composition grid on both of the offices' desktops, with a feed whose
+// name is longer than its column: the columns lie inside the grid and the
+// row buttons in sight, before and after the "+" clicked; the feed list
+// opens wide enough for that name, and Escape closes it first and the
+// cell's editor next.
+TEST_F(FrmConcentradosTest, CompositionColumnsStayInsideTheGridWithTheirButtons) {
+    const QString largo = QStringLiteral("Balanceado de terminación con núcleo vitamínico");
+    conn().execute(QStringLiteral("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, adicionado) "
+                                  "values (7, ?, 0.88, -1, 0, 0, 0)"),
+                   {largo});
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ScopedDesktop desk(size);
+        openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
+            s.resize(size);
+            s.cmdagregar_Click();
+            ASSERT_TRUE(test::activate(&s));
+            ui::ReportGrid* g = s.ReportA;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            QTreeView* v = g->view();
+            const auto open = [v]() -> QWidget* { return v->indexWidget(v->currentIndex()); };
+
+            ASSERT_TRUE(g->editItem(0, K::AAlimento));
+            auto* list = qobject_cast<QComboBox*>(open());
+            ASSERT_NE(list, nullptr);
+            test::systemKey(Qt::Key_F4);
+            ASSERT_TRUE(list->view()->isVisible());
+            EXPECT_GE(list->view()->viewport()->width(), list->view()->fontMetrics().horizontalAdvance(largo) + 6);
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(
+                list->view()->window()->frameGeometry()));
+            test::saveShot(list->view()->window(), QStringLiteral("FrmConcentrados-lista-%1").arg(size.width()));
+            test::systemKey(Qt::Key_Escape);
+            EXPECT_FALSE(list->view()->isVisible());
+            EXPECT_EQ(open(), list);
+            test::systemKey(Qt::Key_Escape);
+            EXPECT_EQ(open(), nullptr);
+
+            ASSERT_TRUE(g->applyEdit(0, K::AAlimento, largo));
+            ASSERT_TRUE(g->applyEdit(0, K::AProp, QStringLiteral("60")));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            // The "+" of the line, clicked where it is drawn.
+            const QRect cell = v->visualRect(v->model()->index(0, K::AKgTc));
+            test::clickAt(v->viewport(), QPoint(cell.right() - 6, cell.center().y()));
+            ASSERT_EQ(g->rowCount(), 2);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            test::saveShot(&s, QStringLiteral("FrmConcentrados-composicion-%1").arg(size.width()));
+            s.cmdcancelar_Click();
+        });
+    }
+    EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
 }

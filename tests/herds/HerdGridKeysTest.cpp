@@ -4,6 +4,8 @@
 // Escape closes an editor or a list, never the screen. The distribution grid
 // keeps the user's place when a new scenario moves a row into another group.
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -16,6 +18,7 @@
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
 #include "CellFit.h"
+#include "Desktop.h"
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "shell/HerdScreen.h"
@@ -62,6 +65,26 @@ protected:
         QTest::keyClicks(e, text);
     }
     int heads(const char* id) { return conn().scalar("select cabezas from rodeos where id = ?", {id}).toInt(); }
+    // Scenario 2 "Verano" and shift "Mañana"; herd 7 with a bunk reading in
+    // both scenarios and half of its feeding in each of two trips of
+    // "Normal", at 08:30 and 12:00, of the recipe named (id 10).
+    void dosViajes(const QString& receta) {
+        conn().execute("insert into escenarios (id, descripcion) values (2, 'Verano')");
+        conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
+        conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, ?, 0, 0, 0)",
+                       {receta});
+        for (int esc : {1, 2})
+            conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', ?, 10, 100)",
+                           {esc});
+        for (const QTime hora : {QTime(8, 30), QTime(12, 0)}) {
+            conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                           "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
+                           {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), hora)});
+            conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
+                           "values (?, '7', 50, 1, 0)",
+                           {conn().lastInsertId()});
+        }
+    }
 };
 
 }  // namespace
@@ -141,18 +164,7 @@ TEST_F(HerdGridKeys, EscapeClosesTheListOrEditorAndNeverTheScreen) {
 // stays in its editor, now on the row where the trip stands, and Tab and
 // Shift+Tab go on along that row.
 TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTyped) {
-    conn().execute("insert into escenarios (id, descripcion) values (2, 'Verano')");
-    conn().execute("insert into turnos (id, descripcion) values (1, 'Mañana')");
-    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (10, 'Engorde', 0, 0, 0)");
-    for (int esc : {1, 2})
-        conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('7', ?, 10, 100)", {esc});
-    for (const QTime hora : {QTime(8, 30), QTime(12, 0)}) {
-        conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
-                       "values ('Engorde', ?, ?, 'Mañana', 10, 1, 1, 0)",
-                       {QDate(2026, 1, 1), QDateTime(db::vbZeroDate(), hora)});
-        conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (?, '7', 50, 1, 0)",
-                       {conn().lastInsertId()});
-    }
+    dosViajes(QStringLiteral("Engorde"));
     openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
         s.Report->clearSelection();
         s.Report->row(rowOf(s, "7")).setSelected(true);
@@ -229,4 +241,87 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
         QTest::keyClick(open(), Qt::Key_Escape);
         EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
     });
+}
+
+// The distribution grid on both of the offices' desktops: its columns lie
+// inside it ("Hora" at its width, the others sharing the rest, the row
+// buttons in sight, no sideways scroll bar) with a long recipe name, after
+// a new scenario regroups the rows and on a new herd, whose "Hora" editor
+// opens as wide as the column's own width. The recipe list opens wide
+// enough for its longest name; Escape closes it first and the editor next.
+TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) {
+    const QString largo = QStringLiteral("Terminación con silo de maíz y balanceado de engorde");
+    dosViajes(largo);
+    conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (11, 'Recría', 0, 0, 0)");
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ScopedDesktop desk(size);
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            s.resize(size);
+            s.Report->clearSelection();
+            s.Report->row(rowOf(s, "7")).setSelected(true);
+            s.Report_Click();
+            s.CmdModificar_Click();
+            ASSERT_TRUE(test::activate(&s));
+            ui::ReportGrid* g = s.ReportDist;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-receta-larga-%1").arg(size.width()));
+            const auto open = [&]() -> QWidget* {
+                QTreeView* v = g->view();
+                return v->indexWidget(v->currentIndex());
+            };
+
+            // The first trip to "Verano": the rows regroup 100 ms later.
+            ui::ReportRecord* primero = g->record(0);
+            ASSERT_TRUE(g->editItem(g->rowOfRecord(primero).index(), K::DEscenario));
+            test::key(Qt::Key_Down);
+            const int ticks = s.T1_Ticks;
+            test::key(Qt::Key_Return);
+            QElapsedTimer t;
+            t.start();
+            while (s.T1_Ticks == ticks && t.elapsed() < 20000) QTest::qWait(10);
+            ASSERT_GT(s.T1_Ticks, ticks);
+            EXPECT_EQ(g->rowOfRecord(primero).parentRow().groupCaption(), "Escenario: Verano");
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-reagrupada-%1").arg(size.width()));
+
+            // The recipe list: whole and on the desktop; Escape, Escape.
+            ASSERT_TRUE(g->editItem(g->rowOfRecord(primero).index(), K::DReceta));
+            auto* list = qobject_cast<QComboBox*>(open());
+            ASSERT_NE(list, nullptr);
+            test::systemKey(Qt::Key_F4);
+            ASSERT_TRUE(list->view()->isVisible());
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+            EXPECT_GE(list->view()->viewport()->width(), list->view()->fontMetrics().horizontalAdvance(largo) + 6);
+            EXPECT_TRUE(room.contains(list->view()->window()->frameGeometry()));
+            test::systemKey(Qt::Key_Escape);
+            EXPECT_FALSE(list->view()->isVisible());
+            EXPECT_EQ(open(), list);
+            test::systemKey(Qt::Key_Escape);
+            EXPECT_EQ(open(), nullptr);
+            EXPECT_EQ(primero->text(K::DReceta), largo);
+            EXPECT_TRUE(s.isVisible());
+
+            // A new herd: one blank row, its "Hora" opened from the keyboard.
+            s.cmdcancelar_Click();
+            s.cmdagregar_Click();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(g->recordCount(), 1);
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            const int blank = g->rowOfRecord(g->record(0)).index();
+            g->setFocusedRow(blank, K::DHora);
+            g->view()->setFocus();
+            test::systemKey(Qt::Key_F2);
+            QWidget* editor = open();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_GE(editor->width(), 60);
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-nuevo-%1").arg(size.width()));
+            test::typeText(QStringLiteral("830"));
+            test::systemKey(Qt::Key_Return);
+            EXPECT_EQ(g->record(0)->text(K::DHora), "08:30");
+            EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
+        });
+    }
 }

@@ -15,6 +15,7 @@
 #include "shell/HerdScreen.h"
 #include "shell/TripHelpers.h"
 #include "support/CellFit.h"
+#include "support/Desktop.h"
 #include "trips/planning/FrmSobrantes.h"
 
 using namespace pellavo;
@@ -65,4 +66,24 @@ TEST_F(HerdScreensFit, EveryScreenShowsWholeAt1024x768) {
     fits<herds::FrmAgregar>(QStringLiteral("turnos"), QStringLiteral("FrmAgregar"));
     fits<herds::FrmCorrales>(QStringLiteral("corrales"), QStringLiteral("FrmCorrales"));
     fits<planning::FrmSobrantes>(QStringLiteral("sobrantes"), QStringLiteral("FrmSobrantes"));
+}
+
+// The categories editor, a window of fixed size, with a category whose name
+// is longer than the room: "Engorde/dia" and the row buttons stay in sight
+// with no sideways scroll bar, the name gives up its end; the same on both
+// of the offices' desktops.
+TEST_F(HerdScreensFit, CategoriesEditorKeepsEveryHeadingInSightWithALongName) {
+    conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) "
+                   "values (2, 'Vaquillonas de reposición preñadas de segundo servicio a campo', 1.25)");
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ScopedDesktop desk(size);
+        openModal<herds::FrmCategorias>(QStringLiteral("categorias"), [&](herds::FrmCategorias& s) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
+            EXPECT_EQ(test::cutCells(*s.Report),
+                      QStringList{"1/Descripción: Vaquillonas de reposición preñadas de segundo servicio a campo"});
+            test::saveShot(&s, QStringLiteral("FrmCategorias-nombre-largo-%1").arg(size.width()));
+        });
+    }
 }

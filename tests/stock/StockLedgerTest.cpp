@@ -706,6 +706,44 @@ TEST_P(StockLedger, FitsAt1024x768) {
     s->close();
 }
 
+// Long feed and voucher names on both of the offices' desktops, one feed's
+// ledger and all feeds': every heading, "Importe $" the last, stays in sight
+// with no sideways scroll bar; the long names give up their ends.
+TEST_P(StockLedger, EveryHeadingStaysInSightWithLongNames) {
+    if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
+    const QString alimento = QStringLiteral("Maiz partido de primera calidad con alto contenido de almidon");
+    feed(2, Clase::Alimento, alimento);
+    linea(cabecera(Tipo::Compra, diaStockLedger(2), QStringLiteral("0001-00000001"),
+                   QStringLiteral("Compra de maiz a la cooperativa agricola del sur de la provincia"),
+                   QStringLiteral("12345"), QStringLiteral("123456,5")),
+          2, 12345, 10, alimento);
+    trip(7, diaStockLedger(3));
+    carga(7, 2, 300, alimento);
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        auto s = abrir();
+        s->resize(size);
+        s->show();
+        for (const bool unAlimento : {true, false}) {
+            if (unAlimento) {
+                porAlimento(*s, alimento, true);
+            } else {
+                s->ChAlim->setChecked(false);
+                s->ChAlim_Click();
+                s->Cargar();
+                s->Report->expandAll();
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(test::columnsNotInside(*s->Report), QStringList()) << unAlimento;
+            EXPECT_NE(s->Report->findColumn(QStringLiteral("Importe $")), nullptr);
+            test::saveShot(s.get(), QStringLiteral("FrmConStock-nombres-largos-%1-%2")
+                                        .arg(unAlimento ? QStringLiteral("alimento") : QStringLiteral("todos"))
+                                        .arg(size.width()));
+        }
+        s->close();
+    }
+}
+
 PELLAVO_BOTH_ENGINES(StockLedger);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QTreeView>
@@ -73,6 +74,33 @@ inline QStringList cutHeadings(const ui::ReportGrid& grid) {
         const ui::ReportColumn* c = grid.column(p);
         if (!c->visible() || h->isSectionHidden(p) || c->width() == 0 || c->caption().isEmpty()) continue;
         if (h->sectionSize(p) < h->sectionSizeHint(p)) out << c->caption();
+    }
+    return out;
+}
+
+// Faults of a grid whose columns are to lie inside it: a sideways scroll
+// bar, shown sections that do not add up to the rows' width, a heading cut
+// (cutHeadings), an in-cell button of a shown row past the rows' right edge.
+inline QStringList columnsNotInside(const ui::ReportGrid& grid) {
+    QStringList out;
+    const QTreeView* view = grid.view();
+    const QHeaderView* h = view->header();
+    const int rows = view->viewport()->width();
+    if (view->horizontalScrollBar()->maximum() > 0 || view->horizontalScrollBar()->isVisible())
+        out << QStringLiteral("sideways scroll bar");
+    int total = 0;
+    for (int p = 0; p < grid.columnCount(); ++p)
+        if (!h->isSectionHidden(p)) total += h->sectionSize(p);
+    if (total != rows) out << QStringLiteral("columns of %1 px in rows of %2 px").arg(total).arg(rows);
+    for (const QString& c : cutHeadings(grid)) out << QStringLiteral("heading cut: ") + c;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const ui::ReportRecord* rec = grid.row(r).record();
+        for (int p = 0; rec && p < grid.columnCount(); ++p) {
+            const ui::ReportItem* item = rec->itemOrNull(grid.column(p)->itemIndex());
+            if (!item || item->buttonCount() == 0 || h->isSectionHidden(p)) continue;
+            if (h->sectionViewportPosition(p) + h->sectionSize(p) > rows)
+                out << QStringLiteral("button past the edge: row %1, column %2").arg(r).arg(p);
+        }
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -223,7 +224,10 @@ void frmAcceso::buildUi() {
     connect(m_recover, &QPushButton::clicked, this, &frmAcceso::onRecover);
     connect(m_connection, &QPushButton::clicked, this, &frmAcceso::onConnectionManager);
     connect(m_createUser, &QPushButton::clicked, this, &frmAcceso::onCreateUser);
-    connect(m_pass, &QLineEdit::returnPressed, this, &frmAcceso::onAccept);
+    // Return in the password box is the attempt, taken there: the line edit
+    // would hand the key on to the dialog, whose default button "Aceptar"
+    // would make a second attempt once the first one's message closed.
+    m_pass->installEventFilter(this);
 
     // Change of user works on the open connection: no connection tools,
     // and their rows take no room.
@@ -235,6 +239,20 @@ void frmAcceso::buildUi() {
         form->setRowVisible(tools, false);
     }
     showPage(0);
+}
+
+bool frmAcceso::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pass && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Also while "Aceptar" waits out a hold-off: the box then says
+            // how long is left.
+            onAccept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmAcceso::showEvent(QShowEvent* event) {

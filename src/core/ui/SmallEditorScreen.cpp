@@ -35,6 +35,9 @@ SmallEditorScreen::SmallEditorScreen(const QString& screenName, QWidget* parent)
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowUserGrouping(false);
     Report->setHeaderMenuEnabled(false);
+    // The window has a fixed size: every heading and row button stays in
+    // sight, a long name is cut instead.
+    Report->setFitColumnsToWidth(true);
     Report->setIcon(rowicon::Insert, programIcon(ImageSet::Row, rowicon::Insert));
     Report->setIcon(rowicon::Delete, programIcon(ImageSet::Row, rowicon::Delete));
     root->addWidget(Report, 1);

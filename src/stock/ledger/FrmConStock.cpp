@@ -137,6 +137,8 @@ FrmConStock::FrmConStock(QWidget* parent) : QDialog(parent) {
 
     Report = new ui::ReportGrid(this);
     Report->setObjectName(QStringLiteral("Report"));
+    // Every heading stays in sight: long descriptions are cut instead.
+    Report->setFitColumnsToWidth(true);
     medio->addWidget(Report, 1);
 
     auto* botones = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "RealInput.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
@@ -209,6 +210,44 @@ TEST_F(LoginTest, TypedNickReplacesThePromptAndLogsIn) {
     }
 }
 
+// A nick, Tab, a wrong password and Return, as typed on the shown window:
+// one attempt and one message; the password box emptied and focused for the
+// next try, which with the right password and Return logs in once.
+TEST_F(LoginTest, OneReturnIsOneAttemptAndOneMessage) {
+    standardCompany();
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ScopedDesktop desk(size);
+        script->clear();
+        accepted = 0;
+        frmAcceso w;
+        w.load();
+        test::showActive(&w);
+        ASSERT_TRUE(w.CmbNick()->hasFocus());
+        test::typeText("jperez");
+        test::key(Qt::Key_Tab);
+        ASSERT_TRUE(w.TxtPass()->hasFocus());
+        test::typeText("mala");
+        test::key(Qt::Key_Return);
+        EXPECT_EQ(script->messageTexts(), QStringList{kWrong});
+        EXPECT_EQ(w.throttle().failures(), 1);
+        EXPECT_EQ(accepted, 0);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.TxtPass()->text().isEmpty());
+        ASSERT_TRUE(w.TxtPass()->hasFocus());
+        test::saveShot(&w, QStringLiteral("frmAcceso-tras-intento-%1").arg(size.width()));
+
+        script->clear();
+        test::typeText("Clave.1");
+        test::key(Qt::Key_Return);
+        EXPECT_EQ(accepted, 1);
+        EXPECT_EQ(w.throttle().failures(), 0);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(G().Nombre_Usuario, "Juan, Pérez");
+        EXPECT_TRUE(script->calls().isEmpty()) << script->messageTexts().join(" | ").toStdString();
+    }
+}
+
 TEST_F(LoginTest, WrongCredentialsAndWildcardsAreRefused) {
     standardCompany();
     const struct {
@@ -248,20 +287,22 @@ TEST_F(LoginTest, RepeatedFailuresHoldTheNextAttemptOffForAGrowingTime) {
     EXPECT_EQ(w.throttle().remaining(), 1000);
     EXPECT_FALSE(w.CmdAceptar()->isEnabled());
 
-    // Even the right password waits.
+    // Enter in the password box, the button being disabled: even the right
+    // password waits.
+    test::showActive(&w);
+    w.TxtPass()->setFocus();
+    auto attempt = [&w](const char* password) {
+        w.TxtPass()->setText(password);
+        test::key(Qt::Key_Return);
+    };
     script->clear();
     now += 999;
-    w.TxtPass()->setText("Clave.1");
-    emit w.TxtPass()->returnPressed();  // the button is disabled
+    attempt("Clave.1");
     ASSERT_EQ(script->calls().size(), 1);
     EXPECT_EQ(script->calls()[0].text, "Demasiados intentos fallidos. Espere 1 segundos e intente nuevamente.");
     EXPECT_EQ(accepted, 0);
 
-    // Enter in the password box, the button being still disabled.
-    auto attempt = [&w](const char* password) {
-        w.TxtPass()->setText(password);
-        emit w.TxtPass()->returnPressed();
-    };
+    // The button still disabled.
     now += 1;
     attempt("mal");
     EXPECT_EQ(w.throttle().remaining(), 2000);

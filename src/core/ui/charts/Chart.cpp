@@ -31,6 +31,7 @@
 
 #include <algorithm>
 
+#include "core/ui/PrintPreview.h"
 #include "core/vb/Format.h"
 #include <cmath>
 
@@ -665,7 +666,7 @@ void Chart::printPreview(QWidget* parent) {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog dialog(&printer, parent ? parent : this);
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { print(p); });
-    dialog.exec();
+    execPrintPreview(dialog);
 }
 
 QString Chart::pointTip(int series, int point) const {

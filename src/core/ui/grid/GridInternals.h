@@ -106,6 +106,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // Keys of the open editors: an Escape meant for a cell's open list
+    // closes the list only, whichever way it comes to the cell's editor.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
     // Rectangle of button b of an item drawn in rect; buttons sit at the right edge.
     static QRect buttonRect(const ReportItem* item, const QRect& rect, int b);
@@ -265,6 +268,9 @@ struct ReportGrid::Impl {
     // Widest cell of each column (by position) in pixels, cell margins,
     // icons, check boxes, buttons and tree indentation included.
     std::vector<int> contentWidth;
+    // The same without the texts: what each column's cells need when their
+    // texts may be cut (buttons, icons, check boxes, indentation, margins).
+    std::vector<int> contentFloor;
     bool contentDirty = true;
     // Some record has in-cell buttons (the rows are made tall enough).
     bool rowsWithButtons = false;

@@ -7,6 +7,7 @@
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtPrintSupport/QPrinter>
 
+#include "core/ui/PrintPreview.h"
 #include "core/ui/grid/GridInternals.h"
 
 namespace pellavo::ui {
@@ -297,9 +298,8 @@ void ReportGrid::printPreview(QWidget* parent) {
     printer.setPageOrientation(m_printLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     QPrintPreviewDialog dialog(&printer, parent ? parent : window());
-    dialog.setWindowTitle(QStringLiteral("Vista preliminar"));
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { print(pr); });
-    dialog.exec();
+    execPrintPreview(dialog);
 }
 
 }  // namespace pellavo::ui

@@ -3,8 +3,10 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
 #include <QtGui/QDrag>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -29,6 +31,33 @@ int displayIndexOf(ReportGrid::Impl* d, const Node* n) {
 // Property of an in-place editor: the text it opened with, to tell what
 // the user typed from what the cell held.
 constexpr char kOpenedText[] = "pellavoOpenedText";
+
+// The drop-down list of a cell: as wide as its longest entry, whatever the
+// width of its column, and inside the free area of the screen the grid is
+// on (the combo box itself may leave a list as narrow as the cell, or let a
+// wide one run past the screen's edge, depending on the style).
+class CellList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QComboBox::showPopup();
+        QAbstractItemView* list = view();
+        QWidget* popup = list->window();
+        const QScreen* where = screen();
+        if (!popup->isVisible() || !where) return;
+        int wide = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+        if (list->verticalScrollBar()->isVisible())
+            wide += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        // The popup's own frame and margins around the list.
+        wide += popup->width() - list->width();
+        const QRect room = where->availableGeometry();
+        QRect shown = popup->geometry();
+        shown.setWidth(qMin(qMax(shown.width(), wide), room.width()));
+        if (shown.right() > room.right()) shown.moveRight(room.right());
+        if (shown.left() < room.left()) shown.moveLeft(room.left());
+        if (shown != popup->geometry()) popup->setGeometry(shown);
+    }
+};
 
 }  // namespace
 
@@ -493,13 +522,26 @@ bool Delegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyl
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
+bool Delegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* combo = qobject_cast<QComboBox*>(object);
+        if (combo && key->matches(QKeySequence::Cancel) && combo->view() && combo->view()->isVisible()) {
+            if (event->type() == QEvent::KeyPress) combo->hidePopup();
+            key->accept();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
 QWidget* Delegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     const ReportItem* item = itemOf(index);
     if (!item || index.model() != m_grid->d->model) return nullptr;
     const ReportColumn* c = m_grid->m_columns[size_t(index.column())].get();
     emit m_grid->beginEdit(displayIndexOf(m_grid->d.get(), m_grid->d->model->node(index)), c->itemIndex());
     if (!c->choices().empty()) {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new CellList(parent);
         combo->setEditable(!c->choicesOnly());
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (const ReportChoice& ch : c->choices()) combo->addItem(ch.caption, ch.data);

@@ -662,6 +662,11 @@ void ReportGrid::setAutoColumnSizing(bool on) {
     relayoutColumns();
 }
 
+void ReportGrid::setFitColumnsToWidth(bool on) {
+    m_fitColumns = on;
+    relayoutColumns();
+}
+
 void ReportGrid::userResized(ReportColumn* column, int size) {
     column->m_userWidth = size;
     d->userWidths.insert(QString::number(column->m_itemIndex) + QLatin1Char('\x1f') + column->m_caption, size);
@@ -692,6 +697,10 @@ void ReportGrid::measureContent() {
     const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
     std::vector<int>& widest = d->contentWidth;
     widest.assign(m_columns.size(), 0);
+    std::vector<int>& floors = d->contentFloor;
+    floors.assign(m_columns.size(), 0);
+    // A text cut to its column keeps at least its "…".
+    const int cutText = fm.horizontalAdvance(QChar(0x2026)) + 2 * margin + 1;
     d->rowsWithButtons = false;
     // A grid of thousands of rows holds tens of thousands of texts, mostly
     // figures and names in the Latin alphabet: their width is taken as the
@@ -823,16 +832,18 @@ void ReportGrid::measureContent() {
             const ReportItem* it = rec->itemOrNull(c->m_itemIndex);
             if (!it) continue;
             const int textW = textWidth(it);
-            int w = textW == 0 ? 0 : textW + 2 * margin + 1;
-            if (it->icon() >= 0) w += iconRoom;
-            if (it->m_hasCheckbox) w += checkRoom;
+            int parts = 0;  // what the cell needs besides its text
+            if (it->icon() >= 0) parts += iconRoom;
+            if (it->m_hasCheckbox) parts += checkRoom;
             const int buttons = gridimpl::Delegate::buttonsWidth(it);
-            w += buttons;
+            parts += buttons;
             if (buttons > 0) d->rowsWithButtons = true;
-            if (w == 0) continue;
-            if (c->m_position == treePosition) w += indent * (rec->m_total ? 0 : depth + rootLevel);
+            if (textW == 0 && parts == 0) continue;
+            if (c->m_position == treePosition) parts += indent * (rec->m_total ? 0 : depth + rootLevel);
             int& most = widest[size_t(c->m_position)];
-            most = qMax(most, w);
+            most = qMax(most, parts + (textW == 0 ? 0 : textW + 2 * margin + 1));
+            int& least = floors[size_t(c->m_position)];
+            least = qMax(least, parts + (textW == 0 ? 0 : qMin(cutText, textW + 2 * margin + 1)));
         }
         for (const auto& child : rec->m_children)
             if (child->m_visible) visit(child.get(), depth + 1);
@@ -843,17 +854,23 @@ void ReportGrid::measureContent() {
     d->contentDirty = false;
 }
 
-std::vector<int> ReportGrid::leastWidths() const {
+int ReportGrid::rootIndentation() const {
+    const QTreeView* v = d->view;
+    return v->indentation() * (int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0));
+}
+
+std::vector<int> ReportGrid::leastWidths(bool cutTexts) const {
     // A column with a width is never narrower than its widest cell, its
     // footer text or its caption (the room its header section asks for:
     // margins, icon, sort arrow). A column without width stays hidden.
     const auto* h = static_cast<const gridimpl::Header*>(d->view->header());
     const QFontMetrics fm(d->view->font());
+    const std::vector<int>& cells = cutTexts ? d->contentFloor : d->contentWidth;
     std::vector<int> least(m_columns.size(), 0);
     for (const auto& c : m_columns) {
         if (!c->m_visible || c->m_width <= 0) continue;
         const int p = c->m_position;
-        int w = size_t(p) < d->contentWidth.size() ? d->contentWidth[size_t(p)] : 0;
+        int w = size_t(p) < cells.size() ? cells[size_t(p)] : 0;
         if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
         if (!c->m_caption.isEmpty() && p < h->count())
             w = qMax(w, qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p)));
@@ -882,6 +899,7 @@ void ReportGrid::relayoutColumns() {
     std::vector<int> widths(m_columns.size(), 0);
     std::vector<const ReportColumn*> shared;
     int taken = 0;
+    const int treePosition = qMax(0, d->treeColumn);
     for (const auto& c : m_columns) {
         if (!c->m_visible) continue;
         int& w = widths[size_t(c->m_position)];
@@ -891,9 +909,44 @@ void ReportGrid::relayoutColumns() {
             shared.push_back(c.get());
             continue;
         } else {
-            w = qMax(c->m_width, least(c.get()));
+            const int indent = c->m_position == treePosition && c->m_width > 0 ? rootIndentation() : 0;
+            w = qMax(c->m_width + indent, least(c.get()));
         }
         taken += w;
+    }
+    int room = d->view->viewport()->width() - taken;
+    int wanted = 0;
+    for (const ReportColumn* c : shared) wanted += least(c);
+    if (m_fitColumns && wanted > room) {
+        // Each keeps the least it needs with its texts cut; the texts cut
+        // are the widest ones: every column gets its widest cell up to one
+        // width, the most that the room allows, and the pixels left over
+        // go one to a cut column.
+        const std::vector<int> floor = leastWidths(true);
+        auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
+        auto widthAt = [&](const ReportColumn* c, int level) { return qMax(low(c), qMin(least(c), level)); };
+        auto total = [&](int level) {
+            int sum = 0;
+            for (const ReportColumn* c : shared) sum += widthAt(c, level);
+            return sum;
+        };
+        int lo = 0, hi = 0;
+        for (const ReportColumn* c : shared) hi = qMax(hi, least(c));
+        while (lo < hi) {  // the highest level whose widths fit the room
+            const int mid = (lo + hi + 1) / 2;
+            if (total(mid) <= room) lo = mid;
+            else hi = mid - 1;
+        }
+        int spare = room - total(lo);
+        for (const ReportColumn* c : shared) {
+            int w = widthAt(c, lo);
+            if (spare > 0 && w == lo && w < least(c)) {
+                ++w;
+                --spare;
+            }
+            widths[size_t(c->m_position)] = w;
+        }
+        shared.clear();
     }
     // The auto-size columns share the room left in proportion to their
     // widths; those whose share is below their widest cell get that width
@@ -901,7 +954,6 @@ void ReportGrid::relayoutColumns() {
     // of one pass are weighed against the same room: a column looked at
     // later must not find the room already taken by those before it, or
     // the spare room would all go to the few columns with narrow cells.
-    int room = d->view->viewport()->width() - taken;
     while (!shared.empty()) {
         double weight = 0;
         for (const ReportColumn* c : shared) weight += c->m_width;

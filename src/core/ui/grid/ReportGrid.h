@@ -32,7 +32,10 @@
 //   first of the next row that has one. Shift+Tab does the mirror. At the
 //   grid's last (first) such cell the editor only closes, leaving that cell
 //   current. The row reached becomes the selected row.
-// - Escape drops what was typed.
+// - Escape drops what was typed. With the cell's drop-down list open it
+//   closes the list only; the next Escape closes the editor.
+// A cell's drop-down list opens as wide as its longest entry, within the
+// free area of the screen the grid is on.
 // With no editor open, Tab leaves the grid for the next control.
 #pragma once
 #include <QtCore/QHash>
@@ -279,7 +282,11 @@ public:
     // Auto-size columns share the width the others leave, in proportion to
     // their widths, again on every resize. No column with a width is made
     // narrower than its widest cell or its caption; the grid scrolls
-    // sideways when the columns need more room than it has. A width the user drags stays
+    // sideways when the columns need more room than it has (unless it fits
+    // its columns to its width, see ReportGrid::setFitColumnsToWidth). A
+    // column of fixed width that carries the tree keeps that width for its
+    // cells: the indentation of its top-level rows (grouping levels, root
+    // decoration) comes on top. A width the user drags stays
     // while the grid lives (columns added again with the same item index
     // and caption keep it).
     bool autoSize() const { return m_autoSize; }
@@ -543,6 +550,16 @@ public:
     void setShowHeader(bool on);
     void setAutoColumnSizing(bool on);
     bool autoColumnSizing() const { return m_autoColumnSizing; }
+    // Keeps the columns inside the grid's width, without a sideways scroll
+    // bar, when their cells need more room than it has: the auto-size
+    // columns then give up what their widest texts need, the widest texts
+    // first, down to the least each must keep (its caption whole, its
+    // footer text, and the buttons, check boxes, icons and tree indentation
+    // of its cells); the texts longer than their column end in "…". The
+    // grid scrolls sideways only when even those leasts need more room than
+    // it has. While the cells fit, the columns share the room as usual.
+    void setFitColumnsToWidth(bool on);
+    bool fitColumnsToWidth() const { return m_fitColumns; }
 
     // ---- Printing
     void setPrintHeader(const QString& text) { m_printHeader = text; }
@@ -618,7 +635,12 @@ private:
     void contentChanged();
     void measureContent();
     // Narrowest width of each column (by position): cells, footer, caption.
-    std::vector<int> leastWidths() const;
+    // With cutTexts, the narrowest it may be when the texts of its cells
+    // may be cut: their buttons, check boxes, icons and indentation, the
+    // footer and the caption.
+    std::vector<int> leastWidths(bool cutTexts = false) const;
+    // Indentation of the top-level record rows under the tree column.
+    int rootIndentation() const;
     void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;
@@ -639,6 +661,7 @@ private:
     bool m_allowUserGrouping = true;
     bool m_multiSelect = false;
     bool m_autoColumnSizing = true;
+    bool m_fitColumns = false;
     bool m_printLandscape = false;
 };
 

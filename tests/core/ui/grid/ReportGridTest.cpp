@@ -6,17 +6,23 @@
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtGui/QScreen>
+#include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "TestSupport.h"
@@ -1227,4 +1233,213 @@ TEST(ReportGrid, HugeCellsShowTheirStartOnly) {
     ASSERT_TRUE(grid.row(0).isGroupRow());
     EXPECT_LE(m->index(0, 0).data().toString().size(), kShown);
     EXPECT_GT(grid.row(0).groupCaption().size(), kShown);
+}
+
+// Columns kept inside the grid: a fixed "Hora" carrying the tree of the
+// grouping, auto-size columns of which one holds long texts, and two button
+// columns at the right. Whatever the width and however many rows (a
+// vertical scroll bar takes room of its own), the sections add up to the
+// rows' width, with no sideways scroll bar: the captions stay whole, the
+// buttons in sight, only the long texts are cut, and only while they must.
+TEST(ReportGrid, ColumnsFittedToTheWidthKeepCaptionsAndButtonsInSight) {
+    ReportGrid grid;
+    grid.setFitColumnsToWidth(true);
+    grid.setIcon(1, QIcon(QPixmap(16, 16)));
+    ReportColumn* hora = grid.addColumn(0, QStringLiteral("Hora"), 60);
+    hora->setAutoSize(false);
+    hora->setEditable(true);
+    ReportColumn* escenario = grid.addColumn(1, QStringLiteral("Escenario"), 80);
+    grid.addColumn(2, QStringLiteral("Receta"), 80);
+    grid.addColumn(3, QStringLiteral("% Receta"), 50);
+    grid.addColumn(4, QStringLiteral("Kg Totales"), 50);
+    for (int b : {5, 6}) grid.addColumn(b, QString(), 30)->setAutoSize(false);
+    const QString largo = QStringLiteral("Terminación con silo de maíz y balanceado de engorde");
+    auto add = [&](int i) {
+        ReportRecord* r = grid.addRecord({QStringLiteral("08:30"), i % 2 ? QStringLiteral("Verano") : QStringLiteral("Invierno"),
+                                          i == 0 ? largo : QStringLiteral("Recría"), QStringLiteral("25,00"),
+                                          QStringLiteral("1.250"), QString(), QString()});
+        for (int b : {5, 6}) r->item(b)->addButton(1, 24);
+    };
+    add(0);
+    grid.addGroupColumn(escenario);
+    grid.populate();
+    grid.show();
+    const QHeaderView* h = grid.view()->header();
+    const int indent = grid.view()->indentation() * 2;  // the group level and the root decoration
+    auto check = [&](const std::string& when, bool longCut) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList()) << when;
+        EXPECT_EQ(h->sectionSize(0), 60 + indent) << when;
+        const QStringList cut = pellavo::test::cutCells(grid);
+        EXPECT_EQ(cut, longCut ? QStringList{QStringLiteral("1/Receta: ") + largo} : QStringList()) << when;
+    };
+    for (const int width : {520, 700}) {
+        grid.resize(width, 300);
+        check("one row, " + std::to_string(width), true);
+    }
+    grid.resize(1100, 300);
+    check("wide enough", false);
+    // Rows enough for a vertical scroll bar; regrouped.
+    for (int i = 1; i < 40; ++i) add(i);
+    grid.populate();
+    grid.resize(520, 300);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid.view()->verticalScrollBar()->isVisible());
+    check("many rows", true);
+    grid.clearGroupColumns();
+    grid.populate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(0), 60);
+    EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList()) << "ungrouped";
+}
+
+namespace {
+
+// The cell list of column 1 open on row 0 of a shown grid; nullptr when it
+// did not open.
+QComboBox* openCellList(ReportGrid& grid) {
+    if (!grid.editItem(0, 1)) return nullptr;
+    auto* combo = qobject_cast<QComboBox*>(openEditor(grid));
+    if (!combo) return nullptr;
+    combo->setFocus();
+    pellavo::test::systemKey(Qt::Key_F4);
+    return combo->view()->isVisible() ? combo : nullptr;
+}
+
+// A grid of a narrow list column near the right edge of the desktop.
+struct ListGrid {
+    ReportGrid grid;
+    explicit ListGrid(const QStringList& entries) {
+        grid.addColumn(0, QStringLiteral("Hora"), 60);
+        ReportColumn* c = grid.addColumn(1, QStringLiteral("Alimento"), 80);
+        c->setEditable(true);
+        for (const QString& e : entries) c->addChoice(e);
+        c->setChoicesOnly(true);
+        grid.addRecord({QStringLiteral("08:30"), entries.first()});
+        grid.populate();
+        grid.resize(240, 200);
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        grid.move(desk.right() - 260, desk.top() + 100);
+    }
+};
+
+}  // namespace
+
+// A cell's drop-down list shows its longest entry whole, however narrow its
+// column, and lies inside the desktop, on either of the offices' desktops
+// and whichever way the style draws lists; an entry wider than the desktop
+// gives a list as wide as the desktop.
+TEST(ReportGrid, CellListsAreAsWideAsTheirLongestEntryWithinTheDesktop) {
+    const QString before = QApplication::style()->name();
+    const QString largo = QStringLiteral("Balanceado de terminación con núcleo vitamínico");
+    const QString enorme = QString(QStringLiteral("Balanceado de terminación ")).repeated(12);
+    for (const char* style : {"Fusion", "Windows"}) {
+        QApplication::setStyle(QString::fromLatin1(style));
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+            SCOPED_TRACE(std::string(style) + " at " + std::to_string(size.width()));
+            pellavo::test::ScopedDesktop desk(size);
+            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+            {
+                ListGrid g({QStringLiteral("Maiz"), largo});
+                pellavo::test::showActive(&g.grid);
+                QComboBox* list = openCellList(g.grid);
+                ASSERT_NE(list, nullptr);
+                const QAbstractItemView* view = list->view();
+                EXPECT_GE(view->viewport()->width(), view->fontMetrics().horizontalAdvance(largo) + 6);
+                EXPECT_TRUE(room.contains(view->window()->frameGeometry()));
+                if (size.width() == 1024) pellavo::test::saveShot(view->window(), QStringLiteral("lista-celda-") + QLatin1String(style));
+                list->hidePopup();
+            }
+            {
+                ListGrid g({QStringLiteral("Maiz"), enorme});
+                pellavo::test::showActive(&g.grid);
+                QComboBox* list = openCellList(g.grid);
+                ASSERT_NE(list, nullptr);
+                // As wide as the desktop and over it whole (the offscreen
+                // platform moves a window at the screen's left edge two
+                // pixels in).
+                const QRect shown = list->view()->window()->frameGeometry();
+                EXPECT_EQ(shown.width(), room.width());
+                EXPECT_LE(std::abs(shown.left() - room.left()), 2) << shown.left();
+                list->hidePopup();
+            }
+        }
+    }
+    QApplication::setStyle(before);
+}
+
+// Escape in a cell whose list is open closes the list and leaves the cell's
+// editor open, whether the key comes as the window system hands it (to the
+// open list) or straight to the cell's editor; the next Escape closes the
+// editor, dropping nothing into the cell.
+TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
+    const struct {
+        const char* how;
+        bool toEditor;
+    } ways[] = {{"to the open list", false}, {"to the cell's editor", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ListGrid g({QStringLiteral("Maiz"), QStringLiteral("Soja")});
+        ASSERT_TRUE(pellavo::test::activate(&g.grid));
+        QComboBox* list = openCellList(g.grid);
+        ASSERT_NE(list, nullptr);
+        pellavo::test::key(Qt::Key_Down);  // moves in the list, chooses nothing
+        if (way.toEditor) QTest::keyClick(list, Qt::Key_Escape);
+        else pellavo::test::systemKey(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->view()->isVisible());
+        ASSERT_EQ(openEditor(g.grid), list);
+        EXPECT_TRUE(list->hasFocus());
+        pellavo::test::systemKey(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(openEditor(g.grid), nullptr);
+        EXPECT_EQ(g.grid.record(0)->text(1), QStringLiteral("Maiz"));
+        EXPECT_TRUE(g.grid.isVisible());
+    }
+}
+
+// The print preview opens showing every action of its tool bar, with no
+// "»" button for actions that did not fit, inside the desktop.
+TEST(ReportGrid, PrintPreviewShowsItsWholeToolBarInsideTheDesktop) {
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        pellavo::test::ScopedDesktop desk(size);
+        Fixture f;
+        for (int i = 0; i < 30; ++i) f.add(i, QStringLiteral("Receta %1").arg(i), i * 10);
+        f.grid.populate();
+        f.grid.resize(400, 300);
+        f.grid.show();
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            seen = true;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vista preliminar"));
+            const QToolBar* bar = dialog->findChild<QToolBar*>();
+            EXPECT_NE(bar, nullptr);
+            if (bar) {
+                const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+                EXPECT_TRUE(!more || !more->isVisible());
+                int shown = 0;
+                for (QAction* a : bar->actions()) {
+                    if (a->isSeparator() || !a->isVisible()) continue;
+                    const QWidget* w = bar->widgetForAction(a);
+                    EXPECT_TRUE(w && w->isVisible() && bar->rect().contains(w->geometry())) << a->text().toStdString();
+                    ++shown;
+                }
+                EXPECT_GT(shown, 10);
+            }
+            EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+            pellavo::test::saveShot(dialog, QStringLiteral("vista-preliminar-%1").arg(size.width()));
+            dialog->reject();
+        });
+        poll.start();
+        f.grid.printPreview();
+        poll.stop();
+        EXPECT_TRUE(seen);
+    }
 }
