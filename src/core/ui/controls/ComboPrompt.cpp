@@ -23,7 +23,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_box || !shown()) return false;
+        // While the box is being destroyed its widget part still sends
+        // events; by then it is no longer a combo box.
+        if (watched != m_box || !qobject_cast<QComboBox*>(watched) || !shown()) return false;
         if (event->type() == QEvent::FocusIn) {
             // The box hands the focus to its line edit, which keeps a
             // selection it finds.
