@@ -5,7 +5,9 @@
 // included), on SQLite and on MariaDB; and the Excel import of a workbook
 // of 1,825 rows by 20 herds into an empty company. Each beside the bare SQL
 // it needs in the same run. Targets: opening < 300 ms, a month < 200 ms, 5
-// years < 1 s, the import < 1 s; each within 3x of its bare SQL.
+// years < 1 s, the import < 1 s; each within 3x of its bare SQL. Also the
+// scan of a milking-parlour export folder of 20 files of 150 rows (stored,
+// logged and renamed) beside the same rows stored bare: target < 1 s.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -25,6 +27,7 @@
 #include "core/ui/ScriptedMessages.h"
 #include "milk/FrmCabProd.h"
 #include "milk/MilkExcel.h"
+#include "milk/MilkImport.h"
 #include "shell/CompanyCatalog.h"
 
 using namespace pellavo;
@@ -209,6 +212,76 @@ void BM_ImportarExcel(benchmark::State& state) {
     if (!mensajes->calls().isEmpty()) state.SkipWithError(mensajes->messageTexts().join('\n').toUtf8().constData());
 }
 
+// Writes 20 parlour export files of 150 rows each (herd codes 1 to 20).
+void carpetaDelpro(const QString& carpeta) {
+    for (int f = 1; f <= 20; ++f) {
+        QByteArray text = "Grupo,Nombre,Vacas,Litros,x,Fosa";
+        for (int i = 0; i < 150; ++i) text += "\r\n" + QByteArray::number(i % 20 + 1) + ",n,40,812.5,x,120.5";
+        QFile out(QStringLiteral("%1/Ordenes_202403%2.csv").arg(carpeta).arg(f, 2, 10, QLatin1Char('0')));
+        if (out.open(QIODevice::WriteOnly)) out.write(text);
+    }
+}
+
+void BM_CarpetaOrdenies(benchmark::State& state) {
+    bench::CompanyDataOptions o = opcionesMilk();
+    o.milkingYears = 0;
+    static std::unique_ptr<bench::CompanyDataFile> f = bench::makeCompanyDataFile(o);
+    db::Connection& c = *f->conn;
+    G().Conexion_Principal = f->conn;  // the event log's lines
+    c.execute(QStringLiteral("update rodeos set consumo = '', produce = 0"));
+    for (int h = 1; h <= 20; ++h)
+        c.execute(QStringLiteral("update rodeos set consumo = ?, produce = -1 where id = ?"),
+                  {QString::number(h), QString::number(h)});
+    const auto vaciar = [&] {
+        c.execute(QStringLiteral("delete from Detalle_Produccion_Lactea"));
+        c.execute(QStringLiteral("delete from Produccion_Lactea"));
+    };
+    vaciar();
+    milk::HerdFileSettings ajustes;
+    ajustes.kind = QStringLiteral("delpro");
+    ajustes.stem = QStringLiteral("Ordenes");
+    milk::FolderImportSteps pasos;
+    pasos.pitTrip = [](db::Connection&, const QDate&, const std::vector<milk::ExportRow>&) { return QString(); };
+    ui::ScopedScriptedMessages mensajes;
+    std::vector<double> sql, obra;
+    qsizetype guardados = 0;
+    QString rechazo;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        carpetaDelpro(dir.path());
+        ajustes.folder = dir.path();
+        QElapsedTimer t;
+        t.start();
+        const milk::FolderScan scan = milk::Abrir_Sincro(c, ajustes, pasos);
+        guardados = scan.stored.size();
+        if (guardados != 20) rechazo = scan.message + scan.refused.join(QLatin1Char(' '));
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+        vaciar();
+        // Bare: the same 20 milkings of 20 herd lines with two prepared
+        // inserts, one transaction a file, as the scan commits them.
+        t.restart();
+        for (int fi = 1; fi <= 20; ++fi) {
+            db::Transaction tx(c);
+            c.execute(QStringLiteral("insert into Produccion_Lactea (Fecha, Usuario, Turno, Total_Cabezas, "
+                                     "Total_Litros, Actualizado, Proceso) values (?, ?, ?, ?, ?, ?, 'AGREGAR')"),
+                      {QDateTime(QDate(2024, 3, fi), QTime(0, 0)), QStringLiteral("Operario 1"),
+                       QStringLiteral("Archivo"), 6000, 121875, false});
+            const qint64 id = c.lastInsertId();
+            for (int h = 1; h <= 20; ++h)
+                c.execute(QStringLiteral("insert into Detalle_Produccion_Lactea (Id, Rodeo, Cabezas, Litros) "
+                                         "values (?, ?, ?, ?)"),
+                          {id, QString::number(h), 300, 6093.75});
+            tx.commit();
+        }
+        sql.push_back(double(t.nsecsElapsed()) / 1e6);
+        vaciar();
+    }
+    bench::reportMedians(state, sql, obra);
+    state.counters["archivos"] = double(guardados);
+    if (guardados != 20) state.SkipWithError(("the scan stored " + QString::number(guardados) + " files: " + rechazo + c.scalar(QStringLiteral("select max(descripcion) from sucesos")).toString()).toUtf8().constData());
+}
+
 }  // namespace
 
 BENCHMARK(BM_AbrirCabProd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -222,3 +295,4 @@ BENCHMARK(BM_ListadoOrdenies)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_ImportarExcel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CarpetaOrdenies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -148,10 +148,14 @@ TEST_F(VoucherScreens, FeedChoiceArithmeticAndFooters) {
         EXPECT_FALSE(s.Report->applyEdit(1, ColDescripcion, QStringLiteral("Soja")));
         EXPECT_EQ(messages->messageTexts().last(), "El alimento seleccionado acaba de ser eliminado");
 
-        // Removing the first line: the footers follow about 100 ms later.
+        // Removing the first line: the footers follow about 100 ms later,
+        // when the screen's timer fires (later on a busy machine).
         s.Report_ItemButtonClick(0, ColQuitar);
         ASSERT_EQ(s.Report->recordCount(), 1);
+        ASSERT_TRUE(s.Timer1->isActive());
         waitMs(150);
+        for (int i = 0; i < 500 && s.Timer1->isActive(); ++i) waitMs(10);
+        ASSERT_FALSE(s.Timer1->isActive());
         EXPECT_EQ(footer(s, ColPrecio), "$ 20,00");
         EXPECT_EQ(footer(s, ColCantidad), "0,00 Kg");
         s.Report_ItemButtonClick(0, ColQuitar);
