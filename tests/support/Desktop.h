@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/qpa/qplatformnativeinterface.h>
@@ -105,23 +106,5 @@ inline void forEachDesktop(const std::function<void(const DesktopLook&, int, con
         }
     }
 }
-
-}  // namespace pellavo::test
-
-namespace pellavo::test {
-
-// The desktop at a size while it lives; the size before comes back after.
-class ScopedDesktop {
-public:
-    explicit ScopedDesktop(QSize size) : m_before(QGuiApplication::primaryScreen()->availableGeometry().size()) {
-        setDesktop(size);
-    }
-    ~ScopedDesktop() { setDesktop(m_before); }
-    ScopedDesktop(const ScopedDesktop&) = delete;
-    ScopedDesktop& operator=(const ScopedDesktop&) = delete;
-
-private:
-    QSize m_before;
-};
 
 }  // namespace pellavo::test
