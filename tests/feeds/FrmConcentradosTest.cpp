@@ -555,7 +555,7 @@ TEST_F(FrmConcentradosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
         s.Mostrar_Detalles();
         s.CmdModificar_Click();
         ASSERT_TRUE(s.FrConcentrado->isVisible());
-        QCoreApplication::processEvents();
+        test::settleLayouts();
         test::saveShot(&s, QStringLiteral("FrmConcentrados-editor"));
         // The composition keeps its columns inside it: at this width the
         // longest feed name and the six-figure price give up their last
@@ -590,7 +590,9 @@ TEST_F(FrmConcentradosTest, EveryCellShowsWholeAt1024x768AndWhenPrinted) {
     EXPECT_EQ(test::missingFromPrint(texts, test::pdfText(pdf)), QStringList());
 }
 
-// The composition grid on both of the offices' desktops, with a feed whose
+// The composition grid on both of the offices' desktops, in both looks
+// (the larger type of a VNC desktop takes the grid's room from the list of
+// concentrates beside it), with a feed whose
 // name is longer than its column: the columns lie inside the grid and the
 // row buttons in sight, before and after the "+" clicked; the feed list
 // opens wide enough for that name, and Escape closes it first and the
@@ -600,15 +602,13 @@ TEST_F(FrmConcentradosTest, CompositionColumnsStayInsideTheGridWithTheirButtons)
     conn().execute(QStringLiteral("insert into alimentos (id, descripcion, ms, alimento, concentrado, mezcla, adicionado) "
                                   "values (7, ?, 0.88, -1, 0, 0, 0)"),
                    {largo});
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(size.width());
-        test::ScopedDesktop desk(size);
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
         openModal<FrmConcentrados>(QStringLiteral("caralicon"), [&](FrmConcentrados& s) {
-            s.resize(size);
+            s.resize(room.size());
             s.cmdagregar_Click();
             ASSERT_TRUE(test::activate(&s));
             ui::ReportGrid* g = s.ReportA;
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*g), QStringList());
             QTreeView* v = g->view();
             const auto open = [v]() -> QWidget* { return v->indexWidget(v->currentIndex()); };
@@ -619,9 +619,8 @@ TEST_F(FrmConcentradosTest, CompositionColumnsStayInsideTheGridWithTheirButtons)
             test::systemKey(Qt::Key_F4);
             ASSERT_TRUE(list->view()->isVisible());
             EXPECT_GE(list->view()->viewport()->width(), list->view()->fontMetrics().horizontalAdvance(largo) + 6);
-            EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(
-                list->view()->window()->frameGeometry()));
-            test::saveShot(list->view()->window(), QStringLiteral("FrmConcentrados-lista-%1").arg(size.width()));
+            EXPECT_TRUE(room.contains(list->view()->window()->frameGeometry()));
+            test::saveShot(list->view()->window(), QStringLiteral("FrmConcentrados-lista-") + donde);
             test::systemKey(Qt::Key_Escape);
             EXPECT_FALSE(list->view()->isVisible());
             EXPECT_EQ(open(), list);
@@ -630,17 +629,17 @@ TEST_F(FrmConcentradosTest, CompositionColumnsStayInsideTheGridWithTheirButtons)
 
             ASSERT_TRUE(g->applyEdit(0, K::AAlimento, largo));
             ASSERT_TRUE(g->applyEdit(0, K::AProp, QStringLiteral("60")));
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*g), QStringList());
             // The "+" of the line, clicked where it is drawn.
             const QRect cell = v->visualRect(v->model()->index(0, K::AKgTc));
             test::clickAt(v->viewport(), QPoint(cell.right() - 6, cell.center().y()));
             ASSERT_EQ(g->rowCount(), 2);
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*g), QStringList());
-            test::saveShot(&s, QStringLiteral("FrmConcentrados-composicion-%1").arg(size.width()));
+            test::saveShot(&s, QStringLiteral("FrmConcentrados-composicion-") + donde);
             s.cmdcancelar_Click();
         });
-    }
+    });
     EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
 }

@@ -466,8 +466,9 @@ TEST_F(FrmRodeosTest, CaptionsAndTextsWholeAtBothScreenWidths) {
 // at its design width and the herds list taking what is left; once a herd
 // is clicked and "Modificar" pressed, every button lies inside the window
 // and the desktop, no control hides another, the readings and the
-// distribution show three whole rows each, and a click on the insert button
-// of the distribution's last row adds a trip row.
+// distribution show three whole rows each, the distribution's columns lie
+// inside it beside its vertical scroll bar, and a click on the insert
+// button of its last row adds a trip row.
 TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
     herd("1", "Rodeo de vacas en ordeñe del tambo norte", 100, 1);
     for (int h = 2; h <= 12; ++h) herd(QString::number(h), QStringLiteral("Rodeo %1").arg(h), 50 + h, h);
@@ -475,12 +476,12 @@ TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
         conn().execute("insert into escenarios (id, descripcion) values (?, ?)", {e, QStringLiteral("Escenario %1").arg(e)});
     for (int e = 1; e <= 4; ++e)
         conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('1', ?, 10, 100)", {e});
-    for (int t = 0; t < 5; ++t) {
+    for (int t = 0; t < 9; ++t) {
         conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
                        "values ('Engorde', ?, ?, 'Mañana', 10, ?, 1, 0)",
                        {QDateTime(QDate::currentDate(), QTime()), QDateTime(QDate(1899, 12, 30), QTime(6 + t, 0)), t});
         conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
-                       "values ((select max(id) from viajes), '1', 20, 1, -1)");
+                       "values ((select max(id) from viajes), '1', 10, 1, -1)");
     }
     std::map<QString, int> resto;  // the window's width less the herds list's, by look and desktop
     test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
@@ -499,25 +500,32 @@ TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
             ASSERT_EQ(s.Rodeo_Seleccionado, "1");
             QTest::mouseClick(s.cmdmodificar, Qt::LeftButton);
             ASSERT_EQ(s.Modo_Edicion, "modificar");
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             test::saveShot(&s, QStringLiteral("FrmRodeos-") + donde);
             EXPECT_EQ(test::buttonsOutside(&s, room), QStringList());
             EXPECT_EQ(test::overlappingControls(&s), QStringList());
             ASSERT_EQ(s.ReportA->recordCount(), 4);
             EXPECT_GE(test::wholeRowsShown(*s.ReportA), 3);
-            ASSERT_EQ(s.ReportDist->recordCount(), 5);
+            ASSERT_EQ(s.ReportDist->recordCount(), 9);
             EXPECT_GE(test::wholeRowsShown(*s.ReportDist), 3);
+            // Its rows scroll up and down; its columns, row buttons among
+            // them, still lie inside it.
+            EXPECT_TRUE(s.ReportDist->view()->verticalScrollBar()->isVisible());
+            EXPECT_EQ(test::columnsNotInside(*s.ReportDist), QStringList());
 
             // The insert button of the last trip row, brought into the
-            // grid's view as its scroll bars would, then clicked.
+            // grid's view as its scroll bar would, then clicked.
             QTreeView* dist = s.ReportDist->view();
             const int ultima = distRow(s, s.ReportDist->recordCount() - 1);
             QRect boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
             dist->scrollTo(dist->indexAt(boton.center()));
+            EXPECT_EQ(dist->horizontalScrollBar()->value(), 0);
             boton = test::cellRect(*s.ReportDist, ultima, K::DInsertar);
             ASSERT_TRUE(dist->viewport()->rect().contains(boton));
             QTest::mouseClick(dist->viewport(), Qt::LeftButton, {}, QPoint(boton.right() - 6, boton.center().y()));
-            EXPECT_EQ(s.ReportDist->recordCount(), 6);
+            EXPECT_EQ(s.ReportDist->recordCount(), 10);
+            test::settleLayouts();
+            EXPECT_EQ(test::columnsNotInside(*s.ReportDist), QStringList());
         });
     });
     // What the wider window gives (20250 twips at 1366, the desktop's width

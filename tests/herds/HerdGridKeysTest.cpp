@@ -243,9 +243,10 @@ TEST_F(HerdGridKeys, DistributionRowMovedByItsScenarioKeepsTheEditorAndWhatWasTy
     });
 }
 
-// The distribution grid on both of the offices' desktops: its columns lie
-// inside it ("Hora" at its width, the others sharing the rest, the row
-// buttons in sight, no sideways scroll bar) with a long recipe name, after
+// The distribution grid on both of the offices' desktops, in the offscreen
+// look and a VNC desktop's larger type: its columns lie inside it ("Hora"
+// at its width, the others sharing the rest, the row buttons in sight, no
+// sideways scroll bar) with a long recipe name, after
 // a new scenario regroups the rows and on a new herd, whose "Hora" editor
 // opens as wide as the column's own width. The recipe list opens wide
 // enough for its longest name; Escape closes it first and the editor next.
@@ -253,20 +254,18 @@ TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) 
     const QString largo = QStringLiteral("Terminación con silo de maíz y balanceado de engorde");
     dosViajes(largo);
     conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (11, 'Recría', 0, 0, 0)");
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(size.width());
-        test::ScopedDesktop desk(size);
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
         openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
-            s.resize(size);
+            s.resize(room.size());
             s.Report->clearSelection();
             s.Report->row(rowOf(s, "7")).setSelected(true);
             s.Report_Click();
             s.CmdModificar_Click();
             ASSERT_TRUE(test::activate(&s));
             ui::ReportGrid* g = s.ReportDist;
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*g), QStringList());
-            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-receta-larga-%1").arg(size.width()));
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-receta-larga-") + donde);
             const auto open = [&]() -> QWidget* {
                 QTreeView* v = g->view();
                 return v->indexWidget(v->currentIndex());
@@ -283,9 +282,9 @@ TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) 
             while (s.T1_Ticks == ticks && t.elapsed() < 20000) QTest::qWait(10);
             ASSERT_GT(s.T1_Ticks, ticks);
             EXPECT_EQ(g->rowOfRecord(primero).parentRow().groupCaption(), "Escenario: Verano");
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*g), QStringList());
-            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-reagrupada-%1").arg(size.width()));
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-reagrupada-") + donde);
 
             // The recipe list: whole and on the desktop; Escape, Escape.
             ASSERT_TRUE(g->editItem(g->rowOfRecord(primero).index(), K::DReceta));
@@ -293,7 +292,6 @@ TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) 
             ASSERT_NE(list, nullptr);
             test::systemKey(Qt::Key_F4);
             ASSERT_TRUE(list->view()->isVisible());
-            const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
             EXPECT_GE(list->view()->viewport()->width(), list->view()->fontMetrics().horizontalAdvance(largo) + 6);
             EXPECT_TRUE(room.contains(list->view()->window()->frameGeometry()));
             test::systemKey(Qt::Key_Escape);
@@ -307,7 +305,7 @@ TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) 
             // A new herd: one blank row, its "Hora" opened from the keyboard.
             s.cmdcancelar_Click();
             s.cmdagregar_Click();
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             ASSERT_EQ(g->recordCount(), 1);
             EXPECT_EQ(test::columnsNotInside(*g), QStringList());
             const int blank = g->rowOfRecord(g->record(0)).index();
@@ -317,11 +315,11 @@ TEST_F(HerdGridKeys, DistributionColumnsStayInsideTheGridAndItsEditorsAreWhole) 
             QWidget* editor = open();
             ASSERT_NE(editor, nullptr);
             EXPECT_GE(editor->width(), 60);
-            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-nuevo-%1").arg(size.width()));
+            test::saveShot(&s, QStringLiteral("FrmRodeos-distribucion-nuevo-") + donde);
             test::typeText(QStringLiteral("830"));
             test::systemKey(Qt::Key_Return);
             EXPECT_EQ(g->record(0)->text(K::DHora), "08:30");
             EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
         });
-    }
+    });
 }

@@ -71,19 +71,17 @@ TEST_F(HerdScreensFit, EveryScreenShowsWholeAt1024x768) {
 // The categories editor, a window of fixed size, with a category whose name
 // is longer than the room: "Engorde/dia" and the row buttons stay in sight
 // with no sideways scroll bar, the name gives up its end; the same on both
-// of the offices' desktops.
+// of the offices' desktops, in both looks.
 TEST_F(HerdScreensFit, CategoriesEditorKeepsEveryHeadingInSightWithALongName) {
     conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) "
                    "values (2, 'Vaquillonas de reposición preñadas de segundo servicio a campo', 1.25)");
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(size.width());
-        test::ScopedDesktop desk(size);
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
         openModal<herds::FrmCategorias>(QStringLiteral("categorias"), [&](herds::FrmCategorias& s) {
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
             EXPECT_EQ(test::cutCells(*s.Report),
                       QStringList{"1/Descripción: Vaquillonas de reposición preñadas de segundo servicio a campo"});
-            test::saveShot(&s, QStringLiteral("FrmCategorias-nombre-largo-%1").arg(size.width()));
+            test::saveShot(&s, QStringLiteral("FrmCategorias-nombre-largo-") + donde);
         });
-    }
+    });
 }

@@ -19,6 +19,7 @@
 
 #include "CellFit.h"
 #include "CloudStandIns.h"
+#include "Desktop.h"
 #include "RecordingConnection.h"
 #include "StockDb.h"
 #include "WindowInput.h"
@@ -706,9 +707,10 @@ TEST_P(StockLedger, FitsAt1024x768) {
     s->close();
 }
 
-// Long feed and voucher names on both of the offices' desktops, one feed's
-// ledger and all feeds': every heading, "Importe $" the last, stays in sight
-// with no sideways scroll bar; the long names give up their ends.
+// Long feed and voucher names on both of the offices' desktops, in both
+// looks, one feed's ledger and all feeds': every heading, "Importe $" the
+// last, stays in sight with no sideways scroll bar; the long names give up
+// their ends.
 TEST_P(StockLedger, EveryHeadingStaysInSightWithLongNames) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
     const QString alimento = QStringLiteral("Maiz partido de primera calidad con alto contenido de almidon");
@@ -719,10 +721,9 @@ TEST_P(StockLedger, EveryHeadingStaysInSightWithLongNames) {
           2, 12345, 10, alimento);
     trip(7, diaStockLedger(3));
     carga(7, 2, 300, alimento);
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(size.width());
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
         auto s = abrir();
-        s->resize(size);
+        s->resize(room.size());
         s->show();
         for (const bool unAlimento : {true, false}) {
             if (unAlimento) {
@@ -733,15 +734,14 @@ TEST_P(StockLedger, EveryHeadingStaysInSightWithLongNames) {
                 s->Cargar();
                 s->Report->expandAll();
             }
-            QApplication::processEvents();
+            test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*s->Report), QStringList()) << unAlimento;
             EXPECT_NE(s->Report->findColumn(QStringLiteral("Importe $")), nullptr);
             test::saveShot(s.get(), QStringLiteral("FrmConStock-nombres-largos-%1-%2")
-                                        .arg(unAlimento ? QStringLiteral("alimento") : QStringLiteral("todos"))
-                                        .arg(size.width()));
+                                        .arg(unAlimento ? QStringLiteral("alimento") : QStringLiteral("todos"), donde));
         }
         s->close();
-    }
+    });
 }
 
 PELLAVO_BOTH_ENGINES(StockLedger);

@@ -3,6 +3,7 @@
 // for a person to look at (written when PELLAVO_SHOTS_DIR is set); and of
 // what a grid prints: the words of its PDF pages and where they stand.
 #pragma once
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -23,8 +24,17 @@
 #include <vector>
 
 #include "core/ui/grid/ReportGrid.h"
+#include "exchange/QtPrinting.h"  // what the checks list prints as text
 
 namespace pellavo::test {
+
+// Runs the event loop often enough for the layouts to take in what their
+// widgets now ask for: a widget's new least size climbs one nested layout
+// per pass (each level's request is posted while the one below it is
+// handled, and waits for the next pass).
+inline void settleLayouts() {
+    for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();
+}
 
 // Room the item views keep on each side of a cell's text.
 inline int cellTextMargin(const QWidget* view) {

@@ -137,12 +137,19 @@ protected:
     // them whole); the grid gives every section room for its caption
     // unless the user dragged it narrower.
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The least a section may be dragged to, and the least any column
+    // keeps: room for a header icon within the style's margins, whatever
+    // the type. (Qt's own least is the type's widest glyph, which in a
+    // large type widens the captionless button columns for nothing; a
+    // caption has its own least, see ReportGrid::leastWidths.)
+    void setLeastSection();
     // The section's style option for a section drawn in rect.
     QStyleOptionHeaderV2 sectionOption(int logicalIndex, const QRect& rect) const;
     // Width the caption may take in a section drawn as opt says.
@@ -274,6 +281,9 @@ struct ReportGrid::Impl {
     bool contentDirty = true;
     // Some record has in-cell buttons (the rows are made tall enough).
     bool rowsWithButtons = false;
+    // Least width of a grid that fits its columns to its width: the least
+    // of every column, the frame and a vertical scroll bar (0 otherwise).
+    int fittedLeast = 0;
     // Widths the user dragged, by item index and caption.
     QHash<QString, int> userWidths;
 

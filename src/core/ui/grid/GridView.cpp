@@ -307,6 +307,17 @@ Header::Header(ReportGrid* grid, QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setStretchLastSection(false);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setLeastSection();
+}
+
+void Header::setLeastSection() {
+    setMinimumSectionSize(style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) +
+                          2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this));
+}
+
+void Header::changeEvent(QEvent* event) {
+    QHeaderView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) setLeastSection();
 }
 
 QStyleOptionHeaderV2 Header::sectionOption(int logicalIndex, const QRect& rect) const {

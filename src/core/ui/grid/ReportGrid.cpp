@@ -555,17 +555,16 @@ ReportColumn* ReportGrid::treeColumn() const {
 
 namespace {
 
-// Re-applies the expanded rows to a view after a model reset.
+// Re-applies the expanded rows to a view after a model reset. The rows are
+// indented one level more for the arrows of records with child rows only:
+// the group rows draw their own arrow in the level they stand at, and a
+// grouped list of plain records keeps that room for its cells.
 void applyExpansion(ReportGrid::Impl* d) {
     d->applyingExpansion = true;
     bool decorated = false;
     for (Node& n : d->nodes) {
-        if (n.children.empty()) {
-            decorated = decorated || n.lazy;
-            continue;
-        }
-        decorated = true;
-        if (n.isExpanded()) d->view->setExpanded(d->model->indexOf(&n), true);
+        if (!n.isGroup()) decorated = decorated || n.lazy || !n.children.empty();
+        if (!n.children.empty() && n.isExpanded()) d->view->setExpanded(d->model->indexOf(&n), true);
     }
     d->view->setRootIsDecorated(decorated);
     d->totalsView->setRootIsDecorated(decorated);
@@ -665,6 +664,16 @@ void ReportGrid::setAutoColumnSizing(bool on) {
 void ReportGrid::setFitColumnsToWidth(bool on) {
     m_fitColumns = on;
     relayoutColumns();
+    if (!on && d->fittedLeast != 0) {
+        d->fittedLeast = 0;
+        updateGeometry();
+    }
+}
+
+QSize ReportGrid::minimumSizeHint() const {
+    QSize least = QWidget::minimumSizeHint();
+    if (m_fitColumns) least.setWidth(qMax(least.width(), d->fittedLeast));
+    return least;
 }
 
 void ReportGrid::userResized(ReportColumn* column, int size) {
@@ -917,13 +926,25 @@ void ReportGrid::relayoutColumns() {
     int room = d->view->viewport()->width() - taken;
     int wanted = 0;
     for (const ReportColumn* c : shared) wanted += least(c);
+    const std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
+    auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
+    if (m_fitColumns) {
+        // The layout is told what the columns need at the least, so that it
+        // gives the grid that room where it can.
+        int fitted = taken + 2 * d->view->frameWidth();
+        for (const ReportColumn* c : shared) fitted += low(c);
+        if (d->view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            fitted += d->view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->view);
+        if (fitted != d->fittedLeast) {
+            d->fittedLeast = fitted;
+            updateGeometry();
+        }
+    }
     if (m_fitColumns && wanted > room) {
         // Each keeps the least it needs with its texts cut; the texts cut
         // are the widest ones: every column gets its widest cell up to one
         // width, the most that the room allows, and the pixels left over
         // go one to a cut column.
-        const std::vector<int> floor = leastWidths(true);
-        auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
         auto widthAt = [&](const ReportColumn* c, int level) { return qMax(low(c), qMin(least(c), level)); };
         auto total = [&](int level) {
             int sum = 0;

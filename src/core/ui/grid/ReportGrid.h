@@ -285,8 +285,9 @@ public:
     // sideways when the columns need more room than it has (unless it fits
     // its columns to its width, see ReportGrid::setFitColumnsToWidth). A
     // column of fixed width that carries the tree keeps that width for its
-    // cells: the indentation of its top-level rows (grouping levels, root
-    // decoration) comes on top. A width the user drags stays
+    // cells: the indentation of its top-level rows (grouping levels, and
+    // the arrows' room when records have child rows) comes on top. A width
+    // the user drags stays
     // while the grid lives (columns added again with the same item index
     // and caption keep it).
     bool autoSize() const { return m_autoSize; }
@@ -558,8 +559,11 @@ public:
     // of its cells); the texts longer than their column end in "…". The
     // grid scrolls sideways only when even those leasts need more room than
     // it has. While the cells fit, the columns share the room as usual.
+    // Such a grid asks its layout for at least those leasts, with room for
+    // a vertical scroll bar, as its least width (minimumSizeHint).
     void setFitColumnsToWidth(bool on);
     bool fitColumnsToWidth() const { return m_fitColumns; }
+    QSize minimumSizeHint() const override;
 
     // ---- Printing
     void setPrintHeader(const QString& text) { m_printHeader = text; }

@@ -10,6 +10,7 @@
 #include <QtPrintSupport/QPrintPreviewDialog>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
@@ -586,7 +587,8 @@ TEST(ReportGrid, AutoSizeColumnsShareTheWidth) {
 // Columns of one width whose cells are narrow all get the same share of the
 // room, whatever the grid's width: a wide column held at its widest cell
 // leaves the rest to all of them alike, not to the few looked at first, and
-// the pixels the rounding leaves over go one to a column.
+// the pixels the rounding leaves over go one to a column. A column whose
+// caption needs more than that share keeps its caption's width.
 TEST(ReportGrid, AutoSizeColumnsOfOneWidthShareAlike) {
     ReportGrid grid;
     grid.addColumn(0, QStringLiteral("Descripcion"), 100);
@@ -603,13 +605,22 @@ TEST(ReportGrid, AutoSizeColumnsOfOneWidthShareAlike) {
     for (int width = 400; width <= 1200; width += 13) {
         grid.resize(width, 200);
         QApplication::processEvents();
+        // The share: the width of the columns given more than their
+        // captions need.
         int least = INT_MAX, most = 0, total = 0;
         for (int p : narrow) {
+            if (h->sectionSize(p) <= h->sectionSizeHint(p)) continue;
             least = std::min(least, h->sectionSize(p));
             most = std::max(most, h->sectionSize(p));
         }
         for (int p = 0; p < grid.columnCount(); ++p) total += h->sectionSize(p);
-        EXPECT_LE(most - least, 1) << "at " << width;
+        if (most > 0) EXPECT_LE(most - least, 1) << "at " << width;
+        for (int p : narrow) {
+            // One held at its caption's width was not left out of a share
+            // that would have held its caption.
+            if (h->sectionSize(p) <= h->sectionSizeHint(p)) EXPECT_GE(h->sectionSize(p) + 2, most) << "at " << width << ", " << p;
+        }
+        for (int p : narrow) most = std::max(most, h->sectionSize(p));
         for (int p : {4, 6}) EXPECT_GE(h->sectionSize(p) + 1, most) << "at " << width << ", " << p;
         EXPECT_GE(total, grid.view()->viewport()->width()) << "at " << width;
     }
@@ -1265,7 +1276,9 @@ TEST(ReportGrid, ColumnsFittedToTheWidthKeepCaptionsAndButtonsInSight) {
     grid.populate();
     grid.show();
     const QHeaderView* h = grid.view()->header();
-    const int indent = grid.view()->indentation() * 2;  // the group level and the root decoration
+    // The group level only: the group rows draw their own arrows, and
+    // records without child rows need no room for one.
+    const int indent = grid.view()->indentation();
     auto check = [&](const std::string& when, bool longCut) {
         QCoreApplication::processEvents();
         EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList()) << when;
@@ -1273,7 +1286,7 @@ TEST(ReportGrid, ColumnsFittedToTheWidthKeepCaptionsAndButtonsInSight) {
         const QStringList cut = pellavo::test::cutCells(grid);
         EXPECT_EQ(cut, longCut ? QStringList{QStringLiteral("1/Receta: ") + largo} : QStringList()) << when;
     };
-    for (const int width : {520, 700}) {
+    for (const int width : {520, 660}) {
         grid.resize(width, 300);
         check("one row, " + std::to_string(width), true);
     }
@@ -1291,6 +1304,43 @@ TEST(ReportGrid, ColumnsFittedToTheWidthKeepCaptionsAndButtonsInSight) {
     QCoreApplication::processEvents();
     EXPECT_EQ(h->sectionSize(0), 60);
     EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList()) << "ungrouped";
+}
+
+// A grid that keeps its columns inside its width asks its layout for the
+// room they need at the least (captions whole, row buttons, and a vertical
+// scroll bar's room): beside a list that can give up room, in a window too
+// narrow for both at their ease, it gets that room and shows every column
+// and button inside it. A captionless button column takes its buttons'
+// width, not the type's widest glyph. Not fitted, it asks for no more.
+TEST(ReportGrid, GridFittedToItsWidthAsksItsLayoutForItsLeasts) {
+    QWidget window;
+    QFont big = window.font();
+    big.setPixelSize(20);
+    window.setFont(big);
+    auto* lay = new QHBoxLayout(&window);
+    auto* other = new QTreeView;
+    lay->addWidget(other, 1);
+    auto* grid = new ReportGrid;
+    lay->addWidget(grid, 1);
+    grid->setFitColumnsToWidth(true);
+    grid->setIcon(1, QIcon(QPixmap(16, 16)));
+    grid->addColumn(0, QStringLiteral("Proporcion TC"), 40);
+    grid->addColumn(1, QStringLiteral("Kg MS"), 40);
+    grid->addColumn(2, QStringLiteral("Precio"), 40);
+    for (int b : {3, 4}) grid->addColumn(b, QString(), 12)->setAutoSize(false);
+    ReportRecord* r = grid->addRecord({QStringLiteral("60,00"), QStringLiteral("0"), QStringLiteral("0,00"), QString(), QString()});
+    for (int b : {3, 4}) r->item(b)->addButton(1, 20);
+    grid->populate();
+    window.resize(500, 300);
+    window.show();
+    pellavo::test::settleLayouts();
+    EXPECT_EQ(pellavo::test::columnsNotInside(*grid), QStringList());
+    EXPECT_GT(grid->width(), other->width());
+    const QHeaderView* h = grid->view()->header();
+    for (int b : {3, 4}) EXPECT_LT(h->sectionSize(b), QFontMetrics(big).maxWidth()) << b;
+    const int fitted = grid->minimumSizeHint().width();
+    grid->setFitColumnsToWidth(false);
+    EXPECT_LT(grid->minimumSizeHint().width(), fitted);
 }
 
 namespace {
