@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/ScriptedMessages.h"
@@ -91,14 +92,16 @@ protected:
 TEST_F(CatalogueTwoDesks, BothDesksLoadAndThePassIsMadeOnce) {
     conn->beginTrans();
     conn->execute(QStringLiteral("update alimentos set Total = 0 where id = 2"));
-    // A busy time-out of 400 ms: the lock outlasts the first try of each,
-    // and their four tries with the pauses between (2.3 s at the least)
-    // leave room for a loaded machine to be slow to commit.
-    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, QStringLiteral("400")});
-    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, QStringLiteral("400")});
+    // A busy time-out of 400 ms (longer on the time scale of a slow build):
+    // the lock outlasts the first try of each, and their four tries with the
+    // pauses between (2.3 s at the least) leave room for a loaded machine to
+    // be slow to commit, and for the first desk's pass while the second waits.
+    const int busyMs = 400 * test::timeScale();
+    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, QString::number(busyMs)});
+    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, QString::number(busyMs)});
     ASSERT_TRUE(a.waitForLine("listo")) << a.output().toStdString();
     ASSERT_TRUE(b.waitForLine("listo")) << b.output().toStdString();
-    QThread::msleep(800);  // both are waiting at their pass by now
+    QThread::msleep(2 * busyMs);  // both are waiting at their pass by now
     conn->commitTrans();
 
     EXPECT_EQ(a.finish(), 0) << a.output().toStdString();

@@ -1,6 +1,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QHash>
 #include <QtGui/QIcon>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <cmath>
@@ -253,8 +254,10 @@ TEST_F(MainWindow, ReportButtonOpensANewReportWindowPerClick) {
     ASSERT_EQ(w.mdi->subWindowList().size(), 1);
     EXPECT_EQ(w.mdi->subWindowList()[0]->widget(), primero);
     EXPECT_TRUE(primero->isVisibleTo(w.mdi));
-    EXPECT_TRUE(primero->Timer1()->isActive());
-    primero->Timer1_Timer();
+    // Its start-up timer loads it, half a second later (or, on a busy
+    // machine, already while the click was handed on).
+    for (int i = 0; i < 3000 && primero->Timer1()->isActive(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(primero->Timer1()->isActive());
     EXPECT_EQ(primero->Op(0)->text(), "Por nombre");
     EXPECT_EQ(primero->Report()->columnCount(), 1);
 
