@@ -66,6 +66,10 @@ TEST_F(PrescriptionScreens, RibbonKeyAndTripWindowShowTheOneWindow) {
 // The ribbon's "vifal" opens a new missing-trips window on the week up to
 // the day after the last reading, with nothing loaded.
 TEST_F(PrescriptionScreens, RibbonKeyOpensMissingTrips) {
+    // The main window's status bar works the day out again from the
+    // readings whenever it refreshes (a busy machine may see it do so while
+    // the window opens).
+    conn().execute("insert into lectura_viajes (id, fecha) values (1, '2024-05-01 17:20:00')");
     G().Fecha_Datos_Reales = QDate(2024, 5, 2);
     QList<prescriptions::FrmViaFalt*> seen;
     for (int i = 0; i < 2; ++i)
