@@ -342,13 +342,15 @@ TabletDownload downloadFromTablet(const TabletOptions& options, const QDate& fro
         if (socket.bytesAvailable() == 0) {
             stop = check();
             if (stop != Stop::None) break;
-            if (quiet.elapsed() >= options.silenceTimeoutMs) {
-                stop = failed(silenceTimedOut(options));
-                break;
-            }
-            if (!socket.waitForReadyRead(kSliceMs) && socket.bytesAvailable() == 0 &&
-                socket.state() != QAbstractSocket::ConnectedState)
+            // The silence is the tablet's only when a wait has just found
+            // nothing: the time spent on our own side since the last chunk
+            // (reading it, the watch, a busy machine) may have left bytes
+            // waiting in the system that no read has taken yet.
+            if (socket.waitForReadyRead(kSliceMs) || socket.bytesAvailable() > 0) continue;
+            if (socket.state() != QAbstractSocket::ConnectedState)
                 stop = failed(socketError(socket, options, false));
+            else if (quiet.elapsed() >= options.silenceTimeoutMs)
+                stop = failed(silenceTimedOut(options));
             continue;
         }
         const QByteArray chunk = socket.read(kSocketBuffer);

@@ -90,13 +90,21 @@ struct TabletStandIn::Impl {
         return out;
     }
 
-    // Writes and waits until the client took it; false when it is gone.
+    // Writes and waits until the client took it: a tablet does not give up
+    // on a desk that reads slowly (a busy machine may leave it unread for
+    // seconds), only on one that is gone or has taken nothing for a minute.
     bool writeAll(QTcpSocket* s, const QByteArray& bytes) {
         if (s->state() != QAbstractSocket::ConnectedState) return false;
         s->write(bytes);
         s->flush();
-        while (s->bytesToWrite() > 0)
-            if (!s->waitForBytesWritten(5000)) return false;
+        QElapsedTimer stalled;
+        stalled.start();
+        while (s->bytesToWrite() > 0) {
+            if (s->waitForBytesWritten(1000))
+                stalled.restart();
+            else if (s->state() != QAbstractSocket::ConnectedState || stalled.elapsed() > 60000)
+                return false;
+        }
         QMutexLocker lock(&mutex);
         sent += bytes.size();
         return true;
