@@ -2,6 +2,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <cstdio>
 #include <ctime>
 #include <QtCore/QTimer>
@@ -680,8 +681,12 @@ TEST_F(FrmSucesosTest, CancelarEndsATabletDownloadWithNothingStored) {
     suce([&](FrmSucesos& s) {
         QElapsedTimer timer;
         qint64 pressed = -1;
+        // Pressed once the third byte has come (a busy machine may take
+        // two drips in one read).
+        static const QRegularExpression recibidos(QStringLiteral("\n(\\d+) bytes recibidos$"));
         WaitWatch watch(s, [&](int) {
-            if (pressed >= 0 || !s.FrEspere->caption().endsWith("\n3 bytes recibidos")) return;
+            const QRegularExpressionMatch m = recibidos.match(s.FrEspere->caption());
+            if (pressed >= 0 || !m.hasMatch() || m.captured(1).toInt() < 3) return;
             pressed = timer.elapsed();
             s.FrEspere->cancelButton()->click();
         });
