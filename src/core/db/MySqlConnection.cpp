@@ -12,6 +12,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -117,10 +118,6 @@ constexpr unsigned kStatementTimeMySql = 3024;
 constexpr int kSliceMs = 20;
 constexpr qint64 kBreathMs = 20;
 constexpr qint64 kGraceMs = 2000;
-// How long the views found for report SQL are taken as read: the statements
-// of one run (the report, then one drill-down per row) share one reading,
-// and the next run reads them again.
-constexpr qint64 kViewMemoMs = 500;
 
 QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
@@ -501,23 +498,38 @@ public:
 
 private:
     // Report SQL on a read-only session: refuses what reportsql::scanMySql
-    // refuses, in the statement or in the views it may name (and a view
-    // whose definition the account may not see), and a statement that keeps
-    // a Format pattern the server writes otherwise.
+    // refuses in the statement, a call of a routine stored on the server in
+    // it or in the views it may name, what the views read by their
+    // definitions (and a view whose definition the account may not see),
+    // a table with passwords of another database, and a statement that
+    // keeps a Format pattern the server writes otherwise. Notes whether the
+    // statement names a table the session hides (m_namesHidden).
     void checkReportText(const QString& sql);
-    // The views among `names` not looked up yet (schema lower case), with
-    // their definitions as the server gave them within the last
-    // kViewMemoMs (empty where the account may not see a definition); the
-    // names go into `looked`.
-    struct ViewDefinition {
+    // What the server says of the names of one level of a statement (the
+    // statement itself, then the views it names, then theirs): the views
+    // among `names` not looked up yet (their definitions empty where the
+    // account may not see them), the routines among `calls`, and the tables
+    // with passwords among `otherSchemas`. Views are read anew for each
+    // statement checked: one made or changed a moment ago is seen.
+    struct ServerObject {
+        enum class Kind { View, Function, Procedure, PasswordTable } kind;
         QString schema, name, definition;
     };
-    std::vector<ViewDefinition> viewDefinitions(const std::vector<reportsql::TableName>& names,
-                                                QSet<QPair<QString, QString>>& looked);
-    // The views of the schemas read lately (kViewMemoMs): schema -> view
-    // (as reportsql names it) -> definition.
-    QHash<QString, QHash<QString, QString>> m_views;
-    QElapsedTimer m_viewsRead;
+    std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
+                                     const std::vector<reportsql::TableName>& calls,
+                                     const std::vector<reportsql::TableName>& otherSchemas,
+                                     QHash<QString, QHash<QString, QString>>& views,
+                                     QSet<QPair<QString, QString>>& looked);
+    // The report session's temporary tables named like the tables with
+    // passwords, made (again) from the company's rows as they are now.
+    void hideSecrets();
+    // After every statement run on the report session: the user locks it
+    // may hold (GET_LOCK) let go.
+    void releaseUserLocks() noexcept;
+    // hideSecrets() before a run whose statement names a hidden table, so
+    // that it reads the rows as they are now.
+    void refreshHidden();
+    bool m_namesHidden = false;  // the statement checked last names a hidden table
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -642,6 +654,7 @@ void MySqlConnection::setUpSession() {
     }
     m_serverLimit = -1;
     if (m_readOnly) applyServerLimit();
+    if (m_readOnly) hideSecrets();
 }
 
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
@@ -840,6 +853,8 @@ qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     if (m_readOnly) {
         const QString one = oneStatement(statement(sql));
         preparedColumns(one);
+        refreshHidden();
+        const auto release = qScopeGuard([this] { releaseUserLocks(); });
         run(one, params);
         return 0;
     }
@@ -866,9 +881,21 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
         if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
         const QString one = oneStatement(sql);
         preparedColumns(one);
+        refreshHidden();
+        const auto release = qScopeGuard([this] { releaseUserLocks(); });
         return std::make_unique<MySqlRecordset>(weak_from_this(), run(one, params), false);
     }
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
+}
+
+// The tables whose password columns the report session hides, lower case.
+QStringList hiddenTables() {
+    QStringList out;
+    for (const SecretColumn& c : kSecretColumns) {
+        const QString table = QString::fromLatin1(c.table).toLower();
+        if (!out.contains(table)) out << table;
+    }
+    return out;
 }
 
 void MySqlConnection::checkReportText(const QString& sql) {
@@ -879,80 +906,204 @@ void MySqlConnection::checkReportText(const QString& sql) {
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
-    // The views among the names, and those their definitions name, read the
-    // same way. Definitions are read again for each run (kViewMemoMs): a
-    // view may be made or changed while a report window is open.
-    const QString inUse = m_params.database.toLower();
+    // The statement's own names of the company's database resolve to the
+    // session's temporary tables, whatever their form; those of another
+    // database's tables with passwords are looked up, and refused.
+    const QString inUse = reportsql::serverName(m_params.database);
+    const QStringList hidden = hiddenTables();
+    std::vector<reportsql::TableName> otherSchemas;
+    m_namesHidden = false;
+    for (auto& t : scan.names) {
+        if (!hidden.contains(t.table)) continue;
+        if (t.schema.isEmpty() || t.schema == inUse) m_namesHidden = true;
+        else otherSchemas.push_back(t);
+    }
+    // Then level by level: the views among the names and the routines among
+    // the calls; a view's definition read as the server keeps it (it
+    // resolves against the tables themselves, not the session's), and its
+    // names and calls looked up in turn.
     std::vector<reportsql::TableName> names = std::move(scan.names);
-    for (auto& t : names)
-        if (t.schema.isEmpty()) t.schema = inUse;
+    std::vector<reportsql::TableName> calls = std::move(scan.calls);
+    for (auto* list : {&names, &calls})
+        for (auto& t : *list)
+            if (t.schema.isEmpty()) t.schema = inUse;
+    QHash<QString, QHash<QString, QString>> views;
     QSet<QPair<QString, QString>> looked;
-    while (!names.empty()) {
-        const std::vector<ViewDefinition> views = viewDefinitions(names, looked);
+    QHash<QPair<QString, QString>, QString> viewOfCall;  // (schema, routine) -> the view calling it
+    const auto shown = [&](const QString& schema, const QString& name) {
+        return schema == inUse ? name : schema + u'.' + name;
+    };
+    while (!names.empty() || !calls.empty()) {
+        const std::vector<ServerObject> found = lookUp(names, calls, otherSchemas, views, looked);
+        otherSchemas.clear();
+        for (const ServerObject& o : found) {
+            if (o.kind == ServerObject::Kind::PasswordTable)
+                raise(err::ReadOnlyRefused, otherSchemaPasswordsRefusedText(o.schema, o.name));
+            if (o.kind == ServerObject::Kind::Function || o.kind == ServerObject::Kind::Procedure)
+                raise(err::ReadOnlyRefused,
+                      storedRoutineRefusedText(shown(o.schema, o.name), o.kind == ServerObject::Kind::Procedure,
+                                               viewOfCall.value({o.schema, o.name})));
+        }
         names.clear();
-        for (const ViewDefinition& v : views) {
+        calls.clear();
+        for (const ServerObject& v : found) {
             // Without SHOW VIEW the server gives the definition empty: such
             // a view may read anything.
-            if (v.definition.trimmed().isEmpty()) {
-                const QString view = v.schema == inUse ? v.name : v.schema + u'.' + v.name;
-                raise(err::ReadOnlyRefused, unreadableViewRefusedText(view));
-            }
+            if (v.definition.trimmed().isEmpty())
+                raise(err::ReadOnlyRefused, unreadableViewRefusedText(shown(v.schema, v.name)));
             reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
+            if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
             for (auto& t : inner.names) {
                 if (t.schema.isEmpty()) t.schema = v.schema;
                 names.push_back(std::move(t));
+            }
+            for (auto& t : inner.calls) {
+                if (t.schema.isEmpty()) t.schema = v.schema;
+                if (!viewOfCall.contains({t.schema, t.table}))
+                    viewOfCall.insert({t.schema, t.table}, shown(v.schema, v.name));
+                calls.push_back(std::move(t));
             }
         }
     }
 }
 
-std::vector<MySqlConnection::ViewDefinition> MySqlConnection::viewDefinitions(
-    const std::vector<reportsql::TableName>& names, QSet<QPair<QString, QString>>& looked) {
-    if (!m_viewsRead.isValid() || m_viewsRead.elapsed() >= kViewMemoMs) {
-        m_views.clear();
-        m_viewsRead.start();
-    }
+std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
+    const std::vector<reportsql::TableName>& names, const std::vector<reportsql::TableName>& calls,
+    const std::vector<reportsql::TableName>& otherSchemas, QHash<QString, QHash<QString, QString>>& views,
+    QSet<QPair<QString, QString>>& looked) {
     // A name longer than the server's 64 characters, or with a character
     // past its three-byte names, names nothing.
     const auto plausible = [](const QString& x) {
         return !x.isEmpty() && x.size() <= 64 &&
                std::none_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
     };
-    QStringList unread;
+    // One statement, a branch per schema, each naming its schema by
+    // equality so that the server looks in that schema alone (most
+    // "schemas" of a statement are aliases, for which it finds no folder at
+    // once): all the views of each schema not read yet, the routines among
+    // the calls, the tables with passwords of other databases.
+    QStringList branches;
     QSet<QString> queued;
     for (const reportsql::TableName& t : names)
-        if (plausible(t.schema) && !m_views.contains(t.schema) && !queued.contains(t.schema)) {
+        if (plausible(t.schema) && !views.contains(t.schema) && !queued.contains(t.schema)) {
             queued.insert(t.schema);
-            unread << t.schema;
+            views.insert(t.schema, {});
+            branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition FROM "
+                                       "information_schema.views WHERE table_schema = %1")
+                            .arg(quote(t.schema));
         }
-    // The views of each schema not read lately, all of them: one statement
-    // with a branch per schema, each naming its schema by equality so that
-    // the server looks in that schema alone (most "schemas" of a statement
-    // are aliases, for which it finds no folder at once).
-    constexpr qsizetype kSchemasPerStatement = 200;
-    for (qsizetype from = 0; from < unread.size(); from += kSchemasPerStatement) {
-        QStringList branches;
-        for (const QString& schema : unread.mid(from, kSchemasPerStatement)) {
-            m_views.insert(schema, {});
-            branches << QStringLiteral("SELECT %1, LOWER(table_name), view_definition FROM information_schema.views "
-                                       "WHERE table_schema = %1")
-                            .arg(quote(schema));
+    const auto bySchema = [&](const std::vector<reportsql::TableName>& list) {
+        QMap<QString, QStringList> out;
+        for (const reportsql::TableName& t : list)
+            if (plausible(t.schema) && plausible(t.table) && !out[t.schema].contains(quote(t.table)))
+                out[t.schema] << quote(t.table);
+        return out;
+    };
+    const QMap<QString, QStringList> routines = bySchema(calls);
+    for (auto it = routines.cbegin(); it != routines.cend(); ++it)
+        branches << QStringLiteral("SELECT LEFT(routine_type, 1), %1, LOWER(routine_name), NULL FROM "
+                                   "information_schema.routines WHERE routine_schema = %1 AND routine_name IN (%2)")
+                        .arg(quote(it.key()), it.value().join(u','));
+    const QMap<QString, QStringList> tables = bySchema(otherSchemas);
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL FROM information_schema.tables WHERE "
+                                   "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
+                        .arg(quote(it.key()), it.value().join(u','));
+    std::vector<ServerObject> out;
+    constexpr qsizetype kBranchesPerStatement = 200;
+    for (qsizetype from = 0; from < branches.size(); from += kBranchesPerStatement) {
+        const Result r = run(branches.mid(from, kBranchesPerStatement).join(QStringLiteral(" UNION ALL ")));
+        for (qsizetype i = 0; i < r.rows.size(); ++i) {
+            const QString kind = r.rows.at(i, 0).toString();
+            const QString schema = r.rows.at(i, 1).toString();
+            const QString name = reportsql::serverName(r.rows.at(i, 2).toString());
+            if (kind == u'V') views[schema].insert(name, r.rows.at(i, 3).toString());
+            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
+            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
+            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
         }
-        const Result r = run(branches.join(QStringLiteral(" UNION ALL ")));
-        for (qsizetype i = 0; i < r.rows.size(); ++i)
-            m_views[r.rows.at(i, 0).toString()].insert(reportsql::serverName(r.rows.at(i, 1).toString()),
-                                                       r.rows.at(i, 2).toString());
     }
-    std::vector<ViewDefinition> out;
     for (const reportsql::TableName& t : names) {
         if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
         looked.insert({t.schema, t.table});
-        const QHash<QString, QString>& views = *m_views.constFind(t.schema);
-        const auto v = views.constFind(t.table);
-        if (v != views.cend()) out.push_back({t.schema, t.table, *v});
+        const QHash<QString, QString>& schemaViews = *views.constFind(t.schema);
+        const auto v = schemaViews.constFind(t.table);
+        if (v != schemaViews.cend()) out.push_back({ServerObject::Kind::View, t.schema, t.table, *v});
     }
     return out;
+}
+
+// The report session's own temporary tables usuario, usuario_tableta and
+// mi_empresa (those the company's database has): the company's rows as they
+// are now, the password columns Null, the columns in the table's order and
+// of its types. A temporary table hides the table of its name from every
+// statement of the session: plain and database.table names, derived tables,
+// CTEs, stored functions; not a view, which the server resolves against the
+// tables themselves (checkReportText reads those). They cannot be made while
+// the session is read only: that is lifted for these statements alone, and
+// a failure among them leaves the session to be opened again, which makes
+// them anew. READ COMMITTED: the copy reads the rows as they are, without
+// the shared locks that CREATE … SELECT takes at the default level (a save
+// of a user would wait for the report, or the report for the save).
+void MySqlConnection::hideSecrets() {
+    if (m_params.database.isEmpty()) return;
+    const QStringList tables = hiddenTables();
+    QStringList quoted;
+    for (const QString& t : tables) quoted << quoteName(t);
+    try {
+        query("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ WRITE");
+        query("DROP TEMPORARY TABLE IF EXISTS " + quoted.join(u',').toUtf8());
+        QStringList inList;
+        for (const QString& t : tables) inList << quote(t);
+        const Result columns = query(QStringLiteral("SELECT LOWER(table_name), column_name FROM "
+                                                    "information_schema.columns WHERE table_schema = DATABASE() AND "
+                                                    "table_name IN (%1) ORDER BY table_name, ordinal_position")
+                                         .arg(inList.join(u','))
+                                         .toUtf8());
+        QMap<QString, QStringList> selects;
+        for (qsizetype i = 0; i < columns.rows.size(); ++i) {
+            const QString table = columns.rows.at(i, 0).toString();
+            const QString column = columns.rows.at(i, 1).toString();
+            const bool secret =
+                std::any_of(std::begin(kSecretColumns), std::end(kSecretColumns), [&](const SecretColumn& c) {
+                    return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
+                           column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0;
+                });
+            // IF(FALSE, c, NULL) has the column's type, and is Null.
+            selects[table] << (secret ? QStringLiteral("IF(FALSE, %1, NULL) AS %1").arg(quoteName(column))
+                                      : quoteName(column));
+        }
+        for (auto it = selects.cbegin(); it != selects.cend(); ++it)
+            query(QStringLiteral("CREATE TEMPORARY TABLE %1 SELECT %2 FROM %1")
+                      .arg(quoteName(it.key()), it.value().join(QStringLiteral(", ")))
+                      .toUtf8());
+        query("SET SESSION TRANSACTION READ ONLY");
+    } catch (const VbError& e) {
+        const unsigned code = mysql_errno(m_db);
+        static const QByteArray readOnly = QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY");
+        mysql_real_query(m_db, readOnly.constData(), static_cast<unsigned long>(readOnly.size()));
+        m_lost = true;
+        if (code == ER_DBACCESS_DENIED_ERROR || code == ER_TABLEACCESS_DENIED_ERROR ||
+            code == ER_SPECIFIC_ACCESS_DENIED_ERROR)
+            raise(err::ReadOnlyRefused, noTemporaryTablesText(e.description()));
+        throw;
+    }
+}
+
+void MySqlConnection::releaseUserLocks() noexcept {
+    if (!m_db || m_lost) return;
+    // A session that cannot take it is opened again: the server lets go of
+    // what the old one held as it ends.
+    static const QByteArray release = QByteArrayLiteral("DO RELEASE_ALL_LOCKS()");
+    if (mysql_real_query(m_db, release.constData(), static_cast<unsigned long>(release.size())) != 0) m_lost = true;
+}
+
+void MySqlConnection::refreshHidden() {
+    if (m_namesHidden) guarded(true, [&] {
+        hideSecrets();
+        return Result{};
+    });
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
@@ -1182,6 +1333,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     if (m_reading) raise(err::AdoProvider, readBusyText());
     const QString one = oneStatement(QString::fromUtf8(text));
     preparedColumns(one);  // the refusals, without running it
+    refreshHidden();
     const QByteArray sql = one.toUtf8();
     applyServerLimit();
     const ReadBounds bounds = readBounds();
@@ -1195,6 +1347,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     const auto done = qScopeGuard([this] {
         m_reading = false;
         m_breathing = false;
+        releaseUserLocks();
     });
     enum class Stop { None, Cancelled, TimedOut, Cut };
     Stop stop = Stop::None;
