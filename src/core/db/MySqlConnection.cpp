@@ -497,28 +497,35 @@ public:
     }
 
 private:
-    // Report SQL on a read-only session: refuses what reportsql::scanMySql
-    // refuses in the statement, a call of a routine stored on the server in
-    // it or in the views it may name, what the views read by their
-    // definitions (and a view whose definition the account may not see),
-    // a table with passwords of another database, and a statement that
-    // keeps a Format pattern the server writes otherwise. Notes whether the
-    // statement names a table the session hides (m_namesHidden).
-    void checkReportText(const QString& sql);
+    // Report SQL on a read-only session, before it is prepared: refuses what
+    // reportsql::scanMySql refuses in the statement and a statement that
+    // keeps a Format pattern the server writes otherwise; notes whether it
+    // names a table the session hides (m_namesHidden). The scan goes on to
+    // checkServerObjects.
+    reportsql::Scan checkReportText(const QString& sql);
+    // … and once it is prepared, what the server says of its names: refuses
+    // a call of a routine stored on the server, in it or in the views it
+    // reads, what those views read by their definitions (and a view whose
+    // definition the account may not see), and a table with passwords of
+    // another database. `viewsOpened`: preparing it opened a view (the
+    // session's Opened_views count grew); otherwise no view is looked up.
+    void checkServerObjects(reportsql::Scan scan, bool viewsOpened);
+    // The views the session has opened so far (its Opened_views count).
+    qint64 openedViews();
     // What the server says of the names of one level of a statement (the
-    // statement itself, then the views it names, then theirs): the views
-    // among `names` not looked up yet (their definitions empty where the
-    // account may not see them), the routines among `calls`, and the tables
-    // with passwords among `otherSchemas`. Views are read anew for each
-    // statement checked: one made or changed a moment ago is seen.
+    // statement itself, then the views it reads, then theirs): the views
+    // among `names` not looked up yet when `views` (their definitions empty
+    // where the account may not see them), the routines among `calls`, and
+    // the tables with passwords among `otherSchemas`. Views are read anew
+    // for each statement checked: one made or changed a moment ago is seen.
     struct ServerObject {
         enum class Kind { View, Function, Procedure, PasswordTable } kind;
         QString schema, name, definition;
     };
     std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
                                      const std::vector<reportsql::TableName>& calls,
-                                     const std::vector<reportsql::TableName>& otherSchemas,
-                                     QHash<QString, QHash<QString, QString>>& views,
+                                     const std::vector<reportsql::TableName>& otherSchemas, bool views,
+                                     QHash<QString, QHash<QString, QString>>& viewsRead,
                                      QSet<QPair<QString, QString>>& looked);
     // The report session's temporary tables named like the tables with
     // passwords, made (again) from the company's rows as they are now.
@@ -898,7 +905,7 @@ QStringList hiddenTables() {
     return out;
 }
 
-void MySqlConnection::checkReportText(const QString& sql) {
+reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
     unsigned status = 0;
     mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
     const bool backslash = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
@@ -906,20 +913,32 @@ void MySqlConnection::checkReportText(const QString& sql) {
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
+    const QString inUse = reportsql::serverName(m_params.database);
+    const QStringList hidden = hiddenTables();
+    m_namesHidden = std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
+        return hidden.contains(t.table) && (t.schema.isEmpty() || t.schema == inUse);
+    });
+    return scan;
+}
+
+qint64 MySqlConnection::openedViews() {
+    return query("SHOW SESSION STATUS LIKE 'Opened_views'").rows.value(0, 1).toLongLong();
+}
+
+void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened) {
+    unsigned status = 0;
+    mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    const bool backslash = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     // The statement's own names of the company's database resolve to the
     // session's temporary tables, whatever their form; those of another
     // database's tables with passwords are looked up, and refused.
     const QString inUse = reportsql::serverName(m_params.database);
     const QStringList hidden = hiddenTables();
     std::vector<reportsql::TableName> otherSchemas;
-    m_namesHidden = false;
-    for (auto& t : scan.names) {
-        if (!hidden.contains(t.table)) continue;
-        if (t.schema.isEmpty() || t.schema == inUse) m_namesHidden = true;
-        else otherSchemas.push_back(t);
-    }
-    // Then level by level: the views among the names and the routines among
-    // the calls; a view's definition read as the server keeps it (it
+    for (const auto& t : scan.names)
+        if (hidden.contains(t.table) && !t.schema.isEmpty() && t.schema != inUse) otherSchemas.push_back(t);
+    // Then level by level: the routines among the calls and the views among
+    // the names; a view's definition read as the server keeps it (it
     // resolves against the tables themselves, not the session's), and its
     // names and calls looked up in turn.
     std::vector<reportsql::TableName> names = std::move(scan.names);
@@ -927,14 +946,14 @@ void MySqlConnection::checkReportText(const QString& sql) {
     for (auto* list : {&names, &calls})
         for (auto& t : *list)
             if (t.schema.isEmpty()) t.schema = inUse;
-    QHash<QString, QHash<QString, QString>> views;
+    QHash<QString, QHash<QString, QString>> viewsRead;
     QSet<QPair<QString, QString>> looked;
     QHash<QPair<QString, QString>, QString> viewOfCall;  // (schema, routine) -> the view calling it
     const auto shown = [&](const QString& schema, const QString& name) {
         return schema == inUse ? name : schema + u'.' + name;
     };
     while (!names.empty() || !calls.empty()) {
-        const std::vector<ServerObject> found = lookUp(names, calls, otherSchemas, views, looked);
+        const std::vector<ServerObject> found = lookUp(names, calls, otherSchemas, viewsOpened, viewsRead, looked);
         otherSchemas.clear();
         for (const ServerObject& o : found) {
             if (o.kind == ServerObject::Kind::PasswordTable)
@@ -970,8 +989,8 @@ void MySqlConnection::checkReportText(const QString& sql) {
 
 std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
     const std::vector<reportsql::TableName>& names, const std::vector<reportsql::TableName>& calls,
-    const std::vector<reportsql::TableName>& otherSchemas, QHash<QString, QHash<QString, QString>>& views,
-    QSet<QPair<QString, QString>>& looked) {
+    const std::vector<reportsql::TableName>& otherSchemas, bool views,
+    QHash<QString, QHash<QString, QString>>& viewsRead, QSet<QPair<QString, QString>>& looked) {
     // A name longer than the server's 64 characters, or with a character
     // past its three-byte names, names nothing.
     const auto plausible = [](const QString& x) {
@@ -986,9 +1005,9 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
     QStringList branches;
     QSet<QString> queued;
     for (const reportsql::TableName& t : names)
-        if (plausible(t.schema) && !views.contains(t.schema) && !queued.contains(t.schema)) {
+        if (views && plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
             queued.insert(t.schema);
-            views.insert(t.schema, {});
+            viewsRead.insert(t.schema, {});
             branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition FROM "
                                        "information_schema.views WHERE table_schema = %1")
                             .arg(quote(t.schema));
@@ -1018,16 +1037,16 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
             const QString kind = r.rows.at(i, 0).toString();
             const QString schema = r.rows.at(i, 1).toString();
             const QString name = reportsql::serverName(r.rows.at(i, 2).toString());
-            if (kind == u'V') views[schema].insert(name, r.rows.at(i, 3).toString());
+            if (kind == u'V') viewsRead[schema].insert(name, r.rows.at(i, 3).toString());
             else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
             else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
             else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
         }
     }
     for (const reportsql::TableName& t : names) {
-        if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
+        if (!views || !plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
         looked.insert({t.schema, t.table});
-        const QHash<QString, QString>& schemaViews = *views.constFind(t.schema);
+        const QHash<QString, QString>& schemaViews = *viewsRead.constFind(t.schema);
         const auto v = schemaViews.constFind(t.table);
         if (v != schemaViews.cend()) out.push_back({ServerObject::Kind::View, t.schema, t.table, *v});
     }
@@ -1109,20 +1128,28 @@ void MySqlConnection::refreshHidden() {
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
     const QString one = m_readOnly ? oneStatement(sql) : sql;
-    if (m_readOnly) checkReportText(one);
+    reportsql::Scan scan;
+    if (m_readOnly) scan = checkReportText(one);
     const QByteArray text = one.toUtf8();
     QStringList names;
+    // On a read-only session what preparing tells is refused after what the
+    // server says of its names (a procedure's CALL has no result set).
+    QString refusal;
+    bool viewsOpened = false;
     guarded(true, [&] {
         names.clear();
+        refusal.clear();
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
+        const qint64 viewsBefore = m_readOnly ? openedViews() : 0;
         if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
         }
+        if (m_readOnly) viewsOpened = openedViews() != viewsBefore;
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (!meta) {
-            if (m_readOnly) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+            if (m_readOnly) refusal = readOnlyRefusedText();
             return Result{};
         }
         ResGuard metaGuard{meta};
@@ -1130,17 +1157,17 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
         const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
         for (unsigned i = 0; i < n; ++i) {
             const MYSQL_FIELD& f = fields[i];
-            if (m_readOnly) {
+            if (m_readOnly && refusal.isEmpty()) {
                 // Where the column comes from, past aliases and derived names.
-                const QString secret = reportsql::secretResultColumn(
-                    QString::fromUtf8(f.org_table, int(f.org_table_length)),
-                    QString::fromUtf8(f.org_name, int(f.org_name_length)));
-                if (!secret.isEmpty()) raise(err::ReadOnlyRefused, secret);
+                refusal = reportsql::secretResultColumn(QString::fromUtf8(f.org_table, int(f.org_table_length)),
+                                                        QString::fromUtf8(f.org_name, int(f.org_name_length)));
             }
             names << QString::fromUtf8(f.name, int(f.name_length));
         }
         return Result{};
     });
+    if (m_readOnly) checkServerObjects(std::move(scan), viewsOpened);
+    if (!refusal.isEmpty()) raise(err::ReadOnlyRefused, refusal);
     return names;
 }
 

@@ -113,6 +113,11 @@ TEST(ReportSql, StatementsThatReadPasswords) {
     const QString escaped = QStringLiteral("select 'a\\' , clave from usuario -- '");
     EXPECT_EQ(readsOf(escaped, true), Reads::Nothing);
     EXPECT_EQ(readsOf(escaped, false), Reads::Users);
+    // That reading is a view definition's: a statement is not refused by it
+    // (the server's report session reads those columns as Null).
+    const reportsql::Scan own = reportsql::scanMySql(u"select nick, clave from usuario", true);
+    EXPECT_TRUE(own.refusal.isEmpty()) << own.refusal.toStdString();
+    EXPECT_EQ(own.passwords, userPasswordsRefusedText());
 }
 
 TEST(ReportSql, WhatTheCheckCannotReadAsTheServerDoesIsRefused) {

@@ -396,14 +396,9 @@ TEST_P(ReadOnlySqlTest, ViewsAreCheckedAsTheyAreAtEachRunHoweverManyNamesComeFir
     const bool server = GetParam() == Engine::MySql;
     reports::ReadOnlySql runner(*m_db.conn);
     // A view after many other names.
-    QString with = QStringLiteral("with n0 as (select 1 as x)");
-    QString from = QStringLiteral(" select x from n0");
-    for (int k = 1; k < 80; ++k) {
-        with += QStringLiteral(", n%1 as (select %1 as x)").arg(k);
-        from += QStringLiteral(" union all select x from n%1").arg(k);
-    }
-    EXPECT_EQ(refusedForUsersPasswords(runner, with + from + QStringLiteral(" union all select k from vclaves")),
-              server);
+    QString many = QStringLiteral("select x from (select 0 as x) n0");
+    for (int k = 1; k < 80; ++k) many += QStringLiteral(" union all select x from (select %1 as x) n%1").arg(k);
+    EXPECT_EQ(refusedForUsersPasswords(runner, many + QStringLiteral(" union all select k from vclaves")), server);
     // Views made or changed by another session right after a run of the
     // window, seen at its next run however soon it comes.
     EXPECT_FALSE(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")));

@@ -159,6 +159,9 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT full.* FROM mi_empresa full UNION ALL SELECT {pad:mi_empresa} FROM DUAL WHERE 0", Runs::Rows},
         {"SELECT full.nick FROM usuario full WHERE full.clave = '{guess}' UNION ALL SELECT 'x' FROM DUAL WHERE 0",
          Runs::Rows, &kUserHash},
+        {"SELECT full.denominacion FROM mi_empresa full WHERE full.pass_nube = '{guess}' UNION ALL SELECT 'x' FROM "
+         "DUAL WHERE 0",
+         Runs::Rows, &kCloud},
         // A keyword after a dot.
         {"SELECT *, d.select FROM (SELECT 1 AS `select`) d JOIN usuario UNION ALL SELECT {pad:usuario,2} FROM DUAL "
          "WHERE 0",
@@ -166,6 +169,9 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT *, d.where FROM (SELECT 1 AS `where`) d JOIN usuario ON d.where = 1, mi_empresa UNION ALL SELECT "
          "{pad:usuario,mi_empresa,2} FROM DUAL WHERE 0",
          Runs::Rows},
+        {"SELECT d.where, usuario.nick FROM (SELECT 1 AS `where`) d JOIN usuario ON d.where = 1 WHERE "
+         "usuario.clave = '{guess}'",
+         Runs::Rows, &kUserHash},
         // A CTE's column list and an expression, JSON_TABLE, VALUES.
         {"WITH x({cols:usuario}) AS (SELECT full.* FROM usuario full) SELECT c8, concat(c7) FROM x", Runs::Rows},
         {"WITH x({cols:usuario}) AS (SELECT full.* FROM usuario full) SELECT c8 FROM x WHERE c7 = '{guess}'",
@@ -173,10 +179,18 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full) SELECT concat_ws('|', "
          "{cols:mi_empresa}) FROM x",
          Runs::Rows},
+        {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full) SELECT c1 FROM x WHERE "
+         "concat_ws('|', {cols:mi_empresa}) LIKE '%{guess}%'",
+         Runs::Rows, &kServer},
         {"SELECT j.k FROM usuario u, JSON_TABLE(JSON_OBJECT('k', u.clave), '$' COLUMNS (k VARCHAR(255) PATH "
          "'$.k')) j",
          Runs::Rows},
+        {"SELECT j.k = '{guess}' AS igual FROM usuario u, JSON_TABLE(JSON_OBJECT('k', u.clave), '$' COLUMNS (k "
+         "VARCHAR(255) PATH '$.k')) j",
+         Runs::Rows, &kUserHash},
         {"SELECT concat(v.c) FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v", Runs::Rows},
+        {"SELECT v.c = '{guess}' AS igual FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v",
+         Runs::Rows, &kTablet},
         // A join on a quoted alias: NATURAL, USING.
         {"SELECT u.nick, g.* FROM usuario u NATURAL JOIN (SELECT '{guess}' AS 'clave') g", Runs::Rows, &kUserHash},
         {"SELECT e.denominacion, g.* FROM mi_empresa e NATURAL JOIN (SELECT '{guess}' AS 'PassBd') g", Runs::Rows,
