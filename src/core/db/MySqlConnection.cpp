@@ -512,19 +512,26 @@ private:
     void checkServerObjects(reportsql::Scan scan, bool viewsOpened);
     // The views the session has opened so far (its Opened_views count).
     qint64 openedViews();
+    // That count as read after the last statement prepared (-1: not read
+    // on this session yet). It only grows, so a statement that opened a
+    // view always finds it changed; one that opened none after a statement
+    // that did may find it changed too (that run, those views' look-up),
+    // and is looked up once more than needed.
+    qint64 m_viewsSeen = -1;
+    bool backslashEscapes() const;
     // What the server says of the names of one level of a statement (the
     // statement itself, then the views it reads, then theirs): the views
-    // among `names` not looked up yet when `views` (their definitions empty
-    // where the account may not see them), the routines among `calls`, and
-    // the tables with passwords among `otherSchemas`. Views are read anew
-    // for each statement checked: one made or changed a moment ago is seen.
+    // among `names` not looked up yet (their definitions empty where the
+    // account may not see them), the routines among `calls`, and the tables
+    // with passwords among `otherSchemas`. Views are read anew for each
+    // statement checked: one made or changed a moment ago is seen.
     struct ServerObject {
         enum class Kind { View, Function, Procedure, PasswordTable } kind;
         QString schema, name, definition;
     };
     std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
                                      const std::vector<reportsql::TableName>& calls,
-                                     const std::vector<reportsql::TableName>& otherSchemas, bool views,
+                                     const std::vector<reportsql::TableName>& otherSchemas,
                                      QHash<QString, QHash<QString, QString>>& viewsRead,
                                      QSet<QPair<QString, QString>>& looked);
     // The report session's temporary tables named like the tables with
@@ -660,6 +667,7 @@ void MySqlConnection::setUpSession() {
         mysql::checkLowerCaseTableNames(r.rows.value(0, 0).toString());
     }
     m_serverLimit = -1;
+    m_viewsSeen = -1;
     if (m_readOnly) applyServerLimit();
     if (m_readOnly) hideSecrets();
 }
@@ -905,10 +913,15 @@ QStringList hiddenTables() {
     return out;
 }
 
-reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
+// Whether the session's quoted text takes backslash escapes (its sql_mode).
+bool MySqlConnection::backslashEscapes() const {
     unsigned status = 0;
     mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    const bool backslash = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    return !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+}
+
+reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
+    const bool backslash = backslashEscapes();
     if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
@@ -926,9 +939,7 @@ qint64 MySqlConnection::openedViews() {
 }
 
 void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened) {
-    unsigned status = 0;
-    mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    const bool backslash = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    const bool backslash = backslashEscapes();
     // The statement's own names of the company's database resolve to the
     // session's temporary tables, whatever their form; those of another
     // database's tables with passwords are looked up, and refused.
@@ -941,7 +952,8 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened)
     // the names; a view's definition read as the server keeps it (it
     // resolves against the tables themselves, not the session's), and its
     // names and calls looked up in turn.
-    std::vector<reportsql::TableName> names = std::move(scan.names);
+    std::vector<reportsql::TableName> names;
+    if (viewsOpened) names = std::move(scan.names);
     std::vector<reportsql::TableName> calls = std::move(scan.calls);
     for (auto* list : {&names, &calls})
         for (auto& t : *list)
@@ -952,8 +964,8 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened)
     const auto shown = [&](const QString& schema, const QString& name) {
         return schema == inUse ? name : schema + u'.' + name;
     };
-    while (!names.empty() || !calls.empty()) {
-        const std::vector<ServerObject> found = lookUp(names, calls, otherSchemas, viewsOpened, viewsRead, looked);
+    while (!names.empty() || !calls.empty() || !otherSchemas.empty()) {
+        const std::vector<ServerObject> found = lookUp(names, calls, otherSchemas, viewsRead, looked);
         otherSchemas.clear();
         for (const ServerObject& o : found) {
             if (o.kind == ServerObject::Kind::PasswordTable)
@@ -989,8 +1001,8 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened)
 
 std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
     const std::vector<reportsql::TableName>& names, const std::vector<reportsql::TableName>& calls,
-    const std::vector<reportsql::TableName>& otherSchemas, bool views,
-    QHash<QString, QHash<QString, QString>>& viewsRead, QSet<QPair<QString, QString>>& looked) {
+    const std::vector<reportsql::TableName>& otherSchemas, QHash<QString, QHash<QString, QString>>& viewsRead,
+    QSet<QPair<QString, QString>>& looked) {
     // A name longer than the server's 64 characters, or with a character
     // past its three-byte names, names nothing.
     const auto plausible = [](const QString& x) {
@@ -1005,7 +1017,7 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
     QStringList branches;
     QSet<QString> queued;
     for (const reportsql::TableName& t : names)
-        if (views && plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
+        if (plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
             queued.insert(t.schema);
             viewsRead.insert(t.schema, {});
             branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition FROM "
@@ -1044,7 +1056,7 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
         }
     }
     for (const reportsql::TableName& t : names) {
-        if (!views || !plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
+        if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
         looked.insert({t.schema, t.table});
         const QHash<QString, QString>& schemaViews = *viewsRead.constFind(t.schema);
         const auto v = schemaViews.constFind(t.table);
@@ -1142,11 +1154,16 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
-        const qint64 viewsBefore = m_readOnly ? openedViews() : 0;
+        if (m_readOnly && m_viewsSeen < 0) m_viewsSeen = openedViews();
         if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
+            m_viewsSeen = -1;
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
         }
-        if (m_readOnly) viewsOpened = openedViews() != viewsBefore;
+        if (m_readOnly) {
+            const qint64 seen = openedViews();
+            viewsOpened = seen != m_viewsSeen;
+            m_viewsSeen = seen;
+        }
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (!meta) {
             if (m_readOnly) refusal = readOnlyRefusedText();

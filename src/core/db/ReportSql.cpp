@@ -430,7 +430,9 @@ void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
 
 // Every name a routine could be called by: a name right before "(" (blanks
 // and comments between them as the server allows for stored functions),
-// with its schema when a dot qualifies it, and the name after CALL.
+// with its schema when a dot qualifies it, and the name after CALL. A
+// reserved word is no name there unless quoted or after a dot (IF (, IN (,
+// EXISTS ( are the server's own).
 void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
              QStringView s) {
     const size_t n = toks.size();
@@ -442,8 +444,12 @@ void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
         seen.insert(key);
         out.push_back({schema, toks[k].ident});
     };
-    for (size_t k = 0; k + 1 < n; ++k)
-        if (isName(toks[k]) && isPunct(s, toks[k + 1], u'(')) add(k);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
+        const bool qualified = k > 0 && isPunct(s, toks[k - 1], u'.');
+        if (toks[k].kind == K::Word && reserved(toks[k].ident) && !qualified) continue;
+        add(k);
+    }
     if (n >= 2 && isKeyword(toks[0], {u"call"}) && isName(toks[1])) {
         size_t k = 1;
         while (k + 2 < n && isPunct(s, toks[k + 1], u'.') && isName(toks[k + 2])) k += 2;

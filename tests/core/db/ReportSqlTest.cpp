@@ -191,7 +191,10 @@ TEST(ReportSql, EveryNameARoutineCouldBeCalledBy) {
         return out;
     };
     EXPECT_EQ(callsOf("select f_tab(), x.g (1), `H` /* ( */ (), count(*), 'k(' as t from v where y in (1) -- m(\n"),
-              (QSet<QString>{".f_tab", "x.g", ".h", ".count", ".in"}));
+              (QSet<QString>{".f_tab", "x.g", ".h", ".count"}));
+    // A reserved word is the server's own, unless quoted or after a dot.
+    EXPECT_EQ(callsOf("select if(a, 1, 2), `if`(1), otra.select(1) from t where exists (select 1)"),
+              (QSet<QString>{".if", "otra.select"}));
     EXPECT_EQ(callsOf("call p"), (QSet<QString>{".p"}));
     EXPECT_EQ(callsOf("CALL otra.p()"), (QSet<QString>{"otra.p"}));
     EXPECT_TRUE(callsOf("select nick from usuario").isEmpty());
