@@ -412,15 +412,20 @@ TEST_F(RibbonLook, EveryCommandAndWindowIconComesFromTheIconTheme) {
     shell::MdiPrincipal& w = load();
     EXPECT_EQ(QIcon::themeName(), "breeze");
     for (QAction* a : w.CommandBars->commandActions()) EXPECT_TRUE(themeIcon(a->icon(), a->text()));
-    for (QToolButton* b : w.CommandBars->findChildren<QToolButton*>())
-        if (b->menu()) EXPECT_TRUE(themeIcon(b->icon(), b->text()));
+    for (QToolButton* b : w.CommandBars->findChildren<QToolButton*>()) {
+        if (b->menu()) {
+            EXPECT_TRUE(themeIcon(b->icon(), b->text()));
+        }
+    }
 
     // The background's context menu.
     const QWidget* pic = w.findChild<QWidget*>(QStringLiteral("pic"));
     ASSERT_TRUE(pic);
-    for (QMenu* m : w.findChildren<QMenu*>())
-        if (m->title() == "Context Menu")
+    for (QMenu* m : w.findChildren<QMenu*>()) {
+        if (m->title() == "Context Menu") {
             for (QAction* a : m->actions()) EXPECT_TRUE(themeIcon(a->icon(), a->text()));
+        }
+    }
 
     // Window icons the dispatch gives to the screens it opens.
     int iconed = 0;

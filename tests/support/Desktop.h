@@ -107,21 +107,3 @@ inline void forEachDesktop(const std::function<void(const DesktopLook&, int, con
 }
 
 }  // namespace pellavo::test
-
-namespace pellavo::test {
-
-// The desktop at a size while it lives; the size before comes back after.
-class ScopedDesktop {
-public:
-    explicit ScopedDesktop(QSize size) : m_before(QGuiApplication::primaryScreen()->availableGeometry().size()) {
-        setDesktop(size);
-    }
-    ~ScopedDesktop() { setDesktop(m_before); }
-    ScopedDesktop(const ScopedDesktop&) = delete;
-    ScopedDesktop& operator=(const ScopedDesktop&) = delete;
-
-private:
-    QSize m_before;
-};
-
-}  // namespace pellavo::test
