@@ -499,32 +499,35 @@ public:
 private:
     // Report SQL on a read-only session, before it is prepared: refuses what
     // reportsql::scanMySql refuses in the statement and a statement that
-    // keeps a Format pattern the server writes otherwise; notes whether it
-    // names a table the session hides (m_namesHidden). The scan goes on to
+    // keeps a Format pattern the server writes otherwise; notes the tables
+    // the session hides that it names (m_namesHidden). The scan goes on to
     // checkServerObjects.
     reportsql::Scan checkReportText(const QString& sql);
     // … and once it is prepared, what the server says of its names: refuses
     // a call of a routine stored on the server, in it or in the views it
     // reads, what those views read by their definitions (and a view whose
     // definition the account may not see), and a table with passwords of
-    // another database. `viewsOpened`: preparing it opened a view (the
-    // session's Opened_views count grew); otherwise no view is looked up.
-    void checkServerObjects(reportsql::Scan scan, bool viewsOpened);
+    // another database. The views are looked up only when preparing it
+    // opened one (the session's Opened_views count grew).
+    void checkServerObjects(reportsql::Scan scan);
     // The views the session has opened so far (its Opened_views count).
     qint64 openedViews();
-    // That count as read after the last statement prepared (-1: not read
-    // on this session yet). It only grows, so a statement that opened a
-    // view always finds it changed; one that opened none after a statement
-    // that did may find it changed too (that run, those views' look-up),
-    // and is looked up once more than needed.
-    qint64 m_viewsSeen = -1;
+    // That count as read after the last statement prepared: 0 when the
+    // session has just been opened. It only grows, and is never read too
+    // high: a statement that opened a view always finds it changed. One
+    // that opened none may find it changed too (a statement before it that
+    // failed to prepare, the look-up of views before it), and is looked up
+    // once more than needed.
+    qint64 m_viewsSeen = 0;
     bool backslashEscapes() const;
     // What the server says of the names of one level of a statement (the
     // statement itself, then the views it reads, then theirs): the views
     // among `names` not looked up yet (their definitions empty where the
     // account may not see them), the routines among `calls`, and the tables
-    // with passwords among `otherSchemas`. Views are read anew for each
-    // statement checked: one made or changed a moment ago is seen.
+    // with passwords among `otherSchemas`; and with `openedViews`, the
+    // session's Opened_views count in the same statement (MariaDB). Views
+    // are read anew for each statement checked: one made or changed a
+    // moment ago is seen.
     struct ServerObject {
         enum class Kind { View, Function, Procedure, PasswordTable } kind;
         QString schema, name, definition;
@@ -533,17 +536,26 @@ private:
                                      const std::vector<reportsql::TableName>& calls,
                                      const std::vector<reportsql::TableName>& otherSchemas,
                                      QHash<QString, QHash<QString, QString>>& viewsRead,
-                                     QSet<QPair<QString, QString>>& looked);
-    // The report session's temporary tables named like the tables with
-    // passwords, made (again) from the company's rows as they are now.
-    void hideSecrets();
+                                     QSet<QPair<QString, QString>>& looked, qint64* openedViews = nullptr);
+    // The report session's temporary tables named like `tables` (among the
+    // tables with passwords), made (again) from the company's rows as they
+    // are now. `again`: the session may hold them already (not when it has
+    // just been opened).
+    void hideSecrets(const QStringList& tables, bool again = true);
+    // A statement on the report session's own temporary tables, run with
+    // read only lifted for it alone.
+    void writeOwnTables(const QByteArray& sql);
     // After every statement run on the report session: the user locks it
     // may hold (GET_LOCK) let go.
     void releaseUserLocks() noexcept;
-    // hideSecrets() before a run whose statement names a hidden table, so
-    // that it reads the rows as they are now.
-    void refreshHidden();
-    bool m_namesHidden = false;  // the statement checked last names a hidden table
+    // hideSecrets() of the hidden tables the statement checked last names,
+    // before it runs, so that it reads their rows as they are now. A later
+    // read of the same result (`laterRead`: a report's drill-down) reads
+    // the copies its first reads made, and copies only the tables they did
+    // not name.
+    void refreshHidden(bool laterRead = false);
+    QStringList m_namesHidden;      // the hidden tables the statement checked last names
+    QStringList m_copiedForResult;  // those copied since the first read of the result being read
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -654,6 +666,16 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     return db;
 }
 
+// The tables whose password columns the report session hides, lower case.
+QStringList hiddenTables() {
+    QStringList out;
+    for (const SecretColumn& c : kSecretColumns) {
+        const QString table = QString::fromLatin1(c.table).toLower();
+        if (!out.contains(table)) out << table;
+    }
+    return out;
+}
+
 // Names (utf8mb4) come with the handle's options; the Access rewrite is the
 // connection's own. The rest is the session's.
 void MySqlConnection::setUpSession() {
@@ -661,15 +683,19 @@ void MySqlConnection::setUpSession() {
     // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
     query(QByteArrayLiteral(
         "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
-    if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY"));
+    // READ COMMITTED: the copies of hideSecrets read the rows as they are,
+    // without the shared locks that CREATE … SELECT takes at the default
+    // level (a save of a user would wait for the report, or the report for
+    // the save).
+    if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"));
     if (m_params.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");
         mysql::checkLowerCaseTableNames(r.rows.value(0, 0).toString());
     }
     m_serverLimit = -1;
-    m_viewsSeen = -1;
+    m_viewsSeen = 0;
     if (m_readOnly) applyServerLimit();
-    if (m_readOnly) hideSecrets();
+    if (m_readOnly) hideSecrets(hiddenTables(), false);
 }
 
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
@@ -903,16 +929,6 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
 }
 
-// The tables whose password columns the report session hides, lower case.
-QStringList hiddenTables() {
-    QStringList out;
-    for (const SecretColumn& c : kSecretColumns) {
-        const QString table = QString::fromLatin1(c.table).toLower();
-        if (!out.contains(table)) out << table;
-    }
-    return out;
-}
-
 // Whether the session's quoted text takes backslash escapes (its sql_mode).
 bool MySqlConnection::backslashEscapes() const {
     unsigned status = 0;
@@ -927,10 +943,12 @@ reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
     const QString inUse = reportsql::serverName(m_params.database);
-    const QStringList hidden = hiddenTables();
-    m_namesHidden = std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
-        return hidden.contains(t.table) && (t.schema.isEmpty() || t.schema == inUse);
-    });
+    m_namesHidden.clear();
+    for (const QString& table : hiddenTables())
+        if (std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
+                return t.table == table && (t.schema.isEmpty() || t.schema == inUse);
+            }))
+            m_namesHidden << table;
     return scan;
 }
 
@@ -938,7 +956,7 @@ qint64 MySqlConnection::openedViews() {
     return query("SHOW SESSION STATUS LIKE 'Opened_views'").rows.value(0, 1).toLongLong();
 }
 
-void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened) {
+void MySqlConnection::checkServerObjects(reportsql::Scan scan) {
     const bool backslash = backslashEscapes();
     // The statement's own names of the company's database resolve to the
     // session's temporary tables, whatever their form; those of another
@@ -952,20 +970,28 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened)
     // the names; a view's definition read as the server keeps it (it
     // resolves against the tables themselves, not the session's), and its
     // names and calls looked up in turn.
-    std::vector<reportsql::TableName> names;
-    if (viewsOpened) names = std::move(scan.names);
-    std::vector<reportsql::TableName> calls = std::move(scan.calls);
-    for (auto* list : {&names, &calls})
+    for (auto* list : {&scan.names, &scan.calls})
         for (auto& t : *list)
             if (t.schema.isEmpty()) t.schema = inUse;
+    std::vector<reportsql::TableName> names;
+    std::vector<reportsql::TableName> calls = std::move(scan.calls);
     QHash<QString, QHash<QString, QString>> viewsRead;
     QSet<QPair<QString, QString>> looked;
     QHash<QPair<QString, QString>, QString> viewOfCall;  // (schema, routine) -> the view calling it
     const auto shown = [&](const QString& schema, const QString& name) {
         return schema == inUse ? name : schema + u'.' + name;
     };
-    while (!names.empty() || !calls.empty() || !otherSchemas.empty()) {
-        const std::vector<ServerObject> found = lookUp(names, calls, otherSchemas, viewsRead, looked);
+    // The first look-up tells (or, on a server that is not MariaDB, a
+    // statement before it) whether preparing opened a view.
+    const bool statusInLookUp = mariadb_connection(m_db);
+    qint64 opened = statusInLookUp ? -1 : openedViews();
+    for (bool first = true; first || !names.empty() || !calls.empty() || !otherSchemas.empty(); first = false) {
+        const std::vector<ServerObject> found =
+            lookUp(names, calls, otherSchemas, viewsRead, looked, first && statusInLookUp ? &opened : nullptr);
+        if (first) {
+            if (opened != m_viewsSeen) names = std::move(scan.names);
+            m_viewsSeen = opened;
+        }
         otherSchemas.clear();
         for (const ServerObject& o : found) {
             if (o.kind == ServerObject::Kind::PasswordTable)
@@ -975,7 +1001,7 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened)
                       storedRoutineRefusedText(shown(o.schema, o.name), o.kind == ServerObject::Kind::Procedure,
                                                viewOfCall.value({o.schema, o.name})));
         }
-        names.clear();
+        if (!first) names.clear();
         calls.clear();
         for (const ServerObject& v : found) {
             // Without SHOW VIEW the server gives the definition empty: such
@@ -1002,7 +1028,7 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan, bool viewsOpened)
 std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
     const std::vector<reportsql::TableName>& names, const std::vector<reportsql::TableName>& calls,
     const std::vector<reportsql::TableName>& otherSchemas, QHash<QString, QHash<QString, QString>>& viewsRead,
-    QSet<QPair<QString, QString>>& looked) {
+    QSet<QPair<QString, QString>>& looked, qint64* openedViews) {
     // A name longer than the server's 64 characters, or with a character
     // past its three-byte names, names nothing.
     const auto plausible = [](const QString& x) {
@@ -1041,6 +1067,9 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
         branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL FROM information_schema.tables WHERE "
                                    "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
                         .arg(quote(it.key()), it.value().join(u','));
+    if (openedViews)
+        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value FROM information_schema.session_status "
+                                   "WHERE variable_name = 'OPENED_VIEWS'");
     std::vector<ServerObject> out;
     constexpr qsizetype kBranchesPerStatement = 200;
     for (qsizetype from = 0; from < branches.size(); from += kBranchesPerStatement) {
@@ -1049,7 +1078,8 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
             const QString kind = r.rows.at(i, 0).toString();
             const QString schema = r.rows.at(i, 1).toString();
             const QString name = reportsql::serverName(r.rows.at(i, 2).toString());
-            if (kind == u'V') viewsRead[schema].insert(name, r.rows.at(i, 3).toString());
+            if (kind == u'S') *openedViews = r.rows.at(i, 3).toLongLong();
+            else if (kind == u'V') viewsRead[schema].insert(name, r.rows.at(i, 3).toString());
             else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
             else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
             else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
@@ -1066,27 +1096,25 @@ std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
 }
 
 // The report session's own temporary tables usuario, usuario_tableta and
-// mi_empresa (those the company's database has): the company's rows as they
-// are now, the password columns Null, the columns in the table's order and
-// of its types. A temporary table hides the table of its name from every
-// statement of the session: plain and database.table names, derived tables,
-// CTEs, stored functions; not a view, which the server resolves against the
-// tables themselves (checkReportText reads those). They cannot be made while
-// the session is read only: that is lifted for these statements alone, and
-// a failure among them leaves the session to be opened again, which makes
-// them anew. READ COMMITTED: the copy reads the rows as they are, without
-// the shared locks that CREATE … SELECT takes at the default level (a save
-// of a user would wait for the report, or the report for the save).
-void MySqlConnection::hideSecrets() {
-    if (m_params.database.isEmpty()) return;
-    const QStringList tables = hiddenTables();
-    QStringList quoted;
-    for (const QString& t : tables) quoted << quoteName(t);
+// mi_empresa (those of `tables` the company's database has): the company's
+// rows as they are now, the password columns Null, the columns in the
+// table's order and of its types. A temporary table hides the table of its
+// name from every statement of the session: plain and database.table names,
+// derived tables, CTEs, stored functions; not a view, which the server
+// resolves against the tables themselves (checkServerObjects reads those).
+// A failure among these statements leaves the session to be opened again,
+// which makes them anew.
+void MySqlConnection::hideSecrets(const QStringList& tables, bool again) {
+    if (m_params.database.isEmpty() || tables.isEmpty()) return;
+    QStringList quoted, inList;
+    for (const QString& t : tables) {
+        quoted << quoteName(t);
+        inList << quote(t);
+    }
     try {
-        query("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ WRITE");
-        query("DROP TEMPORARY TABLE IF EXISTS " + quoted.join(u',').toUtf8());
-        QStringList inList;
-        for (const QString& t : tables) inList << quote(t);
+        // Dropped first: the columns are those of the company's tables, and
+        // each copy reads the company's table, not the session's.
+        if (again) writeOwnTables("DROP TEMPORARY TABLE IF EXISTS " + quoted.join(u',').toUtf8());
         const Result columns = query(QStringLiteral("SELECT LOWER(table_name), column_name FROM "
                                                     "information_schema.columns WHERE table_schema = DATABASE() AND "
                                                     "table_name IN (%1) ORDER BY table_name, ordinal_position")
@@ -1106,10 +1134,9 @@ void MySqlConnection::hideSecrets() {
                                       : quoteName(column));
         }
         for (auto it = selects.cbegin(); it != selects.cend(); ++it)
-            query(QStringLiteral("CREATE TEMPORARY TABLE %1 SELECT %2 FROM %1")
-                      .arg(quoteName(it.key()), it.value().join(QStringLiteral(", ")))
-                      .toUtf8());
-        query("SET SESSION TRANSACTION READ ONLY");
+            writeOwnTables(QStringLiteral("CREATE TEMPORARY TABLE %1 SELECT %2 FROM %1")
+                               .arg(quoteName(it.key()), it.value().join(QStringLiteral(", ")))
+                               .toUtf8());
     } catch (const VbError& e) {
         const unsigned code = mysql_errno(m_db);
         static const QByteArray readOnly = QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY");
@@ -1122,6 +1149,20 @@ void MySqlConnection::hideSecrets() {
     }
 }
 
+// Temporary tables can be neither made nor dropped while the session is
+// read only (1792). MariaDB lifts it for the one statement (SET STATEMENT,
+// which a report's own text may not use); MySQL knows no such form, and
+// the session is read-write between the two SETs.
+void MySqlConnection::writeOwnTables(const QByteArray& sql) {
+    if (mariadb_connection(m_db)) {
+        query("SET STATEMENT tx_read_only = 0 FOR " + sql);
+        return;
+    }
+    query("SET SESSION TRANSACTION READ WRITE");
+    query(sql);
+    query("SET SESSION TRANSACTION READ ONLY");
+}
+
 void MySqlConnection::releaseUserLocks() noexcept {
     if (!m_db || m_lost) return;
     // A session that cannot take it is opened again: the server lets go of
@@ -1130,11 +1171,17 @@ void MySqlConnection::releaseUserLocks() noexcept {
     if (mysql_real_query(m_db, release.constData(), static_cast<unsigned long>(release.size())) != 0) m_lost = true;
 }
 
-void MySqlConnection::refreshHidden() {
-    if (m_namesHidden) guarded(true, [&] {
-        hideSecrets();
+void MySqlConnection::refreshHidden(bool laterRead) {
+    if (!laterRead) m_copiedForResult.clear();
+    QStringList tables;
+    for (const QString& t : std::as_const(m_namesHidden))
+        if (!m_copiedForResult.contains(t)) tables << t;
+    if (tables.isEmpty()) return;
+    guarded(true, [&] {
+        hideSecrets(tables);
         return Result{};
     });
+    m_copiedForResult << tables;
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
@@ -1147,23 +1194,14 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
     // On a read-only session what preparing tells is refused after what the
     // server says of its names (a procedure's CALL has no result set).
     QString refusal;
-    bool viewsOpened = false;
     guarded(true, [&] {
         names.clear();
         refusal.clear();
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
-        if (m_readOnly && m_viewsSeen < 0) m_viewsSeen = openedViews();
-        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
-            m_viewsSeen = -1;
+        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size())))
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
-        }
-        if (m_readOnly) {
-            const qint64 seen = openedViews();
-            viewsOpened = seen != m_viewsSeen;
-            m_viewsSeen = seen;
-        }
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (!meta) {
             if (m_readOnly) refusal = readOnlyRefusedText();
@@ -1183,7 +1221,7 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
         }
         return Result{};
     });
-    if (m_readOnly) checkServerObjects(std::move(scan), viewsOpened);
+    if (m_readOnly) checkServerObjects(std::move(scan));
     if (!refusal.isEmpty()) raise(err::ReadOnlyRefused, refusal);
     return names;
 }
@@ -1377,7 +1415,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     if (m_reading) raise(err::AdoProvider, readBusyText());
     const QString one = oneStatement(QString::fromUtf8(text));
     preparedColumns(one);  // the refusals, without running it
-    refreshHidden();
+    refreshHidden(budget.laterRead);
     const QByteArray sql = one.toUtf8();
     applyServerLimit();
     const ReadBounds bounds = readBounds();

@@ -130,6 +130,10 @@ struct ReadWatch {
 struct ReadBudget {
     qint64 rows = -1;
     qint64 bytes = -1;
+    // A later read of the same result: on MySQL it reads the copies of
+    // usuario, usuario_tableta and mi_empresa (openReadOnlyTwin) the
+    // result's earlier reads made, as they were then.
+    bool laterRead = false;
     // What the read may take under the bounds: the budget where it is less.
     qint64 rowsUnder(const ReadBounds& b) const { return under(rows, b.rows); }
     qint64 bytesUnder(const ReadBounds& b) const { return under(bytes, b.bytes); }
@@ -226,8 +230,9 @@ QString formatRefusedText(const QString& pattern);
 // is refused when its program reads them otherwise.
 // MySQL: a separate session whose transactions are READ ONLY, holding
 // temporary tables usuario, usuario_tableta and mi_empresa with the
-// company's rows (made again for each statement that names them) and the
-// passwords Null; a statement runs only when it prepares with a result set,
+// company's rows (made again for each statement that names them, once for
+// a result read in several reads: ReadBudget::laterRead) and the passwords
+// Null; a statement runs only when it prepares with a result set,
 // takes no lock (no locking clause or GET_LOCK, no call of a routine stored
 // on the server; the session's user locks are let go after each run), shows
 // no password (the views it may name are read through their definitions as
