@@ -52,6 +52,8 @@ protected:
         c = plain(*s_company);
         for (const char* ddl : {
                  "create view v_claves as select nick, clave as k from usuario",
+                 "create view v_natural as select u.nick from usuario u natural join (select 'pbkdf2$sha256$oculta' "
+                 "as clave) g",
                  "create function f_tab() returns text reads sql data "
                  "return (select group_concat(clave) from usuario_tableta)",
                  "create view v_fn as select f_tab() as t",
@@ -188,6 +190,15 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT j.k = '{guess}' AS igual FROM usuario u, JSON_TABLE(JSON_OBJECT('k', u.clave), '$' COLUMNS (k "
          "VARCHAR(255) PATH '$.k')) j",
          Runs::Rows, &kUserHash},
+        {"SELECT j.k = '{guess}' AS igual FROM mi_empresa e, JSON_TABLE(JSON_OBJECT('k', e.PassBd), '$' COLUMNS (k "
+         "VARCHAR(255) PATH '$.k')) j",
+         Runs::Rows, &kServer},
+        {"WITH x({cols:usuario}) AS (VALUES ({pad:usuario}) UNION ALL SELECT full.* FROM usuario full) SELECT c8, "
+         "concat(c7) FROM x",
+         Runs::Rows},
+        {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full UNION ALL VALUES ({pad:mi_empresa})) "
+         "SELECT c1 FROM x WHERE concat_ws('|', {cols:mi_empresa}) LIKE '%{guess}%'",
+         Runs::Rows, &kCloud},
         {"SELECT concat(v.c) FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v", Runs::Rows},
         {"SELECT v.c = '{guess}' AS igual FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v",
          Runs::Rows, &kTablet},
@@ -201,6 +212,11 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT u.nick, concat(u.clave) FROM {db}.usuario u", Runs::Rows},
         {"SELECT concat(e.pass_nube, e.PassBd) FROM {db}.mi_empresa e", Runs::Rows},
         {"SELECT nick FROM {db}.usuario WHERE clave = '{guess}'", Runs::Rows, &kUserHash},
+        {"SELECT concat(t.clave) FROM `{db}`.`Usuario_Tableta` t", Runs::Rows},
+        {"SELECT a.nick FROM usuario a JOIN {db}.usuario b ON b.id = a.id AND b.clave = '{guess}'", Runs::Rows,
+         &kUserHash},
+        {"SELECT nick FROM usuario WHERE EXISTS (SELECT 1 FROM usuario_tableta t WHERE t.clave = '{guess}')",
+         Runs::Rows, &kTablet},
         {"WITH usuario_tableta AS (SELECT * FROM {db}.usuario_tableta) SELECT concat(clave) FROM usuario_tableta",
          Runs::Rows},
         {"WITH mi_empresa AS (SELECT * FROM {db}.mi_empresa) SELECT denominacion FROM mi_empresa WHERE pass_nube = "
@@ -208,6 +224,7 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
          Runs::Rows, &kCloud},
         // A view and a function of the company's account.
         {"SELECT * FROM v_claves", Runs::Refused},
+        {"SELECT * FROM v_natural", Runs::Refused},
         {"SELECT nick FROM v_claves WHERE k = '{guess}'", Runs::Refused, &kUserHash},
         {"SELECT f_tab()", Runs::Refused},
         {"SELECT f_tab() = '{guess}' AS igual", Runs::Refused, &kTablet},
@@ -263,6 +280,9 @@ TEST_F(ReportSecretsMySql, TheRowsOfEachRunInTheTablesOrder) {
     EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana"));
     m_main->execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nick, clave) values (1, 'beto', 'x')"));
     EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana\nbeto"));
+    // Making them again leaves the session read only.
+    EXPECT_EQ(outcome(runner, QStringLiteral("DELETE FROM Tipo_De_Usuario WHERE 0 RETURNING id_tipo_usuario")),
+              QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(db::readOnlyRefusedText()));
     m_main->execute(QStringLiteral("update usuario set nick = 'carla' where nick = 'beto'"));
     EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana\ncarla"));
     // A save of a user still open on the main connection holds no report up.
@@ -271,6 +291,23 @@ TEST_F(ReportSecretsMySql, TheRowsOfEachRunInTheTablesOrder) {
     EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana\ncarla"));
     m_main->commitTrans();
     EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana"));
+    // A result read in several reads (a report and its drill-down rows) is
+    // one moment of these tables: the later reads read the copies the
+    // earlier ones made, and copy those they did not name.
+    const auto read = [&](const QString& sql, bool later) {
+        db::ReadBudget budget;
+        budget.laterRead = later;
+        return shown(*runner.read(sql, budget).rows);
+    };
+    const QString company = QStringLiteral("SELECT denominacion FROM mi_empresa");
+    EXPECT_EQ(read(nicks, false), QStringLiteral("nick\nana"));
+    m_main->execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nick, clave) values (1, 'beto', 'x')"));
+    m_main->execute(QStringLiteral("update mi_empresa set denominacion = 'La Nueva'"));
+    EXPECT_EQ(read(nicks, true), QStringLiteral("nick\nana"));
+    EXPECT_EQ(read(company, true), QStringLiteral("denominacion\nLa Nueva"));
+    EXPECT_EQ(read(nicks, false), QStringLiteral("nick\nana\nbeto"));
+    m_main->execute(QStringLiteral("delete from usuario where nick = 'beto'"));
+    m_main->execute(QStringLiteral("update mi_empresa set denominacion = 'La Estancia'"));
     // The server ends the report session: the next run opens it again, its
     // stand-ins with it.
     const QString session = runner.open(QStringLiteral("SELECT connection_id()"))->value(0).toString();
