@@ -1,11 +1,11 @@
 // The SQL tester on the five-year company (15 trips a day, 8 loads each:
 // 219,000 loads): a month of loads grouped by feed, five years grouped by
-// feed and month, every load shown with its totals, and the users with the
-// menu entries their profile restricts, if any (a statement naming usuario, whose
-// stand-in the server's report session makes again for it). Each run also
-// times the bare query read through the recordset layer and reports the
-// medians and their ratio. Arg 1: 0 SQLite, 1 MariaDB (skipped without the
-// test server).
+// feed and month, every load shown with its totals, the users with the
+// menu entries their profile restricts, if any, and the users with their
+// profile's name (statements naming usuario, whose copy the server's report
+// session makes again for each run). Each run also times the bare query
+// read through the recordset layer and reports the medians and their ratio.
+// Arg 1: 0 SQLite, 1 MariaDB (skipped without the test server).
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -64,15 +64,20 @@ QString consulta(int kind) {
         return QStringLiteral(
             "select v.fecha, v.des_receta, c.Descripcion, c.Kg_Sug as [Sugerido'], c.Kg_Real as [Kilos'] from "
             "lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id");
-    default:  // the users and the entries their profile restricts
+    case 3:  // the users and the entries their profile restricts
         return QStringLiteral(
             "select u.nick, m.descripcion from (usuario u left join detalleperfil p on p.Id_Tipo_Usuario = "
             "u.Id_Tipo_Usuario) left join detalle_menue m on m.clave = p.id_Detalle_menu");
+    default:  // the users and their profile
+        return QStringLiteral(
+            "select u.nick, t.nombre_tipo from usuario u left join Tipo_De_Usuario t on t.id_tipo_usuario = "
+            "u.Id_Tipo_Usuario");
     }
 }
 
 // range(0): 0 month by feed, 1 five years by feed and month, 2 every load,
-// 3 the users with their restricted entries; range(1): the engine.
+// 3 the users with their restricted entries, 4 the users with their
+// profile; range(1): the engine.
 void BM_ProbadorSql(benchmark::State& state) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
@@ -112,7 +117,7 @@ void BM_ProbadorSql(benchmark::State& state) {
     setConnectionKind(QStringLiteral("Acces"));
 }
 BENCHMARK(BM_ProbadorSql)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->ArgNames({"consulta", "mysql"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
