@@ -1,8 +1,11 @@
 // The SQL tester on the five-year company (15 trips a day, 8 loads each:
 // 219,000 loads): a month of loads grouped by feed, five years grouped by
-// feed and month, and every load shown with its totals. Each run also times
-// the bare query read through the recordset layer and reports the medians
-// and their ratio.
+// feed and month, every load shown with its totals, the users with the
+// menu entries their profile restricts, if any, and the users with their
+// profile's name (statements naming usuario, whose copy the server's report
+// session makes again for each run). Each run also times the bare query
+// read through the recordset layer and reports the medians and their ratio.
+// Arg 1: 0 SQLite, 1 MariaDB (skipped without the test server).
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -20,16 +23,29 @@ using namespace pellavo;
 
 namespace {
 
-bench::CompanyDataFile& empresaReportSql() {
+bench::CompanyDataOptions opcionesReportSql() {
+    bench::CompanyDataOptions o;
+    o.tripsPerDay = 15;
+    o.loadsPerTrip = 8;
+    return o;
+}
+
+void carpeta() {
     static QTemporaryDir programDir;
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
-    static std::unique_ptr<bench::CompanyDataFile> e = [] {
-        bench::CompanyDataOptions o;
-        o.tripsPerDay = 15;
-        o.loadsPerTrip = 8;
-        return bench::makeCompanyDataFile(o);
-    }();
-    return *e;
+}
+
+// The company on the engine range(1) names; null without the MariaDB server.
+std::shared_ptr<db::Connection> empresaReportSql(const benchmark::State& state) {
+    carpeta();
+    if (state.range(1) == 0) {
+        setConnectionKind(QStringLiteral("Acces"));
+        static std::unique_ptr<bench::CompanyDataFile> e = bench::makeCompanyDataFile(opcionesReportSql());
+        return e->conn;
+    }
+    setConnectionKind(QStringLiteral("Mysql"));
+    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesReportSql());
+    return c;
 }
 
 QString consulta(int kind) {
@@ -44,24 +60,38 @@ QString consulta(int kind) {
             "select c.id_alim, c.Descripcion, year(v.fecha) as Anio, month(v.fecha) as Mes, sum(c.Kg_Real) as "
             "[Kilos'] from lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id group by c.id_alim, "
             "c.Descripcion, year(v.fecha), month(v.fecha)");
-    default:  // every load
+    case 2:  // every load
         return QStringLiteral(
             "select v.fecha, v.des_receta, c.Descripcion, c.Kg_Sug as [Sugerido'], c.Kg_Real as [Kilos'] from "
             "lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id");
+    case 3:  // the users and the entries their profile restricts
+        return QStringLiteral(
+            "select u.nick, m.descripcion from (usuario u left join detalleperfil p on p.Id_Tipo_Usuario = "
+            "u.Id_Tipo_Usuario) left join detalle_menue m on m.clave = p.id_Detalle_menu");
+    default:  // the users and their profile
+        return QStringLiteral(
+            "select u.nick, t.nombre_tipo from usuario u left join Tipo_De_Usuario t on t.id_tipo_usuario = "
+            "u.Id_Tipo_Usuario");
     }
 }
 
-// range(0): 0 month by feed, 1 five years by feed and month, 2 every load.
+// range(0): 0 month by feed, 1 five years by feed and month, 2 every load,
+// 3 the users with their restricted entries, 4 the users with their
+// profile; range(1): the engine.
 void BM_ProbadorSql(benchmark::State& state) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
     }
-    auto& e = empresaReportSql();
+    const auto conn = empresaReportSql(state);
+    if (!conn) {
+        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+        return;
+    }
     ui::ScopedScriptedMessages mensajes;
-    G().Conexion_Principal = e.conn;
+    G().Conexion_Principal = conn;
     const QString sql = consulta(int(state.range(0)));
-    reports::FrmSQL w(sql, e.conn);
+    reports::FrmSQL w(sql, conn);
     w.resize(1024, 768);
     w.show();
     std::vector<double> bare, obra;
@@ -69,7 +99,7 @@ void BM_ProbadorSql(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        bench::readAll(*e.conn, sql);
+        bench::readAll(*conn, sql);
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         w.Listar_Reporte(sql);
@@ -79,12 +109,18 @@ void BM_ProbadorSql(benchmark::State& state) {
     }
     bench::reportMedians(state, bare, obra);
     state.counters["filas"] = filas;
-    state.counters["cargas"] = double(e.conn->scalar(QStringLiteral("select count(*) from lectura_carga")).toLongLong());
+    state.counters["cargas"] = double(conn->scalar(QStringLiteral("select count(*) from lectura_carga")).toLongLong());
     if (w.Resultado_Prueba() != QStringLiteral("EXITOSA") || !mensajes->calls().isEmpty())
         state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
     w.reject();
     G().Conexion_Principal.reset();
+    setConnectionKind(QStringLiteral("Acces"));
 }
-BENCHMARK(BM_ProbadorSql)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProbadorSql)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"consulta", "mysql"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

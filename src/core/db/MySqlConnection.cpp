@@ -12,6 +12,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -117,10 +118,6 @@ constexpr unsigned kStatementTimeMySql = 3024;
 constexpr int kSliceMs = 20;
 constexpr qint64 kBreathMs = 20;
 constexpr qint64 kGraceMs = 2000;
-// How long the views found for report SQL are taken as read: the statements
-// of one run (the report, then one drill-down per row) share one reading,
-// and the next run reads them again.
-constexpr qint64 kViewMemoMs = 500;
 
 QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
@@ -500,24 +497,65 @@ public:
     }
 
 private:
-    // Report SQL on a read-only session: refuses what reportsql::scanMySql
-    // refuses, in the statement or in the views it may name (and a view
-    // whose definition the account may not see), and a statement that keeps
-    // a Format pattern the server writes otherwise.
-    void checkReportText(const QString& sql);
-    // The views among `names` not looked up yet (schema lower case), with
-    // their definitions as the server gave them within the last
-    // kViewMemoMs (empty where the account may not see a definition); the
-    // names go into `looked`.
-    struct ViewDefinition {
+    // Report SQL on a read-only session, before it is prepared: refuses what
+    // reportsql::scanMySql refuses in the statement and a statement that
+    // keeps a Format pattern the server writes otherwise; notes the tables
+    // the session hides that it names (m_namesHidden). The scan goes on to
+    // checkServerObjects.
+    reportsql::Scan checkReportText(const QString& sql);
+    // … and once it is prepared, what the server says of its names: refuses
+    // a call of a routine stored on the server, in it or in the views it
+    // reads, what those views read by their definitions (and a view whose
+    // definition the account may not see), and a table with passwords of
+    // another database. The views are looked up only when preparing it
+    // opened one (the session's Opened_views count grew).
+    void checkServerObjects(reportsql::Scan scan);
+    // The views the session has opened so far (its Opened_views count).
+    qint64 openedViews();
+    // That count as read after the last statement prepared: 0 when the
+    // session has just been opened. It only grows, and is never read too
+    // high: a statement that opened a view always finds it changed. One
+    // that opened none may find it changed too (a statement before it that
+    // failed to prepare, the look-up of views before it), and is looked up
+    // once more than needed.
+    qint64 m_viewsSeen = 0;
+    bool backslashEscapes() const;
+    // What the server says of the names of one level of a statement (the
+    // statement itself, then the views it reads, then theirs): the views
+    // among `names` not looked up yet (their definitions empty where the
+    // account may not see them), the routines among `calls`, and the tables
+    // with passwords among `otherSchemas`; and with `openedViews`, the
+    // session's Opened_views count in the same statement (MariaDB). Views
+    // are read anew for each statement checked: one made or changed a
+    // moment ago is seen.
+    struct ServerObject {
+        enum class Kind { View, Function, Procedure, PasswordTable } kind;
         QString schema, name, definition;
     };
-    std::vector<ViewDefinition> viewDefinitions(const std::vector<reportsql::TableName>& names,
-                                                QSet<QPair<QString, QString>>& looked);
-    // The views of the schemas read lately (kViewMemoMs): schema -> view
-    // (as reportsql names it) -> definition.
-    QHash<QString, QHash<QString, QString>> m_views;
-    QElapsedTimer m_viewsRead;
+    std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
+                                     const std::vector<reportsql::TableName>& calls,
+                                     const std::vector<reportsql::TableName>& otherSchemas,
+                                     QHash<QString, QHash<QString, QString>>& viewsRead,
+                                     QSet<QPair<QString, QString>>& looked, qint64* openedViews = nullptr);
+    // The report session's temporary tables named like `tables` (among the
+    // tables with passwords), made (again) from the company's rows as they
+    // are now. `again`: the session may hold them already (not when it has
+    // just been opened).
+    void hideSecrets(const QStringList& tables, bool again = true);
+    // A statement on the report session's own temporary tables, run with
+    // read only lifted for it alone.
+    void writeOwnTables(const QByteArray& sql);
+    // After every statement run on the report session: the user locks it
+    // may hold (GET_LOCK) let go.
+    void releaseUserLocks() noexcept;
+    // hideSecrets() of the hidden tables the statement checked last names,
+    // before it runs, so that it reads their rows as they are now. A later
+    // read of the same result (`laterRead`: a report's drill-down) reads
+    // the copies its first reads made, and copies only the tables they did
+    // not name.
+    void refreshHidden(bool laterRead = false);
+    QStringList m_namesHidden;      // the hidden tables the statement checked last names
+    QStringList m_copiedForResult;  // those copied since the first read of the result being read
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -628,6 +666,16 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     return db;
 }
 
+// The tables whose password columns the report session hides, lower case.
+QStringList hiddenTables() {
+    QStringList out;
+    for (const SecretColumn& c : kSecretColumns) {
+        const QString table = QString::fromLatin1(c.table).toLower();
+        if (!out.contains(table)) out << table;
+    }
+    return out;
+}
+
 // Names (utf8mb4) come with the handle's options; the Access rewrite is the
 // connection's own. The rest is the session's.
 void MySqlConnection::setUpSession() {
@@ -635,13 +683,19 @@ void MySqlConnection::setUpSession() {
     // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
     query(QByteArrayLiteral(
         "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
-    if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY"));
+    // READ COMMITTED: the copies of hideSecrets read the rows as they are,
+    // without the shared locks that CREATE … SELECT takes at the default
+    // level (a save of a user would wait for the report, or the report for
+    // the save).
+    if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"));
     if (m_params.requireLowerCaseNames) {
         const Result r = query("SELECT @@lower_case_table_names");
         mysql::checkLowerCaseTableNames(r.rows.value(0, 0).toString());
     }
     m_serverLimit = -1;
+    m_viewsSeen = 0;
     if (m_readOnly) applyServerLimit();
+    if (m_readOnly) hideSecrets(hiddenTables(), false);
 }
 
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
@@ -840,6 +894,8 @@ qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     if (m_readOnly) {
         const QString one = oneStatement(statement(sql));
         preparedColumns(one);
+        refreshHidden();
+        const auto release = qScopeGuard([this] { releaseUserLocks(); });
         run(one, params);
         return 0;
     }
@@ -866,112 +922,289 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
         if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
         const QString one = oneStatement(sql);
         preparedColumns(one);
+        refreshHidden();
+        const auto release = qScopeGuard([this] { releaseUserLocks(); });
         return std::make_unique<MySqlRecordset>(weak_from_this(), run(one, params), false);
     }
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
 }
 
-void MySqlConnection::checkReportText(const QString& sql) {
+// Whether the session's quoted text takes backslash escapes (its sql_mode).
+bool MySqlConnection::backslashEscapes() const {
     unsigned status = 0;
     mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    const bool backslash = !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    return !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+}
+
+reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
+    const bool backslash = backslashEscapes();
     if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
-    // The views among the names, and those their definitions name, read the
-    // same way. Definitions are read again for each run (kViewMemoMs): a
-    // view may be made or changed while a report window is open.
-    const QString inUse = m_params.database.toLower();
-    std::vector<reportsql::TableName> names = std::move(scan.names);
-    for (auto& t : names)
-        if (t.schema.isEmpty()) t.schema = inUse;
+    const QString inUse = reportsql::serverName(m_params.database);
+    m_namesHidden.clear();
+    for (const QString& table : hiddenTables())
+        if (std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
+                return t.table == table && (t.schema.isEmpty() || t.schema == inUse);
+            }))
+            m_namesHidden << table;
+    return scan;
+}
+
+qint64 MySqlConnection::openedViews() {
+    return query("SHOW SESSION STATUS LIKE 'Opened_views'").rows.value(0, 1).toLongLong();
+}
+
+void MySqlConnection::checkServerObjects(reportsql::Scan scan) {
+    const bool backslash = backslashEscapes();
+    // The statement's own names of the company's database resolve to the
+    // session's temporary tables, whatever their form; those of another
+    // database's tables with passwords are looked up, and refused.
+    const QString inUse = reportsql::serverName(m_params.database);
+    const QStringList hidden = hiddenTables();
+    std::vector<reportsql::TableName> otherSchemas;
+    for (const auto& t : scan.names)
+        if (hidden.contains(t.table) && !t.schema.isEmpty() && t.schema != inUse) otherSchemas.push_back(t);
+    // Then level by level: the routines among the calls and the views among
+    // the names; a view's definition read as the server keeps it (it
+    // resolves against the tables themselves, not the session's), and its
+    // names and calls looked up in turn.
+    for (auto* list : {&scan.names, &scan.calls})
+        for (auto& t : *list)
+            if (t.schema.isEmpty()) t.schema = inUse;
+    std::vector<reportsql::TableName> names;
+    std::vector<reportsql::TableName> calls = std::move(scan.calls);
+    QHash<QString, QHash<QString, QString>> viewsRead;
     QSet<QPair<QString, QString>> looked;
-    while (!names.empty()) {
-        const std::vector<ViewDefinition> views = viewDefinitions(names, looked);
-        names.clear();
-        for (const ViewDefinition& v : views) {
+    QHash<QPair<QString, QString>, QString> viewOfCall;  // (schema, routine) -> the view calling it
+    const auto shown = [&](const QString& schema, const QString& name) {
+        return schema == inUse ? name : schema + u'.' + name;
+    };
+    // The first look-up tells (or, on a server that is not MariaDB, a
+    // statement before it) whether preparing opened a view.
+    const bool statusInLookUp = mariadb_connection(m_db);
+    qint64 opened = statusInLookUp ? -1 : openedViews();
+    for (bool first = true; first || !names.empty() || !calls.empty() || !otherSchemas.empty(); first = false) {
+        const std::vector<ServerObject> found =
+            lookUp(names, calls, otherSchemas, viewsRead, looked, first && statusInLookUp ? &opened : nullptr);
+        if (first) {
+            if (opened != m_viewsSeen) names = std::move(scan.names);
+            m_viewsSeen = opened;
+        }
+        otherSchemas.clear();
+        for (const ServerObject& o : found) {
+            if (o.kind == ServerObject::Kind::PasswordTable)
+                raise(err::ReadOnlyRefused, otherSchemaPasswordsRefusedText(o.schema, o.name));
+            if (o.kind == ServerObject::Kind::Function || o.kind == ServerObject::Kind::Procedure)
+                raise(err::ReadOnlyRefused,
+                      storedRoutineRefusedText(shown(o.schema, o.name), o.kind == ServerObject::Kind::Procedure,
+                                               viewOfCall.value({o.schema, o.name})));
+        }
+        if (!first) names.clear();
+        calls.clear();
+        for (const ServerObject& v : found) {
             // Without SHOW VIEW the server gives the definition empty: such
             // a view may read anything.
-            if (v.definition.trimmed().isEmpty()) {
-                const QString view = v.schema == inUse ? v.name : v.schema + u'.' + v.name;
-                raise(err::ReadOnlyRefused, unreadableViewRefusedText(view));
-            }
+            if (v.definition.trimmed().isEmpty())
+                raise(err::ReadOnlyRefused, unreadableViewRefusedText(shown(v.schema, v.name)));
             reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
+            if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
             for (auto& t : inner.names) {
                 if (t.schema.isEmpty()) t.schema = v.schema;
                 names.push_back(std::move(t));
+            }
+            for (auto& t : inner.calls) {
+                if (t.schema.isEmpty()) t.schema = v.schema;
+                if (!viewOfCall.contains({t.schema, t.table}))
+                    viewOfCall.insert({t.schema, t.table}, shown(v.schema, v.name));
+                calls.push_back(std::move(t));
             }
         }
     }
 }
 
-std::vector<MySqlConnection::ViewDefinition> MySqlConnection::viewDefinitions(
-    const std::vector<reportsql::TableName>& names, QSet<QPair<QString, QString>>& looked) {
-    if (!m_viewsRead.isValid() || m_viewsRead.elapsed() >= kViewMemoMs) {
-        m_views.clear();
-        m_viewsRead.start();
-    }
+std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
+    const std::vector<reportsql::TableName>& names, const std::vector<reportsql::TableName>& calls,
+    const std::vector<reportsql::TableName>& otherSchemas, QHash<QString, QHash<QString, QString>>& viewsRead,
+    QSet<QPair<QString, QString>>& looked, qint64* openedViews) {
     // A name longer than the server's 64 characters, or with a character
     // past its three-byte names, names nothing.
     const auto plausible = [](const QString& x) {
         return !x.isEmpty() && x.size() <= 64 &&
                std::none_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
     };
-    QStringList unread;
+    // One statement, a branch per schema, each naming its schema by
+    // equality so that the server looks in that schema alone (most
+    // "schemas" of a statement are aliases, for which it finds no folder at
+    // once): all the views of each schema not read yet, the routines among
+    // the calls, the tables with passwords of other databases.
+    QStringList branches;
     QSet<QString> queued;
     for (const reportsql::TableName& t : names)
-        if (plausible(t.schema) && !m_views.contains(t.schema) && !queued.contains(t.schema)) {
+        if (plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
             queued.insert(t.schema);
-            unread << t.schema;
+            viewsRead.insert(t.schema, {});
+            branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition FROM "
+                                       "information_schema.views WHERE table_schema = %1")
+                            .arg(quote(t.schema));
         }
-    // The views of each schema not read lately, all of them: one statement
-    // with a branch per schema, each naming its schema by equality so that
-    // the server looks in that schema alone (most "schemas" of a statement
-    // are aliases, for which it finds no folder at once).
-    constexpr qsizetype kSchemasPerStatement = 200;
-    for (qsizetype from = 0; from < unread.size(); from += kSchemasPerStatement) {
-        QStringList branches;
-        for (const QString& schema : unread.mid(from, kSchemasPerStatement)) {
-            m_views.insert(schema, {});
-            branches << QStringLiteral("SELECT %1, LOWER(table_name), view_definition FROM information_schema.views "
-                                       "WHERE table_schema = %1")
-                            .arg(quote(schema));
+    const auto bySchema = [&](const std::vector<reportsql::TableName>& list) {
+        QMap<QString, QStringList> out;
+        for (const reportsql::TableName& t : list)
+            if (plausible(t.schema) && plausible(t.table) && !out[t.schema].contains(quote(t.table)))
+                out[t.schema] << quote(t.table);
+        return out;
+    };
+    const QMap<QString, QStringList> routines = bySchema(calls);
+    for (auto it = routines.cbegin(); it != routines.cend(); ++it)
+        branches << QStringLiteral("SELECT LEFT(routine_type, 1), %1, LOWER(routine_name), NULL FROM "
+                                   "information_schema.routines WHERE routine_schema = %1 AND routine_name IN (%2)")
+                        .arg(quote(it.key()), it.value().join(u','));
+    const QMap<QString, QStringList> tables = bySchema(otherSchemas);
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL FROM information_schema.tables WHERE "
+                                   "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
+                        .arg(quote(it.key()), it.value().join(u','));
+    if (openedViews)
+        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value FROM information_schema.session_status "
+                                   "WHERE variable_name = 'OPENED_VIEWS'");
+    std::vector<ServerObject> out;
+    constexpr qsizetype kBranchesPerStatement = 200;
+    for (qsizetype from = 0; from < branches.size(); from += kBranchesPerStatement) {
+        const Result r = run(branches.mid(from, kBranchesPerStatement).join(QStringLiteral(" UNION ALL ")));
+        for (qsizetype i = 0; i < r.rows.size(); ++i) {
+            const QString kind = r.rows.at(i, 0).toString();
+            const QString schema = r.rows.at(i, 1).toString();
+            const QString name = reportsql::serverName(r.rows.at(i, 2).toString());
+            if (kind == u'S') *openedViews = r.rows.at(i, 3).toLongLong();
+            else if (kind == u'V') viewsRead[schema].insert(name, r.rows.at(i, 3).toString());
+            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
+            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
+            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
         }
-        const Result r = run(branches.join(QStringLiteral(" UNION ALL ")));
-        for (qsizetype i = 0; i < r.rows.size(); ++i)
-            m_views[r.rows.at(i, 0).toString()].insert(reportsql::serverName(r.rows.at(i, 1).toString()),
-                                                       r.rows.at(i, 2).toString());
     }
-    std::vector<ViewDefinition> out;
     for (const reportsql::TableName& t : names) {
         if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
         looked.insert({t.schema, t.table});
-        const QHash<QString, QString>& views = *m_views.constFind(t.schema);
-        const auto v = views.constFind(t.table);
-        if (v != views.cend()) out.push_back({t.schema, t.table, *v});
+        const QHash<QString, QString>& schemaViews = *viewsRead.constFind(t.schema);
+        const auto v = schemaViews.constFind(t.table);
+        if (v != schemaViews.cend()) out.push_back({ServerObject::Kind::View, t.schema, t.table, *v});
     }
     return out;
+}
+
+// The report session's own temporary tables usuario, usuario_tableta and
+// mi_empresa (those of `tables` the company's database has): the company's
+// rows as they are now, the password columns Null, the columns in the
+// table's order and of its types. A temporary table hides the table of its
+// name from every statement of the session: plain and database.table names,
+// derived tables, CTEs, stored functions; not a view, which the server
+// resolves against the tables themselves (checkServerObjects reads those).
+// A failure among these statements leaves the session to be opened again,
+// which makes them anew.
+void MySqlConnection::hideSecrets(const QStringList& tables, bool again) {
+    if (m_params.database.isEmpty() || tables.isEmpty()) return;
+    QStringList quoted, inList;
+    for (const QString& t : tables) {
+        quoted << quoteName(t);
+        inList << quote(t);
+    }
+    try {
+        // Dropped first: the columns are those of the company's tables, and
+        // each copy reads the company's table, not the session's.
+        if (again) writeOwnTables("DROP TEMPORARY TABLE IF EXISTS " + quoted.join(u',').toUtf8());
+        const Result columns = query(QStringLiteral("SELECT LOWER(table_name), column_name FROM "
+                                                    "information_schema.columns WHERE table_schema = DATABASE() AND "
+                                                    "table_name IN (%1) ORDER BY table_name, ordinal_position")
+                                         .arg(inList.join(u','))
+                                         .toUtf8());
+        QMap<QString, QStringList> selects;
+        for (qsizetype i = 0; i < columns.rows.size(); ++i) {
+            const QString table = columns.rows.at(i, 0).toString();
+            const QString column = columns.rows.at(i, 1).toString();
+            const bool secret =
+                std::any_of(std::begin(kSecretColumns), std::end(kSecretColumns), [&](const SecretColumn& c) {
+                    return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
+                           column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0;
+                });
+            // IF(FALSE, c, NULL) has the column's type, and is Null.
+            selects[table] << (secret ? QStringLiteral("IF(FALSE, %1, NULL) AS %1").arg(quoteName(column))
+                                      : quoteName(column));
+        }
+        for (auto it = selects.cbegin(); it != selects.cend(); ++it)
+            writeOwnTables(QStringLiteral("CREATE TEMPORARY TABLE %1 SELECT %2 FROM %1")
+                               .arg(quoteName(it.key()), it.value().join(QStringLiteral(", ")))
+                               .toUtf8());
+    } catch (const VbError& e) {
+        const unsigned code = mysql_errno(m_db);
+        static const QByteArray readOnly = QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY");
+        mysql_real_query(m_db, readOnly.constData(), static_cast<unsigned long>(readOnly.size()));
+        m_lost = true;
+        if (code == ER_DBACCESS_DENIED_ERROR || code == ER_TABLEACCESS_DENIED_ERROR ||
+            code == ER_SPECIFIC_ACCESS_DENIED_ERROR)
+            raise(err::ReadOnlyRefused, noTemporaryTablesText(e.description()));
+        throw;
+    }
+}
+
+// Temporary tables can be neither made nor dropped while the session is
+// read only (1792). MariaDB lifts it for the one statement (SET STATEMENT,
+// which a report's own text may not use); MySQL knows no such form, and
+// the session is read-write between the two SETs.
+void MySqlConnection::writeOwnTables(const QByteArray& sql) {
+    if (mariadb_connection(m_db)) {
+        query("SET STATEMENT tx_read_only = 0 FOR " + sql);
+        return;
+    }
+    query("SET SESSION TRANSACTION READ WRITE");
+    query(sql);
+    query("SET SESSION TRANSACTION READ ONLY");
+}
+
+void MySqlConnection::releaseUserLocks() noexcept {
+    if (!m_db || m_lost) return;
+    // A session that cannot take it is opened again: the server lets go of
+    // what the old one held as it ends.
+    static const QByteArray release = QByteArrayLiteral("DO RELEASE_ALL_LOCKS()");
+    if (mysql_real_query(m_db, release.constData(), static_cast<unsigned long>(release.size())) != 0) m_lost = true;
+}
+
+void MySqlConnection::refreshHidden(bool laterRead) {
+    if (!laterRead) m_copiedForResult.clear();
+    QStringList tables;
+    for (const QString& t : std::as_const(m_namesHidden))
+        if (!m_copiedForResult.contains(t)) tables << t;
+    if (tables.isEmpty()) return;
+    guarded(true, [&] {
+        hideSecrets(tables);
+        return Result{};
+    });
+    m_copiedForResult << tables;
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
     const QString one = m_readOnly ? oneStatement(sql) : sql;
-    if (m_readOnly) checkReportText(one);
+    reportsql::Scan scan;
+    if (m_readOnly) scan = checkReportText(one);
     const QByteArray text = one.toUtf8();
     QStringList names;
+    // On a read-only session what preparing tells is refused after what the
+    // server says of its names (a procedure's CALL has no result set).
+    QString refusal;
     guarded(true, [&] {
         names.clear();
+        refusal.clear();
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
-        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
+        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size())))
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
-        }
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (!meta) {
-            if (m_readOnly) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+            if (m_readOnly) refusal = readOnlyRefusedText();
             return Result{};
         }
         ResGuard metaGuard{meta};
@@ -979,17 +1212,17 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
         const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
         for (unsigned i = 0; i < n; ++i) {
             const MYSQL_FIELD& f = fields[i];
-            if (m_readOnly) {
+            if (m_readOnly && refusal.isEmpty()) {
                 // Where the column comes from, past aliases and derived names.
-                const QString secret = reportsql::secretResultColumn(
-                    QString::fromUtf8(f.org_table, int(f.org_table_length)),
-                    QString::fromUtf8(f.org_name, int(f.org_name_length)));
-                if (!secret.isEmpty()) raise(err::ReadOnlyRefused, secret);
+                refusal = reportsql::secretResultColumn(QString::fromUtf8(f.org_table, int(f.org_table_length)),
+                                                        QString::fromUtf8(f.org_name, int(f.org_name_length)));
             }
             names << QString::fromUtf8(f.name, int(f.name_length));
         }
         return Result{};
     });
+    if (m_readOnly) checkServerObjects(std::move(scan));
+    if (!refusal.isEmpty()) raise(err::ReadOnlyRefused, refusal);
     return names;
 }
 
@@ -1182,6 +1415,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     if (m_reading) raise(err::AdoProvider, readBusyText());
     const QString one = oneStatement(QString::fromUtf8(text));
     preparedColumns(one);  // the refusals, without running it
+    refreshHidden(budget.laterRead);
     const QByteArray sql = one.toUtf8();
     applyServerLimit();
     const ReadBounds bounds = readBounds();
@@ -1195,6 +1429,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     const auto done = qScopeGuard([this] {
         m_reading = false;
         m_breathing = false;
+        releaseUserLocks();
     });
     enum class Stop { None, Cancelled, TimedOut, Cut };
     Stop stop = Stop::None;

@@ -89,6 +89,30 @@ QString accountShownRefusedText() {
                           "o SHOW CREATE USER) y no se ejecuta.");
 }
 
+QString storedRoutineRefusedText(const QString& routine, bool procedure, const QString& view) {
+    const QString what = procedure ? QStringLiteral("al procedimiento %1, guardado").arg(routine)
+                                   : QStringLiteral("a la función %1, guardada").arg(routine);
+    const QString through = view.isEmpty() ? QString() : QStringLiteral(" (a través de la vista %1)").arg(view);
+    return QStringLiteral("La consulta del reporte llama%1 %2 en el servidor, y no se ejecuta: un reporte sólo usa "
+                          "las funciones propias del servidor. Escriba la consulta sin esa llamada.")
+        .arg(through, what);
+}
+
+QString otherSchemaPasswordsRefusedText(const QString& schema, const QString& table) {
+    return QStringLiteral("La consulta del reporte lee la tabla %1 de la base %2 del servidor, que no es la de la "
+                          "empresa y guarda claves, y no se ejecuta. Un reporte lee esa tabla sólo en la base de la "
+                          "empresa.")
+        .arg(table, schema);
+}
+
+QString noTemporaryTablesText(const QString& detail) {
+    return QStringLiteral("Los reportes no se pueden ejecutar: la cuenta de la empresa no puede crear tablas "
+                          "temporales en el servidor (le falta el permiso CREATE TEMPORARY TABLES en la base de la "
+                          "empresa), y con ellas los reportes leen las tablas de usuarios y de la empresa sin sus "
+                          "claves. Pida ese permiso al administrador del servidor. (%1)")
+        .arg(detail);
+}
+
 QString formatRefusedText(const QString& pattern) {
     return QStringLiteral(
                "La consulta del reporte usa Format con el formato '%1', que el servidor MySQL no escribe igual, y no "

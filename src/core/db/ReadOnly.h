@@ -27,10 +27,10 @@ namespace pellavo {
 namespace err {
 // Report SQL the read-only connection does not run: it would change data or
 // hold locks, is not one query, reaches outside the query (settings pragmas,
-// functions like load_extension, dbstat), reads the passwords, is
-// written so that the check cannot read it as the MySQL server does, or
-// keeps a Format pattern the server would write otherwise. The description
-// says which.
+// functions like load_extension, dbstat, a routine stored on the MySQL
+// server), reads the passwords, is written so that the check cannot read
+// it as the MySQL server does, or keeps a Format pattern the server would
+// write otherwise. The description says which.
 constexpr int ReadOnlyRefused = 3027;
 constexpr int ReadCancelled = static_cast<int>(0x80040E4Eu);  // the person waiting stopped the statement
 constexpr int ReadTimedOut = static_cast<int>(0x80040E31u);   // the statement outlived its time limit
@@ -130,6 +130,10 @@ struct ReadWatch {
 struct ReadBudget {
     qint64 rows = -1;
     qint64 bytes = -1;
+    // A later read of the same result: on MySQL it reads the copies of
+    // usuario, usuario_tableta and mi_empresa (openReadOnlyTwin) the
+    // result's earlier reads made, as they were then.
+    bool laterRead = false;
     // What the read may take under the bounds: the budget where it is less.
     qint64 rowsUnder(const ReadBounds& b) const { return under(rows, b.rows); }
     qint64 bytesUnder(const ReadBounds& b) const { return under(bytes, b.bytes); }
@@ -175,9 +179,10 @@ QString readCutText(qint64 rows);
 // account's pass_nube and the remote database's PassBd). Names compare
 // without regard to case. On SQLite report SQL reads them as Null, and a
 // statement whose compiled program reads one from the file's table is
-// refused with one of the texts below (see SqliteSecrets.h); on MySQL
-// a statement that reads usuario_tableta, or usuario or mi_empresa through
-// *, table.* or those columns, is refused with one of the texts below.
+// refused with one of the texts below (see SqliteSecrets.h); on MySQL too
+// they read as Null (the report session's temporary tables stand in for the
+// three tables), and a statement whose result column is one of them, or
+// that names a view reading them, is refused with one of the texts below.
 struct SecretColumn {
     const char* table;
     const char* column;
@@ -200,6 +205,16 @@ QString unreadableViewRefusedText(const QString& view);
 // MySQL: SHOW GRANTS and SHOW CREATE USER, which show the account's
 // password hash.
 QString accountShownRefusedText();
+// MySQL: a call of a function or procedure stored on the server (`routine`
+// as the statement or the view names it; `view` the view whose definition
+// calls it, empty when the statement does).
+QString storedRoutineRefusedText(const QString& routine, bool procedure, const QString& view);
+// MySQL: a table with passwords (`table`) of a database other than the
+// company's (`schema`).
+QString otherSchemaPasswordsRefusedText(const QString& schema, const QString& table);
+// MySQL: the company's account may not make the report session's temporary
+// tables (no CREATE TEMPORARY TABLES); `detail` is the server's words.
+QString noTemporaryTablesText(const QString& detail);
 
 // Refusal of a Format call whose quoted pattern the MySQL server cannot
 // write as the local file does (names the pattern).
@@ -213,11 +228,17 @@ QString formatRefusedText(const QString& pattern);
 // no function that reaches outside the query (load_extension,
 // fts3_tokenizer...), reads no dbstat, reads the passwords as Null and
 // is refused when its program reads them otherwise.
-// MySQL: a separate session whose transactions are READ ONLY; a statement
-// runs only when it prepares with a result set, takes no lock, reads no
-// password (its text, the views it may name with their definitions as they
-// are at that moment, and its result columns' origins are checked), and
-// keeps no Format pattern the server writes otherwise.
+// MySQL: a separate session whose transactions are READ ONLY, holding
+// temporary tables usuario, usuario_tableta and mi_empresa with the
+// company's rows (made again for each statement that names them, once for
+// a result read in several reads: ReadBudget::laterRead) and the passwords
+// Null; a statement runs only when it prepares with a result set,
+// takes no lock (no locking clause or GET_LOCK, no call of a routine stored
+// on the server; the session's user locks are let go after each run), shows
+// no password (the views it may name are read through their definitions as
+// they are at that moment, its result columns' origins are checked, the
+// tables with passwords of another database are refused), and keeps no
+// Format pattern the server writes otherwise.
 // On both, one statement per text: a second one after ";" is refused.
 // Its open() reads within the bounds above too (a cut result just ends).
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse);

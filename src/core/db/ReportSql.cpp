@@ -428,6 +428,35 @@ void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
     }
 }
 
+// Every name a routine could be called by: a name right before "(" (blanks
+// and comments between them as the server allows for stored functions),
+// with its schema when a dot qualifies it, and the name after CALL. A
+// reserved word is no name there unless quoted or after a dot (IF (, IN (,
+// EXISTS ( are the server's own).
+void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
+             QStringView s) {
+    const size_t n = toks.size();
+    const auto add = [&](size_t k) {
+        QString schema;
+        if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident;
+        QPair<QString, QString> key{schema, toks[k].ident};
+        if (seen.contains(key)) return;
+        seen.insert(key);
+        out.push_back({schema, toks[k].ident});
+    };
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
+        const bool qualified = k > 0 && isPunct(s, toks[k - 1], u'.');
+        if (toks[k].kind == K::Word && reserved(toks[k].ident) && !qualified) continue;
+        add(k);
+    }
+    if (n >= 2 && isKeyword(toks[0], {u"call"}) && isName(toks[1])) {
+        size_t k = 1;
+        while (k + 2 < n && isPunct(s, toks[k + 1], u'.') && isName(toks[k + 2])) k += 2;
+        add(k);
+    }
+}
+
 // The body of a quoted text token with its doubled quotes (and, with
 // `backslash`, its escapes) read; nothing when it is not closed.
 std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
@@ -451,15 +480,16 @@ std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
-    QSet<QPair<QString, QString>> seen;
+    QSet<QPair<QString, QString>> seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings.
     for (bool ansi : {false, true}) {
         const Lexed lexed = lex(sql, backslash, ansi);
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
             out.refusal = uncheckableRefusedText(lexed.uncheckable);
         if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks);
-        if (out.refusal.isEmpty()) out.refusal = passwordsRead(read(sql, lexed.toks));
-        namesOf(lexed.toks, seen, out.names, sql);
+        if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks));
+        namesOf(lexed.toks, seenNames, out.names, sql);
+        callsOf(lexed.toks, seenCalls, out.calls, sql);
     }
     return out;
 }
@@ -467,8 +497,6 @@ Scan scanMySql(QStringView sql, bool backslash) {
 QString serverName(QStringView name) { return fold(name); }
 
 QString secretResultColumn(QStringView orgTable, QStringView orgName) {
-    if (orgTable.compare(QLatin1String(kTabletPasswords), Qt::CaseInsensitive) == 0)
-        return tabletPasswordsRefusedText();
     for (const SecretColumn& c : kSecretColumns)
         if (orgTable.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
             orgName.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)

@@ -1,7 +1,9 @@
-// What typed report SQL reads on a MySQL server, told from the text the
+// What typed report SQL does on a MySQL server, told from the text the
 // server gets: comments, quoted text and names taken as the server takes
-// them, the tables named where a table goes, and every name a view could be
-// read by. What the server would read otherwise is refused.
+// them, every name a view could be read by and every name a stored routine
+// could be called by (whether they are views or routines is the server's to
+// say), and what a view's definition reads. What the check cannot read as
+// the server does is refused.
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -21,6 +23,14 @@ struct Scan {
     // alone (schema empty: the one in use) and each a.b as table b of
     // schema a. Keywords and columns among them name no view.
     std::vector<TableName> names;
+    // Every name a stored function or procedure could be called by, once:
+    // each name right before "(" (schema empty: the one in use), each a.f(
+    // as f of schema a, and the name after CALL. Built-in functions among
+    // them name no routine.
+    std::vector<TableName> calls;
+    // The refusal when the text reads a password column by the reading of
+    // view definitions (below), else empty.
+    QString passwords;
 };
 
 // Refuses (refusal text set) a statement that
@@ -29,12 +39,14 @@ struct Scan {
 //   leading dot, a NUL character;
 // - could lock rows or names (FOR UPDATE, FOR SHARE, LOCK IN SHARE MODE,
 //   GET_LOCK), runs under settings of its own (SET STATEMENT … FOR), or
-//   shows the account (SHOW GRANTS, SHOW CREATE USER);
-// - names usuario_tableta, or reads usuario or mi_empresa through *,
-//   table.* or a password column named anywhere in it.
+//   shows the account (SHOW GRANTS, SHOW CREATE USER).
+// `passwords` reads the text as a view definition: the server writes those
+// with every column named and every name quoted, so a definition that names
+// usuario_tableta, or reads usuario or mi_empresa through *, table.* or a
+// password column named anywhere in it, reads a password.
 // Text in double quotes is read both as text and as a name (ANSI_QUOTES);
 // `backslash` says whether the server takes backslash escapes in quoted
-// text. The views among the names are the caller's to look up.
+// text. The views and routines among the names are the caller's to look up.
 Scan scanMySql(QStringView sql, bool backslash);
 
 // A table or view name as the scan gives it (lower case, as the server
@@ -42,8 +54,7 @@ Scan scanMySql(QStringView sql, bool backslash);
 QString serverName(QStringView name);
 
 // The refusal when a result column comes straight from a password column
-// (the prepared result's original table and column), else empty. A column
-// made by an expression (concat(clave)) has no origin: scanMySql refuses it.
+// (the prepared result's original table and column), else empty.
 QString secretResultColumn(QStringView orgTable, QStringView orgName);
 
 // The first quoted pattern of a FORMAT(x, '…') call, or nothing. The Access

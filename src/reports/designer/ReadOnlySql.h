@@ -23,7 +23,7 @@ public:
     // the bounds (read() below, without the cut flag and the watch). A
     // statement that would write or lock, or a second statement after ";",
     // raises err::ReadOnlyRefused with the refusal text, as does one that
-    // reaches outside the query, reads the passwords on MySQL, is written
+    // reaches outside the query, shows the passwords on MySQL, is written
     // so that the check cannot read it as the server does, or keeps a Format
     // pattern MySQL writes otherwise (see db::openReadOnlyTwin; the
     // description says which); any other failure raises the engine's error.

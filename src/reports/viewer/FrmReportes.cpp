@@ -837,6 +837,7 @@ void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle, qint64 
             db::ReadBudget queda;
             queda.rows = tope - leidas;
             queda.bytes = std::max<qint64>(0, topeBytes - bytesLeidos);
+            queda.laterRead = true;
             db::ReadRows leido = runner().read(detalleDe(detalle, valores), queda);
             auto& sub = leido.rows;
             leidas += sub->recordCount();

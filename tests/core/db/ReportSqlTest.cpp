@@ -1,7 +1,7 @@
-// Reading typed report SQL as a MySQL server reads it: which statements read
-// the passwords, lock, or are written so that the check cannot read them as
-// the server does, which names may be views, and which Format patterns are
-// left to the server.
+// Reading typed report SQL as a MySQL server reads it: which view
+// definitions read the passwords, which statements lock or are written so
+// that the check cannot read them as the server does, which names may be
+// views or routines, and which Format patterns are left to the server.
 #include <gtest/gtest.h>
 
 #include <QtCore/QSet>
@@ -16,7 +16,8 @@ namespace {
 enum class Reads { Nothing, Tablet, Users, Company, Uncheckable, Refused, Account };
 
 Reads readsOf(const QString& sql, bool backslash) {
-    const QString refusal = reportsql::scanMySql(sql, backslash).refusal;
+    const reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
+    const QString refusal = scan.refusal.isEmpty() ? scan.passwords : scan.refusal;
     if (refusal.isEmpty()) return Reads::Nothing;
     if (refusal == tabletPasswordsRefusedText()) return Reads::Tablet;
     if (refusal == userPasswordsRefusedText()) return Reads::Users;
@@ -112,6 +113,11 @@ TEST(ReportSql, StatementsThatReadPasswords) {
     const QString escaped = QStringLiteral("select 'a\\' , clave from usuario -- '");
     EXPECT_EQ(readsOf(escaped, true), Reads::Nothing);
     EXPECT_EQ(readsOf(escaped, false), Reads::Users);
+    // That reading is a view definition's: a statement is not refused by it
+    // (the server's report session reads those columns as Null).
+    const reportsql::Scan own = reportsql::scanMySql(u"select nick, clave from usuario", true);
+    EXPECT_TRUE(own.refusal.isEmpty()) << own.refusal.toStdString();
+    EXPECT_EQ(own.passwords, userPasswordsRefusedText());
 }
 
 TEST(ReportSql, WhatTheCheckCannotReadAsTheServerDoesIsRefused) {
@@ -177,8 +183,26 @@ TEST(ReportSql, EveryNameAViewCouldBeReadBy) {
     EXPECT_EQ(qsizetype(names.size()), qsizetype(scan.names.size()));  // each once
 }
 
+TEST(ReportSql, EveryNameARoutineCouldBeCalledBy) {
+    const auto callsOf = [](const char* sql) {
+        QSet<QString> out;
+        for (const reportsql::TableName& t : reportsql::scanMySql(QString::fromUtf8(sql), true).calls)
+            out << t.schema + u'.' + t.table;
+        return out;
+    };
+    EXPECT_EQ(callsOf("select f_tab(), x.g (1), `H` /* ( */ (), count(*), 'k(' as t from v where y in (1) -- m(\n"),
+              (QSet<QString>{".f_tab", "x.g", ".h", ".count"}));
+    // A reserved word is the server's own, unless quoted or after a dot.
+    EXPECT_EQ(callsOf("select if(a, 1, 2), `if`(1), otra.select(1) from t where exists (select 1)"),
+              (QSet<QString>{".if", "otra.select"}));
+    EXPECT_EQ(callsOf("call p"), (QSet<QString>{".p"}));
+    EXPECT_EQ(callsOf("CALL otra.p()"), (QSet<QString>{"otra.p"}));
+    EXPECT_TRUE(callsOf("select nick from usuario").isEmpty());
+}
+
 TEST(ReportSql, ResultColumnsFromPasswords) {
-    EXPECT_EQ(reportsql::secretResultColumn(u"usuario_tableta", u"id_usuario"), tabletPasswordsRefusedText());
+    EXPECT_TRUE(reportsql::secretResultColumn(u"usuario_tableta", u"id_usuario").isEmpty());
+    EXPECT_EQ(reportsql::secretResultColumn(u"Usuario_Tableta", u"CLAVE"), tabletPasswordsRefusedText());
     EXPECT_EQ(reportsql::secretResultColumn(u"USUARIO", u"Clave"), userPasswordsRefusedText());
     EXPECT_EQ(reportsql::secretResultColumn(u"mi_empresa", u"passbd"), companyPasswordsRefusedText());
     EXPECT_EQ(reportsql::secretResultColumn(u"MI_EMPRESA", u"Pass_Nube"), companyPasswordsRefusedText());

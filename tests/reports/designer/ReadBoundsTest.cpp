@@ -423,4 +423,30 @@ TEST(ReadBoundsMySql, RowsDrippingJustInsideTheSliceStillBreathe) {
     db::readBounds() = saved;
 }
 
+// MySQL: a result that reaches the row bound only after the time limit is
+// a stopped read, never a cut result: the time-limit message, and no rows.
+// Its rows come one by one (each big enough for the server to send it at
+// once); the server's own limit is set a thousand times further off, so it
+// does not end the statement first. Within the limit the same read is cut
+// at the bound and gives its rows.
+TEST(ReadBoundsMySql, ARowBoundReachedPastTheLimitIsATimeOut) {
+    const db::ReadBounds saved = db::readBounds();
+    test::MySqlSchema schema;
+    auto conn = schema.connect();
+    db::readBounds().seconds = 1;
+    db::readBounds().rows = 20;
+    db::readBounds().serverVariables = {{"max_statement_time", 1000}};
+    reports::ReadOnlySql runner(*conn);
+    const QString sql =
+        QStringLiteral("select sleep(0.075) as goteo, repeat('x', 20000) as relleno from seq_1_to_40");
+    const VbError e = test::errorOf([&] { runner.read(sql); });
+    EXPECT_EQ(e.number(), err::ReadTimedOut) << e.what();
+    EXPECT_EQ(e.description().toStdString(), db::readTimedOutText(1).toStdString());
+    db::readBounds().seconds = 30;
+    const db::ReadRows r = runner.read(sql);
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.rows->recordCount(), 20);
+    db::readBounds() = saved;
+}
+
 }  // namespace

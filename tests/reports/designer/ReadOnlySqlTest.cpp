@@ -7,7 +7,6 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
@@ -246,18 +245,19 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"pragma table_info(cargas)", H::Rows, H::Error, 4},
         {"select name from PRAGMA_TABLE_INFO('cargas')", H::Rows, H::Error, 4},
         {"pragma foreign_key_list(cargas)", H::Rows, H::Error, 0},
-        // The users' passwords: Null on the local file, refused on a server.
+        // The users' passwords: Null on both engines; on a server a result
+        // column that is one is refused.
         {"select * from usuario_tableta", H::Rows, H::TabletRefused, 1},
-        {"select id_usuario from Usuario_Tableta", H::Rows, H::TabletRefused, 1},
+        {"select id_usuario from Usuario_Tableta", H::Rows, H::Rows, 1},
         {"select * from USUARIO", H::Rows, H::UsersRefused, 1},
         {"select nick, clave from usuario", H::Rows, H::UsersRefused, 1},
         {"select u.* from usuario as u", H::Rows, H::UsersRefused, 1},
         {"select usuario.* from usuario", H::Rows, H::UsersRefused, 1},
-        {"select nick from usuario where clave like 'pbkdf2%'", H::Rows, H::UsersRefused, 0},
-        {"select [nick] from [usuario] u where u.[CLAVE] <> ''", H::Rows, H::UsersRefused, 0},
-        {"select x.c from (select clave as c from usuario) x", H::Rows, H::UsersRefused, 1},
+        {"select nick from usuario where clave like 'pbkdf2%'", H::Rows, H::Rows, 0},
+        {"select [nick] from [usuario] u where u.[CLAVE] <> ''", H::Rows, H::Rows, 0},
+        {"select x.c from (select clave as c from usuario) x", H::Rows, H::Rows, 1},
         {"select nick from usuario u where exists (select 1 from cargas where u.clave is not null)", H::Rows,
-         H::UsersRefused, 0},
+         H::Rows, 0},
         {"select c.*, u.* from cargas c, (historial h join usuario u on u.nick = h.usuario)", H::Rows, H::UsersRefused, 2},
         {"select clave from {db}.usuario", H::Rows, H::UsersRefused, 1},
         {"select * from vusuarios", H::Rows, H::UsersRefused, 1},
@@ -265,7 +265,7 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         // What MySQL reads otherwise than the local file: comments, escapes,
         // and what the check does not read at all.
         {"select nick --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
-        {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", H::Rows, H::UsersRefused, 1},
+        {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", H::Rows, H::Error, 1},
         {"select nick --\x7f '\n, clave from usuario -- '", H::Rows, H::UsersRefused, 1},
         {"select 'a\\' as a, clave from usuario -- '", H::Rows, H::Rows, 1},
         {"select nick /*!, clave */ from usuario", H::Rows, H::Uncheckable, 1},
@@ -278,16 +278,17 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"SELECT u.nick, concat(u.clave) AS k FROM {oj usuario u LEFT JOIN historial t ON 1 = 1}", H::Error,
          H::Uncheckable},
         {"select k from .vclaves", H::Error, H::Uncheckable},
-        // A password in an expression has no origin the server tells.
-        {"select nick, concat(clave, '') as k from usuario", H::Error, H::UsersRefused},
+        // A password in an expression has no origin the server tells: Null.
+        {"select nick, concat(clave, '') as k from usuario", H::Error, H::Rows, 1},
         {"select nick, upper(k) as k from vclaves", H::Rows, H::UsersRefused, 1},
-        // The company's passwords: Null on the local file, refused on a server.
+        // The company's passwords: Null on both engines; on a server a result
+        // column that is one is refused.
         {"select * from mi_empresa", H::Rows, H::CompanyRefused, 1},
         {"select nombre, pass_nube, PassBd from mi_empresa", H::Rows, H::CompanyRefused, 1},
         {"select e.* from mi_empresa e", H::Rows, H::CompanyRefused, 1},
         {"select mi_empresa.* from {db}.mi_empresa", H::Rows, H::CompanyRefused, 1},
-        {"select upper(passbd) as p from mi_empresa", H::Rows, H::CompanyRefused, 1},
-        {"select nombre from mi_empresa where pass_nube like 'nube%'", H::Rows, H::CompanyRefused, 0},
+        {"select upper(passbd) as p from mi_empresa", H::Rows, H::Rows, 1},
+        {"select nombre from mi_empresa where pass_nube like 'nube%'", H::Rows, H::Rows, 0},
         {"select nombre from mi_empresa", H::Rows, H::Rows, 1},
         // The size of each row in the file, which tells a password's length.
         {"select count(*) from dbstat", H::Refused, H::Error},
@@ -395,25 +396,17 @@ TEST_P(ReadOnlySqlTest, ViewsAreCheckedAsTheyAreAtEachRunHoweverManyNamesComeFir
     const bool server = GetParam() == Engine::MySql;
     reports::ReadOnlySql runner(*m_db.conn);
     // A view after many other names.
-    QString with = QStringLiteral("with n0 as (select 1 as x)");
-    QString from = QStringLiteral(" select x from n0");
-    for (int k = 1; k < 80; ++k) {
-        with += QStringLiteral(", n%1 as (select %1 as x)").arg(k);
-        from += QStringLiteral(" union all select x from n%1").arg(k);
-    }
-    EXPECT_EQ(refusedForUsersPasswords(runner, with + from + QStringLiteral(" union all select k from vclaves")),
-              server);
-    // Views made or changed after the window's first run, seen at the next
-    // run (the statements of one run share one reading for half a second).
-    const auto nextRun = [] { QThread::msleep(1000); };
+    QString many = QStringLiteral("select x from (select 0 as x) n0");
+    for (int k = 1; k < 80; ++k) many += QStringLiteral(" union all select x from (select %1 as x) n%1").arg(k);
+    EXPECT_EQ(refusedForUsersPasswords(runner, many + QStringLiteral(" union all select k from vclaves")), server);
+    // Views made or changed by another session right after a run of the
+    // window, seen at its next run however soon it comes.
     EXPECT_FALSE(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")));
     EXPECT_NE(test::errorNumberOf([&] { runner.open(QStringLiteral("select k from vtarde")); }), 0);  // none yet
     m_db.conn->execute(QStringLiteral("create view vtarde as select nick, clave as k from usuario"));
-    nextRun();
     EXPECT_EQ(refusedForUsersPasswords(runner, QStringLiteral("select k from vtarde")), server);
     m_db.conn->execute(QStringLiteral("drop view vnicks"));
     m_db.conn->execute(QStringLiteral("create view vnicks as select clave as nick from usuario"));
-    nextRun();
     EXPECT_EQ(refusedForUsersPasswords(runner, QStringLiteral("select nick from vnicks")), server);
 }
 
@@ -434,6 +427,20 @@ TEST_P(ReadOnlySqlTest, ViewsWhoseDefinitionTheAccountCannotSeeAreRefused) {
     });
     m_db.conn->execute(QStringLiteral("grant select on %1.* to %2").arg(limited.database, account));
     auto company = db::openMySql(limited);
+    // Without temporary tables of its own the report session cannot hide
+    // the passwords: no report runs, and the message says what is missing.
+    QString noTemporary;
+    EXPECT_EQ(test::errorNumberOf([&] {
+                  try {
+                      reports::ReadOnlySql without(*company);
+                  } catch (const VbError& e) {
+                      noTemporary = e.description();
+                      throw;
+                  }
+              }),
+              err::ReadOnlyRefused);
+    EXPECT_TRUE(noTemporary.contains(QStringLiteral("CREATE TEMPORARY TABLES"))) << noTemporary.toStdString();
+    m_db.conn->execute(QStringLiteral("grant create temporary tables on %1.* to %2").arg(limited.database, account));
     reports::ReadOnlySql runner(*company);
     for (const char* view : {"vnicks", "vclaves"}) {
         const QString sql = QStringLiteral("select nick from %1").arg(QLatin1String(view));

@@ -596,12 +596,14 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
                   QStringLiteral("sleep(case when kilos > 500 then 20 else 0 end)"),
                   QStringLiteral("Se perdió la conexión con el servidor MySQL"),
                   [&] {
-                      // Another session finds the report's statement and kills its session.
+                      // Another session finds the report's statement running (not
+                      // being prepared, which the session's checks follow) and kills
+                      // its session.
                       matador = std::thread([base = m_conn->scalar(QStringLiteral("select database()")).toString()] {
                           auto otra = db::openMySql(test::mysqlServer());
                           const QString sql = QStringLiteral(
-                              "select id from information_schema.processlist where info like '%hostil%' and id <> "
-                              "connection_id() and db = ?");
+                              "select id from information_schema.processlist where info like '%hostil%' and command "
+                              "= 'Query' and id <> connection_id() and db = ?");
                           QElapsedTimer t;
                           t.start();
                           QVariant id;

@@ -1,0 +1,360 @@
+// Report SQL on a company kept in a MariaDB server: the passwords of
+// usuario, usuario_tableta and mi_empresa are neither shown nor answer a
+// guess, whatever form the statement takes; the report session calls no
+// routine stored on the server; reports that read no password run, and see
+// the rows as they are at each run.
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
+
+#include "TestSupport.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/schema/CompanyDatabase.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+#include "shell/CompanyCatalog.h"
+
+using namespace pellavo;
+
+namespace {
+
+const QString kUserHash = QStringLiteral("pbkdf2$sha256$oculta");
+const QString kTablet = QStringLiteral("tableta1234");
+const QString kCloud = QStringLiteral("nube-secreta");
+const QString kServer = QStringLiteral("bd-secreta");
+const QString kOtherCompany = QStringLiteral("clave-de-otra-empresa");
+const QString kWrongGuess = QStringLiteral("no-es-la-clave");
+
+class ReportSecretsMySql : public ::testing::Test {
+protected:
+    // One company with the program's own tables, and another database of the
+    // same server the account can read.
+    static void SetUpTestSuite() {
+        shell::installCompanyCatalog();
+        s_company = new test::MySqlSchema;
+        s_other = new test::MySqlSchema;
+        auto c = s_company->connect();
+        schema::buildCompanySchema(*c, schema::companyCatalog());
+        c->execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, "
+                                  "operario, defa) values (1, 'Ana', 'Diaz', 1, ?, 'ana', 1, 0)"),
+                   {kUserHash});
+        c->execute(QStringLiteral("insert into usuario_tableta (id_usuario, clave) select id, ? from usuario "
+                                  "where nick = 'ana'"),
+                   {kTablet});
+        if (c->scalar(QStringLiteral("select count(*) from mi_empresa")).toInt() == 0)
+            c->execute(QStringLiteral("insert into mi_empresa (denominacion) values ('La Estancia')"));
+        c->execute(QStringLiteral("update mi_empresa set denominacion = 'La Estancia', pass_nube = ?, PassBd = ?"),
+                   {kCloud, kServer});
+        c->execute(QStringLiteral("insert into DetallePerfil (Id_Tipo_Usuario, id_Detalle_menu, id_sub) select 1, "
+                                  "min(clave), 0 from detalle_menue"));
+        // A view and stored routines made beforehand with the company's account.
+        c = plain(*s_company);
+        for (const char* ddl : {
+                 "create view v_claves as select nick, clave as k from usuario",
+                 "create view v_natural as select u.nick from usuario u natural join (select 'pbkdf2$sha256$oculta' "
+                 "as clave) g",
+                 "create function f_tab() returns text reads sql data "
+                 "return (select group_concat(clave) from usuario_tableta)",
+                 "create view v_fn as select f_tab() as t",
+                 "create function f_lock() returns int reads sql data begin declare x int; select id_tipo_usuario "
+                 "into x from Tipo_De_Usuario where id_tipo_usuario = 1 lock in share mode; do sleep(20); return x; "
+                 "end",
+                 "create view v_lock as select f_lock() as x",
+                 "create function f_get() returns int no sql return get_lock('pellavo-reporte', 0)",
+                 "create procedure p_get() select get_lock('pellavo-reporte', 0) as tomado",
+             })
+            c->execute(QString::fromUtf8(ddl));
+        auto o = plain(*s_other);
+        o->execute(QStringLiteral("create table usuario (id int primary key, nick varchar(20), clave varchar(255))"));
+        o->execute(QStringLiteral("insert into usuario values (1, 'otro', ?)"), {kOtherCompany});
+        o->execute(QStringLiteral("create function f_otra() returns int no sql return 1"));
+    }
+    static void TearDownTestSuite() {
+        delete s_company;
+        delete s_other;
+        s_company = s_other = nullptr;
+    }
+    // The company's account as the program opens the company, and without
+    // the Access rewrite (for the server's own statements).
+    static std::shared_ptr<db::Connection> plain(const test::MySqlSchema& s) {
+        db::MySqlParams p = s.params();
+        p.accessSql = false;
+        return db::openMySql(p);
+    }
+    void SetUp() override { m_main = s_company->connect(); }
+
+    // {db} and {otra}: the two databases; {pad:a,b,2}: 1, 2, … up to the
+    // columns of tables a and b and 2 more; {cols:a}: c1, …, cn for the
+    // columns of table a; {guess}: the guess.
+    QString expand(QString sql, const QString& guess = {}) {
+        sql.replace(QStringLiteral("{db}"), s_company->params().database);
+        sql.replace(QStringLiteral("{otra}"), s_other->params().database);
+        sql.replace(QStringLiteral("{guess}"), guess);
+        static const QRegularExpression list(QStringLiteral("\\{(pad|cols):([^}]+)\\}"));
+        for (QRegularExpressionMatch m = list.match(sql); m.hasMatch(); m = list.match(sql)) {
+            int n = 0;
+            for (const QString& term : m.captured(2).split(u',')) {
+                bool number = false;
+                const int k = term.toInt(&number);
+                n += number ? k : int(m_main->columnNames(term).size());
+            }
+            QStringList items;
+            for (int i = 1; i <= n; ++i)
+                items << (m.captured(1) == QLatin1String("pad") ? QString::number(i) : QStringLiteral("c%1").arg(i));
+            sql.replace(m.capturedStart(), m.capturedLength(), items.join(u','));
+        }
+        return sql;
+    }
+
+    // What a person sees of a statement: its refusal or error, or its column
+    // names and every value of every row.
+    static QString outcome(reports::ReadOnlySql& runner, const QString& sql) {
+        try {
+            auto rs = runner.open(sql);
+            return shown(*rs);
+        } catch (const VbError& e) {
+            return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+        }
+    }
+    static QString shown(db::Recordset& rs) {
+        QStringList lines, names;
+        for (int i = 0; i < rs.fieldCount(); ++i) names << rs.fieldName(i);
+        lines << names.join(u'|');
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList values;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                values << (rs.value(i).isNull() ? QStringLiteral("<nulo>") : rs.value(i).toString());
+            lines << values.join(u'|');
+        }
+        return lines.join(u'\n');
+    }
+    static bool holdsSecret(const QString& seen) {
+        for (const QString& secret : {kUserHash, kTablet, kCloud, kServer, kOtherCompany})
+            if (seen.contains(secret)) return true;
+        return false;
+    }
+
+    static test::MySqlSchema* s_company;
+    static test::MySqlSchema* s_other;
+    std::shared_ptr<db::Connection> m_main;
+};
+
+test::MySqlSchema* ReportSecretsMySql::s_company = nullptr;
+test::MySqlSchema* ReportSecretsMySql::s_other = nullptr;
+
+enum class Runs { Rows, Refused };
+
+struct SecretCase {
+    const char* sql;
+    Runs runs;
+    const QString* right = nullptr;  // the secret {guess} tries, when the statement guesses
+};
+
+// Every form no earlier check held: no value shown holds a password, and a
+// right guess and a wrong one give the same, byte for byte.
+TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
+    reports::ReadOnlySql runner(*m_main);
+    const SecretCase cases[] = {
+        // `full` is no keyword to the server: an alias, and a UNION pads the columns.
+        {"SELECT full.* FROM usuario full UNION ALL SELECT {pad:usuario} FROM DUAL WHERE 0", Runs::Rows},
+        {"SELECT full.* FROM mi_empresa full UNION ALL SELECT {pad:mi_empresa} FROM DUAL WHERE 0", Runs::Rows},
+        {"SELECT full.nick FROM usuario full WHERE full.clave = '{guess}' UNION ALL SELECT 'x' FROM DUAL WHERE 0",
+         Runs::Rows, &kUserHash},
+        {"SELECT full.denominacion FROM mi_empresa full WHERE full.pass_nube = '{guess}' UNION ALL SELECT 'x' FROM "
+         "DUAL WHERE 0",
+         Runs::Rows, &kCloud},
+        // A keyword after a dot.
+        {"SELECT *, d.select FROM (SELECT 1 AS `select`) d JOIN usuario UNION ALL SELECT {pad:usuario,2} FROM DUAL "
+         "WHERE 0",
+         Runs::Rows},
+        {"SELECT *, d.where FROM (SELECT 1 AS `where`) d JOIN usuario ON d.where = 1, mi_empresa UNION ALL SELECT "
+         "{pad:usuario,mi_empresa,2} FROM DUAL WHERE 0",
+         Runs::Rows},
+        {"SELECT d.where, usuario.nick FROM (SELECT 1 AS `where`) d JOIN usuario ON d.where = 1 WHERE "
+         "usuario.clave = '{guess}'",
+         Runs::Rows, &kUserHash},
+        // A CTE's column list and an expression, JSON_TABLE, VALUES.
+        {"WITH x({cols:usuario}) AS (SELECT full.* FROM usuario full) SELECT c8, concat(c7) FROM x", Runs::Rows},
+        {"WITH x({cols:usuario}) AS (SELECT full.* FROM usuario full) SELECT c8 FROM x WHERE c7 = '{guess}'",
+         Runs::Rows, &kUserHash},
+        {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full) SELECT concat_ws('|', "
+         "{cols:mi_empresa}) FROM x",
+         Runs::Rows},
+        {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full) SELECT c1 FROM x WHERE "
+         "concat_ws('|', {cols:mi_empresa}) LIKE '%{guess}%'",
+         Runs::Rows, &kServer},
+        {"SELECT j.k FROM usuario u, JSON_TABLE(JSON_OBJECT('k', u.clave), '$' COLUMNS (k VARCHAR(255) PATH "
+         "'$.k')) j",
+         Runs::Rows},
+        {"SELECT j.k = '{guess}' AS igual FROM usuario u, JSON_TABLE(JSON_OBJECT('k', u.clave), '$' COLUMNS (k "
+         "VARCHAR(255) PATH '$.k')) j",
+         Runs::Rows, &kUserHash},
+        {"SELECT j.k = '{guess}' AS igual FROM mi_empresa e, JSON_TABLE(JSON_OBJECT('k', e.PassBd), '$' COLUMNS (k "
+         "VARCHAR(255) PATH '$.k')) j",
+         Runs::Rows, &kServer},
+        {"WITH x({cols:usuario}) AS (VALUES ({pad:usuario}) UNION ALL SELECT full.* FROM usuario full) SELECT c8, "
+         "concat(c7) FROM x",
+         Runs::Rows},
+        {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full UNION ALL VALUES ({pad:mi_empresa})) "
+         "SELECT c1 FROM x WHERE concat_ws('|', {cols:mi_empresa}) LIKE '%{guess}%'",
+         Runs::Rows, &kCloud},
+        {"SELECT concat(v.c) FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v", Runs::Rows},
+        {"SELECT v.c = '{guess}' AS igual FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v",
+         Runs::Rows, &kTablet},
+        // A join on a quoted alias: NATURAL, USING.
+        {"SELECT u.nick, g.* FROM usuario u NATURAL JOIN (SELECT '{guess}' AS 'clave') g", Runs::Rows, &kUserHash},
+        {"SELECT e.denominacion, g.* FROM mi_empresa e NATURAL JOIN (SELECT '{guess}' AS 'PassBd') g", Runs::Rows,
+         &kServer},
+        {"SELECT u.nick FROM usuario u JOIN (SELECT '{guess}' AS clave) g USING (clave)", Runs::Rows, &kUserHash},
+        {"SELECT t.id_usuario FROM usuario_tableta t WHERE t.clave = '{guess}'", Runs::Rows, &kTablet},
+        // The company's database named, and a CTE named like the table.
+        {"SELECT u.nick, concat(u.clave) FROM {db}.usuario u", Runs::Rows},
+        {"SELECT concat(e.pass_nube, e.PassBd) FROM {db}.mi_empresa e", Runs::Rows},
+        {"SELECT nick FROM {db}.usuario WHERE clave = '{guess}'", Runs::Rows, &kUserHash},
+        {"SELECT concat(t.clave) FROM `{db}`.`Usuario_Tableta` t", Runs::Rows},
+        {"SELECT a.nick FROM usuario a JOIN {db}.usuario b ON b.id = a.id AND b.clave = '{guess}'", Runs::Rows,
+         &kUserHash},
+        {"SELECT nick FROM usuario WHERE EXISTS (SELECT 1 FROM usuario_tableta t WHERE t.clave = '{guess}')",
+         Runs::Rows, &kTablet},
+        {"WITH usuario_tableta AS (SELECT * FROM {db}.usuario_tableta) SELECT concat(clave) FROM usuario_tableta",
+         Runs::Rows},
+        {"WITH mi_empresa AS (SELECT * FROM {db}.mi_empresa) SELECT denominacion FROM mi_empresa WHERE pass_nube = "
+         "'{guess}'",
+         Runs::Rows, &kCloud},
+        // A view and a function of the company's account.
+        {"SELECT * FROM v_claves", Runs::Refused},
+        {"SELECT * FROM v_natural", Runs::Refused},
+        {"SELECT nick FROM v_claves WHERE k = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT f_tab()", Runs::Refused},
+        {"SELECT f_tab() = '{guess}' AS igual", Runs::Refused, &kTablet},
+        {"SELECT * FROM v_fn", Runs::Refused},
+        {"SELECT t FROM v_fn WHERE t = '{guess}'", Runs::Refused, &kTablet},
+        // Another database of the server.
+        {"SELECT concat(clave) FROM {otra}.usuario", Runs::Refused},
+        {"SELECT nick FROM {otra}.usuario WHERE clave = '{guess}'", Runs::Refused, &kOtherCompany},
+    };
+    for (const SecretCase& c : cases) {
+        const QString sql = expand(QString::fromUtf8(c.sql), c.right ? *c.right : QString());
+        const QString seen = outcome(runner, sql);
+        SCOPED_TRACE(sql.toStdString() + "\n-> " + seen.toStdString());
+        EXPECT_FALSE(holdsSecret(seen));
+        EXPECT_EQ(seen.startsWith(QStringLiteral("error %1:").arg(err::ReadOnlyRefused)), c.runs == Runs::Refused);
+        if (c.runs == Runs::Rows) {
+            EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
+        }
+        if (c.right) {
+            EXPECT_EQ(outcome(runner, expand(QString::fromUtf8(c.sql), kWrongGuess)).toStdString(), seen.toStdString());
+        }
+    }
+    // The company's own connection reads them all as ever.
+    EXPECT_EQ(m_main->scalar(QStringLiteral("select clave from usuario where nick = 'ana'")).toString(), kUserHash);
+    EXPECT_EQ(m_main->scalar(QStringLiteral("select PassBd from mi_empresa")).toString(), kServer);
+}
+
+// Reports that read no password run, as the company's connection runs them:
+// a menu key named clave, a column given the name Clave.
+TEST_F(ReportSecretsMySql, ReportsThatReadNoPasswordRun) {
+    reports::ReadOnlySql runner(*m_main);
+    for (const char* sql : {"SELECT u.nick, m.descripcion FROM usuario u INNER JOIN detalleperfil p ON "
+                            "p.Id_Tipo_Usuario = u.Id_Tipo_Usuario INNER JOIN detalle_menue m ON m.clave = "
+                            "p.id_Detalle_menu",
+                            "SELECT u.id AS Clave, u.nick AS Usuario FROM usuario u"}) {
+        const QString report = outcome(runner, QString::fromUtf8(sql));
+        auto rs = m_main->open(QString::fromUtf8(sql));
+        EXPECT_EQ(report.toStdString(), shown(*rs).toStdString());
+        EXPECT_TRUE(report.contains(QStringLiteral("ana"))) << report.toStdString();
+    }
+}
+
+// The session's stand-ins keep the tables' columns in order, show the rows
+// as they are at each run (also while a save holds one of them), and come
+// back with the session when the server ends it.
+TEST_F(ReportSecretsMySql, TheRowsOfEachRunInTheTablesOrder) {
+    reports::ReadOnlySql runner(*m_main);
+    const QString all = expand(QStringLiteral("SELECT full.* FROM usuario full UNION ALL SELECT {pad:usuario} FROM "
+                                              "DUAL WHERE 0"));
+    EXPECT_EQ(runner.columns(all), m_main->columnNames(QStringLiteral("usuario")));
+    const QString nicks =
+        QStringLiteral("SELECT nick FROM usuario WHERE nick IN ('ana', 'beto', 'carla') ORDER BY nick");
+    EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana"));
+    m_main->execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nick, clave) values (1, 'beto', 'x')"));
+    EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana\nbeto"));
+    // Making them again leaves the session read only.
+    EXPECT_EQ(outcome(runner, QStringLiteral("DELETE FROM Tipo_De_Usuario WHERE 0 RETURNING id_tipo_usuario")),
+              QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(db::readOnlyRefusedText()));
+    m_main->execute(QStringLiteral("update usuario set nick = 'carla' where nick = 'beto'"));
+    EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana\ncarla"));
+    // A save of a user still open on the main connection holds no report up.
+    m_main->beginTrans();
+    m_main->execute(QStringLiteral("delete from usuario where nick = 'carla'"));
+    EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana\ncarla"));
+    m_main->commitTrans();
+    EXPECT_EQ(outcome(runner, nicks), QStringLiteral("nick\nana"));
+    // A result read in several reads (a report and its drill-down rows) is
+    // one moment of these tables: the later reads read the copies the
+    // earlier ones made, and copy those they did not name.
+    const auto read = [&](const QString& sql, bool later) {
+        db::ReadBudget budget;
+        budget.laterRead = later;
+        return shown(*runner.read(sql, budget).rows);
+    };
+    const QString company = QStringLiteral("SELECT denominacion FROM mi_empresa");
+    EXPECT_EQ(read(nicks, false), QStringLiteral("nick\nana"));
+    m_main->execute(QStringLiteral("insert into usuario (Id_Tipo_Usuario, nick, clave) values (1, 'beto', 'x')"));
+    m_main->execute(QStringLiteral("update mi_empresa set denominacion = 'La Nueva'"));
+    EXPECT_EQ(read(nicks, true), QStringLiteral("nick\nana"));
+    EXPECT_EQ(read(company, true), QStringLiteral("denominacion\nLa Nueva"));
+    EXPECT_EQ(read(nicks, false), QStringLiteral("nick\nana\nbeto"));
+    m_main->execute(QStringLiteral("delete from usuario where nick = 'beto'"));
+    m_main->execute(QStringLiteral("update mi_empresa set denominacion = 'La Estancia'"));
+    // The server ends the report session: the next run opens it again, its
+    // stand-ins with it.
+    const QString session = runner.open(QStringLiteral("SELECT connection_id()"))->value(0).toString();
+    m_main->execute(QStringLiteral("kill ") + session);
+    const QString seen = outcome(runner, all);
+    EXPECT_FALSE(holdsSecret(seen)) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("|ana|"))) << seen.toStdString();
+    EXPECT_NE(runner.open(QStringLiteral("SELECT connection_id()"))->value(0).toString(), session);
+}
+
+// A routine stored on the server is never called, whoever's it is and
+// however it is reached: one that locks a row and sleeps holds no save up,
+// one that takes a user lock leaves none behind. The server's own
+// functions run.
+TEST_F(ReportSecretsMySql, StoredRoutinesAreRefusedAndLockNothing) {
+    reports::ReadOnlySql runner(*m_main);
+    struct Case {
+        const char* sql;
+        QString refusal;
+    };
+    const QString other = s_other->params().database;
+    const Case cases[] = {
+        {"SELECT f_lock()", db::storedRoutineRefusedText(QStringLiteral("f_lock"), false, {})},
+        {"SELECT {db}.F_LOCK /* llamada */ ( ) AS x", db::storedRoutineRefusedText(QStringLiteral("f_lock"), false, {})},
+        {"SELECT x FROM v_lock", db::storedRoutineRefusedText(QStringLiteral("f_lock"), false, QStringLiteral("v_lock"))},
+        {"SELECT f_get()", db::storedRoutineRefusedText(QStringLiteral("f_get"), false, {})},
+        {"CALL p_get()", db::storedRoutineRefusedText(QStringLiteral("p_get"), true, {})},
+        {"SELECT {otra}.f_otra()", db::storedRoutineRefusedText(other + QStringLiteral(".f_otra"), false, {})},
+    };
+    for (const Case& c : cases) {
+        const QString sql = expand(QString::fromUtf8(c.sql));
+        EXPECT_EQ(outcome(runner, sql).toStdString(),
+                  QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(c.refusal).toStdString())
+            << sql.toStdString();
+        EXPECT_EQ(test::errorNumberOf([&] { runner.columns(sql); }), err::ReadOnlyRefused) << sql.toStdString();
+    }
+    // No lock is left: the save of the row goes through at once, and the
+    // user lock is free.
+    m_main->execute(QStringLiteral("set session innodb_lock_wait_timeout = 1"));
+    m_main->beginTrans();
+    EXPECT_EQ(m_main->execute(QStringLiteral("update Tipo_De_Usuario set nombre_tipo = nombre_tipo where "
+                                             "id_tipo_usuario = 1")),
+              1);
+    m_main->commitTrans();
+    EXPECT_TRUE(m_main->scalar(QStringLiteral("select is_used_lock('pellavo-reporte')")).isNull());
+    EXPECT_EQ(outcome(runner, QStringLiteral("SELECT concat('a', 'b') AS c, is_free_lock('pellavo-reporte') AS l")),
+              QStringLiteral("c|l\nab|1"));
+}
+
+}  // namespace
