@@ -417,9 +417,12 @@ TEST_P(ProgramSend, TabletPortFromTheSettingsAndFloodDropped) {
         d.ajustes.pausaRegistroMs = 10;
         chooseTablet(s, d, "127.0.0.1", tablet.port());
         sample.stop();
+        // Closing a link with the flood unread resets it, and a reset drops
+        // whatever the kernel still held for a stand-in that a busy machine
+        // left behind: the programme is awaited while the link is open.
+        EXPECT_TRUE(tablet.waitForProgramme(30000));
     });
     EXPECT_EQ(messages->messageTexts(), QStringList{program::kEnvioExitosoDispositivo + "127.0.0.1"});
-    EXPECT_TRUE(tablet.waitForProgramme());
     EXPECT_EQ(tablet.programmeTags().value(0), "viajes");
     EXPECT_GE(tablet.sent(), 5 * 1024 * 1024) << "a megabyte back for each record of the programme";
     EXPECT_LE(held, 64 * 1024) << "bytes the link held back from the tablet";
