@@ -279,7 +279,11 @@ void BM_CarpetaOrdenies(benchmark::State& state) {
     }
     bench::reportMedians(state, sql, obra);
     state.counters["archivos"] = double(guardados);
-    if (guardados != 20) state.SkipWithError(("the scan stored " + QString::number(guardados) + " files: " + rechazo + c.scalar(QStringLiteral("select max(descripcion) from sucesos")).toString()).toUtf8().constData());
+    if (guardados != 20) {
+        const QString ultimo = c.scalar(QStringLiteral("select max(descripcion) from sucesos")).toString();
+        const QString porque = QStringLiteral("the scan stored %1 files: %2 %3").arg(guardados).arg(rechazo, ultimo);
+        state.SkipWithError(porque.toUtf8().constData());
+    }
 }
 
 }  // namespace

@@ -666,16 +666,6 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     return db;
 }
 
-// The tables whose password columns the report session hides, lower case.
-QStringList hiddenTables() {
-    QStringList out;
-    for (const SecretColumn& c : kSecretColumns) {
-        const QString table = QString::fromLatin1(c.table).toLower();
-        if (!out.contains(table)) out << table;
-    }
-    return out;
-}
-
 // Names (utf8mb4) come with the handle's options; the Access rewrite is the
 // connection's own. The rest is the session's.
 void MySqlConnection::setUpSession() {
@@ -695,7 +685,7 @@ void MySqlConnection::setUpSession() {
     m_serverLimit = -1;
     m_viewsSeen = 0;
     if (m_readOnly) applyServerLimit();
-    if (m_readOnly) hideSecrets(hiddenTables(), false);
+    if (m_readOnly) hideSecrets(secretTableNames(), false);
 }
 
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
@@ -944,7 +934,7 @@ reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
     const QString inUse = reportsql::serverName(m_params.database);
     m_namesHidden.clear();
-    for (const QString& table : hiddenTables())
+    for (const QString& table : secretTableNames())
         if (std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
                 return t.table == table && (t.schema.isEmpty() || t.schema == inUse);
             }))
@@ -962,7 +952,7 @@ void MySqlConnection::checkServerObjects(reportsql::Scan scan) {
     // session's temporary tables, whatever their form; those of another
     // database's tables with passwords are looked up, and refused.
     const QString inUse = reportsql::serverName(m_params.database);
-    const QStringList hidden = hiddenTables();
+    const QStringList hidden = secretTableNames();
     std::vector<reportsql::TableName> otherSchemas;
     for (const auto& t : scan.names)
         if (hidden.contains(t.table) && !t.schema.isEmpty() && t.schema != inUse) otherSchemas.push_back(t);
@@ -1124,14 +1114,10 @@ void MySqlConnection::hideSecrets(const QStringList& tables, bool again) {
         for (qsizetype i = 0; i < columns.rows.size(); ++i) {
             const QString table = columns.rows.at(i, 0).toString();
             const QString column = columns.rows.at(i, 1).toString();
-            const bool secret =
-                std::any_of(std::begin(kSecretColumns), std::end(kSecretColumns), [&](const SecretColumn& c) {
-                    return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
-                           column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0;
-                });
             // IF(FALSE, c, NULL) has the column's type, and is Null.
-            selects[table] << (secret ? QStringLiteral("IF(FALSE, %1, NULL) AS %1").arg(quoteName(column))
-                                      : quoteName(column));
+            selects[table] << (isSecretColumn(table, column)
+                                   ? QStringLiteral("IF(FALSE, %1, NULL) AS %1").arg(quoteName(column))
+                                   : quoteName(column));
         }
         for (auto it = selects.cbegin(); it != selects.cend(); ++it)
             writeOwnTables(QStringLiteral("CREATE TEMPORARY TABLE %1 SELECT %2 FROM %1")

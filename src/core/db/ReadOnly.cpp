@@ -46,6 +46,22 @@ QString readCutText(qint64 rows) {
         .arg(n);
 }
 
+bool isSecretColumn(QStringView table, QStringView column) {
+    return std::any_of(std::begin(kSecretColumns), std::end(kSecretColumns), [&](const SecretColumn& c) {
+        return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
+               column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0;
+    });
+}
+
+QStringList secretTableNames() {
+    QStringList out;
+    for (const SecretColumn& c : kSecretColumns) {
+        const QString table = QString::fromLatin1(c.table).toLower();
+        if (!out.contains(table)) out << table;
+    }
+    return out;
+}
+
 QString tabletPasswordsRefusedText() {
     return QStringLiteral(
         "La consulta del reporte lee la tabla usuario_tableta, que guarda las claves de los operarios, y no se "

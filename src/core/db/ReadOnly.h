@@ -190,6 +190,11 @@ struct SecretColumn {
 inline constexpr SecretColumn kSecretColumns[] = {
     {"usuario_tableta", "clave"}, {"usuario", "clave"}, {"mi_empresa", "pass_nube"}, {"mi_empresa", "PassBd"}};
 inline constexpr const char* kTabletPasswords = "usuario_tableta";
+// Whether `column` of `table` is one of kSecretColumns (names compared
+// without regard to case).
+bool isSecretColumn(QStringView table, QStringView column);
+// The tables of kSecretColumns, each once, lower case.
+QStringList secretTableNames();
 QString tabletPasswordsRefusedText();
 QString userPasswordsRefusedText();
 QString companyPasswordsRefusedText();

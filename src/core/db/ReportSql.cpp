@@ -497,11 +497,7 @@ Scan scanMySql(QStringView sql, bool backslash) {
 QString serverName(QStringView name) { return fold(name); }
 
 QString secretResultColumn(QStringView orgTable, QStringView orgName) {
-    for (const SecretColumn& c : kSecretColumns)
-        if (orgTable.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
-            orgName.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-            return secretColumnsRefusedText(orgTable);
-    return {};
+    return isSecretColumn(orgTable, orgName) ? secretColumnsRefusedText(orgTable) : QString();
 }
 
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {

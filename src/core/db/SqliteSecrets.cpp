@@ -46,19 +46,6 @@ public:
 
 QByteArray quoted(const QString& name) { return '"' + name.toUtf8().replace('"', "\"\"") + '"'; }
 
-bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
-bool isSecret(const QString& table, const QString& column) {
-    for (const SecretColumn& s : kSecretColumns)
-        if (sameName(table, s.table) && sameName(column, s.column)) return true;
-    return false;
-}
-
-bool holdsSecrets(const QString& table) {
-    for (const SecretColumn& s : kSecretColumns)
-        if (sameName(table, s.table)) return true;
-    return false;
-}
 
 // A table holding passwords: its columns, their places in its records
 // (the stored ones in order, then the virtual generated ones), the TEMP
@@ -81,7 +68,7 @@ int readTable(sqlite3* db, const QString& name, int root, const QHash<QString, i
             const int hidden = cols.integer(2);
             if (hidden == 1) continue;  // a virtual table's hidden column
             // A generated column may be made of a password: Null too.
-            const bool secret = isSecret(name, column) || hidden == 2 || hidden == 3;
+            const bool secret = isSecretColumn(name, column) || hidden == 2 || hidden == 3;
             if (secret) secretCids.insert(cols.integer(0));
             found.push_back({secret, hidden != 2});
             columns << column;
@@ -129,10 +116,8 @@ int readTable(sqlite3* db, const QString& name, int root, const QHash<QString, i
 int readLayout(sqlite3* db, Layout& out) {
     out = Layout{};
     out.roots.insert(1);  // the schema table
-    for (const SecretColumn& s : kSecretColumns) {
-        const QByteArray drop = "DROP VIEW IF EXISTS temp." + quoted(QString::fromLatin1(s.table));
-        if (std::find(out.views.begin(), out.views.end(), drop) == out.views.end()) out.views.push_back(drop);
-    }
+    const QStringList secretTables = secretTableNames();
+    for (const QString& table : secretTables) out.views.push_back("DROP VIEW IF EXISTS temp." + quoted(table));
     QHash<QString, int> tables, indexRoots;
     {
         Statement schema(db, "select type, name, rootpage from main.sqlite_schema where rootpage > 0");
@@ -141,7 +126,7 @@ int readLayout(sqlite3* db, Layout& out) {
             const int root = schema.integer(2);
             out.roots.insert(root);
             if (schema.text(0) == QLatin1String("index")) indexRoots.insert(name.toLower(), root);
-            else if (holdsSecrets(name)) tables.insert(name, root);
+            else if (secretTables.contains(name, Qt::CaseInsensitive)) tables.insert(name, root);
         }
         if (schema.failure() != SQLITE_OK) return schema.failure();
     }

@@ -329,13 +329,16 @@ TEST_F(ReportSecretsMySql, StoredRoutinesAreRefusedAndLockNothing) {
         QString refusal;
     };
     const QString other = s_other->params().database;
+    const auto function = [](const QString& name, const QString& view = {}) {
+        return db::storedRoutineRefusedText(name, false, view);
+    };
     const Case cases[] = {
-        {"SELECT f_lock()", db::storedRoutineRefusedText(QStringLiteral("f_lock"), false, {})},
-        {"SELECT {db}.F_LOCK /* llamada */ ( ) AS x", db::storedRoutineRefusedText(QStringLiteral("f_lock"), false, {})},
-        {"SELECT x FROM v_lock", db::storedRoutineRefusedText(QStringLiteral("f_lock"), false, QStringLiteral("v_lock"))},
-        {"SELECT f_get()", db::storedRoutineRefusedText(QStringLiteral("f_get"), false, {})},
+        {"SELECT f_lock()", function(QStringLiteral("f_lock"))},
+        {"SELECT {db}.F_LOCK /* llamada */ ( ) AS x", function(QStringLiteral("f_lock"))},
+        {"SELECT x FROM v_lock", function(QStringLiteral("f_lock"), QStringLiteral("v_lock"))},
+        {"SELECT f_get()", function(QStringLiteral("f_get"))},
         {"CALL p_get()", db::storedRoutineRefusedText(QStringLiteral("p_get"), true, {})},
-        {"SELECT {otra}.f_otra()", db::storedRoutineRefusedText(other + QStringLiteral(".f_otra"), false, {})},
+        {"SELECT {otra}.f_otra()", function(other + QStringLiteral(".f_otra"))},
     };
     for (const Case& c : cases) {
         const QString sql = expand(QString::fromUtf8(c.sql));

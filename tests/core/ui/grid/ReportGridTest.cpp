@@ -618,7 +618,9 @@ TEST(ReportGrid, AutoSizeColumnsOfOneWidthShareAlike) {
         for (int p : narrow) {
             // One held at its caption's width was not left out of a share
             // that would have held its caption.
-            if (h->sectionSize(p) <= h->sectionSizeHint(p)) EXPECT_GE(h->sectionSize(p) + 2, most) << "at " << width << ", " << p;
+            if (h->sectionSize(p) <= h->sectionSizeHint(p)) {
+                EXPECT_GE(h->sectionSize(p) + 2, most) << "at " << width << ", " << p;
+            }
         }
         for (int p : narrow) most = std::max(most, h->sectionSize(p));
         for (int p : {4, 6}) EXPECT_GE(h->sectionSize(p) + 1, most) << "at " << width << ", " << p;
@@ -1328,7 +1330,8 @@ TEST(ReportGrid, GridFittedToItsWidthAsksItsLayoutForItsLeasts) {
     grid->addColumn(1, QStringLiteral("Kg MS"), 40);
     grid->addColumn(2, QStringLiteral("Precio"), 40);
     for (int b : {3, 4}) grid->addColumn(b, QString(), 12)->setAutoSize(false);
-    ReportRecord* r = grid->addRecord({QStringLiteral("60,00"), QStringLiteral("0"), QStringLiteral("0,00"), QString(), QString()});
+    ReportRecord* r = grid->addRecord(
+        {QStringLiteral("60,00"), QStringLiteral("0"), QStringLiteral("0,00"), QString(), QString()});
     for (int b : {3, 4}) r->item(b)->addButton(1, 20);
     grid->populate();
     window.resize(500, 300);
