@@ -676,12 +676,15 @@ std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& o
 }
 
 std::shared_ptr<db::Connection> makeMySqlCompanyData(const CompanyDataOptions& options) {
+    return makeMySqlCompanyDataWithParams(options).conn;
+}
+
+MySqlCompany makeMySqlCompanyDataWithParams(const CompanyDataOptions& options) {
     return makeMySqlCompany(true, [&options](db::Connection& c) {
-               shell::installCompanyCatalog();
-               schema::buildCompanySchema(c, schema::companyCatalog());
-               fillCompanyData(c, options);
-           })
-        .conn;
+        shell::installCompanyCatalog();
+        schema::buildCompanySchema(c, schema::companyCatalog());
+        fillCompanyData(c, options);
+    });
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "BenchSupport.h"
+
 namespace pellavo::db {
 class Connection;
 }
@@ -167,5 +169,7 @@ std::unique_ptr<CompanyDataFile> makeCompanyDataFile(const CompanyDataOptions& o
 // the company schema built and filled from options; a null connection
 // without a server.
 std::shared_ptr<db::Connection> makeMySqlCompanyData(const CompanyDataOptions& options);
+// … with the parameters it was opened with.
+MySqlCompany makeMySqlCompanyDataWithParams(const CompanyDataOptions& options);
 
 }  // namespace pellavo::bench

@@ -6,6 +6,11 @@
 // session makes again for each run). Each run also times the bare query
 // read through the recordset layer and reports the medians and their ratio.
 // Arg 1: 0 SQLite, 1 MariaDB (skipped without the test server).
+// On MariaDB, the statements the report session sends the server (its
+// Questions count) beside the time of opening it, of a plain statement, of
+// one naming usuario and of a report of December's 31 days with a
+// drill-down read per day, each against the bare statements on the
+// company's own connection.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -15,9 +20,12 @@
 #include "CompanyDataGenerator.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/MySqlConnection.h"
+#include "core/db/ReadOnly.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/designer/FrmSQL.h"
+#include "reports/designer/ReadOnlySql.h"
 
 using namespace pellavo;
 
@@ -35,6 +43,12 @@ void carpeta() {
     qputenv("PELLAVO_DIR", programDir.path().toLocal8Bit());
 }
 
+// The company on the MariaDB server; a null connection without the server.
+const bench::MySqlCompany& empresaMySqlReportSql() {
+    static const bench::MySqlCompany c = bench::makeMySqlCompanyDataWithParams(opcionesReportSql());
+    return c;
+}
+
 // The company on the engine range(1) names; null without the MariaDB server.
 std::shared_ptr<db::Connection> empresaReportSql(const benchmark::State& state) {
     carpeta();
@@ -44,8 +58,7 @@ std::shared_ptr<db::Connection> empresaReportSql(const benchmark::State& state) 
         return e->conn;
     }
     setConnectionKind(QStringLiteral("Mysql"));
-    static const std::shared_ptr<db::Connection> c = bench::makeMySqlCompanyData(opcionesReportSql());
-    return c;
+    return empresaMySqlReportSql().conn;
 }
 
 QString consulta(int kind) {
@@ -122,5 +135,108 @@ BENCHMARK(BM_ProbadorSql)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// A plain statement that costs the server little: one trip.
+const QString kUnViaje = QStringLiteral("select v.fecha, v.des_receta from lectura_viajes v where v.id = 1000");
+
+// December's days, and one day's trips with their kilos: the drill-down's
+// "columna0" is the day.
+const QString kDias = QStringLiteral(
+    "select day(v.fecha) as Dia, count(*) as [Viajes'] from lectura_viajes v where v.fecha >= #12/01/2024# and "
+    "v.fecha < #01/01/2025# group by day(v.fecha) order by 1");
+const QString kViajesDelDia = QStringLiteral(
+    "select v.id, v.des_receta, sum(c.Kg_Real) as [Kilos'] from lectura_viajes v inner join lectura_carga c on "
+    "c.id_viaje = v.id where v.fecha >= #12/01/2024# and v.fecha < #01/01/2025# and day(v.fecha) = columna0 "
+    "group by v.id, v.des_receta");
+
+// range(0): 0 opening the report session, 1 a plain statement (one trip),
+// 2 a statement naming usuario (the users and their profile), 3 the
+// days' report and its 31 drill-down reads, read as the report window reads
+// them. Counters: the statements sent ("sentencias"), the medians of the
+// work and of the bare statements on the company's connection (for the
+// opening, a plain connection opened), and their ratio.
+void BM_SesionReporte(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    carpeta();
+    setConnectionKind(QStringLiteral("Mysql"));
+    const bench::MySqlCompany& empresa = empresaMySqlReportSql();
+    const auto conn = empresa.conn;
+    if (!conn) {
+        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+        return;
+    }
+    const int caso = int(state.range(0));
+    reports::ReadOnlySql runner(*conn);
+    const QString sql = caso == 1 ? kUnViaje : consulta(4);
+    // The work, and the bare statements it stands for.
+    const auto informe = [&](auto&& leer) {
+        const auto dias = leer(kDias, false);
+        int lecturas = 1;
+        for (dias->moveFirst(); !dias->eof(); dias->moveNext(), ++lecturas) {
+            QString detalle = kViajesDelDia;
+            leer(detalle.replace(QStringLiteral("columna0"), dias->value(0).toString()), true);
+        }
+        return lecturas;
+    };
+    const auto enSesion = [&](const QString& q, bool despues) {
+        db::ReadBudget budget;
+        budget.laterRead = despues;
+        return runner.read(q, budget).rows;
+    };
+    const auto desnudo = [&](const QString& q, bool) { return conn->open(q); };
+    std::vector<double> bare, obra;
+    qint64 sentencias = 0;
+    int lecturas = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        switch (caso) {
+        case 0:
+            db::openMySql(empresa.params);
+            break;
+        case 3:
+            informe(desnudo);
+            break;
+        default:
+            bench::readAll(*conn, sql);
+        }
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        qint64 antes = 0;
+        std::shared_ptr<db::Connection> sesion;
+        t.restart();
+        switch (caso) {
+        case 0:
+            sesion = db::openReadOnlyTwin(*conn);
+            break;
+        case 3:
+            antes = db::mysql::sessionQuestions(runner.connection());
+            t.restart();
+            lecturas = informe(enSesion);
+            break;
+        default:
+            antes = db::mysql::sessionQuestions(runner.connection());
+            t.restart();
+            enSesion(sql, false);
+        }
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+        // The reading counts itself.
+        sentencias = caso == 0 ? db::mysql::sessionQuestions(*sesion) - 1
+                               : db::mysql::sessionQuestions(runner.connection()) - antes - 1;
+    }
+    bench::reportMedians(state, bare, obra);
+    state.counters["sentencias"] = double(sentencias);
+    if (caso == 3) state.counters["lecturas"] = lecturas;
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_SesionReporte)
+    ->DenseRange(0, 3)
+    ->ArgName("caso")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 }  // namespace

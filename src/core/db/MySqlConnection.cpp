@@ -492,6 +492,11 @@ public:
     QString statement(const QString& sql) const;
     // statement(), or "SELECT * FROM" a bare table name.
     QString serverText(const QString& sqlOrTable) const;
+    // The session's Questions count (mysql::sessionQuestions).
+    qint64 questions() {
+        ensureOpen();
+        return query("SHOW SESSION STATUS LIKE 'Questions'").rows.value(0, 1).toLongLong();
+    }
     void ensureOpen() const {
         if (!m_db) raise(err::ObjectClosed);
     }
@@ -2058,6 +2063,11 @@ bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch,
     c->ensureOpen();
     out = c->readBounded(c->serverText(sql).toUtf8(), watch, budget);
     return true;
+}
+
+qint64 mysql::sessionQuestions(Connection& conn) {
+    auto* c = dynamic_cast<MySqlConnection*>(&conn);
+    return c ? c->questions() : -1;
 }
 
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {

@@ -2,6 +2,10 @@
 #pragma once
 #include <QtCore/QString>
 
+namespace pellavo::db {
+class Connection;
+}
+
 namespace pellavo::db::mysql {
 
 // Raises the provider error unless the server's lower_case_table_names value
@@ -10,5 +14,11 @@ void checkLowerCaseTableNames(const QString& serverValue);
 
 // ADO error number for a server or client error code.
 int adoErrorNumber(unsigned code);
+
+// The statements the session of `conn` (a MySQL connection or its report
+// twin) has sent, as the server counts them (its Questions status), read by
+// a statement of its own sent past every check, which counts itself. For
+// tests and benchmarks; -1 on the other engine.
+qint64 sessionQuestions(Connection& conn);
 
 }  // namespace pellavo::db::mysql
