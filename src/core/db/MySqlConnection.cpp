@@ -24,6 +24,7 @@
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
 #include "core/db/FailedNest.h"
+#include "core/db/MySqlReportGuard.h"
 #include "core/db/MySqlValues.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
@@ -450,7 +451,16 @@ private:
     int m_posBeforeAdd = 0;
 };
 
-class MySqlConnection final : public Connection, public std::enable_shared_from_this<MySqlConnection> {
+// The guard's compound statement was turned down before anything of the
+// read ran: the long way follows, and the statement goes bare when the
+// server runs no such statement inside a compound one.
+struct GuardRetry {
+    bool bare;
+};
+
+class MySqlConnection final : public Connection,
+                              public std::enable_shared_from_this<MySqlConnection>,
+                              private mysqlguard::Session {
 public:
     MySqlConnection() = default;
     ~MySqlConnection() override { close(); }
@@ -502,65 +512,45 @@ public:
     }
 
 private:
-    // Report SQL on a read-only session, before it is prepared: refuses what
-    // reportsql::scanMySql refuses in the statement and a statement that
-    // keeps a Format pattern the server writes otherwise; notes the tables
-    // the session hides that it names (m_namesHidden). The scan goes on to
-    // checkServerObjects.
-    reportsql::Scan checkReportText(const QString& sql);
-    // … and once it is prepared, what the server says of its names: refuses
-    // a call of a routine stored on the server, in it or in the views it
-    // reads, what those views read by their definitions (and a view whose
-    // definition the account may not see), and a table with passwords of
-    // another database. The views are looked up only when preparing it
-    // opened one (the session's Opened_views count grew).
-    void checkServerObjects(reportsql::Scan scan);
-    // The views the session has opened so far (its Opened_views count).
-    qint64 openedViews();
-    // That count as read after the last statement prepared: 0 when the
-    // session has just been opened. It only grows, and is never read too
-    // high: a statement that opened a view always finds it changed. One
-    // that opened none may find it changed too (a statement before it that
-    // failed to prepare, the look-up of views before it), and is looked up
-    // once more than needed.
-    qint64 m_viewsSeen = 0;
-    bool backslashEscapes() const;
-    // What the server says of the names of one level of a statement (the
-    // statement itself, then the views it reads, then theirs): the views
-    // among `names` not looked up yet (their definitions empty where the
-    // account may not see them), the routines among `calls`, and the tables
-    // with passwords among `otherSchemas`; and with `openedViews`, the
-    // session's Opened_views count in the same statement (MariaDB). Views
-    // are read anew for each statement checked: one made or changed a
-    // moment ago is seen.
-    struct ServerObject {
-        enum class Kind { View, Function, Procedure, PasswordTable } kind;
-        QString schema, name, definition;
+    using Way = mysqlguard::ReportGuard::Way;
+    // The report session's guard, and what it asks of the session.
+    mysqlguard::ReportGuard m_guard{*this};
+    std::vector<QStringList> guardRows(const QByteArray& sql) override;
+    void guardRun(const QByteArray& sql) override {
+        m_lastCode = 0;
+        query(sql);
+    }
+    unsigned lastError() const override { return m_lastCode; }
+    QString lastErrorText() const override { return m_lastText; }
+    void reopening(const std::function<void()>& work) override {
+        guarded(true, [&] {
+            work();
+            return Result{};
+        });
+    }
+    void abandon() noexcept override;
+    bool quietly(const QByteArray& sql) noexcept override;
+    bool mariaDb() const override { return m_db && mariadb_connection(m_db); }
+    bool backslashEscapes() const override;
+    QString database() const override { return m_params.database; }
+    QString literal(const QString& text) const override { return quote(QVariant(text)); }
+    unsigned m_lastCode = 0;  // the server's code and words of the last failure
+    QString m_lastText;
+
+    // A statement prepared (on a read-only session, after the guard's text
+    // check): its result's column names, what preparing refuses (no result
+    // set, a column straight from a password), and the session it was
+    // prepared on (ReportGuard::openings).
+    struct Prepared {
+        reportsql::Scan scan;
+        QStringList names;
+        QString refusal;
+        quint64 opening = 0;
     };
-    std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
-                                     const std::vector<reportsql::TableName>& calls,
-                                     const std::vector<reportsql::TableName>& otherSchemas,
-                                     QHash<QString, QHash<QString, QString>>& viewsRead,
-                                     QSet<QPair<QString, QString>>& looked, qint64* openedViews = nullptr);
-    // The report session's temporary tables named like `tables` (among the
-    // tables with passwords), made (again) from the company's rows as they
-    // are now. `again`: the session may hold them already (not when it has
-    // just been opened).
-    void hideSecrets(const QStringList& tables, bool again = true);
-    // A statement on the report session's own temporary tables, run with
-    // read only lifted for it alone.
-    void writeOwnTables(const QByteArray& sql);
-    // After every statement run on the report session: the user locks it
-    // may hold (GET_LOCK) let go.
-    void releaseUserLocks() noexcept;
-    // hideSecrets() of the hidden tables the statement checked last names,
-    // before it runs, so that it reads their rows as they are now. A later
-    // read of the same result (`laterRead`: a report's drill-down) reads
-    // the copies its first reads made, and copies only the tables they did
-    // not name.
-    void refreshHidden(bool laterRead = false);
-    QStringList m_namesHidden;      // the hidden tables the statement checked last names
-    QStringList m_copiedForResult;  // those copied since the first read of the result being read
+    Prepared prepareReport(const QString& statement);
+    // The rows of `sql` read as they come (readBounded), `wrapped` in the
+    // guard's compound statement, which lets go of the user locks itself.
+    ReadRows stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget, bool wrapped);
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -578,6 +568,9 @@ private:
     // The server's own limit for this session's statements, set when the
     // bounds ask for another one.
     void applyServerLimit();
+    // The statement setting that limit through variable `i` of the bounds,
+    // or empty.
+    static QByteArray serverLimitStatement(size_t i);
     // What every session of this connection needs; run again after a reconnect.
     void setUpSession();
     // Runs call on a live connection. A connection found closed, or lost
@@ -678,19 +671,46 @@ void MySqlConnection::setUpSession() {
     // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
     query(QByteArrayLiteral(
         "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
-    // READ COMMITTED: the copies of hideSecrets read the rows as they are,
-    // without the shared locks that CREATE … SELECT takes at the default
-    // level (a save of a user would wait for the report, or the report for
-    // the save).
-    if (m_readOnly) query(QByteArrayLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"));
-    if (m_params.requireLowerCaseNames) {
-        const Result r = query("SELECT @@lower_case_table_names");
-        mysql::checkLowerCaseTableNames(r.rows.value(0, 0).toString());
-    }
     m_serverLimit = -1;
-    m_viewsSeen = 0;
-    if (m_readOnly) applyServerLimit();
-    if (m_readOnly) hideSecrets(secretTableNames(), false);
+    if (!m_readOnly) {
+        if (m_params.requireLowerCaseNames) {
+            const Result r = query("SELECT @@lower_case_table_names");
+            mysql::checkLowerCaseTableNames(r.rows.value(0, 0).toString());
+        }
+        return;
+    }
+    // The report session. READ COMMITTED: the guard's copies of the three
+    // tables read the rows as they are, without the shared locks that
+    // CREATE … SELECT takes at the default level (a save of a user would
+    // wait for the report, or the report for the save). Then its
+    // transactions READ ONLY, the server's own limit, and the copies: on
+    // MariaDB these in one statement.
+    const QString lowerCase = m_guard.opened();
+    std::vector<QByteArray> settings{"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"};
+    const QByteArray limit = mariaDb() ? serverLimitStatement(0) : QByteArray();
+    if (!limit.isEmpty()) settings.insert(settings.begin(), limit);
+    try {
+        m_guard.copyAll(settings);
+        if (!limit.isEmpty()) {
+            m_serverLimit = std::max(1, readBounds().seconds);
+            m_serverLimits = true;
+        }
+    } catch (const VbError&) {
+        // A server without the first limit the bounds name: the others are
+        // tried alone, and nothing of the statement ran.
+        if (limit.isEmpty() || m_lastCode != ER_UNKNOWN_SYSTEM_VARIABLE) throw;
+        m_guard.copyAll({settings.back()});
+    }
+    applyServerLimit();
+    if (m_params.requireLowerCaseNames) mysql::checkLowerCaseTableNames(lowerCase);
+}
+
+QByteArray MySqlConnection::serverLimitStatement(size_t i) {
+    const ReadBounds& b = readBounds();
+    if (i >= b.serverVariables.size()) return {};
+    const ReadBounds::ServerVariable& v = b.serverVariables[i];
+    return QByteArrayLiteral("SET SESSION ") + v.name + " = " +
+           QByteArray::number(qint64(std::max(1, b.seconds)) * v.perSecond);
 }
 
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
@@ -700,9 +720,8 @@ void MySqlConnection::applyServerLimit() {
     const int want = std::max(1, b.seconds);
     if (want == m_serverLimit) return;
     m_serverLimits = false;
-    for (const ReadBounds::ServerVariable& v : b.serverVariables) {
-        const QByteArray set = QByteArrayLiteral("SET SESSION ") + v.name + " = " +
-                               QByteArray::number(qint64(want) * v.perSecond);
+    for (size_t i = 0; i < b.serverVariables.size(); ++i) {
+        const QByteArray set = serverLimitStatement(i);
         if (mysql_real_query(m_db, set.constData(), static_cast<unsigned long>(set.size())) == 0) {
             m_serverLimits = true;
             break;
@@ -825,6 +844,8 @@ Result MySqlConnection::guarded(bool repeatable, F&& call) {
 // state flags. An error packet carries none, so the flags read before the
 // probe are those of the last statement that worked.
 void MySqlConnection::fail(unsigned code, const char* message) {
+    m_lastCode = code;
+    m_lastText = QString::fromUtf8(message);
     // A read-only session stops any write, at prepare or at run: refused.
     if (m_readOnly && code == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) raise(err::ReadOnlyRefused, readOnlyRefusedText());
     QString detail = serverMessage(code, message);
@@ -888,9 +909,10 @@ qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     ensureOpen();
     if (m_readOnly) {
         const QString one = oneStatement(statement(sql));
+        m_guard.startRead(false);
         preparedColumns(one);
-        refreshHidden();
-        const auto release = qScopeGuard([this] { releaseUserLocks(); });
+        m_guard.refreshHidden();
+        const auto release = qScopeGuard([this] { m_guard.releaseUserLocks(); });
         run(one, params);
         return 0;
     }
@@ -916,9 +938,10 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
     if (m_readOnly) {
         if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
         const QString one = oneStatement(sql);
+        m_guard.startRead(false);
         preparedColumns(one);
-        refreshHidden();
-        const auto release = qScopeGuard([this] { releaseUserLocks(); });
+        m_guard.refreshHidden();
+        const auto release = qScopeGuard([this] { m_guard.releaseUserLocks(); });
         return std::make_unique<MySqlRecordset>(weak_from_this(), run(one, params), false);
     }
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
@@ -931,271 +954,52 @@ bool MySqlConnection::backslashEscapes() const {
     return !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
 }
 
-reportsql::Scan MySqlConnection::checkReportText(const QString& sql) {
-    const bool backslash = backslashEscapes();
-    if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
-        raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
-    reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
-    if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
-    const QString inUse = reportsql::serverName(m_params.database);
-    m_namesHidden.clear();
-    for (const QString& table : secretTableNames())
-        if (std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
-                return t.table == table && (t.schema.isEmpty() || t.schema == inUse);
-            }))
-            m_namesHidden << table;
-    return scan;
-}
-
-qint64 MySqlConnection::openedViews() {
-    return query("SHOW SESSION STATUS LIKE 'Opened_views'").rows.value(0, 1).toLongLong();
-}
-
-void MySqlConnection::checkServerObjects(reportsql::Scan scan) {
-    const bool backslash = backslashEscapes();
-    // The statement's own names of the company's database resolve to the
-    // session's temporary tables, whatever their form; those of another
-    // database's tables with passwords are looked up, and refused.
-    const QString inUse = reportsql::serverName(m_params.database);
-    const QStringList hidden = secretTableNames();
-    std::vector<reportsql::TableName> otherSchemas;
-    for (const auto& t : scan.names)
-        if (hidden.contains(t.table) && !t.schema.isEmpty() && t.schema != inUse) otherSchemas.push_back(t);
-    // Then level by level: the routines among the calls and the views among
-    // the names; a view's definition read as the server keeps it (it
-    // resolves against the tables themselves, not the session's), and its
-    // names and calls looked up in turn.
-    for (auto* list : {&scan.names, &scan.calls})
-        for (auto& t : *list)
-            if (t.schema.isEmpty()) t.schema = inUse;
-    std::vector<reportsql::TableName> names;
-    std::vector<reportsql::TableName> calls = std::move(scan.calls);
-    QHash<QString, QHash<QString, QString>> viewsRead;
-    QSet<QPair<QString, QString>> looked;
-    QHash<QPair<QString, QString>, QString> viewOfCall;  // (schema, routine) -> the view calling it
-    const auto shown = [&](const QString& schema, const QString& name) {
-        return schema == inUse ? name : schema + u'.' + name;
-    };
-    // The first look-up tells (or, on a server that is not MariaDB, a
-    // statement before it) whether preparing opened a view.
-    const bool statusInLookUp = mariadb_connection(m_db);
-    qint64 opened = statusInLookUp ? -1 : openedViews();
-    for (bool first = true; first || !names.empty() || !calls.empty() || !otherSchemas.empty(); first = false) {
-        const std::vector<ServerObject> found =
-            lookUp(names, calls, otherSchemas, viewsRead, looked, first && statusInLookUp ? &opened : nullptr);
-        if (first) {
-            if (opened != m_viewsSeen) names = std::move(scan.names);
-            m_viewsSeen = opened;
-        }
-        otherSchemas.clear();
-        for (const ServerObject& o : found) {
-            if (o.kind == ServerObject::Kind::PasswordTable)
-                raise(err::ReadOnlyRefused, otherSchemaPasswordsRefusedText(o.schema, o.name));
-            if (o.kind == ServerObject::Kind::Function || o.kind == ServerObject::Kind::Procedure)
-                raise(err::ReadOnlyRefused,
-                      storedRoutineRefusedText(shown(o.schema, o.name), o.kind == ServerObject::Kind::Procedure,
-                                               viewOfCall.value({o.schema, o.name})));
-        }
-        if (!first) names.clear();
-        calls.clear();
-        for (const ServerObject& v : found) {
-            // Without SHOW VIEW the server gives the definition empty: such
-            // a view may read anything.
-            if (v.definition.trimmed().isEmpty())
-                raise(err::ReadOnlyRefused, unreadableViewRefusedText(shown(v.schema, v.name)));
-            reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
-            if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
-            if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
-            for (auto& t : inner.names) {
-                if (t.schema.isEmpty()) t.schema = v.schema;
-                names.push_back(std::move(t));
-            }
-            for (auto& t : inner.calls) {
-                if (t.schema.isEmpty()) t.schema = v.schema;
-                if (!viewOfCall.contains({t.schema, t.table}))
-                    viewOfCall.insert({t.schema, t.table}, shown(v.schema, v.name));
-                calls.push_back(std::move(t));
-            }
-        }
-    }
-}
-
-std::vector<MySqlConnection::ServerObject> MySqlConnection::lookUp(
-    const std::vector<reportsql::TableName>& names, const std::vector<reportsql::TableName>& calls,
-    const std::vector<reportsql::TableName>& otherSchemas, QHash<QString, QHash<QString, QString>>& viewsRead,
-    QSet<QPair<QString, QString>>& looked, qint64* openedViews) {
-    // A name longer than the server's 64 characters, or with a character
-    // past its three-byte names, names nothing.
-    const auto plausible = [](const QString& x) {
-        return !x.isEmpty() && x.size() <= 64 &&
-               std::none_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
-    };
-    // One statement, a branch per schema, each naming its schema by
-    // equality so that the server looks in that schema alone (most
-    // "schemas" of a statement are aliases, for which it finds no folder at
-    // once): all the views of each schema not read yet, the routines among
-    // the calls, the tables with passwords of other databases.
-    QStringList branches;
-    QSet<QString> queued;
-    for (const reportsql::TableName& t : names)
-        if (plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
-            queued.insert(t.schema);
-            viewsRead.insert(t.schema, {});
-            branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition FROM "
-                                       "information_schema.views WHERE table_schema = %1")
-                            .arg(quote(t.schema));
-        }
-    const auto bySchema = [&](const std::vector<reportsql::TableName>& list) {
-        QMap<QString, QStringList> out;
-        for (const reportsql::TableName& t : list)
-            if (plausible(t.schema) && plausible(t.table) && !out[t.schema].contains(quote(t.table)))
-                out[t.schema] << quote(t.table);
-        return out;
-    };
-    const QMap<QString, QStringList> routines = bySchema(calls);
-    for (auto it = routines.cbegin(); it != routines.cend(); ++it)
-        branches << QStringLiteral("SELECT LEFT(routine_type, 1), %1, LOWER(routine_name), NULL FROM "
-                                   "information_schema.routines WHERE routine_schema = %1 AND routine_name IN (%2)")
-                        .arg(quote(it.key()), it.value().join(u','));
-    const QMap<QString, QStringList> tables = bySchema(otherSchemas);
-    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
-        branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL FROM information_schema.tables WHERE "
-                                   "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
-                        .arg(quote(it.key()), it.value().join(u','));
-    if (openedViews)
-        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value FROM information_schema.session_status "
-                                   "WHERE variable_name = 'OPENED_VIEWS'");
-    std::vector<ServerObject> out;
-    constexpr qsizetype kBranchesPerStatement = 200;
-    for (qsizetype from = 0; from < branches.size(); from += kBranchesPerStatement) {
-        const Result r = run(branches.mid(from, kBranchesPerStatement).join(QStringLiteral(" UNION ALL ")));
-        for (qsizetype i = 0; i < r.rows.size(); ++i) {
-            const QString kind = r.rows.at(i, 0).toString();
-            const QString schema = r.rows.at(i, 1).toString();
-            const QString name = reportsql::serverName(r.rows.at(i, 2).toString());
-            if (kind == u'S') *openedViews = r.rows.at(i, 3).toLongLong();
-            else if (kind == u'V') viewsRead[schema].insert(name, r.rows.at(i, 3).toString());
-            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
-            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
-            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
-        }
-    }
-    for (const reportsql::TableName& t : names) {
-        if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
-        looked.insert({t.schema, t.table});
-        const QHash<QString, QString>& schemaViews = *viewsRead.constFind(t.schema);
-        const auto v = schemaViews.constFind(t.table);
-        if (v != schemaViews.cend()) out.push_back({ServerObject::Kind::View, t.schema, t.table, *v});
+std::vector<QStringList> MySqlConnection::guardRows(const QByteArray& sql) {
+    m_lastCode = 0;
+    const Result r = query(sql);
+    std::vector<QStringList> out;
+    out.reserve(size_t(r.rows.size()));
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        QStringList row;
+        for (int k = 0; k < r.columns.size(); ++k) row << r.rows.at(i, k).toString();
+        out.push_back(std::move(row));
     }
     return out;
 }
 
-// The report session's own temporary tables usuario, usuario_tableta and
-// mi_empresa (those of `tables` the company's database has): the company's
-// rows as they are now, the password columns Null, the columns in the
-// table's order and of its types. A temporary table hides the table of its
-// name from every statement of the session: plain and database.table names,
-// derived tables, CTEs, stored functions; not a view, which the server
-// resolves against the tables themselves (checkServerObjects reads those).
-// A failure among these statements leaves the session to be opened again,
-// which makes them anew.
-void MySqlConnection::hideSecrets(const QStringList& tables, bool again) {
-    if (m_params.database.isEmpty() || tables.isEmpty()) return;
-    QStringList quoted, inList;
-    for (const QString& t : tables) {
-        quoted << quoteName(t);
-        inList << quote(t);
-    }
-    try {
-        // Dropped first: the columns are those of the company's tables, and
-        // each copy reads the company's table, not the session's.
-        if (again) writeOwnTables("DROP TEMPORARY TABLE IF EXISTS " + quoted.join(u',').toUtf8());
-        const Result columns = query(QStringLiteral("SELECT LOWER(table_name), column_name FROM "
-                                                    "information_schema.columns WHERE table_schema = DATABASE() AND "
-                                                    "table_name IN (%1) ORDER BY table_name, ordinal_position")
-                                         .arg(inList.join(u','))
-                                         .toUtf8());
-        QMap<QString, QStringList> selects;
-        for (qsizetype i = 0; i < columns.rows.size(); ++i) {
-            const QString table = columns.rows.at(i, 0).toString();
-            const QString column = columns.rows.at(i, 1).toString();
-            // IF(FALSE, c, NULL) has the column's type, and is Null.
-            selects[table] << (isSecretColumn(table, column)
-                                   ? QStringLiteral("IF(FALSE, %1, NULL) AS %1").arg(quoteName(column))
-                                   : quoteName(column));
-        }
-        for (auto it = selects.cbegin(); it != selects.cend(); ++it)
-            writeOwnTables(QStringLiteral("CREATE TEMPORARY TABLE %1 SELECT %2 FROM %1")
-                               .arg(quoteName(it.key()), it.value().join(QStringLiteral(", ")))
-                               .toUtf8());
-    } catch (const VbError& e) {
-        const unsigned code = mysql_errno(m_db);
+void MySqlConnection::abandon() noexcept {
+    if (m_db) {
         static const QByteArray readOnly = QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY");
         mysql_real_query(m_db, readOnly.constData(), static_cast<unsigned long>(readOnly.size()));
-        m_lost = true;
-        if (code == ER_DBACCESS_DENIED_ERROR || code == ER_TABLEACCESS_DENIED_ERROR ||
-            code == ER_SPECIFIC_ACCESS_DENIED_ERROR)
-            raise(err::ReadOnlyRefused, noTemporaryTablesText(e.description()));
-        throw;
     }
+    m_lost = true;
 }
 
-// Temporary tables can be neither made nor dropped while the session is
-// read only (1792). MariaDB lifts it for the one statement (SET STATEMENT,
-// which a report's own text may not use); MySQL knows no such form, and
-// the session is read-write between the two SETs.
-void MySqlConnection::writeOwnTables(const QByteArray& sql) {
-    if (mariadb_connection(m_db)) {
-        query("SET STATEMENT tx_read_only = 0 FOR " + sql);
-        return;
-    }
-    query("SET SESSION TRANSACTION READ WRITE");
-    query(sql);
-    query("SET SESSION TRANSACTION READ ONLY");
+bool MySqlConnection::quietly(const QByteArray& sql) noexcept {
+    if (!m_db || m_lost) return false;
+    if (mysql_real_query(m_db, sql.constData(), static_cast<unsigned long>(sql.size())) == 0) return true;
+    m_lost = true;
+    return false;
 }
 
-void MySqlConnection::releaseUserLocks() noexcept {
-    if (!m_db || m_lost) return;
-    // A session that cannot take it is opened again: the server lets go of
-    // what the old one held as it ends.
-    static const QByteArray release = QByteArrayLiteral("DO RELEASE_ALL_LOCKS()");
-    if (mysql_real_query(m_db, release.constData(), static_cast<unsigned long>(release.size())) != 0) m_lost = true;
-}
-
-void MySqlConnection::refreshHidden(bool laterRead) {
-    if (!laterRead) m_copiedForResult.clear();
-    QStringList tables;
-    for (const QString& t : std::as_const(m_namesHidden))
-        if (!m_copiedForResult.contains(t)) tables << t;
-    if (tables.isEmpty()) return;
-    guarded(true, [&] {
-        hideSecrets(tables);
-        return Result{};
-    });
-    m_copiedForResult << tables;
-}
-
-QStringList MySqlConnection::preparedColumns(const QString& sql) {
-    ensureUsable();
-    const QString one = m_readOnly ? oneStatement(sql) : sql;
-    reportsql::Scan scan;
-    if (m_readOnly) scan = checkReportText(one);
+MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
+    Prepared p;
+    if (m_readOnly) p.scan = m_guard.checkText(one);
     const QByteArray text = one.toUtf8();
-    QStringList names;
     // On a read-only session what preparing tells is refused after what the
     // server says of its names (a procedure's CALL has no result set).
-    QString refusal;
     guarded(true, [&] {
-        names.clear();
-        refusal.clear();
+        p.names.clear();
+        p.refusal.clear();
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
         if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size())))
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
+        p.opening = m_guard.openings();
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (!meta) {
-            if (m_readOnly) refusal = readOnlyRefusedText();
+            if (m_readOnly) p.refusal = readOnlyRefusedText();
             return Result{};
         }
         ResGuard metaGuard{meta};
@@ -1203,18 +1007,26 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
         const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
         for (unsigned i = 0; i < n; ++i) {
             const MYSQL_FIELD& f = fields[i];
-            if (m_readOnly && refusal.isEmpty()) {
+            if (m_readOnly && p.refusal.isEmpty()) {
                 // Where the column comes from, past aliases and derived names.
-                refusal = reportsql::secretResultColumn(QString::fromUtf8(f.org_table, int(f.org_table_length)),
-                                                        QString::fromUtf8(f.org_name, int(f.org_name_length)));
+                p.refusal = reportsql::secretResultColumn(QString::fromUtf8(f.org_table, int(f.org_table_length)),
+                                                          QString::fromUtf8(f.org_name, int(f.org_name_length)));
             }
-            names << QString::fromUtf8(f.name, int(f.name_length));
+            p.names << QString::fromUtf8(f.name, int(f.name_length));
         }
         return Result{};
     });
-    if (m_readOnly) checkServerObjects(std::move(scan));
-    if (!refusal.isEmpty()) raise(err::ReadOnlyRefused, refusal);
-    return names;
+    return p;
+}
+
+QStringList MySqlConnection::preparedColumns(const QString& sql) {
+    ensureUsable();
+    const Prepared p = prepareReport(m_readOnly ? oneStatement(sql) : sql);
+    if (m_readOnly) {
+        m_guard.checkServer(p.scan);
+        if (!p.refusal.isEmpty()) raise(err::ReadOnlyRefused, p.refusal);
+    }
+    return p.names;
 }
 
 Result MySqlConnection::run(const QString& sql, const Params& params) {
@@ -1405,9 +1217,41 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     ensureUsable();
     if (m_reading) raise(err::AdoProvider, readBusyText());
     const QString one = oneStatement(QString::fromUtf8(text));
-    preparedColumns(one);  // the refusals, without running it
-    refreshHidden(budget.laterRead);
-    const QByteArray sql = one.toUtf8();
+    m_guard.startRead(budget.laterRead);
+    // Checked and run on the session it was prepared on: a session opened
+    // again meanwhile (the server ended the last one) prepares it anew.
+    Prepared p;
+    int prepares = 0;
+    bool longWay = false, bare = false;
+    for (;;) {
+        if (prepares == 0 || m_guard.openings() != p.opening) {
+            if (++prepares > 3)
+                raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL una y otra vez "
+                                                       "mientras se revisaba la consulta del reporte."));
+            p = prepareReport(one);
+            if (!p.refusal.isEmpty()) {
+                m_guard.checkServer(p.scan);
+                raise(err::ReadOnlyRefused, p.refusal);
+            }
+        }
+        const Way way = longWay ? Way::LookedUp : m_guard.way(p.scan, budget.laterRead);
+        if (way == Way::LookedUp) m_guard.checkServer(p.scan, longWay);
+        m_guard.refreshHidden();
+        if (m_guard.openings() != p.opening) continue;
+        const bool wrapped = !bare && m_guard.textReleasesLocks();
+        try {
+            ReadRows out = stream(wrapped ? m_guard.text(one, way, p.scan) : one.toUtf8(), watch, budget, wrapped);
+            m_guard.ran(way, p.scan);
+            return out;
+        } catch (const GuardRetry& r) {
+            longWay = true;
+            bare = bare || r.bare;
+        }
+    }
+}
+
+ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget,
+                                 bool wrapped) {
     applyServerLimit();
     const ReadBounds bounds = readBounds();
     const int seconds = std::max(1, bounds.seconds);
@@ -1417,10 +1261,13 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     const qint64 byteLimit = budget.bytesUnder(bounds);
 
     m_reading = true;
-    const auto done = qScopeGuard([this] {
+    // Cleared when nothing of the statement ran, or when the guard's
+    // compound statement ran to its end, letting go of them itself.
+    bool mayHoldLocks = true;
+    const auto done = qScopeGuard([&] {
         m_reading = false;
         m_breathing = false;
-        releaseUserLocks();
+        if (mayHoldLocks) m_guard.releaseUserLocks();
     });
     enum class Stop { None, Cancelled, TimedOut, Cut };
     Stop stop = Stop::None;
@@ -1508,10 +1355,23 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     int err = 0;
     int status = mysql_real_query_start(&err, m_db, sql.constData(), static_cast<unsigned long>(sql.size()));
     while (status) status = mysql_real_query_cont(&err, m_db, wait(status));
-    if (err) failed(mysql_errno(m_db), mysql_error(m_db));
+    if (err) {
+        const unsigned code = mysql_errno(m_db);
+        if (wrapped && stop == Stop::None) {
+            const auto retry = m_guard.retry(code, QString::fromUtf8(mysql_error(m_db)));
+            if (retry != mysqlguard::ReportGuard::Retry::No) {
+                mayHoldLocks = false;
+                throw GuardRetry{retry == mysqlguard::ReportGuard::Retry::Bare};
+            }
+        }
+        failed(code, mysql_error(m_db));
+    }
     MYSQL_RES* res = mysql_use_result(m_db);
     if (!res) {
         if (mysql_field_count(m_db) != 0) failed(mysql_errno(m_db), mysql_error(m_db));
+        // What the compound statement has left to say is not read: the
+        // session is opened again.
+        if (wrapped) m_lost = true;
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
     }
 
@@ -1567,6 +1427,30 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // What is left of an unfinished result is read and dropped here.
     status = mysql_free_result_start(res);
     while (status) status = mysql_free_result_cont(res, wait(status));
+    // The rest of the compound statement: the user locks let go, and its end.
+    if (wrapped && !severed && !m_lost) {
+        bool ended = code == 0 && stop == Stop::None;
+        while (mysql_more_results(m_db)) {
+            int next = 0;
+            status = mysql_next_result_start(&next, m_db);
+            while (status) status = mysql_next_result_cont(&next, m_db, wait(status));
+            if (next > 0) {
+                if (ended) {
+                    code = mysql_errno(m_db);
+                    message = mysql_error(m_db);
+                }
+                ended = false;
+                if (connectionLost(mysql_errno(m_db))) m_lost = true;
+                break;
+            }
+            if (next < 0) break;
+            if (MYSQL_RES* extra = mysql_use_result(m_db)) {
+                status = mysql_free_result_start(extra);
+                while (status) status = mysql_free_result_cont(extra, wait(status));
+            }
+        }
+        if (ended) mayHoldLocks = false;
+    }
     // The server ends some statements at its own limit without an error
     // (BENCHMARK answers 0), and rows may come once the limit has passed:
     // what arrives that late is a stopped read, never a result.

@@ -1,0 +1,198 @@
+// The guard of the report session on a MySQL/MariaDB server: what typed
+// report SQL may do there besides the session's READ ONLY transactions.
+//
+// Before a statement runs:
+// - its text: what reportsql::scanMySql refuses, and a Format pattern the
+//   server would write otherwise (checkText);
+// - once prepared (the connection's part: it gives a result set, and no
+//   result column comes straight from a password), what the server says of
+//   its names (checkServer): a routine stored on the server among its
+//   calls; the views preparing it opened, read through their definitions
+//   as the server keeps them, level by level, with what those read and
+//   call; a table with passwords of another database.
+// The session holds temporary tables usuario, usuario_tableta and
+// mi_empresa, copies of the company's with the passwords Null, made when it
+// opens and again for each statement that names them (once for a result
+// read in several reads: a report and its drill-down rows). The user locks
+// a run may have taken are let go after it.
+//
+// Each question to the server is a round trip, which a server across a
+// network makes costly. On MariaDB a read goes to the server inside one
+// compound statement (BEGIN NOT ATOMIC … END) that runs it only when the
+// server says, right before it, that no view was opened since the session's
+// Opened_views count was last read (so preparing the statement opened none)
+// and that no routine answers to its calls, and that lets go of user locks
+// after it: one statement, as the bare read. Otherwise the server signals
+// before anything of the read has run, and the statement takes the long
+// way: the look-ups of checkServer, then the read. A later read of a result
+// whose names and calls its earlier reads looked up is sent without
+// look-ups of its own: it reads the views as they were at the result's
+// first reading of them. The copies' columns are read when the session
+// opens, and the server compares them with the tables' own before each
+// copy.
+#pragma once
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QPair>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "core/db/ReportSql.h"
+
+namespace pellavo::db::mysqlguard {
+
+// What the guard asks of the session it keeps.
+class Session {
+public:
+    virtual ~Session() = default;
+    // A statement of the guard's own and its rows, each value as text (Null
+    // as a null text). Raises as the connection does; lastError() then
+    // tells the server's code and words.
+    virtual std::vector<QStringList> guardRows(const QByteArray& sql) = 0;
+    virtual void guardRun(const QByteArray& sql) = 0;
+    virtual unsigned lastError() const = 0;
+    virtual QString lastErrorText() const = 0;
+    // Runs `work`, once more on a session opened again when the session is
+    // found closed or lost meanwhile.
+    virtual void reopening(const std::function<void()>& work) = 0;
+    // A failure left the session unfit: its transactions set READ ONLY
+    // again as far as that goes, and the session opened again before its
+    // next statement.
+    virtual void abandon() noexcept = 0;
+    // Sends a statement without rows and never raises; false when it
+    // failed, the session then being opened again before its next one.
+    virtual bool quietly(const QByteArray& sql) noexcept = 0;
+    virtual bool mariaDb() const = 0;
+    virtual bool backslashEscapes() const = 0;
+    virtual QString database() const = 0;
+    // `text` as a quoted SQL string literal.
+    virtual QString literal(const QString& text) const = 0;
+};
+
+class ReportGuard {
+public:
+    explicit ReportGuard(Session& session) : m_s(session) {}
+
+    // The session has just been opened (again): what the guard knew of it
+    // is forgotten, and the columns of the three tables are read. Returns
+    // the server's lower_case_table_names, read with them.
+    QString opened();
+    // `settings` (statements of the connection's own, in order), then the
+    // copies of the three tables: on MariaDB one statement. A setting the
+    // server refuses raises before any copy is made, leaving the session as
+    // it was; a failing copy leaves the session to be opened again.
+    void copyAll(const std::vector<QByteArray>& settings);
+    // Times the session has been opened: a statement prepared on one
+    // session is checked and run on that one.
+    quint64 openings() const { return m_openings; }
+
+    // Before the statement is prepared: refuses what scanMySql refuses and
+    // a Format pattern left untranslated; notes which of the three tables
+    // it names.
+    reportsql::Scan checkText(const QString& sql);
+
+    // A read begins: a first read of a result, or a later one (a report's
+    // drill-down rows) that reads what the earlier ones read.
+    void startRead(bool laterRead);
+    // How a read of a prepared statement goes to the server.
+    enum class Way {
+        Inline,    // the server checks right before running it (MariaDB)
+        Covered,   // a later read whose names and calls the result's earlier reads looked up
+        LookedUp,  // checkServer first
+    };
+    Way way(const reportsql::Scan& scan, bool laterRead) const;
+    // What the server says of the names of the statement just prepared
+    // (the long way): refuses a call of a stored routine (in it or in the
+    // views it reads), what those views read by their definitions (and a
+    // view whose definition the account may not see), a table with
+    // passwords of another database. The views are looked up only when
+    // preparing it opened one (the session's Opened_views count grew);
+    // `viewsLikely`: the server's check of the read said no.
+    void checkServer(const reportsql::Scan& scan, bool viewsLikely = false);
+    // The copies of the tables the statement checked last names, made anew
+    // before it runs, unless an earlier read of the same result made them.
+    void refreshHidden();
+    // The text sent for the statement: on MariaDB inside the compound
+    // statement (with the server's check when Inline), else as it is.
+    QByteArray text(const QString& statement, Way way, const reportsql::Scan& scan) const;
+    // Whether text() lets go of the user locks itself when it ends without
+    // an error.
+    bool textReleasesLocks() const { return m_s.mariaDb(); }
+    // An error at the start of a text() sent, before anything of the
+    // statement ran: the server's check said no (the long way follows), or
+    // the server runs no such statement inside a compound one (sent bare).
+    enum class Retry { No, LongWay, Bare };
+    Retry retry(unsigned code, const QString& message) const;
+    // The read ran.
+    void ran(Way way, const reportsql::Scan& scan);
+    // Lets go of the user locks the session may hold; a session that cannot
+    // is opened again (the server lets go of what the old one held).
+    void releaseUserLocks() noexcept { m_s.quietly(QByteArrayLiteral("DO RELEASE_ALL_LOCKS()")); }
+
+private:
+    using Name = QPair<QString, QString>;  // schema, name
+    struct ServerObject {
+        enum class Kind { View, Function, Procedure, PasswordTable } kind;
+        QString schema, name, definition;
+    };
+    // What the server says of the names of one level of a statement (the
+    // statement itself, then the views it reads, then theirs): the views
+    // among `names` not looked up yet (their definitions empty where the
+    // account may not see them), the routines among `calls`, and the tables
+    // with passwords among `otherSchemas`; and with `openedViews`, the
+    // session's Opened_views count in the same statement (MariaDB). Views
+    // are read anew for each statement checked: one made or changed a
+    // moment ago is seen.
+    std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
+                                     const std::vector<reportsql::TableName>& calls,
+                                     const std::vector<reportsql::TableName>& otherSchemas,
+                                     QHash<QString, QHash<QString, QString>>& viewsRead, QSet<Name>& looked,
+                                     qint64* openedViews = nullptr);
+    qint64 openedViews();
+    // The statement's names and calls with the schema in use filled in.
+    std::vector<Name> resolved(const std::vector<reportsql::TableName>& list) const;
+    // Names of another database's tables with passwords.
+    bool namesOtherSchemasPasswords(const reportsql::Scan& scan) const;
+    // The routines among the calls (their schemas filled in), one SELECT
+    // branch per schema: with `kinds` the rows lookUp reads, else 1.
+    QStringList routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const;
+    // The copies of `tables` (those the company's database has), made anew
+    // when `again` (the session may hold them already), after `settings`.
+    void hideSecrets(const QStringList& tables, bool again, const std::vector<QByteArray>& settings = {});
+    // The columns of the three tables as the server has them now; with
+    // `lowerCase`, the server's lower_case_table_names too.
+    QString readColumns(bool lowerCase);
+    // The statement making the copy of `table` from m_columns.
+    QString copyStatement(const QString& table) const;
+    // A statement on the session's own temporary tables, run with read only
+    // lifted for it alone (MySQL: between two statements).
+    void writeOwnTables(const QByteArray& sql);
+
+    Session& m_s;
+    quint64 m_openings = 0;
+    // The session's Opened_views count as read by the last look-up: 0 when
+    // the session has just been opened. It only grows, and is never read too
+    // high: a statement that opened a view always finds it changed. One
+    // that opened none may find it changed too (a statement before it that
+    // failed to prepare, a read of views, a look-up of views before it),
+    // and is looked up once more than needed.
+    qint64 m_viewsSeen = 0;
+    // No statement has opened a view since m_viewsSeen was read, as far as
+    // the guard knows: the server's check is worth asking.
+    bool m_viewsKnown = true;
+    QStringList m_namesHidden;      // the hidden tables the statement checked last names
+    QStringList m_copiedForResult;  // those copied since the first read of the result being read
+    // What the reads of the result being read looked up: names known to be
+    // no view or a view whose definition was read and let through (with
+    // what it reads), calls known to be no routine.
+    QSet<Name> m_knownNames, m_knownCalls;
+    // The columns of the three tables (lower case name -> columns in order)
+    // as last read, and the text the server compares with its own.
+    std::map<QString, QStringList> m_columns;
+};
+
+}  // namespace pellavo::db::mysqlguard

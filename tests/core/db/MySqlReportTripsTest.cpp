@@ -1,0 +1,173 @@
+// What report SQL costs a MySQL server in statements (its Questions count of
+// the report session): a read that opens no view, names none of usuario,
+// usuario_tableta and mi_empresa and calls no stored routine is one
+// statement, as the bare statement is; a report's drill-down reads cost one
+// each. What a cheaper path must not let through is still refused: a table
+// replaced by a view between two runs of one text, a routine made between
+// them, a drill-down read naming what its report's first read did not.
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+
+#include "support/TestSupport.h"
+#include "core/db/Connection.h"
+#include "core/db/MySqlConnection.h"
+#include "core/db/ReadOnly.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+
+namespace {
+
+const QString kHash = QStringLiteral("hash-secreto");
+
+class MySqlReportTrips : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_schema = new test::MySqlSchema;
+        auto c = s_schema->connect();
+        for (const char* ddl : {
+                 "create table usuario (id int primary key, nick varchar(20), clave varchar(255))",
+                 "create table usuario_tableta (id_usuario int primary key, clave varchar(40))",
+                 "create table mi_empresa (id int primary key, denominacion varchar(60), pass_nube varchar(40), "
+                 "PassBd varchar(40))",
+                 "create table lotes (id int primary key, dia int, cabezas int, nombre varchar(40))",
+                 "create view v_lotes as select id, dia, cabezas from lotes",
+                 "create view v_claves as select nick, clave from usuario",
+             })
+            c->execute(QString::fromUtf8(ddl));
+        c->execute(QStringLiteral("insert into usuario values (1, 'ana', ?)"), {kHash});
+        c->execute(QStringLiteral("insert into mi_empresa values (1, 'La Estancia', 'n', 'b')"));
+        for (int dia = 1; dia <= 31; ++dia)
+            c->execute(QStringLiteral("insert into lotes values (?, ?, ?, ?)"),
+                       {dia, dia, 100 + dia, QStringLiteral("Lote %1").arg(dia)});
+    }
+    static void TearDownTestSuite() {
+        delete s_schema;
+        s_schema = nullptr;
+    }
+
+    void SetUp() override {
+        m_main = s_schema->connect();
+        m_report = db::openReadOnlyTwin(*m_main);
+    }
+
+    // The statements `work` sends on the report session.
+    qint64 sent(const std::function<void()>& work) {
+        const qint64 before = db::mysql::sessionQuestions(*m_report);
+        work();
+        return db::mysql::sessionQuestions(*m_report) - before - 1;
+    }
+    QString read(const QString& sql, bool later = false) {
+        db::ReadBudget budget;
+        budget.laterRead = later;
+        auto rows = db::readRows(*m_report, sql, {}, budget).rows;
+        QStringList out;
+        for (; !rows->eof(); rows->moveNext()) {
+            QStringList values;
+            for (int i = 0; i < rows->fieldCount(); ++i) values << rows->value(i).toString();
+            out << values.join(u'|');
+        }
+        return out.join(u'\n');
+    }
+    // The refusal's number, or 0 when the statement runs.
+    int refusal(const QString& sql, bool later = false) {
+        return test::errorNumberOf([&] { read(sql, later); });
+    }
+    // A report of the 31 days with a drill-down read per day (as the report
+    // window reads them): its statements.
+    qint64 drillDown(const QString& main, const QString& detail) {
+        return sent([&] {
+            const QStringList days = read(main).split(u'\n');
+            ASSERT_EQ(days.size(), 31);
+            for (const QString& day : days) {
+                QString sql = detail;
+                read(sql.replace(QStringLiteral("columna0"), day.section(u'|', 0, 0)), true);
+            }
+        });
+    }
+
+    static test::MySqlSchema* s_schema;
+    std::shared_ptr<db::Connection> m_main;
+    std::shared_ptr<db::Connection> m_report;
+};
+
+test::MySqlSchema* MySqlReportTrips::s_schema = nullptr;
+
+TEST_F(MySqlReportTrips, OpeningAndEachReadCostWhatTheirChecksNeed) {
+    // Opening the session: its settings and the copies of the three tables.
+    const qint64 opening = db::mysql::sessionQuestions(*m_report) - 1;
+    EXPECT_LE(opening, 3);
+    // A read of none of the three tables, opening no view, calling only the
+    // server's own functions: one statement, as the bare statement.
+    for (const char* sql : {
+             "select nombre, cabezas from lotes where dia = 3",
+             "select dia, sum(cabezas) as total, concat('Lote ', min(id)) as primero from lotes group by dia",
+             "with t as (select dia, cabezas from lotes) select count(*), date_format(now(), '%Y') from t",
+             "select nombre from lotes where id in (select id from lotes where cabezas > 120)",
+         }) {
+        EXPECT_EQ(sent([&] { read(QString::fromUtf8(sql)); }), 1) << sql;
+    }
+    // Naming usuario: the session's copy made anew, then the read.
+    const qint64 users =
+        sent([&] { EXPECT_EQ(read(QStringLiteral("select nick from usuario")), QStringLiteral("ana")); });
+    EXPECT_LE(users, 2);
+    // A view: the server's check says no, the look-ups of the statement's
+    // names and of its view's, and the read.
+    EXPECT_LE(sent([&] { read(QStringLiteral("select sum(cabezas) from v_lotes")); }), 4);
+    // What the server runs alone but not inside a compound statement still
+    // runs.
+    EXPECT_EQ(read(QStringLiteral("check table lotes")).section(u'|', 3), QStringLiteral("OK"));
+}
+
+TEST_F(MySqlReportTrips, DrillDownReadsHaveNoLookUpsOfTheirOwn) {
+    const QString days = QStringLiteral("select dia, cabezas from lotes order by dia");
+    // One statement for the report, one for each of its 31 drill-down reads.
+    EXPECT_EQ(drillDown(days, QStringLiteral("select nombre, cabezas * 2 from lotes where dia = columna0")), 32);
+    // Drill-down rows reading a view and usuario: the first one's look-ups
+    // and copy hold for the other 30.
+    const QString detail = QStringLiteral("select l.id, u.nick from v_lotes l, usuario u where l.dia = columna0");
+    EXPECT_LE(drillDown(days, detail), 32 + 4);
+    EXPECT_LE(drillDown(QStringLiteral("select l.dia, u.nick from v_lotes l, usuario u order by l.dia"), detail),
+              32 + 5);
+}
+
+// What the cheaper path would let through if it trusted an earlier check.
+TEST_F(MySqlReportTrips, WhatChangesBetweenRunsIsCheckedAtEach) {
+    auto admin = s_schema->connect();
+    admin->execute(QStringLiteral("create table cambia (nick varchar(20), clave varchar(255))"));
+    const QString guess = QStringLiteral("select count(*) from cambia where clave = '%1'").arg(kHash);
+    EXPECT_EQ(read(guess), QStringLiteral("0"));
+    // The table becomes a view reading the passwords.
+    admin->execute(QStringLiteral("drop table cambia"));
+    admin->execute(QStringLiteral("create view cambia as select nick, clave from usuario"));
+    EXPECT_EQ(refusal(guess), err::ReadOnlyRefused);
+    admin->execute(QStringLiteral("drop view cambia"));
+    // A function made after a read that called the server's own.
+    const QString calls = QStringLiteral("select f_nueva(1) from lotes where dia = 1");
+    EXPECT_NE(refusal(calls), 0);  // no such function yet
+    admin->execute(QStringLiteral("create function f_nueva(x int) returns int no sql return get_lock('trips', 0)"));
+    EXPECT_EQ(refusal(calls), err::ReadOnlyRefused);
+    admin->execute(QStringLiteral("drop function f_nueva"));
+    EXPECT_TRUE(m_main->scalar(QStringLiteral("select is_used_lock('trips')")).isNull());
+    // A drill-down read naming a view, or calling a routine, its report's
+    // first read did not.
+    admin->execute(QStringLiteral("create function f_otra() returns int no sql return 1"));
+    EXPECT_EQ(read(QStringLiteral("select count(*) from v_lotes")), QStringLiteral("31"));
+    EXPECT_EQ(refusal(QStringLiteral("select * from v_claves"), true), err::ReadOnlyRefused);
+    EXPECT_EQ(refusal(QStringLiteral("select f_otra() from v_lotes"), true), err::ReadOnlyRefused);
+    EXPECT_EQ(refusal(QStringLiteral("select count(*) from v_lotes where dia = f_otra()"), true),
+              err::ReadOnlyRefused);
+    admin->execute(QStringLiteral("drop function f_otra"));
+    // The columns of a table with passwords change: the next copy has them
+    // as they are (a statement is prepared on the copy made before it).
+    admin->execute(QStringLiteral("alter table usuario add column telefono varchar(20) default '555'"));
+    EXPECT_EQ(read(QStringLiteral("select nick from usuario")), QStringLiteral("ana"));
+    EXPECT_EQ(read(QStringLiteral("select nick, telefono from usuario")), QStringLiteral("ana|555"));
+    admin->execute(QStringLiteral("alter table usuario drop column telefono, add column dni int default 7"));
+    EXPECT_EQ(read(QStringLiteral("select nick from usuario")), QStringLiteral("ana"));
+    EXPECT_EQ(read(QStringLiteral("select id, nick, dni from usuario")), QStringLiteral("1|ana|7"));
+    admin->execute(QStringLiteral("alter table usuario drop column dni"));
+}
+
+}  // namespace
