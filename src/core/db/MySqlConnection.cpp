@@ -20,6 +20,7 @@
 #include <charconv>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
@@ -1222,7 +1223,10 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // again meanwhile (the server ended the last one) prepares it anew.
     Prepared p;
     int prepares = 0;
+    // After the server turned the compound statement down: checked by the
+    // look-ups (once), and sent bare when it runs no such statement.
     bool longWay = false, bare = false;
+    std::optional<Way> checked;
     for (;;) {
         if (prepares == 0 || m_guard.openings() != p.opening) {
             if (++prepares > 3)
@@ -1234,16 +1238,20 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
                 raise(err::ReadOnlyRefused, p.refusal);
             }
         }
-        const Way way = longWay ? Way::LookedUp : m_guard.way(p.scan, budget.laterRead);
-        if (way == Way::LookedUp) m_guard.checkServer(p.scan, longWay);
+        const Way way = checked ? *checked : longWay ? Way::LookedUp : m_guard.way(p.scan, budget.laterRead);
+        if (way == Way::LookedUp && !checked) m_guard.checkServer(p.scan, longWay);
         m_guard.refreshHidden();
-        if (m_guard.openings() != p.opening) continue;
+        if (m_guard.openings() != p.opening) {
+            checked.reset();
+            continue;
+        }
         const bool wrapped = !bare && m_guard.textReleasesLocks();
         try {
             ReadRows out = stream(wrapped ? m_guard.text(one, way, p.scan) : one.toUtf8(), watch, budget, wrapped);
             m_guard.ran(way, p.scan);
             return out;
         } catch (const GuardRetry& r) {
+            if (way != Way::Inline) checked = way;
             longWay = true;
             bare = bare || r.bare;
         }

@@ -58,7 +58,7 @@ QString ReportGuard::readColumns(bool lowerCase) {
     QString lower;
     m_columns.clear();
     for (const QStringList& row : m_s.guardRows(sql.toUtf8())) {
-        if (row.value(0) == u'0') lower = row.value(1);
+        if (row.value(0) == QLatin1String("0")) lower = row.value(1);
         else m_columns[row.value(1)] << row.value(2);
     }
     return lower;

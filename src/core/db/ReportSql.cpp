@@ -412,9 +412,14 @@ QString sessionRefusal(QStringView s, const std::vector<T>& toks) {
 }
 
 // Every name a view could be read by: each name alone (the schema in use),
-// and each a.b as the name b of schema a.
+// and each a.b as the name b of schema a, but for the column c of a.b.c
+// (database, table, column: b is no schema there; the server writes every
+// column of a view's definition so).
 void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
              QStringView s) {
+    const auto qualified = [&](size_t k) {
+        return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
+    };
     for (size_t k = 0; k < toks.size(); ++k) {
         if (!isName(toks[k])) continue;
         const auto add = [&](const QString& schema) {
@@ -424,7 +429,7 @@ void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
             out.push_back({schema, toks[k].ident});
         };
         add({});
-        if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) add(toks[k - 2].ident);
+        if (qualified(k) && !qualified(k - 2)) add(toks[k - 2].ident);
     }
 }
 

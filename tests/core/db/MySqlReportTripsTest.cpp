@@ -112,9 +112,9 @@ TEST_F(MySqlReportTrips, OpeningAndEachReadCostWhatTheirChecksNeed) {
     const qint64 users =
         sent([&] { EXPECT_EQ(read(QStringLiteral("select nick from usuario")), QStringLiteral("ana")); });
     EXPECT_LE(users, 2);
-    // A view: the server's check says no, the look-ups of the statement's
-    // names and of its view's, and the read.
-    EXPECT_LE(sent([&] { read(QStringLiteral("select sum(cabezas) from v_lotes")); }), 4);
+    // A view: the server's check says no, the look-up of the statement's
+    // names (its view's are in the same database), and the read.
+    EXPECT_LE(sent([&] { read(QStringLiteral("select sum(cabezas) from v_lotes")); }), 3);
     // What the server runs alone but not inside a compound statement still
     // runs.
     EXPECT_EQ(read(QStringLiteral("check table lotes")).section(u'|', 3), QStringLiteral("OK"));
@@ -127,9 +127,9 @@ TEST_F(MySqlReportTrips, DrillDownReadsHaveNoLookUpsOfTheirOwn) {
     // Drill-down rows reading a view and usuario: the first one's look-ups
     // and copy hold for the other 30.
     const QString detail = QStringLiteral("select l.id, u.nick from v_lotes l, usuario u where l.dia = columna0");
-    EXPECT_LE(drillDown(days, detail), 32 + 4);
+    EXPECT_LE(drillDown(days, detail), 32 + 3);
     EXPECT_LE(drillDown(QStringLiteral("select l.dia, u.nick from v_lotes l, usuario u order by l.dia"), detail),
-              32 + 5);
+              32 + 3);
 }
 
 // What the cheaper path would let through if it trusted an earlier check.

@@ -173,13 +173,15 @@ TEST(ReportSql, LocksSettingsAndTheAccountAreRefused) {
 }
 
 TEST(ReportSql, EveryNameAViewCouldBeReadBy) {
-    QString sql = QStringLiteral("select * from a.b x join `C` on 1 = 1, (select 1 from d) e");
+    QString sql = QStringLiteral("select f.g.h from a.b x join `C` on 1 = 1, (select 1 from d) e");
     for (int k = 0; k < 100; ++k) sql += QStringLiteral(", n%1").arg(k);
     const reportsql::Scan scan = reportsql::scanMySql(sql, true);
     QSet<QString> names;
     for (const reportsql::TableName& t : scan.names) names << t.schema + u'.' + t.table;
-    for (const char* name : {"a.b", ".b", ".c", ".d", ".x", ".e", ".n0", ".n99", ".a"})
+    for (const char* name : {"a.b", ".b", ".c", ".d", ".x", ".e", ".n0", ".n99", ".a", "f.g", ".h"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    // h of f.g.h is a column of table g of database f.
+    EXPECT_FALSE(names.contains(QStringLiteral("g.h")));
     EXPECT_EQ(qsizetype(names.size()), qsizetype(scan.names.size()));  // each once
 }
 
