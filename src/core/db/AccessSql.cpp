@@ -455,8 +455,8 @@ QString mySqlFunctions(const QString& sql) {
             if (!pattern || first == last) continue;
             const bool parameter = std::any_of(toks.begin() + qsizetype(first), toks.begin() + qsizetype(last),
                                                [](const Token& t) { return t.kind == Tok::Param; });
-            const qsizetype from = toks[first].begin;
-            auto value = [&] { return mySqlFunctions(s.mid(from, toks[last - 1].end - from).toString()); };
+            const qsizetype from = toks[first].begin, to = toks[last - 1].end;
+            auto value = [&] { return mySqlFunctions(s.mid(from, to - from).toString()); };
             QString translated;
             if (const auto number = mySqlNumberPattern(*pattern)) {
                 // The value is written more than once: not with a parameter in it.
