@@ -645,10 +645,11 @@ TEST_P(ReadOnlySqlTest, NamedFormatsGiveTheLocalTextOrARefusal) {
             {"select Format(kilos) from cargas", db::formatRefusedText(QString())},
         };
         for (const auto& [sql, text] : refusals) {
+            const QString statement = QString::fromUtf8(sql);
             QString description;
             test::errorNumberOf([&] {
                 try {
-                    runner.open(QString::fromUtf8(sql));
+                    runner.open(statement);
                 } catch (const VbError& e) {
                     description = e.description();
                     throw;
