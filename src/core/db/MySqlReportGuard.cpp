@@ -411,7 +411,8 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
     for (qsizetype from = 0; from < branches.size(); from += kBranchesPerStatement) {
         std::vector<QStringList> rows;
         m_s.reopening([&] {
-            rows = m_s.guardRows(branches.mid(from, kBranchesPerStatement).join(QStringLiteral(" UNION ALL ")).toUtf8());
+            const QStringList part = branches.mid(from, kBranchesPerStatement);
+            rows = m_s.guardRows(part.join(QStringLiteral(" UNION ALL ")).toUtf8());
         });
         for (const QStringList& row : rows) {
             const QString kind = row.value(0);
