@@ -7,7 +7,7 @@
 // them, a drill-down read naming what its report's first read did not.
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
+#include <functional>
 
 #include "support/TestSupport.h"
 #include "core/db/Connection.h"
