@@ -328,6 +328,53 @@ TEST_F(CompanyWorkTest, ADeskOpeningDuringARestoreWaitsForTheRestoredFile) {
     }
 }
 
+// A desk that does not look at the work byte (an older copy) and opens the
+// company while another desk compacts or restores it keeps the file it
+// opened: the lock file is read again just before the file is replaced.
+TEST_F(CompanyWorkTest, ADeskThatComesInAnywayKeepsTheFileItOpened) {
+    login::CerrarConexionPrincipal();
+    const QString host = QSysInfo::machineHostName();
+    const QString kept = " La empresa está abierta en otro puesto: esta PC (proceso %1). Cierre allí el programa.";
+    {
+        SCOPED_TRACE("the compaction at close");
+        ChildProcess closing(QStringLiteral("closing-desk"), {});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        const ino_t before = inode(m_path);
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_TRUE(closing.waitForLine("reemplazando", bound())) << closing.output().toStdString();
+        ChildProcess older(QStringLiteral("older-copy"), {m_path, host});
+        ASSERT_TRUE(older.waitForLine("lista", bound())) << older.output().toStdString();
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "),
+                  "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo Reparación de la Base de Datos.\r\n" +
+                      kept.arg(older.pid()).mid(1));
+        EXPECT_EQ(inode(m_path), before);
+        older.send("");
+        EXPECT_EQ(older.finish(bound()), 0);
+    }
+    QFile::remove(lockFilePath(m_path));
+    {
+        SCOPED_TRACE("a restore");
+        const QString cabinet = m_dir.file("respaldo.cab");
+        settings::writeCabinet(cabinet, {m_path});
+        const ino_t before = inode(m_path);
+        ChildProcess restoring(QStringLiteral("restoring-desk"),
+                               {cabinet, QFileInfo(m_path).absolutePath(), QStringLiteral("empresa.mdb")});
+        ASSERT_TRUE(restoring.waitForLine("reemplazando", bound())) << restoring.output().toStdString();
+        ChildProcess older(QStringLiteral("older-copy"), {m_path, host});
+        ASSERT_TRUE(older.waitForLine("lista", bound())) << older.output().toStdString();
+        ASSERT_TRUE(restoring.send("sigue"));
+        ASSERT_EQ(restoring.finish(bound()), 0) << restoring.output().toStdString();
+        EXPECT_EQ(saidAfter(restoring, "rechazada "),
+                  "No se recuperó ningún archivo: un puesto abrió la empresa mientras se extraía el .CAB." +
+                      kept.arg(older.pid()));
+        EXPECT_EQ(inode(m_path), before);
+        older.send("");
+        EXPECT_EQ(older.finish(bound()), 0);
+    }
+}
+
 // While the cabinet is written nothing is committed into the file, not even
 // by a program that does not look at the lock file: the cabinet holds the
 // file as it was, whole.

@@ -316,6 +316,8 @@ bool ChildProcess::waitForLine(const QByteArray& line, int ms) {
     }
 }
 
+qint64 ChildProcess::pid() const { return d->process.processId(); }
+
 bool ChildProcess::send(const QByteArray& line) {
     const QByteArray text = line + '\n';
     if (d->process.write(text) != text.size()) return false;

@@ -104,6 +104,7 @@ public:
     bool waitForLine(const QByteArray& line, int ms = 20000);
     // Writes a line to the child's input.
     bool send(const QByteArray& line);
+    qint64 pid() const;
     // Waits for the end; the exit code, -1 when it crashed or the time passed.
     int finish(int ms = 30000);
     // Everything the child wrote (output and errors), for failure messages.
