@@ -540,6 +540,15 @@ TEST_F(LoginTest, LockFileIsKeptWhileOpenAndOnlyOursIsRemoved) {
     CerrarConexionPrincipal();
     EXPECT_EQ(dir.read("Campo.ldb"), QByteArray("otra pc"));
 
+    // The desk joins before it opens the file, and leaves when the opening
+    // fails: a file that is no database keeps no line of it.
+    const QString broken = dir.file("Roto.mdb");
+    dir.write("Roto.mdb", QByteArray(4096, 'x'));
+    writeConnectionPath(QStringLiteral("conexion.txt"), broken);
+    EXPECT_NE(test::errorNumberOf([] { AbrirConexionPrincipal(); }), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Roto.ldb")));
+    EXPECT_FALSE(G().Conexion_Principal);
+
     // A file without ".mdb" has no lock file of its own: the database itself is never taken for one.
     const QString other = dir.file("Dropbox/empresa.db");
     makeCompany(other, {{"a", "b", "A", "B", "1", "1"}});
