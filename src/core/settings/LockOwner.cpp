@@ -26,12 +26,11 @@ namespace {
 // Byte locks far past the text of any lock file (none is longer than
 // kLongestLockFile): one byte the desks take in turn to change the text, and
 // after it one byte per desk that has the database open, its mark. Just
-// before the change byte, the work byte: held by the desk that copies or
-// replaces the database file. They are
-// locks of an open file description: they belong to the descriptor that took
-// them, so closing any other descriptor of the file (a reader, a change)
-// leaves them, and they go when that descriptor is closed or its process
-// ends. A whole-file lock, which is what a network file system may make of a
+// before the change byte, the work byte, held by the desk that copies or
+// replaces the database file. They are locks of an open file description:
+// they belong to the descriptor that took them, so closing any other
+// descriptor of the file (a reader, a change) leaves them, and they go when
+// that descriptor is closed or its process ends. A whole-file lock, which is what a network file system may make of a
 // flock, would stand in the way of every mark: none is taken.
 constexpr off_t kChangeByte = off_t(1) << 40;
 constexpr off_t kWorkByte = kChangeByte - 1;
@@ -140,13 +139,6 @@ QList<QByteArray> othersAtWork(const QByteArray& content, int fd, const QString&
     for (const QByteArray& text : textLines(content))
         if (deskAtWork(parseLine(text), fd, synced)) kept << text;
     return kept;
-}
-
-// The same, for an existing file that may hold no line at all: then someone
-// holds it, and nobody can tell who (one empty line).
-QList<QByteArray> holdersOf(const QByteArray& content, int fd, const QString& lockPath) {
-    if (textLines(content).isEmpty()) return {QByteArray()};
-    return othersAtWork(content, fd, lockPath);
 }
 
 bool sameFile(int a, int b) {
@@ -309,12 +301,12 @@ void removeOwnLine(const QString& lockPath) {
         file.write(kept.join('\n'));
 }
 
-// The lines of desks at work in the lock file as it is named now; none when
-// there is no such file.
+// The lines of other desks at work in the lock file as it is named now;
+// none when there is no such file.
 QList<QByteArray> holdersByName(const QString& lockPath) {
     const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
-    const QList<QByteArray> holders = holdersOf(readWhole(fd), fd, lockPath);
+    const QList<QByteArray> holders = othersAtWork(readWhole(fd), fd, lockPath);
     ::close(fd);
     return holders;
 }
@@ -437,7 +429,9 @@ LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
         return;
     }
 
-    const bool existed = QFileInfo::exists(lockPath);
+    // Under the change byte a file without any line names nobody: a desk
+    // that made it and has not written its line yet finds the work byte
+    // held when it gets there.
     const LockFileChange file(lockPath, true);
     if (!file.isOpen()) {
         // A lock file that cannot be written: no desk can join it, nor save
@@ -455,7 +449,7 @@ LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
         return;
     }
     const QByteArray content = file.read();
-    QList<QByteArray> lines = existed ? holdersOf(content, fd, lockPath) : othersAtWork(content, fd, lockPath);
+    QList<QByteArray> lines = othersAtWork(content, fd, lockPath);
     if (!lines.isEmpty()) {
         m_refusal = lockHoldersReason(lockPath, lines);
         return;
