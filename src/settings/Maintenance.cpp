@@ -234,8 +234,8 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
     if (restoreStepHook()) restoreStepHook()();
     // A desk that does not look at the work byte (an older copy, a file
     // system without byte locks) may have opened one meanwhile: it keeps it.
-    for (const auto& work : works)
-        if (const QString cameIn = work->deskCameIn(); !cameIn.isEmpty())
+    for (const auto& w : works)
+        if (const QString cameIn = w->deskCameIn(); !cameIn.isEmpty())
             refuse(QStringLiteral("No se recuperó ningún archivo: un puesto abrió la empresa mientras se extraía el "
                                   ".CAB. ") + cameIn);
 

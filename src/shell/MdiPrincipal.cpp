@@ -1062,8 +1062,10 @@ bool MdiPrincipal::Form_Unload() {
             if (g.No_Reparar) {
                 passing([&] {
                     if (g.Resultado_Backup != QLatin1String("ok"))
-                        ui::MsgBox(settings::withHoldBack(QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos")),
-                                   ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"), this);
+                        ui::MsgBox(settings::withHoldBack(
+                                       QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos")),
+                                   ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"),
+                                   this);
                     else
                         g.Mensaje_Backup = QStringLiteral(
                             "El archivo de BackUp de la Base \r\nde Datos se ha realizado \r\ncorrectamente.");

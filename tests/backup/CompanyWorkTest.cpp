@@ -346,9 +346,9 @@ TEST_F(CompanyWorkTest, ADeskThatComesInAnywayKeepsTheFileItOpened) {
         ASSERT_TRUE(older.waitForLine("lista", bound())) << older.output().toStdString();
         ASSERT_TRUE(closing.send("sigue"));
         ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
-        EXPECT_EQ(saidAfter(closing, "mensaje "),
-                  "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo Reparación de la Base de Datos.\r\n" +
-                      kept.arg(older.pid()).mid(1));
+        EXPECT_EQ(saidAfter(closing, "mensaje "), "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo "
+                                                  "Reparación de la Base de Datos.\r\n" +
+                                                      kept.arg(older.pid()).mid(1));
         EXPECT_EQ(inode(m_path), before);
         older.send("");
         EXPECT_EQ(older.finish(bound()), 0);

@@ -238,8 +238,8 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
         works[i].emplace(lockPaths[i]);
         if (!works[i]->held()) {
             r.heldBy = works[i]->refusal();
-            return fail(CompactionOutcome::HeldElsewhere,
-                        QStringLiteral("No se puede compactar la base de datos ") + db + QStringLiteral(". ") + r.heldBy);
+            return fail(CompactionOutcome::HeldElsewhere, QStringLiteral("No se puede compactar la base de datos ") +
+                                                              db + QStringLiteral(". ") + r.heldBy);
         }
     }
     if (openInThisProgram(db))
@@ -323,9 +323,9 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
         if (cameIn.isEmpty()) continue;
         cleanUp(!keepTemporary);
         r.heldBy = cameIn;
-        return fail(CompactionOutcome::HeldElsewhere, QStringLiteral("No se compactó la base de datos ") + db +
-                                                          QStringLiteral(": un puesto la abrió mientras se compactaba. ") +
-                                                          cameIn);
+        return fail(CompactionOutcome::HeldElsewhere,
+                    QStringLiteral("No se compactó la base de datos ") + db +
+                        QStringLiteral(": un puesto la abrió mientras se compactaba. ") + cameIn);
     }
     if (::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) return replaceFailed();
     syncPath(QFileInfo(db).absolutePath(), true);

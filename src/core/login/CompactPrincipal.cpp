@@ -25,7 +25,8 @@ db::CompactionResult compactPrincipalDatabase(const QString& folder, bool keepTe
             db::CompactionResult r;
             r.outcome = db::CompactionOutcome::HeldElsewhere;
             r.heldBy = work->refusal();
-            r.message = QStringLiteral("No se puede compactar la base de datos ") + path + QStringLiteral(". ") + r.heldBy;
+            r.message =
+                QStringLiteral("No se puede compactar la base de datos ") + path + QStringLiteral(". ") + r.heldBy;
             return r;
         }
     }

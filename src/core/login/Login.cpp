@@ -82,11 +82,16 @@ std::shared_ptr<db::Connection> openServer() {
 }
 
 // Why a path cannot be written, as the system answers for this process
-// (which may be allowed where its permission bits say no); empty when it can.
-QString unwritable(const QString& path, const QString& what) {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0) return {};
-    if (errno == EROFS) return what + QDir::toNativeSeparators(path) + QStringLiteral(" está en una unidad de sólo lectura");
-    return QStringLiteral("no tiene permiso para escribir en ") + what + QDir::toNativeSeparators(path);
+// (which may be allowed where its permission bits say no): 0 when it can,
+// else the error (EROFS for a read-only drive).
+int whyUnwritable(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+QString unwritableText(int error, const QString& what, const QString& path) {
+    const QString named = what + QDir::toNativeSeparators(path);
+    return error == EROFS ? named + QStringLiteral(" está en una unidad de sólo lectura")
+                          : QStringLiteral("no tiene permiso para escribir en ") + named;
 }
 
 QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(sin versión)") : v; }
@@ -95,14 +100,14 @@ QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(si
 
 QString readOnlyCompanyWarning(const QString& databasePath) {
     const QFileInfo file(databasePath);
-    QStringList causes;
     // Saving writes the file and makes its journal beside it, in the folder.
-    const QString folder = unwritable(file.absolutePath(), QStringLiteral("la carpeta "));
-    const QString own = unwritable(file.absoluteFilePath(), QStringLiteral("el archivo "));
-    if (!folder.isEmpty()) causes << folder;
-    // One read-only drive holds both.
-    if (!own.isEmpty() && !(own.endsWith(QLatin1String("sólo lectura")) && folder.endsWith(QLatin1String("sólo lectura"))))
-        causes << own;
+    const int folder = whyUnwritable(file.absolutePath());
+    const int own = whyUnwritable(file.absoluteFilePath());
+    QStringList causes;
+    if (folder) causes << unwritableText(folder, QStringLiteral("la carpeta "), file.absolutePath());
+    // A read-only drive holds both: the folder says it.
+    if (own && !(own == EROFS && folder == EROFS))
+        causes << unwritableText(own, QStringLiteral("el archivo "), file.absoluteFilePath());
     if (causes.isEmpty()) return {};
     return QStringLiteral("La empresa se puede consultar, pero no se grabará ningún cambio: ") +
            causes.join(QStringLiteral(" y ")) +

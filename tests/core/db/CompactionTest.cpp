@@ -239,7 +239,8 @@ TEST_F(CompactionTest, OnlyALockOfAnotherRunningCopyRefuses) {
     // A process of this PC that lives: it is named, and nothing is said of
     // clearing its line by hand.
     const QString heldBy = QStringLiteral("La empresa está abierta en otro puesto: esta PC (proceso ") +
-                           QString::fromUtf8(stamp.left(stamp.indexOf(' '))) + QStringLiteral("). Cierre allí el programa.");
+                           QString::fromUtf8(stamp.left(stamp.indexOf(' '))) +
+                           QStringLiteral("). Cierre allí el programa.");
     EXPECT_EQ(refused.heldBy, heldBy);
     EXPECT_EQ(refused.message, QStringLiteral("No se puede compactar la base de datos ") +
                                    QFileInfo(path).canonicalFilePath() + QStringLiteral(". ") + heldBy);

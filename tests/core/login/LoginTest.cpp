@@ -1013,8 +1013,9 @@ TEST_F(LoginTest, ACompanyThatCannotBeWrittenOpensSayingNothingWillBeSaved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ChildProcess desk(QStringLiteral("read-only-desk"), {},
-                                {"PELLAVO_TEST_CHILD_READONLY=" + c.readOnly, "PELLAVO_TEST_CHILD_WRITABLE=" + c.writable});
+        test::ChildProcess desk(
+            QStringLiteral("read-only-desk"), {},
+            {"PELLAVO_TEST_CHILD_READONLY=" + c.readOnly, "PELLAVO_TEST_CHILD_WRITABLE=" + c.writable});
         ASSERT_EQ(desk.finish(120000), 0) << desk.output().toStdString();
         const QString output = desk.output();
         // Permission bits taken away are given back.
