@@ -1422,14 +1422,19 @@ TEST(ReportGrid, CellListsAreAsWideAsTheirLongestEntryWithinTheDesktop) {
 }
 
 // Escape in a cell whose list is open closes the list and leaves the cell's
-// editor open, whether the key comes as the window system hands it (to the
-// open list) or straight to the cell's editor; the next Escape closes the
-// editor, dropping nothing into the cell.
+// editor open, whichever window the key comes to: the grid's, as a desktop
+// hands it (the list closes on the key's shortcut check, and the key then
+// reaches the editor with the list hidden), the open list's own, as the
+// offscreen platform hands it, or straight to the cell's editor. The next
+// Escape closes the editor, dropping nothing into the cell.
 TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
+    enum class To { GridWindow, ListWindow, Editor };
     const struct {
         const char* how;
-        bool toEditor;
-    } ways[] = {{"to the open list", false}, {"to the cell's editor", true}};
+        To to;
+    } ways[] = {{"to the grid's window", To::GridWindow},
+                {"to the open list's window", To::ListWindow},
+                {"to the cell's editor", To::Editor}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         ListGrid g({QStringLiteral("Maiz"), QStringLiteral("Soja")});
@@ -1437,13 +1442,16 @@ TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
         QComboBox* list = openCellList(g.grid);
         ASSERT_NE(list, nullptr);
         pellavo::test::key(Qt::Key_Down);  // moves in the list, chooses nothing
-        if (way.toEditor) QTest::keyClick(list, Qt::Key_Escape);
-        else pellavo::test::systemKey(Qt::Key_Escape);
+        switch (way.to) {
+        case To::GridWindow: QTest::keyClick(g.grid.window()->windowHandle(), Qt::Key_Escape); break;
+        case To::ListWindow: QTest::keyClick(list->view()->window()->windowHandle(), Qt::Key_Escape); break;
+        case To::Editor: QTest::keyClick(list, Qt::Key_Escape); break;
+        }
         QCoreApplication::processEvents();
         EXPECT_FALSE(list->view()->isVisible());
         ASSERT_EQ(openEditor(g.grid), list);
         EXPECT_TRUE(list->hasFocus());
-        pellavo::test::systemKey(Qt::Key_Escape);
+        QTest::keyClick(g.grid.window()->windowHandle(), Qt::Key_Escape);
         QCoreApplication::processEvents();
         EXPECT_EQ(openEditor(g.grid), nullptr);
         EXPECT_EQ(g.grid.record(0)->text(1), QStringLiteral("Maiz"));
