@@ -55,14 +55,15 @@ public:
     }
 
 protected:
-    // Runs before the list's own handling, which closes it on this event.
+    // Runs before the list's own handling, which closes it on the shortcut
+    // check. A key handed to the list's own window comes to the list
+    // itself after that check, not to the editor: the note goes then.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride && watched == view() && view()->isVisible()) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->matches(QKeySequence::Cancel)) {
-                m_cancelNoted = true;
-                m_cancelStamp = key->timestamp();
-            }
+        const bool check = event->type() == QEvent::ShortcutOverride;
+        if ((check || event->type() == QEvent::KeyPress) && watched == view() &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            m_cancelNoted = check && view()->isVisible();
+            m_cancelStamp = static_cast<QKeyEvent*>(event)->timestamp();
         }
         return QComboBox::eventFilter(watched, event);
     }

@@ -1,5 +1,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -1426,7 +1427,8 @@ TEST(ReportGrid, CellListsAreAsWideAsTheirLongestEntryWithinTheDesktop) {
 // hands it (the list closes on the key's shortcut check, and the key then
 // reaches the editor with the list hidden), the open list's own, as the
 // offscreen platform hands it, or straight to the cell's editor. The next
-// Escape closes the editor, dropping nothing into the cell.
+// Escape closes the editor, dropping nothing into the cell, also when the
+// clock stamped both keys alike.
 TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
     enum class To { GridWindow, ListWindow, Editor };
     const struct {
@@ -1435,24 +1437,25 @@ TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
     } ways[] = {{"to the grid's window", To::GridWindow},
                 {"to the open list's window", To::ListWindow},
                 {"to the cell's editor", To::Editor}};
+    ulong stamp = 1000000;
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         ListGrid g({QStringLiteral("Maiz"), QStringLiteral("Soja")});
         ASSERT_TRUE(pellavo::test::activate(&g.grid));
-        QComboBox* list = openCellList(g.grid);
+        const QPointer<QComboBox> list = openCellList(g.grid);
         ASSERT_NE(list, nullptr);
         pellavo::test::key(Qt::Key_Down);  // moves in the list, chooses nothing
+        stamp += 1000;
         switch (way.to) {
-        case To::GridWindow: QTest::keyClick(g.grid.window()->windowHandle(), Qt::Key_Escape); break;
-        case To::ListWindow: QTest::keyClick(list->view()->window()->windowHandle(), Qt::Key_Escape); break;
+        case To::GridWindow: pellavo::test::keyAt(g.grid.window()->windowHandle(), Qt::Key_Escape, stamp); break;
+        case To::ListWindow: pellavo::test::keyAt(list->view()->window()->windowHandle(), Qt::Key_Escape, stamp); break;
         case To::Editor: QTest::keyClick(list, Qt::Key_Escape); break;
         }
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(list) << "the editor closed with its list";
         EXPECT_FALSE(list->view()->isVisible());
-        ASSERT_EQ(openEditor(g.grid), list);
+        EXPECT_EQ(openEditor(g.grid), list.data());
         EXPECT_TRUE(list->hasFocus());
-        QTest::keyClick(g.grid.window()->windowHandle(), Qt::Key_Escape);
-        QCoreApplication::processEvents();
+        pellavo::test::keyAt(g.grid.window()->windowHandle(), Qt::Key_Escape, stamp);
         EXPECT_EQ(openEditor(g.grid), nullptr);
         EXPECT_EQ(g.grid.record(0)->text(1), QStringLiteral("Maiz"));
         EXPECT_TRUE(g.grid.isVisible());
