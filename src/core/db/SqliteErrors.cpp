@@ -68,10 +68,7 @@ QString sqliteBusyText() {
                           "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.");
 }
 
-QString sqliteFileFailureText(int extendedCode) {
-    const FileFailure* f = fileFailure(extendedCode);
-    return f ? QString::fromUtf8(f->text) : QString();
-}
+QString sqliteReplacedFileText() { return QString::fromUtf8(fileFailure(SQLITE_READONLY_DBMOVED)->text); }
 
 QString sqliteFailureText(sqlite3* db, int rc) {
     // The handle's extended code when it is this failure's (rc may be the

@@ -16,13 +16,14 @@ namespace pellavo::db {
 // The message of a statement that another desk's lock kept out.
 QString sqliteBusyText();
 
-// The Spanish sentence for a failure of the file or the machine, from its
-// extended result code; empty for any other code.
-QString sqliteFileFailureText(int extendedCode);
+// The message of a save on a database file that another desk replaced (a
+// compaction or a restore put another file in its place) while this
+// connection had it open: the sentence sqliteFailureText begins with for it.
+QString sqliteReplacedFileText();
 
 // The message of a call that failed with rc on db (null when there is no
-// handle): the sentence above followed by "([SQLite code] engine's words)"
-// for a failure of the file or the machine, the engine's words otherwise.
+// handle): for a failure of the file or the machine its Spanish sentence
+// followed by "([SQLite code] engine's words)", the engine's words otherwise.
 // Another desk's lock is the caller's to say.
 QString sqliteFailureText(sqlite3* db, int rc);
 
