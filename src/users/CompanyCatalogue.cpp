@@ -202,37 +202,53 @@ QString databaseNameProblem(const QString& name) {
 void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company) {
     const QString folder = companyFolder(dire, company.empresa);
     const bool folderThere = QFileInfo(folder).isDir();
-    if (folderThere || QFileInfo::exists(folder)) {
+    const bool anythingThere = folderThere || QFileInfo::exists(folder);
+    const QString dbPath =
+        !anythingThere || company.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + company.fileName;
+    const QString lock = dbPath.isEmpty() ? QString() : lockFilePath(dbPath);
+    if (anythingThere) {
         if (!descriptionProblem(company.empresa).isEmpty() || !insideCatalogueFolder(dire, folder))
             raise(kCompanyDeleteRefused, QStringLiteral("La carpeta de la empresa \"") + company.empresa +
                                              QStringLiteral("\" no está dentro de la carpeta del catálogo; no se "
                                                             "elimina."));
-        const QString dbPath = company.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + company.fileName;
-        const QString lock = dbPath.isEmpty() ? QString() : lockFilePath(dbPath);
         if (!lock.isEmpty() && lock != dbPath && lockHeldByAnotherCopy(dbPath))
             raise(kCompanyDeleteRefused, QStringLiteral("La base de datos de la empresa \"") + company.empresa +
                                              QStringLiteral("\" está abierta en otra copia del programa; no se "
                                                             "elimina."));
-        // Other rows whose folder is this one.
-        const QString canonical = canonicalOrEmpty(folder);
-        bool shared = false;
-        {
+    }
+    // The row first: when another desk keeps the catalogue, nothing is
+    // removed. Whether another row uses the same folder is read under the
+    // same lock.
+    const QString canonical = anythingThere ? canonicalOrEmpty(folder) : QString();
+    bool shared = false;
+    db::runTransaction(conn, [&] {
+        shared = false;
+        if (anythingThere) {
             auto rs = conn.open(QStringLiteral("select id, empresa from empresas where id <> ?"), {company.id},
                                 db::LockType::ReadOnly);
             for (; !rs->eof() && !shared; rs->moveNext())
                 shared = canonicalOrEmpty(companyFolder(dire, rs->value(1).toString())) == canonical;
         }
-        if (shared) {
-            if (!dbPath.isEmpty()) {
+        conn.execute(QStringLiteral("delete from empresas where id = ?"), {company.id});
+    });
+    // Then its files: a shared folder loses only this company's database.
+    if (shared) {
+        if (!dbPath.isEmpty()) {
+            try {
                 removeIfThere(dbPath);
                 if (lock != dbPath) removeIfThere(lock);
                 removeIfThere(dbPath + QStringLiteral("-journal"));
+            } catch (const VbError& e) {
+                raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar "
+                                                          "su base de datos (") +
+                                               e.description() + QStringLiteral("); bórrela a mano."));
             }
-        } else if (!QDir(canonical).removeRecursively()) {
-            raise(err::PathFileAccess, QStringLiteral("No se pudo eliminar la carpeta ") + folder);
         }
+    } else if (anythingThere && !QDir(canonical).removeRecursively()) {
+        raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar la "
+                                                  "carpeta ") +
+                                       folder + QStringLiteral("; bórrela a mano."));
     }
-    db::runTransaction(conn, [&] { conn.execute(QStringLiteral("delete from empresas where id = ?"), {company.id}); });
     if (!folderThere)
         raise(err::PathNotFound, QStringLiteral("No se encontró la carpeta de la empresa: ") + folder);
 }

@@ -79,9 +79,12 @@ QString databaseNameProblem(const QString& name);
 
 // Deletes one company: refused (VbError with a Spanish text) when its
 // folder is not inside the catalogue folder or a running copy holds its
-// database (its lock file names a live copy). When another row uses the same folder only this company's
-// database file and lock file go, otherwise the whole folder. The row is
-// deleted, in its own transaction, once the files are gone.
+// database (its lock file names a live copy). The row goes first, in its own
+// transaction: kept out by another desk, nothing is removed. Then, when
+// another row uses the same folder, only this company's database file and
+// lock file go, otherwise the whole folder; files that cannot be removed
+// raise PathFileAccess saying the row is gone and the files are to be
+// deleted by hand. A folder already gone raises PathNotFound, the row gone.
 inline constexpr int kCompanyDeleteRefused = 32701;
 void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company);
 

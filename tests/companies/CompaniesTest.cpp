@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <deque>
+#include <sqlite3.h>
 
 #include "CellFit.h"
 #include "RealInput.h"
@@ -724,6 +725,54 @@ TEST(CompanyDelete, GuardedByFolderLockAndSharedFolder) {
     EXPECT_FALSE(QFileInfo::exists(env.dir.file("Sola")));
     EXPECT_EQ(rows(env.catalogue(), "select count(*) from empresas where id = " + QString::number(alone)), 0);
     w.hide();
+}
+
+// The row goes first: kept out by another desk holding the catalogue, the
+// company loses nothing and the message that nothing changed is true; a
+// folder that cannot be removed afterwards is said with the row gone.
+TEST(CompanyDelete, TheRowFirstThenTheFolder) {
+    Env env;
+    env.makeCatalogue();
+    const qint64 held = env.addCompany("Retenida");
+    const qint64 stuck = env.addCompany("Trabada");
+    auto catalogue = openCatalogue(env.catalogue());
+    auto entry = [&](qint64 id) {
+        for (const CompanyEntry& c : listCompanies(*catalogue, env.dir.path()))
+            if (c.id == id) return c;
+        return CompanyEntry{};
+    };
+
+    {
+        sqlite3* otherDesk = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(env.catalogue()).constData(), &otherDesk), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(otherDesk, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        const VbError keptOut = test::errorOf([&] { deleteCompany(*catalogue, env.dir.path(), entry(held)); });
+        sqlite3_exec(otherDesk, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(otherDesk);
+        EXPECT_EQ(keptOut.description(), db::lockGiveUpText(db::Engine::Sqlite, db::RetryPolicy{}.attempts))
+            << keptOut.what();
+    }
+    EXPECT_EQ(rows(env.catalogue(), "select count(*) from empresas where id = " + QString::number(held)), 1);
+    ASSERT_TRUE(QFileInfo::exists(env.dir.file("Retenida/Base_Velnor.mdb")));
+    EXPECT_EQ(rows(env.dir.file("Retenida/Base_Velnor.mdb"), "select count(*) from mi_empresa"), 1);
+
+    // A folder inside that this user may not empty.
+    const QString locked = env.dir.file("Trabada/adjuntos");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile(locked + "/nota.txt").open(QIODevice::WriteOnly);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    VbError leftBehind(0, {});
+    const bool ran = test::runWithoutFilePrivileges(
+        [&] { leftBehind = test::errorOf([&] { deleteCompany(*catalogue, env.dir.path(), entry(stuck)); }); });
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    catalogue->close();
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_EQ(leftBehind.number(), err::PathFileAccess);
+    EXPECT_EQ(leftBehind.description(), "La empresa se quitó del catálogo, pero no se pudo eliminar la carpeta " +
+                                            env.dir.file("Trabada") + "; bórrela a mano.")
+        << leftBehind.what();
+    EXPECT_EQ(rows(env.catalogue(), "select count(*) from empresas where id = " + QString::number(stuck)), 0);
+    EXPECT_TRUE(QFileInfo::exists(locked + "/nota.txt"));
 }
 
 TEST(NewCompany, BadDescriptionsNamePromptAndSharedDescriptions) {

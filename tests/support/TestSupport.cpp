@@ -20,8 +20,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
 
 #include "core/vb/VbError.h"
 
@@ -51,6 +55,26 @@ QVariantList firstRow(db::Connection& conn, const QString& sql) {
     if (!rs->isOpen() || rs->eof()) return r;
     for (int i = 0; i < rs->fieldCount(); ++i) r << rs->value(i);
     return r;
+}
+
+bool runWithoutFilePrivileges(const std::function<void()>& f) {
+    bool dropped = false;
+    std::exception_ptr failure;
+    std::thread([&] {
+        // Capabilities belong to each thread: the raw call leaves the
+        // process's other threads as they are.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct none[2]{};
+        dropped = ::syscall(SYS_capset, &header, none) == 0;
+        if (!dropped) return;
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure) std::rethrow_exception(failure);
+    return dropped;
 }
 
 namespace {

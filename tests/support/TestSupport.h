@@ -27,6 +27,13 @@ QVariantList firstRow(db::Connection& conn, const QString& sql);
 // grows with the square of n).
 QString sqliteOneLongCall(db::Connection& conn, int ms);
 
+// Runs f on a thread of its own that has given up the privileges letting a
+// process pass over file permissions (those of root), so that a file's or
+// folder's permission bits hold for what f does, as they do for the user of
+// a desk. An exception of f is raised again here. False, with f not run,
+// when the thread could not give them up.
+bool runWithoutFilePrivileges(const std::function<void()>& f);
+
 // A temporary program folder: PELLAVO_DIR points at it while the object lives.
 class ProgramDir {
 public:

@@ -28,8 +28,9 @@ struct MySqlParams {
     int connectTimeoutSeconds = 10;
     // Longest wait for the server's reply to one statement, and for sending
     // one: a server that stops answering gives an error instead of a hang.
-    // Above the server's lock wait time-out (50 s), so a lock wait ends
-    // with the server's own error.
+    // Above the lock wait time-outs (a company session waits 3 s for a row
+    // another desk holds, other sessions the server's own 50 s), so a lock
+    // wait ends with the server's own error.
     int readTimeoutSeconds = 60;
     int writeTimeoutSeconds = 60;
     // The company database needs a server with lower_case_table_names=1;
@@ -37,6 +38,8 @@ struct MySqlParams {
     bool requireLowerCaseNames = true;
     // The company database takes Access-style SQL, as the local file does
     // (see Connection::setAccessSql); remote cloud connections leave it off.
+    // A company session (not the read-only one) also waits only 3 s for a
+    // row another desk holds, as the local file waits for its lock.
     bool accessSql = false;
 };
 

@@ -120,6 +120,12 @@ constexpr unsigned kStatementTimeMySql = 3024;
 constexpr int kSliceMs = 20;
 constexpr qint64 kBreathMs = 20;
 constexpr qint64 kGraceMs = 2000;
+// The longest a statement of the company session waits for a row another
+// desk holds, as long as the local file waits for another desk's lock: a
+// save kept out gives up after its few short attempts (see runTransaction)
+// instead of freezing the desk for the server's own time-out (50 s by
+// default) at each one.
+constexpr int kRowLockWaitSeconds = 3;
 
 QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
@@ -672,6 +678,16 @@ void MySqlConnection::setUpSession() {
     // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
     query(QByteArrayLiteral(
         "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
+    // The company's own writing session only: the cloud's connections and the
+    // report session keep the server's wait, and so do waits for a table's
+    // definition (lock_wait_timeout). A server without the variable keeps
+    // its own wait.
+    if (m_params.accessSql && !m_readOnly) {
+        const QByteArray set = "SET SESSION innodb_lock_wait_timeout = " + QByteArray::number(kRowLockWaitSeconds);
+        if (mysql_real_query(m_db, set.constData(), static_cast<unsigned long>(set.size())) != 0 &&
+            mysql_errno(m_db) != ER_UNKNOWN_SYSTEM_VARIABLE)
+            fail();
+    }
     m_serverLimit = -1;
     if (!m_readOnly) {
         if (m_params.requireLowerCaseNames) {

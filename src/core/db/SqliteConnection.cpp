@@ -777,17 +777,15 @@ void SqliteConnection::release(sqlite3_stmt* st, const QByteArray& sql) {
 
 // SQLite rolls the whole transaction back after some errors (disk full, I/O
 // error, out of memory...): the nest has then failed. Another desk's lock
-// (busy after the busy time-out) is a LockConflict.
+// (busy after the busy time-out) is a LockConflict. A failure of the file or
+// the machine is said in Spanish (see SqliteErrors.h).
 void SqliteConnection::fail(int rc) const {
     // The read-only twin's authorizer denied the statement (a denied
     // function fails as a plain error).
     if (m_readOnly && (std::exchange(m_auth.denied, false) || (rc & 0xff) == SQLITE_AUTH))
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
-    QString msg = busy                              ? sqliteBusyText()
-                  : rc == SQLITE_READONLY_DBMOVED ? sqliteReplacedFileText()
-                  : m_db                            ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                                    : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg = busy ? sqliteBusyText() : sqliteFailureText(m_db, rc);
     if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {
         m_nest.set(msg, busy);
         msg += FailedNest::endedByThisError();
@@ -1092,7 +1090,7 @@ void SqliteConnection::followSchema() {
     if ((rc = sqlite3_exec(m_db, "PRAGMA query_only=0", nullptr, nullptr, nullptr)) != SQLITE_OK) fail(rc);
     for (const QByteArray& view : layout.views)
         if ((rc = sqlite3_exec(m_db, view.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
-    const QString failure = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString failure = sqliteFailureText(m_db, rc);
     if (const int back = sqlite3_exec(m_db, "PRAGMA query_only=1", nullptr, nullptr, nullptr); back != SQLITE_OK) {
         close();  // never left able to write
         raise(err::AdoProvider, failure);

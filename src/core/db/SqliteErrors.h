@@ -1,6 +1,11 @@
 // What SQLite's errors say to the user. Another desk's lock on the file is
 // said in the program's words only: the engine's own ("database is locked")
-// tell the user nothing more.
+// tell the user nothing more. A failure of the file or the machine (the file
+// or its folder read-only, the file replaced under this desk, a full disk,
+// an I/O error, a file that cannot be opened, a damaged file, no memory) is
+// said in one Spanish sentence, the engine's words after it in brackets for
+// support. An error of the statement itself (syntax, no such table or
+// column, a constraint) keeps the engine's words: they name what is wrong.
 #pragma once
 #include <QtCore/QString>
 
@@ -13,11 +18,19 @@ QString sqliteBusyText();
 
 // The message of a save on a database file that another desk replaced (a
 // compaction or a restore put another file in its place) while this
-// connection had it open.
+// connection had it open: the sentence sqliteFailureText begins with for it.
 QString sqliteReplacedFileText();
 
-// The last error of db as words to put in a message: another desk's lock in
-// Spanish, anything else as the engine says it.
+// The message of a call that failed with rc on db (null when there is no
+// handle): for a failure of the file or the machine its Spanish sentence
+// followed by "([SQLite code] engine's words)", the engine's words otherwise.
+// Another desk's lock is the caller's to say.
+QString sqliteFailureText(sqlite3* db, int rc);
+
+// The last error of db as words to put in a message's brackets: another
+// desk's lock in Spanish only, a failure of the file or the machine in short
+// Spanish words followed by "; [SQLite code] engine's words", anything else
+// as the engine says it.
 QString sqliteErrorWords(sqlite3* db);
 
 }  // namespace pellavo::db

@@ -1,8 +1,10 @@
 // MySQL transactions against the private test server: a deadlock the server
-// ends the transaction for, and a short transaction run again after one.
+// ends the transaction for, a short transaction run again after one, and a
+// save kept out by a row another desk holds.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <atomic>
 #include <thread>
@@ -130,4 +132,60 @@ TEST_F(MySqlDeadlock, ShortTransactionIsRunAgainAfterADeadlock) {
     EXPECT_EQ(count("cabecera"), 1);
     EXPECT_EQ(count("linea"), 1);
     EXPECT_EQ(conn->scalar(QStringLiteral("select sum(kg) from saldo")).toDouble(), 198.0);
+}
+
+// A save another desk keeps out on the server (the row read for update in a
+// transaction it keeps open) gives up after its attempts with its one
+// message within seconds: the company's writing session waits 3 s for the
+// row at each attempt, not the server's own 50 s. A reconnected session
+// waits as long; a cloud connection keeps the server's wait.
+TEST(MySqlLockWait, ASaveKeptOutByAHeldRowGivesItsMessageWithinSeconds) {
+    test::MySqlSchema schema;
+    auto desk = schema.connect();
+    desk->execute(QStringLiteral("create table saldo (id int primary key, kg double)"));
+    desk->execute(QStringLiteral("insert into saldo values (1, 0)"));
+    db::MySqlParams cloudParams = schema.params();
+    cloudParams.accessSql = false;
+    auto cloud = db::openMySql(cloudParams);
+
+    const QString wait = QStringLiteral("select @@session.innodb_lock_wait_timeout");
+    EXPECT_EQ(desk->scalar(wait).toInt(), 3);
+    EXPECT_EQ(cloud->scalar(wait).toInt(),
+              cloud->scalar(QStringLiteral("select @@global.innodb_lock_wait_timeout")).toInt());
+    const qint64 before = desk->scalar(QStringLiteral("select connection_id()")).toLongLong();
+    cloud->execute(QStringLiteral("kill connection %1").arg(before));
+    const QDeadlineTimer closing(20000);
+    while (cloud->scalar(QStringLiteral("select count(*) from information_schema.processlist where id = ?"), {before})
+               .toLongLong() > 0) {
+        ASSERT_FALSE(closing.hasExpired());
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(desk->scalar(wait).toInt(), 3) << "after the reconnection";
+    EXPECT_NE(desk->scalar(QStringLiteral("select connection_id()")).toLongLong(), before);
+
+    auto otherDesk = schema.connect();
+    otherDesk->beginTrans();
+    EXPECT_EQ(otherDesk->scalar(QStringLiteral("select kg from saldo where id = 1 for update")).toDouble(), 0.0);
+    int runs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const VbError e = test::errorOf([&] {
+        db::runTransaction(*desk, [&] {
+            ++runs;
+            desk->execute(QStringLiteral("update saldo set kg = kg + 1 where id = 1"));
+        });
+    });
+    const qint64 took = clock.elapsed();
+    otherDesk->rollbackTrans();
+
+    const int attempts = db::RetryPolicy{}.attempts;
+    EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
+    EXPECT_EQ(e.description(),
+              db::lockGiveUpText(db::Engine::MySql, attempts,
+                                 QStringLiteral("[MySQL 1205] Lock wait timeout exceeded; try restarting transaction")))
+        << e.what();
+    EXPECT_EQ(runs, attempts);
+    EXPECT_LT(took, 30000) << "the desk waited " << took << " ms";
+    EXPECT_EQ(desk->transactionLevel(), 0);
+    EXPECT_EQ(desk->scalar(QStringLiteral("select kg from saldo where id = 1")).toDouble(), 0.0);
 }
