@@ -57,6 +57,13 @@ void queueDrag(QWidget* w, const QPoint& from, const QPoint& to) {
     send(to, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, stamp + 100);
 }
 
+void closeEveryWindow() {
+    QWindow* modal = QGuiApplication::modalWindow();
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w != modal && w->isVisible()) w->close();
+    if (modal) QMetaObject::invokeMethod(modal, &QWindow::close, Qt::QueuedConnection);
+}
+
 void deliverQueuedInput() {
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();

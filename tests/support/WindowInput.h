@@ -19,6 +19,12 @@ void queueClick(QWidget* w, const QPoint& at);
 // Queues a drag with the left button from one point of w to another: the
 // press, a move with the button held, the release.
 void queueDrag(QWidget* w, const QPoint& from, const QPoint& to);
+// Closes every window shown as closing them all does (QWindow::close, which
+// a window blocked by a modal one does not refuse, as it refuses the window
+// system's close): the others at once, the modal one behind what their
+// closing queued (a window deleted on close goes first, and a box it owns
+// with it).
+void closeEveryWindow();
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();
 
