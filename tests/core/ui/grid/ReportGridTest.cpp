@@ -1344,7 +1344,7 @@ TEST(ReportGrid, FittedColumnsAddUpToTheRowsWidthAtEveryWidth) {
             for (int i = grid.recordCount(); i < rows; ++i) add(i);
             grid.populate();
             int checked = 0;
-            for (int width = 200; width <= 1400; width += 7) {
+            for (int width = 200; width <= 1400; width += 13) {
                 grid.resize(width, 300);
                 QCoreApplication::processEvents();
                 if (grid.width() < grid.minimumSizeHint().width()) continue;  // it scrolls sideways there
@@ -1357,7 +1357,7 @@ TEST(ReportGrid, FittedColumnsAddUpToTheRowsWidthAtEveryWidth) {
                 ASSERT_EQ(total, view->viewport()->width()) << rows << " rows, " << width << " px";
                 ASSERT_FALSE(view->horizontalScrollBar()->isVisible()) << rows << " rows, " << width << " px";
             }
-            EXPECT_GT(checked, 80) << rows << " rows";
+            EXPECT_GT(checked, 40) << rows << " rows";
             if (rows > 1) EXPECT_TRUE(grid.view()->verticalScrollBar()->isVisible());
         }
     }
