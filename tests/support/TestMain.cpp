@@ -70,6 +70,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A child desk's name spaces: before any thread.
+    pellavo::test::prepareChildBeforeThreads();
     pellavo::core::fixLocalTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Exchanges that take the machine's proxy settings would send the tests'
