@@ -491,7 +491,9 @@ void FrmSucesos::cmdgrabar_Click() {
     auto libre = qScopeGuard([this] { m_ocupada = false; });
     int posicion = 0;
     StoreProgress progreso;
+    // Started again with each run of the store (another desk's lock runs it again whole).
     progreso.started = [&](int max) {
+        posicion = 0;
         FrEspere->setCaption(QStringLiteral("Guardando datos... ESPERE"));
         FrEspere->setMaximum(max);
         FrEspere->setValue(0);
@@ -527,7 +529,8 @@ void FrmSucesos::SincroCab() {
     try {
         r = exchange::SincroCab(
             conexionPrincipal(),
-            [&](int max) {
+            [&](int max) {  // again with each run of the writes
+                posicion = 0;
                 FrEspere->setCaption(QStringLiteral("Espere...Sincronizando con la ultima lectura de Cabezas"));
                 FrEspere->setMaximum(max);
                 FrEspere->setValue(0);

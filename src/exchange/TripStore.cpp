@@ -255,12 +255,13 @@ SincroResult SincroCab(db::Connection& conn, const std::function<void(int)>& sta
         auto rs = conn.open(QStringLiteral("select id, Descripcion from rodeos"), {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) rodeos.append({rs->value(0), rs->value(1).toString()});
     }
-    if (started && !rodeos.isEmpty()) started(int(rodeos.size()));
     static const QRegularExpression lead(QStringLiteral(R"(^\s*[-+]?\d+)"));
     SincroResult r;
-    // Another desk's lock runs the writes again whole, with a fresh report.
+    // Another desk's lock runs the writes again whole, with a fresh report
+    // and a progress started afresh.
     db::runTransaction(conn, [&] {
         r = SincroResult{};
+        if (started && !rodeos.isEmpty()) started(int(rodeos.size()));
         r.report = QStringLiteral("\r\n");
         for (const Rodeo& h : rodeos) {
             const QRegularExpressionMatch m = lead.match(h.id.toString());

@@ -35,6 +35,8 @@ class ReportRecord;
 
 namespace pellavo::exchange {
 
+// started comes at the start of each run of the store (another desk's lock
+// runs it again whole): the progress starts afresh there.
 struct StoreProgress {
     std::function<void(int maximum)> started;
     std::function<void(const QString& caption)> step;  // "Guardando viaje <receta> ... ESPERE"
@@ -61,6 +63,8 @@ int Inserta_Composicion_Concentrado(db::Connection& conn, qint32 idPres, qint32 
 // theirs. The herds are written in one transaction. report is the text the
 // message shows after its heading: a line break, then one line per herd
 // updated ("<Descripcion>: <heads> Cabezas / FechaHora: <dd/MM/yyyy> <HH:mm:ss>").
+// started (with the number of herds, when there are any) comes at the start
+// of each run of the writes, step before each herd updated.
 struct SincroResult {
     QString report;
     int herds = 0;

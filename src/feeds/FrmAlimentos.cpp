@@ -596,7 +596,9 @@ void FrmAlimentos::CmdGrabar_Click() {
     } catch (const VbError& e) {
         FrEspere->hide();
         restaurar();
-        soltarAvisos();
+        // What the recalculations of the run rolled back reported is not
+        // so any more: only the error is said.
+        if (avisos) avisos->discard();
         ui::showError(errorPantalla(e, QStringLiteral("CmdGrabar_Click"), kScreenFrmAlimentos), this);
         return;
     }

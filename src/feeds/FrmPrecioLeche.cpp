@@ -1,6 +1,7 @@
 #include "feeds/FrmPrecioLeche.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -72,13 +73,20 @@ void FrmPrecioLeche::showEvent(QShowEvent* event) {
 }
 
 bool FrmPrecioLeche::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtpre->lineEdit() && event->type() == QEvent::FocusOut) txtpre_LostFocus();
+    if (watched == txtpre->lineEdit() && event->type() == QEvent::FocusOut) {
+        // Deleted on close: gone when its box returns if closed meanwhile.
+        const QPointer<FrmPrecioLeche> self(this);
+        txtpre_LostFocus();
+        if (!self) return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void FrmPrecioLeche::Form_Load() {
     m_loaded = true;
+    const QPointer<FrmPrecioLeche> self(this);
     Precio_Leche();
+    if (!self) return;
     DT->setValue(QDate::currentDate());
 }
 
@@ -135,6 +143,9 @@ bool FrmPrecioLeche::txtpre_LostFocus() {
 }
 
 void FrmPrecioLeche::CmdGrabar_Click() {
+    // Deleted on close: closed while one of its boxes is up, it is gone
+    // when the box returns.
+    const QPointer<FrmPrecioLeche> self(this);
     // The price box may still hold a text that was never read.
     if (!txtpre_LostFocus()) return;
     try {
@@ -145,7 +156,7 @@ void FrmPrecioLeche::CmdGrabar_Click() {
     }
     ui::MsgBox(QStringLiteral("El Precio se Modificó Correctamente"), ui::Buttons::Ok, ui::Icon::Information, kTitle,
                this);
-    close();
+    if (self) close();
 }
 
 void FrmPrecioLeche::CmdCancelar_Click() { close(); }

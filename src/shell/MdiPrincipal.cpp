@@ -702,10 +702,13 @@ void MdiPrincipal::Grafico_Panel() {
 // Background
 
 void MdiPrincipal::Cambiar_Fondo() {
+    const QPointer<MdiPrincipal> self(this);
     try {
-        const QString path = ui::cancelIsError(ui::messages().openFile(
+        const QString chosen = ui::messages().openFile(
             QString(), QDir::homePath(),
-            ui::qtFileFilter(QStringLiteral("Archivos de Imágenes (*.bmp;*.Jpg;*.gif)|*.bmp;*.jpg;*.gif")), this));
+            ui::qtFileFilter(QStringLiteral("Archivos de Imágenes (*.bmp;*.Jpg;*.gif)|*.bmp;*.jpg;*.gif")), this);
+        if (!self) return;
+        const QString path = ui::cancelIsError(chosen);
         if (!QFileInfo::exists(path)) pellavo::raise(err::FileNotFound);
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
@@ -813,6 +816,10 @@ void notAvailable(QWidget* parent) {
 }  // namespace
 
 void MdiPrincipal::Execute(const Command& command) {
+    // Deleted on close: closed (with every other window, at the end of a
+    // session) while a box or a modal screen of a command is up, it is gone
+    // when that returns, and the command stops there.
+    const QPointer<MdiPrincipal> self(this);
     try {
         const QString key = command.key.toLower();
         const bool report = command.parameter.compare(QLatin1String("reportes"), Qt::CaseInsensitive) == 0;
@@ -821,7 +828,7 @@ void MdiPrincipal::Execute(const Command& command) {
         // every key and id (a report button's id is its picture number, not
         // a command).
         if (!users::verificarAcceso(report ? QStringLiteral("reportes") : key, report ? 0 : command.id, this)) {
-            emit commandExecuted(command);
+            if (self) emit commandExecuted(command);
             return;
         }
 
@@ -830,7 +837,7 @@ void MdiPrincipal::Execute(const Command& command) {
             const ScreenRegistration* reg = registeredScreen(QStringLiteral("reportes"));
             if (!reg) notAvailable(this);
             else showScreen(*this, *reg, ShowMode::Modeless, findRow(QStringLiteral("reportes")), command, d->lastScreen);
-            emit commandExecuted(command);
+            if (self) emit commandExecuted(command);
             return;
         }
 
@@ -853,6 +860,7 @@ void MdiPrincipal::Execute(const Command& command) {
                        ui::Icon::Information, kProgramTitle, this);
             QFile::remove(G().Ruta_Base_Temporal);
             G().Ruta_Base_Temporal.clear();
+            if (!self) return;
             Cargar_Barra_Mensajes();
             Pasada_Alarma();
             hooks::Grafico_Comparativo();
@@ -869,7 +877,7 @@ void MdiPrincipal::Execute(const Command& command) {
         case 58:
             if (key.isEmpty()) {
                 Cambiar_Fondo();
-                hooks::Pintar_Fondo(pic);
+                if (self) hooks::Pintar_Fondo(pic);
             } else {
                 handled = false;
             }
@@ -886,7 +894,7 @@ void MdiPrincipal::Execute(const Command& command) {
             break;
         }
         case 508:
-            if (byId(508)) {
+            if (byId(508) && self) {
                 if (G().Descarga_Automatica) {
                     G().Minutos_Alarma = 0;
                     TimeDesc->setInterval(60000);
@@ -901,7 +909,7 @@ void MdiPrincipal::Execute(const Command& command) {
             }
             break;
         case 509:
-            if (byId(509)) Seteos_Menu();
+            if (byId(509) && self) Seteos_Menu();
             break;
         case 510:
             byId(510);
@@ -913,7 +921,7 @@ void MdiPrincipal::Execute(const Command& command) {
         if (!handled) {
             if (key == QLatin1String("cu")) {
                 hooks::Cambiar_Usuario(this);
-                Despues_Cambio_Usuario();
+                if (self) Despues_Cambio_Usuario();
             } else if (const KeyRow* row = findRow(key)) {
                 const ScreenRegistration* reg = registeredScreen(key);
                 if (!reg) {
@@ -921,7 +929,7 @@ void MdiPrincipal::Execute(const Command& command) {
                 } else {
                     if (row->catalogo) G().Tabla_Catalogo = QString::fromLatin1(row->catalogo);
                     if (row->proyeccion) G().Proyeccion_En_Pantalla = true;
-                    if (showScreen(*this, *reg, row->how, row, command, d->lastScreen)) {
+                    if (showScreen(*this, *reg, row->how, row, command, d->lastScreen) && self) {
                         if (row->after & kAlarmPass) Pasada_Alarma();
                         if (row->after & kStatusBar) Cargar_Barra_Estado();
                         if ((row->after & kChartPanel) && G().Mostrar_Grafico) Grafico_Panel();
@@ -939,12 +947,15 @@ void MdiPrincipal::Execute(const Command& command) {
     } catch (const VbError& e) {
         ui::showError(e, QStringLiteral("CommandBars_Execute"), kForm, this);
     }
-    emit commandExecuted(command);
+    if (self) emit commandExecuted(command);
 }
 
 void MdiPrincipal::Despues_Cambio_Usuario() {
+    const QPointer<MdiPrincipal> self(this);
     Inicializar_Usuarios();
+    if (!self) return;
     Seteos_Menu();
+    if (!self) return;
     try {
         Pasada_Alarma();
     } catch (const VbError& e) {
@@ -973,6 +984,8 @@ QList<int> dispatchScreenIds() { return {std::begin(kScreenIds), std::end(kScree
 
 void MdiPrincipal::T2_Timer() {
     T2->stop();
+    // Its jobs may show boxes: gone when one returns, the window's part stops.
+    const QPointer<MdiPrincipal> self(this);
     try {
         const bool reachable = hooks::Sitio_Disponible();
         if (G().Sinc_Produccion_Auto && reachable) {
@@ -983,6 +996,7 @@ void MdiPrincipal::T2_Timer() {
         Cerrar_Proceso(QStringLiteral("vbalCmdBar"));
         hooks::dar_viajes_automaticos();
         QCoreApplication::processEvents();
+        if (!self) return;
         Cargar_Barra_Estado();
         if (G().Mostrar_Grafico) Grafico_Panel();
         if (readUpdateCheck()) hooks::Buscar_Actualizaciones();
@@ -997,8 +1011,9 @@ void MdiPrincipal::TimeDesc_Timer() {
         if (G().Minutos_Alarma < std::numeric_limits<int>::max()) ++G().Minutos_Alarma;
         if (G().Minutos_Alarma < G().Minutos_Descarga) return;
         if (!G().Conexion_Principal || !G().Conexion_Principal->isOpen()) return;
+        const QPointer<MdiPrincipal> self(this);
         Pasada_Alarma();
-        Cargar_Barra_Estado();
+        if (self) Cargar_Barra_Estado();
     } catch (const VbError& e) {
         if (e.number() == err::CantShowNonModal) return;
         ui::showError(errorEnFormulario(e, QStringLiteral("TimeDesc_Timer"), kForm), this);

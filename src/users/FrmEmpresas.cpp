@@ -1,5 +1,6 @@
 #include "users/FrmEmpresas.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QFileInfo>
 #include <algorithm>
 #include <QtGui/QCloseEvent>
@@ -234,9 +235,14 @@ QList<CompanyEntry> FrmEmpresas::selectedCompanies() const {
 }
 
 bool FrmEmpresas::pasarGuardia() {
+    // Deleted once closed: closed while the prompt is up, it is gone (the
+    // prompt with it) when the prompt returns.
+    const QPointer<FrmEmpresas> self(this);
     if (Pass.isEmpty() || Usuario.isEmpty()) {
-        FrmPass dialog(G().Conexion_Secundaria.get(), Usuario, Pass, this);
-        ui::showModal(&dialog);
+        QPointer<FrmPass> dialog = new FrmPass(G().Conexion_Secundaria.get(), Usuario, Pass, this);
+        ui::showModal(dialog);
+        if (!self) return false;
+        if (dialog) delete dialog.data();
     }
     if (Pass.isEmpty() || Usuario.isEmpty()) {
         ui::MsgBox(kNoAccess, ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
@@ -268,6 +274,7 @@ void FrmEmpresas::CmdAceptar_Click() {
         ui::MsgBox(companyBeingReplacedText(), ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
         return;
     }
+    const QPointer<FrmEmpresas> self(this);
     const QString lock = lockFilePath(Ruta_Empresa_Elegida);
     switch (lockedDatabaseAction(Ruta_Empresa_Elegida, lock != Ruta_Empresa_Elegida && QFileInfo::exists(lock),
                                  permission)) {
@@ -279,7 +286,7 @@ void FrmEmpresas::CmdAceptar_Click() {
                                       "puede ocasionar la perdida de datos a otro usuario conectado, ¿Desea abrir el "
                                       "programa de todos modos?"),
                        ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Forzar Apertura"),
-                       this) != ui::Answer::Yes)
+                       this) != ui::Answer::Yes || !self)
             return;
         QFile::remove(lock);
         break;
@@ -287,7 +294,7 @@ void FrmEmpresas::CmdAceptar_Click() {
         ui::MsgBox(QStringLiteral("La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien no fue "
                                   "cerrado correctamente la última vez que se abrió"),
                    ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
-        unload();
+        if (self) unload();
         if (chooserHooks().endProgram) chooserHooks().endProgram();
         return;
     }
@@ -309,16 +316,17 @@ void FrmEmpresas::CmdAceptar_Click() {
 }
 
 void FrmEmpresas::CmdConectar_Click() {
+    const QPointer<FrmEmpresas> self(this);
     const QString chosen = ui::messages().saveFile(QStringLiteral("Seleccione el archivo de base de datos"),
                                                    programDir(), ui::qtFileFilter(QStringLiteral("[Archivos MDB]|*.MDB")),
                                                    this);
     // A cancelled dialog keeps conexion_multi.txt as it was.
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty() || !self) return;
     if (!QFileInfo::exists(chosen)) {
         if (ui::MsgBox(QStringLiteral("El archivo ") + chosen +
                            QStringLiteral(" no existe. ¿Desea crear en él un catálogo de empresas vacío?"),
                        ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Catálogo de Empresas"),
-                       this) != ui::Answer::Yes)
+                       this) != ui::Answer::Yes || !self)
             return;
         try {
             createCatalogue(chosen);
@@ -344,12 +352,14 @@ void FrmEmpresas::CmdConectar_Click() {
 
 void FrmEmpresas::cmdEliminar_Click() {
     if (!pasarGuardia()) return;
+    const QPointer<FrmEmpresas> self(this);
     if (ui::MsgBox(QStringLiteral("Desea quitar la empresa seleccionada???"), ui::Buttons::YesNo, ui::Icon::Question,
-                   QStringLiteral("Eliminar"), this) != ui::Answer::Yes)
+                   QStringLiteral("Eliminar"), this) != ui::Answer::Yes || !self)
         return;
     if (ui::MsgBox(QStringLiteral("ADVERTENCIA: se va a eliminar la base de datos correspondiente a esta empresa \n"
                                   "¿Esta seguro que desea Continuar?"),
-                   ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Eliminar"), this) != ui::Answer::Yes)
+                   ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Eliminar"), this) != ui::Answer::Yes ||
+        !self)
         return;
     if (!G().Conexion_Secundaria) return;
     for (const CompanyEntry& c : selectedCompanies()) {
@@ -359,6 +369,7 @@ void FrmEmpresas::cmdEliminar_Click() {
             ui::MsgBox(QStringLiteral("Error ") + e.description() + QStringLiteral(" en procedimiento CmdEliminar_Click"),
                        ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(e.number()),
                        this);
+            if (!self) return;
             // A folder already gone still lets the row go; anything else stops.
             if (e.number() != err::PathNotFound && e.number() != err::FileNotFound) break;
         }
@@ -368,12 +379,14 @@ void FrmEmpresas::cmdEliminar_Click() {
 
 void FrmEmpresas::CmdNueva_Click() {
     if (!pasarGuardia()) return;
-    {
-        FrmNueEmp screen(G().Conexion_Secundaria.get(), dire, this);
-        screen.ID_Emp = 0;
-        screen.cmdserv_Click();
-        ui::showModal(&screen);
-    }
+    const QPointer<FrmEmpresas> self(this);
+    // On the heap: deleted with this window if it goes while it is up.
+    QPointer<FrmNueEmp> screen = new FrmNueEmp(G().Conexion_Secundaria.get(), dire, this);
+    screen->ID_Emp = 0;
+    screen->cmdserv_Click();
+    if (screen) ui::showModal(screen);
+    if (!self) return;
+    if (screen) delete screen.data();
     Cargar_Empresas();
 }
 

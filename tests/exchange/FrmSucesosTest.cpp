@@ -17,6 +17,7 @@
 #include "CellFit.h"
 #include "CloudStandIns.h"
 #include "DownloadSupport.h"
+#include "OtherDesk.h"
 #include "StandInServer.h"
 #include "TabletStandIn.h"
 #include "TimeScale.h"
@@ -809,6 +810,49 @@ TEST_F(FrmSucesosTest, AfterTheCommitPrescribedKilosAndHeadCounts) {
                                kCabezasActualizadas + "\r\nVacas 7: 61 Cabezas / FechaHora: 07/03/2024 08:00:00\r\n"}));
         EXPECT_EQ(conn().scalar("select cabezas from rodeos").toInt(), 61);
         EXPECT_FALSE(s.FrEspere->isVisible());
+    });
+}
+
+// Another desk keeps the store out once, and then the head counts once: each
+// runs again whole, and the wait frame ends where one undisturbed run leaves
+// it (the store's position one past its maximum, a trip each; the head
+// counts' one a herd each), the herd said once.
+TEST_F(FrmSucesosTest, StoreAndHeadCountsKeptOutOnceEndAsOneRunEnds) {
+    test::PlanningHookFake hooks;
+    conn().execute("insert into rodeos (id, descripcion, cabezas) values ('007', 'Vacas 7', 10)");
+    const int herds = conn().scalar("select count(*) from rodeos").toInt();
+    G().Actualizar_Cabezas_Nube = true;
+    suce([&](FrmSucesos& s) {
+        s.nube_Click();
+        ASSERT_EQ(s.Report->recordCount(), 3);
+        s.Report->record(2)->item(c::IdPres)->setValue(44);
+        messages->clear();
+        test::KeptOutOnce desks(db::openSqlite(m_path), db::openSqlite(m_path));
+        int storeValue = -1, storeMaximum = -1;
+        messages->setOnMsgBox([&](const ui::ScriptedMessages::Call& call) {
+            if (G().Conexion_Principal->transactionLevel() != 0)
+                ADD_FAILURE() << "message box shown inside a transaction: " << call.text.toStdString();
+            if (call.text != kViajesGuardados) return;
+            storeValue = s.FrEspere->value();
+            storeMaximum = s.FrEspere->maximum();
+            desks.hold();  // and now the head counts
+        });
+        desks.hold();
+        const std::shared_ptr<db::Connection> own = G().Conexion_Principal;
+        G().Conexion_Principal = desks.shared();
+        s.cmdgrabar_Click();
+        G().Conexion_Principal = own;
+        EXPECT_EQ(desks.runs(), 4) << "the store and the head counts, each kept out once";
+        EXPECT_EQ(messages->messageTexts(),
+                  (QStringList{kViajesGuardados,
+                               kCabezasActualizadas + "\r\nVacas 7: 61 Cabezas / FechaHora: 07/03/2024 08:00:00\r\n"}));
+        EXPECT_EQ(count("lectura_viajes"), 3);
+        EXPECT_EQ(storeMaximum, 2);
+        EXPECT_EQ(storeValue, 3);
+        EXPECT_EQ(s.FrEspere->maximum(), herds);
+        EXPECT_EQ(s.FrEspere->value(), 1);
+        EXPECT_FALSE(s.FrEspere->isVisible());
+        messages->setOnMsgBox({});
     });
 }
 

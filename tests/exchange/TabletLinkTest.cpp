@@ -240,10 +240,15 @@ TEST_F(TabletDownloadTest, LinkFailures) {
                                          QString::number(r.linkError.code) + "Ruta: ws");
     EXPECT_EQ(r.linkError.code, int(0x800A0000u + 10054));
 
+    // The silence ends it: every other wait of the exchange is far longer
+    // than the bound, so that a silence taken for another wait fails it.
     m_tablet.setFault(test::TabletStandIn::Fault::Silent);
+    TabletOptions silent = options(400);
+    silent.connectTimeoutMs = 120000;
+    silent.deadlineMs = 150000;
     QElapsedTimer timer;
     timer.start();
-    r = download(400);
+    r = download(silent);
     EXPECT_EQ(r.outcome, TabletOutcome::LinkError);
     EXPECT_EQ(r.linkError.number, 10060);
     EXPECT_LT(timer.elapsed(), test::stopBoundMs(400));

@@ -3,6 +3,7 @@
 #include <QtCore/QMap>
 
 #include "DownloadSupport.h"
+#include "OtherDesk.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "exchange/TripDownload.h"
 #include "exchange/TripStore.h"
@@ -266,6 +267,105 @@ TEST_P(TripStoreTest, SincroCabTakesEachHerdsLatestUnload) {
                         "Vaquillonas: 25 Cabezas / FechaHora: 04/03/2024 08:30:00\r\n");
     EXPECT_EQ(rows("select id, cabezas from rodeos order by id"),
               (QList<QVariantList>{{"007", 62}, {"8", 25}, {"9", 30}}));
+}
+
+// Another desk keeps the store out once: on the file its long read holds the
+// commit back, on the server it holds the table of the breakdowns, which
+// the second trip writes into after the first trip is stored. The store
+// runs again whole and stores what one undisturbed store stores (the
+// server's ids apart: a rolled-back run does not give them back), and the
+// trips are marked once it is committed.
+TEST_P(TripStoreTest, StoreKeptOutOnceRunsAgainAndStoresWhatOneStoreStores) {
+    test::PlanningHookFake hooks;
+    prescription();
+    const auto build = [&] {
+        prepararGrillaDescarga(*m_grid);
+        load(trip(501), 20, 500, 498);  // a plain feed: no breakdown
+        ui::ReportRecord* t = trip(601);
+        load(t, 1001, 1005, 999);  // the concentrate of feeds 2, 3 and 4
+        unload(t, "007", 60);
+    };
+    // Every stored row as text, the ids the server gives apart.
+    const auto stored = [&] {
+        QStringList all;
+        for (const QString& sql :
+             {QStringLiteral("select id, turno, fecha, kg_tot_sug, kg_tot_real, id_prg, id_pres from lectura_viajes "
+                             "order by id"),
+              QStringLiteral("select id_viaje, id_alim, Kg_Sug, Kg_Real from lectura_carga order by id_viaje"),
+              QStringLiteral("select id_viaje, id_rodeo, Cabezas, Kg_Real from lectura_descarga order by id_viaje"),
+              // Each breakdown under its own load.
+              QStringLiteral("select c.id_viaje, c.id_alim, d.Id_Viaje, d.Id_conc, d.id_alim, d.kg_sug, d.kg_real "
+                             "from lectura_carga_detalle_conc d inner join lectura_carga c on c.id_mod = d.Id_Mod "
+                             "order by d.id_alim")})
+            for (const QVariantList& r : rows(sql)) {
+                QStringList cells;
+                for (const QVariant& v : r) cells << v.toString();
+                all << cells.join(u'|');
+            }
+        return all;
+    };
+    build();
+    const StoreResult once = Grabar_Viajes(conn(), *m_grid, false);
+    const QStringList undisturbed = stored();
+    ASSERT_EQ(undisturbed.size(), 2 + 2 + 1 + 3);
+    for (const char* t : {"lectura_carga_detalle_conc", "lectura_carga", "lectura_descarga", "lectura_viajes"})
+        conn().execute(QStringLiteral("delete from ") + t);
+
+    build();
+    test::KeptOutOnce desks(companyDb().openDesk(), companyDb().openDesk(false));
+    desks.hold("select * from lectura_carga_detalle_conc for update");
+    StoreResult r;
+    const VbError e = test::errorOf([&] { r = Grabar_Viajes(desks.conn(), *m_grid, false); });
+    EXPECT_EQ(e.number(), 0) << qPrintable(e.description());
+    EXPECT_EQ(desks.runs(), 2) << "kept out once";
+    EXPECT_EQ(stored(), undisturbed);
+    EXPECT_EQ(r.trips, once.trips);
+    EXPECT_EQ(r.loads, once.loads);
+    EXPECT_EQ(r.unloads, once.unloads);
+    EXPECT_EQ(r.breakdownRows, once.breakdownRows);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_TRUE(marcadoGuardado(m_grid->record(0)));
+    EXPECT_TRUE(marcadoGuardado(m_grid->record(1)));
+}
+
+// The herds' head counts kept out once (on the server the second herd's row
+// is held): run again with a report started afresh, each herd in it once,
+// and a progress started afresh with the run, never past its maximum.
+TEST_P(TripStoreTest, SincroCabKeptOutOnceReportsEachHerdOnce) {
+    const QString h = "insert into rodeos (id, descripcion, cabezas) values (?, ?, ?)";
+    conn().execute(h, {"007", "Vacas 7", 10});
+    conn().execute(h, {"8", "Vaquillonas", 20});
+    conn().execute("insert into lectura_viajes (id, turno, fecha, id_prg, id_pres) values (1, 1, ?, 1, 1)",
+                   {QDate(2024, 3, 5)});
+    const QString d = "insert into lectura_descarga (id_viaje, id_rodeo, Descripcion, Cabezas, Hora, estado) "
+                      "values (1, ?, 'x', ?, ?, 'M')";
+    conn().execute(d, {7, 61, QTime(6, 0)});
+    conn().execute(d, {8, 25, QTime(8, 30)});
+
+    test::KeptOutOnce desks(companyDb().openDesk(), companyDb().openDesk(false));
+    desks.hold("select * from rodeos where id = '8' for update");
+    int maximum = -1, position = 0, passedMaximum = 0;
+    SincroResult r;
+    const VbError e = test::errorOf([&] {
+        r = SincroCab(
+            desks.conn(),
+            [&](int max) {
+                maximum = max;
+                position = 0;
+            },
+            [&](const QString&) {
+                if (++position > maximum) ++passedMaximum;
+            });
+    });
+    EXPECT_EQ(e.number(), 0) << qPrintable(e.description());
+    EXPECT_EQ(desks.runs(), 2) << "kept out once";
+    EXPECT_EQ(r.herds, 2);
+    EXPECT_EQ(r.report, "\r\nVacas 7: 61 Cabezas / FechaHora: 05/03/2024 06:00:00\r\n"
+                        "Vaquillonas: 25 Cabezas / FechaHora: 05/03/2024 08:30:00\r\n");
+    EXPECT_EQ(rows("select id, cabezas from rodeos order by id"), (QList<QVariantList>{{"007", 61}, {"8", 25}}));
+    EXPECT_EQ(maximum, 2);
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(passedMaximum, 0);
 }
 
 PELLAVO_BOTH_ENGINES(TripStoreTest);

@@ -42,6 +42,15 @@ struct CompanyDb {
         if (build) schema::buildCompanySchema(*d->conn, schema::companyCatalog());
         return d;
     }
+
+    // A connection of another desk to the same company: with Access SQL as
+    // the program's own, or without (plain statements for the server).
+    std::shared_ptr<db::Connection> openDesk(bool accessSql = true) const {
+        if (dir) return db::openSqlite(dir->filePath(QStringLiteral("empresa.mdb")));
+        db::MySqlParams p = schema->params();
+        p.accessSql = accessSql;
+        return db::openMySql(p);
+    }
 };
 
 class FeedsDbTest : public ::testing::TestWithParam<db::Engine> {
@@ -98,6 +107,8 @@ protected:
     double ms(qint64 id) { return scalar(QStringLiteral("select ms from alimentos where id = ?"), {id}).toDouble(); }
 
     QStringList messages() const { return m_msgs->messageTexts(); }
+    // The company of this suite and engine.
+    const CompanyDb& companyDb() const { return *databases()[GetParam()]; }
 
     ui::ScopedScriptedMessages m_msgs;
     std::shared_ptr<db::Connection> m_conn;

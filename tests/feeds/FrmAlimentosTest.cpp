@@ -8,6 +8,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "CellFit.h"
+#include "OtherDesk.h"
 #include "ScreenFixture.h"
 #include "core/settings/ProgramDir.h"
 #include "core/ui/controls/DatePicker.h"
@@ -489,6 +490,38 @@ TEST_F(FrmAlimentosTest, NoBoxIsUpWhileATransactionIsOpen) {
     });
     EXPECT_TRUE(insideTransaction.isEmpty()) << insideTransaction.join(u'|').toStdString();
     EXPECT_NEAR(stored("ms", 3).toDouble(), 0.8, 1e-9);
+}
+
+// A save another desk keeps out through every run: the error alone is said.
+// What a recalculation reported in the last run, rolled back with it, is
+// dropped, and nothing is stored.
+TEST_F(FrmAlimentosTest, ASaveKeptOutSaysItsErrorAlone) {
+    // Recalculating this recipe after Soja's dry matter changes reports an
+    // error (a line without amount), held for the end of the transaction.
+    conn().execute(QStringLiteral("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) "
+                                  "values (2, 'Lecheras', ?, -1, 40, 0)"), {QDate(2026, 1, 1)});
+    conn().execute(QStringLiteral("insert into detalle_dieta (id_dieta, id_alim, cantidad, porc, orden, CTC, ptc, "
+                                  "no_modif) values (2, 3, 5, 50, 1, 5.5, 50, 0), (2, 1, null, 50, 2, 4, 50, 0)"));
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        ASSERT_TRUE(s.Report->applyEdit(rowOf(s, "Soja"), FrmAlimentos::ColMs, QStringLiteral("80")));
+        test::KeptOutOnce desks(db::openSqlite(m_path), db::openSqlite(m_path));
+        desks.hold({}, false);
+        messages->pushAnswer(Answer::Yes);
+        const qsizetype before = messages->calls().size();
+        const std::shared_ptr<db::Connection> own = G().Conexion_Principal;
+        G().Conexion_Principal = desks.shared();
+        s.CmdGrabar_Click();
+        G().Conexion_Principal = own;
+        EXPECT_EQ(desks.runs(), db::RetryPolicy{}.attempts);
+        const QStringList shown = messages->messageTexts().mid(before + 1);
+        ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown[0].contains(db::lockGiveUpText(db::Engine::Sqlite, db::RetryPolicy{}.attempts)))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral(" en procedimiento CmdGrabar_Click de Formulario FrmAlimentos")))
+            << shown[0].toStdString();
+        EXPECT_TRUE(s.cmdgrabar->isEnabled());
+    });
+    EXPECT_NEAR(stored("ms", 3).toDouble(), 0.9, 1e-9);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OtherDesk.h"
 #include "OutflowsDb.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/Schema.h"
@@ -396,3 +397,29 @@ TEST_P(OutflowSave, SelfContainingConcentrateEndsTheWalk) {
 }
 
 PELLAVO_BOTH_ENGINES(OutflowSave);
+
+namespace {
+
+// On the server a read waits when another desk holds its table.
+class OutflowSaveOnServer : public OutflowSave {};
+
+}  // namespace
+
+// The milk price read kept waiting by another desk past its wait, inside
+// the save's snapshot, is another desk's lock, not an error of the
+// snapshot: the whole save runs again once the other desk lets go, and
+// stores the outflow under a prescription of the latest milk price.
+TEST_P(OutflowSaveOnServer, AMilkPriceReadKeptWaitingRunsTheSaveAgain) {
+    company();
+    test::KeptOutOnce desks(companyDb().openDesk(), companyDb().openDesk(false));
+    desks.hold(QStringLiteral("lock tables Precio_Leche write"));
+    const ResultadoGrabado r = grabarEgresos(desks.conn(), {outflow(false, 2)}, std::nullopt, opciones());
+    ASSERT_TRUE(r.grabado) << (r.error ? r.error->text.toStdString() : "");
+    EXPECT_EQ(desks.runs(), 2) << "kept out once";
+    EXPECT_DOUBLE_EQ(r.precioLeche, 0.35);
+    EXPECT_EQ(count("prescripcion"), 1);
+    EXPECT_DOUBLE_EQ(scalar("select precio_leche from prescripcion").toDouble(), 0.35);
+    EXPECT_EQ(scalar("select id_pres from lectura_viajes where id = ?", {r.ids.at(0)}).toLongLong(), r.idPrescripcion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OutflowSaveOnServer, ::testing::Values(db::Engine::MySql), test::engineName);

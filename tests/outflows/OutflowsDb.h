@@ -37,6 +37,8 @@ protected:
     db::Connection& conn() { return *m_conn; }
     QVariant scalar(const QString& sql, const db::Params& p = {}) { return m_conn->scalar(sql, p); }
     int count(const QString& table) { return scalar("select count(*) from " + table).toInt(); }
+    // The company of this suite and engine.
+    const CompanyDb& companyDb() const { return *databases()[GetParam()]; }
 
     // A feed; kind: "A" plain, "C" concentrate, "M" mix, "S" leftover, "" none.
     void feed(qint64 id, const QString& name, const QVariant& ms, const QString& kind = "A",

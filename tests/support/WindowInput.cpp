@@ -64,6 +64,13 @@ void keyAt(QWindow* window, int key, ulong stamp) {
     QCoreApplication::processEvents();
 }
 
+void closeEveryWindow() {
+    QWindow* modal = QGuiApplication::modalWindow();
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w != modal && w->isVisible()) w->close();
+    if (modal) QMetaObject::invokeMethod(modal, &QWindow::close, Qt::QueuedConnection);
+}
+
 void deliverQueuedInput() {
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OtherDesk.h"
 #include "TestSupport.h"
 #include "core/db/RecordsetBase.h"
 #include "feeds/FeedsDb.h"
@@ -364,3 +365,54 @@ TEST_P(Snapshot, TheTenTablesKeepTheirColumnsInOrder) {
 }
 
 PELLAVO_BOTH_ENGINES(Snapshot);
+
+namespace {
+
+// On the server a read waits when another desk holds its table.
+class SnapshotOnServer : public Snapshot {};
+
+}  // namespace
+
+// A price read kept waiting inside the snapshot by another desk, past its
+// wait, is no failed price (0, with a notice) but another desk's lock: the
+// snapshot runs again whole once the other desk lets go, and the milk price
+// (its look-up) and a leftover's price (the trips unloading where it is
+// produced) are stored as one undisturbed snapshot stores them, the notice
+// of the failed look-up of the fixture the same.
+TEST_P(SnapshotOnServer, APriceReadKeptWaitingRunsTheSnapshotAgain) {
+    fullTrip(QTime(6, 0));
+    price(12, 4.0);
+    const ListadoViajes l = load();
+    const ResultadoInstantanea once = snapshot(l);
+    ASSERT_TRUE(once.grabada) << once.error.toStdString();
+    ASSERT_TRUE(once.avisoPrecios);
+    // The milk price and the leftover's, as stored.
+    const auto prices = [&](qint64 id) {
+        const QVariantList f = fila(conn(), "select p.precio_leche, a.precio from prescripcion p, "
+                                            "prescripcion_alimentos a where a.id_prescripcion = p.id and "
+                                            "a.id_alim = 40 and p.id = ?",
+                                    {id});
+        QStringList out;
+        for (const QVariant& v : f) out << QString::number(v.toDouble(), 'g', 17);
+        return out;
+    };
+    const QStringList undisturbed = prices(once.idPrescripcion);
+    ASSERT_EQ(undisturbed.size(), 2);
+    EXPECT_DOUBLE_EQ(undisturbed[0].toDouble(), 0.35);
+    EXPECT_NEAR(undisturbed[1].toDouble(), 408.0 / 42, 1e-9);
+    for (const char* table : {"Precio_Leche", "viajes_descarga"}) {
+        SCOPED_TRACE(table);
+        test::KeptOutOnce desks(companyDb().openDesk(), companyDb().openDesk(false));
+        desks.hold(QStringLiteral("lock tables %1 write").arg(QLatin1String(table)));
+        OpcionesInstantanea o;
+        o.momento = QDateTime(QDate(2024, 5, 2), QTime(5, 30, 15));
+        const ResultadoInstantanea r = Guardar_Prescripciones(desks.conn(), l, entradas, o);
+        ASSERT_TRUE(r.grabada) << r.error.toStdString();
+        EXPECT_EQ(desks.runs(), 2) << "kept out once";
+        EXPECT_EQ(prices(r.idPrescripcion), undisturbed);
+        ASSERT_TRUE(r.avisoPrecios);
+        EXPECT_EQ(r.avisoPrecios->text, once.avisoPrecios->text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SnapshotOnServer, ::testing::Values(db::Engine::MySql), test::engineName);

@@ -3,6 +3,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -161,9 +162,13 @@ QString prepareFirstStart() {
 }
 
 bool changeUser(QWidget* parent) {
-    frmAcceso w(frmAcceso::Mode::ChangeUser, parent);
-    w.load();
-    return ui::showModal(&w) == QDialog::Accepted;
+    // On the heap: the main window may be deleted while the prompt is up,
+    // and its child with it.
+    QPointer<frmAcceso> w = new frmAcceso(frmAcceso::Mode::ChangeUser, parent);
+    w->load();
+    const bool accepted = w && ui::showModal(w) == QDialog::Accepted;
+    if (w) delete w.data();
+    return accepted;
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +322,10 @@ void frmAcceso::load() {
     } else {
         m_connection->setVisible(!isMultiCompany());
         m_update->setChecked(readUpdateCheck());
-        m_connected = connect_();
+        const QPointer<frmAcceso> self(this);
+        const bool connected = connect_();
+        if (!self) return;  // deleted while one of its boxes was up
+        m_connected = connected;
     }
     fillFromDatabase();
 }
@@ -344,13 +352,18 @@ void frmAcceso::fillFromDatabase() {
             return;
         }
     } catch (const VbError& e) {
+        const QPointer<frmAcceso> self(this);
         ui::showError(e, QStringLiteral("Form_Load"), QStringLiteral("frmAcceso"), this);
+        if (!self) return;
     }
     Cargar_Nicks();
     showLoginPage();
 }
 
 bool frmAcceso::connect_() {
+    // Every box below may outlive the window (deleted on close): after each
+    // one that goes on, nothing of it is touched once it is gone.
+    const QPointer<frmAcceso> self(this);
     CerrarConexionPrincipal();
     try {
         prepareFirstStart();
@@ -384,16 +397,17 @@ bool frmAcceso::connect_() {
                                               "conectado, ¿Desea abrir el programa de todos modos?"),
                                ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Forzar Apertura"),
                                this) != ui::Answer::Yes) {
-                    requestEnd();
+                    if (self) requestEnd();
                     return false;
                 }
+                if (!self) return false;
                 QFile::remove(lockFilePath(path));
                 break;
             case LockedDatabaseAction::Refuse:
                 ui::MsgBox(QStringLiteral("La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien "
                                           "no fue cerrado correctamente la última vez que se abrió"),
                            ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
-                requestEnd();
+                if (self) requestEnd();
                 return false;
             }
         }
@@ -432,7 +446,7 @@ bool frmAcceso::connect_() {
                            QStringLiteral(" del programa y este programa es la versión ") + program +
                            QStringLiteral(". Actualice el programa para abrirla."),
                        ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Incompatibilidad de Versiones"), this);
-            requestEnd();
+            if (self) requestEnd();
             return false;
         }
         if (G().Tipo_Conexion != QLatin1String("Acces")) return serverCompany();
@@ -444,7 +458,7 @@ bool frmAcceso::connect_() {
     } catch (const VbError& e) {
         CerrarConexionPrincipal();
         ui::showError(e, QStringLiteral("Conectar"), QStringLiteral("frmAcceso"), this);
-        showStatus(e.description());
+        if (self) showStatus(e.description());
         return false;
     }
     if (const QString warning = readOnlyCompanyWarning(G().Ruta_Base); !warning.isEmpty())
@@ -481,10 +495,11 @@ bool frmAcceso::serverCompany() {
         declined = QStringLiteral("La creación de la empresa en ") + base + QStringLiteral(" no llegó a terminar.");
         break;
     }
+    const QPointer<frmAcceso> self(this);
     if (ui::MsgBox(question, ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Nueva Empresa"), this) !=
         ui::Answer::Yes) {
         CerrarConexionPrincipal();
-        showStatus(declined);
+        if (self) showStatus(declined);
         return false;
     }
 
@@ -572,11 +587,16 @@ void frmAcceso::onAccept() {
         ui::showError(e, QStringLiteral("CmdAceptar_Click"), QStringLiteral("frmAcceso"), this);
         return;
     }
+    // The window is deleted on close: closed (with every other window, at
+    // the end of a session) while a box of this attempt is up, it is gone
+    // when the box returns.
+    const QPointer<frmAcceso> self(this);
     if (!ok) {
         m_throttle->failed();
         m_pass->clear();
         ui::MsgBox(QStringLiteral("Nick o Password Incorrecto"), ui::Buttons::Ok, ui::Icon::Exclamation,
                    kAccessTitle, this);
+        if (!self) return;
         if (const qint64 wait = m_throttle->remaining(); wait > 0) {
             m_accept->setEnabled(false);
             QTimer::singleShot(int(wait), this, [this] { m_accept->setEnabled(m_connected); });
@@ -588,8 +608,9 @@ void frmAcceso::onAccept() {
     setCurrentUser(user);
     if (m_mode == Mode::Start) writeUpdateCheck(m_update->isChecked());
     emit loggedIn();
+    if (!self) return;
     if (m_mode == Mode::Start && loginHooks().accepted) loginHooks().accepted();
-    accept();
+    if (self) accept();
 }
 
 void frmAcceso::onCreateUser() {
@@ -637,10 +658,16 @@ void frmAcceso::onCreateUser() {
 }
 
 void frmAcceso::onConnectionManager() {
-    FrmConexion dialog(this);
-    if (ui::showModal(&dialog) != QDialog::Accepted) return;
+    const QPointer<frmAcceso> self(this);
+    // On the heap: deleted with this window if it goes while it is up.
+    QPointer<FrmConexion> dialog = new FrmConexion(this);
+    const bool accepted = ui::showModal(dialog) == QDialog::Accepted && dialog;
+    if (dialog) delete dialog.data();
+    if (!self || !accepted) return;
     readConnectionSettings();
-    m_connected = connect_();
+    const bool connected = connect_();
+    if (!self) return;
+    m_connected = connected;
     fillFromDatabase();
 }
 

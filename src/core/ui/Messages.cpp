@@ -83,60 +83,106 @@ QWidget* ownerOf(QWidget* parent) {
     return owner;
 }
 
+// The boxes live on the heap, watched: a window deleted while its box is
+// up (closed with every other window at the end of a session) takes its
+// child box with it, once. The box is then neither read nor deleted again,
+// and the call answers what leaves everything as it is.
+Answer answerWhenGone(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+    case Buttons::RetryCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+    }
+    return Answer::Cancel;
+}
+
+template <class Dialog>
+void discardDialog(QPointer<Dialog>& dialog) {
+    if (dialog) delete dialog.data();
+}
+
 class QtMessageService final : public MessageService {
 public:
     Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
                   QWidget* parent) override {
-        QMessageBox box(ownerOf(parent));
-        box.setWindowTitle(title);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(shownText(text));
-        box.setIcon(qtIcon(icon));
+        QPointer<QMessageBox> box = new QMessageBox(ownerOf(parent));
+        box->setWindowTitle(title);
+        box->setTextFormat(Qt::PlainText);
+        box->setText(shownText(text));
+        box->setIcon(qtIcon(icon));
         const QList<ButtonDef> defs = buttonsOf(buttons);
         QHash<QAbstractButton*, Answer> answers;
         QAbstractButton* escape = nullptr;
         QPushButton* first = nullptr;
         for (const ButtonDef& def : defs) {
-            QPushButton* b = box.addButton(def.button);
+            QPushButton* b = box->addButton(def.button);
             b->setText(QString::fromUtf8(def.text));
             answers.insert(b, def.answer);
             if (!first) first = b;
             if (def.answer == Answer::Cancel) escape = b;
         }
-        box.setDefaultButton(first);
+        box->setDefaultButton(first);
         // Escape answers Cancel when there is one; a lone OK is also closed by Escape.
         if (!escape && defs.size() == 1) escape = first;
-        box.setEscapeButton(escape);
-        box.exec();
-        QAbstractButton* clicked = box.clickedButton();
-        if (clicked && answers.contains(clicked)) return answers.value(clicked);
-        return escape ? answers.value(escape) : defaultAnswer(buttons);
+        box->setEscapeButton(escape);
+        const Answer onEscape = escape ? answers.value(escape) : defaultAnswer(buttons);
+        box->exec();
+        if (!box) return answerWhenGone(buttons);
+        QAbstractButton* clicked = box->clickedButton();
+        const Answer answer = clicked && answers.contains(clicked) ? answers.value(clicked) : onEscape;
+        discardDialog(box);
+        return answer;
     }
 
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                      QWidget* parent) override {
-        QInputDialog dlg(ownerOf(parent));
-        dlg.setWindowTitle(title);
-        dlg.setLabelText(shownText(prompt));
-        dlg.setTextValue(defaultText);
-        dlg.setOkButtonText(QStringLiteral("Aceptar"));
-        dlg.setCancelButtonText(QStringLiteral("Cancelar"));
-        if (dlg.exec() != QDialog::Accepted) return {};
-        return dlg.textValue();
+        QPointer<QInputDialog> dlg = new QInputDialog(ownerOf(parent));
+        dlg->setWindowTitle(title);
+        dlg->setLabelText(shownText(prompt));
+        dlg->setTextValue(defaultText);
+        dlg->setOkButtonText(QStringLiteral("Aceptar"));
+        dlg->setCancelButtonText(QStringLiteral("Cancelar"));
+        const int result = dlg->exec();
+        if (!dlg) return {};
+        const QString text = result == QDialog::Accepted ? dlg->textValue() : QString();
+        discardDialog(dlg);
+        return text;
     }
 
+    // Qt's own file dialog functions keep theirs on the stack: they are
+    // shown here the same way as the boxes.
     QString openFile(const QString& caption, const QString& dir, const QString& filter,
                      QWidget* parent) override {
-        return QFileDialog::getOpenFileName(ownerOf(parent), caption, dir, filter);
+        return runFileDialog(ownerOf(parent), caption, dir, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     }
 
     QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter,
                      QWidget* parent) override {
-        return QFileDialog::getSaveFileName(ownerOf(parent), caption, suggestedPath, filter);
+        return runFileDialog(ownerOf(parent), caption, suggestedPath, filter, QFileDialog::AcceptSave,
+                             QFileDialog::AnyFile);
     }
 
     QString chooseFolder(const QString& caption, const QString& dir, QWidget* parent) override {
-        return QFileDialog::getExistingDirectory(ownerOf(parent), caption, dir);
+        return runFileDialog(ownerOf(parent), caption, dir, QString(), QFileDialog::AcceptOpen,
+                             QFileDialog::Directory);
+    }
+
+private:
+    static QString runFileDialog(QWidget* owner, const QString& caption, const QString& path, const QString& filter,
+                                 QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+        QPointer<QFileDialog> dlg = new QFileDialog(owner, caption, path, filter);
+        dlg->setAcceptMode(accept);
+        dlg->setFileMode(mode);
+        if (mode == QFileDialog::Directory) dlg->setOption(QFileDialog::ShowDirsOnly, true);
+        const int result = dlg->exec();
+        if (!dlg) return {};
+        QString chosen;
+        if (result == QDialog::Accepted && !dlg->selectedFiles().isEmpty()) chosen = dlg->selectedFiles().constFirst();
+        discardDialog(dlg);
+        return chosen;
     }
 };
 

@@ -45,6 +45,14 @@ MessageService& messages();
 std::unique_ptr<MessageService> setMessageService(std::unique_ptr<MessageService> service);
 
 // VB-style shortcuts.
+//
+// A box's owner (parent, or the active window) may be deleted while the box
+// is up: a window deleted on close, closed with every other window at the
+// end of a session. The box goes with it, and the call answers what leaves
+// everything as it is (MsgBox: Cancel, No, Abort or the lone OK; InputBox:
+// empty; the file dialogs: no path). A caller that
+// may be so deleted keeps a QPointer to itself and stops when it is gone
+// once the box returns.
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
               const QString& title = kDefaultTitle, QWidget* parent = nullptr);
 QString InputBox(const QString& prompt, const QString& title = kDefaultTitle,

@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QImage>
@@ -408,12 +409,18 @@ void FrmReportes::Timer1_Timer() {
     m_cmbTipo->addItems({QStringLiteral("Lineas"), QStringLiteral("Barras"), QStringLiteral("Torta")});
     m_cmbTipo->setCurrentIndex(0);
     Archivo_Seteos = archivoSeteos(windowTitle());
-    if (!Cargar_Reporte(0)) {
+    // Deleted on close: closed while one of its boxes is up, it is gone
+    // when the box returns, and nothing more is done.
+    const QPointer<FrmReportes> self(this);
+    const bool cargado = Cargar_Reporte(0);
+    if (!self) return;
+    if (!cargado) {
         Cargando = 0;
         return;
     }
     Cargando = 0;
     Abrir_Seteos();
+    if (!self) return;
     Desde_Codigo = 1;
     CmdVer_Click();
     Desde_Codigo = 0;
@@ -600,7 +607,10 @@ void FrmReportes::Op_Click(int index) {
         m_report->clearRecords();
         m_report->clearColumns();
     }
-    if (!Cargar_Reporte(index)) {
+    const QPointer<FrmReportes> self(this);
+    const bool cargado = Cargar_Reporte(index);
+    if (!self) return;
+    if (!cargado) {
         m_report->populate();
         Cargando = 0;
         return;
@@ -637,10 +647,11 @@ void FrmReportes::Abrir_Seteos() {
         file.close();
         if (op) m_op[size_t(*op)]->setChecked(true);
     } catch (const VbError& e) {
+        const QString archivo = Archivo_Seteos;
         ui::MsgBox(QStringLiteral("Error ") + e.description() + QStringLiteral(" en procedimiento Abrir_Seteos"),
                    ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(e.number()),
                    this);
-        QFile::remove(Archivo_Seteos);
+        QFile::remove(archivo);
     }
 }
 
@@ -747,7 +758,9 @@ void FrmReportes::CmdVer_Click() {
             return;
         }
         const QString s = sqlFinal();
+        const QPointer<FrmReportes> self(this);
         Listar_Reporte(s, s2);
+        if (!self) return;
         if (m_cmbColum->currentText() == kSinAgrupar) Columna_Grupo = kSinGrupo;
     } catch (const VbError& e) {
         m_wait->hide();
@@ -1095,8 +1108,10 @@ void FrmReportes::cmdcer_Click() {
 void FrmReportes::CmdExportar_Click() {
     try {
         const QString suggested = Ultimo_Export.isEmpty() ? programFile(QString()) : Ultimo_Export;
+        const QPointer<FrmReportes> self(this);
         const QString path = ui::messages().saveFile(QStringLiteral("Seleccione la carpeta de destino"), suggested,
                                                      QStringLiteral("Archivos XLSX (*.xlsx)"), this);
+        if (!self) return;
         if (path.isEmpty()) pellavo::raise(err::DialogCancelled, vbErrorDescription(err::DialogCancelled));
         QString file = path;
         if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");

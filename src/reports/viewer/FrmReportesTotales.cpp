@@ -2,6 +2,7 @@
 // grouping notification and the pass of T1, the summary view, the audit of
 // a row's day, the column menu and the equation frame.
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtWidgets/QCheckBox>
@@ -102,10 +103,13 @@ void FrmReportes::T1_Timer() {
         g.populate();
         espera->setValue(espera->maximum());
         espera->hide();
-        if (primero)
+        if (primero) {
+            const QPointer<FrmReportes> self(this);
             ui::showError(errorInProcedure(*primero, QStringLiteral("Consultar_Child"), kPantallaReportes,
                                            InProcedureTitle::Program),
                           this);
+            if (!self) return;
+        }
         if (CmbColum()->currentText() != kSinAgrupar) calcularPiesEcuacion(g);
     } catch (const VbError& e) {
         g.populate();
@@ -140,8 +144,10 @@ void FrmReportes::Report_RowDblClick(int fila, int) { rowDoubleClicked(*Report()
 // Column total settings.
 
 void FrmReportes::preguntarActualizar() {
+    const QPointer<FrmReportes> self(this);
     if (ui::MsgBox(QStringLiteral("¿Desea actualizar la grilla?"), ui::Buttons::YesNo, ui::Icon::Question,
-                   ui::kDefaultTitle, this) == ui::Answer::Yes)
+                   ui::kDefaultTitle, this) == ui::Answer::Yes &&
+        self)
         CmdVer_Click();
 }
 

@@ -20,11 +20,15 @@ double numero(const QVariant& v) {
 }
 
 // Runs a look-up; a failure gives `siFalla` and is reported to the notice.
+// Another desk's lock met inside a transaction on `conn` is no failure of
+// the price: it goes on to the transaction, which runs again whole.
 template <class T>
-T consultar(AvisoPrecios* aviso, const QString& proc, bool modulo, T siFalla, const std::function<T()>& f) {
+T consultar(db::Connection* conn, AvisoPrecios* aviso, const QString& proc, bool modulo, T siFalla,
+            const std::function<T()>& f) {
     try {
         return f();
     } catch (const VbError& e) {
+        if (conn && conn->transactionLevel() > 0 && dynamic_cast<const db::LockConflict*>(&e)) throw;
         if (aviso) aviso->fallo(modulo ? errorEnProcedimiento(e, proc) : errorPantalla(e, proc, kPantallaTripPrices));
         return siFalla;
     }
@@ -73,12 +77,12 @@ std::optional<ErrorMessage> AvisoPrecios::tomar() {
 }
 
 double Buscar_Precio(db::Connection& conn, qint64 id, AvisoPrecios* aviso) {
-    return consultar<double>(aviso, QStringLiteral("Buscar_Precio"), false, 0.0,
+    return consultar<double>(&conn, aviso, QStringLiteral("Buscar_Precio"), false, 0.0,
                              [&] { return precioVigente(conn, id); });
 }
 
 double Buscar_Precio_C(db::Connection& conn, qint64 id, AvisoPrecios* aviso) {
-    return consultar<double>(aviso, QStringLiteral("Buscar_Precio_C"), false, 0.0, [&] {
+    return consultar<double>(&conn, aviso, QStringLiteral("Buscar_Precio_C"), false, 0.0, [&] {
         auto ra = conn.open(QStringLiteral("select adicionado from alimentos where id = ?"), {id}, db::LockType::ReadOnly);
         const QVariant adicionado = ra->value(0);  // 3021 when the feed does not exist
         ra->close();
@@ -97,7 +101,7 @@ double Buscar_Precio_C(db::Connection& conn, qint64 id, AvisoPrecios* aviso) {
 }
 
 double Buscar_Precio_Sobrante(db::Connection& conn, qint64 id, AvisoPrecios* aviso) {
-    return consultar<double>(aviso, QStringLiteral("Buscar_Precio_Sobrante"), true, 0.0, [&]() -> double {
+    return consultar<double>(&conn, aviso, QStringLiteral("Buscar_Precio_Sobrante"), true, 0.0, [&]() -> double {
         auto rr = conn.open(QStringLiteral("select id_rodeo from sobrantes_x_rodeos where id_sobrante = ?"), {id},
                             db::LockType::ReadOnly);
         if (rr->eof()) return 0;
@@ -139,7 +143,7 @@ double Buscar_Precio_Sobrante(db::Connection& conn, qint64 id, AvisoPrecios* avi
 }
 
 std::optional<double> Precio_Leche(db::Connection& conn, AvisoPrecios* aviso) {
-    return consultar<std::optional<double>>(aviso, QStringLiteral("Precio_Leche"), false, std::nullopt,
+    return consultar<std::optional<double>>(&conn, aviso, QStringLiteral("Precio_Leche"), false, std::nullopt,
                                             [&]() -> std::optional<double> {
         auto rs = conn.open(QStringLiteral("SELECT Fecha AS MaxDeFecha, Precio FROM Precio_Leche order by Fecha desc"), {},
                             db::LockType::ReadOnly);
@@ -186,7 +190,7 @@ double PreciosAlimentos::Buscar_Precio(qint64 id) const {
 }
 
 double PreciosAlimentos::Buscar_Precio_C(qint64 id, AvisoPrecios* aviso, bool sinPesoEsCero) const {
-    return consultar<double>(aviso, QStringLiteral("Buscar_Precio_C"), false, 0.0, [&] {
+    return consultar<double>(nullptr, aviso, QStringLiteral("Buscar_Precio_C"), false, 0.0, [&] {
         const auto a = m_adicionado.constFind(id);
         if (a == m_adicionado.constEnd()) raise(err::BofOrEof);
         const auto c = m_componentes.constFind(id);
@@ -197,7 +201,7 @@ double PreciosAlimentos::Buscar_Precio_C(qint64 id, AvisoPrecios* aviso, bool si
         return costoCompuesto(
             *a, filas,
             [&](qint64 ali) {
-                return consultar<double>(aviso, QStringLiteral("Buscar_Precio"), false, 0.0,
+                return consultar<double>(nullptr, aviso, QStringLiteral("Buscar_Precio"), false, 0.0,
                                          [&] { return Buscar_Precio(ali); });
             },
             sinPesoEsCero);

@@ -4,7 +4,9 @@
 // returns its value. A look-up that fails gives 0 (the milk price: nothing)
 // and leaves its report in the caller's AvisoPrecios, which keeps the first
 // one for the caller to show once, when no transaction is open; a failure is
-// never answered with another feed's price.
+// never answered with another feed's price. Inside a transaction, another
+// desk's lock is no failure of the price: the look-up lets db::LockConflict
+// through, so that the transaction runs again whole.
 //
 // PreciosAlimentos reads the prices and compositions once and gives the same
 // answers as Buscar_Precio and Buscar_Precio_C, for pricing many feeds.

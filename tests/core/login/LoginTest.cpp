@@ -1,7 +1,13 @@
+#include <cstdio>
+
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -15,6 +21,7 @@
 #include "Desktop.h"
 #include "RealInput.h"
 #include "TestSupport.h"
+#include "WindowInput.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/CrashSeam.h"
@@ -29,6 +36,7 @@
 #include "core/ui/WaitWindow.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "shell/CompanyCatalog.h"
+#include "shell/Startup.h"
 
 using namespace pellavo;
 using namespace pellavo::login;
@@ -558,6 +566,68 @@ TEST_F(LoginTest, LockFileIsKeptWhileOpenAndOnlyOursIsRemoved) {
     CerrarConexionPrincipal();
     EXPECT_TRUE(QFileInfo::exists(other));
     EXPECT_TRUE(script->calls().isEmpty());
+}
+
+namespace {
+
+// The program started on the company of conexion.txt as Main starts it (the
+// look for another running copy aside), with the system's own boxes: a nick,
+// a wrong password and Return typed into the login window as the window
+// system hands keys over, and while "Nick o Password Incorrecto" is up every
+// window closed, the box first, as the end of a session closes them.
+const test::ChildRoleRegistration closedWithItsBox("login-closed-with-its-box", [](const QStringList&) {
+    const QPointer<QWidget> login = shell::startUp();
+    if (!login) return 3;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        closer.stop();
+        std::printf("box up: %s\n", qPrintable(box->text()));
+        std::fflush(stdout);
+        test::closeEveryWindow();
+    });
+    QTimer typing;
+    typing.setInterval(10);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (!login || !login->windowHandle() || QGuiApplication::focusWindow() != login->windowHandle()) return;
+        typing.stop();
+        const QPointer<QWindow> window = login->windowHandle();
+        for (const char c : QByteArray("jperez")) QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Tab);
+        for (const char c : QByteArray("mala")) QTest::keyClick(window, c);
+        closer.start();
+        // The attempt: its box is up here until the windows are closed; a
+        // window gone by then takes no key release.
+        QTest::keyPress(window, Qt::Key_Return);
+        if (window) QTest::keyRelease(window, Qt::Key_Return);
+    });
+    typing.start();
+    const int rc = QApplication::exec();
+    login::CerrarConexionPrincipal();
+    std::printf("ended %d\n", rc);
+    std::fflush(stdout);
+    return rc;
+});
+
+}  // namespace
+
+// The login window is deleted on close: closed while the box of a wrong
+// password is up (a desktop logout closes every window), it goes with its
+// box, once, and the attempt stops there. The program ends as usual, its
+// desk's line leaving the lock file (the checked build sees no memory
+// fault).
+TEST_F(LoginTest, EveryWindowClosedWhileTheWrongPasswordBoxIsUpEndsTheProgram) {
+    const QString path = standardCompany();
+    test::ChildProcess desk(QStringLiteral("login-closed-with-its-box"), {});
+    ASSERT_TRUE(desk.waitForLine("box up: " + kWrong.toUtf8(), 60000)) << qPrintable(desk.output());
+    EXPECT_EQ(desk.finish(60000), 0) << qPrintable(desk.output());
+    const QString said = desk.output();
+    EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("runtime error"))) << qPrintable(said);
+    EXPECT_FALSE(QFileInfo::exists(lockFilePath(path))) << qPrintable(dir.read("Campo.ldb"));
 }
 
 TEST_F(LoginTest, ConnectionManagerWritesBothFiles) {

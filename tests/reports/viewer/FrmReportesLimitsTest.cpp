@@ -68,13 +68,15 @@ const Caso kCasos[] = {
      "select sum(a.seq * b.seq) as hostil from seq_1_to_100000 a, seq_1_to_100000 b", Fin::Tiempo},
     {"una fila cada tanto",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select n as hostil from r where n % 50000000 = 0",
-     Fin::Tiempo, "select sleep(0.4) as hostil from seq_1_to_100", Fin::Tiempo},
-    {"servidor sin limite propio", nullptr, Fin::Tiempo, "select sleep(30) as hostil", Fin::Tiempo, 1, false},
+     Fin::Tiempo, "select sleep(0.4) as hostil from seq_1_to_300", Fin::Tiempo},
+    // The statements that never end by themselves run far longer than the
+    // bounds a stop is held to (a stop that did not come is told from it).
+    {"servidor sin limite propio", nullptr, Fin::Tiempo, "select sleep(120) as hostil", Fin::Tiempo, 1, false},
     {"se quita el limite del servidor", "set statement max_statement_time = 0 for select 1 as hostil", Fin::Error,
      "set statement max_statement_time = 0 for select sleep(30) as hostil", Fin::Rechazado},
     {"Cancelar",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil from r",
-     Fin::Cancelado, "select sleep(30) as hostil", Fin::Cancelado, 20, true, 300},
+     Fin::Cancelado, "select sleep(120) as hostil", Fin::Cancelado, 60, true, 300},
     {"escribe", "delete from rv_cargas", Fin::Rechazado, "delete from rv_cargas", Fin::Rechazado},
 };
 
@@ -540,7 +542,7 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
                   GetParam() == db::Engine::Sqlite
                       ? "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil "
                         "from r"
-                      : "select sleep(30) as hostil"}};
+                      : "select sleep(120) as hostil"}};
     reporte(QStringLiteral("Filtro eterno"), {o});
     db::readBounds().seconds = 1;
     m_msgs->clear();

@@ -1309,6 +1309,61 @@ TEST(ReportGrid, ColumnsFittedToTheWidthKeepCaptionsAndButtonsInSight) {
     EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList()) << "ungrouped";
 }
 
+// A grid that fits its columns to its width: wherever the least they need
+// fits, their sections add up to exactly the width of its rows, with no
+// sideways scroll bar, at every width, whether the long texts are cut or
+// all shown, in both desktop looks, with and without a vertical scroll bar,
+// a fixed column, a hidden one and a column of buttons among them.
+TEST(ReportGrid, FittedColumnsAddUpToTheRowsWidthAtEveryWidth) {
+    for (const pellavo::test::DesktopLook& look : pellavo::test::kDesktopLooks) {
+        SCOPED_TRACE(look.name);
+        pellavo::test::ScopedDesktopLook desktop(look);
+        ReportGrid grid;
+        grid.setFitColumnsToWidth(true);
+        grid.setIcon(1, QIcon(QPixmap(16, 16)));
+        grid.addColumn(0, QStringLiteral("Fecha"), 70)->setAutoSize(false);
+        grid.addColumn(1, QStringLiteral("Receta"), 120);
+        grid.addColumn(2, QStringLiteral("Rodeo"), 90);
+        grid.addColumn(3, QStringLiteral("Oculta"), 60)->setVisible(false);
+        grid.addColumn(4, QStringLiteral("Kg"), 45);
+        grid.addColumn(5, QStringLiteral("Observaciones"), 150);
+        grid.addColumn(6, QString(), 30)->setAutoSize(false);
+        const auto add = [&](int i) {
+            ReportRecord* r = grid.addRecord(
+                {QStringLiteral("05/03/2024"),
+                 i % 3 ? QStringLiteral("Recría") : QStringLiteral("Terminación con silo de maíz y balanceado"),
+                 QStringLiteral("Vaquillonas de reposición del lote %1").arg(i), QStringLiteral("x"),
+                 QStringLiteral("%L1").arg(1000 + 37 * i),
+                 i % 2 ? QString() : QStringLiteral("Descarga tardía por lluvia en el callejón del norte"),
+                 QString()});
+            r->item(6)->addButton(1, 24);
+        };
+        add(0);
+        grid.populate();
+        grid.show();
+        for (const int rows : {1, 40}) {
+            for (int i = grid.recordCount(); i < rows; ++i) add(i);
+            grid.populate();
+            int checked = 0;
+            for (int width = 200; width <= 1400; width += 13) {
+                grid.resize(width, 300);
+                QCoreApplication::processEvents();
+                if (grid.width() < grid.minimumSizeHint().width()) continue;  // it scrolls sideways there
+                ++checked;
+                const QTreeView* view = grid.view();
+                const QHeaderView* h = view->header();
+                int total = 0;
+                for (int p = 0; p < grid.columnCount(); ++p)
+                    if (!h->isSectionHidden(p)) total += h->sectionSize(p);
+                ASSERT_EQ(total, view->viewport()->width()) << rows << " rows, " << width << " px";
+                ASSERT_FALSE(view->horizontalScrollBar()->isVisible()) << rows << " rows, " << width << " px";
+            }
+            EXPECT_GT(checked, 40) << rows << " rows";
+            if (rows > 1) EXPECT_TRUE(grid.view()->verticalScrollBar()->isVisible());
+        }
+    }
+}
+
 // A grid that keeps its columns inside its width asks its layout for the
 // room they need at the least (captions whole, row buttons, and a vertical
 // scroll bar's room): beside a list that can give up room, in a window too
