@@ -80,7 +80,8 @@ public:
         // Select items that hold one and have no name keep the name they had.
         for (qsizetype k = 0; k < size(); ++k) {
             if (!isWord(k, u"select")) continue;
-            for (const auto& [a, b] : selectItems(k)) {
+            for (const auto& item : selectItems(k)) {
+                const qsizetype a = item.first, b = item.second;
                 const bool holds = std::any_of(exact.begin(), exact.end(), [&](qsizetype x) { return x >= a && x < b; });
                 if (!holds || named(a, b)) continue;
                 const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
