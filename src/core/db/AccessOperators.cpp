@@ -174,7 +174,9 @@ private:
     std::vector<Elem> elemsOf(const std::vector<Item>& items) const {
         std::vector<Elem> elems;
         const size_t n = items.size();
-        const auto isTok = [&](size_t k, Tok kind) { return k < n && !items[k].group && tok(items[k].first).kind == kind; };
+        const auto isTok = [&](size_t k, Tok kind) {
+            return k < n && !items[k].group && tok(items[k].first).kind == kind;
+        };
         const auto textOf = [&](size_t k) { return text(tok(items[k].first)); };
         for (size_t k = 0; k < n; ++k) {
             const bool afterOperand = !elems.empty() && elems.back().kind == Elem::Operand;
@@ -223,8 +225,9 @@ private:
             case Tok::Other: {
                 const QStringView w = text(t);
                 if (w == u".") {  // a.b, a.*
-                    if (afterOperand && k + 1 < n &&
-                        (isTok(k + 1, Tok::Word) || isTok(k + 1, Tok::Name) || (isTok(k + 1, Tok::Other) && textOf(k + 1) == u"*"))) {
+                    const bool named = isTok(k + 1, Tok::Word) || isTok(k + 1, Tok::Name) ||
+                                       (isTok(k + 1, Tok::Other) && textOf(k + 1) == u"*");
+                    if (afterOperand && k + 1 < n && named) {
                         elems.back().last = k + 1;
                         ++k;
                         continue;
@@ -415,7 +418,8 @@ private:
             return (m_mysql ? QStringLiteral("POW(") : QStringLiteral("vbpow(")) + a + u", " + b + u')';
         case Op::IntDiv:
         case Op::Mod:
-            if (!m_mysql) return (op == Op::Mod ? QStringLiteral("vbmod(") : QStringLiteral("vbidiv(")) + a + u", " + b + u')';
+            if (!m_mysql)
+                return (op == Op::Mod ? QStringLiteral("vbmod(") : QStringLiteral("vbidiv(")) + a + u", " + b + u')';
             {
                 const QString whole = QStringLiteral("ROUND((%1) + 0e0)");
                 const QString divisor = QStringLiteral("NULLIF(%1, 0)").arg(whole.arg(b));

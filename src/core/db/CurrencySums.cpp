@@ -61,8 +61,8 @@ public:
             if (from.isEmpty()) continue;
             QStringList columns;
             for (const auto& s : sums) columns << s.second;
-            const QStringList types = declaredTypes(with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                                                    QLatin1Char(' ') + from);
+            const QStringList types =
+                declaredTypes(with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
             if (types.size() != columns.size()) continue;
             for (qsizetype i = 0; i < types.size(); ++i)
                 if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
@@ -76,16 +76,19 @@ public:
             QString text;
         };
         std::vector<Edit> edits;
-        for (qsizetype k : exact) edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
+        for (qsizetype k : exact)
+            edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
         // Select items that hold one and have no name keep the name they had.
         for (qsizetype k = 0; k < size(); ++k) {
             if (!isWord(k, u"select")) continue;
             for (const auto& item : selectItems(k)) {
                 const qsizetype a = item.first, b = item.second;
-                const bool holds = std::any_of(exact.begin(), exact.end(), [&](qsizetype x) { return x >= a && x < b; });
+                const bool holds =
+                    std::any_of(exact.begin(), exact.end(), [&](qsizetype x) { return x >= a && x < b; });
                 if (!holds || named(a, b)) continue;
                 const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
-                edits.push_back({m_toks[size_t(b - 1)].end, m_toks[size_t(b - 1)].end, QStringLiteral(" AS \"%1\"").arg(name)});
+                const qsizetype end = m_toks[size_t(b - 1)].end;
+                edits.push_back({end, end, QStringLiteral(" AS \"%1\"").arg(name)});
             }
         }
         std::stable_sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.begin < y.begin; });

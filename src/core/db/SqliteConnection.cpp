@@ -718,7 +718,8 @@ QString SqliteConnection::exactSums(const QString& sql) const {
         const QByteArray text = probe.toUtf8();
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
-            for (int i = 0; i < sqlite3_column_count(st); ++i) types << QString::fromUtf8(sqlite3_column_decltype(st, i));
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                types << QString::fromUtf8(sqlite3_column_decltype(st, i));
         sqlite3_finalize(st);
         return types;
     });

@@ -35,8 +35,8 @@ TEST(CurrencySums, RenamesTheSumsOfCurrencyColumnsKeepingTheirNames) {
          "select Nz(currency_sum(total), 0) * 2 x, currency_sum(total) over (partition by id) AS \"sum(total) over "
          "(partition by id)\" from m"},
         {"select (select sum(total) from d where d.id = m.id) from m",
-         "select (select currency_sum(total) AS \"sum(total)\" from d where d.id = m.id) AS \"(select sum(total) from d "
-         "where d.id = m.id)\" from m"},
+         "select (select currency_sum(total) AS \"sum(total)\" from d where d.id = m.id) "
+         "AS \"(select sum(total) from d where d.id = m.id)\" from m"},
         {"with x as (select total from m) select sum(total) from x",
          "with x as (select total from m) select currency_sum(total) AS \"sum(total)\" from x"},
         {"select sum(total) from m union all select sum(kilos) from n",
@@ -56,6 +56,7 @@ TEST(CurrencySums, RenamesTheSumsOfCurrencyColumnsKeepingTheirNames) {
     exactCurrencySums(QStringLiteral("with x as (select total from m) select sum(total) from x where 1"), types);
     EXPECT_EQ(probes.last(), QStringLiteral("with x as (select total from m) SELECT total from x"));
     // A probe that does not prepare changes nothing.
-    EXPECT_EQ(exactCurrencySums(QStringLiteral("select sum(total) from m"), [](const QString&) { return QStringList(); }),
+    const DeclaredTypes unprepared = [](const QString&) { return QStringList(); };
+    EXPECT_EQ(exactCurrencySums(QStringLiteral("select sum(total) from m"), unprepared),
               QStringLiteral("select sum(total) from m"));
 }

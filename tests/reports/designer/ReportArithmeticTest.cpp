@@ -31,8 +31,8 @@ protected:
             m_schema = std::make_unique<test::MySqlSchema>();
             m_conn = m_schema->connect();
         }
-        m_conn->execute(QStringLiteral("create table cargas (id integer primary key, alimento varchar(50), kilos double, "
-                                       "cabezas integer, fecha datetime)"));
+        m_conn->execute(QStringLiteral("create table cargas (id integer primary key, alimento varchar(50), "
+                                       "kilos double, cabezas integer, fecha datetime)"));
         m_conn->execute(QStringLiteral("insert into cargas values (1, 'Maiz', 1200.5, 120, #01/15/2024#)"));
         m_conn->execute(QStringLiteral("insert into cargas values (2, 'Silo', 300, 48, #01/16/2024 06:00#)"));
         m_conn->execute(QStringLiteral("insert into cargas values (3, 'Heno', Null, Null, Null)"));
