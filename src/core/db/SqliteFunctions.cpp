@@ -5,6 +5,7 @@
 #include <QtCore/QDateTime>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/db/RecordsetBase.h"
@@ -421,11 +422,21 @@ void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // without values; a whole number when every value is one (as SUM); a value
 // past the Currency range is added as a Double. Also a window function.
 struct CurrencySum {
-    __int128 units;  // ten-thousandths
-    double beyond;   // the values past the range
-    qint64 count;    // values added
-    qint64 reals;    // of them, not of the INTEGER class
-    qint64 huge;     // of them, past the range
+    unsigned char units[16];  // ten-thousandths, a 128-bit integer (SQLite aligns the state to 8 bytes only)
+    double beyond;            // the values past the range
+    qint64 count;             // values added
+    qint64 reals;             // of them, not of the INTEGER class
+    qint64 huge;              // of them, past the range
+
+    __int128 whole() const {
+        __int128 u;
+        std::memcpy(&u, units, sizeof u);
+        return u;
+    }
+    void add(__int128 u) {
+        u += whole();
+        std::memcpy(units, &u, sizeof u);
+    }
 };
 
 void currencyAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
@@ -438,13 +449,13 @@ void currencyAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     if (type == SQLITE_NULL) return;
     sum->count += sign;
     if (type == SQLITE_INTEGER) {
-        sum->units += __int128(sqlite3_value_int64(v)) * 10000 * sign;
+        sum->add(__int128(sqlite3_value_int64(v)) * 10000 * sign);
         return;
     }
     sum->reals += sign;
     const double x = sqlite3_value_double(v);
     if (std::isfinite(x) && std::fabs(x) < 9.0e14) {
-        sum->units += __int128(std::llround(x * 10000.0)) * sign;
+        sum->add(__int128(std::llround(x * 10000.0)) * sign);
     } else {
         sum->huge += sign;
         sum->beyond += sign * x;
@@ -460,8 +471,9 @@ void currencyValue(sqlite3_context* ctx) {
         sqlite3_result_null(ctx);
         return;
     }
+    const __int128 units = sum->whole();
     if (sum->reals == 0) {
-        const __int128 whole = sum->units / 10000;
+        const __int128 whole = units / 10000;
         if (whole > std::numeric_limits<qint64>::max() || whole < std::numeric_limits<qint64>::min()) {
             sqlite3_result_error(ctx, "integer overflow", -1);
             return;
@@ -470,7 +482,7 @@ void currencyValue(sqlite3_context* ctx) {
         return;
     }
     // The Double nearest to the exact sum, read from its decimals.
-    unsigned __int128 m = sum->units < 0 ? -static_cast<unsigned __int128>(sum->units) : sum->units;
+    unsigned __int128 m = units < 0 ? -static_cast<unsigned __int128>(units) : static_cast<unsigned __int128>(units);
     char digits[48];
     int n = 0;
     do {
@@ -479,7 +491,7 @@ void currencyValue(sqlite3_context* ctx) {
     } while (m != 0 || n < 5);
     char text[52];
     int t = 0;
-    if (sum->units < 0) text[t++] = '-';
+    if (units < 0) text[t++] = '-';
     for (int i = n - 1; i >= 0; --i) {
         if (i == 3) text[t++] = '.';
         text[t++] = digits[i];
