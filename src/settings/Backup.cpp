@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 #include "core/Globals.h"
+#include "core/db/Compaction.h"
 #include "core/db/Connection.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
@@ -199,9 +202,13 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     };
     QList<Source> sources;
     qint64 total = 0;
+    std::vector<std::unique_ptr<db::DatabaseReadHold>> holds;
     for (const QString& path : files) {
         const QFileInfo fi(path);
         if (!fi.isFile()) raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+        holds.push_back(std::make_unique<db::DatabaseReadHold>(path));
+        if (!holds.back()->error().isEmpty())
+            fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + holds.back()->error());
         if (fi.size() > qint64(0xFFFFFFFFu))
             fail(QStringLiteral("El archivo ") + path + QStringLiteral(" es demasiado grande para un .CAB"));
         sources.append({fi.absoluteFilePath(), fi.fileName(), fi.size(), fileChecksum(path)});
@@ -309,16 +316,32 @@ void extractCabinet(const QString& cabinetPath, const QStringList& names, const 
     }
 }
 
-bool heldByAnotherCopy(const QString& databasePath) { return lockHeldByAnotherCopy(databasePath); }
-
 QString backupFolder(const QString& folder) { return folder.isEmpty() ? programDir() : folder; }
+
+QString& backupHoldBack() {
+    static QString reason;
+    return reason;
+}
+
+QString withHoldBack(const QString& text) {
+    return backupHoldBack().isEmpty() ? text : text + QStringLiteral("\r\n") + backupHoldBack();
+}
 
 QString Comprimir_Backup(QString& folder) {
     Globals& g = G();
     g.Resultado_Backup = QStringLiteral("err");
+    backupHoldBack().clear();
     try {
         folder = backupFolder(folder);
-        if (g.Ruta_Base.isEmpty() || heldByAnotherCopy(g.Ruta_Base)) return g.Resultado_Backup;
+        if (g.Ruta_Base.isEmpty()) return g.Resultado_Backup;
+        std::optional<LockFileWork> work;
+        if (const QString lock = lockFilePath(g.Ruta_Base); lock != g.Ruta_Base) {
+            work.emplace(lock);
+            if (!work->held()) {
+                backupHoldBack() = work->refusal();
+                return g.Resultado_Backup;
+            }
+        }
         writeCabinet(backupCabinetPath(folder, QDate::currentDate()), {g.Ruta_Base});
         g.Resultado_Backup = QStringLiteral("ok");
     } catch (const VbError&) {
@@ -385,6 +408,12 @@ void Realizar_Backup(QWidget* parent) {
     } catch (const VbError&) {
     }
 
+    // One work from the closing to the reopening: this desk's line stays,
+    // and no desk opens the company between the cabinet and the compaction.
+    std::optional<LockFileWork> work;
+    if (const QString lock = lockFilePath(g.Ruta_Base); !g.Ruta_Base.isEmpty() && lock != g.Ruta_Base)
+        work.emplace(lock);
+
     bool reopened = false;
     auto reopen = [&] {
         if (reopened) return;
@@ -418,10 +447,10 @@ void Realizar_Backup(QWidget* parent) {
         } catch (const VbError&) {
             compacted = false;
         }
-        g.Mensaje_Backup = compactionOutcome(compacted, g.Resultado_Backup == QLatin1String("ok"));
+        g.Mensaje_Backup = withHoldBack(compactionOutcome(compacted, g.Resultado_Backup == QLatin1String("ok")));
     } else if (g.Resultado_Backup != QLatin1String("ok")) {
         ui::unloadFrmBack();
-        ui::MsgBox(QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos"), ui::Buttons::Ok,
+        ui::MsgBox(withHoldBack(QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos")), ui::Buttons::Ok,
                    ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"), parent);
     } else {
         g.Mensaje_Backup =

@@ -45,7 +45,9 @@ QString backupCabinetPath(const QString& folder, const QDate& day);
 // Writes the files into one cabinet, each under its file name. The cabinet
 // is written beside its final name, read back and compared with the files
 // (size and checksum), and only then renamed into place, so an earlier
-// cabinet of that name stays whole when anything fails. Raises VbError.
+// cabinet of that name stays whole when anything fails. A read transaction
+// is held on each database among the files meanwhile (db::DatabaseReadHold),
+// so that nothing is committed into a file half copied. Raises VbError.
 void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress = {});
 
 // For tests: called inside writeCabinet as each entry starts to be written
@@ -67,17 +69,24 @@ QList<CabEntry> listCabinet(const QString& cabinetPath);
 void extractCabinet(const QString& cabinetPath, const QStringList& names, const QString& folder,
                     const Progress& progress = {});
 
-// True when another running copy of the program holds the database (its
-// lock file is there and is not this process's own nor a dead one's here).
-bool heldByAnotherCopy(const QString& databasePath);
-
 // The backup folder: the given one, or the program folder when empty.
 QString backupFolder(const QString& folder);
 
 // Writes the current database (Ruta_Base, closed) into today's backup
 // cabinet of the folder (empty: the program folder, which the variable then
-// receives). Sets and returns Resultado_Backup: "ok" or "err". No message.
+// receives), as a work on its lock file (no other desk at work on the
+// company, none let in meanwhile). Sets and returns Resultado_Backup: "ok" or
+// "err". No message; when another desk held it back, backupHoldBack() says
+// which and how to free it.
 QString Comprimir_Backup(QString& folder);
+
+// Why the last backup (Comprimir_Backup) or the compaction after it was held
+// back by another desk's line in the lock file: which desk, and how to free
+// it. Empty when neither was. Comprimir_Backup clears it.
+QString& backupHoldBack();
+// A text of the backup's outcome, followed by that reason on a line of its
+// own when there is one.
+QString withHoldBack(const QString& text);
 
 // The four outcome texts of a backup followed by a compaction.
 QString compactionOutcome(bool compacted, bool backupOk);
@@ -96,8 +105,10 @@ std::function<bool(QString& folder)>& compactionHook();
 
 // The backup on command: next-backup folder, cabinet, compaction unless
 // No_Reparar, outcome texts, connection reopened on every path, next due
-// date stored after a good cabinet. On a server ("Mysql") it is refused with
-// a message and the server connection is kept.
+// date stored after a good cabinet. All of it one work on the company's lock
+// file, so this desk keeps its line while its connection is closed. On a
+// server ("Mysql") it is refused with a message and the server connection is
+// kept.
 void Realizar_Backup(QWidget* parent = nullptr);
 
 // The shut-down's outcome, kept in a program-folder file for the next start.

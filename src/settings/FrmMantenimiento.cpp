@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <optional>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -19,7 +20,9 @@
 #include "core/Globals.h"
 #include "core/db/Compaction.h"
 #include "core/db/Connection.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
+#include "core/settings/SettingsFiles.h"
 #include "core/ui/Messages.h"
 #include "core/vb/VbError.h"
 #include "settings/Backup.h"
@@ -274,6 +277,12 @@ void FrmMantenimiento::Progreso(int percent) {
 
 void FrmMantenimiento::cmdBackUpBD_Click() {
     if (refusedOnServer()) return;
+    // The compaction and the cabinet are one work on the company's lock
+    // file, until the connection is open again: this desk keeps its line
+    // meanwhile. Another desk's line holds back each step on its own.
+    std::optional<LockFileWork> work;
+    if (const QString lock = lockFilePath(G().Ruta_Base); !G().Ruta_Base.isEmpty() && lock != G().Ruta_Base)
+        work.emplace(lock);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         FrmMantenimiento* w;

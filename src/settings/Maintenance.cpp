@@ -7,10 +7,14 @@
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTemporaryDir>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "core/db/Connection.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
+#include "core/settings/LockOwner.h"
+#include "core/settings/SettingsFiles.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
 #include "core/vb/VbError.h"
@@ -135,10 +139,14 @@ QStringList databaseFiles(const QString& folder) {
 
 ManualBackup writeManualBackup(const QString& cabinetPath, const QStringList& files, const Progress& progress) {
     ManualBackup b;
+    std::vector<std::unique_ptr<LockFileWork>> works;
     for (const QString& f : files) {
-        if (heldByAnotherCopy(f))
-            refuse(QStringLiteral("La base de datos ") + f +
-                   QStringLiteral(" está abierta en otra copia del programa. Ciérrela y vuelva a intentarlo."));
+        if (const QString lock = lockFilePath(f); lock != f) {
+            works.push_back(std::make_unique<LockFileWork>(lock));
+            if (!works.back()->held())
+                refuse(QStringLiteral("No se hizo el Back Up de la base de datos ") + f + QStringLiteral(". ") +
+                       works.back()->refusal());
+        }
         b.totalSize += QFileInfo(f).size();
     }
     writeCabinet(cabinetPath, files, progress);
@@ -185,6 +193,11 @@ MailOutcome sendBackupMail(const QString& cabinetPath) {
     }
 }
 
+std::function<void()>& restoreStepHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& names, const QString& targetFolder,
                                const Progress& progress) {
     const QDir target(targetFolder);
@@ -196,10 +209,18 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
         if (cabinetEntryPath(targetFolder, name).isEmpty())
             refuse(QStringLiteral("El nombre \"") + name +
                    QStringLiteral("\" no es el de un archivo del .CAB: no se recupera nada."));
-    for (const QString& name : names)
-        if (isDatabaseName(name) && heldByAnotherCopy(target.filePath(name)))
-            refuse(QStringLiteral("La base de datos ") + target.filePath(name) +
-                   QStringLiteral(" está abierta en otra copia del programa. Ciérrela y vuelva a intentarlo."));
+    // A work on each database to replace, from here until it is in place:
+    // no desk opens it meanwhile.
+    std::vector<std::unique_ptr<LockFileWork>> works;
+    for (const QString& name : names) {
+        const QString dest = target.filePath(name);
+        const QString lock = lockFilePath(dest);
+        if (!isDatabaseName(name) || lock == dest) continue;
+        works.push_back(std::make_unique<LockFileWork>(lock));
+        if (!works.back()->held())
+            refuse(QStringLiteral("No se recuperó ningún archivo: la base de datos ") + dest +
+                   QStringLiteral(" no puede reemplazarse ahora. ") + works.back()->refusal());
+    }
 
     QTemporaryDir work(target.filePath(QStringLiteral(".recuperar_XXXXXX")));
     if (!work.isValid()) raise(err::PathFileAccess, QStringLiteral("No se puede escribir en ") + targetFolder);
@@ -209,6 +230,14 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
             refuse(QStringLiteral("El .CAB no contiene el archivo ") + name + QLatin1Char('.'));
         if (isDatabaseName(name)) checkDatabase(work.filePath(name), name);
     }
+
+    if (restoreStepHook()) restoreStepHook()();
+    // A desk that does not look at the work byte (an older copy, a file
+    // system without byte locks) may have opened one meanwhile: it keeps it.
+    for (const auto& w : works)
+        if (const QString cameIn = w->deskCameIn(); !cameIn.isEmpty())
+            refuse(QStringLiteral("No se recuperó ningún archivo: un puesto abrió la empresa mientras se extraía el "
+                                  ".CAB. ") + cameIn);
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     QStringList kept;

@@ -4,6 +4,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <functional>
 
 #include "settings/Backup.h"
 
@@ -61,9 +62,14 @@ MailOutcome sendBackupMail(const QString& cabinetPath);
 // check, Version not newer than this program's), then each file put in
 // place: an existing one first kept beside it as
 // "<name>.antes_de_recuperar_<yyyymmdd_HHmmss>", then the new one renamed
-// in. Refused (VbError, nothing replaced) while another running copy holds
-// a database to replace, or when a check fails. Returns the safety copies.
+// in. Each database to replace is a work on its lock file until it is in
+// place (no desk opens it meanwhile). Refused (VbError, nothing replaced)
+// while another desk has a database to replace open (also one that came in
+// during the extraction), or when a check fails. Returns the safety copies.
 QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& names, const QString& targetFolder,
                                const Progress& progress = {});
+// For tests: called by the restore once the files are extracted and
+// checked, before it looks at the lock files again and puts them in place.
+std::function<void()>& restoreStepHook();
 
 }  // namespace pellavo::settings

@@ -6,11 +6,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <optional>
 #include <zlib.h>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
+#include "core/settings/LockOwner.h"
+#include "core/settings/SettingsFiles.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::settings {
@@ -347,6 +350,18 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
         }
     };
 
+    // The whole release is a work on the company's lock file: this desk
+    // keeps its line while its connection is closed, and no desk opens the
+    // company until the compacted file is in place.
+    std::optional<LockFileWork> work;
+    if (const QString lock = lockFilePath(database); lock != database) {
+        work.emplace(lock);
+        if (!work->held()) {
+            r.message = QStringLiteral("No se liberó espacio: ") + work->refusal();
+            return r;
+        }
+    }
+
     // 1. The archive, from the closed file, read back before anything goes.
     say(progress, QStringLiteral("Realizando Backup para liberacion de espacio... Por Favor Espere"));
     s.cerrar();
@@ -358,8 +373,14 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
         return r;
     }
     FileDigest written, readBack;
-    if (!compressFile(database, *target, &written, &error) || !inflateFile(*target, {}, &readBack, &error) ||
-        !(readBack == written)) {
+    bool archived = false;
+    {
+        // Nothing is committed into the file while it is read.
+        const db::DatabaseReadHold hold(database);
+        error = hold.error();
+        archived = error.isEmpty() && compressFile(database, *target, &written, &error);
+    }
+    if (!archived || !inflateFile(*target, {}, &readBack, &error) || !(readBack == written)) {
         if (error.isEmpty()) error = QStringLiteral("El respaldo leído no coincide con la base de datos.");
         QFile::remove(*target);
         r.message = QStringLiteral("No se pudo hacer el respaldo: ") + error +

@@ -25,11 +25,13 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/TextFile.h"
@@ -1037,6 +1039,11 @@ bool MdiPrincipal::Form_Unload() {
         });
         // No backup is made, claimed or dated while there is none to make.
         if (due && !g.Ruta_Base.contains(QLatin1String("BD_TMP")) && shellHooks().Comprimir_Backup) {
+            // One work on the company's lock file from the closing to the
+            // reopening: this desk's line stays, and no desk opens the
+            // company between the cabinet and the compaction.
+            std::optional<LockFileWork> work;
+            if (const QString lock = lockFilePath(g.Ruta_Base); lock != g.Ruta_Base) work.emplace(lock);
             QString folder;
             passing([&] { hide(); });
             passing([&] {
@@ -1055,8 +1062,10 @@ bool MdiPrincipal::Form_Unload() {
             if (g.No_Reparar) {
                 passing([&] {
                     if (g.Resultado_Backup != QLatin1String("ok"))
-                        ui::MsgBox(QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos"), ui::Buttons::Ok,
-                                   ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"), this);
+                        ui::MsgBox(settings::withHoldBack(
+                                       QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos")),
+                                   ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"),
+                                   this);
                     else
                         g.Mensaje_Backup = QStringLiteral(
                             "El archivo de BackUp de la Base \r\nde Datos se ha realizado \r\ncorrectamente.");

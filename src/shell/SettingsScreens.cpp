@@ -98,9 +98,12 @@ void reopenMainConnection() {
 }
 
 // The compaction after a backup: BD_TMP.mdb in the backup folder, kept.
+// Held back by another desk, it says which unless the backup already did.
 bool compactAfterBackup(QString& folder) {
     folder = settings::backupFolder(folder);
-    return db::compactDatabase(G().Ruta_Base, folder, true).ok();
+    const db::CompactionResult r = db::compactDatabase(G().Ruta_Base, folder, true);
+    if (!r.heldBy.isEmpty() && settings::backupHoldBack().isEmpty()) settings::backupHoldBack() = r.heldBy;
+    return r.ok();
 }
 
 // Whether the profile may use a menu key: the ribbon's rule, where a row of
@@ -221,7 +224,8 @@ void registerBackupScreens() {
     h.Compactar = [](const QString& folder) {
         QString f = folder;
         const bool compacted = compactAfterBackup(f);
-        G().Mensaje_Backup = settings::compactionOutcome(compacted, G().Resultado_Backup == QLatin1String("ok"));
+        G().Mensaje_Backup = settings::withHoldBack(
+            settings::compactionOutcome(compacted, G().Resultado_Backup == QLatin1String("ok")));
     };
 
     // "creback" and "recback": Accion 0 and 1, given by the dispatch.

@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/settings/ProgramDir.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
@@ -261,6 +262,12 @@ void FrmEmpresas::CmdAceptar_Click() {
         return;
     }
     Ruta_Empresa_Elegida = company.path;
+    // Its lock file is the work of a desk of this PC copying or replacing
+    // the file: never offered to be forced open.
+    if (companyBeingReplaced(Ruta_Empresa_Elegida)) {
+        ui::MsgBox(companyBeingReplacedText(), ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+        return;
+    }
     const QString lock = lockFilePath(Ruta_Empresa_Elegida);
     switch (lockedDatabaseAction(Ruta_Empresa_Elegida, lock != Ruta_Empresa_Elegida && QFileInfo::exists(lock),
                                  permission)) {

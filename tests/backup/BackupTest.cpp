@@ -46,6 +46,13 @@ void writeRawCabinet(const QString& path, const QStringList& names) {
     g_object_unref(cab);
 }
 
+// Why a line "1 otra-maquina" holds a backup back.
+QString heldByOtherMachine(const QString& lock) {
+    return "La empresa está abierta en otro puesto: la PC «otra-maquina» (proceso 1). Cierre allí el programa. Si "
+           "allí el programa ya no está abierto, cierre el programa en todos los puestos y borre el archivo " +
+           lock + ".";
+}
+
 QStringList partFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.part"), QStringLiteral(".*.part")},
                                   QDir::Files | QDir::Hidden);
@@ -131,7 +138,8 @@ TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
          },
          kCompactionFailed, true},
         {"another running copy holds the database",
-         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); }, kBothFailed, false},
+         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); },
+         kBothFailed + "\r\n" + heldByOtherMachine(lockFilePath(m_path)), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +184,8 @@ TEST_F(BackupTest, AFailedCabinetLeavesTheEarlierOneOfThatName) {
     EXPECT_EQ(fileBytes(cab), earlier);
     EXPECT_EQ(G().Mensaje_Backup, "anterior");
     ASSERT_EQ(messages->calls().size(), 1);
-    EXPECT_EQ(messages->calls()[0].text, "Fallo el archivo de BackUp \r\nde la Base de Datos");
+    EXPECT_EQ(messages->calls()[0].text,
+              "Fallo el archivo de BackUp \r\nde la Base de Datos\r\n" + heldByOtherMachine(lockFilePath(m_path)));
     EXPECT_EQ(messages->calls()[0].title, "BackUp No finalizado");
     EXPECT_TRUE(mainOpen());
 

@@ -199,7 +199,9 @@ TEST_F(Maintenance, CreateBackupRefusedWhileAnotherCopyHoldsTheDatabase) {
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0], "Fallo el archivo de BackUp ");
     EXPECT_TRUE(texts[1].startsWith("Numero: ")) << texts[1].toStdString();
-    EXPECT_TRUE(texts[1].contains("otra copia del programa"));
+    EXPECT_TRUE(texts[1].contains("No se hizo el Back Up de la base de datos " + m_path +
+                                  ". La empresa está abierta en otro puesto: la PC «otra-maquina» (proceso 1)."))
+        << texts[1].toStdString();
     EXPECT_EQ(messages->calls()[1].title, " error Mantenimiento ");
     EXPECT_FALSE(QFile::exists(cab));
     EXPECT_FALSE(w->CmdEnvio->isEnabled());
@@ -266,7 +268,9 @@ TEST_F(Maintenance, RestoreRefusesBadCabinetsAndBadDatabasesReplacingNothing) {
              EXPECT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina"));
              return cab;
          },
-         "La base de datos " + m_path + " está abierta en otra copia del programa"},
+         "No se recuperó ningún archivo: la base de datos " + m_path +
+             " no puede reemplazarse ahora. La empresa está abierta en otro puesto: la PC «otra-maquina» "
+             "(proceso 1)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -375,6 +375,23 @@ TEST_F(SpaceReleaseTest, RefusalsTouchNothing) {
     EXPECT_TRUE(kept->isOpen());
     EXPECT_FALSE(abrirArchivo(program.file("x.mdb.ZL")).ok);
     EXPECT_EQ(counts(), before);
+
+    // Another desk has the company open (an older copy of another PC): the
+    // release is refused before anything, naming it.
+    G().Tipo_Conexion = QStringLiteral("Acces");
+    {
+        QFile lock(lockFilePath(path));
+        ASSERT_TRUE(lock.open(QIODevice::Append));
+        lock.write("\n1 otra-maquina");
+    }
+    r = liberarEspacio(cut);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("No se liberó espacio: La empresa está abierta en otro puesto: la PC "
+                                     "«otra-maquina» (proceso 1). Cierre allí el programa."))
+        << r.message.toStdString();
+    EXPECT_TRUE(archives().isEmpty());
+    EXPECT_TRUE(G().Conexion_Principal && G().Conexion_Principal->isOpen());
+    EXPECT_EQ(counts(), before);
 }
 
 // From the dialog: the release, the list, and an archive opened into backup

@@ -9,6 +9,7 @@
 
 #include "RealInput.h"
 #include "core/ui/controls/ComboPrompt.h"
+#include "core/ui/grid/ReportGrid.h"
 #include "feeds/FrmHistorialAlim.h"
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"

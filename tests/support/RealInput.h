@@ -33,10 +33,16 @@ inline void key(Qt::Key code) {
     if (QWidget* target = QApplication::focusWidget()) QTest::keyClick(target, code);
 }
 
-// One key handed to the window with the focus, as the window system hands
-// it: an open list or menu takes it before the widget with the focus does.
+// One key handed to the active window, as a desktop's window system hands
+// it: an open list or menu never becomes the window with the focus there
+// (the offscreen platform makes it one), so the key comes to the window
+// under it, which passes it to the list or menu before the widget with the
+// focus.
 inline void systemKey(Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    if (QWindow* target = QGuiApplication::focusWindow()) QTest::keyClick(target, code, modifiers);
+    QWindow* target = nullptr;
+    if (QWidget* active = QApplication::activeWindow()) target = active->windowHandle();
+    if (!target) target = QGuiApplication::focusWindow();
+    if (target) QTest::keyClick(target, code, modifiers);
     QCoreApplication::processEvents();
 }
 

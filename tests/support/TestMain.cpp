@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "core/services/CNumbers.h"
 #include "core/services/LocalTime.h"
+#include "core/ui/controls/ComboLists.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A child desk's name spaces: before any thread.
+    pellavo::test::prepareChildBeforeThreads();
     pellavo::core::fixLocalTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Exchanges that take the machine's proxy settings would send the tests'
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
         qunsetenv(proxy);
     QApplication app(argc, argv);
     pellavo::core::keepCNumbers();  // as the program does
+    pellavo::ui::watchComboBoxes();  // as the program does
     // Run again as another desk: play the role, run no tests.
     if (const auto code = pellavo::test::runChildRole(QApplication::arguments().mid(1))) return *code;
     ::testing::InitGoogleTest(&argc, argv);

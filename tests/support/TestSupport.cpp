@@ -9,9 +9,19 @@
 #include <QtCore/QUuid>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <map>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
 
 #include "core/vb/VbError.h"
 
@@ -177,9 +187,112 @@ struct ChildProcess::Impl {
     QByteArray seen;
 };
 
-ChildProcess::ChildProcess(const QString& role, const QStringList& args) : d(std::make_unique<Impl>()) {
+namespace {
+
+bool g_tookHost = false;
+bool g_madeReadOnly = false;
+bool g_readOnlyByPermissions = false;
+
+bool writeWhole(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+std::vector<std::string> pathList(const char* text) {
+    std::vector<std::string> paths;
+    std::string current;
+    for (const char* p = text; p && *p; ++p) {
+        if (*p == '\n') {
+            if (!current.empty()) paths.push_back(current);
+            current.clear();
+        } else {
+            current += *p;
+        }
+    }
+    if (!current.empty()) paths.push_back(current);
+    return paths;
+}
+
+// The flags a bind mount keeps when remounted: its locked ones must stay.
+unsigned long keptMountFlags(const std::string& path) {
+    struct statvfs v {};
+    if (::statvfs(path.c_str(), &v) != 0) return 0;
+    unsigned long flags = 0;
+    if (v.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+    if (v.f_flag & ST_NODEV) flags |= MS_NODEV;
+    if (v.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+    if (v.f_flag & ST_NOATIME) flags |= MS_NOATIME;
+    if (v.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
+    if (v.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+    return flags;
+}
+
+}  // namespace
+
+void prepareChildBeforeThreads() {
+    if (!std::getenv(kChildVariable)) return;
+    const char* host = std::getenv("PELLAVO_TEST_CHILD_HOST");
+    const std::vector<std::string> readOnly = pathList(std::getenv("PELLAVO_TEST_CHILD_READONLY"));
+    const std::vector<std::string> writable = pathList(std::getenv("PELLAVO_TEST_CHILD_WRITABLE"));
+    int spaces = 0;
+    if (host && *host) spaces |= CLONE_NEWUTS;
+    if (!readOnly.empty()) spaces |= CLONE_NEWNS;
+    if (!spaces) return;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    // Without a mount name space of its own an ordinary user still gets
+    // read-only paths from their permission bits (root would not).
+    auto byPermissions = [&] {
+        if (uid == 0 || readOnly.empty()) return;
+        bool ok = true;
+        for (const std::string& p : readOnly) {
+            struct stat st {};
+            ok = ok && ::stat(p.c_str(), &st) == 0 && ::chmod(p.c_str(), st.st_mode & ~mode_t(0222)) == 0;
+        }
+        g_madeReadOnly = g_readOnlyByPermissions = ok;
+    };
+    bool own = ::unshare(CLONE_NEWUSER | spaces) == 0;
+    if (own) {
+        own = writeWhole("/proc/self/setgroups", "deny") &&
+              writeWhole("/proc/self/uid_map", std::to_string(uid) + ' ' + std::to_string(uid) + " 1") &&
+              writeWhole("/proc/self/gid_map", std::to_string(gid) + ' ' + std::to_string(gid) + " 1");
+        if (!own) return;  // a user name space without the user in it: nothing more can be done
+    } else if (::unshare(spaces) != 0) {
+        byPermissions();
+        return;
+    }
+    if (spaces & CLONE_NEWUTS) g_tookHost = ::sethostname(host, std::strlen(host)) == 0;
+    if (spaces & CLONE_NEWNS) {
+        // Mounts made here stay here; then each path is bound on itself,
+        // the writable ones above the read-only ones, and only then are the
+        // read-only ones made so (a bind that is not recursive would hide
+        // what is mounted under it).
+        bool ok = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        for (const std::string& p : readOnly) ok = ok && ::mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        for (const std::string& p : writable) ok = ok && ::mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        for (const std::string& p : readOnly)
+            ok = ok && ::mount(nullptr, p.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | keptMountFlags(p),
+                               nullptr) == 0;
+        g_madeReadOnly = ok;
+        if (!ok) byPermissions();
+    }
+}
+
+bool childTookHost() { return g_tookHost; }
+bool childMadeReadOnly() { return g_madeReadOnly; }
+bool childReadOnlyByPermissions() { return g_readOnlyByPermissions; }
+
+ChildProcess::ChildProcess(const QString& role, const QStringList& args, const QStringList& environment)
+    : d(std::make_unique<Impl>()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), role);
+    for (const QString& e : environment) {
+        const qsizetype eq = e.indexOf(u'=');
+        if (eq > 0) env.insert(e.left(eq), e.mid(eq + 1));
+    }
     d->process.setProcessEnvironment(env);
     d->process.setProcessChannelMode(QProcess::MergedChannels);
     d->process.start(QCoreApplication::applicationFilePath(), args);
@@ -201,6 +314,14 @@ bool ChildProcess::waitForLine(const QByteArray& line, int ms) {
         if (d->process.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
         d->process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     }
+}
+
+qint64 ChildProcess::pid() const { return d->process.processId(); }
+
+bool ChildProcess::send(const QByteArray& line) {
+    const QByteArray text = line + '\n';
+    if (d->process.write(text) != text.size()) return false;
+    return d->process.waitForBytesWritten(10000) || d->process.bytesToWrite() == 0;
 }
 
 int ChildProcess::finish(int ms) {

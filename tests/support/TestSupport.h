@@ -75,15 +75,36 @@ struct ChildRoleRegistration {
 // process is no child (the tests run).
 std::optional<int> runChildRole(const QStringList& args);
 
+// What a child may need before any thread of its process starts (the
+// test programs' main runs it first of all): from PELLAVO_TEST_CHILD_HOST
+// the host name it takes (a desk of another PC); from
+// PELLAVO_TEST_CHILD_READONLY, paths separated by line ends, made read-only
+// for it in a way that also binds root (read-only bind mounts), and from
+// PELLAVO_TEST_CHILD_WRITABLE paths inside them that stay writable. Both
+// need name spaces of its own: a user name space of its own maps the user
+// to itself, and without one root still gets them. An ordinary user without
+// them gets the read-only paths from their permission bits instead (the
+// test gives them back). Nothing is done outside a child.
+void prepareChildBeforeThreads();
+// Whether the child took that host name, and made those paths read-only
+// (and whether by permission bits).
+bool childTookHost();
+bool childMadeReadOnly();
+bool childReadOnlyByPermissions();
+
 class ChildProcess {
 public:
-    ChildProcess(const QString& role, const QStringList& args);
+    // environment: further variables, "NAME=value".
+    ChildProcess(const QString& role, const QStringList& args, const QStringList& environment = {});
     ~ChildProcess();  // kills a child still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // Waits until the child writes this line on its output; false when it
     // ends or the time passes first.
     bool waitForLine(const QByteArray& line, int ms = 20000);
+    // Writes a line to the child's input.
+    bool send(const QByteArray& line);
+    qint64 pid() const;
     // Waits for the end; the exit code, -1 when it crashed or the time passed.
     int finish(int ms = 30000);
     // Everything the child wrote (output and errors), for failure messages.

@@ -57,6 +57,13 @@ void queueDrag(QWidget* w, const QPoint& from, const QPoint& to) {
     send(to, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, stamp + 100);
 }
 
+void keyAt(QWindow* window, int key, ulong stamp) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, stamp, type, key,
+                                                                                            Qt::NoModifier);
+    QCoreApplication::processEvents();
+}
+
 void deliverQueuedInput() {
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();

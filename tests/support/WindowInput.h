@@ -7,6 +7,7 @@
 
 class QPoint;
 class QWidget;
+class QWindow;
 
 namespace pellavo::test {
 
@@ -19,6 +20,10 @@ void queueClick(QWidget* w, const QPoint& at);
 // Queues a drag with the left button from one point of w to another: the
 // press, a move with the button held, the release.
 void queueDrag(QWidget* w, const QPoint& from, const QPoint& to);
+// Hands a key, pressed and released, to the window as the window system
+// does, with the time it gives in milliseconds: keys of one stamp came
+// within one millisecond, as a fast machine may stamp two keystrokes.
+void keyAt(QWindow* window, int key, ulong stamp);
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();
 

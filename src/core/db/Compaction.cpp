@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "core/db/SqliteErrors.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
+#include "core/settings/SettingsFiles.h"
 
 namespace pellavo::db {
 
@@ -138,6 +140,55 @@ bool openInThisProgram(const QString& canonicalPath) {
 
 }  // namespace
 
+DatabaseReadHold::DatabaseReadHold(const QString& path) {
+    // Read-write, so that a hot journal can be rolled back; never created.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        m_error = sqliteErrorWords(m_db);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // A file the engine cannot read as a database is copied as it is.
+        if ((rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_CORRUPT) m_error = sqliteErrorWords(m_db);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return;
+    }
+    // The engine's shared lock is a lock of this process on the file, and
+    // the system drops every such lock as soon as this process closes any
+    // descriptor of the file (the cabinet writer's, a checksum's). The same
+    // shared lock is also taken on the engine's lock bytes (the 510 bytes
+    // after the pending byte at 1 GiB, where the file format keeps them) as
+    // a lock of a descriptor of our own, which only its closing lets go: no
+    // writer gets the exclusive lock it commits under until then.
+    constexpr off_t kSharedFirst = off_t(0x40000000) + 2;
+    constexpr off_t kSharedSize = 510;
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) return;
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = kSharedFirst;
+    l.l_len = kSharedSize;
+    // Without byte locks (or refused) the engine's own lock is what holds.
+    while (::fcntl(m_fd, F_OFD_SETLK, &l) != 0 && errno == EINTR) {
+    }
+}
+
+DatabaseReadHold::~DatabaseReadHold() {
+    if (m_db) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+    if (m_fd >= 0) ::close(m_fd);
+}
+
 std::function<void(CompactionStep)>& compactionStepHook() {
     static std::function<void(CompactionStep)> hook;
     return hook;
@@ -173,10 +224,24 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
     if (QFileInfo(r.temporaryPath).canonicalFilePath() == db)
         return fail(CompactionOutcome::FolderMissing,
                     QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db);
-    if (lockHeldByAnotherCopy(databasePath) || lockHeldByAnotherCopy(db))
-        return fail(CompactionOutcome::HeldElsewhere,
-                    QStringLiteral("La base de datos está abierta en otra copia del programa; "
-                                   "ciérrela allí antes de compactar: ") + db);
+    // The work on the file, from the look for other desks to the rename (or
+    // the give-up): no desk opens the database meanwhile. One for the lock
+    // file of the path as given, and one for its real path's when that
+    // differs.
+    std::optional<LockFileWork> works[2];
+    QStringList lockPaths;
+    for (const QString& path : {databasePath, db}) {
+        const QString lock = lockFilePath(path);
+        if (lock != path && !lockPaths.contains(lock)) lockPaths << lock;
+    }
+    for (qsizetype i = 0; i < lockPaths.size(); ++i) {
+        works[i].emplace(lockPaths[i]);
+        if (!works[i]->held()) {
+            r.heldBy = works[i]->refusal();
+            return fail(CompactionOutcome::HeldElsewhere, QStringLiteral("No se puede compactar la base de datos ") +
+                                                              db + QStringLiteral(". ") + r.heldBy);
+        }
+    }
     if (openInThisProgram(db))
         return fail(CompactionOutcome::OpenHere,
                     QStringLiteral("La base de datos está abierta en este programa; "
@@ -242,14 +307,27 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                     QStringLiteral("No se pudo escribir la copia compactada junto a la base de datos (") + error +
                         "); la base de datos no se modificó: " + db);
     }
-    if (!step(CompactionStep::Replace, error) ||
-        ::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) {
+    auto replaceFailed = [&] {
         if (error.isEmpty()) error = QString::fromLocal8Bit(::strerror(errno));
         cleanUp(!keepTemporary);
         return fail(CompactionOutcome::ReplaceFailed,
                     QStringLiteral("No se pudo reemplazar la base de datos por su copia compactada (") + error +
                         "); la base de datos no se modificó: " + db);
+    };
+    if (!step(CompactionStep::Replace, error)) return replaceFailed();
+    // A desk that does not look at the work byte (an older copy, a file
+    // system without byte locks) may have come in meanwhile: it keeps the
+    // database it opened.
+    for (const auto& work : works) {
+        const QString cameIn = work ? work->deskCameIn() : QString();
+        if (cameIn.isEmpty()) continue;
+        cleanUp(!keepTemporary);
+        r.heldBy = cameIn;
+        return fail(CompactionOutcome::HeldElsewhere,
+                    QStringLiteral("No se compactó la base de datos ") + db +
+                        QStringLiteral(": un puesto la abrió mientras se compactaba. ") + cameIn);
     }
+    if (::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) return replaceFailed();
     syncPath(QFileInfo(db).absolutePath(), true);
     cleanUp(!keepTemporary);
     r.sizeAfter = QFileInfo(db).size();

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <functional>
 
+struct sqlite3;
+
 namespace pellavo::db {
 
 enum class CompactionOutcome {
@@ -25,6 +27,8 @@ struct CompactionResult {
     CompactionOutcome outcome = CompactionOutcome::Ok;
     // Spanish text for the user; empty when all went well.
     QString message;
+    // HeldElsewhere: which desk held it back and how to free it.
+    QString heldBy;
     // The folder the temporary file went to (the program folder when the
     // caller gave none) and the temporary file itself.
     QString folder;
@@ -46,8 +50,12 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 //    the folder is). A temporary file that is not kept and lies on the
 //    database's file system is itself renamed over the database.
 // While it runs, other writers are held off by a write lock on the database.
-// Refused, touching nothing, when another running copy of the program holds
-// the database's lock file (this process's own lock does not count) or when
+// The whole run is a work on the database's lock file (LockFileWork): no
+// desk opens the database meanwhile, and a desk that came in anyway (one
+// that does not look at the work byte) keeps the database as it was, since
+// the lock file is read again just before the rename.
+// Refused, touching nothing, when another desk has the database open (its
+// line in the lock file; this process's own does not count) or when
 // Conexion_Principal or Conexion_Secundaria has it open: that connection
 // would go on with the replaced file, so its owner closes it and opens it
 // again (login::compactPrincipalDatabase does so for the main connection).
@@ -57,6 +65,27 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 // it failed its check. Never raises; no process is ended.
 CompactionResult compactDatabase(const QString& databasePath, const QString& folder = {},
                                  bool keepTemporary = true);
+
+// A read transaction on a database file, held while the object lives, so
+// that no connection (of any process) commits into the file while its bytes
+// are copied by other means (a cabinet, an archive). A hot journal left by a
+// desk that stopped part-way is rolled back first, as any reader does. A
+// file that is not a database is not held: nothing commits into it.
+class DatabaseReadHold {
+public:
+    explicit DatabaseReadHold(const QString& path);
+    ~DatabaseReadHold();
+    DatabaseReadHold(const DatabaseReadHold&) = delete;
+    DatabaseReadHold& operator=(const DatabaseReadHold&) = delete;
+    // Empty when held (or no database); else why it could not be (another
+    // desk kept writing past the wait, an unreadable file).
+    const QString& error() const { return m_error; }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_fd = -1;
+    QString m_error;
+};
 
 // For tests: called before each step; an exception thrown from it fails that
 // step as the step's own failure would.

@@ -809,9 +809,10 @@ void SqliteConnection::fail(int rc) const {
     if (m_readOnly && (std::exchange(m_auth.denied, false) || (rc & 0xff) == SQLITE_AUTH))
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
-    QString msg = busy   ? sqliteBusyText()
-                  : m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                         : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg = busy                              ? sqliteBusyText()
+                  : rc == SQLITE_READONLY_DBMOVED ? sqliteReplacedFileText()
+                  : m_db                            ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                    : QString::fromUtf8(sqlite3_errstr(rc));
     if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {
         m_nest.set(msg, busy);
         msg += FailedNest::endedByThisError();

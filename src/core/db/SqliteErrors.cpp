@@ -9,6 +9,11 @@ QString sqliteBusyText() {
                           "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.");
 }
 
+QString sqliteReplacedFileText() {
+    return QStringLiteral("El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y "
+                          "vuelva a abrir el programa.");
+}
+
 QString sqliteErrorWords(sqlite3* db) {
     if (!db) return QStringLiteral("sin memoria");
     if ((sqlite3_errcode(db) & 0xff) == SQLITE_BUSY) return QStringLiteral("otro puesto está usando la base de datos");

@@ -11,6 +11,11 @@ namespace pellavo::db {
 // The message of a statement that another desk's lock kept out.
 QString sqliteBusyText();
 
+// The message of a save on a database file that another desk replaced (a
+// compaction or a restore put another file in its place) while this
+// connection had it open.
+QString sqliteReplacedFileText();
+
 // The last error of db as words to put in a message: another desk's lock in
 // Spanish, anything else as the engine says it.
 QString sqliteErrorWords(sqlite3* db);

@@ -1,7 +1,9 @@
 #include "core/login/Login.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QShowEvent>
@@ -14,6 +16,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/Globals.h"
@@ -45,10 +49,22 @@ QString g_heldLock;
 
 bool hasOwnLockPath(const QString& path) { return lockFilePath(path) != path; }
 
+// Named in the lock file before the database is opened: a desk that
+// copies or replaces the file looks there first. A lock file that cannot be
+// written (a read-only folder) does not stop the opening; another desk's
+// work on the file does.
 void takeLock(const QString& databasePath) {
     if (!hasOwnLockPath(databasePath)) return;
     const QString lock = lockFilePath(databasePath);
-    if (joinLockFile(lock)) g_heldLock = lock;
+    switch (joinLockFile(lock)) {
+    case JoinOutcome::Joined:
+        g_heldLock = lock;
+        break;
+    case JoinOutcome::BeingReplaced:
+        raise(err::PermissionDenied, companyBeingReplacedText());
+    case JoinOutcome::Unwritable:
+        break;
+    }
 }
 
 // The file goes with the last desk that has the company open.
@@ -65,9 +81,38 @@ std::shared_ptr<db::Connection> openServer() {
     return conn;
 }
 
+// Why a path cannot be written, as the system answers for this process
+// (which may be allowed where its permission bits say no): 0 when it can,
+// else the error (EROFS for a read-only drive).
+int whyUnwritable(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+QString unwritableText(int error, const QString& what, const QString& path) {
+    const QString named = what + QDir::toNativeSeparators(path);
+    return error == EROFS ? named + QStringLiteral(" está en una unidad de sólo lectura")
+                          : QStringLiteral("no tiene permiso para escribir en ") + named;
+}
+
 QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(sin versión)") : v; }
 
 }  // namespace
+
+QString readOnlyCompanyWarning(const QString& databasePath) {
+    const QFileInfo file(databasePath);
+    // Saving writes the file and makes its journal beside it, in the folder.
+    const int folder = whyUnwritable(file.absolutePath());
+    const int own = whyUnwritable(file.absoluteFilePath());
+    QStringList causes;
+    if (folder) causes << unwritableText(folder, QStringLiteral("la carpeta "), file.absolutePath());
+    // A read-only drive holds both: the folder says it.
+    if (own && !(own == EROFS && folder == EROFS))
+        causes << unwritableText(own, QStringLiteral("el archivo "), file.absoluteFilePath());
+    if (causes.isEmpty()) return {};
+    return QStringLiteral("La empresa se puede consultar, pero no se grabará ningún cambio: ") +
+           causes.join(QStringLiteral(" y ")) +
+           QStringLiteral(". Para trabajar en ella habilite la escritura en el archivo de la empresa y en su carpeta.");
+}
 
 LoginHooks& loginHooks() {
     static LoginHooks hooks;
@@ -92,9 +137,14 @@ void AbrirConexionPrincipal() {
                   QStringLiteral("El archivo conexion.txt no indica la base de datos de la empresa."));
         if (!QFileInfo(path).isFile())
             raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path);
-        conn = db::openSqlite(path, db::OpenMode::Existing);
-        G().Ruta_Base = path;
         takeLock(path);
+        try {
+            conn = db::openSqlite(path, db::OpenMode::Existing);
+        } catch (...) {
+            releaseLock();
+            throw;
+        }
+        G().Ruta_Base = path;
     } else {
         conn = openServer();
     }
@@ -315,6 +365,14 @@ bool frmAcceso::connect_() {
 
     if (G().Tipo_Conexion == QLatin1String("Acces")) {
         const QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
+        // A company being copied or replaced by a desk of this PC is not
+        // offered to be forced open: its lock file is the work's.
+        if (!path.isEmpty() && companyBeingReplaced(path)) {
+            showStatus(companyBeingReplacedText());
+            ui::MsgBox(companyBeingReplacedText(), ui::Buttons::Ok, ui::Icon::Exclamation,
+                       QStringLiteral("Base de Datos"), this);
+            return false;
+        }
         if (!path.isEmpty() && hasOwnLockPath(path)) {
             switch (checkLockedDatabase(path)) {
             case LockedDatabaseAction::Open:
@@ -344,6 +402,12 @@ bool frmAcceso::connect_() {
     try {
         AbrirConexionPrincipal();
     } catch (const VbError& e) {
+        // Another desk's work on the file: told, the database is the right one.
+        if (e.number() == err::PermissionDenied) {
+            showStatus(e.description());
+            ui::MsgBox(e.description(), ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"), this);
+            return false;
+        }
         QString text;
         if (e.number() == err::FileNotFound || e.number() == err::PathFileAccess)
             text = e.description();
@@ -383,6 +447,8 @@ bool frmAcceso::connect_() {
         showStatus(e.description());
         return false;
     }
+    if (const QString warning = readOnlyCompanyWarning(G().Ruta_Base); !warning.isEmpty())
+        ui::MsgBox(warning, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"), this);
     return true;
 }
 

@@ -33,15 +33,22 @@ LoginHooks& loginHooks();
 
 // Opens Conexion_Principal on the company database of the settings files:
 // "Acces" → the file named by conexion.txt (Ruta_Base), this process named
-// in its ".ldb" lock file beside it while open; otherwise the MySQL server of
-// seteos_conexion.ini. Closes the connection first when one is open, so
-// calling it again reopens. Never creates a database: raises VbError 53 when
-// the file is missing and 75 when conexion.txt names none; the connection
-// is left closed on every failure.
+// in its ".ldb" lock file beside it (before the file is opened) while open;
+// otherwise the MySQL server of seteos_conexion.ini. Closes the connection
+// first when one is open, so calling it again reopens. Never creates a
+// database: raises VbError 53 when the file is missing, 75 when conexion.txt
+// names none and 70 (companyBeingReplacedText) while another desk copies or
+// replaces the file; the connection is left closed, and this process out of
+// the lock file, on every failure.
 void AbrirConexionPrincipal();
 // Closes Conexion_Principal (when open) and takes this process out of the
 // lock file, which goes when no other desk has the company open.
 void CerrarConexionPrincipal();
+
+// What the opening says of a local company that can be read but not saved:
+// its file, or its folder (where the journal of every save is made), cannot
+// be written by this process. Empty when both can.
+QString readOnlyCompanyWarning(const QString& databasePath);
 
 // A true first start (connection kind "Acces" and no conexion.txt at all):
 // a new company database "Mi Empresa.mdb" in the program folder from the

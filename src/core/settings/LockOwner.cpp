@@ -1,8 +1,11 @@
 #include "core/settings/LockOwner.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QStringList>
 #include <QtCore/QSysInfo>
 #include <QtCore/QThread>
 #include <cerrno>
@@ -22,13 +25,15 @@ namespace {
 
 // Byte locks far past the text of any lock file (none is longer than
 // kLongestLockFile): one byte the desks take in turn to change the text, and
-// after it one byte per desk that has the database open, its mark. They are
-// locks of an open file description: they belong to the descriptor that took
-// them, so closing any other descriptor of the file (a reader, a change)
-// leaves them, and they go when that descriptor is closed or its process
-// ends. A whole-file lock, which is what a network file system may make of a
+// after it one byte per desk that has the database open, its mark. Just
+// before the change byte, the work byte, held by the desk that copies or
+// replaces the database file. They are locks of an open file description:
+// they belong to the descriptor that took them, so closing any other
+// descriptor of the file (a reader, a change) leaves them, and they go when
+// that descriptor is closed or its process ends. A whole-file lock, which is what a network file system may make of a
 // flock, would stand in the way of every mark: none is taken.
 constexpr off_t kChangeByte = off_t(1) << 40;
+constexpr off_t kWorkByte = kChangeByte - 1;
 constexpr off_t kFirstMark = kChangeByte + 1;
 constexpr int kMarks = 4096;
 constexpr qsizetype kLongestLockFile = 1 << 20;
@@ -60,6 +65,14 @@ bool markHeld(int fd, int n) {
     if (fd < 0) return true;
     struct flock l = oneByte(F_WRLCK, kFirstMark + n);
     if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return true;
+    return l.l_type != F_UNLCK;
+}
+
+// Whether another description holds the work byte of the file fd reads. A
+// file system that cannot tell keeps no locks: nobody can be waited for.
+bool workByteHeld(int fd) {
+    struct flock l = oneByte(F_WRLCK, kWorkByte);
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return false;
     return l.l_type != F_UNLCK;
 }
 
@@ -232,22 +245,38 @@ void takeMark(const LockFileChange& file, NewMark& mark) {
     mark.fd = -1;
 }
 
-// The descriptors holding this process's marks, by lock file: kept open
-// while the desk has the database open.
-std::mutex g_marksMutex;
-QHash<QString, int>& heldMarks() {
-    static QHash<QString, int> marks;
-    return marks;
+// What this process holds on each lock file: the descriptor of its mark
+// (kept open while its line is in the file), whether the company is open
+// here (joinLockFile), the works under way and the descriptor of the work
+// byte.
+struct OwnLine {
+    int markFd = -1;
+    bool opened = false;
+    int works = 0;
+    int workFd = -1;
+};
+std::mutex g_ownMutex;
+QHash<QString, OwnLine>& ownLinesByKey() {
+    static QHash<QString, OwnLine> lines;
+    return lines;
 }
 
+// The same lock file however its path is spelt (relative, through a link
+// to its folder).
+QString ownKey(const QString& lockPath) {
+    const QFileInfo file(lockPath);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? file.absoluteFilePath() : folder + u'/' + file.fileName();
+}
+
+// What this process holds on the lock file (g_ownMutex held).
+OwnLine& ownLine(const QString& lockPath) { return ownLinesByKey()[ownKey(lockPath)]; }
+
 void keepMark(const QString& lockPath, int fd) {
-    const std::lock_guard<std::mutex> lock(g_marksMutex);
-    const int before = heldMarks().value(lockPath, -1);
-    if (before >= 0) ::close(before);
-    if (fd >= 0)
-        heldMarks().insert(lockPath, fd);
-    else
-        heldMarks().remove(lockPath);
+    const std::lock_guard<std::mutex> lock(g_ownMutex);
+    OwnLine& own = ownLine(lockPath);
+    if (own.markFd >= 0) ::close(own.markFd);
+    own.markFd = fd;
 }
 
 // Lets go of this process's mark on a lock file when it goes out of scope.
@@ -255,6 +284,37 @@ struct MarkRelease {
     QString lockPath;
     ~MarkRelease() { keepMark(lockPath, -1); }
 };
+
+// Takes this process's line out of the lock file (see leaveLockFile).
+void removeOwnLine(const QString& lockPath) {
+    // Declared first, so it goes last: the desk counts as at work until its
+    // line is out of the file.
+    const MarkRelease release{lockPath};
+    const LockFileChange file(lockPath, false);
+    if (!file.isOpen()) return;
+    const QByteArray content = file.read();
+    if (!lockStamps(content).contains(thisProcessLockStamp())) return;
+    const QList<QByteArray> kept = othersAtWork(content, file.descriptor(), lockPath);
+    if (kept.isEmpty())
+        file.remove();
+    else
+        file.write(kept.join('\n'));
+}
+
+// The lines of other desks at work in the lock file as it is named now;
+// none when there is no such file.
+QList<QByteArray> holdersByName(const QString& lockPath) {
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const QList<QByteArray> holders = othersAtWork(readWhole(fd), fd, lockPath);
+    ::close(fd);
+    return holders;
+}
+
+QString otherWorkText() {
+    return QStringLiteral("Otro puesto está copiando o compactando la empresa en este momento; "
+                          "vuelva a intentarlo cuando termine.");
+}
 
 }  // namespace
 
@@ -294,33 +354,187 @@ bool lockHeldByAnotherCopy(const QString& databasePath) {
     return held;
 }
 
-bool joinLockFile(const QString& lockPath) {
+JoinOutcome joinLockFile(const QString& lockPath) {
+    {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        OwnLine& own = ownLine(lockPath);
+        if (own.works > 0) {
+            own.opened = true;
+            return JoinOutcome::Joined;
+        }
+    }
     const LockFileChange file(lockPath, true);
-    if (!file.isOpen()) return false;
+    if (!file.isOpen()) return JoinOutcome::Unwritable;
+    if (workByteHeld(file.descriptor())) return JoinOutcome::BeingReplaced;
     QList<QByteArray> lines = othersAtWork(file.read(), file.descriptor(), lockPath);
     NewMark mark;
     takeMark(file, mark);
     QByteArray own = thisProcessLockStamp();
     if (mark.n >= 0) own += " #" + QByteArray::number(mark.n);
     lines << own;
-    if (!file.write(lines.join('\n'))) return false;
+    if (!file.write(lines.join('\n'))) return JoinOutcome::Unwritable;
     keepMark(lockPath, mark.n >= 0 ? std::exchange(mark.fd, -1) : -1);
-    return true;
+    const std::lock_guard<std::mutex> lock(g_ownMutex);
+    ownLine(lockPath).opened = true;
+    return JoinOutcome::Joined;
 }
 
 void leaveLockFile(const QString& lockPath) {
-    // Declared first, so it goes last: the desk counts as at work until its
-    // line is out of the file.
-    const MarkRelease release{lockPath};
-    const LockFileChange file(lockPath, false);
-    if (!file.isOpen()) return;
+    {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        OwnLine& own = ownLine(lockPath);
+        own.opened = false;
+        if (own.works > 0) return;
+    }
+    removeOwnLine(lockPath);
+}
+
+QString companyBeingReplacedText() {
+    return QStringLiteral("La empresa se está copiando o compactando en otro puesto; vuelva a intentarlo en unos "
+                          "momentos.");
+}
+
+bool companyBeingReplaced(const QString& databasePath) {
+    const QString lockPath = lockFilePath(databasePath);
+    if (lockPath == databasePath) return false;
+    {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        if (ownLinesByKey().value(ownKey(lockPath)).works > 0) return false;
+    }
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = workByteHeld(fd);
+    ::close(fd);
+    return held;
+}
+
+LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
+    bool nested = false;
+    bool opened = false;
+    {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        const OwnLine& own = ownLine(lockPath);
+        nested = own.works > 0;
+        opened = own.opened;
+    }
+    auto begun = [&](int workFd) {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        OwnLine& own = ownLine(lockPath);
+        if (++own.works == 1) own.workFd = workFd;
+        m_held = true;
+    };
+    if (nested) {
+        m_refusal = deskCameIn();
+        if (m_refusal.isEmpty()) begun(-1);
+        return;
+    }
+
+    // Under the change byte a file without any line names nobody: a desk
+    // that made it and has not written its line yet finds the work byte
+    // held when it gets there.
+    const LockFileChange file(lockPath, true);
+    if (!file.isOpen()) {
+        // A lock file that cannot be written: no desk can join it, nor save
+        // beside it. The lines already there still count.
+        const QList<QByteArray> holders = holdersByName(lockPath);
+        if (holders.isEmpty())
+            begun(-1);
+        else
+            m_refusal = lockHoldersReason(lockPath, holders);
+        return;
+    }
+    const int fd = file.descriptor();
+    if (workByteHeld(fd)) {
+        m_refusal = otherWorkText();
+        return;
+    }
     const QByteArray content = file.read();
-    if (!lockStamps(content).contains(thisProcessLockStamp())) return;
-    const QList<QByteArray> kept = othersAtWork(content, file.descriptor(), lockPath);
-    if (kept.isEmpty())
-        file.remove();
-    else
-        file.write(kept.join('\n'));
+    QList<QByteArray> lines = othersAtWork(content, fd, lockPath);
+    if (!lines.isEmpty()) {
+        m_refusal = lockHoldersReason(lockPath, lines);
+        return;
+    }
+
+    // This process's line: the open company's when it is there, else one
+    // of its own for the work, with a mark.
+    QByteArray ownLine;
+    if (opened)
+        for (const QByteArray& text : textLines(content))
+            if (parseLine(text).stamp == thisProcessLockStamp()) ownLine = text;
+    NewMark mark;
+    if (ownLine.isEmpty()) {
+        takeMark(file, mark);
+        ownLine = thisProcessLockStamp();
+        if (mark.n >= 0) ownLine += " #" + QByteArray::number(mark.n);
+    }
+    int workFd = file.openAgain();
+    if (workFd >= 0) {
+        const Take t = takeByte(workFd, kWorkByte);
+        if (t != Take::Taken) {
+            ::close(workFd);
+            workFd = -1;
+        }
+        if (t == Take::Busy) {
+            m_refusal = otherWorkText();
+            return;
+        }
+    }
+    lines << ownLine;
+    // A text that cannot be written leaves the work as in a folder that
+    // cannot be written.
+    file.write(lines.join('\n'));
+    if (mark.n >= 0) keepMark(lockPath, std::exchange(mark.fd, -1));
+    begun(workFd);
+}
+
+LockFileWork::~LockFileWork() {
+    if (!m_held) return;
+    {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        OwnLine& own = ownLine(m_path);
+        if (--own.works > 0) return;
+        if (own.workFd >= 0) ::close(own.workFd);
+        own.workFd = -1;
+        if (own.opened) return;
+    }
+    removeOwnLine(m_path);
+}
+
+QString LockFileWork::deskCameIn() const {
+    const QList<QByteArray> holders = holdersByName(m_path);
+    return holders.isEmpty() ? QString() : lockHoldersReason(m_path, holders);
+}
+
+QString lockHoldersReason(const QString& lockPath, const QList<QByteArray>& lines) {
+    const bool synced = inSyncedFolder(lockPath);
+    QStringList desks;
+    bool unjudged = false;
+    for (const QByteArray& text : lines) {
+        const LockLine line = parseLine(text);
+        const qsizetype space = line.stamp.indexOf(' ');
+        const bool here = ofThisHost(line.stamp);
+        if (space <= 0) {
+            desks << QStringLiteral("un puesto que no se puede identificar");
+        } else {
+            const QString process = QStringLiteral(" (proceso ") + QString::fromUtf8(line.stamp.left(space)) + u')';
+            if (here)
+                desks << QStringLiteral("esta PC") + process;
+            else
+                desks << QStringLiteral("la PC «") + QString::fromUtf8(line.stamp.mid(space + 1)) + u'»' + process;
+        }
+        // A mark held tells the desk is at work; a process of this PC is
+        // looked up. Anything else may be a desk long gone.
+        if (!here && !(line.mark >= 0 && !synced)) unjudged = true;
+    }
+    desks.removeDuplicates();
+    QString text = (desks.size() == 1 ? QStringLiteral("La empresa está abierta en otro puesto: ")
+                                      : QStringLiteral("La empresa está abierta en otros puestos: ")) +
+                   desks.join(QStringLiteral(", ")) + QStringLiteral(". Cierre allí el programa.");
+    if (unjudged)
+        text += QStringLiteral(" Si allí el programa ya no está abierto, cierre el programa en todos los puestos y "
+                               "borre el archivo ") +
+                QDir::toNativeSeparators(lockPath) + u'.';
+    return text;
 }
 
 }  // namespace pellavo

@@ -41,16 +41,72 @@ QList<QByteArray> lockStamps(const QByteArray& content);
 // line of this process does not count.
 bool lockHeldByAnotherCopy(const QString& databasePath);
 
+enum class JoinOutcome {
+    Joined,
+    BeingReplaced,  // another desk is copying or replacing the file: not joined
+    Unwritable,     // the lock file cannot be created or written (a read-only folder)
+};
 // Adds this process's line to the lock file (created when missing) and takes
 // its mark, held until leaveLockFile or the end of the process. Lines of desks
 // that are gone are dropped on the way; the other desks' lines stay as they
-// are. False when the file cannot be written.
-bool joinLockFile(const QString& lockPath);
+// are. Refused, writing nothing, while another desk holds the work byte.
+// While this process has a work of its own on the file, its line is already
+// there and stays.
+JoinOutcome joinLockFile(const QString& lockPath);
 // Takes this process's line out of the lock file, drops the lines of desks
 // that are gone, removes the file when no desk is left in it, and lets go of
 // the mark. A file that does not hold this process's line (forced open and
 // taken by another desk meanwhile, or written by someone else) is left as it
-// is.
+// is. While this process has a work on the file the line stays until the
+// work is over, and goes then.
 void leaveLockFile(const QString& lockPath);
+
+// What an opening says while another desk works on the company file.
+QString companyBeingReplacedText();
+
+// Whether another desk holds the work byte of the database's lock file: it
+// is copying or replacing the file right now. What a lock on this PC (or one
+// its file system carries) shows; a work of this process does not count.
+bool companyBeingReplaced(const QString& databasePath);
+
+// A work on a company file, for as long as the object lives: begun when no
+// other desk is at work on it (this process's own line does not count).
+// This process keeps its line and mark in the lock file (joining for the
+// work when the company is not open here) and holds the work byte, so no
+// desk opens the company until the work is over. Works of this process
+// nest: an inner one only looks again for desks that do not look at the work
+// byte (older copies, a file system without byte locks). A lock file that
+// cannot be written (a read-only folder, where no desk can save either)
+// gives a work without line or byte when no line names a desk at work.
+class LockFileWork {
+public:
+    explicit LockFileWork(const QString& lockPath);
+    ~LockFileWork();
+    LockFileWork(const LockFileWork&) = delete;
+    LockFileWork& operator=(const LockFileWork&) = delete;
+
+    // Whether the work may go on.
+    bool held() const { return m_held; }
+    // Why not, in Spanish: which desks hold the company and how to free it,
+    // or that another desk is working on it. Empty when held.
+    const QString& refusal() const { return m_refusal; }
+    // Reads the lock file again, by its name: the reason, as refusal()
+    // gives it, when a desk at work came in since the work began (one that
+    // does not look at the work byte); empty when none did. For the moment
+    // just before the file is replaced.
+    QString deskCameIn() const;
+
+private:
+    QString m_path;
+    bool m_held = false;
+    QString m_refusal;
+};
+
+// The reason a backup, compaction or restore of the company is held back by
+// the lines of the lock file at lockPath that name desks at work: which PC
+// and process, and how to free it. For lines nobody can judge (another PC's
+// without a mark, or any other PC's in a folder copied between PCs) it tells
+// how to clear them by hand.
+QString lockHoldersReason(const QString& lockPath, const QList<QByteArray>& lines);
 
 }  // namespace pellavo

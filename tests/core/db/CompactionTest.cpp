@@ -2,7 +2,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,9 +22,9 @@ using db::CompactionStep;
 
 namespace {
 
-// Another copy of the program: it writes its own stamp into the lock file,
-// says so, and lives for the given milliseconds (ending without removing
-// the lock, as a crash would).
+// An older copy of the program: it writes its own stamp into the lock file,
+// says so, and lives until it reads a line (ending without removing the
+// lock, as a crash would).
 const test::ChildRoleRegistration keepLock("compaction-keep-lock", [](const QStringList& args) {
     QFile lock(args.value(0));
     if (!lock.open(QIODevice::WriteOnly)) return 1;
@@ -33,8 +32,8 @@ const test::ChildRoleRegistration keepLock("compaction-keep-lock", [](const QStr
     lock.close();
     std::printf("bloqueado\n");
     std::fflush(stdout);
-    QThread::msleep(args.value(1).toULong());
-    return 0;
+    char line[16];
+    return std::fgets(line, sizeof line, stdin) ? 0 : 1;
 });
 
 QByteArray bytesOf(const QString& path) {
@@ -231,17 +230,24 @@ TEST_F(CompactionTest, OnlyALockOfAnotherRunningCopyRefuses) {
     }
     EXPECT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
 
-    test::ChildProcess other(QStringLiteral("compaction-keep-lock"), {lock, QStringLiteral("1500")});
+    test::ChildProcess other(QStringLiteral("compaction-keep-lock"), {lock});
     ASSERT_TRUE(other.waitForLine("bloqueado")) << other.output().toStdString();
+    const QByteArray stamp = lockStamps(bytesOf(lock)).value(0);
     const QByteArray before = bytesOf(path);
     const db::CompactionResult refused = db::compactDatabase(path, tempFolder.path());
     EXPECT_EQ(refused.outcome, CompactionOutcome::HeldElsewhere);
-    EXPECT_EQ(refused.message, QStringLiteral("La base de datos está abierta en otra copia del programa; "
-                                              "ciérrela allí antes de compactar: ") +
-                                   QFileInfo(path).canonicalFilePath());
+    // A process of this PC that lives: it is named, and nothing is said of
+    // clearing its line by hand.
+    const QString heldBy = QStringLiteral("La empresa está abierta en otro puesto: esta PC (proceso ") +
+                           QString::fromUtf8(stamp.left(stamp.indexOf(' '))) +
+                           QStringLiteral("). Cierre allí el programa.");
+    EXPECT_EQ(refused.heldBy, heldBy);
+    EXPECT_EQ(refused.message, QStringLiteral("No se puede compactar la base de datos ") +
+                                   QFileInfo(path).canonicalFilePath() + QStringLiteral(". ") + heldBy);
     EXPECT_EQ(bytesOf(path), before);
 
     // The copy ended without removing its lock: a lock left by a crash.
+    ASSERT_TRUE(other.send("fin"));
     ASSERT_EQ(other.finish(), 0) << other.output().toStdString();
     ASSERT_TRUE(QFileInfo::exists(lock));
     EXPECT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());

@@ -9,6 +9,8 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "CellFit.h"
 #include "Desktop.h"
 #include "RealInput.h"
@@ -20,6 +22,7 @@
 #include "core/login/Credentials.h"
 #include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
+#include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/ui/Modal.h"
 #include "core/ui/ScriptedMessages.h"
@@ -36,6 +39,33 @@ using Kind = pellavo::ui::ScriptedMessages::Kind;
 namespace {
 
 const QString kWrong = QStringLiteral("Nick o Password Incorrecto");
+
+void say(const QByteArray& line) {
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// A desk that opens the company of conexion.txt through its login window
+// while the paths its parent named are read-only for it: it says
+// "sin-solo-lectura" when they could not be made so; else, with "permisos"
+// first when they were made so by their permission bits, each message
+// shown ("mensaje " + the text) and "conectada" or "sin-conectar".
+const test::ChildRoleRegistration kReadOnlyDesk("read-only-desk", [](const QStringList&) {
+    if (!test::childMadeReadOnly()) {
+        say("sin-solo-lectura");
+        return 0;
+    }
+    if (test::childReadOnlyByPermissions()) say("permisos");
+    shell::installCompanyCatalog();
+    setConnectionKind(QStringLiteral("Acces"));
+    ui::ScopedScriptedMessages script;
+    frmAcceso w;
+    w.load();
+    for (const QString& text : script->messageTexts()) say("mensaje " + text.toUtf8().toPercentEncoding(" "));
+    say(w.connected() ? "conectada" : "sin-conectar");
+    CerrarConexionPrincipal();
+    return 0;
+});
 const QString kAccessTitle = QStringLiteral("Contraseña de Acceso");
 
 class LoginTest : public ::testing::Test {
@@ -510,6 +540,15 @@ TEST_F(LoginTest, LockFileIsKeptWhileOpenAndOnlyOursIsRemoved) {
     CerrarConexionPrincipal();
     EXPECT_EQ(dir.read("Campo.ldb"), QByteArray("otra pc"));
 
+    // The desk joins before it opens the file, and leaves when the opening
+    // fails: a file that is no database keeps no line of it.
+    const QString broken = dir.file("Roto.mdb");
+    dir.write("Roto.mdb", QByteArray(4096, 'x'));
+    writeConnectionPath(QStringLiteral("conexion.txt"), broken);
+    EXPECT_NE(test::errorNumberOf([] { AbrirConexionPrincipal(); }), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Roto.ldb")));
+    EXPECT_FALSE(G().Conexion_Principal);
+
     // A file without ".mdb" has no lock file of its own: the database itself is never taken for one.
     const QString other = dir.file("Dropbox/empresa.db");
     makeCompany(other, {{"a", "b", "A", "B", "1", "1"}});
@@ -949,4 +988,51 @@ TEST_F(LoginTest, ServerCompanyCutOffPartWayKeepsWhatWasMadeAndIsCompletedNextTi
         CerrarConexionPrincipal();
     }
     setConnectionKind("Acces");
+}
+
+// A company whose folder (where every save makes its journal) or file cannot
+// be written opens, saying that nothing will be saved, also for root: the
+// paths are made read-only by read-only mounts, which bind root too.
+TEST_F(LoginTest, ACompanyThatCannotBeWrittenOpensSayingNothingWillBeSaved) {
+    const QString path = dir.file("Campo/Campo.mdb");
+    makeCompany(path, {{"jperez", "Clave.1", "Juan", "Pérez", "1", "20111222"}});
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString start = QStringLiteral("La empresa se puede consultar, pero no se grabará ningún cambio: ");
+    const QString end =
+        QStringLiteral(". Para trabajar en ella habilite la escritura en el archivo de la empresa y en su carpeta.");
+    const struct {
+        const char* what;
+        QString readOnly, writable;
+        QString cause, byPermissions;  // the cause said, by mounts and by permission bits
+    } cases[] = {
+        {"the folder, its file writable", folder, path,
+         "la carpeta " + folder + " está en una unidad de sólo lectura",
+         "no tiene permiso para escribir en la carpeta " + folder},
+        {"the file, in a writable folder", path, {}, "el archivo " + path + " está en una unidad de sólo lectura",
+         "no tiene permiso para escribir en el archivo " + path},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ChildProcess desk(
+            QStringLiteral("read-only-desk"), {},
+            {"PELLAVO_TEST_CHILD_READONLY=" + c.readOnly, "PELLAVO_TEST_CHILD_WRITABLE=" + c.writable});
+        ASSERT_EQ(desk.finish(120000), 0) << desk.output().toStdString();
+        const QString output = desk.output();
+        // Permission bits taken away are given back.
+        QFile::setPermissions(c.readOnly, QFile::permissions(c.readOnly) | QFile::WriteOwner);
+        if (output.contains("sin-solo-lectura"))
+            GTEST_SKIP() << "the child got neither name spaces of its own for a read-only mount nor, being root, "
+                            "read-only permission bits that bind it";
+        QStringList said;
+        for (const QString& line : output.split(u'\n'))
+            if (line.startsWith("mensaje "))
+                said << QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(8).trimmed().toUtf8()));
+        const QString cause = output.contains("permisos\n") ? c.byPermissions : c.cause;
+        EXPECT_EQ(said, QStringList{start + cause + end});
+        EXPECT_TRUE(output.contains("\nconectada")) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("Campo/Campo.ldb"))) << "no line of the desk left";
+    }
+    // Where both can be written nothing is said (the other tests of the
+    // window open such companies).
+    EXPECT_TRUE(readOnlyCompanyWarning(path).isEmpty());
 }

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,26 +34,24 @@ void answer(const char* text) {
 }
 
 // A desk with the company open, in a process of its own: it answers "lista"
-// (or "sin-pc-propia" when it cannot take the host name it was given: it
-// needs a name space of its own), then runs one command a line from its
-// input: "unir" joins the lock file of the database its first argument
-// names, "dejar" leaves it, "mirar" tells whether another desk holds it.
+// (or "sin-pc-propia" when it could not take the host name it was given:
+// that needs name spaces of its own, taken before any thread starts), then
+// runs one command a line from its input: "unir" joins the lock file of the
+// database its first argument names, "dejar" leaves it, "mirar" tells
+// whether another desk holds it.
 const test::ChildRoleRegistration kLockDesk("lock-desk", [](const QStringList& args) {
     const QString database = args.value(0);
     const QString lock = lockFilePath(database);
-    if (args.size() > 1) {  // a desk of another PC
-        const QByteArray host = args[1].toUtf8();
-        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(host.constData(), size_t(host.size())) != 0) {
-            answer("sin-pc-propia");
-            return 0;
-        }
+    if (args.size() > 1 && (!test::childTookHost() || QSysInfo::machineHostName() != args[1])) {
+        answer("sin-pc-propia");
+        return 0;
     }
     answer("lista");
     char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
         const QByteArray command = QByteArray(line).trimmed();
         if (command == "unir") {
-            answer(joinLockFile(lock) ? "unida" : "sin-unir");
+            answer(joinLockFile(lock) == JoinOutcome::Joined ? "unida" : "sin-unir");
         } else if (command == "dejar") {
             leaveLockFile(lock);
             answer("dejada");
@@ -81,8 +78,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<QByteArray> env;
         for (char** e = environ; *e; ++e)
-            if (!QByteArray(*e).startsWith("PELLAVO_TEST_CHILD=")) env.emplace_back(*e);
+            if (!QByteArray(*e).startsWith("PELLAVO_TEST_CHILD")) env.emplace_back(*e);
         env.emplace_back("PELLAVO_TEST_CHILD=lock-desk");
+        if (!host.isEmpty()) env.emplace_back("PELLAVO_TEST_CHILD_HOST=" + host);
         std::vector<QByteArray> argv{QFile::encodeName(QCoreApplication::applicationFilePath()),
                                      QFile::encodeName(database)};
         if (!host.isEmpty()) argv.push_back(host);
@@ -229,12 +227,12 @@ TEST(LockOwnerTest, LockFileOfSeveralDesks) {
     }
 
     write(lock, "4242 otra-pc\n" + dead + "\n4243 otra-pc #5");
-    ASSERT_TRUE(joinLockFile(lock));
+    ASSERT_EQ(joinLockFile(lock), JoinOutcome::Joined);
     EXPECT_EQ(stampsIn(lock), QList<QByteArray>({"4242 otra-pc", own}));
     leaveLockFile(lock);
     EXPECT_EQ(bytesOf(lock), "4242 otra-pc");
     write(lock, dead);
-    ASSERT_TRUE(joinLockFile(lock));
+    ASSERT_EQ(joinLockFile(lock), JoinOutcome::Joined);
     EXPECT_EQ(stampsIn(lock), QList<QByteArray>{own});
     leaveLockFile(lock);
     EXPECT_FALSE(QFileInfo::exists(lock));
@@ -255,7 +253,9 @@ TEST(LockOwnerTest, DeskOfAnotherPcThatDies) {
 
         Desk other(database, "otra-pc");
         const QByteArray hello = other.line();
-        if (hello == "sin-pc-propia") GTEST_SKIP() << "no name space of its own for another PC's host name";
+        if (hello == "sin-pc-propia")
+            GTEST_SKIP() << "the system refused the child both a user and host name space of its own and a host name "
+                            "space alone: it cannot take another PC's host name";
         ASSERT_EQ(hello, "lista");
         ASSERT_EQ(other.ask("unir"), "unida");
         const QByteArray otherStamp = stampsIn(lock).value(0);
@@ -263,14 +263,14 @@ TEST(LockOwnerTest, DeskOfAnotherPcThatDies) {
 
         // At work: every desk keeps its line.
         EXPECT_TRUE(lockHeldByAnotherCopy(database));
-        ASSERT_TRUE(joinLockFile(lock));
+        ASSERT_EQ(joinLockFile(lock), JoinOutcome::Joined);
         EXPECT_EQ(stampsIn(lock), QList<QByteArray>({otherStamp, own}));
         leaveLockFile(lock);
         EXPECT_EQ(stampsIn(lock), QList<QByteArray>{otherStamp});
 
         ASSERT_TRUE(other.killAndLeaveUnreaped());
         EXPECT_EQ(lockHeldByAnotherCopy(database), synced);
-        ASSERT_TRUE(joinLockFile(lock));
+        ASSERT_EQ(joinLockFile(lock), JoinOutcome::Joined);
         EXPECT_EQ(stampsIn(lock), synced ? QList<QByteArray>({otherStamp, own}) : QList<QByteArray>{own});
         leaveLockFile(lock);
         EXPECT_EQ(QFileInfo::exists(lock), synced);
@@ -286,7 +286,7 @@ TEST(LockOwnerTest, KilledDeskIsGoneBeforeItIsReaped) {
     QTemporaryDir dir;
     const QString database = dir.filePath("Tambo.mdb");
     const QString lock = lockFilePath(database);
-    ASSERT_TRUE(joinLockFile(lock));
+    ASSERT_EQ(joinLockFile(lock), JoinOutcome::Joined);
     Desk desk(database);
     ASSERT_EQ(desk.line(), "lista");
     ASSERT_EQ(desk.ask("unir"), "unida");
@@ -307,7 +307,7 @@ TEST(LockOwnerTest, DeskStaysAtWorkThroughItsOwnLooks) {
     const QString database = dir.filePath("Tambo.mdb");
     const QString lock = lockFilePath(database);
     const QByteArray own = thisProcessLockStamp();
-    ASSERT_TRUE(joinLockFile(lock));
+    ASSERT_EQ(joinLockFile(lock), JoinOutcome::Joined);
     EXPECT_FALSE(lockHeldByAnotherCopy(database));
     {
         Desk second(database);

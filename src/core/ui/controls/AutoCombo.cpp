@@ -66,7 +66,9 @@ void AutoCombo::setText(const QString& text) {
         return;
     }
     setCurrentIndex(i);
-    setEditText(text);
+    // The entry found may differ in case from the text; set again unchanged,
+    // the text would show its end.
+    if (currentText() != text) setEditText(text);
     forgetPrompt(this);
 }
 

@@ -6,16 +6,15 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
 #include <algorithm>
 
+#include "core/ui/controls/ComboLists.h"
 #include "core/ui/grid/GridInternals.h"
 
 namespace pellavo::ui::gridimpl {
@@ -32,31 +31,46 @@ int displayIndexOf(ReportGrid::Impl* d, const Node* n) {
 // the user typed from what the cell held.
 constexpr char kOpenedText[] = "pellavoOpenedText";
 
-// The drop-down list of a cell: as wide as its longest entry, whatever the
-// width of its column, and inside the free area of the screen the grid is
-// on (the combo box itself may leave a list as narrow as the cell, or let a
-// wide one run past the screen's edge, depending on the style).
+// The drop-down list of a cell, as wide as its longest entry within the
+// desktop like every combo box's list. It tells the cell's editor of an
+// Escape that closed it: a desktop hands the key to the grid's window, not
+// to the open list, and the list closes on the key's shortcut check, so
+// the key itself then reaches the editor with the list already hidden.
 class CellList : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit CellList(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
+
     void showPopup() override {
+        m_cancelNoted = false;
         QComboBox::showPopup();
-        QAbstractItemView* list = view();
-        QWidget* popup = list->window();
-        const QScreen* where = screen();
-        if (!popup->isVisible() || !where) return;
-        int wide = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-        if (list->verticalScrollBar()->isVisible())
-            wide += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        // The popup's own frame and margins around the list.
-        wide += popup->width() - list->width();
-        const QRect room = where->availableGeometry();
-        QRect shown = popup->geometry();
-        shown.setWidth(qMin(qMax(shown.width(), wide), room.width()));
-        if (shown.right() > room.right()) shown.moveRight(room.right());
-        if (shown.left() < room.left()) shown.moveLeft(room.left());
-        if (shown != popup->geometry()) popup->setGeometry(shown);
+        widenOpenList(this);
     }
+
+    // Whether this key is the Escape that closed the open list; the note is
+    // dropped whatever the answer, so it serves one key at most.
+    bool takeCancel(const QKeyEvent* key) {
+        const bool closed = m_cancelNoted && key->timestamp() == m_cancelStamp;
+        m_cancelNoted = false;
+        return closed;
+    }
+
+protected:
+    // Runs before the list's own handling, which closes it on the shortcut
+    // check. A key handed to the list's own window comes to the list
+    // itself after that check, not to the editor: the note goes then.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool check = event->type() == QEvent::ShortcutOverride;
+        if ((check || event->type() == QEvent::KeyPress) && watched == view() &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            m_cancelNoted = check && view()->isVisible();
+            m_cancelStamp = static_cast<QKeyEvent*>(event)->timestamp();
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    bool m_cancelNoted = false;
+    quint64 m_cancelStamp = 0;
 };
 
 }  // namespace
@@ -537,10 +551,18 @@ bool Delegate::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* combo = qobject_cast<QComboBox*>(object);
-        if (combo && key->matches(QKeySequence::Cancel) && combo->view() && combo->view()->isVisible()) {
-            if (event->type() == QEvent::KeyPress) combo->hidePopup();
-            key->accept();
-            return true;
+        if (combo && key->matches(QKeySequence::Cancel)) {
+            // Escape on an open list closes the list only, whichever way the
+            // key came: to the list, which closed it already, or to the
+            // editor with the list still open.
+            const bool open = combo->view() && combo->view()->isVisible();
+            auto* list = dynamic_cast<CellList*>(combo);
+            const bool closedIt = event->type() == QEvent::KeyPress && list && list->takeCancel(key);
+            if (open || closedIt) {
+                if (open && event->type() == QEvent::KeyPress) combo->hidePopup();
+                key->accept();
+                return true;
+            }
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);

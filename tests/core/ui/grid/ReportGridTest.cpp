@@ -1,5 +1,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -1422,29 +1423,39 @@ TEST(ReportGrid, CellListsAreAsWideAsTheirLongestEntryWithinTheDesktop) {
 }
 
 // Escape in a cell whose list is open closes the list and leaves the cell's
-// editor open, whether the key comes as the window system hands it (to the
-// open list) or straight to the cell's editor; the next Escape closes the
-// editor, dropping nothing into the cell.
+// editor open, whichever window the key comes to: the grid's, as a desktop
+// hands it (the list closes on the key's shortcut check, and the key then
+// reaches the editor with the list hidden), the open list's own, as the
+// offscreen platform hands it, or straight to the cell's editor. The next
+// Escape closes the editor, dropping nothing into the cell, also when the
+// clock stamped both keys alike.
 TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
+    enum class To { GridWindow, ListWindow, Editor };
     const struct {
         const char* how;
-        bool toEditor;
-    } ways[] = {{"to the open list", false}, {"to the cell's editor", true}};
+        To to;
+    } ways[] = {{"to the grid's window", To::GridWindow},
+                {"to the open list's window", To::ListWindow},
+                {"to the cell's editor", To::Editor}};
+    ulong stamp = 1000000;
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         ListGrid g({QStringLiteral("Maiz"), QStringLiteral("Soja")});
         ASSERT_TRUE(pellavo::test::activate(&g.grid));
-        QComboBox* list = openCellList(g.grid);
+        const QPointer<QComboBox> list = openCellList(g.grid);
         ASSERT_NE(list, nullptr);
         pellavo::test::key(Qt::Key_Down);  // moves in the list, chooses nothing
-        if (way.toEditor) QTest::keyClick(list, Qt::Key_Escape);
-        else pellavo::test::systemKey(Qt::Key_Escape);
-        QCoreApplication::processEvents();
+        stamp += 1000;
+        switch (way.to) {
+        case To::GridWindow: pellavo::test::keyAt(g.grid.window()->windowHandle(), Qt::Key_Escape, stamp); break;
+        case To::ListWindow: pellavo::test::keyAt(list->view()->window()->windowHandle(), Qt::Key_Escape, stamp); break;
+        case To::Editor: QTest::keyClick(list, Qt::Key_Escape); break;
+        }
+        ASSERT_TRUE(list) << "the editor closed with its list";
         EXPECT_FALSE(list->view()->isVisible());
-        ASSERT_EQ(openEditor(g.grid), list);
+        EXPECT_EQ(openEditor(g.grid), list.data());
         EXPECT_TRUE(list->hasFocus());
-        pellavo::test::systemKey(Qt::Key_Escape);
-        QCoreApplication::processEvents();
+        pellavo::test::keyAt(g.grid.window()->windowHandle(), Qt::Key_Escape, stamp);
         EXPECT_EQ(openEditor(g.grid), nullptr);
         EXPECT_EQ(g.grid.record(0)->text(1), QStringLiteral("Maiz"));
         EXPECT_TRUE(g.grid.isVisible());

@@ -1,0 +1,86 @@
+#include "core/ui/controls/ComboLists.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+
+namespace pellavo::ui {
+
+namespace {
+
+// Puts the cursor of a combo box's line edit at the start whenever its text
+// is put there by any way but typing, so that the box shows a name's
+// beginning.
+void showBeginningOfSetTexts(QComboBox* box, QLineEdit* edit) {
+    // Setting the text clears the user's mark before the change is told.
+    const auto toStart = [edit] {
+        if (!edit->isModified() && edit->cursorPosition() != 0) edit->setCursorPosition(0);
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, edit, toStart);
+    // A text set again unchanged tells no change, yet moves the cursor to its
+    // end; only the program moves the cursor of a box without the focus.
+    QObject::connect(edit, &QLineEdit::cursorPositionChanged, edit, [box, edit, toStart] {
+        if (!box->hasFocus() && !edit->hasFocus()) toStart();
+    });
+    // A text the box got before it was first shown.
+    if (!box->hasFocus() && !edit->hasFocus()) toStart();
+}
+
+// Application-wide: sees every combo box's list open and every combo box's
+// line edit made ready to be shown, whoever made the box.
+class ComboBoxWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (!watched->isWidgetType()) return false;
+            auto* w = static_cast<QWidget*>(watched);
+            if (!w->isWindow()) return false;
+            auto* box = qobject_cast<QComboBox*>(w->parentWidget());
+            if (box && box->view() && box->view()->window() == w) widenOpenList(box);
+        } else if (event->type() == QEvent::Polish) {
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
+            if (box && box->lineEdit() == edit) showBeginningOfSetTexts(box, edit);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void widenOpenList(QComboBox* box) {
+    QAbstractItemView* list = box ? box->view() : nullptr;
+    if (!list) return;
+    QWidget* popup = list->window();
+    const QScreen* where = box->screen();
+    if (!popup->isVisible() || !where) return;
+    int wide = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (list->verticalScrollBar()->isVisible())
+        wide += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // The popup's own frame and margins around the list.
+    wide += popup->width() - list->width();
+    const QRect room = where->availableGeometry();
+    QRect shown = popup->geometry();
+    shown.setWidth(qMin(qMax(shown.width(), wide), room.width()));
+    if (shown.right() > room.right()) shown.moveRight(room.right());
+    if (shown.left() < room.left()) shown.moveLeft(room.left());
+    if (shown != popup->geometry()) popup->setGeometry(shown);
+}
+
+void watchComboBoxes() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    for (QObject* child : app->children())
+        if (dynamic_cast<ComboBoxWatcher*>(child)) return;
+    app->installEventFilter(new ComboBoxWatcher(app));
+}
+
+}  // namespace pellavo::ui

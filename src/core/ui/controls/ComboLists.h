@@ -1,0 +1,25 @@
+// What every combo box of the program shows of its names. Farms name their
+// categories, activities, pens and recipes at length, and many names begin
+// alike or end alike:
+// - an open drop-down list is as wide as its longest entry, within the free
+//   area of the screen the box is on (left to itself, the style may leave a
+//   list as narrow as the box, cutting each name in the middle, or let a
+//   wide one run past the screen's edge);
+// - an editable box shows the beginning of a text put in it by the program
+//   or by an entry chosen from its list, not its end; what the user types
+//   keeps the cursor where the typing left it.
+#pragma once
+
+class QComboBox;
+
+namespace pellavo::ui {
+
+// Widens the box's list, while it is open, to its longest entry within the
+// desktop, moving it left as far as it must to stay on the screen.
+void widenOpenList(QComboBox* box);
+
+// From now on every combo box of the application behaves so, whoever made
+// it: the program calls it once, right after making its application object.
+void watchComboBoxes();
+
+}  // namespace pellavo::ui

@@ -1,0 +1,479 @@
+// Two desks on one company: one copies or replaces the file (the backup and
+// compaction at close, a restore), the other opens the company. Each desk is
+// a process of its own; they meet only in the company's folder.
+#include "BackupSupport.h"
+
+#include <QtCore/QSysInfo>
+#include <cstdio>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TimeScale.h"
+#include "core/db/SqliteErrors.h"
+#include "core/login/Login.h"
+#include "core/settings/LockOwner.h"
+#include "settings/Maintenance.h"
+#include "shell/MdiPrincipal.h"
+
+using namespace pellavo;
+using namespace pellavo::test;
+
+namespace {
+
+const QString kBothDone =
+    "El archivo de BackUp y Reparación \r\nde la Base de Datos se ha realizado \r\ncorrectamente.";
+const QString kBothFailed = "Fallo el archivo de BackUp y \r\nla Reparación de la Base de Datos.";
+
+void say(const QByteArray& line) {
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// The next line of the child's input ("" at its end).
+QByteArray heard() {
+    char line[256];
+    return std::fgets(line, sizeof line, stdin) ? QByteArray(line).trimmed() : QByteArray();
+}
+
+// A text said on one line by a child, and read back.
+QByteArray oneLine(const QString& text) { return text.toUtf8().toPercentEncoding(" "); }
+QString saidAfter(ChildProcess& child, const QByteArray& prefix) {
+    for (const QString& line : child.output().split(u'\n'))
+        if (line.startsWith(QString::fromUtf8(prefix)))
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(prefix.size()).trimmed().toUtf8()));
+    return QStringLiteral("(nada)");
+}
+
+// A desk of the company that conexion.txt names, set up as the program
+// does, with messages that never wait for anyone.
+void openAsADesk() {
+    shell::installCompanyCatalog();
+    setConnectionKind(QStringLiteral("Acces"));
+    G().Perfil_Usuario = 1;
+    G().Nombre_Usuario = QStringLiteral("Otro, Puesto");
+    login::AbrirConexionPrincipal();
+    shell::registerBackupScreens();
+}
+
+// A desk that has the company open and closes the program when told
+// ("cerrar"): the close makes the backup that is due and compacts the file,
+// stopping just before the compacted copy takes the file's place until told
+// again ("sigue"). It says "abierta", "reemplazando" there, and the outcome
+// text the close kept.
+const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList&) {
+    ui::ScopedScriptedMessages messages;
+    openAsADesk();
+    shell::shellHooks().Terminar = [] {};
+    for (auto* hook : {&shell::shellHooks().Grafico_Comparativo, &shell::shellHooks().Grafico_Prescripto_Real,
+                       &shell::shellHooks().Buscar_Puntaje_OP})
+        *hook = [] {};
+    shell::shellHooks().Pasada_Alarma_Stock = [](QWidget*) {};
+    db::compactionStepHook() = [](db::CompactionStep s) {
+        if (s != db::CompactionStep::Replace) return;
+        say("reemplazando");
+        heard();
+    };
+    auto window = std::make_unique<shell::MdiPrincipal>();
+    window->Form_Load();
+    say("abierta");
+    if (heard() != "cerrar") return 1;
+    window->Form_Unload();
+    say("mensaje " + oneLine(G().Mensaje_Backup));
+    return 0;
+});
+
+// A desk that restores the cabinet of its first argument into the folder of
+// its second, the database named third, stopping once the file is extracted
+// and checked until told ("sigue"). It says "reemplazando" there, then
+// "recuperada" or "rechazada" with the message.
+const ChildRoleRegistration kRestoringDesk("restoring-desk", [](const QStringList& args) {
+    shell::installCompanyCatalog();
+    settings::restoreStepHook() = [] {
+        say("reemplazando");
+        heard();
+    };
+    try {
+        settings::restoreFromCabinet(args.value(0), {args.value(2)}, args.value(1));
+        say("recuperada");
+    } catch (const VbError& e) {
+        say("rechazada " + oneLine(e.description()));
+    }
+    return 0;
+});
+
+// A program that writes into the database of its argument without looking at
+// the lock file (another program, an older copy): "graba" tries one insert
+// without waiting for a lock, and it says "grabada" or "ocupada".
+const ChildRoleRegistration kBlindWriter("blind-writer", [](const QStringList& args) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(args.value(0)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 1;
+    say("lista");
+    while (heard() == "graba") {
+        const int rc = sqlite3_exec(db, "insert into relleno (datos) values (x'00')", nullptr, nullptr, nullptr);
+        say(rc == SQLITE_OK ? "grabada" : (rc & 0xff) == SQLITE_BUSY ? "ocupada" : "error");
+    }
+    sqlite3_close_v2(db);
+    return 0;
+});
+
+// An older copy of the program that has the company of its first argument
+// open on the PC named second: its line carries no mark. It says "lista"
+// and lives until its input ends.
+const ChildRoleRegistration kOlderCopy("older-copy", [](const QStringList& args) {
+    QFile lock(lockFilePath(args.value(0)));
+    if (!lock.open(QIODevice::Append)) return 1;
+    lock.write("\n" + QByteArray::number(qint64(::getpid())) + ' ' + args.value(1).toUtf8());
+    lock.close();
+    say("lista");
+    while (!heard().isEmpty()) {
+    }
+    return 0;
+});
+
+// A desk of another PC (the host name it was started with) that opens the
+// company of its argument: it says "lista" once it has joined the lock file,
+// or "sin-pc-propia" when it could not take that host name. It lives until
+// its input ends.
+const ChildRoleRegistration kDeskElsewhere("desk-elsewhere", [](const QStringList& args) {
+    if (!childTookHost()) {
+        say("sin-pc-propia");
+        return 0;
+    }
+    say(joinLockFile(lockFilePath(args.value(0))) == JoinOutcome::Joined ? "lista" : "sin-unir");
+    while (!heard().isEmpty()) {
+    }
+    return 0;
+});
+
+class CompanyWorkTest : public BackupTest {
+protected:
+    void SetUp() override {
+        BackupTest::SetUp();
+        // A company whose backup and compaction take a while.
+        conn().execute("create table relleno (id integer primary key, datos blob)");
+        conn().execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000) "
+                       "insert into relleno (datos) select randomblob(2000) from n");
+        conn().execute("delete from proximo_bk");
+        conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+    }
+
+    static int bound() { return 120000 * timeScale(); }
+
+    // The opening of a desk through its login window: whether it connected,
+    // and what it said.
+    bool opens(QStringList* said = nullptr) {
+        messages->clear();
+        login::frmAcceso w;
+        w.load();
+        EXPECT_FALSE(w.endRequested());
+        if (said) *said = messages->messageTexts();
+        return w.connected();
+    }
+
+    // A row saved by this desk, read back from the file the company's path
+    // names now: what a desk on a replaced file would lose.
+    bool saveLandsInTheFile(const QString& mark) {
+        try {
+            db::runTransaction(conn(), [&] { conn().execute("insert into relleno (datos) values (?)", {mark}); });
+        } catch (const VbError& e) {
+            ADD_FAILURE() << e.description().toStdString();
+            return false;
+        }
+        auto fresh = db::openSqlite(m_path);
+        const bool there = fresh->scalar("select count(*) from relleno where datos = ?", {mark}).toInt() == 1;
+        fresh->close();
+        return there;
+    }
+
+    static ino_t inode(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    }
+};
+
+}  // namespace
+
+// The backup and compaction a desk makes as it closes, against a desk that
+// opens the company: while the compacted copy is about to take the file's
+// place the opening is told to wait, and once it is there the opening works
+// on the new file. A desk that opened first holds the backup back, naming
+// itself, and keeps its file.
+TEST_F(CompanyWorkTest, ADeskOpeningDuringTheCloseTimeCompactionWaitsForTheNewFile) {
+    {
+        SCOPED_TRACE("the close first");
+        login::CerrarConexionPrincipal();
+        ChildProcess closing(QStringLiteral("closing-desk"), {});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        const ino_t before = inode(m_path);
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_TRUE(closing.waitForLine("reemplazando", bound())) << closing.output().toStdString();
+
+        QStringList said;
+        EXPECT_FALSE(opens(&said));
+        EXPECT_EQ(said, QStringList{companyBeingReplacedText()});
+        const VbError refused = errorOf([] { login::AbrirConexionPrincipal(); });
+        EXPECT_EQ(refused.number(), err::PermissionDenied);
+        EXPECT_EQ(refused.description(), companyBeingReplacedText());
+        EXPECT_FALSE(G().Conexion_Principal);
+        EXPECT_FALSE(lockStamps(fileBytes(lockFilePath(m_path))).contains(thisProcessLockStamp()));
+
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_NE(inode(m_path), before) << "the compacted copy took the file's place";
+
+        ASSERT_TRUE(opens(&said));
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        EXPECT_TRUE(saveLandsInTheFile("despues"));
+    }
+    {
+        SCOPED_TRACE("the opening first");
+        QFile::remove(todaysCabinet(m_folder));
+        conn().execute("delete from proximo_bk");
+        conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+        const ino_t before = inode(m_path);
+        ChildProcess closing(QStringLiteral("closing-desk"), {});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "),
+                  kBothFailed + "\r\nLa empresa está abierta en otro puesto: esta PC (proceso " +
+                      QString::number(::getpid()) + "). Cierre allí el programa.");
+        EXPECT_FALSE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_EQ(inode(m_path), before);
+        EXPECT_TRUE(saveLandsInTheFile("sin-reemplazo"));
+    }
+}
+
+// In a folder copied between PCs the desk that closes keeps its line while it
+// works, so another PC's opening still finds the lock file and is asked to
+// force it; this PC, which sees the work, is only told to wait: forcing
+// would delete the file the work holds.
+TEST_F(CompanyWorkTest, InADropboxFolderTheClosingDeskKeepsItsLineAndNoForcingIsOffered) {
+    login::CerrarConexionPrincipal();
+    const QString path = m_dir.file("Dropbox/empresa.mdb");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+    m_dir.write("permisos.ini", "Forzar:Si");
+    const QString lock = lockFilePath(path);
+
+    ChildProcess closing(QStringLiteral("closing-desk"), {});
+    ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+    const QList<QByteArray> open = lockStamps(fileBytes(lock));
+    ASSERT_EQ(open.size(), 1);
+    ASSERT_TRUE(closing.send("cerrar"));
+    ASSERT_TRUE(closing.waitForLine("reemplazando", bound())) << closing.output().toStdString();
+    EXPECT_EQ(lockStamps(fileBytes(lock)), open);
+    EXPECT_EQ(checkLockedDatabase(path), LockedDatabaseAction::AskToForce);
+
+    QStringList said;
+    EXPECT_FALSE(opens(&said));
+    EXPECT_EQ(said, QStringList{companyBeingReplacedText()});
+    EXPECT_EQ(lockStamps(fileBytes(lock)), open);
+
+    ASSERT_TRUE(closing.send("sigue"));
+    ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+    EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "the last desk closed";
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+}
+
+// The same for a restore over the company's file.
+TEST_F(CompanyWorkTest, ADeskOpeningDuringARestoreWaitsForTheRestoredFile) {
+    // The cabinet holds the company with one row more.
+    const QString saved = m_dir.file("guardada/empresa.mdb");
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    login::CerrarConexionPrincipal();
+    ASSERT_TRUE(QFile::copy(m_path, saved));
+    {
+        auto c = db::openSqlite(saved);
+        c->execute("insert into relleno (datos) values ('del respaldo')");
+        c->close();
+    }
+    const QString cabinet = m_dir.file("guardada/respaldo.cab");
+    settings::writeCabinet(cabinet, {saved});
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QStringList args{cabinet, folder, QStringLiteral("empresa.mdb")};
+    {
+        SCOPED_TRACE("the restore first");
+        ChildProcess restoring(QStringLiteral("restoring-desk"), args);
+        ASSERT_TRUE(restoring.waitForLine("reemplazando", bound())) << restoring.output().toStdString();
+        QStringList said;
+        EXPECT_FALSE(opens(&said));
+        EXPECT_EQ(said, QStringList{companyBeingReplacedText()});
+        ASSERT_TRUE(restoring.send("sigue"));
+        ASSERT_EQ(restoring.finish(bound()), 0) << restoring.output().toStdString();
+        EXPECT_TRUE(restoring.output().contains("\nrecuperada")) << restoring.output().toStdString();
+
+        ASSERT_TRUE(opens(&said));
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        EXPECT_EQ(conn().scalar("select count(*) from relleno where datos = 'del respaldo'").toInt(), 1);
+        EXPECT_TRUE(saveLandsInTheFile("despues"));
+    }
+    {
+        SCOPED_TRACE("the opening first");
+        const ino_t before = inode(m_path);
+        ChildProcess restoring(QStringLiteral("restoring-desk"), args);
+        ASSERT_EQ(restoring.finish(bound()), 0) << restoring.output().toStdString();
+        EXPECT_EQ(saidAfter(restoring, "rechazada "),
+                  "No se recuperó ningún archivo: la base de datos " + QDir(folder).filePath("empresa.mdb") +
+                      " no puede reemplazarse ahora. La empresa está abierta en otro puesto: esta PC (proceso " +
+                      QString::number(::getpid()) + "). Cierre allí el programa.");
+        EXPECT_EQ(inode(m_path), before);
+        EXPECT_TRUE(saveLandsInTheFile("sin-reemplazo"));
+    }
+}
+
+// A desk that does not look at the work byte (an older copy) and opens the
+// company while another desk compacts or restores it keeps the file it
+// opened: the lock file is read again just before the file is replaced.
+TEST_F(CompanyWorkTest, ADeskThatComesInAnywayKeepsTheFileItOpened) {
+    login::CerrarConexionPrincipal();
+    const QString host = QSysInfo::machineHostName();
+    const QString kept = " La empresa está abierta en otro puesto: esta PC (proceso %1). Cierre allí el programa.";
+    {
+        SCOPED_TRACE("the compaction at close");
+        ChildProcess closing(QStringLiteral("closing-desk"), {});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        const ino_t before = inode(m_path);
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_TRUE(closing.waitForLine("reemplazando", bound())) << closing.output().toStdString();
+        ChildProcess older(QStringLiteral("older-copy"), {m_path, host});
+        ASSERT_TRUE(older.waitForLine("lista", bound())) << older.output().toStdString();
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "), "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo "
+                                                  "Reparación de la Base de Datos.\r\n" +
+                                                      kept.arg(older.pid()).mid(1));
+        EXPECT_EQ(inode(m_path), before);
+        older.send("");
+        EXPECT_EQ(older.finish(bound()), 0);
+    }
+    QFile::remove(lockFilePath(m_path));
+    {
+        SCOPED_TRACE("a restore");
+        const QString cabinet = m_dir.file("respaldo.cab");
+        settings::writeCabinet(cabinet, {m_path});
+        const ino_t before = inode(m_path);
+        ChildProcess restoring(QStringLiteral("restoring-desk"),
+                               {cabinet, QFileInfo(m_path).absolutePath(), QStringLiteral("empresa.mdb")});
+        ASSERT_TRUE(restoring.waitForLine("reemplazando", bound())) << restoring.output().toStdString();
+        ChildProcess older(QStringLiteral("older-copy"), {m_path, host});
+        ASSERT_TRUE(older.waitForLine("lista", bound())) << older.output().toStdString();
+        ASSERT_TRUE(restoring.send("sigue"));
+        ASSERT_EQ(restoring.finish(bound()), 0) << restoring.output().toStdString();
+        EXPECT_EQ(saidAfter(restoring, "rechazada "),
+                  "No se recuperó ningún archivo: un puesto abrió la empresa mientras se extraía el .CAB." +
+                      kept.arg(older.pid()));
+        EXPECT_EQ(inode(m_path), before);
+        older.send("");
+        EXPECT_EQ(older.finish(bound()), 0);
+    }
+}
+
+// While the cabinet is written nothing is committed into the file, not even
+// by a program that does not look at the lock file: the cabinet holds the
+// file as it was, whole.
+TEST_F(CompanyWorkTest, NothingIsCommittedIntoTheFileWhileTheCabinetIsWritten) {
+    login::CerrarConexionPrincipal();
+    ChildProcess writer(QStringLiteral("blind-writer"), {m_path});
+    ASSERT_TRUE(writer.waitForLine("lista", bound())) << writer.output().toStdString();
+    const QByteArray before = fileBytes(m_path);
+    int tries = 0;
+    settings::cabinetStepHook() = [&](settings::CabinetStep s) {
+        if (s != settings::CabinetStep::Write || tries++) return;
+        // The file's bytes are being read into the cabinet.
+        EXPECT_TRUE(writer.send("graba"));
+        EXPECT_TRUE(writer.waitForLine("ocupada", bound())) << writer.output().toStdString();
+    };
+    QString folder = m_folder;
+    EXPECT_EQ(settings::Comprimir_Backup(folder), "ok");
+    settings::cabinetStepHook() = {};
+    EXPECT_EQ(tries, 1);
+    const QString extracted = gcabExtract(todaysCabinet(m_folder), m_dir.file("extraida"));
+    EXPECT_EQ(fileBytes(QDir(extracted).filePath("empresa.mdb")), before);
+
+    ASSERT_TRUE(writer.send("graba"));
+    EXPECT_TRUE(writer.waitForLine("grabada", bound())) << writer.output().toStdString();
+    writer.send("fin");
+    EXPECT_EQ(writer.finish(bound()), 0);
+}
+
+// A desk on a file that another desk replaced (one that did not look at the
+// lock file, as an older copy) is told so on its save.
+TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
+    auto older = db::openSqlite(m_path);
+    EXPECT_EQ(older->scalar("select count(*) from relleno").toInt(), 6000);
+    login::CerrarConexionPrincipal();
+    ASSERT_TRUE(db::compactDatabase(m_path, m_folder).ok());
+    const VbError e = errorOf([&] {
+        db::runTransaction(*older, [&] { older->execute("insert into relleno (datos) values ('perdida')"); });
+    });
+    EXPECT_TRUE(e.description().startsWith(db::sqliteReplacedFileText())) << e.description().toStdString();
+    older->close();
+}
+
+// A backup held back by a line of another PC that nobody can judge says
+// which PC holds it and how to free it, on a line of its own after the
+// outcome text; done as it says, the next backup goes through.
+TEST_F(CompanyWorkTest, ABackupHeldBackByAnotherPcSaysWhichAndHowToFreeIt) {
+    const struct {
+        const char* folder;
+        const char* role;  // the other desk
+    } cases[] = {
+        {"Comun", "older-copy"},         // an older copy's line, without a mark
+        {"Dropbox", "desk-elsewhere"},  // a desk whose mark stays on its PC
+    };
+    bool noHostOfItsOwn = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        login::CerrarConexionPrincipal();
+        const QString path = m_dir.file(QString::fromLatin1(c.folder) + "/empresa.mdb");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(m_path, path));
+        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+        login::AbrirConexionPrincipal();
+        const QString lock = lockFilePath(path);
+
+        ChildProcess other(QString::fromLatin1(c.role), {path, QStringLiteral("otra-pc")},
+                           {QStringLiteral("PELLAVO_TEST_CHILD_HOST=otra-pc")});
+        if (!other.waitForLine("lista", bound())) {
+            noHostOfItsOwn = other.output().contains("sin-pc-propia");
+            ASSERT_TRUE(noHostOfItsOwn) << other.output().toStdString();
+            continue;
+        }
+        QByteArray otherLine;
+        for (const QByteArray& stamp : lockStamps(fileBytes(lock)))
+            if (stamp.endsWith(" otra-pc")) otherLine = stamp;
+        ASSERT_FALSE(otherLine.isEmpty()) << fileBytes(lock).constData();
+
+        QFile::remove(todaysCabinet(m_folder));
+        shell::hooks::Realizar_Backup();
+        EXPECT_EQ(G().Mensaje_Backup,
+                  kBothFailed + "\r\nLa empresa está abierta en otro puesto: la PC «otra-pc» (proceso " +
+                      QString::fromUtf8(otherLine.left(otherLine.indexOf(' '))) +
+                      "). Cierre allí el programa. Si allí el programa ya no está abierto, cierre el programa en "
+                      "todos los puestos y borre el archivo " + lock + ".");
+        EXPECT_FALSE(QFileInfo(todaysCabinet(m_folder)).isFile());
+
+        // The other PC's program is gone, and its line with it only by hand.
+        other.send("");
+        ASSERT_EQ(other.finish(bound()), 0) << other.output().toStdString();
+        login::CerrarConexionPrincipal();
+        ASSERT_TRUE(QFile::remove(lock));
+        login::AbrirConexionPrincipal();
+        shell::hooks::Realizar_Backup();
+        EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+    }
+    login::CerrarConexionPrincipal();
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+    if (noHostOfItsOwn)
+        GTEST_SKIP() << "the Dropbox case: the system refused the child both a user and host name space of its own "
+                        "and a host name space alone, so it cannot play a desk of another PC";
+}

@@ -1,0 +1,182 @@
+// Every combo box of the program, however a screen made it (a plain box,
+// editable or not, or the completing box), shows long names whole in its
+// open list and shows the beginning of a name put in its edit field.
+#include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "Desktop.h"
+#include "RealInput.h"
+#include "WindowInput.h"
+#include "CellFit.h"
+#include "core/ui/controls/AutoCombo.h"
+
+using namespace pellavo;
+
+namespace {
+
+const QString kLargo = QStringLiteral("Novillos de terminación pesados");
+const QString kParecido = QStringLiteral("Novillos de recría livianos");
+
+struct Kind {
+    const char* name;
+    std::function<QComboBox*(QWidget*)> make;
+};
+
+const Kind kKinds[] = {
+    {"lista", [](QWidget* p) { return new QComboBox(p); }},
+    {"editable",
+     [](QWidget* p) {
+         auto* c = new QComboBox(p);
+         c->setEditable(true);
+         c->setInsertPolicy(QComboBox::NoInsert);
+         return c;
+     }},
+    {"autocompletable", [](QWidget* p) { return new ui::AutoCombo(p); }},
+};
+
+// A window near the desktop's right edge holding one narrow box of the kind.
+struct Window {
+    QWidget window;
+    QComboBox* box;
+    Window(const Kind& kind, const QStringList& entries) : box(kind.make(&window)) {
+        auto* lay = new QVBoxLayout(&window);
+        lay->addWidget(box);
+        box->addItems(entries);
+        box->setMinimumContentsLength(8);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        window.resize(box->sizeHint().width() + 20, 80);
+        const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+        window.move(desk.right() - window.width() - 30, desk.top() + 100);
+    }
+};
+
+// A click on the box's arrow, where the style draws it.
+void clickArrow(QComboBox* box) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow.center());
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+// Each kind of box, opened by a click on its arrow, shows its longest entry
+// whole in a list inside the desktop, in both looks of the offices'
+// desktops, whether its scroll bar shows or not; an entry wider than the
+// desktop gives a list as wide as the desktop. Escape then closes the list
+// and leaves the window open.
+TEST(ComboLists, EveryBoxListsItsLongestEntryWholeWithinTheDesktop) {
+    const QString enorme = QString(kLargo + QLatin1Char(' ')).repeated(10);
+    test::forEachDesktop([&](const test::DesktopLook&, int ancho, const QRect& room, const QString& donde) {
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(kind.name);
+            {
+                // More entries than the list shows at once: its scroll bar
+                // takes its room beside the names.
+                QStringList entries{QStringLiteral("Maiz"), kLargo, kParecido};
+                for (int i = 1; i <= 25; ++i) entries << QStringLiteral("Rodeo %1").arg(i);
+                Window w(kind, entries);
+                ASSERT_TRUE(test::activate(&w.window));
+                clickArrow(w.box);
+                const QAbstractItemView* view = w.box->view();
+                ASSERT_TRUE(view->isVisible());
+                EXPECT_GE(view->viewport()->width(), view->fontMetrics().horizontalAdvance(kLargo) + 6);
+                EXPECT_TRUE(room.contains(view->window()->frameGeometry())) << view->window()->frameGeometry().right();
+                if (ancho == 1024)
+                    test::saveShot(view->window(), QStringLiteral("combo-lista-") + QLatin1String(kind.name) +
+                                                       QLatin1Char('-') + donde);
+                test::systemKey(Qt::Key_Escape);
+                EXPECT_FALSE(view->isVisible());
+                EXPECT_TRUE(w.window.isVisible());
+            }
+            {
+                Window w(kind, {QStringLiteral("Maiz"), enorme});
+                ASSERT_TRUE(test::activate(&w.window));
+                clickArrow(w.box);
+                const QWidget* list = w.box->view()->window();
+                ASSERT_TRUE(list->isVisible());
+                // The offscreen platform moves a window at the screen's left
+                // edge two pixels in.
+                EXPECT_EQ(list->frameGeometry().width(), room.width());
+                EXPECT_LE(std::abs(list->frameGeometry().left() - room.left()), 2);
+                w.box->hidePopup();
+            }
+        }
+    });
+}
+
+// An editable box too narrow for the names shows the beginning of the one
+// it is given, however it comes: put in by the program (shown or before it
+// is first shown, through the completing box's own setter too) or chosen
+// from the list. What the user types keeps the cursor after the typing.
+TEST(ComboLists, AnEditableBoxShowsTheBeginningOfTheNameItIsGiven) {
+    const struct {
+        const char* how;
+        std::function<void(QComboBox*)> give;
+        bool alsoBeforeShown;
+    } ways[] = {
+        {"its text set", [](QComboBox* b) { b->setEditText(kLargo); }, true},
+        {"its entry set", [](QComboBox* b) { b->setCurrentIndex(b->findText(kParecido)); }, true},
+        {"chosen from the list",
+         [](QComboBox* b) {
+             b->setFocus();
+             test::systemKey(Qt::Key_F4);
+             b->view()->setCurrentIndex(b->model()->index(b->findText(kLargo), 0));
+             test::systemKey(Qt::Key_Return);
+         },
+         false},
+        {"the completing box's own setter",
+         [](QComboBox* b) {
+             if (auto* a = qobject_cast<ui::AutoCombo*>(b)) a->setText(kLargo);
+             else b->setEditText(kLargo);
+         },
+         true},
+    };
+    for (const Kind& kind : kKinds) {
+        if (QByteArray(kind.name) == "lista") continue;
+        SCOPED_TRACE(kind.name);
+        for (const auto& way : ways) {
+            for (const bool beforeShown : {false, true}) {
+                if (beforeShown && !way.alsoBeforeShown) continue;
+                SCOPED_TRACE(std::string(way.how) + (beforeShown ? ", before the box is shown" : ""));
+                Window w(kind, {QStringLiteral("Maiz"), kLargo, kParecido});
+                w.box->setCurrentIndex(0);
+                if (beforeShown) way.give(w.box);
+                ASSERT_TRUE(test::activate(&w.window));
+                if (!beforeShown) way.give(w.box);
+                QCoreApplication::processEvents();
+                QLineEdit* edit = w.box->lineEdit();
+                ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+                EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
+                // Drawn from its beginning: the cursor stands at the field's left.
+                edit->grab();
+                EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 8);
+            }
+        }
+        // Typed, the name keeps the cursor at its end.
+        const QString tipeado = QStringLiteral("Vacas en ordene de alta produccion");
+        Window w(kind, {QStringLiteral("Maiz")});
+        ASSERT_TRUE(test::activate(&w.window));
+        w.box->setFocus();
+        w.box->lineEdit()->clear();
+        test::typeText(tipeado);
+        EXPECT_EQ(w.box->currentText(), tipeado);
+        EXPECT_EQ(w.box->lineEdit()->cursorPosition(), tipeado.size());
+    }
+}
