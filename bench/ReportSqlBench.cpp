@@ -1,9 +1,10 @@
 // The SQL tester on the five-year company (15 trips a day, 8 loads each:
 // 219,000 loads): a month of loads grouped by feed, five years grouped by
-// feed and month, every load shown with its totals, the users with the
-// menu entries their profile restricts, if any, and the users with their
-// profile's name (statements naming usuario, whose copy the server's report
-// session makes again for each run). Each run also times the bare query
+// feed and month (the kilos, and the prescribed kilos of a Currency column,
+// which the local file adds exactly), every load shown with its totals, the
+// users with the menu entries their profile restricts, if any, and the users
+// with their profile's name (statements naming usuario, whose copy the
+// server's report session makes again for each run). Each run also times the bare query
 // read through the recordset layer and reports the medians and their ratio.
 // Arg 1: 0 SQLite, 1 MariaDB (skipped without the test server).
 // On MariaDB, the statements the report session sends the server (its
@@ -77,6 +78,11 @@ QString consulta(int kind) {
         return QStringLiteral(
             "select v.fecha, v.des_receta, c.Descripcion, c.Kg_Sug as [Sugerido'], c.Kg_Real as [Kilos'] from "
             "lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id");
+    case 5:  // five years grouped by feed and month, adding the prescribed kilos (Currency, added exactly)
+        return QStringLiteral(
+            "select c.id_alim, c.Descripcion, year(v.fecha) as Anio, month(v.fecha) as Mes, sum(c.Kg_Prescriptos) as "
+            "[Prescriptos'] from lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id group by c.id_alim, "
+            "c.Descripcion, year(v.fecha), month(v.fecha)");
     case 3:  // the users and the entries their profile restricts
         return QStringLiteral(
             "select u.nick, m.descripcion from (usuario u left join detalleperfil p on p.Id_Tipo_Usuario = "
@@ -90,7 +96,7 @@ QString consulta(int kind) {
 
 // range(0): 0 month by feed, 1 five years by feed and month, 2 every load,
 // 3 the users with their restricted entries, 4 the users with their
-// profile; range(1): the engine.
+// profile, 5 as 1 over a Currency column; range(1): the engine.
 void BM_ProbadorSql(benchmark::State& state) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
@@ -130,7 +136,7 @@ void BM_ProbadorSql(benchmark::State& state) {
     setConnectionKind(QStringLiteral("Acces"));
 }
 BENCHMARK(BM_ProbadorSql)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->ArgNames({"consulta", "mysql"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

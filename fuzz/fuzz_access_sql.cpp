@@ -1,7 +1,8 @@
 // The Access SQL the user types (report queries, filters): the dialect
-// rewrite for both engines, the tokenizer and the select-list reading, then
-// the read-only twin of a local company preparing the statement as the
-// report window does (prepared only, nothing runs).
+// rewrite for both engines with Access's arithmetic, the tokenizer and the
+// select-list reading, then the read-only twin of a local company preparing
+// the statement as the report window does, its sums of Currency columns made
+// exact (prepared only, nothing runs).
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
 #include "core/schema/CompanyDatabase.h"
@@ -40,10 +42,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     (void)db::rewriteAccessSql(sql, db::Engine::Sqlite);
-    (void)db::rewriteAccessSql(sql, db::Engine::MySql);
+    try {
+        (void)db::rewriteAccessSql(sql, db::Engine::MySql);
+    } catch (const VbError& e) {
+        // Access arithmetic the server would do otherwise is refused, and nothing else.
+        if (e.number() != err::ReadOnlyRefused) throw;
+    }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);
     (void)db::sqltext::selectOrigins(sql);
+    // Every summed column taken for a Currency one.
+    (void)db::exactCurrencySums(sql, [](const QString& probe) {
+        return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+    });
     try {
         (void)db::preparedColumns(*g_readOnly, sql);
     } catch (const VbError&) {

@@ -1,5 +1,6 @@
 #include "core/db/AccessSql.h"
 
+#include "core/db/AccessOperators.h"
 #include "core/db/SqlText.h"
 #include "core/vb/Format.h"
 
@@ -293,9 +294,10 @@ private:
                 out += m_mysql ? u"CONCAT(" : u"(";
                 for (size_t o = 0; o < ch.operands.size(); ++o) {
                     if (o > 0) out += m_mysql ? u"," : u"||";
-                    out += u"COALESCE(";
+                    // The local file writes a number as Jet does (vbcat).
+                    out += m_mysql ? u"COALESCE(" : u"vbcat(";
                     out += renderItems(items, ch.operands[o].first, ch.operands[o].second);
-                    out += u",'')";
+                    out += m_mysql ? u",'')" : u")";
                 }
                 out += u')';
                 k = ch.last;
@@ -504,9 +506,9 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         for (qsizetype i = 0; i < n && !maybe; ++i) {
             const char16_t c = s[i].unicode();
             maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
-                    c == u'V' || c == u'"' || c == u'&' || (c == u'/' && !mysql);
+                    c == u'V' || c == u'"' || c == u'&';
         }
-        if (!maybe && !(mysql && mentionsAccessFunction(s))) return sql;
+        if (!maybe && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine)) return sql;
     }
 
     QString out;
@@ -555,13 +557,6 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         } else if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
             i = end < 0 ? n : end + 2;
-        } else if (u == u'/' && !mysql) {
-            // Jet divides whole numbers to a decimal quotient, SQLite
-            // truncates it: "* 1.0" makes the dividend a real. * and / bind
-            // alike, from the left, so (a * b) / c stays (a * b * 1.0) / c.
-            flush(i);
-            out += i > 0 && s[i - 1].isSpace() ? u"* 1.0 " : u"*1.0";
-            ++i;
         } else if (u == u'#') {
             const qsizetype close = s.indexOf(u'#', i + 1);
             QString lit;
@@ -638,6 +633,8 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         flush(n);
         result = std::move(out);
     }
+    // Before MySQL's words for Format, whose value it writes more than once.
+    result = rewriteAccessOperators(result, engine);
     if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result);
     if (concatenates) result = Concatenation(result, mysql).render();
     return result;

@@ -11,11 +11,13 @@ namespace pellavo::db {
 // ISO dates ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss' or 'HH:mm:ss'; month first
 // when that makes a date, else day first, as Jet reads them), true/false
 // become -1/0, "texts" become 'texts', a & b & c becomes the engine's
-// concatenation with Null taken as empty text, and for MySQL [name] becomes
-// `name`. On SQLite a / becomes * 1.0 /, so that whole numbers divide to a
-// decimal quotient as in Jet (Jet's \ is left as written). On MySQL, Nz,
-// IIf and Format get MySQL's words (a Format pattern MySQL cannot write alike
-// is left for the report check to refuse).
+// concatenation with Null taken as empty text (on SQLite through vbcat,
+// which writes a number as Jet does: 15 significant digits, the program's
+// decimal mark), and for MySQL [name] becomes `name`. Access's arithmetic
+// (^, \, Mod, and / between whole numbers on SQLite) is rewritten by
+// rewriteAccessOperators, which may refuse (see there). On MySQL, Nz, IIf
+// and Format get MySQL's words (a Format pattern MySQL cannot write alike is
+// left for the report check to refuse).
 QString rewriteAccessSql(const QString& sql, Engine engine);
 
 // The rewritten texts of one connection's recent statements: a save runs its

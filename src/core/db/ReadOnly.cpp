@@ -140,6 +140,18 @@ QString formatRefusedText(const QString& pattern) {
         .arg(what);
 }
 
+QString accessArithmeticRefusedText(const QString& what) {
+    if (what == u"Int" || what == u"Fix")
+        return QStringLiteral("La consulta del reporte usa %1, que en Access da una fecha para una fecha y un número "
+                              "para un número, y el servidor MySQL no tiene una función así: no se ejecuta. Use %2 "
+                              "para un número o DATE(x) para una fecha.")
+            .arg(what, what == u"Int" ? QStringLiteral("FLOOR(x)") : QStringLiteral("TRUNCATE(x, 0)"));
+    return QStringLiteral("La consulta del reporte usa %1 donde no se lee como una operación de Access (el servidor "
+                          "MySQL lo leería de otro modo), y no se ejecuta. Ponga entre paréntesis lo que opera, como "
+                          "(a) %1 (b).")
+        .arg(what);
+}
+
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse) {
     if (!inUse.isOpen()) raise(err::ObjectClosed);
     if (auto c = sqliteReadOnlyTwin(inUse)) return c;

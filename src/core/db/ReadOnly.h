@@ -29,8 +29,9 @@ namespace err {
 // hold locks, is not one query, reaches outside the query (settings pragmas,
 // functions like load_extension, dbstat, a routine stored on the MySQL
 // server), reads the passwords, is written so that the check cannot read
-// it as the MySQL server does, or keeps a Format pattern the server would
-// write otherwise. The description says which.
+// it as the MySQL server does, or keeps a Format pattern or Access
+// arithmetic (Int, Fix) the server would write otherwise. The description
+// says which.
 constexpr int ReadOnlyRefused = 3027;
 constexpr int ReadCancelled = static_cast<int>(0x80040E4Eu);  // the person waiting stopped the statement
 constexpr int ReadTimedOut = static_cast<int>(0x80040E31u);   // the statement outlived its time limit
@@ -227,6 +228,11 @@ QString noTemporaryTablesText(const QString& detail);
 // write as the local file does (names the pattern; an empty one is a Format
 // without a pattern).
 QString formatRefusedText(const QString& pattern);
+
+// Refusal of Access arithmetic the MySQL server cannot do alike: `what` is
+// "Int" or "Fix" (a date for a date there), or an operator ^, \ or Mod
+// that does not read as an operation of Access.
+QString accessArithmeticRefusedText(const QString& what);
 
 // A read-only connection to the database `inUse` is connected to, with the
 // same Access dialect rewrite and SQL functions.

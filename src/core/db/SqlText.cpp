@@ -230,7 +230,8 @@ private:
             if (isWordIn(m_s, first, {u"dateadd", u"dateserial", u"datevalue", u"cdate", u"now", u"date", u"time",
                                       u"datetime"})) {
                 o.date = true;
-            } else if (isWordIn(m_s, first, {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last"})) {
+            } else if (isWordIn(m_s, first,
+                                {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last", u"int", u"fix"})) {
                 for (const auto& [x, y] : args) expression(x, y, o, depth + 1);
             } else if (isWord(m_s, first, u"nullif")) {
                 expression(args[0].first, args[0].second, o, depth + 1);

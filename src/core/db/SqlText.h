@@ -51,9 +51,9 @@ struct SelectOrigins {
     std::vector<ColumnOrigin> columns;  // one per select-list item
 };
 // Functions whose result is a date: DATEADD, DATESERIAL, DATEVALUE, CDATE,
-// NOW, DATE, TIME, DATETIME. MIN, MAX, NZ, COALESCE, IFNULL, IIF (its two
-// results) and NULLIF give a date when their arguments do; anything else is
-// not a date. Empty columns when the text is not a SELECT.
+// NOW, DATE, TIME, DATETIME. MIN, MAX, NZ, COALESCE, IFNULL, INT, FIX, IIF
+// (its two results) and NULLIF give a date when their arguments do; anything
+// else is not a date. Empty columns when the text is not a SELECT.
 SelectOrigins selectOrigins(QStringView sql);
 
 }  // namespace pellavo::db::sqltext

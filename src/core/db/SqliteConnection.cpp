@@ -33,6 +33,7 @@
 #include "core/db/CrashSeam.h"
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/CurrencySums.h"
 #include "core/db/FailedNest.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
@@ -388,6 +389,9 @@ public:
             raise(err::AdoProvider, readBusyText());
     }
     QByteArray statementText(const QString& sql) const;
+    // Sums of Currency columns made exact (see CurrencySums.h), remembered
+    // per text until the schema changes.
+    QString exactSums(const QString& sql) const;
     // A prepared statement for the text, from the cache when there is one.
     sqlite3_stmt* acquire(const QByteArray& sql);
     // Prepares without raising; null when the text is refused.
@@ -404,9 +408,10 @@ public:
     QString integerKey(const QString& table);
     // Forgets what is known of the tables after a create, alter or drop.
     void noteSchemaChange(const QByteArray& sql) {
-        if ((!m_keys.isEmpty() || !m_dateColumns.isEmpty()) && isSchemaStatement(sql)) {
+        if ((!m_keys.isEmpty() || !m_dateColumns.isEmpty() || !m_currencySums.isEmpty()) && isSchemaStatement(sql)) {
             m_keys.clear();
             m_dateColumns.clear();
+            m_currencySums.clear();
         }
     }
     // Which columns of a statement's result that SQLite gives no declared
@@ -498,6 +503,7 @@ private:
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
     QHash<QByteArray, std::vector<char>> m_dateColumns;
+    mutable QHash<QString, QString> m_currencySums;
     std::vector<SqliteRecordset*> m_recordsets;
 };
 
@@ -699,7 +705,26 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
             break;
         }
     if (blank) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
-    return (m_accessSql ? m_rewrites.rewrite(sql) : sql).toUtf8();
+    if (!m_accessSql) return sql.toUtf8();
+    return exactSums(m_rewrites.rewrite(sql)).toUtf8();
+}
+
+QString SqliteConnection::exactSums(const QString& sql) const {
+    if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
+    if (const auto it = m_currencySums.constFind(sql); it != m_currencySums.cend()) return it.value();
+    if (m_currencySums.size() >= 256) m_currencySums.clear();
+    const QString out = exactCurrencySums(sql, [this](const QString& probe) {
+        QStringList types;
+        const QByteArray text = probe.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                types << QString::fromUtf8(sqlite3_column_decltype(st, i));
+        sqlite3_finalize(st);
+        return types;
+    });
+    m_currencySums.insert(sql, out);
+    return out;
 }
 
 sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
@@ -1082,6 +1107,7 @@ void SqliteConnection::followSchema() {
     sqlite3_finalize(st);
     if (version < 0) fail(rc);
     if (version == m_schemaVersion) return;
+    m_currencySums.clear();
     sqlitesecrets::Layout layout;
     if ((rc = sqlitesecrets::readLayout(m_db, layout)) != SQLITE_OK) fail(rc);
     // query_only, which keeps report SQL from writing the temp schema too, is

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/db/RecordsetBase.h"
 #include "core/vb/Format.h"
@@ -310,22 +313,92 @@ void fnInStr3(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
-void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// Int and Fix give the argument's own kind: a whole number stays, a date
+// gives its day, anything else a Double.
+template <double (*Whole)(double)>
+void fnWhole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     PELLAVO_NULL_IN_NULL_OUT(0)
     if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
         sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
         return;
     }
-    guarded(ctx, [&] { sqlite3_result_double(ctx, std::floor(CDbl(argVariant(argv[0])))); });
+    guarded(ctx, [&] {
+        const QVariant x = argVariant(argv[0]);
+        if (x.typeId() == QMetaType::QDate || x.typeId() == QMetaType::QDateTime) {
+            resultDate(ctx, QDateTime(argDate(argv[0]).date(), QTime(0, 0)));
+            return;
+        }
+        sqlite3_result_double(ctx, Whole(CDbl(x)));
+    });
+}
+double floorOf(double x) { return std::floor(x); }
+double truncOf(double x) { return std::trunc(x); }
+
+// An operand of Access's arithmetic as a Double (a date as its serial
+// number, a text read in the program's locale).
+double argNumber(sqlite3_value* v) {
+    switch (sqlite3_value_numeric_type(v)) {
+    case SQLITE_INTEGER: return double(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    default: return CDbl(argVariant(v));
+    }
 }
 
-void fnFix(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// a ^ b, a Double; what has no value (a negative number to a fraction) or
+// passes the Double's range is an error, as in Access.
+void fnPow(sqlite3_context* ctx, int, sqlite3_value** argv) {
     PELLAVO_NULL_IN_NULL_OUT(0)
-    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
-        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    guarded(ctx, [&] {
+        const double r = std::pow(argNumber(argv[0]), argNumber(argv[1]));
+        if (std::isnan(r)) raise(err::InvalidProcedureCall);
+        if (std::isinf(r)) raise(err::Overflow);
+        sqlite3_result_double(ctx, r);
+    });
+}
+
+// The operand of \ and Mod: a whole number, halves to the even one.
+qint64 argWhole(sqlite3_value* v) {
+    if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
+    const double x = argNumber(v);
+    double r = std::round(x);
+    if (std::fabs(x - std::trunc(x)) == 0.5) r = 2 * std::round(x / 2);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) raise(err::Overflow);
+    return qint64(r);
+}
+
+// a \ b truncates toward zero, a Mod b takes the dividend's sign; a divisor
+// of 0 gives Null, as / does.
+template <bool Remainder>
+void fnWholeDivision(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    guarded(ctx, [&] {
+        const qint64 a = argWhole(argv[0]), b = argWhole(argv[1]);
+        if (b == 0) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (b == -1) {
+            if (!Remainder && a == std::numeric_limits<qint64>::min()) raise(err::Overflow);
+            sqlite3_result_int64(ctx, Remainder ? 0 : -a);
+            return;
+        }
+        sqlite3_result_int64(ctx, Remainder ? a % b : a / b);
+    });
+}
+
+// An operand of &: Null as the empty text, a number written as Jet writes
+// it (15 significant digits, the program's decimal mark, no grouping), any
+// other value as it is.
+void fnConcatOperand(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_text(ctx, "", 0, SQLITE_STATIC); return;
+    case SQLITE_FLOAT:
+        guarded(ctx, [&] { resultText(ctx, CStr(QVariant(sqlite3_value_double(argv[0])))); });
         return;
+    default: sqlite3_result_value(ctx, argv[0]);
     }
-    guarded(ctx, [&] { sqlite3_result_double(ctx, std::trunc(CDbl(argVariant(argv[0])))); });
 }
 
 void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -342,6 +415,90 @@ void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] { resultVariant(ctx, CDate(argVariant(argv[0]))); });
+}
+
+// The sum of a Currency column, exact to its 4 decimals as Access adds
+// Currency: each value in ten-thousandths, added as whole numbers. Null
+// without values; a whole number when every value is one (as SUM); a value
+// past the Currency range is added as a Double. Also a window function.
+struct CurrencySum {
+    unsigned char units[16];  // ten-thousandths, a 128-bit integer (SQLite aligns the state to 8 bytes only)
+    double beyond;            // the values past the range
+    qint64 count;             // values added
+    qint64 reals;             // of them, not of the INTEGER class
+    qint64 huge;              // of them, past the range
+
+    __int128 whole() const {
+        __int128 u;
+        std::memcpy(&u, units, sizeof u);
+        return u;
+    }
+    void add(__int128 u) {
+        u += whole();
+        std::memcpy(units, &u, sizeof u);
+    }
+};
+
+void currencyAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    auto* sum = static_cast<CurrencySum*>(sqlite3_aggregate_context(ctx, sizeof(CurrencySum)));
+    if (!sum) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const int type = sqlite3_value_numeric_type(v);
+    if (type == SQLITE_NULL) return;
+    sum->count += sign;
+    if (type == SQLITE_INTEGER) {
+        sum->add(__int128(sqlite3_value_int64(v)) * 10000 * sign);
+        return;
+    }
+    sum->reals += sign;
+    const double x = sqlite3_value_double(v);
+    if (std::isfinite(x) && std::fabs(x) < 9.0e14) {
+        sum->add(__int128(std::llround(x * 10000.0)) * sign);
+    } else {
+        sum->huge += sign;
+        sum->beyond += sign * x;
+    }
+}
+
+void currencyStep(sqlite3_context* ctx, int, sqlite3_value** argv) { currencyAdd(ctx, argv[0], 1); }
+void currencyInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { currencyAdd(ctx, argv[0], -1); }
+
+void currencyValue(sqlite3_context* ctx) {
+    const auto* sum = static_cast<CurrencySum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!sum || sum->count == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const __int128 units = sum->whole();
+    if (sum->reals == 0) {
+        const __int128 whole = units / 10000;
+        if (whole > std::numeric_limits<qint64>::max() || whole < std::numeric_limits<qint64>::min()) {
+            sqlite3_result_error(ctx, "integer overflow", -1);
+            return;
+        }
+        sqlite3_result_int64(ctx, qint64(whole));
+        return;
+    }
+    // The Double nearest to the exact sum, read from its decimals.
+    unsigned __int128 m = units < 0 ? -static_cast<unsigned __int128>(units) : static_cast<unsigned __int128>(units);
+    char digits[48];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + int(m % 10));
+        m /= 10;
+    } while (m != 0 || n < 5);
+    char text[52];
+    int t = 0;
+    if (units < 0) text[t++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        if (i == 3) text[t++] = '.';
+        text[t++] = digits[i];
+    }
+    double exact = 0;
+    std::from_chars(text, text + t, exact);
+    sqlite3_result_double(ctx, sum->huge > 0 ? exact + sum->beyond : exact);
 }
 
 struct Def {
@@ -379,8 +536,12 @@ const Def kFunctions[] = {
     {"ucase", 1, true, fnUCase},
     {"lcase", 1, true, fnLCase},
     {"instr", 3, true, fnInStr3},
-    {"int", 1, true, fnInt},
-    {"fix", 1, true, fnFix},
+    {"int", 1, true, fnWhole<floorOf>},
+    {"fix", 1, true, fnWhole<truncOf>},
+    {"vbpow", 2, true, fnPow},  // ^, \ and Mod, as the Access SQL rewrite writes them
+    {"vbidiv", 2, true, fnWholeDivision<false>},
+    {"vbmod", 2, true, fnWholeDivision<true>},
+    {"vbcat", 1, true, fnConcatOperand},
     {"cdbl", 1, true, fnCDbl},
     {"cint", 1, true, fnCInt},
     {"clng", 1, true, fnCLng},
@@ -396,7 +557,8 @@ int registerAccessFunctions(sqlite3* db) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, nullptr, d.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
-    return SQLITE_OK;
+    return sqlite3_create_window_function(db, "currency_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                          currencyStep, currencyValue, currencyValue, currencyInverse, nullptr);
 }
 
 }  // namespace pellavo::db

@@ -9,8 +9,10 @@ namespace pellavo::db {
 // MONTH, DAY, HOUR, MINUTE, SECOND, WEEKDAY, NOW, DATE(), TIME(), LEFT, RIGHT,
 // MID, LEN, UCASE, LCASE, INSTR(start, text, part), INT, FIX, CDBL, CINT,
 // CLNG, CSTR, CDATE (Left and Right as VBLEFT and VBRIGHT: SQLite reserves
-// those words; the Access SQL rewrite renames the calls). Returns the first
-// SQLite error code, or SQLITE_OK.
+// those words; the Access SQL rewrite renames the calls), and what that
+// rewrite writes for ^, \, Mod and the operands of & (VBPOW, VBIDIV, VBMOD,
+// VBCAT) and for the sum of a Currency column (CURRENCY_SUM, exact to 4
+// decimals). Returns the first SQLite error code, or SQLITE_OK.
 int registerAccessFunctions(sqlite3* db);
 
 }  // namespace pellavo::db

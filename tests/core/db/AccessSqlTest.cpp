@@ -3,9 +3,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 
+#include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/AccessSql.h"
+#include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
+#include "core/vb/VbError.h"
 
 using namespace pellavo::db;
 
@@ -83,28 +86,26 @@ TEST(AccessSql, JetStringsConcatenationAndDayFirstDates) {
         {"x = \"\"", "x = ''", "x = ''"},
         {"x = \"sin cerrar", "x = \"sin cerrar", "x = \"sin cerrar"},
         // & joins texts, Null as empty text; a chain is one call.
-        {"a & b & c", "(COALESCE(a,'')||COALESCE(b,'')||COALESCE(c,''))",
+        {"a & b & c", "(vbcat(a)||vbcat(b)||vbcat(c))",
          "CONCAT(COALESCE(a,''),COALESCE(b,''),COALESCE(c,''))"},
-        {"select Nz(x,'a,b') & 'c' as y from t", "select (COALESCE(Nz(x,'a,b'),'')||COALESCE('c','')) as y from t",
+        {"select Nz(x,'a,b') & 'c' as y from t", "select (vbcat(Nz(x,'a,b'))||vbcat('c')) as y from t",
          "select CONCAT(COALESCE(IFNULL(x,'a,b'),''),COALESCE('c','')) as y from t"},
         // Arithmetic binds tighter, comparisons and logic looser.
         {"where a + 1 & b * -2 = 'x' and not c.d & [e f] like 'z%'",
-         "where (COALESCE(a + 1,'')||COALESCE(b * -2,'')) = 'x' and not (COALESCE(c.d,'')||COALESCE([e f],'')) "
-         "like 'z%'",
+         "where (vbcat(a + 1)||vbcat(b * -2)) = 'x' and not (vbcat(c.d)||vbcat([e f])) like 'z%'",
          "where CONCAT(COALESCE(a + 1,''),COALESCE(b * -2,'')) = 'x' and not CONCAT(COALESCE(c.d,''),"
          "COALESCE(`e f`,'')) like 'z%'"},
         {"select f(a & b, c) & d, (e) & (f mod 2) from t order by 1",
-         "select (COALESCE(f((COALESCE(a,'')||COALESCE(b,'')), c),'')||COALESCE(d,'')), "
-         "(COALESCE((e),'')||COALESCE((f mod 2),'')) from t order by 1",
+         "select (vbcat(f((vbcat(a)||vbcat(b)), c))||vbcat(d)), (vbcat((e))||vbcat((vbmod(f, 2)))) from t order by 1",
          "select CONCAT(COALESCE(f(CONCAT(COALESCE(a,''),COALESCE(b,'')), c),''),COALESCE(d,'')), "
-         "CONCAT(COALESCE((e),''),COALESCE((f mod 2),'')) from t order by 1"},
+         "CONCAT(COALESCE((e),''),COALESCE((MOD(ROUND((f) + 0e0), NULLIF(ROUND((2) + 0e0), 0))),'')) "
+         "from t order by 1"},
         {"select top 5 n & \"-\" & ? from t where x in (a & b)",
-         "select top 5 (COALESCE(n,'')||COALESCE('-','')||COALESCE(?,'')) from t where x in "
-         "((COALESCE(a,'')||COALESCE(b,'')))",
+         "select top 5 (vbcat(n)||vbcat('-')||vbcat(?)) from t where x in ((vbcat(a)||vbcat(b)))",
          "select top 5 CONCAT(COALESCE(n,''),COALESCE('-',''),COALESCE(?,'')) from t where x in "
          "(CONCAT(COALESCE(a,''),COALESCE(b,'')))"},
         {"set x = left(a, 2) & right(b, 1) where id = 1",
-         "set x = (COALESCE(vbleft(a, 2),'')||COALESCE(vbright(b, 1),'')) where id = 1",
+         "set x = (vbcat(vbleft(a, 2))||vbcat(vbright(b, 1))) where id = 1",
          "set x = CONCAT(COALESCE(left(a, 2),''),COALESCE(right(b, 1),'')) where id = 1"},
         {"x = '&' and [a&b] = 1 -- a & b", "x = '&' and [a&b] = 1 -- a & b", "x = '&' and `a&b` = 1 -- a & b"},
         {"x = & b", "x = & b", "x = & b"},
@@ -227,19 +228,97 @@ TEST(AccessSql, DivisionOnSqliteIsDecimal) {
          "sum((c.kg_prescriptos * d.kg_prescriptos) * 1.0 / v.kg_tot_pres)", nullptr},
         {"avg(Total_Litros / Total_Cabezas)", "avg(Total_Litros * 1.0 / Total_Cabezas)", nullptr},
         {"'a/b' / c", "'a/b' * 1.0 / c", nullptr},
-        {"\"a/b\" & x/y", "(COALESCE('a/b','')||COALESCE(x*1.0/y,''))",
+        {"\"a/b\" & x/y", "(vbcat('a/b')||vbcat(x*1.0/y))",
          "CONCAT(COALESCE('a/b',''),COALESCE(x/y,''))"},
         {"[Kg/Cab] / 2", "[Kg/Cab] * 1.0 / 2", "`Kg/Cab` / 2"},
         {"f = #3/15/2024# and g = #31/02/2020#", "f = '2024-03-15' and g = #31/02/2020#", "f = '2024-03-15' and g = #31/02/2020#"},
         {"a -- a/b\n/ b", "a -- a/b\n* 1.0 / b", nullptr},
         {"a /* a/b */ / b", "a /* a/b */ * 1.0 / b", nullptr},
-        {"a \\ b", "a \\ b", nullptr},
+        {"a \\ b", "vbidiv(a, b)", "(ROUND((a) + 0e0) DIV NULLIF(ROUND((b) + 0e0), 0))"},
+        // LIMIT and OFFSET count whole rows.
+        {"select a/2 from t limit 10/3 offset (4/2)", "select a*1.0/2 from t limit 10/3 offset (4/2)", nullptr},
+        {"select (select x/2 from u limit 1) from t limit 10/3, 2",
+         "select (select x*1.0/2 from u limit 1) from t limit 10/3, 2", nullptr},
     };
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);
         EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
         EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql ? c.mysql : c.in) << c.in;
     }
+}
+
+// ^, \ and Mod are parsed with Access's precedence (^ above unary minus,
+// then * /, then \, then Mod, then + -, all above & and comparisons) and
+// written as each engine's own operations; what they give is tested on both
+// engines in the report tests.
+TEST(AccessSql, AccessArithmeticIsParsed) {
+    struct Case {
+        const char* in;
+        const char* sqlite;
+        const char* mysql;
+    };
+    const Case cases[] = {
+        {"select 2^3, -2^2, 2^3^2, 2 ^ -1", "select vbpow(2, 3), -vbpow(2, 2), vbpow(vbpow(2, 3), 2), vbpow(2, -1)",
+         "select POW(2, 3), -POW(2, 2), POW(POW(2, 3), 2), POW(2, -1)"},
+        {"select 7 \\ 2 * 3", "select vbidiv(7, 2 * 3)",
+         "select (ROUND((7) + 0e0) DIV NULLIF(ROUND((2 * 3) + 0e0), 0))"},
+        {"select a + b Mod c * d - e", "select a + vbmod(b, c * d) - e",
+         "select a + MOD(ROUND((b) + 0e0), NULLIF(ROUND((c * d) + 0e0), 0)) - e"},
+        {"select a MOD b \\ c, -a mod b", "select vbmod(a, vbidiv(b, c)), vbmod(-a, b)",
+         "select MOD(ROUND((a) + 0e0), NULLIF(ROUND(((ROUND((b) + 0e0) DIV NULLIF(ROUND((c) + 0e0), 0))) + 0e0), 0)), "
+         "MOD(ROUND((-a) + 0e0), NULLIF(ROUND((b) + 0e0), 0))"},
+        {"select cabezas / 4 \\ 2 from t", "select vbidiv(cabezas * 1.0 / 4, 2) from t",
+         "select (ROUND((cabezas / 4) + 0e0) DIV NULLIF(ROUND((2) + 0e0), 0)) from t"},
+        // Operands: brackets, calls, qualified names, exponents of numbers.
+        {"select (x) ^ (y - 1) * 2, f(a ^ 2, t.b) ^ 2, 1e-3^2 from t",
+         "select vbpow((x), (y - 1)) * 2, vbpow(f(vbpow(a, 2), t.b), 2), vbpow(1e-3, 2) from t",
+         "select POW((x), (y - 1)) * 2, POW(f(POW(a, 2), t.b), 2), POW(1e-3, 2) from t"},
+        {"where a ^ 2 > b \\ 2 and not c mod 2 = 0", "where vbpow(a, 2) > vbidiv(b, 2) and not vbmod(c, 2) = 0",
+         "where POW(a, 2) > (ROUND((b) + 0e0) DIV NULLIF(ROUND((2) + 0e0), 0)) and not "
+         "MOD(ROUND((c) + 0e0), NULLIF(ROUND((2) + 0e0), 0)) = 0"},
+        // Looser than &.
+        {"select \"Lote \" & cabezas Mod 7 from t", "select (vbcat('Lote ')||vbcat(vbmod(cabezas, 7))) from t",
+         "select CONCAT(COALESCE('Lote ',''),COALESCE(MOD(ROUND((cabezas) + 0e0), NULLIF(ROUND((7) + 0e0), 0)),'')) "
+         "from t"},
+        // Texts, names, comments, dates and Format patterns stay; so do
+        // MOD( and a column named so.
+        {"select 'a^b\\c', [x\\y^z], format(f, 'dd\\mm'), mod(a, 2), [mod] -- 2^3\nfrom t where f = #1/2/2024#",
+         "select 'a^b\\c', [x\\y^z], format(f, 'dd\\mm'), mod(a, 2), [mod] -- 2^3\nfrom t where f = '2024-01-02'",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in);
+        EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
+        if (c.mysql) EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+    }
+
+    // MySQL: Int and Fix (a date for a date) and a ^ that does not read as
+    // Access's power (MySQL's exclusive or) are refused; type names are not calls.
+    struct Refused {
+        const char* in;
+        const char* what;
+    };
+    for (const Refused& r : {Refused{"select Int(k) from t", "Int"}, Refused{"select fix (k) from t", "Fix"},
+                             Refused{"select case when a then b end ^ 2 from t", "^"}, Refused{"select a \\", "\\"}}) {
+        QString description;
+        EXPECT_EQ(pellavo::test::errorNumberOf([&] {
+                      try {
+                          rewriteAccessSql(QString::fromUtf8(r.in), Engine::MySql);
+                      } catch (const pellavo::VbError& e) {
+                          description = e.description();
+                          throw;
+                      }
+                  }),
+                  pellavo::err::ReadOnlyRefused)
+            << r.in;
+        EXPECT_EQ(description, accessArithmeticRefusedText(QString::fromUtf8(r.what))) << r.in;
+        EXPECT_EQ(pellavo::test::errorNumberOf([&] { rewriteAccessSql(QString::fromUtf8(r.in), Engine::Sqlite); }), 0);
+    }
+    // A text the rewrite reads as left open (a MySQL session without
+    // backslash escapes reads 'a\' as closed) leaves everything as written.
+    for (const char* in : {"create table t (a int(11))", "select t.int(k), cast(k as int) from t",
+                           "select 2 ^ 3, 'a\\' \\ Int(x)"})
+        EXPECT_EQ(rewriteAccessSql(QString::fromUtf8(in), Engine::MySql).toStdString(), in);
 }
 
 TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {

@@ -268,20 +268,25 @@ TEST_P(ConnectionEngine, JetStringsConcatenationAndDayFirstDates) {
         const char* expr;
         const char* maiz;
         const char* heno;  // nullptr: Null
+        const char* maizServer = nullptr;  // a number as the server writes it; nullptr: as maiz
     };
+    // The local file writes a number as Access does, with the program's decimal mark.
+    const QString was = G().Separador_Decimal;
+    const auto restore = qScopeGuard([&] { G().Separador_Decimal = was; });
+    G().Separador_Decimal = QStringLiteral(",");
     const Value values[] = {
         {"\"it's \"\"fino\"\" #02 01 2020# & true\"", "it's \"fino\" #02 01 2020# & true",
          "it's \"fino\" #02 01 2020# & true"},
         {"nombre & '-' & cantidad", "Maíz-3", "Heno-"},
-        {"COALESCE(precio, 'a,b') & 'c'", "10.5c", "a,bc"},
+        {"COALESCE(precio, 'a,b') & 'c'", "10,5c", "a,bc", "10.5c"},
         {"cantidad + 1 & \"x\" & -cantidad * 2", "4x-6", "x"},
         {"ucase(nombre & 'x') & (cantidad & cantidad)", "MAÍZX33", "HENOX"},
-        {"precio & cantidad", "10.53", ""},
+        {"precio & cantidad", "10,53", "", "10.53"},
     };
     for (const Value& v : values) {
         const QString expr = QString::fromUtf8(v.expr);
         EXPECT_EQ(conn->scalar("select " + expr + " from articulos where id = 1").toString(),
-                  QString::fromUtf8(v.maiz))
+                  QString::fromUtf8(conn->engine() == db::Engine::MySql && v.maizServer ? v.maizServer : v.maiz))
             << v.expr;
         EXPECT_EQ(conn->scalar("select " + expr + " from articulos where id = 3").toString(),
                   QString::fromUtf8(v.heno))

@@ -1,0 +1,33 @@
+// Access's arithmetic in SQL the engines read otherwise: ^, \ and Mod, and
+// the decimal quotient of / on SQLite.
+#pragma once
+#include <QtCore/QString>
+
+#include "core/db/Connection.h"
+
+namespace pellavo::db {
+
+// Rewrites the arithmetic of Access SQL text (strings, [names], comments and
+// #…# spans left alone) by parsing it with Access's precedence: ^ above
+// unary minus, then * and /, then \, then Mod, then + and -, all binding
+// tighter than & and comparisons; ^ and the others group from the left.
+//
+// - a ^ b: a Double. SQLite: vbpow(a, b); MySQL: POW(a, b) (MySQL's ^ is
+//   its exclusive or).
+// - a \ b and a Mod b round both operands to whole numbers, halves to even,
+//   then \ truncates toward zero and Mod takes the dividend's sign; a
+//   divisor that rounds to 0 gives Null. SQLite: vbidiv(a, b), vbmod(a, b);
+//   MySQL: DIV and MOD over ROUND((x) + 0e0) (ROUND of a DOUBLE is half to
+//   even there).
+// - SQLite: every / gets * 1.0 before it, so that whole numbers divide to a
+//   decimal quotient, except in LIMIT and OFFSET (whole counts there).
+// - MySQL: a statement calling Access's Int or Fix, whose result is a date
+//   for a date (MySQL has no function that is both), or keeping a ^, \ or
+//   Mod that does not read as an operation, raises err::ReadOnlyRefused with
+//   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
+QString rewriteAccessOperators(const QString& sql, Engine engine);
+
+// Whether the text may hold anything rewriteAccessOperators changes.
+bool mayHoldAccessOperators(QStringView sql, Engine engine);
+
+}  // namespace pellavo::db

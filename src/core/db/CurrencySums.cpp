@@ -1,0 +1,215 @@
+#include "core/db/CurrencySums.h"
+
+#include "core/db/SqlText.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace pellavo::db {
+
+namespace {
+
+using sqltext::Tok;
+using sqltext::Token;
+using sqltext::tokenize;
+
+class Sums {
+public:
+    explicit Sums(QStringView s) : m_s(s), m_toks(tokenize(s)) {
+        // The bracket each token stands in (an opening or closing bracket
+        // in the one around it): -1 for the statement's own level.
+        m_parent.resize(m_toks.size(), -1);
+        m_close.resize(m_toks.size(), qsizetype(m_toks.size()));
+        std::vector<qsizetype> open;
+        for (qsizetype k = 0; k < size(); ++k) {
+            m_parent[size_t(k)] = open.empty() ? -1 : open.back();
+            if (m_toks[size_t(k)].kind == Tok::Open) {
+                open.push_back(k);
+            } else if (m_toks[size_t(k)].kind == Tok::Close && !open.empty()) {
+                m_close[size_t(open.back())] = k;
+                open.pop_back();
+                m_parent[size_t(k)] = open.empty() ? -1 : open.back();
+            }
+        }
+    }
+
+    QString rewrite(const DeclaredTypes& declaredTypes) const {
+        // The summed columns, by the SELECT they belong to.
+        std::map<qsizetype, std::vector<std::pair<qsizetype, QString>>> bySelect;  // select -> (sum token, column)
+        for (qsizetype k = 0; k + 1 < size(); ++k) {
+            if (!isWord(k, u"sum") || m_toks[size_t(k + 1)].kind != Tok::Open) continue;
+            if (k > 0 && text(k - 1) == u".") continue;
+            const qsizetype close = m_close[size_t(k + 1)];
+            if (close >= size() || !isColumn(k + 2, close)) continue;
+            const qsizetype select = selectOf(k);
+            if (select >= 0) bySelect[select].emplace_back(k, span(k + 2, close));
+        }
+        if (bySelect.empty()) return m_s.toString();
+
+        QString with;
+        if (size() > 0 && isWord(0, u"with")) {
+            for (qsizetype k = 0; k < size(); ++k)
+                if (m_parent[size_t(k)] == -1 && isWord(k, u"select")) {
+                    with = m_s.left(m_toks[size_t(k)].begin).toString();
+                    break;
+                }
+        }
+        std::vector<qsizetype> exact;
+        for (const auto& [select, sums] : bySelect) {
+            const QString from = fromClause(select);
+            if (from.isEmpty()) continue;
+            QStringList columns;
+            for (const auto& s : sums) columns << s.second;
+            const QStringList types =
+                declaredTypes(with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
+            if (types.size() != columns.size()) continue;
+            for (qsizetype i = 0; i < types.size(); ++i)
+                if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
+                    exact.push_back(sums[size_t(i)].first);
+        }
+        if (exact.empty()) return m_s.toString();
+        std::sort(exact.begin(), exact.end());
+
+        struct Edit {
+            qsizetype begin, end;
+            QString text;
+        };
+        std::vector<Edit> edits;
+        for (qsizetype k : exact)
+            edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
+        // Select items that hold one and have no name keep the name they had.
+        for (qsizetype k = 0; k < size(); ++k) {
+            if (!isWord(k, u"select")) continue;
+            for (const auto& item : selectItems(k)) {
+                const qsizetype a = item.first, b = item.second;
+                const bool holds =
+                    std::any_of(exact.begin(), exact.end(), [&](qsizetype x) { return x >= a && x < b; });
+                if (!holds || named(a, b)) continue;
+                const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
+                const qsizetype end = m_toks[size_t(b - 1)].end;
+                edits.push_back({end, end, QStringLiteral(" AS \"%1\"").arg(name)});
+            }
+        }
+        std::stable_sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.begin < y.begin; });
+        QString out;
+        qsizetype at = 0;
+        for (const Edit& e : edits) {
+            out += m_s.mid(at, e.begin - at);
+            out += e.text;
+            at = e.end;
+        }
+        out += m_s.mid(at);
+        return out;
+    }
+
+private:
+    qsizetype size() const { return qsizetype(m_toks.size()); }
+    QStringView text(qsizetype k) const {
+        const Token& t = m_toks[size_t(k)];
+        return m_s.mid(t.begin, t.end - t.begin);
+    }
+    bool isWord(qsizetype k, QStringView w) const {
+        return m_toks[size_t(k)].kind == Tok::Word && text(k).compare(w, Qt::CaseInsensitive) == 0;
+    }
+    bool isAnyWord(qsizetype k, std::initializer_list<const char16_t*> words) const {
+        for (const char16_t* w : words)
+            if (isWord(k, QStringView(w))) return true;
+        return false;
+    }
+    QString span(qsizetype a, qsizetype b) const {
+        return m_s.mid(m_toks[size_t(a)].begin, m_toks[size_t(b - 1)].end - m_toks[size_t(a)].begin).toString();
+    }
+
+    // Tokens [a, b): a column, names joined by dots.
+    bool isColumn(qsizetype a, qsizetype b) const {
+        if (b <= a || (b - a) % 2 == 0) return false;
+        for (qsizetype k = a; k < b; ++k) {
+            const Tok kind = m_toks[size_t(k)].kind;
+            if ((k - a) % 2 == 0 ? !(kind == Tok::Word || kind == Tok::Name) : text(k) != u".") return false;
+        }
+        return !isAnyWord(a, {u"distinct", u"all", u"null"});
+    }
+
+    // Where the level inside bracket `level` ends (its closing bracket).
+    qsizetype levelEnd(qsizetype level) const { return level < 0 ? size() : m_close[size_t(level)]; }
+
+    // The SELECT token k belongs to: the one before it in its level, or in
+    // the level around a bracket holding none (a call's arguments).
+    qsizetype selectOf(qsizetype k) const {
+        for (;;) {
+            const qsizetype level = m_parent[size_t(k)];
+            for (qsizetype j = k - 1; j > level; --j)
+                if (m_parent[size_t(j)] == level && isWord(j, u"select")) return j;
+            if (level < 0) return -1;
+            k = level;
+        }
+    }
+
+    bool endsFrom(qsizetype k) const {
+        return m_toks[size_t(k)].kind == Tok::Semicolon ||
+               isAnyWord(k, {u"where", u"group", u"having", u"order", u"limit", u"window", u"union", u"except",
+                             u"intersect"});
+    }
+
+    // The FROM clause of a SELECT, up to what follows it at its level.
+    QString fromClause(qsizetype select) const {
+        const qsizetype level = m_parent[size_t(select)];
+        const qsizetype end = levelEnd(level);
+        qsizetype from = -1;
+        qsizetype k = select + 1;
+        for (; k < end; ++k) {
+            if (m_parent[size_t(k)] != level) continue;
+            if (from < 0 && isWord(k, u"from")) from = k;
+            else if (k > select + 1 && (endsFrom(k) || (from < 0 && isWord(k, u"select")))) break;
+        }
+        return from < 0 ? QString() : span(from, k);
+    }
+
+    // The items of a SELECT's list, as token ranges.
+    std::vector<std::pair<qsizetype, qsizetype>> selectItems(qsizetype select) const {
+        std::vector<std::pair<qsizetype, qsizetype>> items;
+        const qsizetype level = m_parent[size_t(select)];
+        const qsizetype end = levelEnd(level);
+        qsizetype k = select + 1;
+        while (k < end && isAnyWord(k, {u"distinct", u"all"})) ++k;
+        qsizetype start = k;
+        for (; k < end; ++k) {
+            if (m_parent[size_t(k)] != level) continue;
+            if (isWord(k, u"from") || endsFrom(k)) break;
+            if (m_toks[size_t(k)].kind == Tok::Comma) {
+                if (k > start) items.emplace_back(start, k);
+                start = k + 1;
+            }
+        }
+        if (k > start) items.emplace_back(start, k);
+        return items;
+    }
+
+    // Whether the item [a, b) ends in a name of its own (AS name, or a name
+    // right after the expression).
+    bool named(qsizetype a, qsizetype b) const {
+        if (b - a >= 3 && isWord(b - 2, u"as")) return true;
+        if (b - a < 2) return false;
+        const Tok last = m_toks[size_t(b - 1)].kind;
+        const Tok before = m_toks[size_t(b - 2)].kind;
+        const bool term = before == Tok::Word || before == Tok::Name || before == Tok::Number || before == Tok::Text ||
+                          before == Tok::Close || before == Tok::Param;
+        return term && (last == Tok::Word || last == Tok::Name || last == Tok::Text) && !isWord(b - 1, u"end") &&
+               text(b - 2) != u".";
+    }
+
+    QStringView m_s;
+    std::vector<Token> m_toks;
+    std::vector<qsizetype> m_parent;
+    std::vector<qsizetype> m_close;
+};
+
+}  // namespace
+
+QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes) {
+    if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
+    return Sums(sql).rewrite(declaredTypes);
+}
+
+}  // namespace pellavo::db

@@ -1,0 +1,22 @@
+// Sums of Currency columns on the local file, exact to their 4 decimals as
+// Access adds Currency (SQLite would add the Doubles it keeps them as).
+#pragma once
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <functional>
+
+namespace pellavo::db {
+
+// The declared types of a statement's result columns, from preparing it
+// only; empty when it does not prepare.
+using DeclaredTypes = std::function<QStringList(const QString& probe)>;
+
+// SUM(column) over a column declared CURRENCY becomes currency_sum(column)
+// (see SqliteFunctions.h). Which columns those are is asked of the engine:
+// each SELECT's summed columns are prepared as "SELECT the columns FROM its
+// FROM clause", after the statement's WITH clause. A select item that holds
+// such a call and has no name of its own gets AS "its text", the name it had
+// before. SUM(DISTINCT …) and sums of expressions stay.
+QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes);
+
+}  // namespace pellavo::db

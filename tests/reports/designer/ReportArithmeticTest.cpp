@@ -1,0 +1,170 @@
+// Access's arithmetic in report SQL, run as a report runs it on the local
+// file and on a MySQL server: Access's figures on the file, the same figures
+// or a refusal on the server, and a number joined into a text as Access
+// writes it on the file.
+#include <gtest/gtest.h>
+
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
+
+#include "TestSupport.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+
+using namespace pellavo;
+using db::Engine;
+
+namespace {
+
+class ReportArithmeticTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        G().Separador_Decimal = QStringLiteral(",");
+        if (GetParam() == Engine::Sqlite) {
+            m_dir = std::make_unique<QTemporaryDir>();
+            m_conn = db::openSqlite(m_dir->filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        } else {
+            m_schema = std::make_unique<test::MySqlSchema>();
+            m_conn = m_schema->connect();
+        }
+        m_conn->execute(QStringLiteral("create table cargas (id integer primary key, alimento varchar(50), "
+                                       "kilos double, cabezas integer, fecha datetime)"));
+        m_conn->execute(QStringLiteral("insert into cargas values (1, 'Maiz', 1200.5, 120, #01/15/2024#)"));
+        m_conn->execute(QStringLiteral("insert into cargas values (2, 'Silo', 300, 48, #01/16/2024 06:00#)"));
+        m_conn->execute(QStringLiteral("insert into cargas values (3, 'Heno', Null, Null, Null)"));
+        m_conn->execute(QStringLiteral("insert into cargas values (4, 'Soja', 10, 7, #01/17/2024#)"));
+    }
+    void TearDown() override { G().Separador_Decimal = m_mark; }
+
+    // The first cell as the report grid shows it; the error number.
+    int cell(const QString& sql, QString& text, QString* refusal = nullptr) {
+        reports::ReadOnlySql runner(*m_conn);
+        return test::errorNumberOf([&] {
+            try {
+                const QVariant v = runner.open(sql)->value(0);
+                text = v.isNull() ? QString() : CStr(v);
+            } catch (const VbError& e) {
+                if (refusal) *refusal = e.description();
+                throw;
+            }
+        });
+    }
+
+    QString m_mark = G().Separador_Decimal;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::MySqlSchema> m_schema;
+    std::shared_ptr<db::Connection> m_conn;
+};
+
+struct Case {
+    const char* sql;
+    const char* local;
+    const char* server;   // nullptr: as on the local file
+    const char* refused;  // the server refuses the report for this (Int, Fix)
+};
+
+TEST_P(ReportArithmeticTest, AccessOperatorsGiveAccessFiguresOrARefusal) {
+    const Case cases[] = {
+        // ^ is a power (MySQL's own ^ is its exclusive or), above unary minus, from the left.
+        {"select 2^3", "8"},
+        {"select -2^2", "-4"},
+        {"select 2^3^2", "64"},
+        {"select 2^-1", "0,5"},
+        {"select kilos ^ 2 from cargas where id = 2", "90000"},
+        {"select kilos ^ 2 from cargas where id = 3", ""},
+        // \ and Mod round their operands half to even; \ truncates, Mod takes the dividend's sign.
+        {"select 7 \\ 2 * 3", "1"},
+        {"select 7.5 \\ 2", "4"},
+        {"select 6.5 \\ 1", "6"},
+        {"select -7 \\ 2", "-3"},
+        {"select 19 Mod 6.7", "5"},
+        {"select -7 Mod 3", "-1"},
+        {"select 7 mod -3", "1"},
+        {"select -6 Mod 3", "0"},
+        {"select 10 Mod 3 * 2", "4"},
+        {"select 2 + 7 Mod 4 \\ 2 ^ 1", "3"},
+        {"select cabezas Mod 7 from cargas where id = 1", "1"},
+        {"select cabezas \\ 7 + 1 from cargas where id = 1", "18"},
+        {"select iif(2^2 = 4 and 7 \\ 2 = 3 and 8 mod 3 = 2, 'si', 'no')", "si"},
+        // A divisor that rounds to 0 gives Null, as / does.
+        {"select 10 \\ 0", ""},
+        {"select 7 Mod 0.4", ""},
+        {"select 1 / 0", ""},
+        // & writes a number as Access does on the file; the server keeps its own text.
+        {"select 'Lote ' & cabezas Mod 7 from cargas where id = 1", "Lote 1"},
+        {"select \"Lote \" & (cabezas / 4) from cargas where id = 1", "Lote 30", "Lote 30.0000"},
+        {"select 'Lote ' & (cabezas / 48) from cargas where id = 1", "Lote 2,5", "Lote 2.5000"},
+        {"select 'Kg ' & kilos & '.' from cargas where id = 1", "Kg 1200,5.", "Kg 1200.5."},
+        {"select 'Kg ' & kilos from cargas where id = 3", "Kg "},
+        // Int floors and Fix truncates, each of its argument's kind.
+        {"select Int(-8.4)", "-9", nullptr, "Int"},
+        {"select Fix(-8.4)", "-8", nullptr, "Fix"},
+        {"select Int(cabezas / 7) from cargas where id = 1", "17", nullptr, "Int"},
+        {"select Fix(kilos) from cargas where id = 1", "1200", nullptr, "Fix"},
+        {"select Int(fecha) from cargas where id = 2", "16/01/2024", nullptr, "Int"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        SCOPED_TRACE(sql.toStdString());
+        QString text, refusal;
+        const int number = cell(sql, text, &refusal);
+        if (GetParam() == Engine::MySql && c.refused) {
+            EXPECT_EQ(number, err::ReadOnlyRefused);
+            EXPECT_EQ(refusal, db::accessArithmeticRefusedText(QString::fromUtf8(c.refused)));
+            continue;
+        }
+        EXPECT_EQ(number, 0) << refusal.toStdString();
+        EXPECT_EQ(text.toStdString(), GetParam() == Engine::MySql && c.server ? c.server : c.local);
+    }
+}
+
+// LIMIT and OFFSET count whole rows on the file; the server takes only
+// written whole numbers there, and says so.
+TEST_P(ReportArithmeticTest, ADivisionInLimitCountsWholeRows) {
+    reports::ReadOnlySql runner(*m_conn);
+    const QString sql = QStringLiteral("select id from cargas order by id limit 10/3 offset 3/2");
+    if (GetParam() == Engine::MySql) {
+        EXPECT_NE(test::errorNumberOf([&] { runner.read(sql); }), 0);
+        return;
+    }
+    const db::ReadRows rows = runner.read(sql);
+    ASSERT_EQ(rows.rows->recordCount(), 3);
+    EXPECT_EQ(rows.rows->value(0).toInt(), 2);
+}
+
+// A sum of a Currency column is exact to its 4 decimals, as Access adds
+// Currency (the server keeps it as a DECIMAL); a Double column's sum is a
+// Double's, as in Access. The column keeps its name.
+TEST_P(ReportArithmeticTest, ACurrencySumIsExact) {
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    m_conn->execute(QStringLiteral("create table movimientos (id integer, total %1, kilos double)")
+                        .arg(sqlite ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+    QStringList values;
+    for (int i = 0; i < 1000; ++i) values << QStringLiteral("(%1, 12.2, 12.2)").arg(i);
+    m_conn->execute(QStringLiteral("insert into movimientos (id, total, kilos) values ") + values.join(u','));
+
+    reports::ReadOnlySql runner(*m_conn);
+    auto rs = runner.open(QStringLiteral("select sum(total), Sum(kilos) as k from movimientos"));
+    EXPECT_EQ(CStr(rs->value(0)).toStdString(), "12200");
+    EXPECT_EQ(rs->fieldName(0).toStdString(), "sum(total)");
+    if (sqlite) EXPECT_EQ(CStr(rs->value(1)).toStdString(), "12200,0000000002");
+
+    rs = runner.open(QStringLiteral("select id mod 2 as par, sum(total) as t from movimientos group by id mod 2 "
+                                    "having sum(total) > 6000 order by 1"));
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(CStr(rs->value(1)).toStdString(), "6100");
+    // Through a subquery, and beside a Double.
+    EXPECT_EQ(CStr(runner.open(QStringLiteral("select (select sum(m.total) from movimientos m where m.id < 100) - 1"))
+                       ->value(0))
+                  .toStdString(),
+              "1219");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportArithmeticTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
+                         [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "MySql"; });
+
+}  // namespace
