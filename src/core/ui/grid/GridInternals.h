@@ -208,8 +208,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A cell whose text is cut shows it whole as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // The whole text of a record cell that its column cuts; "" when the
+    // cell shows all of it.
+    QString cutText(const QModelIndex& index) const;
     ReportGrid* m_grid;
     QPersistentModelIndex m_editing;  // the cell whose editor is open
     bool m_committing = false;        // an editor's value is going to the cell

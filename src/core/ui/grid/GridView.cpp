@@ -14,6 +14,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolTip>
 #include <algorithm>
 
 #include "core/ui/grid/GridInternals.h"
@@ -129,7 +130,12 @@ void View::mousePressEvent(QMouseEvent* event) {
             }
         }
     }
+    // A click leaves the rows where they stand sideways: the cell it lands
+    // on shows already, and bringing a wide cell's far end in would hide
+    // the columns at the left.
+    const int sideways = horizontalScrollBar()->value();
     QTreeView::mousePressEvent(event);
+    horizontalScrollBar()->setValue(sideways);
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
@@ -297,6 +303,39 @@ void View::reopenEditor(const HeldEditor& held, Node* node) {
 void View::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
     m_grid->relayoutColumns();
+}
+
+QString View::cutText(const QModelIndex& index) const {
+    const Node* n = m_grid->d->model->node(index);
+    if (!n || n->isGroup() || index.column() >= m_grid->columnCount()) return {};
+    const ReportItem* item = n->record->itemOrNull(m_grid->m_columns[size_t(index.column())]->itemIndex());
+    if (!item || item->caption().isEmpty()) return {};
+    // The cell laid out as the delegate draws it: its text's room beside
+    // the check box, the icon and the buttons, within the style's margins.
+    struct Options : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(index);
+    opt.rect.setWidth(qMax(0, opt.rect.width() - Delegate::buttonsWidth(item)));
+    (m_grid->d->delegate->*&Options::initStyleOption)(&opt, index);
+    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    if (QFontMetrics(opt.font).horizontalAdvance(opt.text) <= room.width() - 2 * margin) return {};
+    return item->shownText();
+}
+
+bool View::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString whole = cutText(index);
+        if (whole.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(index));
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 // ------------------------------------------------------------------ Header
