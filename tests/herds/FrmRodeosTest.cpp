@@ -20,6 +20,8 @@
 #include "TimeScale.h"
 #include "support/CellFit.h"
 #include "support/Desktop.h"
+#include "support/RealInput.h"
+#include "support/WindowInput.h"
 
 using namespace pellavo;
 using herds::FrmRodeos;
@@ -464,8 +466,10 @@ TEST_F(FrmRodeosTest, CaptionsAndTextsWholeAtBothScreenWidths) {
 }
 
 // Long names, in either look and at either desktop. A click on a long-named
-// herd leaves the herds list where it stands sideways (its "ID" column and
-// its group rows' start in sight). The detail frame keeps its design width;
+// herd, the next one reached by the Down key and a drag over the rows at
+// the list's right edge leave the herds list where it stands sideways (its
+// "ID" column and its group rows' start in sight). The detail frame keeps
+// its design width;
 // inside it the readings keep their figures and row buttons inside the
 // grid, which does not scroll sideways, and the distribution tells apart
 // two recipes that begin alike however much it cuts them, each cut name
@@ -491,11 +495,12 @@ TEST_F(FrmRodeosTest, LongNamesKeepTheDetailInsideAndReadApart) {
     test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
         openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
             test::settleLayouts();
+            ASSERT_TRUE(test::activate(&s));  // the keys go where the focus is
             QTreeView* herds = s.Report->view();
             const QRect fila = test::cellRect(*s.Report, rowOf(s, "2"), K::ColNombre);
             ASSERT_FALSE(fila.isEmpty());
-            QTest::mouseClick(herds->viewport(), Qt::LeftButton, {},
-                              QPoint(std::min(fila.right(), herds->viewport()->width()) - 4, fila.center().y()));
+            const QPoint borde(std::min(fila.right(), herds->viewport()->width()) - 4, fila.center().y());
+            QTest::mouseClick(herds->viewport(), Qt::LeftButton, {}, borde);
             ASSERT_EQ(s.Rodeo_Seleccionado, "2");
             test::settleLayouts();
             test::saveShot(&s, QStringLiteral("FrmRodeos-largos-") + donde);
@@ -527,6 +532,16 @@ TEST_F(FrmRodeosTest, LongNamesKeepTheDetailInsideAndReadApart) {
                 EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), cortada ? nombre : QString());
                 QToolTip::hideText();
             }
+
+            test::systemKey(Qt::Key_Down);
+            EXPECT_EQ(s.Rodeo_Seleccionado, "3");
+            EXPECT_EQ(herds->horizontalScrollBar()->value(), 0);
+            herds->horizontalScrollBar()->setValue(0);
+            QTest::mousePress(herds->viewport(), Qt::LeftButton, {}, borde);
+            QTest::mouseMove(herds->viewport(), borde + QPoint(2, 0));
+            QTest::qWait(300);
+            QTest::mouseRelease(herds->viewport(), Qt::LeftButton, {}, borde + QPoint(2, 0));
+            EXPECT_EQ(herds->horizontalScrollBar()->value(), 0);
         });
     });
 }

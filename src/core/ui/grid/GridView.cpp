@@ -2,6 +2,7 @@
 // the footer bar and the group box.
 #include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QDrag>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -130,12 +131,21 @@ void View::mousePressEvent(QMouseEvent* event) {
             }
         }
     }
-    // A click leaves the rows where they stand sideways: the cell it lands
-    // on shows already, and bringing a wide cell's far end in would hide
-    // the columns at the left.
-    const int sideways = horizontalScrollBar()->value();
     QTreeView::mousePressEvent(event);
-    horizontalScrollBar()->setValue(sideways);
+}
+
+void View::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    if (!m_sideways) horizontalScrollBar()->setValue(sideways);
+}
+
+void View::timerEvent(QTimerEvent* event) {
+    // A drag over the rows scrolls them up and down only.
+    const bool selecting = state() == DragSelectingState;
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::timerEvent(event);
+    if (selecting) horizontalScrollBar()->setValue(sideways);
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
@@ -166,7 +176,12 @@ void View::keyReleaseEvent(QKeyEvent* event) {
 
 bool View::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opened = QTreeView::edit(index, trigger, event);
-    if (opened && editing()) m_editing = index;
+    if (opened && editing()) {
+        m_editing = index;
+        // The cell typed in shows whole, sideways too.
+        const QScopedValueRollback<bool> sideways(m_sideways, true);
+        scrollTo(index);
+    }
     return opened;
 }
 
