@@ -343,11 +343,13 @@ private:
 // ---------------------------------------------------------------------------
 // Access functions that MySQL spells otherwise: Nz(a, b) is IFNULL(a, b) (and
 // Nz(a), as in a Jet query, IFNULL(a, '')), IIf(c, a, b) is IF(c, a, b),
-// Format(x, 'date pattern') is DATE_FORMAT(x, 'MySQL pattern') when the
-// pattern translates (see mySqlDateFormat), and Format(x, 'number pattern')
-// an expression that writes what Format writes when the pattern is one of
-// mySqlNumberPattern's. FORMAT with a number, three arguments or any other
-// pattern is left to MySQL.
+// Format(x, 'date pattern') is DATE_FORMAT of x's date with the pattern in
+// MySQL's letters when the pattern translates (see mySqlDateFormat; "General
+// Date" too), Format(x, 'number pattern') an expression that writes what
+// Format writes when the pattern is one of mySqlNumberPattern's, and
+// Format(x, "Yes/No"), "True/False" or "On/Off" the word. FORMAT with a
+// number, three arguments or any other pattern is left to MySQL (and the
+// report check refuses a quoted pattern left so).
 
 bool mentionsAccessFunction(QStringView s) {
     return s.contains(u"nz", Qt::CaseInsensitive) || s.contains(u"iif", Qt::CaseInsensitive) ||
@@ -378,7 +380,34 @@ QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
     QString digits = QStringLiteral("FORMAT(%1, %2, '%3')")
                          .arg(magnitude, QString::number(p.decimals), comma ? QStringLiteral("es_ES") : QStringLiteral("en_US"));
     if (!p.grouping) digits = QStringLiteral("REPLACE(%1, '%2', '')").arg(digits, QString(groupMark()));
-    return QStringLiteral("CONCAT(IF(%1 < 0, '-', ''), %2%3)").arg(v, digits, p.percent ? QStringLiteral(", '%'") : QString());
+    const QString prefix = p.prefix.isEmpty() ? QString() : QStringLiteral("'%1', ").arg(p.prefix);
+    return QStringLiteral("CONCAT(IF(%1 < 0, '-', ''), %2%3%4)")
+        .arg(v, prefix, digits, p.percent ? QStringLiteral(", '%'") : QString());
+}
+
+// Format(x, date pattern) for any x in MySQL's words: `format` is the
+// pattern in DATE_FORMAT's letters; "General Date" (`general`) drops the
+// time at midnight and the date on day 0. As Format reads them, a number, or
+// a text that reads as one, is a day number (days since 30/12/1899, the time
+// as the fraction, also before that day), and a text that is not a date
+// comes back as it is; Null gives Null. A value holding a parameter, bound
+// once, goes to DATE_FORMAT as it is.
+QString mySqlDateText(const QString& x, const QString& format, bool general, bool parameter) {
+    const QString v = QStringLiteral("(%1)").arg(x);
+    const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
+    QString date = v;
+    if (!parameter) {
+        const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(v);
+        date = QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) "
+                              "+ INTERVAL (%2 DIV 86400) DAY + INTERVAL ABS(%2 MOD 86400) SECOND, %3)")
+                   .arg(text, seconds, v);
+    }
+    const QString letters = QString(format).replace(u'\'', QStringLiteral("''"));
+    QString out = QStringLiteral("DATE_FORMAT(%1, '%2')").arg(date, letters);
+    if (general)
+        out = QStringLiteral("REGEXP_REPLACE(REGEXP_REPLACE(%1, '^30/12/1899 ', ''), ' 00:00:00$', '')").arg(out);
+    if (!parameter) out = QStringLiteral("COALESCE(%1, %2)").arg(out, text);
+    return out;
 }
 
 QString mySqlFunctions(const QString& sql) {
@@ -422,24 +451,30 @@ QString mySqlFunctions(const QString& sql) {
         } else if (format && args.size() == 2 && args[1].second == args[1].first + 1 &&
                    toks[args[1].first].kind == Tok::Text) {
             const std::optional<QString> pattern = plainLiteral(text(args[1].first));
-            if (!pattern) continue;
+            const auto [first, last] = args[0];
+            if (!pattern || first == last) continue;
+            const bool parameter = std::any_of(toks.begin() + qsizetype(first), toks.begin() + qsizetype(last),
+                                               [](const Token& t) { return t.kind == Tok::Param; });
+            const qsizetype from = toks[first].begin, to = toks[last - 1].end;
+            auto value = [&] { return mySqlFunctions(s.mid(from, to - from).toString()); };
+            QString translated;
             if (const auto number = mySqlNumberPattern(*pattern)) {
                 // The value is written more than once: not with a parameter in it.
-                const auto [first, last] = args[0];
-                if (first == last || std::any_of(toks.begin() + qsizetype(first), toks.begin() + qsizetype(last),
-                                                 [](const Token& t) { return t.kind == Tok::Param; }))
-                    continue;
-                const qsizetype from = toks[first].begin;
-                const QString x = mySqlFunctions(s.mid(from, toks[last - 1].end - from).toString());
-                edits.push_back({toks[k].begin, toks[close].end, mySqlNumberFormat(x, *number)});
-                k = close;
-                continue;
+                if (parameter) continue;
+                translated = mySqlNumberFormat(value(), *number);
+            } else if (const auto words = formatWords(*pattern)) {
+                // NULL <> 0 is NULL, and so is ELT(NULL, …).
+                translated =
+                    QStringLiteral("ELT(1 + ((%1) <> 0), '%2', '%3')").arg(value(), words->second, words->first);
+            } else {
+                const bool general = namedFormat(*pattern) == NamedFormat::GeneralDate;
+                const std::optional<QString> letters =
+                    general ? std::optional<QString>(QStringLiteral("%d/%m/%Y %H:%i:%s")) : mySqlDateFormat(*pattern);
+                if (!letters || letters->contains(u'\\')) continue;
+                translated = mySqlDateText(value(), *letters, general, parameter);
             }
-            const std::optional<QString> translated = mySqlDateFormat(*pattern);
-            if (!translated || translated->contains(u'\\')) continue;
-            edits.push_back({callName.begin, callName.end, QStringLiteral("DATE_FORMAT(")});
-            edits.push_back({toks[args[1].first].begin, toks[args[1].first].end,
-                             u'\'' + QString(*translated).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\''});
+            edits.push_back({toks[k].begin, toks[close].end, translated});
+            k = close;
         }
     }
     if (edits.empty()) return sql;

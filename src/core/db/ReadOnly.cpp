@@ -130,12 +130,14 @@ QString noTemporaryTablesText(const QString& detail) {
 }
 
 QString formatRefusedText(const QString& pattern) {
+    const QString what = pattern.isEmpty() ? QStringLiteral("Format sin formato")
+                                           : QStringLiteral("Format con el formato '%1'").arg(pattern);
     return QStringLiteral(
-               "La consulta del reporte usa Format con el formato '%1', que el servidor MySQL no escribe igual, y no "
+               "La consulta del reporte usa %1, que el servidor MySQL no escribe igual, y no "
                "se ejecuta. Use un formato de número 0 o #,##0 con los decimales en ceros y un % al final si hace "
                "falta (0.00, #,##0.0, 0%), un formato de fecha hecho de d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy, "
                "h, hh, nn, ss y AM/PM, o las funciones FORMAT y DATE_FORMAT de MySQL.")
-        .arg(pattern);
+        .arg(what);
 }
 
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse) {

@@ -222,7 +222,8 @@ QString otherSchemaPasswordsRefusedText(const QString& schema, const QString& ta
 QString noTemporaryTablesText(const QString& detail);
 
 // Refusal of a Format call whose quoted pattern the MySQL server cannot
-// write as the local file does (names the pattern).
+// write as the local file does (names the pattern; an empty one is a Format
+// without a pattern).
 QString formatRefusedText(const QString& pattern);
 
 // A read-only connection to the database `inUse` is connected to, with the

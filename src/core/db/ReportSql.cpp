@@ -520,6 +520,8 @@ std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
             }
         }
         args.emplace_back(from, k);
+        // Format(x) writes the value's own text; MySQL has no FORMAT of one argument.
+        if (args.size() == 1) return QString();
         if (args.size() != 2 || args[1].second != args[1].first + 1) continue;
         const T& pattern = toks[args[1].first];
         if (pattern.kind != K::Text) continue;

@@ -57,10 +57,11 @@ QString serverName(QStringView name);
 // (the prepared result's original table and column), else empty.
 QString secretResultColumn(QStringView orgTable, QStringView orgName);
 
-// The first quoted pattern of a FORMAT(x, '…') call, or nothing. The Access
-// rewrite has already turned the patterns it can translate into DATE_FORMAT
-// or into an expression of MySQL's own FORMAT(x, decimals, locale): MySQL
-// would read any pattern left as a number of decimals.
+// The first quoted pattern of a FORMAT(x, '…') call, the empty text for a
+// FORMAT(x) of one argument, or nothing. The Access rewrite has already
+// turned the patterns it can translate into DATE_FORMAT or into an
+// expression of MySQL's own FORMAT(x, decimals, locale): MySQL would read
+// any pattern left as a number of decimals, and has no FORMAT(x).
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash);
 
 }  // namespace pellavo::db::reportsql

@@ -60,11 +60,14 @@ struct DateTok {
 };
 
 struct Compiled {
-    enum Kind { General, Number, Date } kind = General;
+    // General: no pattern. GeneralNumber, GeneralDate, Scientific and Words
+    // are the named formats that no pattern writes.
+    enum Kind { General, Number, Date, GeneralNumber, GeneralDate, Scientific, Words } kind = General;
     NumSection sec[4];
     int sections = 0;
     std::vector<DateTok> date;
     bool twelveHour = false;
+    QString nonZero, zero;  // Words
 };
 
 // Raw pieces of a number section before placement.
@@ -273,9 +276,57 @@ std::vector<DateTok> compileDate(QStringView s, bool& twelveHour) {
     return toks;
 }
 
+// Access's named formats under the program's regional conventions: the
+// money pattern for Currency, the short date dd/mm/yyyy, Spanish words.
+struct Named {
+    const char16_t* name;
+    NamedFormat format;
+    const char16_t* pattern;  // null: no pattern writes it
+    Compiled::Kind kind;
+};
+const Named kNamed[] = {
+    {u"General Number", NamedFormat::GeneralNumber, nullptr, Compiled::GeneralNumber},
+    {u"Currency", NamedFormat::Currency, u"$ #,##0.00", Compiled::Number},
+    {u"Fixed", NamedFormat::Fixed, u"0.00", Compiled::Number},
+    {u"Standard", NamedFormat::Standard, u"#,##0.00", Compiled::Number},
+    {u"Percent", NamedFormat::Percent, u"0.00%", Compiled::Number},
+    {u"Scientific", NamedFormat::Scientific, nullptr, Compiled::Scientific},
+    {u"Yes/No", NamedFormat::YesNo, nullptr, Compiled::Words},
+    {u"True/False", NamedFormat::TrueFalse, nullptr, Compiled::Words},
+    {u"On/Off", NamedFormat::OnOff, nullptr, Compiled::Words},
+    {u"General Date", NamedFormat::GeneralDate, nullptr, Compiled::GeneralDate},
+    {u"Long Date", NamedFormat::LongDate, u"dddddd", Compiled::Date},
+    {u"Medium Date", NamedFormat::MediumDate, u"dd-mmm-yy", Compiled::Date},
+    {u"Short Date", NamedFormat::ShortDate, u"ddddd", Compiled::Date},
+    {u"Long Time", NamedFormat::LongTime, u"ttttt", Compiled::Date},
+    {u"Medium Time", NamedFormat::MediumTime, u"hh:nn AM/PM", Compiled::Date},
+    {u"Short Time", NamedFormat::ShortTime, u"hh:nn", Compiled::Date},
+};
+
+const Named* named(QStringView pattern) {
+    if (pattern.size() < 5 || pattern.size() > 14) return nullptr;
+    for (const Named& n : kNamed)
+        if (pattern.compare(QStringView(n.name), Qt::CaseInsensitive) == 0) return &n;
+    return nullptr;
+}
+
 std::unique_ptr<Compiled> compile(const QString& pattern) {
     auto c = std::make_unique<Compiled>();
     if (pattern.isEmpty()) return c;
+    if (const Named* n = named(pattern)) {
+        c->kind = n->kind;
+        if (n->kind == Compiled::Number) {
+            c->sections = 1;
+            c->sec[0] = compileNumber(QStringView(n->pattern));
+        } else if (n->kind == Compiled::Date) {
+            c->date = compileDate(QStringView(n->pattern), c->twelveHour);
+        } else if (n->kind == Compiled::Words) {
+            const auto words = formatWords(pattern);
+            c->nonZero = words->first;
+            c->zero = words->second;
+        }
+        return c;
+    }
     // Sections split at ";" outside quotes; the kind comes from the characters
     // outside quotes and escapes.
     QList<QStringView> parts;
@@ -330,6 +381,13 @@ const Compiled& compiled(const QString& pattern) {
 }
 
 // ---------------------------------------------------------------- numbers
+
+void putInt(Out& out, int v, int width) {
+    char b[16];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    for (int k = int(r.ptr - b); k < width; ++k) out.append(u'0');
+    for (const char* p = b; p < r.ptr; ++p) out.append(char16_t(*p));
+}
 
 void formatSection(Out& out, const NumSection& s, Decimal x, bool minus, QChar dm, QChar gm) {
     if (s.literalOnly) {
@@ -404,16 +462,50 @@ QString formatDecimal(const Compiled& c, const Decimal& magnitude, bool negative
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
 }
 
+// "Scientific": three significant digits and a signed exponent of at least
+// two digits (1,23E+03).
+QString scientific(double v) {
+    Decimal x;
+    x.setDouble(std::fabs(v));
+    int exponent = 0;
+    if (x.n) {
+        exponent = x.point - 1;
+        x.point = 1;
+        x.roundTo(2);
+        if (x.point > 1) {  // 9,995 became 10,00
+            ++exponent;
+            x.point = 1;
+        }
+    }
+    Out out;
+    if (v < 0) out.append(u'-');
+    out.append(char16_t(x.digitAt(0)));
+    out.append(decimalMark().unicode());
+    out.append(char16_t(x.digitAt(1)));
+    out.append(char16_t(x.digitAt(2)));
+    out.append(u'E');
+    out.append(exponent < 0 ? u'-' : u'+');
+    putInt(out, std::abs(exponent), 2);
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size());
+}
+
 QString formatNumber(const Compiled& c, double v) {
     if (!std::isfinite(v)) return {};
-    if (c.kind == Compiled::General) return doubleText(v, decimalMark());
+    switch (c.kind) {
+    case Compiled::General:
+    case Compiled::GeneralNumber: return doubleText(v, decimalMark());
+    case Compiled::Scientific: return scientific(v);
+    case Compiled::Words: return v != 0 ? c.nonZero : c.zero;
+    default: break;
+    }
     Decimal x;
     x.setDouble(std::fabs(v));
     return formatDecimal(c, x, v < 0, v == 0);
 }
 
 QString formatInteger(const Compiled& c, qint64 v) {
-    if (c.kind == Compiled::General) return QString::number(v);
+    if (c.kind == Compiled::General || c.kind == Compiled::GeneralNumber) return QString::number(v);
+    if (c.kind != Compiled::Number) return formatNumber(c, double(v));
     Decimal x;
     x.setInteger(v < 0 ? quint64(0) - quint64(v) : quint64(v));
     return formatDecimal(c, x, v < 0, v == 0);
@@ -428,17 +520,10 @@ const char16_t* const kMonthNames[] = {u"enero", u"febrero", u"marzo", u"abril",
 const char16_t* const kMonthAbbr[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
                                       u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
 
-void putInt(Out& out, int v, int width) {
-    char b[16];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    for (int k = int(r.ptr - b); k < width; ++k) out.append(u'0');
-    for (const char* p = b; p < r.ptr; ++p) out.append(char16_t(*p));
-}
-
 QString formatDate(const Compiled& c, const QDateTime& dt) {
     if (!dt.isValid()) return {};
     if (c.kind != Compiled::Date) {
-        if (c.kind == Compiled::General) return dateText(dt);
+        if (c.kind == Compiled::General || c.kind == Compiled::GeneralDate) return dateText(dt);
         return formatNumber(c, dateToSerial(dt));
     }
     const QDate d = dt.date();
@@ -496,6 +581,20 @@ QString formatDate(const Compiled& c, const QDateTime& dt) {
 
 }  // namespace
 
+NamedFormat namedFormat(QStringView pattern) {
+    const Named* n = named(pattern);
+    return n ? n->format : NamedFormat::None;
+}
+
+std::optional<std::pair<QString, QString>> formatWords(QStringView pattern) {
+    switch (namedFormat(pattern)) {
+    case NamedFormat::YesNo: return std::pair{QStringLiteral("Sí"), QStringLiteral("No")};
+    case NamedFormat::TrueFalse: return std::pair{QStringLiteral("Verdadero"), QStringLiteral("Falso")};
+    case NamedFormat::OnOff: return std::pair{QStringLiteral("Activado"), QStringLiteral("Desactivado")};
+    default: return std::nullopt;
+    }
+}
+
 std::optional<QString> mySqlDateFormat(const QString& pattern) {
     const Compiled& c = compiled(pattern);
     if (c.kind != Compiled::Date) return std::nullopt;
@@ -521,8 +620,9 @@ std::optional<QString> mySqlDateFormat(const QString& pattern) {
         case D::Minute2: out += u"%i"; break;
         case D::Second2: out += u"%s"; break;
         case D::Time: out += u"%H:%i:%s"; break;
+        case D::LongDate: out += u"%W, %e de %M de %Y"; break;
         case D::AmPm: out += u"%p"; break;
-        // The long date, unpadded minutes and seconds, weeks, quarters, days
+        // Unpadded minutes and seconds, weeks, quarters, days
         // of the year, a/p and lower-case am/pm have no MySQL letter that
         // writes them alike.
         default: return std::nullopt;
@@ -534,6 +634,15 @@ std::optional<QString> mySqlDateFormat(const QString& pattern) {
 std::optional<MySqlNumberPattern> mySqlNumberPattern(QStringView pattern) {
     MySqlNumberPattern out;
     QStringView rest = pattern;
+    if (const Named* n = named(pattern)) {
+        if (n->kind != Compiled::Number) return std::nullopt;
+        rest = QStringView(n->pattern);
+    }
+    // The program's money pattern, "$ #,##0.00".
+    if (rest.startsWith(u"$ #,##0")) {
+        out.prefix = QStringLiteral("$ ");
+        rest = rest.mid(2);
+    }
     if (rest.startsWith(u"#,##0")) {
         out.grouping = true;
         rest = rest.mid(5);
@@ -560,7 +669,7 @@ std::optional<MySqlNumberPattern> mySqlNumberPattern(QStringView pattern) {
 
 QString Format(double value, const QString& pattern) {
     const Compiled& c = compiled(pattern);
-    if (c.kind == Compiled::Date) {
+    if (c.kind == Compiled::Date || c.kind == Compiled::GeneralDate) {
         if (!std::isfinite(value) || std::fabs(value) > 2958465.0) return {};
         return formatDate(c, serialToDate(value));
     }
@@ -588,7 +697,7 @@ QString Format(const QVariant& value, const QString& pattern) {
     case QMetaType::UInt:
     case QMetaType::UShort: {
         const Compiled& c = compiled(pattern);
-        if (c.kind == Compiled::Date) return Format(value.toDouble(), pattern);
+        if (c.kind == Compiled::Date || c.kind == Compiled::GeneralDate) return Format(value.toDouble(), pattern);
         return formatInteger(c, value.toLongLong());
     }
     default: break;

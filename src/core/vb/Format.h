@@ -5,36 +5,65 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <optional>
+#include <utility>
 
 class QDate;
 class QDateTime;
 
 namespace pellavo {
 
-// VB Format of a number or date with a pattern ("#,##0.00", "dd/mm/yyyy", ...).
-// Halves round away from zero; grouping and decimal marks come from the locale.
-// A QVariant holding a date formats as a date, a number or numeric text as a
-// number, other text is returned unchanged and Null gives "".
+// VB Format of a number or date with a pattern ("#,##0.00", "dd/mm/yyyy", ...)
+// or one of Access's named formats (see NamedFormat). Halves round away from
+// zero; grouping and decimal marks come from the locale. A QVariant holding a
+// date formats as a date, a number or numeric text as a number, other text is
+// returned unchanged and Null gives "".
 QString Format(const QVariant& value, const QString& pattern);
 QString Format(double value, const QString& pattern);
 QString Format(const QDate& value, const QString& pattern);
 QString Format(const QDateTime& value, const QString& pattern);
 
+// Access's named formats, matched whole and ignoring case, as this program
+// writes them:
+//   "General Number"  the number's own text, as with no pattern (15
+//                     significant digits, no grouping); a date its day number
+//   "Currency"        the program's money pattern "$ #,##0.00"
+//   "Fixed", "Standard", "Percent"   "0.00", "#,##0.00", "0.00%"
+//   "Scientific"      three significant digits and the exponent (1,23E+03)
+//   "Yes/No", "True/False", "On/Off" "Sí"/"No", "Verdadero"/"Falso",
+//                     "Activado"/"Desactivado": the second word for 0, the
+//                     first for any other number
+//   "General Date"    the date alone at midnight, the time alone on day 0,
+//                     else both (01/03/2024 06:00:00)
+//   "Long Date", "Medium Date", "Short Date"  "dddddd", "dd-mmm-yy", "ddddd"
+//   "Long Time", "Medium Time", "Short Time"  "ttttt", "hh:nn AM/PM", "hh:nn"
+enum class NamedFormat : quint8 {
+    None, GeneralNumber, Currency, Fixed, Standard, Percent, Scientific, YesNo, TrueFalse, OnOff,
+    GeneralDate, LongDate, MediumDate, ShortDate, LongTime, MediumTime, ShortTime
+};
+NamedFormat namedFormat(QStringView pattern);
+// The words of "Yes/No", "True/False" and "On/Off": for a number other than
+// 0, and for 0. Nothing for any other pattern.
+std::optional<std::pair<QString, QString>> formatWords(QStringView pattern);
+
 // The date pattern as a MySQL DATE_FORMAT pattern that writes the same text
 // (dd/mm/yyyy -> %d/%m/%Y, hh:nn -> %H:%i, mmmm -> %M), when every part of it
 // has a MySQL letter that writes it alike; nothing for number patterns and for
-// date patterns with unpadded minutes or seconds, weeks and the like. Month
-// and day names come out in Spanish on a session whose lc_time_names is
-// es_ES, as MySqlConnection sets it.
+// date patterns with unpadded minutes or seconds, weeks and the like. The
+// named date and time formats translate as their patterns do; "General
+// Date" does not. Month and day names come out in Spanish on a session whose
+// lc_time_names is es_ES, as MySqlConnection sets it.
 std::optional<QString> mySqlDateFormat(const QString& pattern);
 
 // A number pattern a MySQL server writes as Format does: "0" or "#,##0",
 // then optionally "." and 1 to 30 zeros, then optionally "%" ("0.00",
-// "#,##0.00", "0%", "0.0%"). Nothing for any other pattern.
+// "#,##0.00", "0%", "0.0%"); the money pattern "$ #,##0.00"; the named
+// formats "Currency", "Fixed", "Standard" and "Percent". Nothing for any
+// other pattern.
 struct MySqlNumberPattern {
     int decimals = 0;
     bool grouping = false;  // "#,##0"
     bool percent = false;   // "%": the value times 100
+    QString prefix;         // "$ ", after the minus of a negative number
 };
 std::optional<MySqlNumberPattern> mySqlNumberPattern(QStringView pattern);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 
 #include "core/Globals.h"
@@ -137,21 +138,16 @@ TEST(AccessSql, AccessFunctionsOnMySql) {
         {"select t.nz(a), [nz](b), 'nz(c)', nzx(d), iif2(e), [iif] from t",
          "select t.nz(a), `nz`(b), 'nz(c)', nzx(d), iif2(e), `iif` from t"},
         {"select Nz() , iif(a, b) from t", "select Nz() , iif(a, b) from t"},
-        // Date patterns as the local file reads them.
-        {"select Format(f, \"dd/mm/yyyy hh:nn\") from t", "select DATE_FORMAT(f, '%d/%m/%Y %H:%i') from t"},
-        {"select format(f,'d/m/yy h:nn:ss AM/PM'), FORMAT (f, 'yyyy-mm-dd ttttt')",
-         "select DATE_FORMAT(f,'%e/%c/%y %l:%i:%s %p'), DATE_FORMAT(f, '%Y-%m-%d %H:%i:%s')"},
-        {"select Format(f, 'dd\"%\"mm'), Format(f, 'hh:mm')", "select DATE_FORMAT(f, '%d%%%m'), DATE_FORMAT(f, '%H:%i')"},
-        // Month and day names (the session writes them in Spanish).
-        {"select Format(f, \"mmmm yyyy\"), format(f, 'ddd dd mmm'), FORMAT(f, 'dddd')",
-         "select DATE_FORMAT(f, '%M %Y'), DATE_FORMAT(f, '%a %d %b'), DATE_FORMAT(f, '%W')"},
         // A number, three arguments, patterns MySQL cannot write alike and a
         // value holding a parameter (written more than once) stay.
-        {"select format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddddd'), format(f, 'h:n'), format(k, '0.0 Kg')",
-         "select format(k, 2), format(k, 0, 'es_AR'), format(f, 'dddddd'), format(f, 'h:n'), format(k, '0.0 Kg')"},
+        {"select format(k, 2), format(k, 0, 'es_AR'), format(f, 'ww'), format(f, 'h:n'), format(k, '0.0 Kg')",
+         "select format(k, 2), format(k, 0, 'es_AR'), format(f, 'ww'), format(f, 'h:n'), format(k, '0.0 Kg')"},
         {"select format(k, '#.##'), format(k, '0.'), format(k, '%0'), format(k, '00'), format(?, '0.00')",
          "select format(k, '#.##'), format(k, '0.'), format(k, '%0'), format(k, '00'), format(?, '0.00')"},
-        {"select format(f, 'dd\\mm')", "select format(f, 'dd\\mm')"},
+        {"select format(f, 'dd\\mm'), format(k, 'General Number'), Format(k, 'Scientific'), format(k)",
+         "select format(f, 'dd\\mm'), format(k, 'General Number'), Format(k, 'Scientific'), format(k)"},
+        // A value holding a parameter, bound once, goes to DATE_FORMAT as it is.
+        {"select Format(?, \"dd/mm/yyyy hh:nn\") from t", "select DATE_FORMAT((?), '%d/%m/%Y %H:%i') from t"},
     };
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);
@@ -161,6 +157,40 @@ TEST(AccessSql, AccessFunctionsOnMySql) {
     }
     EXPECT_EQ(rewriteAccessSql(QStringLiteral("select iif(a, Nz(b), 1) from t"), Engine::Sqlite),
               QStringLiteral("select iif(a, Nz(b), 1) from t"));
+}
+
+// Date patterns, named date formats included, in MySQL's letters, as the
+// local file reads them; month and day names are the session's (Spanish).
+// What they write is tested on the server.
+TEST(AccessSql, DateFormatOnMySql) {
+    struct Case {
+        const char* in;
+        std::vector<const char*> letters;  // each call's DATE_FORMAT pattern, in order
+    };
+    const Case cases[] = {
+        {"select Format(f, \"dd/mm/yyyy hh:nn\") from t", {"%d/%m/%Y %H:%i"}},
+        {"select format(f,'d/m/yy h:nn:ss AM/PM'), FORMAT (f, 'yyyy-mm-dd ttttt')",
+         {"%e/%c/%y %l:%i:%s %p", "%Y-%m-%d %H:%i:%s"}},
+        {"select Format(f, 'dd\"%\"mm'), Format(f, 'hh:mm')", {"%d%%%m", "%H:%i"}},
+        {"select Format(f, \"mmmm yyyy\"), format(f, 'ddd dd mmm'), FORMAT(f, 'dddd')", {"%M %Y", "%a %d %b", "%W"}},
+        {"select Format(f, 'Long Date'), Format(f, 'medium date'), Format(f, 'SHORT DATE'), format(f, 'dddddd')",
+         {"%W, %e de %M de %Y", "%d-%b-%y", "%d/%m/%Y", "%W, %e de %M de %Y"}},
+        {"select Format(f, 'Long Time'), Format(f, 'Medium Time'), Format(f, 'Short Time'), Format(f, 'General Date')",
+         {"%H:%i:%s", "%h:%i %p", "%H:%i", "%d/%m/%Y %H:%i:%s"}},
+    };
+    const QRegularExpression accessFormat(QStringLiteral("\\bformat\\s*\\("),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const Case& c : cases) {
+        const QString out = rewriteAccessSql(QString::fromUtf8(c.in), Engine::MySql);
+        SCOPED_TRACE(out.toStdString());
+        EXPECT_FALSE(out.contains(accessFormat));
+        qsizetype at = 0;
+        for (const char* letters : c.letters) {
+            at = out.indexOf(QStringLiteral("), '%1')").arg(QLatin1String(letters)), at);
+            EXPECT_GE(at, 0) << letters;
+        }
+        EXPECT_EQ(out.count(QStringLiteral("DATE_FORMAT(")), qsizetype(c.letters.size()));
+    }
 }
 
 // The number patterns MySQL writes as the local file does become one

@@ -218,7 +218,9 @@ TEST(ReportSql, FormatPatternsLeftUntranslated) {
         const char* pattern;  // null: none
     };
     const Case cases[] = {
-        {"select format(x, 2), format(x, 2, 'es_AR'), format(x)", nullptr},
+        {"select format(x, 2), format(x, 2, 'es_AR')", nullptr},
+        {"select format(x, 2), format(x)", ""},
+        {"select format(x, 'General Number'), format(x, 'Standard')", "General Number"},
         {"select date_format(x, '%d'), 'format(x, ''dddd'')', t.format(x, 'dddd')", nullptr},
         {"select format(x, 'dddd')", "dddd"},
         {"select format(x, '#,##0.00')", "#,##0.00"},

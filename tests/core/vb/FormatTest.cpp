@@ -229,3 +229,67 @@ TEST(VbFormat, ManyPatternsStayCorrect) {
         ASSERT_EQ(Format(1.0, "#,##0.00"), "1,00");
     }
 }
+
+// Access's named formats, matched whole and ignoring case, under the
+// program's conventions: the money pattern for Currency, dd/mm/yyyy, Spanish
+// words and names.
+TEST(VbFormat, NamedFormats) {
+    const QDateTime friday(QDate(2024, 3, 1), QTime(6, 0));
+    struct Case {
+        QVariant value;
+        const char* pattern;
+        const char* comma;  // Separador_Decimal ","
+        const char* point;  // Separador_Decimal "."
+    };
+    const Case cases[] = {
+        {1234.5, "General Number", "1234,5", "1234.5"},
+        {1234.5, "Currency", "$ 1.234,50", "$ 1,234.50"},
+        {-1234.5, "currency", "-$ 1.234,50", "-$ 1,234.50"},
+        {1234.5, "Fixed", "1234,50", "1234.50"},
+        {1234.5, "STANDARD", "1.234,50", "1,234.50"},
+        {1234.5, "Percent", "123450,00%", "123450.00%"},
+        {1234.5, "Scientific", "1,23E+03", "1.23E+03"},
+        {-9995.0, "Scientific", "-1,00E+04", "-1.00E+04"},
+        {0.00012345, "Scientific", "1,23E-04", "1.23E-04"},
+        {0.0, "Scientific", "0,00E+00", "0.00E+00"},
+        {1234.5, "Yes/No", "Sí", "Sí"},
+        {0, "yes/no", "No", "No"},
+        {-0.5, "True/False", "Verdadero", "Verdadero"},
+        {0.0, "True/False", "Falso", "Falso"},
+        {QVariant(true), "On/Off", "Activado", "Activado"},
+        {qlonglong(0), "On/Off", "Desactivado", "Desactivado"},
+        // A date is its day number under the number formats.
+        {friday, "General Number", "45352,25", "45352.25"},
+        {friday, "Fixed", "45352,25", "45352.25"},
+        {friday, "General Date", "01/03/2024 06:00:00", "01/03/2024 06:00:00"},
+        {QDate(2024, 3, 1), "General Date", "01/03/2024", "01/03/2024"},
+        {QTime(6, 0), "General Date", "06:00:00", "06:00:00"},
+        {friday, "Long Date", "viernes, 1 de marzo de 2024", "viernes, 1 de marzo de 2024"},
+        {friday, "Medium Date", "01-mar-24", "01-mar-24"},
+        {friday, "short date", "01/03/2024", "01/03/2024"},
+        {friday, "Long Time", "06:00:00", "06:00:00"},
+        {friday, "Medium Time", "06:00 AM", "06:00 AM"},
+        {QDateTime(QDate(2024, 3, 1), QTime(18, 5)), "Medium Time", "06:05 PM", "06:05 PM"},
+        {friday, "Short Time", "06:00", "06:00"},
+        // A number under a date format is a day number; numeric text reads
+        // as a number and other text stays as it is.
+        {45352.25, "General Date", "01/03/2024 06:00:00", "01/03/2024 06:00:00"},
+        {qlonglong(45000), "Short Date", "15/03/2023", "15/03/2023"},
+        {QStringLiteral("1234,5"), "Standard", "1.234,50", "12,345.00"},
+        {QStringLiteral("abc"), "Standard", "abc", "abc"},
+        {QStringLiteral("abc"), "Short Date", "abc", "abc"},
+        {QVariant(), "Yes/No", "", ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* mark : {",", "."}) {
+            DecimalMark m(mark);
+            EXPECT_EQ(Format(c.value, QString::fromUtf8(c.pattern)).toStdString(), *mark == ',' ? c.comma : c.point)
+                << c.value.toString().toStdString() << " \"" << c.pattern << "\" with \"" << mark << '"';
+        }
+    }
+    // Only the whole name: anything else is a pattern.
+    DecimalMark comma(",");
+    EXPECT_NE(Format(1234.5, QStringLiteral("Fixed ")), "1234,50");
+    EXPECT_EQ(namedFormat(u"medium time"), NamedFormat::MediumTime);
+    EXPECT_EQ(namedFormat(u"Medium"), NamedFormat::None);
+}

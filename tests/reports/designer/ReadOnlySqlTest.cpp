@@ -533,7 +533,7 @@ TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
     // Any other quoted pattern: MySQL would read it as a number of decimals
     // and write another text ("2,026" for a date, "1,201" for 1200,5), so
     // the report is refused there.
-    for (const char* pattern : {"dddddd", "dd/mm/yyyy h:n", "0.###", "#,##0.00 Kg", "00", "0.00E+00"}) {
+    for (const char* pattern : {"q/yyyy", "dd/mm/yyyy h:n", "0.###", "#,##0.00 Kg", "00", "0.00E+00"}) {
         const QString sql = QStringLiteral("select Format(fecha, '%1') from cargas").arg(QLatin1String(pattern));
         SCOPED_TRACE(sql.toStdString());
         QString description;
@@ -557,6 +557,109 @@ TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
     // run as written.
     for (const char* sql : {"select format(kilos, 2) from cargas", "select format(kilos, 0, 'es_AR') from cargas"})
         EXPECT_EQ(test::errorNumberOf([&] { runner.open(QString::fromUtf8(sql)); }), 0) << sql;
+}
+
+// Access's named formats, a number under a date pattern and Format without
+// a pattern, as a report runs them: the local file writes what Access
+// writes; the server writes the same text or refuses the report, never an
+// empty cell in place of the text.
+TEST_P(ReadOnlySqlTest, NamedFormatsGiveTheLocalTextOrARefusal) {
+    reports::ReadOnlySql runner(*m_db.conn);
+    struct Case {
+        const char* sql;
+        const char* local;
+        const char* server;  // nullptr: the same text; "": refused
+    };
+    const Case cases[] = {
+        {"select Format(1234.5, 'General Number')", "1234,5", ""},
+        {"select Format(1234.5, \"Currency\")", "$ 1.234,50", nullptr},
+        {"select Format(-1234.5, 'currency')", "-$ 1.234,50", nullptr},
+        {"select Format(1234.5, 'Fixed')", "1234,50", nullptr},
+        {"select Format(1234.5, 'Standard')", "1.234,50", nullptr},
+        {"select Format(1234.5, 'PERCENT')", "123450,00%", nullptr},
+        {"select Format(kilos, 'Standard') from cargas where id = 1", "1.200,50", nullptr},
+        {"select Format(1234.5, 'Scientific')", "1,23E+03", ""},
+        {"select Format(1234.5, 'Yes/No')", "Sí", nullptr},
+        {"select Format(0, 'Yes/No')", "No", nullptr},
+        {"select Format(kilos - 300, 'True/False') from cargas where id = 2", "Falso", nullptr},
+        {"select Format(kilos, 'On/Off') from cargas where id = 1", "Activado", nullptr},
+        {"select Format(#03/01/2024 06:00#, 'General Date')", "01/03/2024 06:00:00", nullptr},
+        {"select Format(fecha, 'General Date') from cargas where id = 1", "15/01/2024", nullptr},
+        {"select Format(0.25, 'General Date')", "06:00:00", nullptr},
+        {"select Format(#03/01/2024 06:00#, 'Long Date')", "viernes, 1 de marzo de 2024", nullptr},
+        {"select Format(#03/01/2024 06:00#, 'Medium Date')", "01-mar-24", nullptr},
+        {"select Format(fecha, 'Short Date') from cargas where id = 2", "16/01/2024", nullptr},
+        {"select Format(#03/01/2024 06:00#, 'Long Time')", "06:00:00", nullptr},
+        {"select Format(#03/01/2024 18:05#, 'Medium Time')", "06:05 PM", nullptr},
+        {"select Format(#03/01/2024 06:00#, 'short time')", "06:00", nullptr},
+        // A number, or a text holding one, under a date pattern is a day
+        // number, also before 30/12/1899; other text stays as it is.
+        {"select Format(45000, \"dd/mm/yyyy\")", "15/03/2023", nullptr},
+        {"select Format(45352.25, 'dd/mm/yyyy hh:nn')", "01/03/2024 06:00", nullptr},
+        {"select Format(-1.25, 'dd/mm/yyyy hh:nn')", "29/12/1899 06:00", nullptr},
+        {"select Format(kilos, 'Short Date') from cargas where id = 2", "26/10/1900", nullptr},
+        {"select Format('45000', 'Medium Date')", "15-mar-23", nullptr},
+        {"select Format(alimento, 'dd/mm/yyyy') from cargas where id = 1", "Maiz", nullptr},
+        {"select Format(Nz(Null, 'sin fecha'), 'Long Date')", "sin fecha", nullptr},
+        // A number format over a text or a date: the server reads the text's
+        // leading digits and the date's digits (the README says so).
+        {"select Format('12,5', '0.00')", "12,50", "12,00"},
+        {"select Format(fecha, 'Fixed') from cargas where id = 1", "45306,00", "20240115,00"},
+        {"select Format(alimento, 'Yes/No') from cargas where id = 1", "Maiz", "No"},
+        // Format without a pattern writes the value's own text.
+        {"select Format(2.5)", "2,5", ""},
+        {"select Format(kilos) from cargas where id = 1", "1200,5", ""},
+    };
+    const bool server = GetParam() == Engine::MySql;
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        SCOPED_TRACE(sql.toStdString());
+        QVariant got;
+        QString description;
+        const int number = test::errorNumberOf([&] {
+            try {
+                got = runner.open(sql)->value(0);
+            } catch (const VbError& e) {
+                description = e.description();
+                throw;
+            }
+        });
+        if (server && c.server && !*c.server) {
+            EXPECT_EQ(number, err::ReadOnlyRefused);
+            EXPECT_TRUE(description.startsWith(QStringLiteral("La consulta del reporte usa Format ")))
+                << description.toStdString();
+            continue;
+        }
+        EXPECT_EQ(number, 0) << description.toStdString();
+        EXPECT_EQ(got.toString().toStdString(), server && c.server ? c.server : c.local);
+    }
+    // Null gives Null under every kind of format.
+    for (const char* pattern : {"Standard", "Yes/No", "General Date", "Short Date", "dd/mm/yyyy"}) {
+        const QString sql = QStringLiteral("select Format(Null, '%1')").arg(QLatin1String(pattern));
+        EXPECT_TRUE(runner.open(sql)->value(0).isNull()) << sql.toStdString();
+    }
+    // The refusal names the pattern, or says there is none.
+    if (server) {
+        const std::pair<const char*, QString> refusals[] = {
+            {"select Format(kilos, 'Scientific') from cargas", db::formatRefusedText(QStringLiteral("Scientific"))},
+            {"select Format(kilos) from cargas", db::formatRefusedText(QString())},
+        };
+        for (const auto& [sql, text] : refusals) {
+            const QString statement = QString::fromUtf8(sql);
+            QString description;
+            test::errorNumberOf([&] {
+                try {
+                    runner.open(statement);
+                } catch (const VbError& e) {
+                    description = e.description();
+                    throw;
+                }
+            });
+            EXPECT_EQ(description.toStdString(), text.toStdString()) << sql;
+        }
+        EXPECT_TRUE(db::formatRefusedText(QString()).startsWith(
+            QStringLiteral("La consulta del reporte usa Format sin formato, ")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadOnlySqlTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
