@@ -82,15 +82,19 @@ using shell::Command;
 // Lets pending work (deferred loads, layouts, paints) run for a moment, and
 // deletes what was left to the event loop to delete, as the program's own
 // loop does between two clicks (a shared screen is dropped that way once
-// closed, and the next opening makes it afresh).
+// closed, and the next opening makes it afresh). However slow the machine,
+// the loop turns often enough for the layouts to take in what their
+// widgets now ask for (one nested layout a turn, see settleLayouts).
 void settle(int ms = 40) {
     QElapsedTimer t;
     t.start();
+    int turns = 0;
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
-    } while (t.elapsed() < ms);
+        ++turns;
+    } while (t.elapsed() < ms || turns < 10);
 }
 
 QString shotsFolder(QSize desk) {
