@@ -88,6 +88,10 @@ FrmComederos::FrmComederos(QWidget* parent) : QDialog(parent) {
     Report = new ui::ReportGrid(this);
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowUserGrouping(false);
+    // The three figures typed stay inside the window: a long herd name is
+    // cut, in its middle.
+    Report->setFitColumnsToWidth(true);
+    Report->setTextElideMode(Qt::ElideMiddle);
     root->addWidget(Report, 1);
 
     auto* abajo = new QHBoxLayout;

@@ -273,6 +273,10 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     ReportA->setAllowUserGrouping(false);
     ReportA->setShowFooter(true);
     ui::filasVisibles(ReportA, 3);
+    // The figures typed and the row buttons stay inside the frame's design
+    // width: a long scenario name is cut, in its middle.
+    ReportA->setFitColumnsToWidth(true);
+    ReportA->setTextElideMode(Qt::ElideMiddle);
     gb1->addWidget(ReportA, 1);
     ui::fijarMedida(GroupBox1, Qt::Vertical);
     frLay->addWidget(GroupBox1);
@@ -288,8 +292,10 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     ReportDist->setAllowUserGrouping(false);
     ui::filasVisibles(ReportDist, 3);
     // The row buttons and every heading stay in sight: a long recipe name
-    // is cut instead.
+    // is cut instead, in its middle, so that recipes that begin alike read
+    // apart (the tooltip shows it whole).
     ReportDist->setFitColumnsToWidth(true);
+    ReportDist->setTextElideMode(Qt::ElideMiddle);
     fd->addWidget(ReportDist, 1);
     frLay->addWidget(FrD, 1);
     ui::fijarMedida(Fr, Qt::Horizontal, kAnchoFr);

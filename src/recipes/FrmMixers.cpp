@@ -114,6 +114,10 @@ FrmMixers::FrmMixers(QWidget* parent) : QDialog(parent) {
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowUserGrouping(false);
     Report->setIcon(kIconEliminar, ui::programIcon(ui::ImageSet::Row, kIconEliminar));
+    // The window keeps its size: the cells typed in and the delete buttons
+    // stay inside it, the longest texts cut, in their middle.
+    Report->setFitColumnsToWidth(true);
+    Report->setTextElideMode(Qt::ElideMiddle);
     root->addWidget(Report, 1);
 
     auto* abajo = new QHBoxLayout;

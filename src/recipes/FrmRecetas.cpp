@@ -152,6 +152,13 @@ FrmRecetas::FrmRecetas(QWidget* parent) : QDialog(parent) {
     // The lines of the recipe keep three whole rows however the list and
     // the editor share the window.
     ui::filasVisibles(ReportA, 3);
+    // The row buttons stay inside the list, and the lines' cells typed in
+    // inside the editor's grid: long names are cut instead, in their
+    // middle, so that recipes and feeds that begin alike read apart.
+    for (ui::ReportGrid* g : {Report, ReportA}) {
+        g->setFitColumnsToWidth(true);
+        g->setTextElideMode(Qt::ElideMiddle);
+    }
     linLay->addWidget(ReportA, 1);
     auto* mover = new QVBoxLayout;
     PushButton1 = new QPushButton(icono("go-up", QStyle::SP_ArrowUp, this), QString(), FrLineas);

@@ -1,10 +1,16 @@
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
+#include <QtTest/QTest>
 
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
+#include "CellFit.h"
+#include "Desktop.h"
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "herds/FrmComederos.h"
 #include "shell/CatalogueScreens.h"
 
@@ -94,6 +100,35 @@ TEST_F(FrmComederosTest, OpensOnTheFirstScenarioByNameWithHerdsInNumericOrder) {
         EXPECT_EQ(s.Report->rowCount(), 0);
     });
     EXPECT_TRUE(messages->messageTexts().isEmpty());
+}
+
+// A herd with a long name, in either look and at either desktop: the grid
+// does not scroll sideways, the three figures and their headings lie inside
+// it and only names are cut; a final typed into the long-named herd's row
+// through the keyboard is worked out and written.
+TEST_F(FrmComederosTest, LongHerdNameLeavesTheFiguresInside) {
+    conn().execute("update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '9'");
+    lectura(QStringLiteral("9"), 2, 20.0, 100.0);
+    lectura(QStringLiteral("10"), 2, 12.5, 100.0);
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
+        conn().execute("update lectura_comederos set kgcab = 20, porc = 100 where id_cor = '9'");
+        openModal<FrmComederos>(QStringLiteral("lec"), [&](FrmComederos& s) {
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmComederos-") + donde);
+            ASSERT_EQ(s.Report->row(0).text(K::ColIdRodeo), QStringLiteral("9"));
+            EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
+            for (const QString& cut : test::cutCells(*s.Report))
+                EXPECT_TRUE(cut.contains(QStringLiteral("/Rodeo: "))) << cut.toStdString();
+            ASSERT_TRUE(test::activate(&s));  // the keys go where the focus is
+            QTreeView* v = s.Report->view();
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, test::cellRect(*s.Report, 0, K::ColFinal).center());
+            test::systemKey(Qt::Key_F2);
+            test::typeText(QStringLiteral("18"));
+            test::systemKey(Qt::Key_Return);
+            EXPECT_EQ(figures(s, 0), QStringLiteral("20,00/90,00/18,00"));
+            EXPECT_EQ(stored(QStringLiteral("9"), 2), QStringLiteral("20/90"));
+        });
+    });
 }
 
 TEST_F(FrmComederosTest, EditingOneFigureWorksOutTheOthersAndWritesTheRow) {

@@ -7,6 +7,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeView>
 #include <QtTest/QTest>
 
@@ -18,6 +20,8 @@
 #include "TimeScale.h"
 #include "support/CellFit.h"
 #include "support/Desktop.h"
+#include "support/RealInput.h"
+#include "support/WindowInput.h"
 
 using namespace pellavo;
 using herds::FrmRodeos;
@@ -459,6 +463,87 @@ TEST_F(FrmRodeosTest, CaptionsAndTextsWholeAtBothScreenWidths) {
             test::saveShot(&s, QStringLiteral("FrmRodeos-%1").arg(size.width()));
         });
     }
+}
+
+// Long names, in either look and at either desktop. A click on a long-named
+// herd, the next one reached by the Down key and a drag over the rows at
+// the list's right edge leave the herds list where it stands sideways (its
+// "ID" column and its group rows' start in sight). The detail frame keeps
+// its design width;
+// inside it the readings keep their figures and row buttons inside the
+// grid, which does not scroll sideways, and the distribution tells apart
+// two recipes that begin alike however much it cuts them, each cut name
+// shown whole as a tooltip.
+TEST_F(FrmRodeosTest, LongNamesKeepTheDetailInsideAndReadApart) {
+    const QString largo = QStringLiteral("Novillos pesados lote de terminación norte");
+    const QString silo = QStringLiteral("Dieta de terminación con silo de maíz");
+    const QString grano = QStringLiteral("Dieta de terminación con grano húmedo");
+    for (int h = 1; h <= 4; ++h) herd(QString::number(h), h == 2 ? largo : QStringLiteral("Rodeo %1").arg(h), 50, h);
+    conn().execute("update escenarios set descripcion = 'Escenario de Primavera con pasto' where id = 1");
+    conn().execute("insert into escenarios (id, descripcion) values (2, 'Escenario de Invierno con silo de maíz')");
+    for (int e : {1, 2})
+        conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values ('2', ?, 10, 100)", {e});
+    for (const auto& [id, nombre] : {std::pair{11, silo}, {12, grano}}) {
+        conn().execute("insert into dietas (id_dieta, descripcion, ms, nominal, delpro) values (?, ?, 0, 0, 0)", {id, nombre});
+        conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                       "values (?, ?, ?, 'Mañana', ?, 0, 1, 0)",
+                       {nombre, QDateTime(QDate::currentDate(), QTime()), QDateTime(QDate(1899, 12, 30), QTime(id - 5, 0)),
+                        id});
+        conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
+                       "values ((select max(id) from viajes), '2', 50, 1, -1)");
+    }
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            test::settleLayouts();
+            ASSERT_TRUE(test::activate(&s));  // the keys go where the focus is
+            QTreeView* herds = s.Report->view();
+            const QRect fila = test::cellRect(*s.Report, rowOf(s, "2"), K::ColNombre);
+            ASSERT_FALSE(fila.isEmpty());
+            const QPoint borde(std::min(fila.right(), herds->viewport()->width()) - 4, fila.center().y());
+            QTest::mouseClick(herds->viewport(), Qt::LeftButton, {}, borde);
+            ASSERT_EQ(s.Rodeo_Seleccionado, "2");
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmRodeos-largos-") + donde);
+            EXPECT_EQ(herds->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(s.Fr->width(), 9495 / 15);
+
+            ASSERT_EQ(s.ReportA->recordCount(), 2);
+            EXPECT_EQ(test::columnsNotInside(*s.ReportA), QStringList());
+            for (const QString& cut : test::cutCells(*s.ReportA))
+                EXPECT_TRUE(cut.contains(QStringLiteral("/Escenario: "))) << cut.toStdString();
+
+            ASSERT_EQ(s.ReportDist->recordCount(), 2);
+            EXPECT_EQ(test::columnsNotInside(*s.ReportDist), QStringList());
+            QTreeView* dist = s.ReportDist->view();
+            int filas[2] = {-1, -1};
+            for (int r = 0; r < s.ReportDist->rowCount(); ++r)
+                if (const ui::ReportRecord* rec = s.ReportDist->row(r).record())
+                    filas[rec->text(K::DReceta) == silo ? 0 : 1] = r;
+            ASSERT_TRUE(filas[0] >= 0 && filas[1] >= 0);
+            const auto celda = [&](int r) { return test::cellRect(*s.ReportDist, r, K::DReceta); };
+            EXPECT_NE(dist->viewport()->grab(celda(filas[0])).toImage(), dist->viewport()->grab(celda(filas[1])).toImage());
+            const QStringList cortadas = test::cutCells(*s.ReportDist);
+            for (int i : {0, 1}) {
+                const QString nombre = i == 0 ? silo : grano;
+                const QPoint at = celda(filas[i]).center();
+                QHelpEvent e(QEvent::ToolTip, at, dist->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(dist->viewport(), &e);
+                const bool cortada = cortadas.contains(QString::number(filas[i]) + QStringLiteral("/Receta: ") + nombre);
+                EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), cortada ? nombre : QString());
+                QToolTip::hideText();
+            }
+
+            test::systemKey(Qt::Key_Down);
+            EXPECT_EQ(s.Rodeo_Seleccionado, "3");
+            EXPECT_EQ(herds->horizontalScrollBar()->value(), 0);
+            herds->horizontalScrollBar()->setValue(0);
+            QTest::mousePress(herds->viewport(), Qt::LeftButton, {}, borde);
+            QTest::mouseMove(herds->viewport(), borde + QPoint(2, 0));
+            QTest::qWait(300);
+            QTest::mouseRelease(herds->viewport(), Qt::LeftButton, {}, borde + QPoint(2, 0));
+            EXPECT_EQ(herds->horizontalScrollBar()->value(), 0);
+        });
+    });
 }
 
 // A person at 1024x768 or 1366x768, in the offscreen desktop's look and in a

@@ -7,9 +7,13 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <QtTest/QTest>
+
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
+#include "CellFit.h"
+#include "Desktop.h"
 #include "recipes/FrmMixers.h"
 #include "shell/MixerScreens.h"
 
@@ -270,6 +274,36 @@ TEST_F(FrmMixersTest, DeleteButtonRemovesTheMixerAtOnce) {
         ASSERT_EQ(messages->calls().size(), 1);
         EXPECT_EQ(messages->calls()[0].title, QStringLiteral("Error en Report_ItemButtonClick "));
         EXPECT_EQ(s.Report->rowCount(), 1);
+    });
+}
+
+// The window keeps its fixed size in either look and at either desktop,
+// and its grid keeps the cells typed in and the delete buttons inside it,
+// with a long name and address in the list: a click on the last row's
+// delete button removes that mixer.
+TEST_F(FrmMixersTest, FixedWindowKeepsTypedCellsAndDeleteButtonsInside) {
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
+        conn().execute(QStringLiteral("delete from mixers"));
+        mixer(QStringLiteral("Mixer de autodescarga del tambo norte"), QStringLiteral("00:1A:7D:DA:71:01:FF:EE:10"),
+              QStringLiteral("1.25"), QStringLiteral("1"), QStringLiteral("8000"));
+        mixer(QStringLiteral("Mixer Sur"), QStringLiteral("00:22"), QStringLiteral("1"), QStringLiteral("1"),
+              QStringLiteral("8000"));
+        openModal<FrmMixers>(QStringLiteral("mixers"), [&](FrmMixers& s) {
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmMixers-") + donde);
+            EXPECT_EQ(s.size(), QSize(780, 440));
+            EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
+            for (const QString& cut : test::cutCells(*s.Report))
+                EXPECT_TRUE(cut.contains(QStringLiteral("/Descripción: ")) ||
+                            cut.contains(QStringLiteral("/Direccion Bluetooth: ")))
+                    << cut.toStdString();
+            const QRect boton = test::cellRect(*s.Report, 1, K::ColEliminar);
+            ASSERT_TRUE(s.Report->view()->viewport()->rect().contains(boton));
+            QTest::mouseClick(s.Report->view()->viewport(), Qt::LeftButton, {},
+                              QPoint(boton.right() - 6, boton.center().y()));
+            EXPECT_EQ(stored().size(), 1);
+            EXPECT_EQ(stored().value(0).value(0), QStringLiteral("Mixer de autodescarga del tambo norte"));
+        });
     });
 }
 

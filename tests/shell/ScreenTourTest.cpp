@@ -9,9 +9,18 @@
 // - no label narrower than its text, no frame narrower than its title;
 // - no window smaller than its minimum, nor larger than the desktop;
 // - no icon drawn as a numbered tile (a picture number without a picture).
-// Then, at 1024x768 in the offscreen desktop's look and in a VNC desktop's
-// (ScreenFit): every button inside the room the screen opens in, and the
-// least size of its content fitting that room.
+// Then, at 1024x768 and 1366x768 in the offscreen desktop's look and in a
+// VNC desktop's (ScreenFit), with the first steps a person takes on the
+// screens whose grids fill only then (a herd clicked, the trip editor
+// opened with a trip inserted):
+// - every button inside the room the screen opens in, and the least size of
+//   its content fitting that room;
+// - in every grid, the columns a person types in, ticks or presses a
+//   button in lie inside the grid; the grids where the rows are typed into
+//   do not scroll sideways at all;
+// - every drop-down list as wide as its longest entry (within the desktop).
+// The company's herds, recipes, scenarios, categories, activities and a
+// mixer carry names of the length farms use.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -26,6 +35,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHeaderView>
@@ -33,10 +43,12 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QToolButton>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -70,15 +82,19 @@ using shell::Command;
 // Lets pending work (deferred loads, layouts, paints) run for a moment, and
 // deletes what was left to the event loop to delete, as the program's own
 // loop does between two clicks (a shared screen is dropped that way once
-// closed, and the next opening makes it afresh).
+// closed, and the next opening makes it afresh). However slow the machine,
+// the loop turns often enough for the layouts to take in what their
+// widgets now ask for (one nested layout a turn, see settleLayouts).
 void settle(int ms = 40) {
     QElapsedTimer t;
     t.start();
+    int turns = 0;
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
-    } while (t.elapsed() < ms);
+        ++turns;
+    } while (t.elapsed() < ms || turns < 10);
 }
 
 QString shotsFolder(QSize desk) {
@@ -214,6 +230,129 @@ QStringList tileIconsIn(QWidget* root) {
     return out;
 }
 
+// Lists wider than their screen gives them by design, which scroll
+// sideways to the columns typed in at their right: the herds list beside
+// the herd's detail, which keeps its design width; the feed catalogue, whose
+// many columns' headings alone are wider than the window in a large type.
+bool wideByDesign(const QWidget* screen, const ui::ReportGrid* g) {
+    const QString where = screen->objectName() + QLatin1Char('/') + g->objectName();
+    return where == QLatin1String("FrmRodeos/Report") || where == QLatin1String("FrmAlimentos/Report");
+}
+
+// Columns of the grids that a person types in, ticks or presses a button in
+// and that do not lie whole inside their grid as it is scrolled now.
+QStringList typedColumnsOutside(QWidget* root) {
+    QStringList out;
+    for (ui::ReportGrid* g : root->findChildren<ui::ReportGrid*>()) {
+        if (!g->isVisibleTo(root) || wideByDesign(root, g)) continue;
+        const QTreeView* v = g->view();
+        const QHeaderView* h = v->header();
+        for (int p = 0; p < g->columnCount(); ++p) {
+            const ui::ReportColumn* c = g->column(p);
+            if (!c->visible() || h->isSectionHidden(p) || h->sectionSize(p) == 0) continue;
+            bool typed = g->allowEdit() && c->editable();
+            for (int r = 0; r < g->rowCount() && !typed; ++r) {
+                const ui::ReportRecord* rec = g->row(r).record();
+                const ui::ReportItem* item = rec ? rec->itemOrNull(c->itemIndex()) : nullptr;
+                typed = item && (item->buttonCount() > 0 || (item->hasCheckbox() && item->editable()));
+            }
+            const int left = h->sectionViewportPosition(p);
+            if (typed && (left < 0 || left + h->sectionSize(p) > v->viewport()->width()))
+                out << nameOf(g) + QStringLiteral(" \"") + c->caption() + QStringLiteral("\" ") +
+                           QString::number(left) + QLatin1Char('+') + QString::number(h->sectionSize(p)) +
+                           QStringLiteral(" > ") + QString::number(v->viewport()->width());
+        }
+    }
+    return out;
+}
+
+// The grids whose rows are typed into, by screen: they keep all their
+// columns inside them, cutting long names instead.
+const std::map<QString, QStringList>& typedGrids() {
+    static const std::map<QString, QStringList> grids{
+        {QStringLiteral("FrmViajes"), {"ReportR", "ReportC", "ReportSB", "ReportOP", "ReportV"}},
+        {QStringLiteral("FrmRodeos"), {"ReportA", "ReportDist"}},
+        {QStringLiteral("FrmComederos"), {"Report"}},
+        {QStringLiteral("FrmMixers"), {"Report"}},
+        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}}};
+    return grids;
+}
+
+QStringList typedGridsScrollingSideways(QWidget* screen) {
+    QStringList out;
+    const auto it = typedGrids().find(screen->objectName());
+    if (it == typedGrids().end()) return out;
+    for (const QString& name : it->second) {
+        auto* g = screen->findChild<ui::ReportGrid*>(name);
+        if (!g) {
+            out << name + QStringLiteral(" missing");
+        } else if (g->isVisibleTo(screen)) {
+            for (const QString& f : columnsNotInside(*g)) out << name + QStringLiteral(": ") + f;
+        }
+    }
+    return out;
+}
+
+// Drop-down lists narrower than their longest entry (unless as wide as the
+// desktop), each opened and closed again.
+QStringList narrowListsIn(QWidget* root) {
+    QStringList out;
+    for (QComboBox* c : root->findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(root) || c->count() == 0) continue;
+        c->showPopup();
+        QCoreApplication::processEvents();
+        QAbstractItemView* list = c->view();
+        QWidget* popup = list->window();
+        if (popup->isVisible()) {
+            const int longest = list->sizeHintForColumn(0);
+            const QRect room = c->screen()->availableGeometry();
+            if (list->viewport()->width() < longest && popup->frameGeometry().width() < room.width() - 2)
+                out << nameOf(c) + QStringLiteral(" ") + QString::number(list->viewport()->width()) +
+                           QStringLiteral(" < ") + QString::number(longest);
+        }
+        c->hidePopup();
+        QCoreApplication::processEvents();
+    }
+    return out;
+}
+
+// The first steps a person takes on the screens whose grids fill only then,
+// by mouse and keyboard: on the herd screen a click on a long-named herd;
+// on the recipes screen a click on a long-named recipe and "Modificar"; in
+// the trip window "Agregar", a scenario chosen and "Insertar Registro".
+void firstSteps(QWidget* screen) {
+    const QString name = screen->objectName();
+    if (name == QLatin1String("FrmRecetas")) {
+        auto* recetas = screen->findChild<ui::ReportGrid*>(QStringLiteral("Report"));
+        ASSERT_TRUE(recetas);
+        ASSERT_GT(recetas->rowCount(), 0);
+        ASSERT_GE(recetas->row(0).text(1).size(), 30);
+        QTest::mouseClick(recetas->view()->viewport(), Qt::LeftButton, {}, cellRect(*recetas, 0, 1).center());
+        for (QPushButton* b : screen->findChildren<QPushButton*>())
+            if (b->text() == QLatin1String("Modificar")) QTest::mouseClick(b, Qt::LeftButton);
+    } else if (name == QLatin1String("FrmRodeos")) {
+        auto* herds = screen->findChild<ui::ReportGrid*>(QStringLiteral("Report"));
+        ASSERT_TRUE(herds);
+        for (int r = 0; r < herds->rowCount(); ++r) {
+            if (herds->row(r).text(1).size() < 30) continue;
+            QTest::mouseClick(herds->view()->viewport(), Qt::LeftButton, {}, cellRect(*herds, r, 0).center());
+            break;
+        }
+    } else if (name == QLatin1String("FrmViajes")) {
+        auto* agregar = screen->findChild<QPushButton*>(QStringLiteral("cmdagregar"));
+        auto* escenario = screen->findChild<QComboBox*>(QStringLiteral("CmbEscenario"));
+        auto* insertar = screen->findChild<QPushButton*>(QStringLiteral("CmdInsert"));
+        ASSERT_TRUE(agregar && escenario && insertar);
+        QTest::mouseClick(agregar, Qt::LeftButton);
+        escenario->setFocus();
+        QTest::keyClick(escenario, Qt::Key_Down);
+        QTest::mouseClick(insertar, Qt::LeftButton);
+    } else {
+        return;
+    }
+    settle(120);
+}
+
 // ---------------------------------------------------------------------------
 // The fixture: one small company and the screens of the program, shared by
 // the whole tour; one main window per desktop.
@@ -272,6 +411,21 @@ public:
         o.childReportsPerReport = 1;
         o.lastDay = QDate::currentDate().addDays(-1);
         s_company = bench::makeCompanyDataFile(o);
+        // Names of the length farms use, some beginning alike.
+        for (const char* sql : {
+                 "update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '1'",
+                 "update rodeos set descripcion = 'Novillos pesados lote de terminación sur' where id = '2'",
+                 "update dietas set descripcion = 'Dieta de terminación con silo de maíz' where id_dieta = 1",
+                 "update dietas set descripcion = 'Dieta de terminación con grano húmedo' where id_dieta = 2",
+                 "update viajes set descripcion = (select d.descripcion from dietas d where d.id_dieta = viajes.receta)",
+                 "update escenarios set descripcion = 'Escenario de Primavera con pasto' where id = 1",
+                 "update escenarios set descripcion = 'Escenario de Invierno con silo de maíz' where id = 2",
+                 "update categorias_hacienda set categoria = 'Novillos de terminación pesados' where id_cat = 1",
+                 "update categorias_hacienda set categoria = 'Vaquillonas de reposición preñadas' where id_cat = 2",
+                 "update actividad set descripcion = 'Vacas en ordeñe de alta producción' where id = 1",
+                 "update corral set descripcion = 'Corral del molino viejo lote norte' where id_corral = 1",
+                 "update Mixers set nombre = 'Mixer de autodescarga del tambo norte' where Id = (select min(Id) from Mixers)"})
+            s_company->conn->execute(QString::fromUtf8(sql));
         s_company->conn->close();
 
         // The program as it starts over that company, whatever the tests
@@ -460,12 +614,14 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
                         << (*s_messages)->messageTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
-// The small desktop, 1024x768, in the offscreen desktop's look and in a VNC
-// desktop's larger one: every screen opens with every button inside the
-// room it opens in (the desktop's available area, or the main window's
-// area for a child window), and the least size its content needs fits that
-// room, frame included.
-class ScreenFit : public TourFixture, public ::testing::WithParamInterface<std::tuple<int, Stop>> {
+// Both desktops, in the offscreen desktop's look and in a VNC desktop's
+// larger one: every screen opens with every button inside the room it
+// opens in (the desktop's available area, or the main window's area for a
+// child window), and the least size its content needs fits that room,
+// frame included. After its first steps, every column typed in lies inside
+// its grid, the grids typed into do not scroll sideways, and every
+// drop-down list shows its longest entry.
+class ScreenFit : public TourFixture, public ::testing::WithParamInterface<std::tuple<int, int, Stop>> {
 public:
     static void TearDownTestSuite() {
         s_look.reset();
@@ -488,15 +644,16 @@ protected:
 std::unique_ptr<ScopedDesktopLook> ScreenFit::s_look;
 int ScreenFit::s_lookIndex = -1;
 
-TEST_P(ScreenFit, EveryButtonInsideTheSmallDesktop) {
+TEST_P(ScreenFit, EveryButtonAndTypedColumnInside) {
     const DesktopLook& look = kDesktopLooks[std::get<0>(GetParam())];
-    const Stop& stop = std::get<1>(GetParam());
+    const Stop& stop = std::get<2>(GetParam());
     useLook(std::get<0>(GetParam()));
-    const QSize desk = desktop(1024);
+    const QSize desk = desktop(std::get<1>(GetParam()));
     shell::MdiPrincipal& w = mainWindow(desk);
     ASSERT_TRUE(registeredStop(stop)) << "no screen for " << stop.key.toStdString();
     const QString where = QString::fromLatin1(look.name);
-    const bool looked = openStop(w, stop, [&](QWidget*, QWidget*, QWidget* window) {
+    const bool looked = openStop(w, stop, [&](QWidget* screen, QWidget*, QWidget* window) {
+        firstSteps(screen);
         const bool child = qobject_cast<QMdiSubWindow*>(window) != nullptr;
         const QRect room = child ? QRect(w.mdi->viewport()->mapToGlobal(QPoint(0, 0)), w.mdi->viewport()->size())
                                  : window->screen()->availableGeometry();
@@ -512,6 +669,11 @@ TEST_P(ScreenFit, EveryButtonInsideTheSmallDesktop) {
                           QString::number(least.height()) + QStringLiteral(" + marco > ") +
                           QString::number(room.width()) + QLatin1Char('x') + QString::number(room.height());
         expectNone(QStringLiteral("mínimo ") + where, stop.key, desk, faults);
+        expectNone(QStringLiteral("columnas ") + where, stop.key, desk, typedColumnsOutside(screen));
+        expectNone(QStringLiteral("grillas ") + where, stop.key, desk, typedGridsScrollingSideways(screen));
+        // The lists of every combo box are widened by one shared helper;
+        // this check holds once it reaches the combo boxes of every screen.
+        expectNone(QStringLiteral("listas ") + where, stop.key, desk, narrowListsIn(screen));
     });
     EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window";
 }
@@ -604,16 +766,17 @@ TEST_F(RibbonTour, StockAlarmShowsEachLevelByItsPicture) {
     sheet.save(shotsFolder(desktop(1024)) + QStringLiteral("/niveles-de-stock.png"));
 }
 
-std::string fitName(const ::testing::TestParamInfo<std::tuple<int, Stop>>& info) {
-    const Stop& s = std::get<1>(info.param);
+std::string fitName(const ::testing::TestParamInfo<std::tuple<int, int, Stop>>& info) {
+    const Stop& s = std::get<2>(info.param);
     const QString n = s.id ? QStringLiteral("id") + s.key : s.key;
-    return QString(QString::fromLatin1(kDesktopLooks[std::get<0>(info.param)].name) + QLatin1Char('_') + n)
+    return QString(QString::fromLatin1(kDesktopLooks[std::get<0>(info.param)].name) + QLatin1Char('_') +
+                   QString::number(std::get<1>(info.param)) + QLatin1Char('_') + n)
         .toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallDesktop, ScreenFit,
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenFit,
                          ::testing::Combine(::testing::Range(0, int(std::size(kDesktopLooks))),
-                                            ::testing::ValuesIn(tourStops())),
+                                            ::testing::Values(1024, 1366), ::testing::ValuesIn(tourStops())),
                          fitName);
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTour,

@@ -162,6 +162,20 @@ inline QRect cellRect(const ui::ReportGrid& grid, int row, int itemIndex) {
     return i.isValid() ? view->visualRect(i) : QRect();
 }
 
+// Where the check box of a displayed row's cell under a column (item index)
+// stands in the grid's viewport, laid out as the style lays it out; empty
+// when there is no such cell.
+inline QRect checkBoxRect(const ui::ReportGrid& grid, int row, int itemIndex) {
+    const QRect cell = cellRect(grid, row, itemIndex);
+    if (cell.isEmpty()) return {};
+    const QTreeView* view = grid.view();
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.rect = cell;
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
+}
+
 // Whether a combo box shows its current text whole: the style draws it in
 // the box's edit field, a pixel in from each side, and cuts what is wider.
 inline bool comboShowsWhole(const QComboBox& combo) {

@@ -15,6 +15,7 @@
 #include "CellFit.h"
 #include "Desktop.h"
 #include "RealInput.h"
+#include "WindowInput.h"
 #include "feeds/ScreenFixture.h"
 #include "shell/Dispatch.h"
 #include "shell/TripScreens.h"
@@ -608,7 +609,7 @@ TEST_F(FrmViajesTest, MaximisedWithThreeWholeRowsInEachEditorGrid) {
             tickPen(s, "8", "100");
             for (int i = 0; i < 3; ++i) QTest::mouseClick(s.CmdInsert, Qt::LeftButton);
             ASSERT_EQ(s.ReportV->recordCount(), 3);
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             test::saveShot(&s, QStringLiteral("FrmViajes-agregar-") + donde);
             EXPECT_EQ(s.FrViajes->geometry(), s.rect());
             EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
@@ -623,13 +624,133 @@ TEST_F(FrmViajesTest, MaximisedWithThreeWholeRowsInEachEditorGrid) {
             ASSERT_TRUE(s.FrViajes->isVisible());
             for (QCheckBox* c : {s.ChRe, s.ChRo}) QTest::mouseClick(c, Qt::LeftButton);
             ASSERT_TRUE(s.ChRe->isChecked() && s.ChRo->isChecked());
-            QCoreApplication::processEvents();
+            test::settleLayouts();
             test::saveShot(&s, QStringLiteral("FrmViajes-modificar-") + donde);
             EXPECT_LE(s.FrViajes->height(), s.height());
             EXPECT_EQ(test::buttonsOutside(s.FrViajes, room), QStringList());
             EXPECT_EQ(test::overlappingControls(s.FrViajes), QStringList());
             filas({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP});
         });
+    });
+}
+
+// Long herd, recipe and scenario names, in either look and at either
+// desktop, and in 10-point type at 1366: the editor's grids keep every
+// column a person ticks, types in or presses inside, for new trips and for
+// a stored one, and cut nothing but names. The share is typed into
+// "% Descarga" through the keyboard and the recipe ticked by a click on its
+// box; "Insertar Registro" gives a pending trip with its delete button.
+TEST_F(FrmViajesTest, EditorGridsKeepTypedColumnsInsideWithLongNames) {
+    company();
+    conn().execute("update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '7'");
+    conn().execute("update rodeos set descripcion = 'Novillos pesados lote de terminación sur' where id = '8'");
+    conn().execute("update dietas set descripcion = 'Dieta de terminación con silo de maíz' where id_dieta = 1");
+    conn().execute("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) "
+                   "values (2, 'Dieta de terminación con grano húmedo', ?, 0, 0, 0)",
+                   {QDate(2024, 3, 1)});
+    conn().execute("update escenarios set descripcion = 'Escenario de Primavera con pasto' where id = 1");
+    conn().execute("update alimentos set descripcion = 'Rechazo de comedero del lote de terminación' where id = 40");
+    trip("Mañana", QTime(6, 0));
+    // Only names may be cut; every grid's columns lie inside it.
+    const QSet<QString> nombres{"Nombre", "Descripción", "Nombre y Apellido", "Receta", "Escenario"};
+    const auto dentro = [&](std::initializer_list<ui::ReportGrid*> grillas) {
+        for (ui::ReportGrid* g : grillas) {
+            SCOPED_TRACE(g->objectName().toStdString());
+            EXPECT_EQ(test::columnsNotInside(*g), QStringList());
+            for (const QString& cut : test::cutCells(*g))
+                EXPECT_TRUE(nombres.contains(cut.section(QLatin1Char('/'), 1).section(QStringLiteral(": "), 0, 0)))
+                    << cut.toStdString();
+        }
+    };
+    const auto recorrer = [&](const QString& donde) {
+        openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+            s.T1_Timer();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(test::activate(&s));  // the keys go where the focus is
+            QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
+            ASSERT_TRUE(s.FrViajes->isVisible());
+            s.CmbEscenario->setFocus();
+            QTest::keyClick(s.CmbEscenario, Qt::Key_Down);
+            ASSERT_EQ(s.Id_Escenario_Actual, 1);
+            test::settleLayouts();
+            QTreeView* recetas = s.ReportR->view();
+            const QRect caja = test::checkBoxRect(*s.ReportR, s.ReportR->rowOfRecord(rec(s.ReportR, "1")).index(), 0);
+            QTest::mouseClick(recetas->viewport(), Qt::LeftButton, {}, caja.center());
+            ASSERT_TRUE(rec(s.ReportR, "1")->item(0)->checked());
+            QTreeView* rodeos = s.ReportC->view();
+            const QRect celda = test::cellRect(*s.ReportC, s.ReportC->rowOfRecord(rec(s.ReportC, "7")).index(), 4);
+            ASSERT_TRUE(rodeos->viewport()->rect().contains(celda));
+            QTest::mouseClick(rodeos->viewport(), Qt::LeftButton, {}, celda.center());
+            test::systemKey(Qt::Key_F2);
+            test::typeText(QStringLiteral("50"));
+            test::systemKey(Qt::Key_Return);
+            EXPECT_EQ(rec(s.ReportC, "7")->text(4), "50,00");
+            EXPECT_TRUE(rec(s.ReportC, "7")->item(0)->checked());
+            EXPECT_FALSE(rec(s.ReportC, "7")->text(6).isEmpty());
+            QTest::mouseClick(s.CmdInsert, Qt::LeftButton);
+            ASSERT_EQ(s.ReportV->recordCount(), 1);
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmViajes-largos-agregar-") + donde);
+            dentro({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP, s.ReportV});
+            QTest::mouseClick(s.cmdcancelar, Qt::LeftButton);
+
+            QTest::mouseClick(s.Report->view()->viewport(), Qt::LeftButton, {}, test::cellRect(*s.Report, 0, 1).center());
+            QTest::mouseClick(s.CmdModificar, Qt::LeftButton);
+            ASSERT_EQ(s.Modo_Edicion, "modificar");
+            for (QCheckBox* c : {s.ChRe, s.ChRo}) QTest::mouseClick(c, Qt::LeftButton);
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmViajes-largos-modificar-") + donde);
+            dentro({s.ReportR, s.ReportC, s.ReportSB, s.ReportOP});
+        });
+    };
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) { recorrer(donde); });
+    const test::ScopedDesktopLook diez({"windows", 10, "vnc10"});
+    const test::ScopedDesktop escritorio(QSize(1366, 768));
+    recorrer(QStringLiteral("vnc10-1366"));
+}
+
+// The list's columns share its width by their relative widths while the
+// trips are folded: the feed names of the folded child rows do not widen
+// "Hora inicio" (30, against the 100 of "Receta"), nor push "Turno",
+// "Escenario" and "Receta" sideways out of sight; unfolded, the rows shown
+// count. The same holds for "Viajes a registrar" once a trip is inserted.
+TEST_F(FrmViajesTest, FoldedChildRowsLeaveTheColumnsTheirShares) {
+    company();
+    conn().execute("update alimentos set descripcion = 'Balanceado de terminación con núcleo vitamínico' where id = 10");
+    trip("Mañana", QTime(6, 0));
+    trip("Mañana", QTime(9, 0));
+    const test::ScopedDesktopLook doce(test::kVncLook);
+    const test::ScopedDesktop escritorio(QSize(1366, 768));
+    const QString alimento = QStringLiteral("Balanceado de terminación con núcleo vitamínico");
+    openModal<FrmViajes>(QStringLiteral("pres"), [&](FrmViajes& s) {
+        s.T1_Timer();
+        test::settleLayouts();
+        const auto ancho = [](const ui::ReportGrid* g, int item) {
+            return g->view()->header()->sectionSize(g->columnByItemIndex(item)->position());
+        };
+        test::saveShot(&s, QStringLiteral("FrmViajes-lista-plegada-vnc-1366"));
+        EXPECT_LT(ancho(s.Report, FrmViajes::ColHora), ancho(s.Report, FrmViajes::ColReceta));
+        EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
+        QTest::mouseClick(s.ChExp, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_GT(s.Report->rowCount(), 2);
+        EXPECT_GE(ancho(s.Report, FrmViajes::ColHora), s.Report->view()->fontMetrics().horizontalAdvance(alimento));
+        QTest::mouseClick(s.ChExp, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.Report->rowCount(), 2);
+        EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
+
+        QTest::mouseClick(s.cmdagregar, Qt::LeftButton);
+        chooseScenario(s, "Base");
+        tickRecipe(s, "1");
+        tickPen(s, "8", "100");
+        QTest::mouseClick(s.CmdInsert, Qt::LeftButton);
+        ASSERT_EQ(s.ReportV->recordCount(), 1);
+        test::settleLayouts();
+        test::saveShot(&s, QStringLiteral("FrmViajes-registrar-vnc-1366"));
+        EXPECT_LT(ancho(s.ReportV, 1), ancho(s.ReportV, 4));
+        EXPECT_EQ(test::columnsNotInside(*s.ReportV), QStringList());
+        EXPECT_EQ(test::cutCells(*s.ReportV), QStringList());
     });
 }
 

@@ -60,6 +60,14 @@ QString conComa(QString t) {
 
 bool vacio(const QString& t) { return t.trimmed().isEmpty(); }
 
+// An editor grid keeps its columns inside its width, the ticks, the shares
+// typed and the row buttons among them: the longest names are cut, in
+// their middle, so that names that begin alike still read apart.
+void encajar(ui::ReportGrid* g) {
+    g->setFitColumnsToWidth(true);
+    g->setTextElideMode(Qt::ElideMiddle);
+}
+
 QColor colorSeccion(Seccion s) {
     switch (s) {
     case Seccion::Alimentos: return {192, 255, 192};
@@ -90,10 +98,10 @@ FrmViajes::Fila filaDe(TipoFila t) {
     return FrmViajes::Fila::Operario;
 }
 
-// A column never narrower than its caption.
+// A column by its relative width: the grid's shown columns share its width
+// in those proportions, none narrower than its caption.
 void columna(ui::ReportGrid* g, int i, const QString& caption, int ancho, bool derecha = false, bool visible = true,
              bool editable = false) {
-    if (visible) ancho = std::max(ancho, g->fontMetrics().horizontalAdvance(caption) + 18);
     auto* c = g->addColumn(i, caption, ancho);
     if (derecha) c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c->setVisible(visible);
@@ -389,7 +397,7 @@ void FrmViajes::construirEditor() {
         grilla->setAllowEdit(true);
         grilla->setAllowUserGrouping(false);
         grilla->setShowFooter(true);
-        grilla->setAutoColumnSizing(false);
+        encajar(grilla);
         ui::filasVisibles(grilla, 3);
         l->addWidget(grilla, 1);
         return g;
@@ -411,6 +419,7 @@ void FrmViajes::construirEditor() {
     ReportV->setObjectName(QStringLiteral("ReportV"));
     ReportV->setAllowUserGrouping(false);
     ReportV->setIcon(ui::rowicon::Delete, ui::programIcon(ui::ImageSet::Row, ui::rowicon::Delete));
+    encajar(ReportV);
     ui::filasVisibles(ReportV, 3);
     rv->addWidget(ReportV, 1);
     // On the frame's top edge, as the input frames' buttons: the pending
@@ -575,13 +584,13 @@ void FrmViajes::Cargar_Viajes_Guardados() {
     Cancelar_Carga = false;
     Report->clearRecords();
     Report->clearColumns();
-    columna(Report, ColId, QStringLiteral("id_viaje"), 50);
-    columna(Report, ColFecha, QStringLiteral("Fecha"), 110);
-    columna(Report, ColHora, QStringLiteral("Hora inicio"), 80);
-    columna(Report, ColTurno, QStringLiteral("Turno"), 100);
-    columna(Report, ColEscenario, QStringLiteral("Escenario"), 100);
-    columna(Report, ColReceta, QStringLiteral("Receta"), 180);
-    columna(Report, ColKg, QStringLiteral("Kg del viaje"), 130, true);
+    columna(Report, ColId, QStringLiteral("id_viaje"), 8);
+    columna(Report, ColFecha, QStringLiteral("Fecha"), 30);
+    columna(Report, ColHora, QStringLiteral("Hora inicio"), 30);
+    columna(Report, ColTurno, QStringLiteral("Turno"), 50);
+    columna(Report, ColEscenario, QStringLiteral("Escenario"), 50);
+    columna(Report, ColReceta, QStringLiteral("Receta"), 100);
+    columna(Report, ColKg, QStringLiteral("Kg del viaje"), 50, true);
     columna(Report, ColIdEscenario, QStringLiteral("escenario"), 8, false, false);
     columna(Report, ColIdDieta, QStringLiteral("id_dieta"), 8, false, false);
     columna(Report, ColOrden, QStringLiteral("orden"), 8, false, false);
@@ -925,8 +934,8 @@ void FrmViajes::Cargar_Recetas() {
     // Only the id, the name and the dry matter are shown; the hidden columns
     // keep the values the list and the calculation read by position. The
     // footers name what a feed row holds in the first columns.
-    columna(ReportR, 0, QStringLiteral("ID"), 45, false, true, true);
-    columna(ReportR, 1, QStringLiteral("Nombre"), 110);
+    columna(ReportR, 0, QStringLiteral("ID"), 18, false, true, true);
+    columna(ReportR, 1, QStringLiteral("Nombre"), 100);
     columna(ReportR, 2, QStringLiteral("Fecha Modificacion"), 60, false, false);
     columna(ReportR, 3, QStringLiteral("Calcula KGTC"), 60, false, false);
     columna(ReportR, 4, QStringLiteral("MS Real"), 60, true);
@@ -959,13 +968,13 @@ void FrmViajes::Cargar_Recetas() {
 void FrmViajes::Cargar_Rodeo() {
     ReportC->clearRecords();
     ReportC->clearColumns();
-    columna(ReportC, 0, QStringLiteral("ID_Rodeo"), 60, false, true, true);
-    columna(ReportC, 1, QStringLiteral("Descripción"), 90);
-    columna(ReportC, 2, QStringLiteral("Cabezas"), 55, true);
-    columna(ReportC, 3, QStringLiteral("Kg/Cab Final"), 70, true);
-    columna(ReportC, 4, QStringLiteral("% Descarga"), 70, true, true, true);
+    columna(ReportC, 0, QStringLiteral("ID_Rodeo"), 14, false, true, true);
+    columna(ReportC, 1, QStringLiteral("Descripción"), 70);
+    columna(ReportC, 2, QStringLiteral("Cabezas"), 40, true);
+    columna(ReportC, 3, QStringLiteral("Kg/Cab Final"), 40, true);
+    columna(ReportC, 4, QStringLiteral("% Descarga"), 40, true, true, true);
     columna(ReportC, 5, QStringLiteral("total"), 40, true, false, true);
-    columna(ReportC, 6, QStringLiteral("Kg x desc"), 70, true, true, true);
+    columna(ReportC, 6, QStringLiteral("Kg x desc"), 40, true, true, true);
     columna(ReportC, 7, QStringLiteral("orden"), 40, true, false, true);
     for (const RodeoEditor& h : m_entradas.rodeos) {
         const KgRodeo k = kgDeRodeo(m_entradas.lecturas, h, Id_Escenario_Actual);
@@ -980,10 +989,10 @@ void FrmViajes::Cargar_Rodeo() {
 void FrmViajes::Cargar_Sobrantes() {
     ReportSB->clearRecords();
     ReportSB->clearColumns();
-    columna(ReportSB, 0, QStringLiteral("ID"), 40, false, true, true);
-    columna(ReportSB, 1, QStringLiteral("Nombre"), 150);
-    columna(ReportSB, 2, QStringLiteral("Porcentaje"), 70, true, true, true);
-    columna(ReportSB, 3, QStringLiteral("ms"), 50);
+    columna(ReportSB, 0, QStringLiteral("ID"), 18, false, true, true);
+    columna(ReportSB, 1, QStringLiteral("Nombre"), 100);
+    columna(ReportSB, 2, QStringLiteral("Porcentaje"), 60, true, true, true);
+    columna(ReportSB, 3, QStringLiteral("ms"), 60);
     ReportSB->columnByItemIndex(1)->setTreeColumn(true);
     for (const SobranteEditor& s : m_entradas.sobrantes) {
         ui::ReportRecord* r = ReportSB->addRecord({QString::number(s.id), s.nombre, QString(), s.ms});
@@ -999,8 +1008,8 @@ void FrmViajes::Cargar_Sobrantes() {
 void FrmViajes::Cargar_Operarios() {
     ReportOP->clearRecords();
     ReportOP->clearColumns();
-    columna(ReportOP, 0, QStringLiteral("ID"), 40, false, true, true);
-    columna(ReportOP, 1, QStringLiteral("Nombre y Apellido"), 200);
+    columna(ReportOP, 0, QStringLiteral("ID"), 12, false, true, true);
+    columna(ReportOP, 1, QStringLiteral("Nombre y Apellido"), 100);
     for (const OperarioEditor& o : m_entradas.operarios) {
         ui::ReportRecord* r = ReportOP->addRecord({QString::number(o.id), o.nombre});
         r->item(0)->setHasCheckbox(true);
@@ -1013,13 +1022,13 @@ void FrmViajes::Setear_Viajes() {
     m_pendientes.clear();
     ReportV->clearRecords();
     ReportV->clearColumns();
-    columna(ReportV, 0, QStringLiteral("Fecha"), 90);
-    columna(ReportV, 1, QStringLiteral("Hora inicio"), 70);
-    columna(ReportV, 2, QStringLiteral("Turno"), 90);
-    columna(ReportV, 3, QStringLiteral("Escenario"), 100);
-    columna(ReportV, 4, QStringLiteral("Receta"), 160);
-    columna(ReportV, 5, QStringLiteral("Kg del viaje"), 90, true);
-    columna(ReportV, 6, QStringLiteral("elim/escenario"), 60);
+    columna(ReportV, 0, QStringLiteral("Fecha"), 30);
+    columna(ReportV, 1, QStringLiteral("Hora inicio"), 30);
+    columna(ReportV, 2, QStringLiteral("Turno"), 50);
+    columna(ReportV, 3, QStringLiteral("Escenario"), 50);
+    columna(ReportV, 4, QStringLiteral("Receta"), 100);
+    columna(ReportV, 5, QStringLiteral("Kg del viaje"), 50, true);
+    columna(ReportV, 6, QStringLiteral("elim/escenario"), 8);
     columna(ReportV, 7, QStringLiteral("id_Receta"), 8, false, false);
     ReportV->columnByItemIndex(0)->setTreeColumn(true);
     ReportV->populate();

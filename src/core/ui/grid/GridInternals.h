@@ -172,6 +172,12 @@ public:
     // it as they are displayed. Read-only cells and cells with a check box
     // are passed over. Invalid when there is none.
     QModelIndex nextEditableCell(const QModelIndex& from, bool forward) const;
+    // The rows move the list up and down, never sideways: a click, a drag
+    // over the rows and the keys that move to another row leave it where it
+    // stands sideways (bringing a wide cell's far end in would hide the
+    // columns at the left). It moves sideways by its scroll bar, the Left
+    // and Right keys, and to show a cell whose editor opens.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // An in-place editor open while the screen builds the rows again (a
     // timer's recalculation that regroups them): its record and column and
@@ -208,9 +214,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A cell whose text is cut shows it whole as a tooltip.
+    bool viewportEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The whole text of a record cell that its column cuts; "" when the
+    // cell shows all of it.
+    QString cutText(const QModelIndex& index) const;
     ReportGrid* m_grid;
+    bool m_sideways = false;          // scrollTo may move sideways (an editor opens)
     QPersistentModelIndex m_editing;  // the cell whose editor is open
     bool m_committing = false;        // an editor's value is going to the cell
 };

@@ -2,6 +2,7 @@
 // the footer bar and the group box.
 #include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QDrag>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolTip>
 #include <algorithm>
 
 #include "core/ui/controls/ComboLists.h"
@@ -146,6 +148,20 @@ void View::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
 }
 
+void View::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    if (!m_sideways) horizontalScrollBar()->setValue(sideways);
+}
+
+void View::timerEvent(QTimerEvent* event) {
+    // A drag over the rows scrolls them up and down only.
+    const bool selecting = state() == DragSelectingState;
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::timerEvent(event);
+    if (selecting) horizontalScrollBar()->setValue(sideways);
+}
+
 void View::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
     emit m_grid->mouseUp(event->button(), event->modifiers(), event->position().toPoint());
@@ -174,7 +190,12 @@ void View::keyReleaseEvent(QKeyEvent* event) {
 
 bool View::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     const bool opened = QTreeView::edit(index, trigger, event);
-    if (opened && editing()) m_editing = index;
+    if (opened && editing()) {
+        m_editing = index;
+        // The cell typed in shows whole, sideways too.
+        const QScopedValueRollback<bool> sideways(m_sideways, true);
+        scrollTo(index);
+    }
     return opened;
 }
 
@@ -311,6 +332,39 @@ void View::reopenEditor(const HeldEditor& held, Node* node) {
 void View::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
     m_grid->relayoutColumns();
+}
+
+QString View::cutText(const QModelIndex& index) const {
+    const Node* n = m_grid->d->model->node(index);
+    if (!n || n->isGroup() || index.column() >= m_grid->columnCount()) return {};
+    const ReportItem* item = n->record->itemOrNull(m_grid->m_columns[size_t(index.column())]->itemIndex());
+    if (!item || item->caption().isEmpty()) return {};
+    // The cell laid out as the delegate draws it: its text's room beside
+    // the check box, the icon and the buttons, within the style's margins.
+    struct Options : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(index);
+    opt.rect.setWidth(qMax(0, opt.rect.width() - Delegate::buttonsWidth(item)));
+    (m_grid->d->delegate->*&Options::initStyleOption)(&opt, index);
+    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    if (QFontMetrics(opt.font).horizontalAdvance(opt.text) <= room.width() - 2 * margin) return {};
+    return item->shownText();
+}
+
+bool View::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString whole = cutText(index);
+        if (whole.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(index));
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 // ------------------------------------------------------------------ Header

@@ -162,8 +162,8 @@ QString ReportRecord::text(int index) const {
 }
 
 void ReportRecord::setExpanded(bool on) {
-    m_expanded = on;
     if (m_node && m_grid) ReportRow(m_grid, m_node).setExpanded(on);
+    else m_expanded = on;
 }
 
 void ReportRecord::setChildrenProvider(ChildrenProvider provider) {
@@ -342,7 +342,9 @@ int ReportRow::depth() const {
 
 void ReportRow::setExpanded(bool on) {
     if (!m_node) return;
-    if (m_node->record) m_node->record->m_expanded = on;
+    ReportRecord* rec = m_node->record;
+    const bool folding = rec && rec->m_expanded != on;
+    if (rec) rec->m_expanded = on;
     else {
         m_node->expanded = on;
         if (on) m_grid->d->collapsedGroups.remove(m_node->key());
@@ -350,6 +352,7 @@ void ReportRow::setExpanded(bool on) {
     }
     m_grid->d->invalidateDisplayed();
     if (on) ReportGrid::Impl::ensureChildren(m_node);
+    if (folding && !rec->m_children.empty()) m_grid->childRowsShown(rec);
     if (m_node->children.empty()) return;
     const QModelIndex idx = m_grid->d->model->indexOf(m_node);
     if (m_grid->d->view->isExpanded(idx) != on) {
@@ -670,6 +673,13 @@ void ReportGrid::setFitColumnsToWidth(bool on) {
     }
 }
 
+void ReportGrid::setTextElideMode(Qt::TextElideMode mode) {
+    d->view->setTextElideMode(mode);
+    d->totalsView->setTextElideMode(mode);
+}
+
+Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
+
 QSize ReportGrid::minimumSizeHint() const {
     QSize least = QWidget::minimumSizeHint();
     if (m_fitColumns) least.setWidth(qMax(least.width(), d->fittedLeast));
@@ -689,6 +699,11 @@ void ReportGrid::contentChanged() {
 }
 
 void ReportGrid::measureContent() {
+    measureCells(nullptr, d->contentWidth, d->contentFloor);
+    d->contentDirty = false;
+}
+
+void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& widest, std::vector<int>& floors) {
     const QTreeView* v = d->view;
     const QStyle* st = v->style();
     const QFont font = v->font();
@@ -704,13 +719,11 @@ void ReportGrid::measureContent() {
     const int treePosition = qMax(0, d->treeColumn);
     const int indent = v->indentation();
     const int rootLevel = int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0);
-    std::vector<int>& widest = d->contentWidth;
     widest.assign(m_columns.size(), 0);
-    std::vector<int>& floors = d->contentFloor;
     floors.assign(m_columns.size(), 0);
     // A text cut to its column keeps at least its "…".
     const int cutText = fm.horizontalAdvance(QChar(0x2026)) + 2 * margin + 1;
-    d->rowsWithButtons = false;
+    if (!under) d->rowsWithButtons = false;
     // A grid of thousands of rows holds tens of thousands of texts, mostly
     // figures and names in the Latin alphabet: their width is taken as the
     // sum of their characters' advances, each measured once (kerning and
@@ -835,18 +848,20 @@ void ReportGrid::measureContent() {
         known.insert({kind, key}, w);
         return w;
     };
-    std::function<void(const ReportRecord*, int)> visit = [&](const ReportRecord* rec, int depth) {
+    // Rows under a folded record are not measured (they show nothing),
+    // but their buttons count for the rows' common height.
+    std::function<void(const ReportRecord*, int, bool)> visit = [&](const ReportRecord* rec, int depth, bool shown) {
         for (const auto& c : m_columns) {
             if (!c->m_visible) continue;
             const ReportItem* it = rec->itemOrNull(c->m_itemIndex);
             if (!it) continue;
+            const int buttons = gridimpl::Delegate::buttonsWidth(it);
+            if (buttons > 0) d->rowsWithButtons = true;
+            if (!shown) continue;
             const int textW = textWidth(it);
-            int parts = 0;  // what the cell needs besides its text
+            int parts = buttons;  // what the cell needs besides its text
             if (it->icon() >= 0) parts += iconRoom;
             if (it->m_hasCheckbox) parts += checkRoom;
-            const int buttons = gridimpl::Delegate::buttonsWidth(it);
-            parts += buttons;
-            if (buttons > 0) d->rowsWithButtons = true;
             if (textW == 0 && parts == 0) continue;
             if (c->m_position == treePosition) parts += indent * (rec->m_total ? 0 : depth + rootLevel);
             int& most = widest[size_t(c->m_position)];
@@ -855,12 +870,44 @@ void ReportGrid::measureContent() {
             least = qMax(least, parts + (textW == 0 ? 0 : qMin(cutText, textW + 2 * margin + 1)));
         }
         for (const auto& child : rec->m_children)
-            if (child->m_visible) visit(child.get(), depth + 1);
+            if (child->m_visible) visit(child.get(), depth + 1, shown && rec->m_expanded);
     };
+    if (under) {
+        int depth = 0;
+        for (const ReportRecord* p = under->m_parent; p; p = p->m_parent) ++depth;
+        for (const auto& child : under->m_children)
+            if (child->m_visible) visit(child.get(), depth + 1, true);
+        return;
+    }
     for (const auto& r : m_records)
-        if (r->m_visible) visit(r.get(), 0);
-    for (const auto& t : m_totals) visit(t.get(), 0);
-    d->contentDirty = false;
+        if (r->m_visible) visit(r.get(), 0, true);
+    for (const auto& t : m_totals) visit(t.get(), 0, true);
+}
+
+void ReportGrid::childRowsShown(const ReportRecord* record) {
+    // A full measure is due anyway, or the rows are not shown at all.
+    if (d->contentDirty || d->contentWidth.size() != m_columns.size()) return relayoutColumns();
+    for (const ReportRecord* r = record; r; r = r->m_parent)
+        if (!r->m_visible || (r != record && !r->m_expanded)) return;
+    std::vector<int> widest, floors;
+    measureCells(record, widest, floors);
+    bool grew = false, reached = false;
+    for (size_t p = 0; p < widest.size(); ++p) {
+        grew |= widest[p] > d->contentWidth[p] || floors[p] > d->contentFloor[p];
+        reached |= (widest[p] > 0 && widest[p] >= d->contentWidth[p]) || (floors[p] > 0 && floors[p] >= d->contentFloor[p]);
+    }
+    if (record->m_expanded) {
+        // Unfolded: the columns take in the rows now shown.
+        if (!grew) return;
+        for (size_t p = 0; p < widest.size(); ++p) {
+            d->contentWidth[p] = qMax(d->contentWidth[p], widest[p]);
+            d->contentFloor[p] = qMax(d->contentFloor[p], floors[p]);
+        }
+        relayoutColumns();
+    } else if (reached) {
+        // Folded: the columns its rows made wide are measured again.
+        contentChanged();
+    }
 }
 
 int ReportGrid::rootIndentation() const {
@@ -1434,7 +1481,9 @@ void ReportGrid::populate() {
     applyExpansion(d.get());
 
     QHeaderView* h = d->view->header();
-    if (!m_sortColumns.empty()) {
+    // The arrow stands on a shown column only: the header makes room for
+    // it in every heading while it shows.
+    if (!m_sortColumns.empty() && m_sortColumns.front()->m_visible) {
         h->setSortIndicatorShown(true);
         h->setSortIndicator(m_sortColumns.front()->m_position,
                             m_sortColumns.front()->m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -1560,6 +1609,7 @@ void ReportGrid::expandAll() {
     d->view->expandAll();
     d->applyingExpansion = false;
     d->invalidateDisplayed();
+    contentChanged();  // the child rows now shown count for the widths
 }
 
 void ReportGrid::collapseAll() {
@@ -1575,6 +1625,7 @@ void ReportGrid::collapseAll() {
     d->view->collapseAll();
     d->applyingExpansion = false;
     d->invalidateDisplayed();
+    contentChanged();  // and the folded ones no longer
 }
 
 // ---- selection and focus

@@ -223,7 +223,7 @@ public:
     // is first expanded or anything asks for the children (childCount(),
     // child(), expandAll, the rows of a record row). Until then the row shows
     // its expand button and the children cost nothing. Column widths are
-    // measured from the children once they are there.
+    // measured from the children once they are there and shown.
     using ChildrenProvider = std::function<void(ReportRecord&)>;
     void setChildrenProvider(ChildrenProvider provider);
     // True when it has children or a provider that has not given them yet.
@@ -281,10 +281,11 @@ public:
     // Widths are in the grid's own units (pixels at the normal font size).
     // Auto-size columns share the width the others leave, in proportion to
     // their widths, again on every resize. No column with a width is made
-    // narrower than its widest cell or its caption; the grid scrolls
-    // sideways when the columns need more room than it has (unless it fits
-    // its columns to its width, see ReportGrid::setFitColumnsToWidth). A
-    // column of fixed width that carries the tree keeps that width for its
+    // narrower than its widest cell or its caption (the cells of the rows
+    // shown: the child rows of a folded record count once it unfolds); the
+    // grid scrolls sideways when the columns need more room than it has
+    // (unless it fits its columns to its width, see
+    // ReportGrid::setFitColumnsToWidth). A column of fixed width that carries the tree keeps that width for its
     // cells: the indentation of its top-level rows (grouping levels, and
     // the arrows' room when records have child rows) comes on top. A width
     // the user drags stays
@@ -564,6 +565,11 @@ public:
     void setFitColumnsToWidth(bool on);
     bool fitColumnsToWidth() const { return m_fitColumns; }
     QSize minimumSizeHint() const override;
+    // Where a text too long for its cell is cut: at its end (the default),
+    // or in its middle, so that names that begin alike still read apart.
+    // Whichever way, a cut cell shows its whole text as a tooltip.
+    void setTextElideMode(Qt::TextElideMode mode);
+    Qt::TextElideMode textElideMode() const;
 
     // ---- Printing
     void setPrintHeader(const QString& text) { m_printHeader = text; }
@@ -638,6 +644,14 @@ private:
     void relayoutColumns();
     void contentChanged();
     void measureContent();
+    // Widest cell (widest) and least with cut texts (floors) of each column
+    // (by position) over the rows shown: the records and total records with
+    // the child rows of unfolded records (under null), or the child rows of
+    // one record as they show while it is unfolded.
+    void measureCells(const ReportRecord* under, std::vector<int>& widest, std::vector<int>& floors);
+    // A record was unfolded or folded: its child rows count for the widths
+    // while they show, and only then.
+    void childRowsShown(const ReportRecord* record);
     // Narrowest width of each column (by position): cells, footer, caption.
     // With cutTexts, the narrowest it may be when the texts of its cells
     // may be cut: their buttons, check boxes, icons and indentation, the

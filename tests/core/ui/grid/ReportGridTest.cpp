@@ -20,6 +20,7 @@
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QTreeView>
 #include <gtest/gtest.h>
 
@@ -1247,6 +1248,90 @@ TEST(ReportGrid, HugeCellsShowTheirStartOnly) {
     ASSERT_TRUE(grid.row(0).isGroupRow());
     EXPECT_LE(m->index(0, 0).data().toString().size(), kShown);
     EXPECT_GT(grid.row(0).groupCaption().size(), kShown);
+}
+
+// A record's child rows count for the columns' widths while they show: a
+// long text in a folded row neither widens its column nor pushes the others
+// sideways; unfolded by a click on its arrow, the column takes it in, and
+// folded again it gives the room back.
+TEST(ReportGrid, FoldedChildRowsDoNotWidenTheirColumns) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Fecha"), 30)->setTreeColumn(true);
+    grid.addColumn(1, QStringLiteral("Hora inicio"), 30);
+    grid.addColumn(2, QStringLiteral("Receta"), 100);
+    const QString largo = QStringLiteral("Balanceado de terminación con núcleo vitamínico");
+    ReportRecord* viaje = grid.addRecord({QStringLiteral("05/03/2024"), QStringLiteral("08:30"), QStringLiteral("Engorde")});
+    viaje->addChild({QString(), QStringLiteral("ALIMENTOS")});
+    viaje->addChild({QStringLiteral("10"), largo});
+    grid.addRecord({QStringLiteral("05/03/2024"), QStringLiteral("10:00"), QStringLiteral("Recría")});
+    grid.resize(420, 200);
+    grid.populate();
+    pellavo::test::showActive(&grid);
+    QTreeView* v = grid.view();
+    const QHeaderView* h = v->header();
+    const int needed = v->fontMetrics().horizontalAdvance(largo);
+    const int folded = h->sectionSize(1);
+    EXPECT_LT(folded, needed);
+    EXPECT_LT(folded, h->sectionSize(2));
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+
+    const auto clickArrow = [&] {
+        const QRect fila = v->visualRect(v->model()->index(0, 0));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(v->indentation() / 2, fila.center().y()));
+        QCoreApplication::processEvents();
+    };
+    clickArrow();
+    ASSERT_TRUE(viaje->expanded());
+    EXPECT_GE(h->sectionSize(1), needed);
+    clickArrow();
+    ASSERT_FALSE(viaje->expanded());
+    EXPECT_EQ(h->sectionSize(1), folded);
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+}
+
+// A cell whose column cuts its text shows the whole text as a tooltip where
+// the pointer rests; a cell shown whole shows none. Cut at their end, two
+// names that begin alike look the same; cut in their middle, they read
+// apart.
+TEST(ReportGrid, CutCellsShowTheirWholeTextAsATooltipAndCanBeCutInTheMiddle) {
+    ReportGrid grid;
+    grid.setFitColumnsToWidth(true);
+    grid.setIcon(1, QIcon(QPixmap(16, 16)));
+    grid.addColumn(0, QStringLiteral("Hora"), 60)->setAutoSize(false);
+    grid.addColumn(1, QStringLiteral("Receta"), 100);
+    grid.addColumn(2, QString(), 30)->setAutoSize(false);
+    const QString silo = QStringLiteral("Dieta de terminación con silo de maíz");
+    const QString grano = QStringLiteral("Dieta de terminación con grano húmedo");
+    for (const QString& receta : {silo, grano, QStringLiteral("Recría")})
+        grid.addRecord({QStringLiteral("08:30"), receta, QString()})->item(2)->addButton(1, 24);
+    grid.resize(240, 200);
+    grid.populate();
+    pellavo::test::showActive(&grid);
+    QTreeView* v = grid.view();
+    ASSERT_EQ(pellavo::test::columnsNotInside(grid), QStringList());
+    ASSERT_EQ(pellavo::test::cutCells(grid).size(), 2);
+
+    const auto tip = [&](int row, int item) {
+        // The last tip fades out first.
+        QToolTip::hideText();
+        for (int i = 0; i < 500 && QToolTip::isVisible(); ++i) QTest::qWait(10);
+        const QPoint at = pellavo::test::cellRect(grid, row, item).center();
+        QHelpEvent e(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tip(0, 1), silo);
+    EXPECT_EQ(tip(1, 1), grano);
+    EXPECT_EQ(tip(2, 1), QString());
+    EXPECT_EQ(tip(0, 0), QString());
+
+    v->setCurrentIndex(QModelIndex());
+    const auto looks = [&](int row) {
+        return v->viewport()->grab(pellavo::test::cellRect(grid, row, 1)).toImage();
+    };
+    EXPECT_EQ(looks(0), looks(1)) << "cut at the end, both show their common beginning";
+    grid.setTextElideMode(Qt::ElideMiddle);
+    EXPECT_NE(looks(0), looks(1));
 }
 
 // Columns kept inside the grid: a fixed "Hora" carrying the tree of the
