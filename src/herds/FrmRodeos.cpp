@@ -561,7 +561,8 @@ void FrmRodeos::llenarCombo(QComboBox* combo, const std::vector<Opcion>& opcione
 
 void FrmRodeos::mostrarEnCombo(QComboBox* combo, const QString& texto) {
     combo->setCurrentIndex(combo->findText(texto));
-    combo->setEditText(texto);
+    // Set again unchanged, the text would show its end.
+    if (combo->currentText() != texto) combo->setEditText(texto);
 }
 
 void FrmRodeos::Cargar_Categoria() {
