@@ -9,8 +9,6 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QTreeView>
 
 #include "CellFit.h"
@@ -58,16 +56,6 @@ protected:
     }
 };
 
-void clickArrow(QComboBox* box) {
-    QStyleOptionComboBox opt;
-    opt.initFrom(box);
-    opt.editable = box->isEditable();
-    opt.subControls = QStyle::SC_All;
-    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow.center());
-    QCoreApplication::processEvents();
-}
-
 int widestEntry(const QComboBox* box) {
     int most = 0;
     for (int i = 0; i < box->count(); ++i)
@@ -109,7 +97,7 @@ TEST_F(HerdCombos, LongNamesShowTheirBeginningInTheBoxesAndWholeInTheLists) {
 
             for (const auto& b : boxes) {
                 SCOPED_TRACE(b.box->objectName().toStdString());
-                clickArrow(b.box);
+                test::clickArrow(b.box);
                 const QAbstractItemView* list = b.box->view();
                 ASSERT_TRUE(list->isVisible());
                 EXPECT_GE(list->viewport()->width(), widestEntry(b.box) + 6);

@@ -7,6 +7,9 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QWidget>
 
 namespace pellavo::test {
@@ -25,6 +28,17 @@ inline void clickAt(QWidget* w, const QPoint& pos) {
     QWidget* target = w->childAt(pos);
     if (!target) target = w;
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(w, pos));
+    QCoreApplication::processEvents();
+}
+
+// A click on a combo box's arrow, where the style draws it.
+inline void clickArrow(QComboBox* box) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    opt.subControls = QStyle::SC_All;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow.center());
     QCoreApplication::processEvents();
 }
 

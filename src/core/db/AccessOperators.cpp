@@ -99,10 +99,7 @@ public:
     }
 
 private:
-    struct Item {
-        qsizetype first, last;  // tokens; a bracketed group spans ( … )
-        bool group;
-    };
+    using Item = sqltext::Item;  // tokens; a bracketed group spans ( … )
     struct Elem {
         enum Kind : unsigned char { Operand, Operator, Boundary } kind;
         size_t first, last;  // items
@@ -144,29 +141,7 @@ private:
         }
     }
 
-    std::vector<Item> itemsOf(qsizetype from, qsizetype to) const {
-        std::vector<Item> items;
-        for (qsizetype t = from; t < to; ++t) {
-            if (tok(t).kind != Tok::Open) {
-                items.push_back({t, t, false});
-                continue;
-            }
-            int depth = 0;
-            qsizetype e = t;
-            for (; e < to; ++e) {
-                const Tok k = tok(e).kind;
-                if (k == Tok::Open) ++depth;
-                else if (k == Tok::Close && --depth == 0) break;
-            }
-            if (e >= to) {  // not closed: the rest is this group
-                items.push_back({t, to - 1, true});
-                break;
-            }
-            items.push_back({t, e, true});
-            t = e;
-        }
-        return items;
-    }
+    std::vector<Item> itemsOf(qsizetype from, qsizetype to) const { return sqltext::levelItems(m_toks, from, to); }
 
     // What each item is to the arithmetic: operands (a name, a.b, a call
     // with its arguments, a number, a text, a bracket), operators, and

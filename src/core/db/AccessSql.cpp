@@ -165,10 +165,7 @@ public:
     QString render() const { return renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size()); }
 
 private:
-    struct Item {
-        qsizetype first, last;  // tokens; a bracketed group spans ( … )
-        bool group;
-    };
+    using Item = sqltext::Item;  // tokens; a bracketed group spans ( … )
     enum class Role { Boundary, Arith, Amp, Primary, Call };
 
     QStringView text(const Token& t) const { return m_s.mid(t.begin, t.end - t.begin); }
@@ -205,26 +202,7 @@ private:
 
     // Tokens [from, to) of one level; the level's text runs [start, stop).
     QString renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) const {
-        std::vector<Item> items;
-        for (qsizetype t = from; t < to; ++t) {
-            if (m_toks[size_t(t)].kind != Tok::Open) {
-                items.push_back({t, t, false});
-                continue;
-            }
-            int depth = 0;
-            qsizetype e = t;
-            for (; e < to; ++e) {
-                const Tok k = m_toks[size_t(e)].kind;
-                if (k == Tok::Open) ++depth;
-                else if (k == Tok::Close && --depth == 0) break;
-            }
-            if (e >= to) {  // not closed: the rest is this group
-                items.push_back({t, to - 1, true});
-                break;
-            }
-            items.push_back({t, e, true});
-            t = e;
-        }
+        const std::vector<Item> items = sqltext::levelItems(m_toks, from, to);
 
         // Chains of operands joined by &, as ranges of items.
         struct Chain {
@@ -415,10 +393,7 @@ QString mySqlDateText(const QString& x, const QString& format, bool general, boo
 QString mySqlFunctions(const QString& sql) {
     const QStringView s(sql);
     const std::vector<Token> toks = tokenize(s, true);
-    struct Edit {
-        qsizetype begin, end;
-        QString text;
-    };
+    using sqltext::Edit;
     std::vector<Edit> edits;
     const size_t n = toks.size();
     auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
@@ -480,17 +455,7 @@ QString mySqlFunctions(const QString& sql) {
         }
     }
     if (edits.empty()) return sql;
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    QString out;
-    out.reserve(sql.size() + 16 * qsizetype(edits.size()));
-    qsizetype at = 0;
-    for (const Edit& e : edits) {
-        out += s.mid(at, e.begin - at);
-        out += e.text;
-        at = e.end;
-    }
-    out += s.mid(at);
-    return out;
+    return sqltext::applyEdits(s, std::move(edits));
 }
 
 }  // namespace

@@ -71,11 +71,7 @@ public:
         if (exact.empty()) return m_s.toString();
         std::sort(exact.begin(), exact.end());
 
-        struct Edit {
-            qsizetype begin, end;
-            QString text;
-        };
-        std::vector<Edit> edits;
+        std::vector<sqltext::Edit> edits;
         for (qsizetype k : exact)
             edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
         // Select items that hold one and have no name keep the name they had.
@@ -91,16 +87,7 @@ public:
                 edits.push_back({end, end, QStringLiteral(" AS \"%1\"").arg(name)});
             }
         }
-        std::stable_sort(edits.begin(), edits.end(), [](const Edit& x, const Edit& y) { return x.begin < y.begin; });
-        QString out;
-        qsizetype at = 0;
-        for (const Edit& e : edits) {
-            out += m_s.mid(at, e.begin - at);
-            out += e.text;
-            at = e.end;
-        }
-        out += m_s.mid(at);
-        return out;
+        return sqltext::applyEdits(m_s, std::move(edits));
     }
 
 private:

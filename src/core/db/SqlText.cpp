@@ -1,5 +1,7 @@
 #include "core/db/SqlText.h"
 
+#include <algorithm>
+
 namespace pellavo::db::sqltext {
 
 qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
@@ -258,5 +260,43 @@ private:
 }  // namespace
 
 SelectOrigins selectOrigins(QStringView sql) { return Origins(sql).read(); }
+
+std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsizetype to) {
+    std::vector<Item> items;
+    for (qsizetype t = from; t < to; ++t) {
+        if (toks[size_t(t)].kind != Tok::Open) {
+            items.push_back({t, t, false});
+            continue;
+        }
+        int depth = 0;
+        qsizetype e = t;
+        for (; e < to; ++e) {
+            const Tok k = toks[size_t(e)].kind;
+            if (k == Tok::Open) ++depth;
+            else if (k == Tok::Close && --depth == 0) break;
+        }
+        if (e >= to) {  // not closed: the rest is this group
+            items.push_back({t, to - 1, true});
+            break;
+        }
+        items.push_back({t, e, true});
+        t = e;
+    }
+    return items;
+}
+
+QString applyEdits(QStringView s, std::vector<Edit> edits) {
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    QString out;
+    out.reserve(s.size() + 16 * qsizetype(edits.size()));
+    qsizetype at = 0;
+    for (const Edit& e : edits) {
+        out += s.mid(at, e.begin - at);
+        out += e.text;
+        at = e.end;
+    }
+    out += s.mid(at);
+    return out;
+}
 
 }  // namespace pellavo::db::sqltext

@@ -37,6 +37,22 @@ struct Token {
 // Blanks and comments are skipped.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
 
+// The items of tokens [from, to) at one level of brackets: a token alone, or
+// a group from its ( to its ) (to the last token when it is never closed).
+struct Item {
+    qsizetype first, last;
+    bool group;
+};
+std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsizetype to);
+
+// The text with each edit's span [begin, end) replaced by its text, in the
+// order of their beginnings; the spans do not overlap.
+struct Edit {
+    qsizetype begin, end;
+    QString text;
+};
+QString applyEdits(QStringView s, std::vector<Edit> edits);
+
 // Where the values of a select list's columns come from, for an engine that
 // gives expression results no declared type.
 struct ColumnOrigin {

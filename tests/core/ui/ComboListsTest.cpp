@@ -9,8 +9,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -63,17 +61,6 @@ struct Window {
     }
 };
 
-// A click on the box's arrow, where the style draws it.
-void clickArrow(QComboBox* box) {
-    QStyleOptionComboBox opt;
-    opt.initFrom(box);
-    opt.editable = box->isEditable();
-    opt.subControls = QStyle::SC_All;
-    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow.center());
-    QCoreApplication::processEvents();
-}
-
 }  // namespace
 
 // Each kind of box, opened by a click on its arrow, shows its longest entry
@@ -93,7 +80,7 @@ TEST(ComboLists, EveryBoxListsItsLongestEntryWholeWithinTheDesktop) {
                 for (int i = 1; i <= 25; ++i) entries << QStringLiteral("Rodeo %1").arg(i);
                 Window w(kind, entries);
                 ASSERT_TRUE(test::activate(&w.window));
-                clickArrow(w.box);
+                test::clickArrow(w.box);
                 const QAbstractItemView* view = w.box->view();
                 ASSERT_TRUE(view->isVisible());
                 EXPECT_GE(view->viewport()->width(), view->fontMetrics().horizontalAdvance(kLargo) + 6);
@@ -108,7 +95,7 @@ TEST(ComboLists, EveryBoxListsItsLongestEntryWholeWithinTheDesktop) {
             {
                 Window w(kind, {QStringLiteral("Maiz"), enorme});
                 ASSERT_TRUE(test::activate(&w.window));
-                clickArrow(w.box);
+                test::clickArrow(w.box);
                 const QWidget* list = w.box->view()->window();
                 ASSERT_TRUE(list->isVisible());
                 // The offscreen platform moves a window at the screen's left
