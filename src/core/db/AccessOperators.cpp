@@ -240,7 +240,7 @@ private:
         bool translates() const { return m_translates; }
 
         std::optional<int> expression(int minPrec) {
-            std::optional<int> lhs = unary(0);
+            std::optional<int> lhs = unary();
             if (!lhs) return std::nullopt;
             while (m_pos < m_lv.elems.size() && m_lv.elems[m_pos].kind == Elem::Operator) {
                 const int prec = precedence(m_lv.elems[m_pos].op);
@@ -274,18 +274,20 @@ private:
             if (m_pos >= m_lv.elems.size() || m_lv.elems[m_pos].kind != Elem::Operand) return std::nullopt;
             return node(Node::Leaf, m_pos++);
         }
-        // Unary signs bind looser than ^: -2^2 is -(2^2).
-        std::optional<int> unary(int chain) {
-            if (!sign()) return power();
+        // Signs before what `operand` reads, each applied to what follows it.
+        std::optional<int> signs(int chain, std::optional<int> (Parser::*operand)()) {
+            if (!sign()) return (this->*operand)();
             if (chain > kMaxNesting) return std::nullopt;
             const size_t op = m_pos++;
-            const std::optional<int> c = unary(chain + 1);
+            const std::optional<int> c = signs(chain + 1, operand);
             if (!c) {
                 m_pos = op;
                 return std::nullopt;
             }
             return node(Node::Unary, op, *c);
         }
+        // Unary signs bind looser than ^: -2^2 is -(2^2).
+        std::optional<int> unary() { return signs(0, &Parser::power); }
         // a ^ b ^ c is (a ^ b) ^ c; an exponent may carry its own sign (2 ^ -1).
         std::optional<int> power() {
             std::optional<int> lhs = primary();
@@ -293,7 +295,7 @@ private:
             while (m_pos < m_lv.elems.size() && m_lv.elems[m_pos].kind == Elem::Operator &&
                    m_lv.elems[m_pos].op == Op::Pow) {
                 const size_t op = m_pos++;
-                const std::optional<int> rhs = exponent(0);
+                const std::optional<int> rhs = signs(0, &Parser::primary);
                 if (!rhs) {
                     m_pos = op;
                     break;
@@ -301,17 +303,6 @@ private:
                 lhs = node(Node::Binary, op, *lhs, *rhs);
             }
             return lhs;
-        }
-        std::optional<int> exponent(int chain) {
-            if (!sign()) return primary();
-            if (chain > kMaxNesting) return std::nullopt;
-            const size_t op = m_pos++;
-            const std::optional<int> c = exponent(chain + 1);
-            if (!c) {
-                m_pos = op;
-                return std::nullopt;
-            }
-            return node(Node::Unary, op, *c);
         }
 
         Level& m_lv;
