@@ -334,13 +334,10 @@ QString Comprimir_Backup(QString& folder) {
     try {
         folder = backupFolder(folder);
         if (g.Ruta_Base.isEmpty()) return g.Resultado_Backup;
-        std::optional<LockFileWork> work;
-        if (const QString lock = lockFilePath(g.Ruta_Base); lock != g.Ruta_Base) {
-            work.emplace(lock);
-            if (!work->held()) {
-                backupHoldBack() = work->refusal();
-                return g.Resultado_Backup;
-            }
+        const std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
+        if (work && !work->held()) {
+            backupHoldBack() = work->refusal();
+            return g.Resultado_Backup;
         }
         writeCabinet(backupCabinetPath(folder, QDate::currentDate()), {g.Ruta_Base});
         g.Resultado_Backup = QStringLiteral("ok");
@@ -410,23 +407,24 @@ void Realizar_Backup(QWidget* parent) {
 
     // One work from the closing to the reopening: this desk's line stays,
     // and no desk opens the company between the cabinet and the compaction.
-    std::optional<LockFileWork> work;
-    if (const QString lock = lockFilePath(g.Ruta_Base); !g.Ruta_Base.isEmpty() && lock != g.Ruta_Base)
-        work.emplace(lock);
+    std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
 
     bool reopened = false;
     auto reopen = [&] {
         if (reopened) return;
         reopened = true;
         ui::unloadFrmBack();
+        QString failure;
         try {
             mainConnectionHooks().reopen();
         } catch (const VbError& e) {
-            ui::MsgBox(QStringLiteral("No se pudo abrir nuevamente la base de datos de la empresa (error ") +
-                           QString::number(e.number()) + QStringLiteral(": ") + e.description() +
-                           QStringLiteral(")."),
-                       ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Realizar Backup"), parent);
+            failure = QStringLiteral("No se pudo abrir nuevamente la base de datos de la empresa (error ") +
+                      QString::number(e.number()) + QStringLiteral(": ") + e.description() + QStringLiteral(").");
         }
+        // A box that waits for a person keeps no desk out.
+        work.reset();
+        if (!failure.isEmpty())
+            ui::MsgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Realizar Backup"), parent);
     };
     struct ReopenOnExit {
         std::function<void()> f;
@@ -449,7 +447,7 @@ void Realizar_Backup(QWidget* parent) {
         }
         g.Mensaje_Backup = withHoldBack(compactionOutcome(compacted, g.Resultado_Backup == QLatin1String("ok")));
     } else if (g.Resultado_Backup != QLatin1String("ok")) {
-        ui::unloadFrmBack();
+        reopen();
         ui::MsgBox(withHoldBack(QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos")), ui::Buttons::Ok,
                    ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"), parent);
     } else {

@@ -2,7 +2,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <optional>
+#include <vector>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -277,58 +279,71 @@ void FrmMantenimiento::Progreso(int percent) {
 
 void FrmMantenimiento::cmdBackUpBD_Click() {
     if (refusedOnServer()) return;
-    // The compaction and the cabinet are one work on the company's lock
-    // file, until the connection is open again: this desk keeps its line
-    // meanwhile. Another desk's line holds back each step on its own.
-    std::optional<LockFileWork> work;
-    if (const QString lock = lockFilePath(G().Ruta_Base); !G().Ruta_Base.isEmpty() && lock != G().Ruta_Base)
-        work.emplace(lock);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        FrmMantenimiento* w;
-        ~Restore() {
-            QApplication::restoreOverrideCursor();
-            if (w->Estado_Conexion == QLatin1String("close")) w->reopenMain();
+    // What the work has to say, said once it is over: a box that waits for
+    // a person keeps no desk out.
+    struct Box {
+        QString text;
+        ui::Icon icon;
+        QString title;
+    };
+    std::vector<Box> boxes;
+    {
+        // The compaction and the cabinet are one work on the company's lock
+        // file, until the connection is open again: this desk keeps its line
+        // meanwhile. Another desk's line holds back each step on its own.
+        const std::optional<LockFileWork> work = companyFileWork(G().Ruta_Base);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            FrmMantenimiento* w;
+            ~Restore() {
+                QApplication::restoreOverrideCursor();
+                if (w->Estado_Conexion == QLatin1String("close")) w->reopenMain();
+            }
+        } restore{this};
+        try {
+            closeMain();
+            // The screen's compaction: through the program folder, no copy kept.
+            const db::CompactionResult c = db::compactDatabase(G().Ruta_Base, programDir(), false);
+            if (!c.ok())
+                boxes.push_back({QStringLiteral("Fallo el archivo de BackUp "), ui::Icon::Critical,
+                                 QStringLiteral("Back Up finalizado")});
+            if (fleBackUpBD->count() == 0) {
+                boxes.push_back({QStringLiteral("No existen archivos a compactar."), ui::Icon::Information,
+                                 QStringLiteral("Error")});
+                cmdBackUpBD->setEnabled(false);
+            } else {
+                prgBackUp->show();
+                cmdBackUpBD->setEnabled(false);
+                fleBackUpBD->setEnabled(false);
+                chkRutaDefecto->setEnabled(false);
+                QStringList files;
+                qint64 total = 0;
+                for (int i = 0; i < fleBackUpBD->count(); ++i) {
+                    files << Carpeta_Base + fleBackUpBD->item(i)->text();
+                    total += QFileInfo(files.last()).size();
+                }
+                lblTotalACompactar->setText(QStringLiteral("Total a compactar: ") + sizeText(total));
+                lblTotalACompactar->repaint();
+                QString target = txtRutaBackUp->text();
+                if (QFileInfo(target).isRelative()) target = programFile(target);
+                const ManualBackup done = writeManualBackup(target, files, [this](int p) { Progreso(p); });
+                lblTotalCompactado->setText(QStringLiteral("Total compactado: ") + sizeText(done.cabinetSize));
+                lblTotalCompactado->repaint();
+                boxes.push_back({QStringLiteral("El archivo de Back Up se ha realizado correctamente."),
+                                 ui::Icon::Information, QStringLiteral("Back Up finalizado")});
+                CmdEnvio->setEnabled(true);
+            }
+        } catch (const VbError& e) {
+            boxes.push_back({QStringLiteral("Numero: ") + QString::number(e.number()) +
+                                 QStringLiteral(", Descripción: ") + e.description(),
+                             ui::Icon::Critical, QStringLiteral(" error ") + kCaption + QLatin1Char(' ')});
+            CmdEnvio->setEnabled(false);
         }
-    } restore{this};
-    try {
-        closeMain();
-        // The screen's compaction: through the program folder, no copy kept.
-        const db::CompactionResult c = db::compactDatabase(G().Ruta_Base, programDir(), false);
-        if (!c.ok())
-            ui::MsgBox(QStringLiteral("Fallo el archivo de BackUp "), ui::Buttons::Ok, ui::Icon::Critical,
-                       QStringLiteral("Back Up finalizado"), this);
-        if (fleBackUpBD->count() == 0) {
-            ui::MsgBox(QStringLiteral("No existen archivos a compactar."), ui::Buttons::Ok, ui::Icon::Information,
-                       QStringLiteral("Error"), this);
-            cmdBackUpBD->setEnabled(false);
-            return;
-        }
-        prgBackUp->show();
-        cmdBackUpBD->setEnabled(false);
-        fleBackUpBD->setEnabled(false);
-        chkRutaDefecto->setEnabled(false);
-        QStringList files;
-        qint64 total = 0;
-        for (int i = 0; i < fleBackUpBD->count(); ++i) {
-            files << Carpeta_Base + fleBackUpBD->item(i)->text();
-            total += QFileInfo(files.last()).size();
-        }
-        lblTotalACompactar->setText(QStringLiteral("Total a compactar: ") + sizeText(total));
-        lblTotalACompactar->repaint();
-        QString target = txtRutaBackUp->text();
-        if (QFileInfo(target).isRelative()) target = programFile(target);
-        const ManualBackup done = writeManualBackup(target, files, [this](int p) { Progreso(p); });
-        lblTotalCompactado->setText(QStringLiteral("Total compactado: ") + sizeText(done.cabinetSize));
-        lblTotalCompactado->repaint();
-        ui::MsgBox(QStringLiteral("El archivo de Back Up se ha realizado correctamente."), ui::Buttons::Ok,
-                   ui::Icon::Information, QStringLiteral("Back Up finalizado"), this);
-        CmdEnvio->setEnabled(true);
-    } catch (const VbError& e) {
-        ui::MsgBox(QStringLiteral("Numero: ") + QString::number(e.number()) + QStringLiteral(", Descripción: ") +
-                       e.description(),
-                   ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" error ") + kCaption + QLatin1Char(' '), this);
-        CmdEnvio->setEnabled(false);
+    }
+    const QPointer<FrmMantenimiento> self(this);
+    for (const Box& b : boxes) {
+        if (!self) return;
+        ui::MsgBox(b.text, ui::Buttons::Ok, b.icon, b.title, this);
     }
 }
 

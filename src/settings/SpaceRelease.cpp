@@ -353,13 +353,10 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
     // The whole release is a work on the company's lock file: this desk
     // keeps its line while its connection is closed, and no desk opens the
     // company until the compacted file is in place.
-    std::optional<LockFileWork> work;
-    if (const QString lock = lockFilePath(database); lock != database) {
-        work.emplace(lock);
-        if (!work->held()) {
-            r.message = QStringLiteral("No se liberó espacio: ") + work->refusal();
-            return r;
-        }
+    const std::optional<LockFileWork> work = companyFileWork(database);
+    if (work && !work->held()) {
+        r.message = QStringLiteral("No se liberó espacio: ") + work->refusal();
+        return r;
     }
 
     // 1. The archive, from the closed file, read back before anything goes.

@@ -1057,8 +1057,7 @@ bool MdiPrincipal::Form_Unload() {
             // One work on the company's lock file from the closing to the
             // reopening: this desk's line stays, and no desk opens the
             // company between the cabinet and the compaction.
-            std::optional<LockFileWork> work;
-            if (const QString lock = lockFilePath(g.Ruta_Base); lock != g.Ruta_Base) work.emplace(lock);
+            std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
             QString folder;
             passing([&] { hide(); });
             passing([&] {
@@ -1074,13 +1073,14 @@ bool MdiPrincipal::Form_Unload() {
             passing([] { ui::showFrmBack(QStringLiteral("Realizando Backup... Por Favor Espere")); });
             g.Resultado_Backup.clear();
             passing([&] { hooks::Comprimir_Backup(folder); });
+            // Said once the company is back in place: a box that waits for
+            // a person keeps no desk out.
+            QString failed;
             if (g.No_Reparar) {
                 passing([&] {
                     if (g.Resultado_Backup != QLatin1String("ok"))
-                        ui::MsgBox(settings::withHoldBack(
-                                       QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos")),
-                                   ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"),
-                                   this);
+                        failed = settings::withHoldBack(
+                            QStringLiteral("Fallo el archivo de BackUp \r\nde la Base de Datos"));
                     else
                         g.Mensaje_Backup = QStringLiteral(
                             "El archivo de BackUp de la Base \r\nde Datos se ha realizado \r\ncorrectamente.");
@@ -1105,6 +1105,12 @@ bool MdiPrincipal::Form_Unload() {
                     table->close();
                 });
             }
+            work.reset();
+            if (!failed.isEmpty())
+                passing([&] {
+                    ui::MsgBox(failed, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("BackUp No finalizado"),
+                               this);
+                });
         }
         passing([&] {
             if (rs) rs->close();

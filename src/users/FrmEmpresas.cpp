@@ -310,8 +310,12 @@ void FrmEmpresas::CmdAceptar_Click() {
     G().Cambiando_Empresa = true;
     if (chooserHooks().unloadMainWindow) chooserHooks().unloadMainWindow();
     G().Cambiando_Empresa = false;
-    if (!goOn) Empresa_Elegida = false;
-    unload();
+    // The login's boxes and the main window's close run loops of their own:
+    // the chooser may have been closed (and deleted) meanwhile.
+    if (self) {
+        if (!goOn) Empresa_Elegida = false;
+        unload();
+    }
     if (!goOn && chooserHooks().endProgram) chooserHooks().endProgram();
 }
 

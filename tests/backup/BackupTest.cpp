@@ -179,7 +179,12 @@ TEST_F(BackupTest, AFailedCabinetLeavesTheEarlierOneOfThatName) {
     ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina"));
     G().No_Reparar = true;
     G().Mensaje_Backup = "anterior";
+    // Said once the company is open again: a box that waits for a person
+    // keeps no other desk out of it.
+    bool openAtTheBox = false;
+    messages->setOnMsgBox([&](const ui::ScriptedMessages::Call&) { openAtTheBox = mainOpen(); });
     shell::hooks::Realizar_Backup();
+    EXPECT_TRUE(openAtTheBox);
     EXPECT_EQ(G().Resultado_Backup, "err");
     EXPECT_EQ(fileBytes(cab), earlier);
     EXPECT_EQ(G().Mensaje_Backup, "anterior");

@@ -87,7 +87,14 @@ TEST_F(Shutdown, FailedBackupKeepsTheOldDate) {
     conn().execute("insert into proximo_bk values ('01/01/2020', '/respaldos')");
     backupWorks = false;
     G().No_Reparar = true;
+    // Said once the company is open again: a box that waits for a person
+    // keeps no other desk out of it.
+    bool openAtTheBox = false;
+    messages->setOnMsgBox([&](const ui::ScriptedMessages::Call&) {
+        openAtTheBox = G().Conexion_Principal && G().Conexion_Principal->isOpen();
+    });
     EXPECT_TRUE(window().Form_Unload());
+    EXPECT_TRUE(openAtTheBox);
     EXPECT_EQ(compressed.size(), 1);
     EXPECT_TRUE(compacted.isEmpty());
     EXPECT_EQ(nextBackup(), QList<QStringList>({{"01/01/2020", "/respaldos"}}));

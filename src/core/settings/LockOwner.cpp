@@ -487,6 +487,13 @@ LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
     begun(workFd);
 }
 
+std::optional<LockFileWork> companyFileWork(const QString& databasePath) {
+    if (databasePath.isEmpty()) return std::nullopt;
+    const QString lock = lockFilePath(databasePath);
+    if (lock == databasePath) return std::nullopt;
+    return std::optional<LockFileWork>(std::in_place, lock);
+}
+
 LockFileWork::~LockFileWork() {
     if (!m_held) return;
     {

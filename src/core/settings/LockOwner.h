@@ -18,6 +18,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <optional>
 
 namespace pellavo {
 
@@ -101,6 +102,11 @@ private:
     bool m_held = false;
     QString m_refusal;
 };
+
+// The work on a company database beside its own lock file (path.mdb beside
+// path.ldb), begun as LockFileWork's; none for an empty path or a file
+// without a lock file of its own.
+std::optional<LockFileWork> companyFileWork(const QString& databasePath);
 
 // The reason a backup, compaction or restore of the company is held back by
 // the lines of the lock file at lockPath that name desks at work: which PC
