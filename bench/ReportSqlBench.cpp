@@ -11,7 +11,9 @@
 // Questions count) beside the time of opening it, of a plain statement, of
 // one naming usuario and of a report of December's 31 days with a
 // drill-down read per day, each against the bare statements on the
-// company's own connection.
+// company's own connection. Questions leaves out the preparing of a
+// statement, which is a round trip of its own: a prepared read costs one
+// round trip more than it counts.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -593,6 +593,8 @@ void FrmAlimentos::CmdGrabar_Click() {
             if (sinMs || borrado) throw SinGrabar{};
         });
     } catch (const SinGrabar&) {
+        // Rolled back for the row that cannot be stored: only its reason is said.
+        if (avisos) avisos->discard();
     } catch (const VbError& e) {
         FrEspere->hide();
         restaurar();

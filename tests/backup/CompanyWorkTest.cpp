@@ -413,7 +413,9 @@ TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
     const VbError e = errorOf([&] {
         db::runTransaction(*older, [&] { older->execute("insert into relleno (datos) values ('perdida')"); });
     });
-    EXPECT_TRUE(e.description().startsWith(db::sqliteReplacedFileText())) << e.description().toStdString();
+    EXPECT_TRUE(e.description().startsWith(
+        QStringLiteral("El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y "
+                       "vuelva a abrir el programa."))) << e.description().toStdString();
     older->close();
 }
 

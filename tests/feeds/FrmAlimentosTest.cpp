@@ -522,6 +522,21 @@ TEST_F(FrmAlimentosTest, ASaveKeptOutSaysItsErrorAlone) {
         EXPECT_TRUE(s.cmdgrabar->isEnabled());
     });
     EXPECT_NEAR(stored("ms", 3).toDouble(), 0.9, 1e-9);
+
+    // Rolled back for a row without dry matter after Soja: its reason alone.
+    openModal<FrmAlimentos>(QStringLiteral("carali"), [&](FrmAlimentos& s) {
+        ASSERT_TRUE(s.Report->applyEdit(rowOf(s, "Soja"), FrmAlimentos::ColMs, QStringLiteral("80")));
+        s.CmdAgregar_Click();
+        const int nuevo = s.Report->rowCount() - 1;
+        ASSERT_TRUE(s.Report->applyEdit(nuevo, FrmAlimentos::ColDescripcion, QStringLiteral("Afrechillo")));
+        messages->pushAnswer(Answer::Yes);
+        const qsizetype before = messages->calls().size();
+        s.CmdGrabar_Click();
+        const QStringList shown = messages->messageTexts().mid(before + 1);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("El alimento Afrechillo no tiene valor de Materia Seca, este dato "
+                                                    "es requerido para continuar")});
+    });
+    EXPECT_NEAR(stored("ms", 3).toDouble(), 0.9, 1e-9);
 }
 
 }  // namespace

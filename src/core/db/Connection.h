@@ -152,6 +152,13 @@ private:
     QString m_engineWords;
 };
 
+// Whether e is another desk's lock met inside a transaction on conn: no
+// failure of the step that met it but the transaction's, which
+// runTransaction runs again whole. The step lets it through.
+inline bool lockToRunAgain(const Connection& conn, const VbError& e) {
+    return conn.transactionLevel() > 0 && dynamic_cast<const LockConflict*>(&e);
+}
+
 // Rolls back on scope exit unless committed.
 class Transaction {
 public:

@@ -1773,7 +1773,7 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto fail = [&](const QString& what) {
-        const QString detail = db ? sqliteErrorWords(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString detail = sqliteErrorWords(db);
         sqlite3_close_v2(db);
         raise(err::AdoProvider, what.arg(path) + u" (" + detail + u')');
     };
@@ -1806,7 +1806,7 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&] {
-        const QString detail = db ? sqliteErrorWords(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString detail = sqliteErrorWords(db);
         sqlite3_close_v2(db);
         raise(err::AdoProvider, QStringLiteral("No se pudo abrir la base de datos '%1'.").arg(path) + u" (" + detail + u')');
     };

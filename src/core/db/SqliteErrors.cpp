@@ -68,7 +68,6 @@ QString sqliteBusyText() {
                           "largo, por ejemplo). Espere unos segundos y vuelva a intentarlo.");
 }
 
-QString sqliteReplacedFileText() { return QString::fromUtf8(fileFailure(SQLITE_READONLY_DBMOVED)->text); }
 
 QString sqliteFailureText(sqlite3* db, int rc) {
     // The handle's extended code when it is this failure's (rc may be the

@@ -16,11 +16,6 @@ namespace pellavo::db {
 // The message of a statement that another desk's lock kept out.
 QString sqliteBusyText();
 
-// The message of a save on a database file that another desk replaced (a
-// compaction or a restore put another file in its place) while this
-// connection had it open: the sentence sqliteFailureText begins with for it.
-QString sqliteReplacedFileText();
-
 // The message of a call that failed with rc on db (null when there is no
 // handle): for a failure of the file or the machine its Spanish sentence
 // followed by "([SQLite code] engine's words)", the engine's words otherwise.

@@ -28,7 +28,7 @@ T consultar(db::Connection* conn, AvisoPrecios* aviso, const QString& proc, bool
     try {
         return f();
     } catch (const VbError& e) {
-        if (conn && conn->transactionLevel() > 0 && dynamic_cast<const db::LockConflict*>(&e)) throw;
+        if (conn && db::lockToRunAgain(*conn, e)) throw;
         if (aviso) aviso->fallo(modulo ? errorEnProcedimiento(e, proc) : errorPantalla(e, proc, kPantallaTripPrices));
         return siFalla;
     }

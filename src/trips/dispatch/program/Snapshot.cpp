@@ -144,7 +144,7 @@ QHash<qint64, double> preciosSobrantes(db::Connection& conn, const QList<qint64>
         } catch (const VbError& e) {
             // Another desk's lock is no failure of the price: the snapshot
             // runs again whole.
-            if (conn.transactionLevel() > 0 && dynamic_cast<const db::LockConflict*>(&e)) throw;
+            if (db::lockToRunAgain(conn, e)) throw;
             t.fallo = e;
         }
         if (t.receta != 0 && !t.fallo) recetas.insert(t.receta);
