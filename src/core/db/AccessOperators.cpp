@@ -168,7 +168,10 @@ private:
             switch (t.kind) {
             case Tok::Word: {
                 const QStringView w = text(t);
-                if (w.compare(u"mod", Qt::CaseInsensitive) == 0 && afterOperand) {
+                // MySQL reserves MOD: bare, it is always the operator (after
+                // END too, which closes no operand here).
+                if (w.compare(u"mod", Qt::CaseInsensitive) == 0 &&
+                    (afterOperand || (m_mysql && !(k + 1 < n && items[k + 1].group)))) {
                     elems.push_back({Elem::Operator, k, k, Op::Mod});
                     continue;
                 }

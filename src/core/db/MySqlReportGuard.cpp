@@ -206,6 +206,8 @@ reportsql::Scan ReportGuard::checkText(const QString& sql) {
     const bool backslash = m_s.backslashEscapes();
     if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
+    if (reportsql::exclusiveOrLeft(sql, backslash))
+        raise(err::ReadOnlyRefused, accessArithmeticRefusedText(QStringLiteral("^")));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
     const QString inUse = reportsql::serverName(m_s.database());

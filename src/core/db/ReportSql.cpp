@@ -505,6 +505,11 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
     return isSecretColumn(orgTable, orgName) ? secretColumnsRefusedText(orgTable) : QString();
 }
 
+bool exclusiveOrLeft(QStringView sql, bool backslash) {
+    const std::vector<T> toks = lex(sql, backslash, false).toks;
+    return std::any_of(toks.cbegin(), toks.cend(), [&](const T& t) { return isPunct(sql, t, u'^'); });
+}
+
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
     const std::vector<T> toks = lex(sql, backslash, false).toks;
     const size_t n = toks.size();

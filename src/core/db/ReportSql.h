@@ -64,4 +64,10 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName);
 // any pattern left as a number of decimals, and has no FORMAT(x).
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash);
 
+// Whether the server reads a ^ in the text: its exclusive or. The Access
+// rewrite has written every ^ it read as Access's power as POW; one the
+// server still finds is one the rewrite read otherwise (a text it took as
+// open, a "--" it took as a comment).
+bool exclusiveOrLeft(QStringView sql, bool backslash);
+
 }  // namespace pellavo::db::reportsql

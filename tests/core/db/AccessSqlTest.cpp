@@ -299,7 +299,9 @@ TEST(AccessSql, AccessArithmeticIsParsed) {
         const char* what;
     };
     for (const Refused& r : {Refused{"select Int(k) from t", "Int"}, Refused{"select fix (k) from t", "Fix"},
-                             Refused{"select case when a then b end ^ 2 from t", "^"}, Refused{"select a \\", "\\"}}) {
+                             Refused{"select case when a then b end ^ 2 from t", "^"},
+                             Refused{"select case when a then b end Mod 2 from t", "Mod"},
+                             Refused{"select a \\", "\\"}}) {
         QString description;
         EXPECT_EQ(pellavo::test::errorNumberOf([&] {
                       try {

@@ -241,3 +241,22 @@ TEST(ReportSql, FormatPatternsLeftUntranslated) {
         }
     }
 }
+
+// A ^ the server still reads after the Access rewrite is its exclusive or:
+// one where the rewrite read the text otherwise than the server does.
+TEST(ReportSql, ExclusiveOrTheServerWouldRead) {
+    struct Case {
+        const char* sql;
+        bool backslash;
+        bool left;
+    };
+    const Case cases[] = {
+        {"select POW(2, 3), '2^3', `a^b`, \"c^d\" -- x ^ y\n", true, false},
+        {"select 2 /* ^ */ + 1 # ^", true, false},
+        {"select 10 --(3 ^ 1)", true, true},  // no blank after --: two minus signs to the server
+        {"select 'C:\\' & x, 2 ^ 3", false, true},  // the text ends at its quote without escapes
+        {"select 'C:\\' , 2 ^ 3'", true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reportsql::exclusiveOrLeft(QString::fromUtf8(c.sql), c.backslash), c.left) << c.sql;
+}
