@@ -17,7 +17,6 @@
 #include <QtWidgets/QToolTip>
 #include <algorithm>
 
-#include "core/ui/controls/ComboLists.h"
 #include "core/ui/grid/GridInternals.h"
 
 namespace pellavo::ui::gridimpl {
@@ -46,7 +45,6 @@ public:
     void showPopup() override {
         m_cancelNoted = false;
         QComboBox::showPopup();
-        widenOpenList(this);
     }
 
     // Whether this key is the Escape that closed the open list; the note is
@@ -648,6 +646,9 @@ void Delegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
         const int i = combo->findText(text);
         if (i >= 0) combo->setCurrentIndex(i);
         else if (combo->isEditable()) combo->setEditText(text);
+        // As in a cell without a list: what is typed replaces the text, whose
+        // beginning shows until then.
+        if (QLineEdit* line = combo->lineEdit()) line->setSelection(line->text().size(), -line->text().size());
         editor->setProperty(kOpenedText, combo->currentText());
         return;
     }

@@ -1584,8 +1584,9 @@ TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
         ASSERT_TRUE(pellavo::test::activate(&g.grid));
         const QPointer<QComboBox> list = openCellList(g.grid);
         ASSERT_NE(list, nullptr);
-        pellavo::test::key(Qt::Key_Down);  // moves in the list, chooses nothing
         stamp += 1000;
+        // Moves in the list, chooses nothing; to the grid's window, as a desktop hands it.
+        pellavo::test::keyAt(g.grid.window()->windowHandle(), Qt::Key_Down, stamp++);
         switch (way.to) {
         case To::GridWindow: pellavo::test::keyAt(g.grid.window()->windowHandle(), Qt::Key_Escape, stamp); break;
         case To::ListWindow: pellavo::test::keyAt(list->view()->window()->windowHandle(), Qt::Key_Escape, stamp); break;
@@ -1600,6 +1601,32 @@ TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
         EXPECT_EQ(g.grid.record(0)->text(1), QStringLiteral("Maiz"));
         EXPECT_TRUE(g.grid.isVisible());
     }
+}
+
+// A list cell that takes other texts: what is typed replaces the cell's
+// text, as in a cell without a list, and the box shows the text's
+// beginning until then.
+TEST(ReportGrid, TypingInACellListThatTakesOtherTextsReplacesItsText) {
+    ReportGrid grid;
+    grid.addColumn(0, QStringLiteral("Hora"), 60);
+    ReportColumn* c = grid.addColumn(1, QStringLiteral("Turno"), 120);
+    c->setEditable(true);
+    c->addChoice(QStringLiteral("Mañana"));
+    c->addChoice(QStringLiteral("Tarde"));
+    grid.addRecord({QStringLiteral("08:30"), QStringLiteral("Mañana temprano")});
+    grid.populate();
+    grid.resize(240, 200);
+    ASSERT_TRUE(pellavo::test::activate(&grid));
+    ASSERT_TRUE(grid.editItem(0, 1));
+    auto* combo = qobject_cast<QComboBox*>(openEditor(grid));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    combo->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+    pellavo::test::typeText(QStringLiteral("Noche"));
+    pellavo::test::systemKey(Qt::Key_Return);
+    EXPECT_EQ(grid.record(0)->text(1), QStringLiteral("Noche"));
 }
 
 // The print preview opens showing every action of its tool bar, with no
