@@ -542,6 +542,21 @@ TEST_F(FrmRodeosTest, LongNamesKeepTheDetailInsideAndReadApart) {
             QTest::qWait(300);
             QTest::mouseRelease(herds->viewport(), Qt::LeftButton, {}, borde + QPoint(2, 0));
             EXPECT_EQ(herds->horizontalScrollBar()->value(), 0);
+
+            // The list is wider than its frame by design; a typed cell's
+            // editor brings the cell whole into sight.
+            for (const int col : {int(K::ColPrioridad), int(K::ColCabezas)}) {
+                herds->horizontalScrollBar()->setValue(0);
+                ASSERT_TRUE(s.Report->editItem(rowOf(s, "3"), col));
+                test::settleLayouts();
+                QWidget* editor = QApplication::focusWidget();
+                ASSERT_TRUE(editor && herds->viewport()->isAncestorOf(editor)) << col;
+                const QRect shown(editor->mapTo(herds->viewport(), QPoint(0, 0)), editor->size());
+                EXPECT_TRUE(herds->viewport()->rect().contains(shown))
+                    << col << " " << donde.toStdString() << " editor " << shown.x() << "+" << shown.width() << " in "
+                    << herds->viewport()->width();
+                test::systemKey(Qt::Key_Escape);
+            }
         });
     });
 }
