@@ -11,6 +11,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include "core/ui/Modal.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
 
@@ -129,7 +130,10 @@ public:
         if (!escape && defs.size() == 1) escape = first;
         box->setEscapeButton(escape);
         const Answer onEscape = escape ? answers.value(escape) : defaultAnswer(buttons);
-        box->exec();
+        {
+            const OwnersKept owners(box->parentWidget());
+            box->exec();
+        }
         if (!box) return answerWhenGone(buttons);
         QAbstractButton* clicked = box->clickedButton();
         const Answer answer = clicked && answers.contains(clicked) ? answers.value(clicked) : onEscape;
@@ -145,7 +149,11 @@ public:
         dlg->setTextValue(defaultText);
         dlg->setOkButtonText(QStringLiteral("Aceptar"));
         dlg->setCancelButtonText(QStringLiteral("Cancelar"));
-        const int result = dlg->exec();
+        int result = 0;
+        {
+            const OwnersKept owners(dlg->parentWidget());
+            result = dlg->exec();
+        }
         if (!dlg) return {};
         const QString text = result == QDialog::Accepted ? dlg->textValue() : QString();
         discardDialog(dlg);
@@ -177,7 +185,11 @@ private:
         dlg->setAcceptMode(accept);
         dlg->setFileMode(mode);
         if (mode == QFileDialog::Directory) dlg->setOption(QFileDialog::ShowDirsOnly, true);
-        const int result = dlg->exec();
+        int result = 0;
+        {
+            const OwnersKept owners(dlg->parentWidget());
+            result = dlg->exec();
+        }
         if (!dlg) return {};
         QString chosen;
         if (result == QDialog::Accepted && !dlg->selectedFiles().isEmpty()) chosen = dlg->selectedFiles().constFirst();

@@ -2,6 +2,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
+#include <vector>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
@@ -124,8 +125,44 @@ QWidget* topModal() {
     return stack().isEmpty() ? nullptr : stack().last().data();
 }
 
+struct OwnersKept::Watch : QObject {
+    struct Kept {
+        QPointer<QWidget> widget;
+        bool closed = false;
+    };
+    std::vector<Kept> kept;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            for (Kept& k : kept)
+                if (k.widget == watched) k.closed = true;
+        return false;
+    }
+};
+
+OwnersKept::OwnersKept(QWidget* owner) : m_watch(std::make_unique<Watch>()) {
+    // An owner kept already by an outer loop is that loop's to delete.
+    for (QWidget* w = owner; w; w = w->parentWidget()) {
+        if (!w->testAttribute(Qt::WA_DeleteOnClose)) continue;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->installEventFilter(m_watch.get());
+        m_watch->kept.push_back({w, false});
+    }
+}
+
+OwnersKept::~OwnersKept() {
+    for (const Watch::Kept& k : m_watch->kept) {
+        if (!k.widget) continue;
+        k.widget->removeEventFilter(m_watch.get());
+        k.widget->setAttribute(Qt::WA_DeleteOnClose, true);
+        // Closed, not just hidden for a while by the code under the loop.
+        if (k.closed && !k.widget->isVisible()) k.widget->deleteLater();
+    }
+}
+
 int showModal(QWidget* screen) {
     ModalScope scope(screen);
+    const OwnersKept owners(screen->parentWidget());
     fitWindowToContent(screen);
     keepOpenOnEscape(screen);
     if (auto* dialog = qobject_cast<QDialog*>(screen)) return dialog->exec();

@@ -3,6 +3,7 @@
 // screen is shown modeless while a modal one is up.
 #pragma once
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -48,6 +49,23 @@ public:
 
 private:
     QWidget* m_screen;
+};
+
+// For the life of the object (a box's or a modal screen's loop), the owner
+// and its parents that are deleted on close are not: code of theirs waits
+// under the loop for its answer. One closed meanwhile (every window is
+// closed at the end of a desktop session) is deleted once the loop is
+// over, by the loop it returns to.
+class OwnersKept {
+public:
+    explicit OwnersKept(QWidget* owner);
+    ~OwnersKept();
+    OwnersKept(const OwnersKept&) = delete;
+    OwnersKept& operator=(const OwnersKept&) = delete;
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> m_watch;
 };
 
 }  // namespace pellavo::ui

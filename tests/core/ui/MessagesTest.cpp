@@ -1,3 +1,4 @@
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -10,6 +11,7 @@
 #include "core/ui/ScriptedMessages.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
+#include "WindowInput.h"
 
 using namespace pellavo;
 using namespace pellavo::ui;
@@ -150,6 +152,33 @@ TEST(MessagesQt, MessageBoxHasSpanishButtonsAndGivesTheClickedAnswer) {
     EXPECT_EQ(icon, QMessageBox::Warning);
     labels.sort();
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
+}
+
+// The end of a desktop session closes every window while a screen's box is
+// up. The screen and the main window it belongs to, both deleted on close,
+// stay until the box returns, so that the code waiting on the box goes on
+// with them, and go once it has returned.
+TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
+    const QPointer<QWidget> main = new QWidget;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QWidget> screen = new QWidget(main, Qt::Window);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    main->show();
+    screen->show();
+    onNextModal([](QWidget* w) {
+        ASSERT_NE(qobject_cast<QMessageBox*>(w), nullptr);
+        pellavo::test::closeEveryWindow();
+        // The box last, once the others' closing has run.
+        QTimer::singleShot(0, w, [w] { w->close(); });
+    });
+    MsgBox(QStringLiteral("Faltan datos"), Buttons::Ok, Icon::Exclamation, QStringLiteral("Grabar"), screen);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_TRUE(screen->testAttribute(Qt::WA_DeleteOnClose));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(screen);
+    EXPECT_FALSE(main);
 }
 
 TEST(MessagesQt, InputBoxGivesTheTypedTextOrEmptyWhenCancelled) {
