@@ -65,10 +65,12 @@ void keyAt(QWindow* window, int key, ulong stamp) {
 }
 
 void closeEveryWindow() {
-    QWindow* modal = QGuiApplication::modalWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* modalWindow = modal ? modal->windowHandle() : nullptr;
     for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w != modal && w->isVisible()) w->close();
-    if (modal) QMetaObject::invokeMethod(modal, &QWindow::close, Qt::QueuedConnection);
+        if (w != modalWindow && w->isVisible()) w->close();
+    // Queued to the widget itself: dropped if it is gone by then.
+    if (modal) QMetaObject::invokeMethod(modal, &QWidget::close, Qt::QueuedConnection);
 }
 
 void deliverQueuedInput() {

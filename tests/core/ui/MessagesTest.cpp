@@ -168,8 +168,6 @@ TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
     onNextModal([](QWidget* w) {
         ASSERT_NE(qobject_cast<QMessageBox*>(w), nullptr);
         pellavo::test::closeEveryWindow();
-        // The box last, once the others' closing has run.
-        QTimer::singleShot(0, w, [w] { w->close(); });
     });
     MsgBox(QStringLiteral("Faltan datos"), Buttons::Ok, Icon::Exclamation, QStringLiteral("Grabar"), screen);
     ASSERT_TRUE(screen);
