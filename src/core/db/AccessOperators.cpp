@@ -1,5 +1,6 @@
 #include "core/db/AccessOperators.h"
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
@@ -83,14 +84,15 @@ constexpr size_t kMaxTerms = 1000;
 
 class Operators {
 public:
-    Operators(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(tokenize(s, mysql)) {}
+    Operators(QStringView s, bool mysql, bool backslash)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_toks(tokenize(s, backslash)) {}
 
     QString render() {
         // A text left open is read otherwise than the engine reads it (a
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
         for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_mysql) < 0)
+            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
                 return m_s.toString();
         refuseIntAndFix();
         QString out = renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);
@@ -390,7 +392,8 @@ private:
             if (!m_mysql)
                 return (op == Op::Mod ? QStringLiteral("vbmod(") : QStringLiteral("vbidiv(")) + a + u", " + b + u')';
             {
-                const QString whole = QStringLiteral("ROUND((%1) + 0e0)");
+                // Past 2^53 the server no longer holds every whole number: an error.
+                const QString whole = QStringLiteral("ROUND(%1)").arg(mySqlExactDouble(QStringLiteral("%1")));
                 const QString divisor = QStringLiteral("NULLIF(%1, 0)").arg(whole.arg(b));
                 return op == Op::Mod ? QStringLiteral("MOD(%1, %2)").arg(whole.arg(a), divisor)
                                      : QStringLiteral("(%1 DIV %2)").arg(whole.arg(a), divisor);
@@ -471,6 +474,7 @@ private:
 
     QStringView m_s;
     bool m_mysql;
+    bool m_backslash;
     std::vector<Token> m_toks;
     mutable QString m_refusal;
 };
@@ -484,9 +488,9 @@ bool mayHoldAccessOperators(QStringView sql, Engine engine) {
            (mysql && (sql.contains(u"int", Qt::CaseInsensitive) || sql.contains(u"fix", Qt::CaseInsensitive)));
 }
 
-QString rewriteAccessOperators(const QString& sql, Engine engine) {
+QString rewriteAccessOperators(const QString& sql, Engine engine, bool backslash) {
     if (!mayHoldAccessOperators(sql, engine)) return sql;
-    return Operators(sql, engine == Engine::MySql).render();
+    return Operators(sql, engine == Engine::MySql, backslash).render();
 }
 
 }  // namespace pellavo::db

@@ -25,7 +25,11 @@ namespace pellavo::db {
 //   for a date (MySQL has no function that is both), or keeping a ^, \ or
 //   Mod that does not read as an operation, raises err::ReadOnlyRefused with
 //   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
-QString rewriteAccessOperators(const QString& sql, Engine engine);
+// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
+QString rewriteAccessOperators(const QString& sql, Engine engine, bool backslash);
+inline QString rewriteAccessOperators(const QString& sql, Engine engine) {
+    return rewriteAccessOperators(sql, engine, engine == Engine::MySql);
+}
 
 // Whether the text may hold anything rewriteAccessOperators changes.
 bool mayHoldAccessOperators(QStringView sql, Engine engine);

@@ -1,6 +1,8 @@
 #include "core/db/AccessSql.h"
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessOperators.h"
+#include "core/db/AccessRows.h"
 #include "core/db/SqlText.h"
 #include "core/vb/Format.h"
 
@@ -160,7 +162,8 @@ bool endsOperand(QStringView w) {
 
 class Concatenation {
 public:
-    Concatenation(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(tokenize(s, mysql)) {}
+    Concatenation(QStringView s, bool mysql, bool backslash)
+        : m_s(s), m_mysql(mysql), m_toks(tokenize(s, backslash)) {}
 
     QString render() const { return renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size()); }
 
@@ -353,7 +356,8 @@ std::optional<QString> plainLiteral(QStringView t) {
 // program's.
 QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
     const bool comma = decimalMark() == u',';
-    const QString v = QStringLiteral("(%1)").arg(x);
+    // Past 2^53 the server no longer holds every whole number: an error.
+    const QString v = QStringLiteral("(%1)").arg(mySqlExactDouble(x));
     QString magnitude =
         QStringLiteral("ROUND(ABS(CAST(%1 AS DECIMAL(65,30))), 14 - FLOOR(LOG10(ABS%1 + (%1 = 0))))").arg(v);
     if (p.percent) magnitude = QStringLiteral("(%1 * 100)").arg(magnitude);
@@ -375,13 +379,7 @@ QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
 QString mySqlDateText(const QString& x, const QString& format, bool general, bool parameter) {
     const QString v = QStringLiteral("(%1)").arg(x);
     const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
-    QString date = v;
-    if (!parameter) {
-        const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(v);
-        date = QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) "
-                              "+ INTERVAL (%2 DIV 86400) DAY + INTERVAL ABS(%2 MOD 86400) SECOND, %3)")
-                   .arg(text, seconds, v);
-    }
+    const QString date = parameter ? v : mySqlDateOfDayNumber(x);
     const QString letters = QString(format).replace(u'\'', QStringLiteral("''"));
     QString out = QStringLiteral("DATE_FORMAT(%1, '%2')").arg(date, letters);
     if (general)
@@ -390,9 +388,9 @@ QString mySqlDateText(const QString& x, const QString& format, bool general, boo
     return out;
 }
 
-QString mySqlFunctions(const QString& sql) {
+QString mySqlFunctions(const QString& sql, bool backslash) {
     const QStringView s(sql);
-    const std::vector<Token> toks = tokenize(s, true);
+    const std::vector<Token> toks = tokenize(s, backslash);
     using sqltext::Edit;
     std::vector<Edit> edits;
     const size_t n = toks.size();
@@ -433,7 +431,7 @@ QString mySqlFunctions(const QString& sql) {
             const bool parameter = std::any_of(toks.begin() + qsizetype(first), toks.begin() + qsizetype(last),
                                                [](const Token& t) { return t.kind == Tok::Param; });
             const qsizetype from = toks[first].begin, to = toks[last - 1].end;
-            auto value = [&] { return mySqlFunctions(s.mid(from, to - from).toString()); };
+            auto value = [&] { return mySqlFunctions(s.mid(from, to - from).toString(), backslash); };
             QString translated;
             if (const auto number = mySqlNumberPattern(*pattern)) {
                 // The value is written more than once: not with a parameter in it.
@@ -461,9 +459,14 @@ QString mySqlFunctions(const QString& sql) {
 }  // namespace
 
 QString rewriteAccessSql(const QString& sql, Engine engine) {
+    return rewriteAccessSql(sql, engine, engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain);
+}
+
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode) {
     const QStringView s(sql);
     const qsizetype n = s.size();
     const bool mysql = engine == Engine::MySql;
+    const bool backslash = backslashMode == Backslash::Escapes;
 
     // Quick exit: nothing that could need a change.
     {
@@ -494,16 +497,16 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         const char16_t u = c.unicode();
         if (u == u'"') {
             // Jet reads "…" as text, as '…'.
-            const qsizetype end = quotedEnd(s, i, c, mysql);
+            const qsizetype end = quotedEnd(s, i, c, backslash);
             if (end < 0) {
                 i = n;
             } else {
                 flush(i);
-                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), mysql);
+                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), backslash);
                 copied = i = end;
             }
         } else if (u == u'\'' || u == u'`') {
-            const qsizetype end = quotedEnd(s, i, c, mysql && u != u'`');
+            const qsizetype end = quotedEnd(s, i, c, backslash && u != u'`');
             i = end < 0 ? n : end;
         } else if (u == u'[') {
             qsizetype end = s.indexOf(u']', i + 1);
@@ -598,22 +601,28 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         flush(n);
         result = std::move(out);
     }
-    // Before MySQL's words for Format, whose value it writes more than once.
-    result = rewriteAccessOperators(result, engine);
-    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result);
-    if (concatenates) result = Concatenation(result, mysql).render();
+    // Access's functions first: what the later passes write is the
+    // engine's. Before MySQL's words for Format, whose value it writes more
+    // than once.
+    result = rewriteAccessRows(result, engine, backslash);
+    result = rewriteAccessFunctions(result, engine, backslash);
+    result = rewriteAccessOperators(result, engine, backslash);
+    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result, backslash);
+    if (concatenates) result = Concatenation(result, mysql, backslash).render();
     return result;
 }
 
-QString AccessSqlMemo::rewrite(const QString& sql) {
-    // MySQL's Format writes the program's decimal mark, which a test may change.
-    if (const QChar mark = decimalMark(); mark != m_mark) {
+QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
+    // MySQL's Format writes the program's decimal mark, which a test may
+    // change; a text reads otherwise once the session's backslashes do.
+    if (const QChar mark = decimalMark(); mark != m_mark || backslash != m_backslash) {
         m_texts.clear();
         m_mark = mark;
+        m_backslash = backslash;
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
     if (m_texts.size() >= kKeep) m_texts.clear();
-    QString out = rewriteAccessSql(sql, m_engine);
+    QString out = rewriteAccessSql(sql, m_engine, backslash);
     m_texts.insert(sql, out);
     return out;
 }

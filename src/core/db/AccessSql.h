@@ -18,6 +18,14 @@ namespace pellavo::db {
 // rewriteAccessOperators, which may refuse (see there). On MySQL, Nz, IIf
 // and Format get MySQL's words (a Format pattern MySQL cannot write alike is
 // left for the report check to refuse).
+//
+// Quoted text is read as the engine will read it: `backslash` says whether a
+// backslash escapes the next character there (a MySQL session without
+// NO_BACKSLASH_ESCAPES) or is a character like any other (SQLite, and the
+// report session of a server, as in Access). Without it, as the engine's
+// sessions read it by default: escapes on MySQL, none on SQLite.
+enum class Backslash : unsigned char { Escapes, Plain };
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash);
 QString rewriteAccessSql(const QString& sql, Engine engine);
 
 // The rewritten texts of one connection's recent statements: a save runs its
@@ -28,11 +36,15 @@ class AccessSqlMemo {
 public:
     static constexpr qsizetype kKeep = 256;
     explicit AccessSqlMemo(Engine engine) : m_engine(engine) {}
-    QString rewrite(const QString& sql);
+    // `backslash`: how the session reads quoted text now.
+    QString rewrite(const QString& sql, Backslash backslash);
+    QString rewrite(const QString& sql) { return rewrite(sql, defaultBackslash()); }
 
 private:
+    Backslash defaultBackslash() const { return m_engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain; }
     Engine m_engine;
     QChar m_mark;
+    Backslash m_backslash = Backslash::Escapes;
     QHash<QString, QString> m_texts;
 };
 

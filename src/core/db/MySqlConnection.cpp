@@ -675,9 +675,12 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
 // connection's own. The rest is the session's.
 void MySqlConnection::setUpSession() {
     // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id); month and day
-    // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
-    query(QByteArrayLiteral(
-        "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
+    // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format. The report session
+    // reads a backslash in quoted text as itself, as Access and the local file do ('C:\' is C:\).
+    query(m_readOnly ? QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, "
+                                         "',NO_AUTO_VALUE_ON_ZERO,NO_BACKSLASH_ESCAPES'), lc_time_names = 'es_ES'")
+                     : QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), "
+                                         "lc_time_names = 'es_ES'"));
     // The company's own writing session only: the cloud's connections and the
     // report session keep the server's wait, and so do waits for a table's
     // definition (lock_wait_timeout). A server without the variable keeps
@@ -907,13 +910,15 @@ void MySqlConnection::fail(unsigned code, const char* message) {
 QString MySqlConnection::statement(const QString& sql) const {
     if (sql.trimmed().isEmpty())
         raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
-    return m_accessSql ? m_rewrites.rewrite(sql) : sql;
+    if (!m_accessSql) return sql;
+    return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
 }
 
 // One statement per text on a read-only session: anything after a ";" is
-// refused; a closing ";" is dropped.
-QString oneStatement(const QString& sql) {
-    const auto tokens = sqltext::tokenize(sql, true);
+// refused; a closing ";" is dropped. Quoted text is read as the session reads
+// it (`backslash`: its backslash escapes).
+QString oneStatement(const QString& sql, bool backslash) {
+    const auto tokens = sqltext::tokenize(sql, backslash);
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].kind == sqltext::Tok::Semicolon) {
             if (i + 1 < tokens.size()) raise(err::ReadOnlyRefused, readOnlyRefusedText());
@@ -925,7 +930,7 @@ QString oneStatement(const QString& sql) {
 qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     ensureOpen();
     if (m_readOnly) {
-        const QString one = oneStatement(statement(sql));
+        const QString one = oneStatement(statement(sql), backslashEscapes());
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
@@ -954,7 +959,7 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
     if (!isBareTableName(sqlOrTable.trimmed())) editable = editable && parseSingleTableSelect(sql).has_value();
     if (m_readOnly) {
         if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
-        const QString one = oneStatement(sql);
+        const QString one = oneStatement(sql, backslashEscapes());
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
@@ -1038,7 +1043,7 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
-    const Prepared p = prepareReport(m_readOnly ? oneStatement(sql) : sql);
+    const Prepared p = prepareReport(m_readOnly ? oneStatement(sql, backslashEscapes()) : sql);
     if (m_readOnly) {
         m_guard.checkServer(p.scan);
         if (!p.refusal.isEmpty()) raise(err::ReadOnlyRefused, p.refusal);
@@ -1233,7 +1238,7 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
 ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget) {
     ensureUsable();
     if (m_reading) raise(err::AdoProvider, readBusyText());
-    const QString one = oneStatement(QString::fromUtf8(text));
+    const QString one = oneStatement(QString::fromUtf8(text), backslashEscapes());
     m_guard.startRead(budget.laterRead);
     // Checked and run on the session it was prepared on: a session opened
     // again meanwhile (the server ended the last one) prepares it anew.

@@ -266,7 +266,6 @@ qint64 ReportGuard::openedViews() {
 
 void ReportGuard::checkServer(const reportsql::Scan& statement, bool viewsLikely) {
     reportsql::Scan scan = statement;
-    const bool backslash = m_s.backslashEscapes();
     // The statement's own names of the company's database resolve to the
     // session's temporary tables, whatever their form; those of another
     // database's tables with passwords are looked up, and refused.
@@ -336,7 +335,9 @@ void ReportGuard::checkServer(const reportsql::Scan& statement, bool viewsLikely
             // a view may read anything.
             if (v.definition.trimmed().isEmpty())
                 raise(err::ReadOnlyRefused, unreadableViewRefusedText(shown(v.schema, v.name)));
-            reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
+            // The server writes a definition with backslash escapes and
+            // reads it so, whatever the mode of the session asking.
+            reportsql::Scan inner = reportsql::scanMySql(v.definition, true);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
             for (auto& t : inner.names) {

@@ -5,14 +5,22 @@ struct sqlite3;
 
 namespace pellavo::db {
 
-// VAL, FORMAT, NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
+// VAL, FORMAT (with Access's first day of the week and first week of the
+// year too), NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
 // MONTH, DAY, HOUR, MINUTE, SECOND, WEEKDAY, NOW, DATE(), TIME(), LEFT, RIGHT,
-// MID, LEN, UCASE, LCASE, INSTR(start, text, part), INT, FIX, CDBL, CINT,
-// CLNG, CSTR, CDATE (Left and Right as VBLEFT and VBRIGHT: SQLite reserves
+// MID, LEN, UCASE, LCASE, INSTR(text, part) and INSTR(start, text, part)
+// (without regard to case, as Access compares text), INT, FIX, CDBL, CINT,
+// CLNG, CSTR, CDATE, ROUND (halves to even, as Access rounds) and ISNULL
+// (Left, Right and IsNull as VBLEFT, VBRIGHT and VBISNULL: SQLite reserves
 // those words; the Access SQL rewrite renames the calls), and what that
 // rewrite writes for ^, \, Mod and the operands of & (VBPOW, VBIDIV, VBMOD,
 // VBCAT) and for the sum of a Currency column (CURRENCY_SUM, exact to 4
 // decimals). Returns the first SQLite error code, or SQLITE_OK.
 int registerAccessFunctions(sqlite3* db);
+
+// The VB error number of the function above whose failure `db` reports now
+// (Overflow, Invalid procedure call...), or 0 when its last failure is not
+// one of theirs.
+int sqliteFunctionError(sqlite3* db);
 
 }  // namespace pellavo::db
