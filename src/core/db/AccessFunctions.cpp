@@ -131,6 +131,12 @@ public:
                     continue;
                 }
             }
+            if (m_mysql && !m_backslash && t.kind == Tok::Text && k > 0 && likePattern(k)) {
+                // The server's LIKE takes a backslash as its escape even when
+                // its texts do not: doubled, it is the character, as in Access.
+                m_out += text(k).toString().replace(u'\\', QStringLiteral("\\\\"));
+                continue;
+            }
             switch (t.kind) {
             case Tok::Open: begin(Fn::Plain, QStringLiteral("(")); break;
             case Tok::Comma: comma(k); break;
@@ -158,6 +164,15 @@ private:
     QStringView text(qsizetype k) const {
         const Token& t = m_toks[size_t(k)];
         return m_s.mid(t.begin, t.end - t.begin);
+    }
+
+    // Whether text token k is the pattern of a LIKE without ESCAPE, and
+    // holds a backslash.
+    bool likePattern(qsizetype k) const {
+        const auto isWord = [&](qsizetype i, QStringView w) {
+            return i >= 0 && i < qsizetype(m_toks.size()) && m_toks[size_t(i)].kind == Tok::Word && is(text(i), w);
+        };
+        return isWord(k - 1, u"like") && !isWord(k + 1, u"escape") && text(k).contains(u'\\');
     }
 
     // Each bracket's closing token and its commas, in one pass; false when
@@ -344,7 +359,7 @@ private:
         }
         switch (f.fn) {
         case Fn::Round: m_out += QStringLiteral(") + 0e0,"); return;
-        case Fn::DateAdd: m_out += QStringLiteral(", 0),"); return;
+        case Fn::DateAdd: m_out += QStringLiteral(", 0), CAST("); return;  // a date, also from a text
         case Fn::DateDiff: m_out += QStringView(f.interval->diff[1]); return;
         default: m_out += u',';
         }
@@ -389,14 +404,15 @@ private:
         }
         case Fn::CStr: m_out += QStringLiteral(" AS CHAR)"); return;
         case Fn::DateDiff: m_out += QStringView(f.interval->diff[2]); return;
-        default: m_out += u')';  // Round(x, n), DateAdd, DatePart and plain brackets
+        case Fn::DateAdd: m_out += QStringLiteral(" AS DATETIME))"); return;
+        default: m_out += u')';  // Round(x, n), DatePart and plain brackets
         }
     }
 
     // A call that writes its arguments elsewhere or more than once.
     static QString composed(Fn fn, const QStringList& a) {
         switch (fn) {
-        case Fn::CDate: return mySqlDateOfDayNumber(a.value(0));
+        case Fn::CDate: return mySqlDateOfDayNumber(a.value(0), true);
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
         case Fn::DateSerial: {
             // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
@@ -430,15 +446,16 @@ private:
 }  // namespace
 
 QString rewriteAccessFunctions(const QString& sql, Engine engine, bool backslash) {
-    if (!sql.contains(u'(')) return sql;
-    return Rewrite(sql, engine == Engine::MySql, backslash).render();
+    const bool mysql = engine == Engine::MySql;
+    if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
+    return Rewrite(sql, mysql, backslash).render();
 }
 
 QString mySqlExactDouble(const QString& value) {
     return QStringLiteral("(%1) * POW(2, 971) / POW(2, 971)").arg(value);
 }
 
-QString mySqlDateOfDayNumber(const QString& value) {
+QString mySqlDateOfDayNumber(const QString& value, bool cast) {
     const QString v = QStringLiteral("(%1)").arg(value);
     const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
     // Outside Access's dates: EXP(1000) passes the largest DOUBLE.
@@ -447,7 +464,7 @@ QString mySqlDateOfDayNumber(const QString& value) {
     const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(day);
     return QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) + "
                           "INTERVAL (%2 DIV 86400) DAY + INTERVAL ABS(%2 MOD 86400) SECOND, %3)")
-        .arg(text, seconds, v);
+        .arg(text, seconds, cast ? QStringLiteral("CAST(%1 AS DATETIME)").arg(v) : v);
 }
 
 }  // namespace pellavo::db

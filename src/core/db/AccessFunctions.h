@@ -35,11 +35,11 @@ QString rewriteAccessFunctions(const QString& sql, Engine engine, bool backslash
 
 // A day number (days since 30/12/1899, the time as the fraction) or a date
 // `value` as a MySQL DATETIME: a number, or a text that reads as one, is a
-// day number, anything else goes as it is; a day number outside Access's
-// dates (1/1/100 to 31/12/9999) makes the statement fail with the server's
-// out-of-range error (err::Overflow on a report session). The value is
-// written several times.
-QString mySqlDateOfDayNumber(const QString& value);
+// day number, anything else goes as it is (`cast`: as a DATETIME); a day
+// number outside Access's dates (1/1/100 to 31/12/9999) makes the statement
+// fail with the server's out-of-range error (err::Overflow on a report
+// session). The value is written several times.
+QString mySqlDateOfDayNumber(const QString& value, bool cast = false);
 
 // `value` (a DOUBLE or DECIMAL expression) as a DOUBLE, making the
 // statement fail with the server's out-of-range error (err::Overflow on a

@@ -868,6 +868,10 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     m_lastText = QString::fromUtf8(message);
     // A read-only session stops any write, at prepare or at run: refused.
     if (m_readOnly && code == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+    // Report SQL: a number past what the server holds (past 2^53 where
+    // Access keeps its digits, a day number outside Access's dates) is
+    // Access's overflow.
+    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
     QString detail = serverMessage(code, message);
     const QString serverWords = detail;
     if (connectionLost(code)) {
