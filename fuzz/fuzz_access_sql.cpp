@@ -1,5 +1,6 @@
 // The Access SQL the user types (report queries, filters): the dialect
-// rewrite for both engines with Access's arithmetic, the tokenizer and the
+// rewrite for both engines (a server's session with backslash escapes and
+// the report session without) with Access's arithmetic, functions and TOP, the tokenizer and the
 // select-list reading, then the read-only twin of a local company preparing
 // the statement as the report window does, its sums of Currency columns made
 // exact (prepared only, nothing runs).
@@ -41,13 +42,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)db::rewriteAccessSql(sql, db::Engine::Sqlite);
-    try {
-        (void)db::rewriteAccessSql(sql, db::Engine::MySql);
-    } catch (const VbError& e) {
-        // Access arithmetic the server would do otherwise is refused, and nothing else.
-        if (e.number() != err::ReadOnlyRefused) throw;
-    }
+    // What an engine cannot do as Access does (arithmetic, a function, a
+    // TOP) is refused, and nothing else fails.
+    const auto rewrite = [&](db::Engine engine, db::Backslash backslash) {
+        try {
+            (void)db::rewriteAccessSql(sql, engine, backslash);
+        } catch (const VbError& e) {
+            if (e.number() != err::ReadOnlyRefused) throw;
+        }
+    };
+    rewrite(db::Engine::Sqlite, db::Backslash::Plain);
+    rewrite(db::Engine::MySql, db::Backslash::Escapes);
+    rewrite(db::Engine::MySql, db::Backslash::Plain);
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);
     (void)db::sqltext::selectOrigins(sql);

@@ -182,6 +182,14 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Round(kilos / 7, 3)", "171,5"},
         {"Abs(-2.5)", "2,5"},
         {"Abs(cabezas - 200)", "80"},
+        // Smaller differences that stay: & never gives Null (Access: Null &
+        // Null is Null), a comparison is 1 (Access: -1), the server reads a
+        // text with a decimal comma by its first digits, and a Null pattern
+        // is no pattern on the file and Null on the server.
+        {"IsNull(vacio & vacio)", "0"},
+        {"(1 = 1) & ''", "1"},
+        {"'7,5' \\ 2", "4", "3"},
+        {"Format(kilos, Null)", "1200,5", ""},
     };
     for (const Case& c : cases) {
         const QString sql = QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
