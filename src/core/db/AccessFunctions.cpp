@@ -315,6 +315,7 @@ private:
                 begin(Fn::DatePartWeek, {}, interval);
             return open + 2;  // the interval and its comma are not written
         }
+        if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
         if (is(name, u"format") && (args == 3 || args == 4)) {
             const std::optional<QString> pattern = textArgument(open, 1);
             if (!pattern) return -1;  // the server's FORMAT(x, decimals, locale), or refused as it stands

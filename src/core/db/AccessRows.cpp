@@ -134,7 +134,8 @@ private:
                     q.distinct = !word(p, u"all");
                     ++p;
                 }
-                if (word(p, u"top")) {
+                // TOP and a number: a column named top is no TOP.
+                if (word(p, u"top") && p + 1 < n && m_toks[size_t(p + 1)].kind == Tok::Number) {
                     q.top = p;
                     q.count = p + 1 < n ? p + 1 : -1;
                     if (word(p + 2, u"percent")) q.percent = p + 2;

@@ -476,7 +476,8 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
             maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
                     c == u'V' || c == u'"' || c == u'&';
         }
-        if (!maybe && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine)) return sql;
+        if (!maybe && !s.contains(u'(') && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine))
+            return sql;
     }
 
     QString out;

@@ -13,9 +13,11 @@ namespace pellavo::db {
 // become -1/0, "texts" become 'texts', a & b & c becomes the engine's
 // concatenation with Null taken as empty text (on SQLite through vbcat,
 // which writes a number as Jet does: 15 significant digits, the program's
-// decimal mark), and for MySQL [name] becomes `name`. Access's arithmetic
-// (^, \, Mod, and / between whole numbers on SQLite) is rewritten by
-// rewriteAccessOperators, which may refuse (see there). On MySQL, Nz, IIf
+// decimal mark), and for MySQL [name] becomes `name`. TOP and the counts of
+// LIMIT are rewritten by rewriteAccessRows, Access's everyday functions by
+// rewriteAccessFunctions and Access's arithmetic (^, \, Mod, and / between
+// whole numbers on SQLite) by rewriteAccessOperators, each of which may
+// refuse (see there). On MySQL, Nz, IIf
 // and Format get MySQL's words (a Format pattern MySQL cannot write alike is
 // left for the report check to refuse).
 //

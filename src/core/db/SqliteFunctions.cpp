@@ -141,6 +141,12 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // Format(x[, pattern[, first day of the week[, first week of the year]]]).
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // Any other count of arguments is no Format of Access's (SQLite's own
+    // format() is a printf, which report SQL does not reach).
+    if (argc < 1 || argc > 4) {
+        guarded(ctx, [] { raise(err::InvalidProcedureCall); });
+        return;
+    }
     PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
         const QVariant x = argVariant(argv[0]);
@@ -562,6 +568,7 @@ const Def kFunctions[] = {
     {"format", 2, true, fnFormat},
     {"format", 3, true, fnFormat},
     {"format", 4, true, fnFormat},
+    {"format", -1, true, fnFormat},
     {"nz", -1, true, fnNz},
     {"datediff", 3, true, fnDateDiff},
     {"dateadd", 3, true, fnDateAdd},

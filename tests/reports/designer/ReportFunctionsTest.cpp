@@ -78,8 +78,14 @@ QString function(const char* what) { return refused(db::accessFunctionRefusedTex
 struct Case {
     const char* sql;  // an expression over the one row of lotes, or a statement
     QString local;
-    QString server;  // empty: as on the local file
+    QString server;  // empty: as on the local file; kEmpty: an empty cell
 };
+const QString kEmpty = QStringLiteral("<vacía>");
+
+QString wanted(const Case& c, bool sqlite) {
+    if (sqlite || c.server.isEmpty()) return c.local;
+    return c.server == kEmpty ? QString() : c.server;
+}
 
 // One table over every function the local file gives Access's meaning, and
 // IsNull, IIf, Trim, Round and Abs.
@@ -97,6 +103,7 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Format(kilos, '#,##0.00')", "1.200,50"},
         {"Format(fecha, 'dd/mm/yyyy', 2)", "01/03/2024"},
         {"Format(kilos, '0.0', 1, 1)", "1200,5"},
+        {"Format(kilos, '0.0', 1, 1, 1)", invalid, function("Format con 5 argumentos")},
         {"Format(fecha, 'w')", "6", refused(db::formatRefusedText(QStringLiteral("w")))},
         {"Format(fecha, 'w', 2)", "5", refused(db::formatRefusedText(QStringLiteral("w")))},
         {"Format(#03/03/2024#, 'ww')", "10", refused(db::formatRefusedText(QStringLiteral("ww")))},
@@ -189,13 +196,12 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"IsNull(vacio & vacio)", "0"},
         {"(1 = 1) & ''", "1"},
         {"'7,5' \\ 2", "4", "3"},
-        {"Format(kilos, Null)", "1200,5", ""},
+        {"Format(kilos, Null)", "1200,5", kEmpty},
     };
     for (const Case& c : cases) {
         const QString sql = QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
         SCOPED_TRACE(sql.toStdString());
-        const QString want = !sqlite() && !c.server.isEmpty() ? c.server : c.local;
-        EXPECT_EQ(outcome(sql).toStdString(), want.toStdString());
+        EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
     }
 }
 
@@ -225,8 +231,7 @@ TEST_P(ReportFunctionsTest, TopTakesTheFirstRowsAndTheirTies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
-        const QString want = !sqlite() && !c.server.isEmpty() ? c.server : c.local;
-        EXPECT_EQ(column(QString::fromUtf8(c.sql)).toStdString(), want.toStdString());
+        EXPECT_EQ(column(QString::fromUtf8(c.sql)).toStdString(), wanted(c, sqlite()).toStdString());
     }
 }
 
