@@ -975,6 +975,7 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
 
 // Whether the session's quoted text takes backslash escapes (its sql_mode).
 bool MySqlConnection::backslashEscapes() const {
+    if (!m_db) return !m_readOnly;  // as the session will be set up
     unsigned status = 0;
     mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);

@@ -119,6 +119,8 @@ TEST_P(ReadOnlySqlTest, OnlyOneReadingStatementRunsAndNothingChanges) {
         {"set session transaction read write", Outcome::Error, Outcome::Refused},
         {"select 1; delete from cargas", Outcome::Refused, Outcome::Refused},
         {"select 1; select 2", Outcome::Refused, Outcome::Refused},
+        // A backslash ends no text: the ";" after it is read as the server reads it.
+        {"select 'a\\'; delete from cargas -- '", Outcome::Refused, Outcome::Refused},
         // Rows back, yet a write: the read-only session stops it on MySQL.
         {"delete from cargas returning id", Outcome::Refused, Outcome::Refused},
         // A statement under settings of its own could lift the read-only
