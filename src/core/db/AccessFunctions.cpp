@@ -216,10 +216,7 @@ private:
     [[noreturn]] void refuse(const QString& what) const {
         raise(err::ReadOnlyRefused, accessFunctionRefusedText(what));
     }
-    [[noreturn]] void tooLong() const {
-        refuse(QStringLiteral("funciones que escriben su valor más de una vez, anidadas tan hondo que la consulta "
-                              "para el servidor sale demasiado larga"));
-    }
+    [[noreturn]] static void tooLong() { raise(err::ReadOnlyRefused, accessFunctionsTooDeepText()); }
     void arity(QStringView name, qsizetype args, std::initializer_list<qsizetype> allowed) const {
         for (qsizetype a : allowed)
             if (a == args) return;

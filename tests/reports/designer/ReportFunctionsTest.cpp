@@ -203,6 +203,12 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         SCOPED_TRACE(sql.toStdString());
         EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
     }
+    // The server is given CDate's value five times: nested deep, refused
+    // there before the statement grows past bounds.
+    const QString deep = QStringLiteral("select ") + QStringLiteral("CDate(").repeated(20) + QStringLiteral("45352") +
+                         QStringLiteral(")").repeated(20);
+    EXPECT_EQ(outcome(deep).toStdString(),
+              (sqlite() ? QStringLiteral("01/03/2024") : refused(db::accessFunctionsTooDeepText())).toStdString());
 }
 
 // TOP n: the first n rows; with ORDER BY, the rows tied with the n-th too.
