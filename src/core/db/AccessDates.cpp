@@ -6,6 +6,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "core/db/AccessSql.h"
@@ -883,20 +884,37 @@ void fnDayNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
-// A date as & writes it; any other value goes on as it is.
+// A date as & writes it (CStr: day/month/year, the time after it but at
+// midnight, the time alone on 30/12/1899); any other value goes on as it
+// is. The stored forms are rearranged as they are, others go through CStr.
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        const QVariant d = dateFromIsoText(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                           sqlite3_value_bytes(argv[0]));
-        if (d.isValid()) {
-            guarded(ctx, [&] {
-                const QByteArray u = CStr(QVariant(CDate(d))).toUtf8();
-                sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            });
-            return;
-        }
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
     }
-    sqlite3_result_value(ctx, argv[0]);
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    const QVariant d = dateFromIsoText(p, n);
+    if (!d.isValid()) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    if ((n == 10 || (n == 19 && p[10] == ' ')) && std::memcmp(p, "1899-12-30", 10) != 0) {
+        char out[19];
+        std::memcpy(out, p + 8, 2);
+        out[2] = '/';
+        std::memcpy(out + 3, p + 5, 2);
+        out[5] = '/';
+        std::memcpy(out + 6, p, 4);
+        const bool time = n == 19 && std::memcmp(p + 11, "00:00:00", 8) != 0;
+        if (time) std::memcpy(out + 10, p + 10, 9);
+        sqlite3_result_text(ctx, out, time ? 19 : 10, SQLITE_TRANSIENT);
+        return;
+    }
+    guarded(ctx, [&] {
+        const QByteArray u = CStr(QVariant(CDate(d))).toUtf8();
+        sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    });
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ TEST(AccessDates, AsksTheEngineOncePerSelectWithItsFromClause) {
     EXPECT_TRUE(e.asked.isEmpty());
 }
 
+// On the server a Format of a column it holds as a date writes the date
+// with no reading of each value's text as a day number (a regular
+// expression on every row); a text column still gets that reading.
+TEST(AccessDates, TheServerFormatsADateColumnAsADate) {
+    FakeEngine e;
+    const QString typed = QStringLiteral("select Format(fecha, 'dd/mm/yyyy'), Format(alimento, 'dd/mm/yyyy') from cargas");
+    const QString out = rewriteAccessSql(rewriteAccessDates(typed, Engine::MySql, e.probe()), Engine::MySql);
+    EXPECT_EQ(out.count(QLatin1String("REGEXP"), Qt::CaseInsensitive), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("DATE_FORMAT((CAST((fecha) AS DATETIME))"))) << out.toStdString();
+}
+
 // A report's drill-down reads differ in their values only: the engine is
 // asked about their columns once.
 TEST(AccessDates, DrillDownReadsAskOnce) {
