@@ -64,6 +64,18 @@ std::shared_ptr<db::Connection> empresaReportSql(const benchmark::State& state) 
     return empresaMySqlReportSql().conn;
 }
 
+// The company on the engine range(1) names, with the application the
+// screens need; null (the benchmark skipped) without either.
+std::shared_ptr<db::Connection> empresaLista(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return nullptr;
+    }
+    auto conn = empresaReportSql(state);
+    if (!conn) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+    return conn;
+}
+
 QString consulta(int kind) {
     switch (kind) {
     case 0:  // a month grouped by feed
@@ -100,15 +112,8 @@ QString consulta(int kind) {
 // 3 the users with their restricted entries, 4 the users with their
 // profile, 5 as 1 over a Currency column; range(1): the engine.
 void BM_ProbadorSql(benchmark::State& state) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    const auto conn = empresaReportSql(state);
-    if (!conn) {
-        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
-        return;
-    }
+    const auto conn = empresaLista(state);
+    if (!conn) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = conn;
     const QString sql = consulta(int(state.range(0)));
@@ -199,15 +204,8 @@ QString fechasDesnudas(int kind, bool mysql) {
 }
 
 void BM_FechasReporte(benchmark::State& state) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    const auto conn = empresaReportSql(state);
-    if (!conn) {
-        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
-        return;
-    }
+    const auto conn = empresaLista(state);
+    if (!conn) return;
     const int kind = int(state.range(0));
     const QString sql = consultaFechas(kind);
     const QString bareSql = fechasDesnudas(kind, state.range(1) != 0);

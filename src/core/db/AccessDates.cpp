@@ -13,6 +13,7 @@
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqlText.h"
+#include "core/db/SqliteFunctions.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 
@@ -837,19 +838,6 @@ std::optional<double> dayValue(sqlite3_value* v) {
     }
 }
 
-// Runs a body; a VB error becomes the SQL error of the statement.
-template <typename Body>
-void guarded(sqlite3_context* ctx, Body&& body) {
-    try {
-        body();
-    } catch (const VbError& e) {
-        const QByteArray m = e.description().toUtf8();
-        sqlite3_result_error(ctx, m.constData(), int(m.size()));
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
-}
-
 // The date of a day number, in the stored form; Access's dates run from
 // 1/1/100 to 31/12/9999.
 void resultDay(sqlite3_context* ctx, double day) {
@@ -861,7 +849,7 @@ void resultDay(sqlite3_context* ctx, double day) {
 
 template <int Sign>
 void fnDatePlus(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    guarded(ctx, [&] {
+    runAccessFunction(ctx, [&] {
         const std::optional<double> a = dayValue(argv[0]), b = dayValue(argv[1]);
         if (!a || !b) sqlite3_result_null(ctx);
         else resultDay(ctx, *a + Sign * *b);
@@ -869,7 +857,7 @@ void fnDatePlus(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    guarded(ctx, [&] {
+    runAccessFunction(ctx, [&] {
         const std::optional<double> a = dayValue(argv[0]), b = dayValue(argv[1]);
         if (!a || !b) sqlite3_result_null(ctx);
         else sqlite3_result_double(ctx, *a - *b);
@@ -877,7 +865,7 @@ void fnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnDayNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    guarded(ctx, [&] {
+    runAccessFunction(ctx, [&] {
         const std::optional<double> a = dayValue(argv[0]);
         if (!a) sqlite3_result_null(ctx);
         else sqlite3_result_double(ctx, *a);
@@ -911,7 +899,7 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_text(ctx, out, time ? 19 : 10, SQLITE_TRANSIENT);
         return;
     }
-    guarded(ctx, [&] {
+    runAccessFunction(ctx, [&] {
         const QByteArray u = CStr(QVariant(CDate(d))).toUtf8();
         sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     });
