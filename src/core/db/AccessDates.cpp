@@ -822,6 +822,32 @@ bool mayHoldDates(QStringView s, bool mysql) {
 
 // ------------------------------------------------------------ SQLite
 
+// The day number of a date in the stored form ('yyyy-MM-dd', or with
+// " HH:mm:ss"), read straight from its text, as CDbl reads the date.
+bool storedDayNumber(const char* p, int n, double& day) {
+    if (n != 10 && !(n == 19 && p[10] == ' ')) return false;
+    const auto digits = [p](int at, int count, int& v) {
+        v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9') return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!digits(0, 4, y) || p[4] != '-' || !digits(5, 2, mo) || p[7] != '-' || !digits(8, 2, d) ||
+        !QDate::isValid(y, mo, d))
+        return false;
+    if (n == 19 && (!digits(11, 2, h) || p[13] != ':' || !digits(14, 2, mi) || p[16] != ':' ||
+                    !digits(17, 2, sec) || h > 23 || mi > 59 || sec > 59))
+        return false;
+    static const qint64 dayZero = vbZeroDate().toJulianDay();
+    const double days = double(QDate(y, mo, d).toJulianDay() - dayZero);
+    const double fraction = (h * 3600 + mi * 60 + sec) / 86400.0;
+    day = days < 0 ? days - fraction : days + fraction;
+    return true;
+}
+
 // A value as Access's arithmetic reads it: a date (an ISO text of the
 // file) as its day number, a text in the program's locale.
 std::optional<double> dayValue(sqlite3_value* v) {
@@ -832,6 +858,7 @@ std::optional<double> dayValue(sqlite3_value* v) {
     default: {
         const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int n = sqlite3_value_bytes(v);
+        if (double day; storedDayNumber(p, n, day)) return day;
         const QVariant d = dateFromIsoText(p, n);
         return CDbl(d.isValid() ? d : QVariant(QString::fromUtf8(p, n)));
     }
