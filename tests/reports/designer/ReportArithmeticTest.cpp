@@ -199,6 +199,10 @@ TEST_P(ReportArithmeticTest, DatesCountAsAccessCountsThem) {
         {"select fecha + kilos / 240 from cargas where id = 5", "02/03/2024 12:00:00"},
         {"select fecha - 1 from cargas where id = 3", ""},
         {"select fecha + 1 + 1 - 2 from cargas where id = 5", "01/03/2024 06:00:00"},
+        // Before 30/12/1899 Access counts the hours of a day backwards (-1,25
+        // is 29/12/1899 06:00); the server counts them forwards.
+        {"select #12/29/1899 06:00# + 1", "06:00:00"},
+        {"select #12/29/1899 06:00# - #12/30/1899#", "-1,25", "-0,75"},
         // A date minus a date: the days between them, with their fraction.
         {"select fecha - #02/29/2024# from cargas where id = 5", "1,25"},
         {"select #03/01/2024# - fecha from cargas where id = 1", "46"},
