@@ -690,7 +690,9 @@ TEST(CompanyDelete, GuardedByFolderLockAndSharedFolder) {
     w.cmdEliminar_Click();
     const QStringList msgs = env.script->messageTexts();
     ASSERT_GE(msgs.size(), 3);
-    EXPECT_TRUE(msgs[2].startsWith("Error La base de datos de la empresa \"Abierta\" está abierta")) << msgs[2].toStdString();
+    EXPECT_TRUE(msgs[2].startsWith("Error La empresa \"Abierta\" no se elimina. La empresa está abierta en otro puesto: "
+                                   "la PC «otra-pc» (proceso 4242)"))
+        << msgs[2].toStdString();
 
     // a: only its file went, b and the folder stay; the held one stays whole
     // (the delete stops at the first refusal).
