@@ -412,7 +412,7 @@ QString companyBeingReplacedText() {
 }
 
 QString companyBeingDeletedText() {
-    return QStringLiteral("La empresa se está eliminando en otro puesto; ya no se puede abrir.");
+    return QStringLiteral("La empresa se está eliminando en otro puesto; no se puede abrir.");
 }
 
 QString companyAtWorkText(const QString& databasePath) {
