@@ -277,6 +277,7 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar ") + cabinetPath);
     part.path.clear();
+    partLife.release();  // it is the cabinet now
     if (progress) progress(100);
 }
 

@@ -344,6 +344,7 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                         QStringLiteral(": un puesto la abrió mientras se compactaba. ") + cameIn);
     }
     if (::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) return replaceFailed();
+    siblingLife.release();  // it is the database now
     syncPath(QFileInfo(db).absolutePath(), true);
     cleanUp(!keepTemporary);
     r.sizeAfter = QFileInfo(db).size();

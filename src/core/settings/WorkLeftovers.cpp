@@ -17,16 +17,17 @@ namespace {
 
 enum class LifeTake { Taken, Busy, NoLocks };
 
-// The whole file, for the description of fd, without waiting. A lock of an
-// open file description: it belongs to that descriptor alone, and goes when
-// it is closed or its process ends.
+// The file's first byte, for the description of fd, without waiting. A
+// lock of an open file description: it belongs to that descriptor alone, and
+// goes when it is closed or its process ends. The first byte only: a
+// compacted copy becomes the database, whose engine locks bytes far from it.
 LifeTake takeLife(int fd) {
     for (;;) {
         struct flock l {};
         l.l_type = F_WRLCK;
         l.l_whence = SEEK_SET;
         l.l_start = 0;
-        l.l_len = 0;
+        l.l_len = 1;
         if (::fcntl(fd, F_OFD_SETLK, &l) == 0) return LifeTake::Taken;
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EACCES ? LifeTake::Busy : LifeTake::NoLocks;
@@ -97,13 +98,15 @@ void removeIfItsWorkIsGone(const QString& leftover, const QString& life, bool fo
 
 }  // namespace
 
-WorkFile::~WorkFile() {
+WorkFile::~WorkFile() { release(); }
+
+void WorkFile::release() {
     if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 bool WorkFile::create(const QString& path) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    release();
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;

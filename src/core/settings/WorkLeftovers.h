@@ -36,6 +36,9 @@ public:
     bool create(const QString& path);
     // A descriptor of the file, open for reading and writing; -1 when none.
     int descriptor() const { return m_fd; }
+    // Lets go of it: the work is over, or the file has become another
+    // (renamed into its final place).
+    void release();
 
 private:
     int m_fd = -1;
