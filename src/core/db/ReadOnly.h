@@ -210,6 +210,9 @@ QString uncheckableRefusedText(const QString& form);
 // MySQL: a view whose definition the company's account may not see, which
 // may read a password for all the check can tell.
 QString unreadableViewRefusedText(const QString& view);
+// MySQL: preparing the statement opened a view that none of the names the
+// check read in it names (a name the server reads otherwise).
+QString unseenViewRefusedText();
 // MySQL: SHOW GRANTS and SHOW CREATE USER, which show the account's
 // password hash.
 QString accountShownRefusedText();
