@@ -4,7 +4,8 @@
 // statement, as the bare statement is; a report's drill-down reads cost one
 // each. What a cheaper path must not let through is still refused: a table
 // replaced by a view between two runs of one text, a routine made between
-// them, a drill-down read naming what its report's first read did not.
+// them, a drill-down read naming what its report's first read did not, a
+// view drill-down reads read changed between two of them.
 #include <gtest/gtest.h>
 
 #include <functional>
