@@ -464,9 +464,9 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
             const QString name = reportsql::serverName(row.value(2));
             if (kind == u'S') *openedViews = row.value(3).toLongLong();
             else if (kind == u'V') viewsRead[schema].insert(name, {row.value(3), row.value(4)});
-            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
-            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
-            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
+            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}, {}});
+            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}, {}});
+            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}, {}});
         }
     }
     for (const reportsql::TableName& t : names) {
