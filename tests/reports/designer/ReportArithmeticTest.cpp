@@ -152,18 +152,29 @@ TEST_P(ReportArithmeticTest, ACurrencySumIsExact) {
     const bool sqlite = GetParam() == Engine::Sqlite;
     m_conn->execute(QStringLiteral("create table movimientos (id integer, total %1, kilos double)")
                         .arg(sqlite ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+    // 1,000 × 12,2; then, of ids 1000 to 1999, 1,000 × 0,0001; of 2000 to
+    // 2002, 3 × 1,2345: each fourth decimal counts.
     QStringList values;
     for (int i = 0; i < 1000; ++i) values << QStringLiteral("(%1, 12.2, 12.2)").arg(i);
+    for (int i = 1000; i < 2000; ++i) values << QStringLiteral("(%1, 0.0001, 0.0001)").arg(i);
+    for (int i = 2000; i < 2003; ++i) values << QStringLiteral("(%1, 1.2345, 1.2345)").arg(i);
     m_conn->execute(QStringLiteral("insert into movimientos (id, total, kilos) values ") + values.join(u','));
 
     reports::ReadOnlySql runner(*m_conn);
-    auto rs = runner.open(QStringLiteral("select sum(total), Sum(kilos) as k from movimientos"));
+    const auto sumOf = [&](const char* where) {
+        return CStr(runner.open(QStringLiteral("select sum(total) from movimientos where ") + where)->value(0))
+            .toStdString();
+    };
+    EXPECT_EQ(sumOf("id >= 1000 and id < 2000"), "0,1");
+    EXPECT_EQ(sumOf("id >= 2000"), "3,7035");
+    EXPECT_EQ(sumOf("id >= 1000"), "3,8035");
+    auto rs = runner.open(QStringLiteral("select sum(total), Sum(kilos) as k from movimientos where id < 1000"));
     EXPECT_EQ(CStr(rs->value(0)).toStdString(), "12200");
     EXPECT_EQ(rs->fieldName(0).toStdString(), "sum(total)");
     if (sqlite) EXPECT_EQ(CStr(rs->value(1)).toStdString(), "12200,0000000002");
 
-    rs = runner.open(QStringLiteral("select id mod 2 as par, sum(total) as t from movimientos group by id mod 2 "
-                                    "having sum(total) > 6000 order by 1"));
+    rs = runner.open(QStringLiteral("select id mod 2 as par, sum(total) as t from movimientos where id < 1000 "
+                                    "group by id mod 2 having sum(total) > 6000 order by 1"));
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(CStr(rs->value(1)).toStdString(), "6100");
     // Through a subquery, and beside a Double.
