@@ -1065,6 +1065,11 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
     return p;
 }
 
+// The views this prepare opens are views of the statement it is asked for
+// (its FROM clauses and WITH clause, rewritten alike), which that
+// statement's own prepare opens too: the guard, which counts the views
+// opened since it last read the session's count as the statement's, counts
+// nothing the statement does not open.
 std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
     ensureUsable();
     const QString text = rewriteAccessSql(probe, Engine::MySql);
