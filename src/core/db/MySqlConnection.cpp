@@ -498,7 +498,10 @@ public:
 
     // A read-only session (typed report SQL): its transactions are READ
     // ONLY and a statement runs only when it prepares with a result set.
-    void setReadOnly() { m_readOnly = true; }
+    void setReadOnly() {
+        m_readOnly = true;
+        m_rewrites.countDates([this](const QString& probe) { return dateColumnsOf(probe); });
+    }
     bool readOnly() const { return m_readOnly; }
     const MySqlParams& params() const { return m_params; }
     // Column names from preparing the statement; raises the refusal on a
@@ -564,6 +567,10 @@ private:
         quint64 opening = 0;
     };
     Prepared prepareReport(const QString& statement);
+    // Which columns of an Access text "SELECT … FROM …" the server holds as
+    // dates, from preparing it (see DateColumnsProbe); raises what is not
+    // the text's fault.
+    std::vector<bool> dateColumnsOf(const QString& probe);
     // The rows of `sql` read as they come (readBounded), `wrapped` in the
     // guard's compound statement, which lets go of the user locks itself.
     // `viewsAfter` gets the session's Opened_views count that the guard's
@@ -1056,6 +1063,49 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
         return Result{};
     });
     return p;
+}
+
+// The views this prepare opens are views of the statement it is asked for
+// (its FROM clauses and WITH clause, rewritten alike), which that
+// statement's own prepare opens too: the guard, which counts the views
+// opened since it last read the session's count as the statement's, counts
+// nothing the statement does not open.
+std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
+    ensureUsable();
+    const QString text = rewriteAccessSql(probe, Engine::MySql);
+    // Nothing is prepared that the guard would not let the statement be.
+    if (!reportsql::scanMySql(text, backslashEscapes()).refusal.isEmpty()) return {};
+    const QByteArray utf8 = text.toUtf8();
+    std::vector<bool> dates;
+    guarded(true, [&] {
+        dates.clear();
+        MYSQL_STMT* st = mysql_stmt_init(m_db);
+        if (!st) fail();
+        StmtGuard guard{st};
+        if (mysql_stmt_prepare(st, utf8.constData(), static_cast<unsigned long>(utf8.size()))) {
+            // The session's failures (lost, interrupted, a lock waited for
+            // too long) are the read's; the text's own (a column of the
+            // query around it, an alias) leave the columns untold.
+            const unsigned code = mysql_stmt_errno(st);
+            if (code >= CR_MIN_ERROR || code == ER_LOCK_WAIT_TIMEOUT || code == ER_LOCK_DEADLOCK ||
+                code == ER_QUERY_INTERRUPTED || code == ER_STATEMENT_TIMEOUT || code == ER_OUTOFMEMORY ||
+                code == ER_OUT_OF_RESOURCES)
+                fail(code, mysql_stmt_error(st));
+            return Result{};
+        }
+        MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+        if (!meta) return Result{};
+        ResGuard metaGuard{meta};
+        const unsigned n = mysql_num_fields(meta);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+        for (unsigned i = 0; i < n; ++i) {
+            const enum_field_types t = fields[i].type;
+            dates.push_back(t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE || t == MYSQL_TYPE_DATETIME ||
+                            t == MYSQL_TYPE_DATETIME2 || t == MYSQL_TYPE_TIMESTAMP || t == MYSQL_TYPE_TIMESTAMP2);
+        }
+        return Result{};
+    });
+    return dates;
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
