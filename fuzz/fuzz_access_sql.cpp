@@ -1,9 +1,9 @@
 // The Access SQL the user types (report queries, filters): the dialect
 // rewrite for both engines (a server's session with backslash escapes and
-// the report session without) with Access's arithmetic, functions and TOP, the tokenizer and the
-// select-list reading, then the read-only twin of a local company preparing
-// the statement as the report window does, its sums of Currency columns made
-// exact (prepared only, nothing runs).
+// the report session without) with Access's arithmetic, dates, functions and
+// TOP, the tokenizer and the select-list reading, then the read-only twin of
+// a local company preparing the statement as the report window does, its
+// sums of Currency columns made exact (prepared only, nothing runs).
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <cstddef>
@@ -42,18 +42,25 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    // What an engine cannot do as Access does (arithmetic, a function, a
-    // TOP) is refused, and nothing else fails.
-    const auto rewrite = [&](db::Engine engine, db::Backslash backslash) {
+    // What an engine cannot do as Access does (arithmetic, a date, a
+    // function, a TOP) is refused, and nothing else fails.
+    const auto rewrite = [&](db::Engine engine, db::Backslash backslash, const db::DateColumnsProbe& probe) {
         try {
-            (void)db::rewriteAccessSql(sql, engine, backslash);
+            const QString dated =
+                probe ? db::rewriteAccessDates(sql, engine, probe, backslash == db::Backslash::Escapes) : sql;
+            (void)db::rewriteAccessSql(dated, engine, backslash);
         } catch (const VbError& e) {
             if (e.number() != err::ReadOnlyRefused) throw;
         }
     };
-    rewrite(db::Engine::Sqlite, db::Backslash::Plain);
-    rewrite(db::Engine::MySql, db::Backslash::Escapes);
-    rewrite(db::Engine::MySql, db::Backslash::Plain);
+    // Every column taken for a date, and the engine asked about none.
+    for (const db::DateColumnsProbe& probe :
+         {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
+          db::DateColumnsProbe()}) {
+        rewrite(db::Engine::Sqlite, db::Backslash::Plain, probe);
+        rewrite(db::Engine::MySql, db::Backslash::Escapes, probe);
+        rewrite(db::Engine::MySql, db::Backslash::Plain, probe);
+    }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);
     (void)db::sqltext::selectOrigins(sql);

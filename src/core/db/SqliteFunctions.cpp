@@ -618,6 +618,8 @@ int sqliteFunctionError(sqlite3* db) {
     return f.number;
 }
 
+void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body) { guarded(ctx, body); }
+
 int registerAccessFunctions(sqlite3* db) {
     for (const Def& d : kFunctions) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -1,7 +1,9 @@
 // Access/VB functions made available to the SQL of SQLite connections.
 #pragma once
+#include <functional>
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace pellavo::db {
 
@@ -18,9 +20,13 @@ namespace pellavo::db {
 // decimals). Returns the first SQLite error code, or SQLITE_OK.
 int registerAccessFunctions(sqlite3* db);
 
-// The VB error number of the function above whose failure `db` reports now
-// (Overflow, Invalid procedure call...), or 0 when its last failure is not
-// one of theirs.
+// Runs the body of such a function; a VB error it raises becomes the SQL
+// error of the statement.
+void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body);
+
+// The VB error number of a function above (or run by runAccessFunction)
+// whose failure `db` reports now (Overflow, Invalid procedure call...), or 0
+// when its last failure is not one of theirs.
 int sqliteFunctionError(sqlite3* db);
 
 }  // namespace pellavo::db
