@@ -74,16 +74,16 @@ inline QStringList cutCells(const ui::ReportGrid& grid) {
     return out;
 }
 
-// Headings of the grid's shown columns whose section is narrower than the
-// header's own size hint for it (caption, icon and margins: the header would
-// elide the caption): "caption". Columns without width are left out.
+// Headings of the grid's shown columns that do not show their whole
+// caption (on one line, or on two where the grid's headings wrap): "caption".
+// Columns without width are left out.
 inline QStringList cutHeadings(const ui::ReportGrid& grid) {
     QStringList out;
     const QHeaderView* h = grid.view()->header();
     for (int p = 0; p < grid.columnCount(); ++p) {
         const ui::ReportColumn* c = grid.column(p);
         if (!c->visible() || h->isSectionHidden(p) || c->width() == 0 || c->caption().isEmpty()) continue;
-        if (h->sectionSize(p) < h->sectionSizeHint(p)) out << c->caption();
+        if (!grid.headingShownWhole(p)) out << c->caption();
     }
     return out;
 }

@@ -131,6 +131,27 @@ public:
     // style's margins, the header icon and, on the sorted section, the sort
     // arrow. 0 for a section without caption.
     int wholeCaptionWidth(int logicalIndex) const;
+    // Whether the section's caption may break onto a second line (the
+    // grid's headings wrap, and its column is neither typed in nor ticked
+    // or pressed).
+    bool wraps(int logicalIndex) const;
+    // Narrowest section that draws its caption whole on the lines it may
+    // take: on two, split between its words where the longer line is the
+    // shortest, when it wraps; wholeCaptionWidth otherwise.
+    int leastCaptionWidth(int logicalIndex) const;
+    // Narrowest section a caption that wraps keeps when it must be cut: its
+    // first letters and "…".
+    int cutCaptionWidth(int logicalIndex) const;
+    // The caption as the section draws it at a width: whole on one line,
+    // else (when it wraps) on two lines split between its words, else cut
+    // with "…". Sets *whole to whether it shows whole.
+    QString shownCaption(int logicalIndex, int width, bool* whole = nullptr) const;
+    // Whether a shown section's caption takes two lines at its size.
+    bool anyCaptionOnTwoLines() const;
+    // The header is two lines high while some caption takes two.
+    void setTwoLines(bool on);
+    bool twoLines() const { return m_twoLines; }
+    QSize sizeHint() const override;
 
 protected:
     // Captions too long for their section end in "…" (the tooltip shows
@@ -154,10 +175,14 @@ private:
     QStyleOptionHeaderV2 sectionOption(int logicalIndex, const QRect& rect) const;
     // Width the caption may take in a section drawn as opt says.
     int captionRoom(const QStyleOptionHeaderV2& opt) const;
+    // What a section keeps besides its caption's text: margins, icon, sort
+    // arrow.
+    int captionExtra(int logicalIndex) const;
     ReportGrid* m_grid;
     QPoint m_pressPos;
     int m_pressSection = -1;
     bool m_suppressClick = false;
+    bool m_twoLines = false;
 };
 
 class View : public QTreeView {
@@ -167,6 +192,8 @@ public:
     int arrowLeft(const Node* node) const;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     using QTreeView::edit;
+    // The header changed its height: the rows make room for it.
+    void headerHeightChanged() { updateGeometries(); }
     // The cell that takes typing after (or before) a cell: along its row
     // in the order the columns are shown, then on the rows below (above)
     // it as they are displayed. Read-only cells and cells with a check box
@@ -294,6 +321,10 @@ struct ReportGrid::Impl {
     bool contentDirty = true;
     // Some record has in-cell buttons (the rows are made tall enough).
     bool rowsWithButtons = false;
+    // Columns (by position) whose cells carry a check box or a button.
+    std::vector<bool> pressedColumns;
+    // Headings may take two lines.
+    bool wrapHeadings = false;
     // Least width of a grid that fits its columns to its width: the least
     // of every column, the frame and a vertical scroll bar (0 otherwise).
     int fittedLeast = 0;

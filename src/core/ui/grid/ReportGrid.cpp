@@ -680,6 +680,24 @@ void ReportGrid::setTextElideMode(Qt::TextElideMode mode) {
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
 
+void ReportGrid::setWrapHeadings(bool on) {
+    if (d->wrapHeadings == on) return;
+    d->wrapHeadings = on;
+    relayoutColumns();
+    d->view->header()->update();
+}
+
+bool ReportGrid::wrapHeadings() const { return d->wrapHeadings; }
+
+bool ReportGrid::headingShownWhole(int position) const {
+    const auto* h = static_cast<const gridimpl::Header*>(d->view->header());
+    if (position < 0 || position >= columnCount() || h->isSectionHidden(position)) return true;
+    if (m_columns[size_t(position)]->m_caption.isEmpty()) return true;
+    bool whole = false;
+    const QString shown = h->shownCaption(position, h->sectionSize(position), &whole);
+    return whole && (h->twoLines() || !shown.contains(QLatin1Char('\n')));
+}
+
 QSize ReportGrid::minimumSizeHint() const {
     QSize least = QWidget::minimumSizeHint();
     if (m_fitColumns) least.setWidth(qMax(least.width(), d->fittedLeast));
@@ -723,7 +741,10 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
     floors.assign(m_columns.size(), 0);
     // A text cut to its column keeps at least its "…".
     const int cutText = fm.horizontalAdvance(QChar(0x2026)) + 2 * margin + 1;
-    if (!under) d->rowsWithButtons = false;
+    if (!under) {
+        d->rowsWithButtons = false;
+        d->pressedColumns.assign(m_columns.size(), false);
+    }
     // A grid of thousands of rows holds tens of thousands of texts, mostly
     // figures and names in the Latin alphabet: their width is taken as the
     // sum of their characters' advances, each measured once (kerning and
@@ -857,6 +878,8 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
             if (!it) continue;
             const int buttons = gridimpl::Delegate::buttonsWidth(it);
             if (buttons > 0) d->rowsWithButtons = true;
+            if ((buttons > 0 || it->m_hasCheckbox) && size_t(c->m_position) < d->pressedColumns.size())
+                d->pressedColumns[size_t(c->m_position)] = true;
             if (!shown) continue;
             const int textW = textWidth(it);
             int parts = buttons;  // what the cell needs besides its text
@@ -915,7 +938,7 @@ int ReportGrid::rootIndentation() const {
     return v->indentation() * (int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0));
 }
 
-std::vector<int> ReportGrid::leastWidths(bool cutTexts) const {
+std::vector<int> ReportGrid::leastWidths(bool cutTexts, bool cutCaptions) const {
     // A column with a width is never narrower than its widest cell, its
     // footer text or its caption (the room its header section asks for:
     // margins, icon, sort arrow). A column without width stays hidden.
@@ -928,8 +951,15 @@ std::vector<int> ReportGrid::leastWidths(bool cutTexts) const {
         const int p = c->m_position;
         int w = size_t(p) < cells.size() ? cells[size_t(p)] : 0;
         if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
-        if (!c->m_caption.isEmpty() && p < h->count())
-            w = qMax(w, qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p)));
+        if (!c->m_caption.isEmpty() && p < h->count()) {
+            int caption = qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p));
+            // A caption that may wrap keeps its two lines, or, in a grid
+            // fitted to its width, its first letters.
+            if (h->wraps(p))
+                caption = cutCaptions ? h->cutCaptionWidth(p)
+                                      : caption - (h->wholeCaptionWidth(p) - h->leastCaptionWidth(p));
+            w = qMax(w, caption);
+        }
         // Nor narrower than the header lets a section be (the style's least,
         // which grows with the type): a narrower width would be taken up to
         // it behind the other columns' back, past the viewport's edge.
@@ -973,7 +1003,7 @@ void ReportGrid::relayoutColumns() {
     int room = d->view->viewport()->width() - taken;
     int wanted = 0;
     for (const ReportColumn* c : shared) wanted += least(c);
-    const std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
+    std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
     auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
     if (m_fitColumns) {
         // The layout is told what the columns need at the least, so that it
@@ -988,31 +1018,49 @@ void ReportGrid::relayoutColumns() {
         }
     }
     if (m_fitColumns && wanted > room) {
-        // Each keeps the least it needs with its texts cut; the texts cut
-        // are the widest ones: every column gets its widest cell up to one
-        // width, the most that the room allows, and the pixels left over
-        // go one to a cut column.
-        auto widthAt = [&](const ReportColumn* c, int level) { return qMax(low(c), qMin(least(c), level)); };
-        auto total = [&](int level) {
-            int sum = 0;
-            for (const ReportColumn* c : shared) sum += widthAt(c, level);
-            return sum;
-        };
-        int lo = 0, hi = 0;
-        for (const ReportColumn* c : shared) hi = qMax(hi, least(c));
-        while (lo < hi) {  // the highest level whose widths fit the room
-            const int mid = (lo + hi + 1) / 2;
-            if (total(mid) <= room) lo = mid;
-            else hi = mid - 1;
-        }
-        int spare = room - total(lo);
-        for (const ReportColumn* c : shared) {
-            int w = widthAt(c, lo);
-            if (spare > 0 && w == lo && w < least(c)) {
-                ++w;
-                --spare;
+        // Each keeps the least it needs with its texts cut; where even
+        // those leasts do not fit, the captions that wrap may be cut too.
+        int lows = 0;
+        for (const ReportColumn* c : shared) lows += low(c);
+        if (lows > room) floor = leastWidths(true, true);
+        // The columns whose texts must be cut share the room in proportion
+        // to their widths: a column whose share holds its widest cell gets
+        // just that, one whose share is below its least with cut texts gets
+        // that least, and the others share what is left, again in
+        // proportion, the pixels rounded so that they add up to the room.
+        std::vector<const ReportColumn*> cut = shared;
+        int left = room;
+        for (bool settled = false; !settled && !cut.empty();) {
+            settled = true;
+            for (const bool whole : {true, false}) {
+                double weight = 0;
+                for (const ReportColumn* c : cut) weight += c->m_width;
+                std::vector<const ReportColumn*> open;
+                for (const ReportColumn* c : cut) {
+                    const double share = weight > 0 ? c->m_width * double(qMax(0, left)) / weight : 0;
+                    const int to = whole ? least(c) : low(c);
+                    if (whole ? share >= to : share < to) {
+                        widths[size_t(c->m_position)] = to;
+                        left -= to;
+                    } else {
+                        open.push_back(c);
+                    }
+                }
+                if (open.size() != cut.size()) {
+                    settled = false;
+                    cut.swap(open);
+                    break;
+                }
             }
-            widths[size_t(c->m_position)] = w;
+        }
+        double weight = 0, upTo = 0;
+        int given = 0;
+        for (const ReportColumn* c : cut) weight += c->m_width;
+        for (const ReportColumn* c : cut) {
+            upTo += weight > 0 ? c->m_width * double(qMax(0, left)) / weight : 0;
+            const int end = int(std::lround(upTo));
+            widths[size_t(c->m_position)] = qMax(low(c), end - given);
+            given = end;
         }
         shared.clear();
     }
@@ -1057,6 +1105,13 @@ void ReportGrid::relayoutColumns() {
         if (!c->m_visible) continue;
         h->resizeSection(c->m_position, widths[size_t(c->m_position)]);
         th->resizeSection(c->m_position, widths[size_t(c->m_position)]);
+    }
+    // Two lines high while some heading takes two.
+    auto* header = static_cast<gridimpl::Header*>(h);
+    const bool twoLines = d->wrapHeadings && header->anyCaptionOnTwoLines();
+    if (twoLines != header->twoLines()) {
+        header->setTwoLines(twoLines);
+        d->view->headerHeightChanged();
     }
     d->footer->update();
 }

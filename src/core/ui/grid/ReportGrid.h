@@ -570,6 +570,21 @@ public:
     // Whichever way, a cut cell shows its whole text as a tooltip.
     void setTextElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode textElideMode() const;
+    // Headings on two lines (off by default). A caption longer than its
+    // column breaks at a space onto a second line, split where its longer
+    // line is the shortest, and the header is two lines high while some
+    // heading takes two. Such a column needs room for its caption on two
+    // lines only; a column typed in (editable) or whose cells carry a check
+    // box or a button keeps its caption whole on one line. A caption that
+    // two lines do not hold (one word longer than its column, or a grid that
+    // fits its columns to its width with too little room: it may then cut
+    // such captions down to their first letters before it scrolls sideways)
+    // ends in "…"; every heading shows its whole caption as a tooltip.
+    void setWrapHeadings(bool on);
+    bool wrapHeadings() const;
+    // Whether a column's heading (by position) shows its whole caption, on
+    // one line or, wrapping, on two. True for hidden and captionless ones.
+    bool headingShownWhole(int position) const;
 
     // ---- Printing
     void setPrintHeader(const QString& text) { m_printHeader = text; }
@@ -655,8 +670,9 @@ private:
     // Narrowest width of each column (by position): cells, footer, caption.
     // With cutTexts, the narrowest it may be when the texts of its cells
     // may be cut: their buttons, check boxes, icons and indentation, the
-    // footer and the caption.
-    std::vector<int> leastWidths(bool cutTexts = false) const;
+    // footer and the caption; with cutCaptions too, a caption that wraps
+    // may be cut down to its first letters.
+    std::vector<int> leastWidths(bool cutTexts = false, bool cutCaptions = false) const;
     // Indentation of the top-level record rows under the tree column.
     int rootIndentation() const;
     void userResized(ReportColumn* column, int size);

@@ -1102,8 +1102,11 @@ public:
                 int room = h->rect.width();
                 if (!h->icon.isNull())
                     room -= pixelMetric(PM_SmallIconSize, option, widget) + pixelMetric(PM_HeaderMargin, option, widget);
-                labels << (h->fontMetrics.horizontalAdvance(h->text) <= room ? h->text
-                                                                              : QStringLiteral("(no cabe) ") + h->text);
+                // Each line within it, and the lines within its height.
+                const QStringList lines = h->text.split(QLatin1Char('\n'));
+                bool fits = lines.size() * h->fontMetrics.height() <= h->rect.height();
+                for (const QString& line : lines) fits = fits && h->fontMetrics.horizontalAdvance(line) <= room;
+                labels << (fits ? h->text : QStringLiteral("(no cabe) ") + h->text);
             }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
@@ -1164,6 +1167,86 @@ TEST(ReportGrid, CaptionsAreNeverCut) {
     recorder->labels.clear();
     grid.grab();
     EXPECT_TRUE(recorder->labels.contains(QStringLiteral("Kilogramos Sugeridos por la receta")));
+}
+
+// Headings that wrap: a caption longer than its column takes a second
+// line, split between its words, and the header grows to two lines while
+// one does; the columns typed in or ticked keep theirs whole on one line.
+// Too narrow even for two lines, a grid fitted to its width cuts the
+// captions that wrap ("…", whole as a tooltip) before it scrolls sideways;
+// the others stay whole.
+TEST(ReportGrid, HeadingsWrapOntoASecondLineWhereTheyMay) {
+    ReportGrid grid;
+    auto* recorder = new LabelRecorder;
+    recorder->setParent(&grid);
+    grid.view()->header()->setStyle(recorder);
+    grid.setFitColumnsToWidth(true);
+    grid.setWrapHeadings(true);
+    grid.addColumn(0, QStringLiteral("ID_Rodeo"), 14)->setEditable(true);
+    grid.addColumn(1, QStringLiteral("Descripción"), 70);
+    grid.addColumn(2, QStringLiteral("Kg/Cab Final"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.addColumn(3, QStringLiteral("% Descarga"), 40)->setEditable(true);
+    grid.addColumn(4, QStringLiteral("Consumo Proyectado en el Tiempo"), 40);
+    for (int i = 0; i < 3; ++i)
+        grid.addRecord({i, QStringLiteral("Novillos pesados lote de terminación norte %1").arg(i), "11,40", "", "1.710"})
+            ->item(0)
+            ->setHasCheckbox(true);
+    grid.populate();
+    grid.show();
+    const QHeaderView* h = grid.view()->header();
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        recorder->labels.clear();
+        grid.grab();
+        recorder->labels.removeDuplicates();
+        return recorder->labels;
+    };
+    const auto allWhole = [&] {
+        QStringList cut;
+        for (int p = 0; p < grid.columnCount(); ++p)
+            if (!grid.headingShownWhole(p)) cut << grid.column(p)->caption();
+        return cut;
+    };
+
+    grid.resize(1200, 200);
+    EXPECT_EQ(drawn().join(" | ").toStdString(),
+              "ID_Rodeo | Descripción | Kg/Cab Final | % Descarga | Consumo Proyectado en el Tiempo");
+    const int oneLine = h->height();
+
+    // Narrow: the long names are cut first, then the captions that may wrap
+    // take two lines, and the header grows: the least the grid asks for.
+    grid.resize(grid.minimumSizeHint().width(), 200);
+    QStringList labels = drawn();
+    EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Kg/Cab\nFinal"))) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Consumo Proyectado\nen el Tiempo"))) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("% Descarga")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("ID_Rodeo")));
+    EXPECT_EQ(allWhole(), QStringList());
+    EXPECT_GE(h->height(), oneLine + grid.view()->header()->fontMetrics().lineSpacing());
+    for (const QString& l : labels) EXPECT_FALSE(l.startsWith(QStringLiteral("(no cabe)"))) << l.toStdString();
+
+    // Without wrapping, the same width keeps every caption on one line:
+    // the grid scrolls sideways instead.
+    grid.setWrapHeadings(false);
+    labels = drawn();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Kg/Cab Final")));
+    EXPECT_EQ(h->height(), oneLine);
+    grid.setWrapHeadings(true);
+
+    // Too narrow for two lines: the captions that wrap are cut, the typed
+    // and ticked ones stay whole, and nothing scrolls sideways.
+    grid.resize(grid.minimumSizeHint().width() - 40, 200);
+    labels = drawn();
+    EXPECT_FALSE(grid.view()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(labels.contains(QStringLiteral("% Descarga")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("ID_Rodeo")));
+    const QStringList cut = allWhole();
+    EXPECT_TRUE(cut.contains(QStringLiteral("Consumo Proyectado en el Tiempo"))) << cut.join(" | ").toStdString();
+    EXPECT_FALSE(cut.contains(QStringLiteral("% Descarga")));
+    EXPECT_FALSE(cut.contains(QStringLiteral("ID_Rodeo")));
+    EXPECT_EQ(grid.view()->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Consumo Proyectado en el Tiempo"));
 }
 
 // The cells are measured without writing every number and date: whatever
