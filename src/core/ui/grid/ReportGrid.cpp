@@ -1023,44 +1023,51 @@ void ReportGrid::relayoutColumns() {
         int lows = 0;
         for (const ReportColumn* c : shared) lows += low(c);
         if (lows > room) floor = leastWidths(true, true);
-        // The columns whose texts must be cut share the room in proportion
-        // to their widths: a column whose share holds its widest cell gets
-        // just that, one whose share is below its least with cut texts gets
-        // that least, and the others share what is left, again in
-        // proportion, the pixels rounded so that they add up to the room.
-        std::vector<const ReportColumn*> cut = shared;
+        // The columns share the room in proportion to their widths, each
+        // within its least with cut texts and its widest cell: a column
+        // whose share holds its widest cell gets just that, the others
+        // (those cut) share the rest in proportion, none below its least.
+        const auto widthAt = [&](const ReportColumn* c, double scale) {
+            return qBound(double(low(c)), scale * c->m_width, double(least(c)));
+        };
+        const auto total = [&](double scale) {
+            double sum = 0;
+            for (const ReportColumn* c : shared) sum += widthAt(c, scale);
+            return sum;
+        };
+        double lo = 0, hi = 1;
+        while (total(hi) < room && hi < 1e9) hi *= 2;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            (total(mid) < room ? lo : hi) = mid;
+        }
+        // The columns held at a bound take it whole; the others' shares are
+        // rounded so that they add up to the room left.
         int left = room;
-        for (bool settled = false; !settled && !cut.empty();) {
-            settled = true;
-            for (const bool whole : {true, false}) {
-                double weight = 0;
-                for (const ReportColumn* c : cut) weight += c->m_width;
-                std::vector<const ReportColumn*> open;
-                for (const ReportColumn* c : cut) {
-                    const double share = weight > 0 ? c->m_width * double(qMax(0, left)) / weight : 0;
-                    const int to = whole ? least(c) : low(c);
-                    if (whole ? share >= to : share < to) {
-                        widths[size_t(c->m_position)] = to;
-                        left -= to;
-                    } else {
-                        open.push_back(c);
-                    }
-                }
-                if (open.size() != cut.size()) {
-                    settled = false;
-                    cut.swap(open);
-                    break;
-                }
+        std::vector<const ReportColumn*> free;
+        for (const ReportColumn* c : shared) {
+            const double w = widthAt(c, hi);
+            if (w <= low(c) || w >= least(c)) {
+                widths[size_t(c->m_position)] = w <= low(c) ? low(c) : least(c);
+                left -= widths[size_t(c->m_position)];
+            } else {
+                free.push_back(c);
             }
         }
-        double weight = 0, upTo = 0;
+        double upTo = 0;
         int given = 0;
-        for (const ReportColumn* c : cut) weight += c->m_width;
-        for (const ReportColumn* c : cut) {
-            upTo += weight > 0 ? c->m_width * double(qMax(0, left)) / weight : 0;
+        for (const ReportColumn* c : free) {
+            upTo += widthAt(c, hi);
             const int end = int(std::lround(upTo));
-            widths[size_t(c->m_position)] = qMax(low(c), end - given);
+            widths[size_t(c->m_position)] = qBound(low(c), end - given, least(c));
             given = end;
+        }
+        // What rounding left over goes a pixel at a time to a cut column.
+        int spare = left - given;
+        for (const ReportColumn* c : shared) {
+            int& w = widths[size_t(c->m_position)];
+            if (spare > 0 && w < least(c)) ++w, --spare;
+            else if (spare < 0 && w > low(c)) --w, ++spare;
         }
         shared.clear();
     }
