@@ -330,6 +330,12 @@ struct ReportGrid::Impl {
     int fittedLeast = 0;
     // Widths the user dragged, by item index and caption.
     QHash<QString, int> userWidths;
+    // Cut texts of each column (by position), by the room of the cell and
+    // the font (bold or not) they are cut for: whole text -> cut text, for
+    // the texts of the displayed rows that do not fit that room. Emptied
+    // whenever the rows, the widths or the cutting change.
+    std::vector<QHash<int, QHash<QString, QString>>> cellCuts;
+    void forgetCuts() { cellCuts.clear(); }
 
     bool applyingExpansion = false;
     bool relayouting = false;

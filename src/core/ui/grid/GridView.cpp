@@ -17,6 +17,7 @@
 #include <QtWidgets/QToolTip>
 #include <algorithm>
 
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
 
 namespace pellavo::ui::gridimpl {
@@ -649,15 +650,24 @@ QRect Delegate::buttonRect(const ReportItem* item, const QRect& rect, int b) {
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ReportItem* item = itemOf(index);
     const int bw = buttonsWidth(item);
-    if (bw == 0) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem cell(option);
     cell.rect.setWidth(qMax(0, option.rect.width() - bw));
-    QStyledItemDelegate::paint(painter, cell, index);
+    initStyleOption(&cell, index);
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
+    if (item && !cell.text.isEmpty()) {
+        // A text too long for its room is cut as the grid cuts it, apart
+        // from the other texts of its column.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
+        if (cell.fontMetrics.horizontalAdvance(cell.text) > room) {
+            cell.text = index.model() == m_grid->d->model
+                            ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
+                            : cutName(cell.fontMetrics, cell.text, room, cell.textElideMode);
+        }
+    }
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, w);
+    if (bw == 0) return;
     for (int b = 0; b < item->buttonCount(); ++b) {
         const ReportItemButton& button = item->button(b);
         QStyleOptionButton opt;

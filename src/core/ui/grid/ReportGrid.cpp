@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
@@ -676,6 +677,40 @@ void ReportGrid::setFitColumnsToWidth(bool on) {
 void ReportGrid::setTextElideMode(Qt::TextElideMode mode) {
     d->view->setTextElideMode(mode);
     d->totalsView->setTextElideMode(mode);
+    d->forgetCuts();
+    d->view->viewport()->update();
+}
+
+QString ReportGrid::cutCellText(int position, const QString& text, const QFont& font, int room) const {
+    const Qt::TextElideMode mode = d->view->textElideMode();
+    const QFontMetrics fm(font);
+    if (position < 0 || position >= columnCount()) return cutName(fm, text, room, mode);
+    d->ensureDisplayed();
+    if (d->displayed.size() > size_t(kCutApartRows)) return cutName(fm, text, room, mode);
+    if (d->cellCuts.size() != m_columns.size()) d->cellCuts.assign(m_columns.size(), {});
+    QHash<QString, QString>& cuts = d->cellCuts[size_t(position)][room * 2 + (font.bold() ? 1 : 0)];
+    auto found = cuts.constFind(text);
+    if (found != cuts.constEnd()) return *found;
+    // The column's texts cut apart at this room, once: those that do not
+    // fit it, and those shown whole (a cut text must not read like them
+    // either).
+    cuts.clear();
+    const int item = m_columns[size_t(position)]->m_itemIndex;
+    QStringList texts{text};
+    QSet<QString> seen{text};
+    for (const Node* n : d->displayed) {
+        const ReportItem* it = n->record ? n->record->itemOrNull(item) : nullptr;
+        if (!it) continue;
+        const QString shown = it->shownText();
+        if (!shown.isEmpty() && !seen.contains(shown)) {
+            seen.insert(shown);
+            texts << shown;
+        }
+    }
+    const QStringList cut = cutApart(fm, texts, room, mode);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (cut.at(i) != texts.at(i)) cuts.insert(texts.at(i), cut.at(i));
+    return cuts.value(text, cutName(fm, text, room, mode));
 }
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
@@ -976,6 +1011,7 @@ void ReportGrid::relayoutColumns() {
     }
     d->relayouting = true;
     auto done = qScopeGuard([this] { d->relayouting = false; });
+    d->forgetCuts();
     if (d->contentDirty || d->contentWidth.size() != m_columns.size()) measureContent();
     QHeaderView* h = d->view->header();
     QHeaderView* th = d->totalsView->header();
@@ -1616,6 +1652,7 @@ void ReportGrid::redraw() {
 
 void ReportGrid::Impl::ensureDisplayed() {
     if (displayedValid) return;
+    forgetCuts();
     displayed.clear();
     for (Node& nd : nodes) nd.display = -1;
     std::vector<Node*> stack;

@@ -567,9 +567,14 @@ public:
     QSize minimumSizeHint() const override;
     // Where a text too long for its cell is cut: at its end (the default),
     // or in its middle, so that names that begin alike still read apart.
-    // Whichever way, a cut cell shows its whole text as a tooltip.
+    // Whichever way, two different texts of a column's displayed rows never
+    // read alike once cut (see core/ui/controls/NameCut.h: the words they
+    // share at their start, then at their end, give way to "…"), and a cut
+    // cell shows its whole text as a tooltip. In a grid of more than
+    // kCutApartRows displayed rows, the texts are only cut.
     void setTextElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode textElideMode() const;
+    static constexpr int kCutApartRows = 20000;
     // Headings on two lines (off by default). A caption longer than its
     // column breaks at a space onto a second line, split where its longer
     // line is the shortest, and the header is two lines high while some
@@ -675,6 +680,11 @@ private:
     std::vector<int> leastWidths(bool cutTexts = false, bool cutCaptions = false) const;
     // Indentation of the top-level record rows under the tree column.
     int rootIndentation() const;
+    // The text a record cell under a column (by position) shows in a room
+    // of that many pixels when it does not fit: cut as the grid cuts, and
+    // never alike the cut text of another text of the column's displayed
+    // rows.
+    QString cutCellText(int position, const QString& text, const QFont& font, int room) const;
     void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;

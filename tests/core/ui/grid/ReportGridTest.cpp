@@ -15,6 +15,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
+#include <QtCore/QMap>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
@@ -1373,9 +1374,8 @@ TEST(ReportGrid, FoldedChildRowsDoNotWidenTheirColumns) {
 }
 
 // A cell whose column cuts its text shows the whole text as a tooltip where
-// the pointer rests; a cell shown whole shows none. Cut at their end, two
-// names that begin alike look the same; cut in their middle, they read
-// apart.
+// the pointer rests; a cell shown whole shows none. Two names that begin
+// alike read apart, cut at their end or in their middle.
 TEST(ReportGrid, CutCellsShowTheirWholeTextAsATooltipAndCanBeCutInTheMiddle) {
     ReportGrid grid;
     grid.setFitColumnsToWidth(true);
@@ -1412,9 +1412,74 @@ TEST(ReportGrid, CutCellsShowTheirWholeTextAsATooltipAndCanBeCutInTheMiddle) {
     const auto looks = [&](int row) {
         return v->viewport()->grab(pellavo::test::cellRect(grid, row, 1)).toImage();
     };
-    EXPECT_EQ(looks(0), looks(1)) << "cut at the end, both show their common beginning";
+    EXPECT_NE(looks(0), looks(1)) << "cut at the end";
     grid.setTextElideMode(Qt::ElideMiddle);
     EXPECT_NE(looks(0), looks(1));
+}
+
+namespace {
+
+// Keeps the texts the rows draw, by row, as their cells are painted.
+class CellTextRecorder : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem)
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                if (cell->index.column() == column) {
+                    texts[cell->index.row()] = cell->text;
+                    if (cell->fontMetrics.horizontalAdvance(cell->text) >
+                        subElementRect(SE_ItemViewItemText, cell, widget).width())
+                        tooWide << cell->text;
+                }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    int column = 0;
+    mutable QMap<int, QString> texts;
+    mutable QStringList tooWide;
+};
+
+}  // namespace
+
+// The names of a column, cut to fit a grid that keeps its columns inside
+// it, never read alike at any width: the herds that differ only in their
+// middle words, the same herd in two rows alike, every text within its
+// cell, and each cut one whole as a tooltip.
+TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
+    ReportGrid grid;
+    auto* recorder = new CellTextRecorder;
+    recorder->setParent(&grid);
+    recorder->column = 1;
+    grid.view()->setStyle(recorder);
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.addColumn(1, QStringLiteral("Descripción"), 70);
+    const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
+                            QStringLiteral("Novillos pesados lote de terminación sur"),
+                            QStringLiteral("Novillos livianos lote de terminación norte"),
+                            QStringLiteral("Vaquillonas de recría lote del bajo"),
+                            QStringLiteral("Novillos pesados lote de terminación norte")};
+    for (const QString& h : herds) grid.addRecord({120, h});
+    grid.populate();
+    grid.show();
+    int checked = 0;
+    for (int width = grid.minimumSizeHint().width(); width < 600; width += 7) {
+        grid.resize(width, 200);
+        QCoreApplication::processEvents();
+        recorder->texts.clear();
+        recorder->tooWide.clear();
+        grid.view()->viewport()->grab();
+        ASSERT_EQ(recorder->texts.size(), herds.size()) << width;
+        EXPECT_EQ(recorder->tooWide, QStringList()) << width;
+        for (int i = 0; i < herds.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                EXPECT_EQ(recorder->texts[i] == recorder->texts[j], herds[i] == herds[j])
+                    << width << " px: " << recorder->texts[i].toStdString() << " / " << herds[i].toStdString() << " / "
+                    << herds[j].toStdString();
+        if (pellavo::test::cutCells(grid).size() >= 3) ++checked;
+    }
+    EXPECT_GT(checked, 10);
 }
 
 // Columns kept inside the grid: a fixed "Hora" carrying the tree of the
