@@ -110,6 +110,9 @@ public:
     // closes the list only, whichever way it comes to the cell's editor.
     bool eventFilter(QObject* object, QEvent* event) override;
 
+    // The text a cell laid out as cell says shows: its text, or the text
+    // cut to its room as the grid cuts it.
+    QString shownText(const QStyleOptionViewItem& cell, const QModelIndex& index) const;
     // Rectangle of button b of an item drawn in rect; buttons sit at the right edge.
     static QRect buttonRect(const ReportItem* item, const QRect& rect, int b);
     static int buttonsWidth(const ReportItem* item);
@@ -205,6 +208,10 @@ public:
     // columns at the left). It moves sideways by its scroll bar, the Left
     // and Right keys, and to show a cell whose editor opens.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    // The text a record cell shows (cut or whole; "" for other cells), and
+    // its whole text in *whole.
+    QString shownText(const QModelIndex& index, QString* whole = nullptr) const;
 
     // An in-place editor open while the screen builds the rows again (a
     // timer's recalculation that regroups them): its record and column and

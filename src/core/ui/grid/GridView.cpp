@@ -334,7 +334,7 @@ void View::resizeEvent(QResizeEvent* event) {
     m_grid->relayoutColumns();
 }
 
-QString View::cutText(const QModelIndex& index) const {
+QString View::shownText(const QModelIndex& index, QString* whole) const {
     const Node* n = m_grid->d->model->node(index);
     if (!n || n->isGroup() || index.column() >= m_grid->columnCount()) return {};
     const ReportItem* item = n->record->itemOrNull(m_grid->m_columns[size_t(index.column())]->itemIndex());
@@ -349,10 +349,15 @@ QString View::cutText(const QModelIndex& index) const {
     opt.rect = visualRect(index);
     opt.rect.setWidth(qMax(0, opt.rect.width() - Delegate::buttonsWidth(item)));
     (m_grid->d->delegate->*&Options::initStyleOption)(&opt, index);
-    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, this);
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    if (QFontMetrics(opt.font).horizontalAdvance(opt.text) <= room.width() - 2 * margin) return {};
-    return item->shownText();
+    opt.widget = this;
+    if (whole) *whole = opt.text;
+    return m_grid->d->delegate->shownText(opt, index);
+}
+
+QString View::cutText(const QModelIndex& index) const {
+    QString whole;
+    const QString shown = shownText(index, &whole);
+    return shown == whole ? QString() : whole;
 }
 
 bool View::viewportEvent(QEvent* event) {
@@ -635,6 +640,19 @@ const ReportItem* Delegate::itemOf(const QModelIndex& index) const {
     return nullptr;
 }
 
+QString Delegate::shownText(const QStyleOptionViewItem& cell, const QModelIndex& index) const {
+    if (cell.text.isEmpty()) return cell.text;
+    // A text too long for its room is cut as the grid cuts it, apart from
+    // the other texts of its column.
+    const QWidget* w = cell.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
+    if (cell.fontMetrics.horizontalAdvance(cell.text) <= room) return cell.text;
+    return index.model() == m_grid->d->model ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
+                                             : cutName(cell.fontMetrics, cell.text, room, cell.textElideMode);
+}
+
 int Delegate::buttonsWidth(const ReportItem* item) {
     int w = 0;
     for (int b = 0; item && b < item->buttonCount(); ++b) w += item->button(b).width;
@@ -655,17 +673,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     initStyleOption(&cell, index);
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
-    if (item && !cell.text.isEmpty()) {
-        // A text too long for its room is cut as the grid cuts it, apart
-        // from the other texts of its column.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
-        if (cell.fontMetrics.horizontalAdvance(cell.text) > room) {
-            cell.text = index.model() == m_grid->d->model
-                            ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
-                            : cutName(cell.fontMetrics, cell.text, room, cell.textElideMode);
-        }
-    }
+    if (item) cell.text = shownText(cell, index);
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, w);
     if (bw == 0) return;
     for (int b = 0; b < item->buttonCount(); ++b) {

@@ -1689,6 +1689,13 @@ ReportItem* ReportGrid::itemAt(int rowIndex, int column) const {
     return rec ? rec->itemOrNull(column) : nullptr;
 }
 
+QString ReportGrid::cellShownText(int rowIndex, int column) const {
+    const ReportRow r = row(rowIndex);
+    const ReportColumn* c = columnByItemIndex(column);
+    if (!c || !r.record() || d->view->isColumnHidden(c->m_position)) return {};
+    return d->view->shownText(d->model->indexOf(r.m_node, c->m_position));
+}
+
 void ReportGrid::expandAll() {
     {
         // Every row opens: providers give their children first (the rows

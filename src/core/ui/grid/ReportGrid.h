@@ -522,6 +522,10 @@ public:
     ReportRow rowOfRecord(const ReportRecord* record) const;  // null when not built
     // Item of a displayed row under a column (item index); nullptr for group rows.
     ReportItem* itemAt(int row, int column) const;
+    // The text a displayed row's cell under a column (item index) shows: its
+    // text, or the text cut to the cell's room as it is painted; "" for
+    // group rows, missing items and hidden columns. A bad row raises 5.
+    QString cellShownText(int row, int column) const;
     void expandAll();
     void collapseAll();
 

@@ -1472,6 +1472,7 @@ TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
         grid.view()->viewport()->grab();
         ASSERT_EQ(recorder->texts.size(), herds.size()) << width;
         EXPECT_EQ(recorder->tooWide, QStringList()) << width;
+        for (int i = 0; i < herds.size(); ++i) EXPECT_EQ(grid.cellShownText(i, 1), recorder->texts[i]) << width;
         for (int i = 0; i < herds.size(); ++i)
             for (int j = 0; j < i; ++j)
                 EXPECT_EQ(recorder->texts[i] == recorder->texts[j], herds[i] == herds[j])
