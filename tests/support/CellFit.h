@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QRectF>
 #include <QtCore/QRegularExpression>
@@ -110,6 +111,31 @@ inline QStringList columnsNotInside(const ui::ReportGrid& grid) {
             if (!item || item->buttonCount() == 0 || h->isSectionHidden(p)) continue;
             if (h->sectionViewportPosition(p) + h->sectionSize(p) > rows)
                 out << QStringLiteral("button past the edge: row %1, column %2").arg(r).arg(p);
+        }
+    }
+    return out;
+}
+
+// Texts of one column of the grid's displayed rows that read alike as the
+// cells show them (cut to their room) though the texts differ: "caption:
+// "shown" for text / other text".
+inline QStringList cutTextsAlike(const ui::ReportGrid& grid) {
+    QStringList out;
+    for (int p = 0; p < grid.columnCount(); ++p) {
+        const ui::ReportColumn* c = grid.column(p);
+        if (!c->visible() || c->width() == 0) continue;
+        QHash<QString, QString> byShown;  // shown text -> whole text
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const ui::ReportRecord* rec = grid.row(r).record();
+            if (!rec) continue;
+            const QString whole = ui::ReportItem::shownText(rec->text(c->itemIndex()));
+            const QString shown = grid.cellShownText(r, c->itemIndex());
+            if (shown.isEmpty()) continue;
+            const auto it = byShown.constFind(shown);
+            if (it == byShown.constEnd()) byShown.insert(shown, whole);
+            else if (*it != whole)
+                out << c->caption() + QStringLiteral(": \"") + shown + QStringLiteral("\" for ") + whole +
+                           QStringLiteral(" / ") + *it;
         }
     }
     return out;

@@ -1059,29 +1059,56 @@ void ReportGrid::relayoutColumns() {
         int lows = 0;
         for (const ReportColumn* c : shared) lows += low(c);
         if (lows > room) floor = leastWidths(true, true);
-        // The columns share the room in proportion to their widths, each
-        // within its least with cut texts and its widest cell: a column
-        // whose share holds its widest cell gets just that, the others
-        // (those cut) share the rest in proportion, none below its least.
+        // The columns that must be cut are those with the widest cells: the
+        // others keep their widest cell whole at the highest one width all
+        // the columns could be given within the room (a short id or figure
+        // is never cut while a name can give up room).
+        int level = 0;
+        {
+            const auto atLevel = [&](int l) {
+                int sum = 0;
+                for (const ReportColumn* c : shared) sum += qMax(low(c), qMin(least(c), l));
+                return sum;
+            };
+            int hiLevel = 0;
+            for (const ReportColumn* c : shared) hiLevel = qMax(hiLevel, least(c));
+            while (level < hiLevel) {
+                const int mid = (level + hiLevel + 1) / 2;
+                if (atLevel(mid) <= room) level = mid;
+                else hiLevel = mid - 1;
+            }
+        }
+        std::vector<const ReportColumn*> cut;
+        int cutRoom = room;
+        for (const ReportColumn* c : shared) {
+            if (least(c) > level) {
+                cut.push_back(c);
+            } else {
+                widths[size_t(c->m_position)] = least(c);
+                cutRoom -= least(c);
+            }
+        }
+        // The cut columns share what the others leave in proportion to their
+        // widths, each within its least with cut texts and its widest cell.
         const auto widthAt = [&](const ReportColumn* c, double scale) {
             return qBound(double(low(c)), scale * c->m_width, double(least(c)));
         };
         const auto total = [&](double scale) {
             double sum = 0;
-            for (const ReportColumn* c : shared) sum += widthAt(c, scale);
+            for (const ReportColumn* c : cut) sum += widthAt(c, scale);
             return sum;
         };
         double lo = 0, hi = 1;
-        while (total(hi) < room && hi < 1e9) hi *= 2;
+        while (total(hi) < cutRoom && hi < 1e9) hi *= 2;
         for (int i = 0; i < 60; ++i) {
             const double mid = (lo + hi) / 2;
-            (total(mid) < room ? lo : hi) = mid;
+            (total(mid) < cutRoom ? lo : hi) = mid;
         }
         // The columns held at a bound take it whole; the others' shares are
         // rounded so that they add up to the room left.
-        int left = room;
+        int left = cutRoom;
         std::vector<const ReportColumn*> free;
-        for (const ReportColumn* c : shared) {
+        for (const ReportColumn* c : cut) {
             const double w = widthAt(c, hi);
             if (w <= low(c) || w >= least(c)) {
                 widths[size_t(c->m_position)] = w <= low(c) ? low(c) : least(c);
@@ -1100,7 +1127,7 @@ void ReportGrid::relayoutColumns() {
         }
         // What rounding left over goes a pixel at a time to a cut column.
         int spare = left - given;
-        for (const ReportColumn* c : shared) {
+        for (const ReportColumn* c : cut) {
             int& w = widths[size_t(c->m_position)];
             if (spare > 0 && w < least(c)) ++w, --spare;
             else if (spare < 0 && w > low(c)) --w, ++spare;
