@@ -1336,8 +1336,8 @@ TEST(ReportGrid, HugeCellsShowTheirStartOnly) {
 
 // A record's child rows count for the columns' widths while they show: a
 // long text in a folded row neither widens its column nor pushes the others
-// sideways; unfolded by a click on its arrow, the column takes it in, and
-// folded again it gives the room back.
+// sideways; unfolded by a click on its arrow or with every row by "expand
+// all", the column takes it in, and folded again it gives the room back.
 TEST(ReportGrid, FoldedChildRowsDoNotWidenTheirColumns) {
     ReportGrid grid;
     grid.addColumn(0, QStringLiteral("Fecha"), 30)->setTreeColumn(true);
@@ -1371,6 +1371,22 @@ TEST(ReportGrid, FoldedChildRowsDoNotWidenTheirColumns) {
     ASSERT_FALSE(viaje->expanded());
     EXPECT_EQ(h->sectionSize(1), folded);
     EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+
+    // All unfolded by code and folded again, the same; a record whose child
+    // rows come on first need too.
+    ReportRecord* otro = grid.addRecord({QStringLiteral("06/03/2024"), QStringLiteral("07:00"), QStringLiteral("Engorde")});
+    const QString lejano = QStringLiteral("x") + QStringLiteral("y").repeated(60);
+    otro->setChildrenProvider([lejano](ReportRecord& r) { r.addChild(QVariantList{QString(), lejano}); });
+    grid.populate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(1), folded);
+    grid.expandAll();
+    QCoreApplication::processEvents();
+    EXPECT_GE(h->sectionSize(1), v->fontMetrics().horizontalAdvance(lejano));
+    EXPECT_GE(h->sectionSize(1), needed);
+    grid.collapseAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(1), folded);
 }
 
 // A cell whose column cuts its text shows the whole text as a tooltip where
