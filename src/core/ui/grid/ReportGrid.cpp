@@ -904,6 +904,21 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
         known.insert({kind, key}, w);
         return w;
     };
+    // A text a column fitted to the grid's width may cut: a name. Figures,
+    // dates and short words (an id, a code, "¿Escenario?") stay whole.
+    const auto mayCut = [](const ReportItem* it) {
+        const QString* text = nullptr;
+        if (it->m_hasCaption) text = &it->m_caption;
+        else if (it->m_value.typeId() == QMetaType::QString) text = static_cast<const QString*>(it->m_value.constData());
+        else return false;
+        if (text->size() <= ReportGrid::kWholeChars) return false;
+        bool digit = false;
+        for (const QChar ch : *text) {
+            if (ch.isDigit()) digit = true;
+            else if (!QStringLiteral(" .,:;-+/%$()").contains(ch)) return true;
+        }
+        return !digit;
+    };
     // Rows under a folded record are not measured (they show nothing),
     // but their buttons count for the rows' common height.
     std::function<void(const ReportRecord*, int, bool)> visit = [&](const ReportRecord* rec, int depth, bool shown) {
@@ -917,6 +932,7 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
                 d->pressedColumns[size_t(c->m_position)] = true;
             if (!shown) continue;
             const int textW = textWidth(it);
+            const int cutW = mayCut(it) ? qMin(cutText, textW + 2 * margin + 1) : textW + 2 * margin + 1;
             int parts = buttons;  // what the cell needs besides its text
             if (it->icon() >= 0) parts += iconRoom;
             if (it->m_hasCheckbox) parts += checkRoom;
@@ -925,7 +941,7 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
             int& most = widest[size_t(c->m_position)];
             most = qMax(most, parts + (textW == 0 ? 0 : textW + 2 * margin + 1));
             int& least = floors[size_t(c->m_position)];
-            least = qMax(least, parts + (textW == 0 ? 0 : qMin(cutText, textW + 2 * margin + 1)));
+            least = qMax(least, parts + (textW == 0 ? 0 : cutW));
         }
         for (const auto& child : rec->m_children)
             if (child->m_visible) visit(child.get(), depth + 1, shown && rec->m_expanded);
@@ -1059,37 +1075,12 @@ void ReportGrid::relayoutColumns() {
         int lows = 0;
         for (const ReportColumn* c : shared) lows += low(c);
         if (lows > room) floor = leastWidths(true, true);
-        // The columns that must be cut are those with the widest cells: the
-        // others keep their widest cell whole at the highest one width all
-        // the columns could be given within the room (a short id or figure
-        // is never cut while a name can give up room).
-        int level = 0;
-        {
-            const auto atLevel = [&](int l) {
-                int sum = 0;
-                for (const ReportColumn* c : shared) sum += qMax(low(c), qMin(least(c), l));
-                return sum;
-            };
-            int hiLevel = 0;
-            for (const ReportColumn* c : shared) hiLevel = qMax(hiLevel, least(c));
-            while (level < hiLevel) {
-                const int mid = (level + hiLevel + 1) / 2;
-                if (atLevel(mid) <= room) level = mid;
-                else hiLevel = mid - 1;
-            }
-        }
-        std::vector<const ReportColumn*> cut;
-        int cutRoom = room;
-        for (const ReportColumn* c : shared) {
-            if (least(c) > level) {
-                cut.push_back(c);
-            } else {
-                widths[size_t(c->m_position)] = least(c);
-                cutRoom -= least(c);
-            }
-        }
-        // The cut columns share what the others leave in proportion to their
-        // widths, each within its least with cut texts and its widest cell.
+        // The columns share the room in proportion to their widths, each
+        // within its least with cut texts and its widest cell: a column whose
+        // share holds its widest cell gets just that, the others (those cut)
+        // share the rest in proportion.
+        const std::vector<const ReportColumn*>& cut = shared;
+        const int cutRoom = room;
         const auto widthAt = [&](const ReportColumn* c, double scale) {
             return qBound(double(low(c)), scale * c->m_width, double(least(c)));
         };

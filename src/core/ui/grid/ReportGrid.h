@@ -558,15 +558,19 @@ public:
     bool autoColumnSizing() const { return m_autoColumnSizing; }
     // Keeps the columns inside the grid's width, without a sideways scroll
     // bar, when their cells need more room than it has: the auto-size
-    // columns then give up what their widest texts need, the widest texts
-    // first, down to the least each must keep (its caption whole, its
-    // footer text, and the buttons, check boxes, icons and tree indentation
-    // of its cells); the texts longer than their column end in "…". The
-    // grid scrolls sideways only when even those leasts need more room than
-    // it has. While the cells fit, the columns share the room as usual.
+    // columns then share the room in proportion to their widths, each
+    // between its widest cell and the least it must keep (its caption
+    // whole, its footer text, the buttons, check boxes, icons and tree
+    // indentation of its cells, and its texts that are not names: figures,
+    // dates and texts of up to kWholeChars characters stay whole); a column
+    // whose share holds its widest cell gets just that, and the names
+    // longer than their column are cut. The grid scrolls sideways only when
+    // even those leasts need more room than it has. While the cells fit,
+    // the columns share the room as usual.
     // Such a grid asks its layout for at least those leasts, with room for
     // a vertical scroll bar, as its least width (minimumSizeHint).
     void setFitColumnsToWidth(bool on);
+    static constexpr int kWholeChars = 12;
     bool fitColumnsToWidth() const { return m_fitColumns; }
     QSize minimumSizeHint() const override;
     // Where a text too long for its cell is cut: at its end (the default),
