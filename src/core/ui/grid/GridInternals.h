@@ -136,8 +136,11 @@ public:
     int wholeCaptionWidth(int logicalIndex) const;
     // Whether the section's caption may break onto a second line (the
     // grid's headings wrap, and its column is neither typed in nor ticked
-    // or pressed).
+    // or pressed, unless the typed ones' wrap too).
     bool wraps(int logicalIndex) const;
+    // Whether the section's column is typed in, or its cells carry a check
+    // box or a button: its caption is never cut.
+    bool typedOrPressed(int logicalIndex) const;
     // Narrowest section that draws its caption whole on the lines it may
     // take: on two, split between its words where the longer line is the
     // shortest, when it wraps; wholeCaptionWidth otherwise.
@@ -330,8 +333,9 @@ struct ReportGrid::Impl {
     bool rowsWithButtons = false;
     // Columns (by position) whose cells carry a check box or a button.
     std::vector<bool> pressedColumns;
-    // Headings may take two lines.
+    // Headings may take two lines; those of typed and pressed columns too.
     bool wrapHeadings = false;
+    bool wrapTypedHeadings = false;
     // Least width of a grid that fits its columns to its width: the least
     // of every column, the frame and a vertical scroll bar (0 otherwise).
     int fittedLeast = 0;

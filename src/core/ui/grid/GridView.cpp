@@ -463,11 +463,17 @@ TwoLines balancedSplit(const QFontMetrics& fm, const QString& text) {
 
 }  // namespace
 
+bool Header::typedOrPressed(int logicalIndex) const {
+    const ReportGrid::Impl* d = m_grid->d.get();
+    if (logicalIndex < 0 || logicalIndex >= m_grid->columnCount()) return false;
+    if (m_grid->allowEdit() && m_grid->m_columns[size_t(logicalIndex)]->editable()) return true;
+    return size_t(logicalIndex) < d->pressedColumns.size() && d->pressedColumns[size_t(logicalIndex)];
+}
+
 bool Header::wraps(int logicalIndex) const {
     const ReportGrid::Impl* d = m_grid->d.get();
     if (!d->wrapHeadings || logicalIndex < 0 || logicalIndex >= m_grid->columnCount()) return false;
-    if (m_grid->allowEdit() && m_grid->m_columns[size_t(logicalIndex)]->editable()) return false;
-    return !(size_t(logicalIndex) < d->pressedColumns.size() && d->pressedColumns[size_t(logicalIndex)]);
+    return d->wrapTypedHeadings || !typedOrPressed(logicalIndex);
 }
 
 int Header::leastCaptionWidth(int logicalIndex) const {
@@ -479,7 +485,7 @@ int Header::leastCaptionWidth(int logicalIndex) const {
 
 int Header::cutCaptionWidth(int logicalIndex) const {
     const int least = leastCaptionWidth(logicalIndex);
-    if (least == 0 || !wraps(logicalIndex)) return least;
+    if (least == 0 || !wraps(logicalIndex) || typedOrPressed(logicalIndex)) return least;
     const QString text = model()->headerData(logicalIndex, orientation()).toString();
     const int cut = fontMetrics().horizontalAdvance(text.left(3) + QChar(0x2026)) + captionExtra(logicalIndex);
     return qMin(least, cut);

@@ -724,6 +724,15 @@ void ReportGrid::setWrapHeadings(bool on) {
 
 bool ReportGrid::wrapHeadings() const { return d->wrapHeadings; }
 
+void ReportGrid::setWrapTypedHeadings(bool on) {
+    if (d->wrapTypedHeadings == on) return;
+    d->wrapTypedHeadings = on;
+    relayoutColumns();
+    d->view->header()->update();
+}
+
+bool ReportGrid::wrapTypedHeadings() const { return d->wrapTypedHeadings; }
+
 bool ReportGrid::headingShownWhole(int position) const {
     const auto* h = static_cast<const gridimpl::Header*>(d->view->header());
     if (position < 0 || position >= columnCount() || h->isSectionHidden(position)) return true;

@@ -595,6 +595,11 @@ public:
     // ends in "…"; every heading shows its whole caption as a tooltip.
     void setWrapHeadings(bool on);
     bool wrapHeadings() const;
+    // With wrapping headings, the captions of the columns typed in or
+    // ticked or pressed may take two lines too (off by default); they are
+    // still never cut.
+    void setWrapTypedHeadings(bool on);
+    bool wrapTypedHeadings() const;
     // Whether a column's heading (by position) shows its whole caption, on
     // one line or, wrapping, on two. True for hidden and captionless ones.
     bool headingShownWhole(int position) const;

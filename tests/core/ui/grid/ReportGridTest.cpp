@@ -1248,6 +1248,16 @@ TEST(ReportGrid, HeadingsWrapOntoASecondLineWhereTheyMay) {
     EXPECT_FALSE(cut.contains(QStringLiteral("ID_Rodeo")));
     EXPECT_EQ(grid.view()->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
               QStringLiteral("Consumo Proyectado en el Tiempo"));
+
+    // The typed columns' captions may take two lines too where asked; the
+    // grid then asks for less room, and none of them is cut.
+    const int oneLineTyped = grid.minimumSizeHint().width();
+    grid.setWrapTypedHeadings(true);
+    EXPECT_LT(grid.minimumSizeHint().width(), oneLineTyped);
+    grid.resize(grid.minimumSizeHint().width(), 200);
+    labels = drawn();
+    EXPECT_TRUE(labels.contains(QStringLiteral("%\nDescarga"))) << labels.join(" | ").toStdString();
+    EXPECT_EQ(allWhole(), QStringList());
 }
 
 // The cells are measured without writing every number and date: whatever
