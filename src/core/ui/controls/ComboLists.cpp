@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QMetaObject>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
@@ -102,6 +104,17 @@ protected:
             if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
             return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // A text box left shows its name's beginning again, however far
+            // the typing scrolled it (not while its window is only behind
+            // another, or a menu of its own is open: the user comes back to
+            // where the cursor stands).
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                !qobject_cast<QComboBox*>(edit->parentWidget()))
+                QMetaObject::invokeMethod(edit, [edit] { if (!edit->hasFocus()) edit->setCursorPosition(0); },
+                                          Qt::QueuedConnection);
         } else if (event->type() == QEvent::Polish) {
             auto* edit = qobject_cast<QLineEdit*>(watched);
             auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;

@@ -913,20 +913,13 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
         known.insert({kind, key}, w);
         return w;
     };
-    // A text a column fitted to the grid's width may cut: a name. Figures,
-    // dates and short words (an id, a code, "¿Escenario?") stay whole.
+    // A text a column fitted to the grid's width may cut: one longer than
+    // a short word. Numbers, dates and short texts (an id, a figure, a
+    // code, "¿Escenario?") stay whole.
     const auto mayCut = [](const ReportItem* it) {
-        const QString* text = nullptr;
-        if (it->m_hasCaption) text = &it->m_caption;
-        else if (it->m_value.typeId() == QMetaType::QString) text = static_cast<const QString*>(it->m_value.constData());
-        else return false;
-        if (text->size() <= ReportGrid::kWholeChars) return false;
-        bool digit = false;
-        for (const QChar ch : *text) {
-            if (ch.isDigit()) digit = true;
-            else if (!QStringLiteral(" .,:;-+/%$()").contains(ch)) return true;
-        }
-        return !digit;
+        if (it->m_hasCaption) return it->m_caption.size() > ReportGrid::kWholeChars;
+        if (it->m_value.typeId() != QMetaType::QString) return false;
+        return static_cast<const QString*>(it->m_value.constData())->size() > ReportGrid::kWholeChars;
     };
     // Rows under a folded record are not measured (they show nothing),
     // but their buttons count for the rows' common height.
