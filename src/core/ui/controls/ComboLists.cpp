@@ -47,6 +47,13 @@ struct ClosedText {
     QString cut;
 };
 
+int labelRoom(const QComboBox* box, const QStyleOptionComboBox& option) {
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    int room = field.width() - 2;
+    if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
+    return room;
+}
+
 ClosedText closedText(QComboBox* box) {
     struct Opener : QComboBox {
         using QComboBox::initStyleOption;
@@ -55,10 +62,7 @@ ClosedText closedText(QComboBox* box) {
     (box->*&Opener::initStyleOption)(&t.option);
     const QString& text = t.option.currentText;
     if (text.isEmpty()) return t;
-    const QRect field =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &t.option, QStyle::SC_ComboBoxEditField, box);
-    int room = field.width() - 2;
-    if (!t.option.currentIcon.isNull()) room -= t.option.iconSize.width() + 4;
+    const int room = labelRoom(box, t.option);
     const QFontMetrics& fm = t.option.fontMetrics;
     if (fm.horizontalAdvance(text) <= room) return t;
     QStringList names{text};
@@ -126,6 +130,15 @@ protected:
 
 }  // namespace
 
+QStringList closedTexts(QComboBox* box) {
+    QStringList out;
+    if (!box) return out;
+    const ClosedText t = closedText(box);
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return cutApart(t.option.fontMetrics, names, labelRoom(box, t.option));
+}
+
 void widenOpenList(QComboBox* box) {
     QAbstractItemView* list = box ? box->view() : nullptr;
     if (!list) return;
@@ -133,8 +146,9 @@ void widenOpenList(QComboBox* box) {
     const QScreen* where = box->screen();
     if (!popup->isVisible() || !where) return;
     int wide = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-    if (list->verticalScrollBar()->isVisible())
-        wide += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // The bar as wide as the list lays it out (the style's bare extent
+    // scales with the type's resolution, the bar itself may not).
+    if (list->verticalScrollBar()->isVisible()) wide += list->verticalScrollBar()->sizeHint().width();
     // The popup's own frame and margins around the list.
     wide += popup->width() - list->width();
     const QRect room = where->availableGeometry();

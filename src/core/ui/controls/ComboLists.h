@@ -14,6 +14,7 @@
 // - a text box (QLineEdit) the user leaves shows its text's beginning
 //   again, however far the typing scrolled it.
 #pragma once
+#include <QtCore/QStringList>
 
 class QComboBox;
 
@@ -22,6 +23,11 @@ namespace pellavo::ui {
 // Widens the box's list, while it is open, to its longest entry within the
 // desktop, moving it left as far as it must to stay on the screen.
 void widenOpenList(QComboBox* box);
+
+// The text a box that is not editable shows closed with each of its entries
+// chosen, in the order of its entries: the name, or the name cut apart from
+// the other entries where it does not fit the box as it stands.
+QStringList closedTexts(QComboBox* box);
 
 // From now on every combo box and text box of the application behaves so,
 // whoever made it: the program calls it once, right after making its application object.

@@ -1065,7 +1065,10 @@ void ReportGrid::relayoutColumns() {
         int fitted = taken + 2 * d->view->frameWidth();
         for (const ReportColumn* c : shared) fitted += low(c);
         if (d->view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            fitted += d->view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->view);
+            // As wide as the view lays it out: its own size hint (the
+            // style's bare extent scales with the type's resolution, the bar
+            // itself may not).
+            fitted += d->view->verticalScrollBar()->sizeHint().width();
         if (fitted != d->fittedLeast) {
             d->fittedLeast = fitted;
             updateGeometry();
