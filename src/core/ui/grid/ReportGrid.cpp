@@ -715,21 +715,18 @@ QString ReportGrid::cutCellText(int position, const QString& text, const QFont& 
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
 
-void ReportGrid::setWrapHeadings(bool on) {
-    if (d->wrapHeadings == on) return;
-    d->wrapHeadings = on;
+void ReportGrid::setHeadingsFlag(bool& flag, bool on) {
+    if (flag == on) return;
+    flag = on;
     relayoutColumns();
     d->view->header()->update();
 }
+
+void ReportGrid::setWrapHeadings(bool on) { setHeadingsFlag(d->wrapHeadings, on); }
 
 bool ReportGrid::wrapHeadings() const { return d->wrapHeadings; }
 
-void ReportGrid::setWrapTypedHeadings(bool on) {
-    if (d->wrapTypedHeadings == on) return;
-    d->wrapTypedHeadings = on;
-    relayoutColumns();
-    d->view->header()->update();
-}
+void ReportGrid::setWrapTypedHeadings(bool on) { setHeadingsFlag(d->wrapTypedHeadings, on); }
 
 bool ReportGrid::wrapTypedHeadings() const { return d->wrapTypedHeadings; }
 

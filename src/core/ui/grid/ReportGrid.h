@@ -675,6 +675,8 @@ private:
     void userUngroup(ReportColumn* column);
     void userSort(ReportColumn* column);
     void relayoutColumns();
+    // Sets one of the headings' flags and lays the columns out again.
+    void setHeadingsFlag(bool& flag, bool on);
     void contentChanged();
     void measureContent();
     // Widest cell (widest) and least with cut texts (floors) of each column
