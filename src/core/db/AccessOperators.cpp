@@ -77,8 +77,9 @@ Op operatorOf(QStringView t) {
     }
 }
 
-// Groups nested deeper than this are copied as written (the engines refuse
-// such depths themselves).
+// Groups nested deeper than this are copied as written: SQLite refuses such
+// depths itself, and on the server one that may hold Access's operators is
+// refused (textTooDeepText).
 constexpr int kMaxNesting = 200;
 constexpr size_t kMaxTerms = 1000;
 
@@ -341,7 +342,12 @@ private:
         const Token& last = tok(it.last);
         const bool closed = it.last > it.first && last.kind == Tok::Close;
         if (lv.depth >= kMaxNesting) {
-            m_out += m_s.mid(first.begin, last.end - first.begin);
+            // SQLite refuses such depths itself; the server would read
+            // Access's operators there otherwise.
+            const QStringView span = m_s.mid(first.begin, last.end - first.begin);
+            if (m_mysql && m_refusal.isEmpty() && mayHoldAccessOperators(span, Engine::MySql))
+                m_refusal = textTooDeepText();
+            m_out += span;
             return;
         }
         // A bracket inside LIMIT counts too, unless it is a query of its own.
