@@ -14,6 +14,10 @@
 // company's own connection. Questions leaves out the preparing of a
 // statement, which is a round trip of its own: a prepared read costs one
 // round trip more than it counts.
+// BM_TextoDeUnMega: report texts of a million characters, each of a kind
+// that makes the dialect rewrites, the sums of Currency columns and the
+// server's check work hardest, read as the tester reads them, on both
+// engines: the time to a result or a refusal, and which it was.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -26,6 +30,7 @@
 #include "core/db/MySqlConnection.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/ScriptedMessages.h"
+#include "core/vb/VbError.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/designer/FrmSQL.h"
 #include "reports/designer/ReadOnlySql.h"
@@ -246,5 +251,114 @@ BENCHMARK(BM_SesionReporte)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
+
+// A small company for the long texts: what costs is preparing the text.
+std::shared_ptr<db::Connection> empresaTextos(const benchmark::State& state) {
+    const auto llenar = [](db::Connection& c) {
+        c.execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
+                      .arg(c.engine() == db::Engine::Sqlite ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+        for (int i = 1; i <= 10; ++i)
+            c.execute(QStringLiteral("insert into grande values (?, ?, ?)"), {i, i * 1.25, QStringLiteral("n%1").arg(i)});
+    };
+    carpeta();
+    if (state.range(1) == 0) {
+        setConnectionKind(QStringLiteral("Acces"));
+        static QTemporaryDir dir;
+        static std::shared_ptr<db::Connection> c = [&] {
+            auto conn = db::openSqlite(dir.filePath(QStringLiteral("textos.mdb")), db::OpenMode::Create);
+            conn->setAccessSql(true);
+            llenar(*conn);
+            return conn;
+        }();
+        return c;
+    }
+    setConnectionKind(QStringLiteral("Mysql"));
+    static const bench::MySqlCompany e = bench::makeMySqlCompany(true, llenar);
+    return e.conn;
+}
+
+// `pieza` as many times as fit in a million characters between `antes` and `despues`.
+QString llenarHasta(const QString& antes, const QString& pieza, const QString& despues) {
+    const qsizetype veces = (1'000'000 - antes.size() - despues.size()) / pieza.size();
+    return antes + pieza.repeated(veces) + despues;
+}
+
+// Each of a million characters: 0 brackets nested deeper and deeper, each
+// with Access arithmetic; 1 groups of 200 nested brackets of 100 terms;
+// 2 a flat expression of Access arithmetic; 3 Format inside Format;
+// 4 many sums; 5 a flat & chain; 6 & nested in brackets.
+QString textoDeUnMega(int tipo) {
+    switch (tipo) {
+    case 0: {
+        const qsizetype niveles = (1'000'000 - 20) / 10;
+        return QStringLiteral("select ") + QStringLiteral("1 + 2 \\ (").repeated(niveles) + u'3' +
+               QString(niveles, u')') + QStringLiteral(" as x");
+    }
+    case 1: {
+        QString grupo;
+        for (int n = 0; n < 200; ++n) grupo += QStringLiteral("2^2+") + QStringLiteral("1+").repeated(98) + u'(';
+        grupo = u'(' + grupo + u'1' + QString(201, u')');
+        QString s = QStringLiteral("select ") + grupo;
+        while (s.size() + grupo.size() + 10 < 1'000'000) s += QStringLiteral(" + ") + grupo;
+        return s + QStringLiteral(" as x");
+    }
+    case 2: return llenarHasta(QStringLiteral("select 1"), QStringLiteral(" + 7 \\ 2"), QStringLiteral(" as x"));
+    case 3: {
+        const qsizetype niveles = (1'000'000 - 40) / 17;
+        return QStringLiteral("select ") + QStringLiteral("Format(").repeated(niveles) + QStringLiteral("kilos") +
+               QStringLiteral(", \"0.00\")").repeated(niveles) + QStringLiteral(" as x from grande");
+    }
+    case 4:
+        return llenarHasta(QStringLiteral("select 1 in (1"), QStringLiteral(", Sum(id)"), QStringLiteral(") as x from grande"));
+    case 5: return llenarHasta(QStringLiteral("select 'a'"), QStringLiteral(" & nombre"), QStringLiteral(" as x from grande"));
+    default: {
+        const qsizetype veces = (1'000'000 - 20) / 10;
+        return QStringLiteral("select ") + QStringLiteral("('a' & (").repeated(veces) + QStringLiteral("'b'") +
+               QStringLiteral("))").repeated(veces) + QStringLiteral(" as x");
+    }
+    }
+}
+
+// range(0): the kind of text; range(1): the engine. Counters: the medians
+// of the read and whether it was refused or failed ("rechazo").
+void BM_TextoDeUnMega(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const auto conn = empresaTextos(state);
+    if (!conn) {
+        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+        return;
+    }
+    const QString sql = textoDeUnMega(int(state.range(0)));
+    std::vector<double> obra;
+    int rechazo = 0;
+    for (auto _ : state) {
+        // A session of its own each time: none has the text's rewrite at hand.
+        reports::ReadOnlySql runner(*conn);
+        QElapsedTimer t;
+        t.start();
+        try {
+            runner.read(sql);
+            rechazo = 0;
+        } catch (const VbError& e) {
+            rechazo = 1;
+            state.SetLabel(e.description().left(60).toStdString());
+        }
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+    }
+    state.counters["obra_ms"] = bench::median(obra);
+    state.counters["rechazo"] = rechazo;
+    state.counters["caracteres"] = double(sql.size());
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_TextoDeUnMega)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgNames({"tipo", "mysql"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
