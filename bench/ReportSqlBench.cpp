@@ -16,8 +16,9 @@
 // round trip more than it counts.
 // BM_TextoDeUnMega: report texts of a million characters, each of a kind
 // that makes the dialect rewrites, the sums of Currency columns and the
-// server's check work hardest, read as the tester reads them, on both
-// engines: the time to a result or a refusal, and which it was.
+// server's check work hardest (the tests' LongTexts.h), read as the tester
+// reads them, on both engines: the time to a result or a refusal, and which
+// it was.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "LongTexts.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/MySqlConnection.h"
@@ -277,48 +279,6 @@ std::shared_ptr<db::Connection> empresaTextos(const benchmark::State& state) {
     return e.conn;
 }
 
-// `pieza` as many times as fit in a million characters between `antes` and `despues`.
-QString llenarHasta(const QString& antes, const QString& pieza, const QString& despues) {
-    const qsizetype veces = (1'000'000 - antes.size() - despues.size()) / pieza.size();
-    return antes + pieza.repeated(veces) + despues;
-}
-
-// Each of a million characters: 0 brackets nested deeper and deeper, each
-// with Access arithmetic; 1 groups of 200 nested brackets of 100 terms;
-// 2 a flat expression of Access arithmetic; 3 Format inside Format;
-// 4 many sums; 5 a flat & chain; 6 & nested in brackets.
-QString textoDeUnMega(int tipo) {
-    switch (tipo) {
-    case 0: {
-        const qsizetype niveles = (1'000'000 - 20) / 10;
-        return QStringLiteral("select ") + QStringLiteral("1 + 2 \\ (").repeated(niveles) + u'3' +
-               QString(niveles, u')') + QStringLiteral(" as x");
-    }
-    case 1: {
-        QString grupo;
-        for (int n = 0; n < 200; ++n) grupo += QStringLiteral("2^2+") + QStringLiteral("1+").repeated(98) + u'(';
-        grupo = u'(' + grupo + u'1' + QString(201, u')');
-        QString s = QStringLiteral("select ") + grupo;
-        while (s.size() + grupo.size() + 10 < 1'000'000) s += QStringLiteral(" + ") + grupo;
-        return s + QStringLiteral(" as x");
-    }
-    case 2: return llenarHasta(QStringLiteral("select 1"), QStringLiteral(" + 7 \\ 2"), QStringLiteral(" as x"));
-    case 3: {
-        const qsizetype niveles = (1'000'000 - 40) / 17;
-        return QStringLiteral("select ") + QStringLiteral("Format(").repeated(niveles) + QStringLiteral("kilos") +
-               QStringLiteral(", \"0.00\")").repeated(niveles) + QStringLiteral(" as x from grande");
-    }
-    case 4:
-        return llenarHasta(QStringLiteral("select 1 in (1"), QStringLiteral(", Sum(id)"), QStringLiteral(") as x from grande"));
-    case 5: return llenarHasta(QStringLiteral("select 'a'"), QStringLiteral(" & nombre"), QStringLiteral(" as x from grande"));
-    default: {
-        const qsizetype veces = (1'000'000 - 20) / 10;
-        return QStringLiteral("select ") + QStringLiteral("('a' & (").repeated(veces) + QStringLiteral("'b'") +
-               QStringLiteral("))").repeated(veces) + QStringLiteral(" as x");
-    }
-    }
-}
-
 // range(0): the kind of text; range(1): the engine. Counters: the medians
 // of the read and whether it was refused or failed ("rechazo").
 void BM_TextoDeUnMega(benchmark::State& state) {
@@ -331,7 +291,8 @@ void BM_TextoDeUnMega(benchmark::State& state) {
         state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
         return;
     }
-    const QString sql = textoDeUnMega(int(state.range(0)));
+    const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
+    const QString sql = test::longText(tipo.kind, 1'000'000);
     std::vector<double> obra;
     int rechazo = 0;
     for (auto _ : state) {
@@ -344,18 +305,19 @@ void BM_TextoDeUnMega(benchmark::State& state) {
             rechazo = 0;
         } catch (const VbError& e) {
             rechazo = 1;
-            state.SetLabel(e.description().left(60).toStdString());
+            state.SetLabel(std::string(tipo.name) + ": " + e.description().left(60).toStdString());
         }
         obra.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(obra.back() / 1000);
     }
+    if (!rechazo) state.SetLabel(tipo.name);
     state.counters["obra_ms"] = bench::median(obra);
     state.counters["rechazo"] = rechazo;
     state.counters["caracteres"] = double(sql.size());
     setConnectionKind(QStringLiteral("Acces"));
 }
 BENCHMARK(BM_TextoDeUnMega)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(test::longTextKinds().size()) - 1, 1), {0, 1}})
     ->ArgNames({"tipo", "mysql"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

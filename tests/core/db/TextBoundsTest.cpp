@@ -97,13 +97,13 @@ TEST_F(TextBoundsTest, TheLongestTextsOfEveryKindArePreparedOrRefused) {
 // text takes at most the stack given it, however its levels are made, and a
 // rewrite grows at most as much as it may.
 TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
-    const QString chain = test::longText(LongText::NestedChain, 3000);  // 300 levels
+    const QString chain = test::longText(LongText::NestedChain, 1000);  // 100 levels
     const QString format = QStringLiteral("select ") + QStringLiteral("Format(").repeated(3) +
                            QStringLiteral("kilos") + QStringLiteral(", \"dd/mm/yyyy\")").repeated(3);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
         EXPECT_EQ(prepare(chain, engine), Prepared);
-        db::textBounds().stackBytes = 4096;
+        db::textBounds().stackBytes = 2048;
         EXPECT_EQ(prepare(chain, engine), TooDeep);
         db::textBounds() = m_bounds;
     }

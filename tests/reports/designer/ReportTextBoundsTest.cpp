@@ -43,13 +43,10 @@ protected:
     void TearDown() override { db::readBounds() = m_bounds; }
 
     bool sqlite() const { return GetParam() == Engine::Sqlite; }
+    // The number and text of what a call raises; 0 when it raises nothing.
     static std::pair<int, QString> errorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const VbError& e) {
-            return {e.number(), e.description()};
-        }
-        return {0, QString()};
+        const VbError e = test::errorOf(f);
+        return {e.number(), e.number() ? e.description() : QString()};
     }
 
     QTemporaryDir m_dir;
