@@ -1,6 +1,6 @@
 // The Access SQL the user types (report queries, filters): the dialect
-// rewrite for both engines with Access's arithmetic, the tokenizer and the
-// select-list reading, then the read-only twin of a local company preparing
+// rewrite for both engines with Access's arithmetic and dates, the tokenizer
+// and the select-list reading, then the read-only twin of a local company preparing
 // the statement as the report window does, its sums of Currency columns made
 // exact (prepared only, nothing runs).
 #include <QtCore/QCoreApplication>
@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     refusedOrDone([&] { (void)db::rewriteAccessSql(sql, db::Engine::Sqlite); });
     refusedOrDone([&] { (void)db::rewriteAccessSql(sql, db::Engine::MySql); });
+    // Every column taken for a date, and the engine asked about none.
+    for (db::Engine engine : {db::Engine::Sqlite, db::Engine::MySql}) {
+        for (const db::DateColumnsProbe& probe :
+             {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
+              db::DateColumnsProbe()})
+            refusedOrDone([&] { (void)db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, probe), engine); });
+    }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);
     (void)db::sqltext::selectOrigins(sql);
