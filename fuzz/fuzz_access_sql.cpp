@@ -40,33 +40,43 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+// Runs `work`, which may refuse the text and nothing else: what an engine
+// cannot do as Access does (arithmetic, a date, a function, a TOP), a text
+// nested too deep for the stack its passes may take or growing too long in
+// its rewrite.
+template <class Work>
+void refusedOrDone(Work&& work) {
+    try {
+        work();
+    } catch (const VbError& e) {
+        if (e.number() != err::ReadOnlyRefused) throw;
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    // What an engine cannot do as Access does (arithmetic, a date, a
-    // function, a TOP) is refused, and nothing else fails.
-    const auto rewrite = [&](db::Engine engine, db::Backslash backslash, const db::DateColumnsProbe& probe) {
-        try {
-            const QString dated =
-                probe ? db::rewriteAccessDates(sql, engine, probe, backslash == db::Backslash::Escapes) : sql;
-            (void)db::rewriteAccessSql(dated, engine, backslash);
-        } catch (const VbError& e) {
-            if (e.number() != err::ReadOnlyRefused) throw;
-        }
-    };
-    // Every column taken for a date, and the engine asked about none.
+    // A server's session with backslash escapes and the report session
+    // without; every column taken for a date, and the engine asked about none.
     for (const db::DateColumnsProbe& probe :
          {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
           db::DateColumnsProbe()}) {
-        rewrite(db::Engine::Sqlite, db::Backslash::Plain, probe);
-        rewrite(db::Engine::MySql, db::Backslash::Escapes, probe);
-        rewrite(db::Engine::MySql, db::Backslash::Plain, probe);
+        for (const auto& mode : {std::pair{db::Engine::Sqlite, db::Backslash::Plain},
+                                 std::pair{db::Engine::MySql, db::Backslash::Escapes},
+                                 std::pair{db::Engine::MySql, db::Backslash::Plain}})
+            refusedOrDone([&] {
+                const QString dated =
+                    probe ? db::rewriteAccessDates(sql, mode.first, probe, mode.second == db::Backslash::Escapes) : sql;
+                (void)db::rewriteAccessSql(dated, mode.first, mode.second);
+            });
     }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);
     (void)db::sqltext::selectOrigins(sql);
     // Every summed column taken for a Currency one.
-    (void)db::exactCurrencySums(sql, [](const QString& probe) {
-        return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+    refusedOrDone([&] {
+        (void)db::exactCurrencySums(sql, [](const QString& probe) {
+            return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+        });
     });
     try {
         (void)db::preparedColumns(*g_readOnly, sql);

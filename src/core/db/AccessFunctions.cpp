@@ -6,6 +6,7 @@
 
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 
@@ -16,8 +17,6 @@ namespace {
 using sqltext::Tok;
 using sqltext::Token;
 
-// A text may come out this many times as long (and 4 KB more) at most.
-constexpr qsizetype kMaxGrowth = 8;
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
 constexpr int kMaxCopyingDepth = 64;
@@ -101,17 +100,19 @@ QString textBody(QStringView t, bool backslash) {
 
 class Rewrite {
 public:
-    Rewrite(QStringView s, bool mysql, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_toks(sqltext::tokenize(s, backslash)) {}
+    Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
+        m_pass.step(qsizetype(m_toks.size()));
+    }
 
     QString render() {
         // Brackets left open: the engine says so of the text as written.
         if (!brackets()) return m_s.toString();
         m_out.reserve(m_s.size() + 64);
-        m_limit = kMaxGrowth * m_s.size() + 4096;
         const qsizetype n = qsizetype(m_toks.size());
         qsizetype at = 0;  // text before `at` is written, or passed over
         for (qsizetype k = 0; k < n; ++k) {
+            m_pass.step();
             const Token& t = m_toks[size_t(k)];
             if (m_skipUntil >= 0) {  // arguments left out, up to the call's bracket
                 if (k < m_skipUntil) continue;
@@ -143,7 +144,7 @@ public:
             case Tok::Close: close(); break;
             default: m_out += text(k);
             }
-            if (m_out.size() > m_limit) tooLong();
+            m_pass.output(m_out.size());
         }
         if (m_skipUntil < 0) m_out += m_s.mid(at);
         return m_out;
@@ -216,7 +217,7 @@ private:
     [[noreturn]] void refuse(const QString& what) const {
         raise(err::ReadOnlyRefused, accessFunctionRefusedText(what));
     }
-    [[noreturn]] static void tooLong() { raise(err::ReadOnlyRefused, accessFunctionsTooDeepText()); }
+    [[noreturn]] static void tooDeep() { raise(err::ReadOnlyRefused, textTooDeepText()); }
     void arity(QStringView name, qsizetype args, std::initializer_list<qsizetype> allowed) const {
         for (qsizetype a : allowed)
             if (a == args) return;
@@ -232,7 +233,7 @@ private:
     void begin(Fn fn, const QString& prefix, const Interval* interval = nullptr) {
         m_frames.push_back({fn, m_out.size(), {}, {}, interval});
         if (copying(fn)) {
-            if (++m_copyingDepth > kMaxCopyingDepth) tooLong();
+            if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
             m_frames.back().argStart.push_back(m_out.size());
         } else {
             m_out += prefix;
@@ -431,22 +432,22 @@ private:
     QStringView m_s;
     bool m_mysql;
     bool m_backslash;
+    TextPass& m_pass;
     std::vector<Token> m_toks;
     std::vector<qsizetype> m_close;
     std::vector<std::vector<qsizetype>> m_commas;
     std::vector<Frame> m_frames;
     int m_copyingDepth = 0;
     QString m_out;
-    qsizetype m_limit = 0;
     qsizetype m_skipUntil = -1;
 };
 
 }  // namespace
 
-QString rewriteAccessFunctions(const QString& sql, Engine engine, bool backslash) {
+QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;
     if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
-    return Rewrite(sql, mysql, backslash).render();
+    return Rewrite(sql, mysql, pass, backslash).render();
 }
 
 QString mySqlExactDouble(const QString& value) {
@@ -456,13 +457,13 @@ QString mySqlExactDouble(const QString& value) {
 QString mySqlDateOfDayNumber(const QString& value, bool cast) {
     const QString v = QStringLiteral("(%1)").arg(value);
     const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
-    // Outside Access's dates: EXP(1000) passes the largest DOUBLE.
-    const QString day = QStringLiteral("IF(%1 BETWEEN -657434.99999999 AND 2958465.99999999, %1, EXP(1000 + 0 * %1))")
-                            .arg(text);
-    const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(day);
+    const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(text);
+    // Days outside Access's dates: EXP(1000) passes the largest DOUBLE.
+    const QString days =
+        QStringLiteral("IF(%1 DIV 86400 BETWEEN -657434 AND 2958465, %1 DIV 86400, EXP(1000))").arg(seconds);
     return QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) + "
-                          "INTERVAL (%2 DIV 86400) DAY + INTERVAL ABS(%2 MOD 86400) SECOND, %3)")
-        .arg(text, seconds, cast ? QStringLiteral("CAST(%1 AS DATETIME)").arg(v) : v);
+                          "INTERVAL %2 DAY + INTERVAL ABS(%3 MOD 86400) SECOND, %4)")
+        .arg(text, days, seconds, cast ? QStringLiteral("CAST(%1 AS DATETIME)").arg(v) : v);
 }
 
 }  // namespace pellavo::db

@@ -7,6 +7,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 // SQLite: IsNull(x) becomes vbisnull(x) (SQLite reads ISNULL as an
 // operator); the other functions are the connection's own (see
 // registerAccessFunctions).
@@ -28,10 +30,11 @@ namespace pellavo::db {
 // rewriteAccessSql's.
 //
 // `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
-// One pass over the text; a text that would come out more than
-// kMaxGrowth times as long (functions that write a value twice, nested
-// deep) is refused.
-QString rewriteAccessFunctions(const QString& sql, Engine engine, bool backslash);
+// One pass over the text, within the bounds of `pass` (TextBounds.h): a
+// text growing too long (functions that write a value more than once,
+// nested deep) is refused, and so are such functions nested in one another
+// more than 64 deep.
+QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash);
 
 // A day number (days since 30/12/1899, the time as the fraction) or a date
 // `value` as a MySQL DATETIME: a number, or a text that reads as one, is a

@@ -7,6 +7,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 // Rewrites the arithmetic of Access SQL text (strings, [names], comments and
 // #…# spans left alone) by parsing it with Access's precedence: ^ above
 // unary minus, then * and /, then \, then Mod, then + and -, all binding
@@ -17,19 +19,21 @@ namespace pellavo::db {
 // - a \ b and a Mod b round both operands to whole numbers, halves to even,
 //   then \ truncates toward zero and Mod takes the dividend's sign; a
 //   divisor that rounds to 0 gives Null. SQLite: vbidiv(a, b), vbmod(a, b);
-//   MySQL: DIV and MOD over ROUND((x) + 0e0) (ROUND of a DOUBLE is half to
-//   even there).
+//   MySQL: DIV and MOD over ROUND of x as a DOUBLE (half to even there),
+//   which fails past 2^53 (mySqlExactDouble).
 // - SQLite: every / gets * 1.0 before it, so that whole numbers divide to a
 //   decimal quotient, except in LIMIT and OFFSET (whole counts there).
 // - MySQL: a statement calling Access's Int or Fix, whose result is a date
 //   for a date (MySQL has no function that is both), or keeping a ^, \ or
 //   Mod that does not read as an operation, raises err::ReadOnlyRefused with
 //   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
-// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
-QString rewriteAccessOperators(const QString& sql, Engine engine, bool backslash);
-inline QString rewriteAccessOperators(const QString& sql, Engine engine) {
-    return rewriteAccessOperators(sql, engine, engine == Engine::MySql);
-}
+// Within the bounds of `pass` (TextBounds.h): a text nested too deep or
+// growing too long is refused. `backslash`: quoted text takes backslash
+// escapes (see rewriteAccessSql; without it, as the engine's sessions read
+// it by default).
+QString rewriteAccessOperators(const QString& sql, Engine engine);
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass);
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash);
 
 // Whether the text may hold anything rewriteAccessOperators changes.
 bool mayHoldAccessOperators(QStringView sql, Engine engine);

@@ -8,6 +8,7 @@
 
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -44,8 +45,10 @@ struct Value {
 
 class Rows {
 public:
-    Rows(QStringView s, bool mysql, bool backslash)
-        : m_s(s), m_mysql(mysql), m_toks(sqltext::tokenize(s, backslash)) {}
+    Rows(QStringView s, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
+        m_pass.step(qsizetype(m_toks.size()));
+    }
 
     QString render() {
         scan();
@@ -62,6 +65,7 @@ public:
         std::vector<Edit> counted;
         qsizetype lastEnd = -1;
         for (size_t i : tied) {
+            m_pass.step(after(m_selects[i].end) - begin(m_selects[i].select));
             const Select& q = m_selects[i];
             if (begin(q.select) < lastEnd)
                 refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
@@ -69,6 +73,9 @@ public:
             counted.push_back({after(q.end), after(q.end), tiedCount(q)});
         }
         m_edits.insert(m_edits.end(), counted.begin(), counted.end());
+        qint64 size = m_s.size();
+        for (const Edit& e : m_edits) size += e.text.size() - (e.end - e.begin);
+        m_pass.output(size);
         return sqltext::applyEdits(m_s, std::move(m_edits));
     }
 
@@ -106,6 +113,7 @@ private:
                 for (int i : lv.selects) m_compound.push_back(i);
         };
         for (qsizetype k = 0; k < n; ++k) {
+            m_pass.step();
             const Token& t = m_toks[size_t(k)];
             Level& lv = levels.back();
             switch (t.kind) {
@@ -494,6 +502,7 @@ private:
 
     QStringView m_s;
     bool m_mysql;
+    TextPass& m_pass;
     std::vector<Token> m_toks;
     std::vector<Select> m_selects;
     std::vector<int> m_compound;  // selects that are parts of a UNION, in order
@@ -502,12 +511,12 @@ private:
 
 }  // namespace
 
-QString rewriteAccessRows(const QString& sql, Engine engine, bool backslash) {
+QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;
     if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive) &&
         !(mysql && sql.contains(QLatin1String("limit"), Qt::CaseInsensitive)))
         return sql;
-    return Rows(sql, mysql, backslash).render();
+    return Rows(sql, mysql, pass, backslash).render();
 }
 
 }  // namespace pellavo::db

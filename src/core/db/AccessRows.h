@@ -7,6 +7,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 // SELECT TOP n (after SELECT, DISTINCT or ALL) takes the first n rows: with
 // ORDER BY, the rows tied with the n-th as well, as Access does.
 // - Without ORDER BY: LIMIT n at the end of that SELECT, on both engines.
@@ -27,8 +29,8 @@ namespace pellavo::db {
 // read from a subquery or a column, or that is not a whole number, is
 // refused with limitRefusedText.
 //
-// One pass over the text. `backslash`: quoted text takes backslash escapes
-// (see rewriteAccessSql).
-QString rewriteAccessRows(const QString& sql, Engine engine, bool backslash);
+// One pass over the text, within the bounds of `pass` (TextBounds.h).
+// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
+QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash);
 
 }  // namespace pellavo::db

@@ -153,13 +153,6 @@ QString accessFunctionRefusedText(const QString& what) {
         .arg(what);
 }
 
-QString accessFunctionsTooDeepText() {
-    return QStringLiteral("La consulta del reporte anida tan hondo funciones de Access que el servidor MySQL recibe "
-                          "con su valor escrito más de una vez (CDate, DateSerial, InStr con tres argumentos, "
-                          "DatePart con 'ww') que la consulta para el servidor saldría demasiado larga, y no se "
-                          "ejecuta.");
-}
-
 QString formatPatternRefusedText() {
     return QStringLiteral("La consulta del reporte usa Format con un formato que no está escrito como texto (entre "
                           "comillas): el servidor MySQL lo leería como la cantidad de decimales de su propia función "

@@ -237,11 +237,6 @@ QString formatRefusedText(const QString& pattern);
 // (`what` says which and how it is written: "DateAdd con el intervalo 'x'").
 QString accessFunctionRefusedText(const QString& what);
 
-// Refusal of functions the MySQL server is given with an argument written
-// more than once (CDate, DateSerial…), nested so deep that the statement
-// would come out too long.
-QString accessFunctionsTooDeepText();
-
 // Refusal of a Format whose pattern is neither a quoted text nor a number:
 // MySQL would read it as its own FORMAT's number of decimals.
 QString formatPatternRefusedText();

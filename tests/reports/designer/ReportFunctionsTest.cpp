@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
@@ -203,12 +204,12 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         SCOPED_TRACE(sql.toStdString());
         EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
     }
-    // The server is given CDate's value five times: nested deep, refused
-    // there before the statement grows past bounds.
+    // The server is given CDate's value several times: nested deep, refused
+    // there before the statement grows past its bound.
     const QString deep = QStringLiteral("select ") + QStringLiteral("CDate(").repeated(20) + QStringLiteral("45352") +
                          QStringLiteral(")").repeated(20);
     EXPECT_EQ(outcome(deep).toStdString(),
-              (sqlite() ? QStringLiteral("01/03/2024") : refused(db::accessFunctionsTooDeepText())).toStdString());
+              (sqlite() ? QStringLiteral("01/03/2024") : refused(db::textTooBigText())).toStdString());
 }
 
 // TOP n: the first n rows; with ORDER BY, the rows tied with the n-th too.
