@@ -8,7 +8,8 @@
 //   sideways;
 // - no label narrower than its text, no frame narrower than its title;
 // - no window smaller than its minimum, nor larger than the desktop;
-// - no icon drawn as a numbered tile (a picture number without a picture).
+// - no icon drawn as a numbered tile (a picture number without a picture);
+// - no button that Return presses without the screen making it its default.
 // Then, at 1024x768 and 1366x768 in the offscreen desktop's look and in a
 // VNC desktop's (ScreenFit), with the first steps a person takes on the
 // screens whose grids fill only then (a herd clicked, the trip editor
@@ -194,6 +195,21 @@ QStringList windowSizeFaults(QWidget* window, QSize desk) {
     if (window->isWindow() && (outer.width() > desk.width() || outer.height() > desk.height()))
         out << nameOf(window) + QStringLiteral(" ") + QString::number(outer.width()) + QLatin1Char('x') +
                    QString::number(outer.height()) + QStringLiteral(" > desktop");
+    return out;
+}
+
+// Buttons that Return would press though the screen did not make them its
+// default: any push button a dialog may make its default by itself (a box's
+// own OK and Cancel left out).
+QStringList buttonsTakingReturnIn(QWidget* root) {
+    QStringList out;
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(root) || !b->autoDefault()) continue;
+        bool box = false;
+        for (QWidget* p = b->parentWidget(); p && p != root; p = p->parentWidget())
+            box = box || p->inherits("QDialogButtonBox");
+        if (!box) out << nameOf(b) + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    }
     return out;
 }
 
@@ -609,6 +625,7 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
         expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
         expectNone(QStringLiteral("iconos"), stop.key, desk, tileIconsIn(screen));
+        expectNone(QStringLiteral("intro"), stop.key, desk, buttonsTakingReturnIn(screen));
     });
     EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window; messages: "
                         << (*s_messages)->messageTexts().join(QStringLiteral(" | ")).toStdString();
