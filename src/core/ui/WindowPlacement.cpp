@@ -134,6 +134,24 @@ void fitWindowToContent(QWidget* screen) {
     }
 }
 
+void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft) {
+    if (!window || !window->isWindow()) return;
+    QMargins frame;
+    if (window->windowHandle() && window->isVisible()) frame = window->windowHandle()->frameMargins();
+    else if (const QWidget* owner = ownerOf(window); owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    QRect outer(frameTopLeft, window->size().grownBy(frame));
+    const QRect room = desktopRoom(window);
+    if (room.isValid() && !room.isEmpty()) {
+        if (outer.right() > room.right()) outer.moveRight(room.right());
+        if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
+        // The title bar last: it stays on the desktop whatever the size.
+        if (outer.left() < room.left()) outer.moveLeft(room.left());
+        if (outer.top() < room.top()) outer.moveTop(room.top());
+    }
+    window->move(outer.topLeft());
+}
+
 bool smallerThanContent(const QWidget* screen) {
     const QSize least = contentMinimum(screen);
     if (!least.isValid()) return false;
