@@ -134,14 +134,15 @@ QStringList cutHeadingsIn(QWidget* root) {
         else if (auto* table = qobject_cast<QTableView*>(view)) h = table->horizontalHeader();
         if (!h || h->isHidden() || !view->model()) continue;
         if (view->horizontalScrollBar()->maximum() > 0) continue;
-        QWidget* owner = view->parentWidget() && view->parentWidget()->inherits("pellavo::ui::ReportGrid")
-                             ? view->parentWidget()
-                             : view;
+        auto* grid = qobject_cast<ui::ReportGrid*>(view->parentWidget());
+        QWidget* owner = grid && grid->view() == view ? static_cast<QWidget*>(grid) : view;
         for (int s = 0; s < h->count(); ++s) {
             if (h->isSectionHidden(s) || h->sectionSize(s) == 0) continue;
             const QString caption = view->model()->headerData(s, Qt::Horizontal).toString();
             if (caption.isEmpty()) continue;
-            if (h->sectionSize(s) < h->sectionSizeHint(s))
+            // A grid's heading may show its caption on two lines.
+            const bool cut = owner != view ? !grid->headingShownWhole(s) : h->sectionSize(s) < h->sectionSizeHint(s);
+            if (cut)
                 out << nameOf(owner) + QStringLiteral(" \"") + caption + QStringLiteral("\" ") +
                            QString::number(h->sectionSize(s)) + QStringLiteral(" < ") +
                            QString::number(h->sectionSizeHint(s));

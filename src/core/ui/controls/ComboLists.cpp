@@ -8,6 +8,11 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStylePainter>
+#include <QtWidgets/QToolTip>
+
+#include "core/ui/controls/NameCut.h"
 
 namespace pellavo::ui {
 
@@ -31,6 +36,49 @@ void showBeginningOfSetTexts(QComboBox* box, QLineEdit* edit) {
     if (!box->hasFocus() && !edit->hasFocus()) toStart();
 }
 
+// The closed text of a box that is not editable, as it paints it: its
+// name cut apart from the box's other entries (no two read alike), or the
+// name whole when it fits (an empty text then). The style's label room:
+// the edit field less a pixel each side, and the icon's room.
+struct ClosedText {
+    QStyleOptionComboBox option;
+    QString cut;
+};
+
+ClosedText closedText(QComboBox* box) {
+    struct Opener : QComboBox {
+        using QComboBox::initStyleOption;
+    };
+    ClosedText t;
+    (box->*&Opener::initStyleOption)(&t.option);
+    const QString& text = t.option.currentText;
+    if (text.isEmpty()) return t;
+    const QRect field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &t.option, QStyle::SC_ComboBoxEditField, box);
+    int room = field.width() - 2;
+    if (!t.option.currentIcon.isNull()) room -= t.option.iconSize.width() + 4;
+    const QFontMetrics& fm = t.option.fontMetrics;
+    if (fm.horizontalAdvance(text) <= room) return t;
+    QStringList names{text};
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    t.cut = cutApart(fm, names, room).front();
+    return t;
+}
+
+// Paints a box that is not editable whose text does not fit, with the text
+// cut; false when the box paints itself as usual.
+bool paintClosedText(QComboBox* box) {
+    if (box->isEditable()) return false;
+    ClosedText t = closedText(box);
+    if (t.cut.isEmpty()) return false;
+    t.option.currentText = t.cut;
+    QStylePainter painter(box);
+    painter.setPen(box->palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, t.option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, t.option);
+    return true;
+}
+
 // Application-wide: sees every combo box's list open and every combo box's
 // line edit made ready to be shown, whoever made the box.
 class ComboBoxWatcher : public QObject {
@@ -45,6 +93,15 @@ protected:
             if (!w->isWindow()) return false;
             auto* box = qobject_cast<QComboBox*>(w->parentWidget());
             if (box && box->view() && box->view()->window() == w) widenOpenList(box);
+        } else if (event->type() == QEvent::Paint) {
+            auto* box = qobject_cast<QComboBox*>(watched);
+            return box && paintClosedText(box);
+        } else if (event->type() == QEvent::ToolTip) {
+            // A cut name shows whole as the box's tooltip.
+            auto* box = qobject_cast<QComboBox*>(watched);
+            if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
+            return true;
         } else if (event->type() == QEvent::Polish) {
             auto* edit = qobject_cast<QLineEdit*>(watched);
             auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;

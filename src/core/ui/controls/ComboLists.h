@@ -7,7 +7,10 @@
 //   wide one run past the screen's edge);
 // - an editable box shows the beginning of a text put in it by the program
 //   or by an entry chosen from its list, not its end; what the user types
-//   keeps the cursor where the typing left it.
+//   keeps the cursor where the typing left it;
+// - a box that is not editable shows a name too long for it cut, never
+//   alike another entry of its list cut (NameCut.h), and whole as its
+//   tooltip.
 #pragma once
 
 class QComboBox;
