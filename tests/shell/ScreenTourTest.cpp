@@ -291,7 +291,8 @@ const std::map<QString, QStringList>& typedGrids() {
         {QStringLiteral("FrmRodeos"), {"ReportA", "ReportDist"}},
         {QStringLiteral("FrmComederos"), {"Report"}},
         {QStringLiteral("FrmMixers"), {"Report"}},
-        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}}};
+        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}},
+        {QStringLiteral("FrmProyStk"), {"Report", "ReportRe"}}};
     return grids;
 }
 

@@ -152,6 +152,24 @@ void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft) {
     window->move(outer.topLeft());
 }
 
+void growToContent(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    if (QLayout* l = window->layout()) l->activate();
+    const QSize least = contentMinimum(window);
+    if (!least.isValid()) return;
+    QSize frame = windowFrameOf(window);
+    if (frame.isEmpty()) frame = frame.expandedTo(windowFrameOf(ownerOf(window)));
+    QSize size = window->size().expandedTo(least);
+    const QRect room = desktopRoom(window);
+    if (room.isValid() && !room.isEmpty()) size = size.boundedTo(room.size() - frame);
+    if (size.width() <= window->width() && size.height() <= window->height()) return;
+    const QPoint centre = window->frameGeometry().center();
+    window->resize(size.expandedTo(window->size()));
+    const QSize outer = window->size() + frame;
+    placeWithinDesktop(window, QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2));
+}
+
 bool smallerThanContent(const QWidget* screen) {
     const QSize least = contentMinimum(screen);
     if (!least.isValid()) return false;

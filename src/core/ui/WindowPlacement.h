@@ -42,6 +42,12 @@ void fitWindowToContent(QWidget* screen);
 // its frame is taken to be as wide as its owner's.
 void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft);
 
+// A top-level window whose content asks for more room than the window has
+// (a list filled after the window took its size): widened and heightened
+// to that content, as far as the desktop it opens on allows, about the same
+// centre and whole on the desktop.
+void growToContent(QWidget* window);
+
 // Whether the shown window (a top-level screen, or the screen inside a
 // child window of the area) is smaller than its content needs.
 bool smallerThanContent(const QWidget* screen);
