@@ -226,3 +226,32 @@ TEST(ComboLists, ANameTooLongForABoxThatIsNotEditableIsCutApart) {
         EXPECT_EQ(shown[2], escenarios[2]);
     }
 }
+
+// A text box too narrow for the name typed in it shows the name's end while
+// the user types, and its beginning again once the user leaves it, by Tab
+// or by a click elsewhere.
+TEST(ComboLists, ATextBoxLeftShowsTheBeginningOfItsName) {
+    const QString nombre = QStringLiteral("Novillos pesados lote de terminacion norte");
+    for (const bool byTab : {true, false}) {
+        SCOPED_TRACE(byTab ? "Tab" : "click");
+        QWidget window;
+        auto* lay = new QVBoxLayout(&window);
+        auto* edit = new QLineEdit(&window);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("Novillos pesados")));
+        auto* other = new QLineEdit(&window);
+        lay->addWidget(edit);
+        lay->addWidget(other);
+        ASSERT_TRUE(test::activate(&window));
+        edit->setFocus();
+        test::typeText(nombre);
+        ASSERT_EQ(edit->text(), nombre);
+        EXPECT_EQ(edit->cursorPosition(), nombre.size());
+        if (byTab) test::systemKey(Qt::Key_Tab);
+        else QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(other->hasFocus());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        edit->grab();
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 8);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QMetaObject>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractItemView>
@@ -46,6 +48,13 @@ struct ClosedText {
     QString cut;
 };
 
+int labelRoom(const QComboBox* box, const QStyleOptionComboBox& option) {
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    int room = field.width() - 2;
+    if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
+    return room;
+}
+
 ClosedText closedText(QComboBox* box) {
     struct Opener : QComboBox {
         using QComboBox::initStyleOption;
@@ -54,10 +63,7 @@ ClosedText closedText(QComboBox* box) {
     (box->*&Opener::initStyleOption)(&t.option);
     const QString& text = t.option.currentText;
     if (text.isEmpty()) return t;
-    const QRect field =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &t.option, QStyle::SC_ComboBoxEditField, box);
-    int room = field.width() - 2;
-    if (!t.option.currentIcon.isNull()) room -= t.option.iconSize.width() + 4;
+    const int room = labelRoom(box, t.option);
     const QFontMetrics& fm = t.option.fontMetrics;
     if (fm.horizontalAdvance(text) <= room) return t;
     QStringList names{text};
@@ -103,6 +109,17 @@ protected:
             if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
             return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // A text box left shows its name's beginning again, however far
+            // the typing scrolled it (not while its window is only behind
+            // another, or a menu of its own is open: the user comes back to
+            // where the cursor stands).
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                !qobject_cast<QComboBox*>(edit->parentWidget()))
+                QMetaObject::invokeMethod(edit, [edit] { if (!edit->hasFocus()) edit->setCursorPosition(0); },
+                                          Qt::QueuedConnection);
         } else if (event->type() == QEvent::Polish) {
             auto* edit = qobject_cast<QLineEdit*>(watched);
             auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
@@ -114,6 +131,15 @@ protected:
 
 }  // namespace
 
+QStringList closedTexts(QComboBox* box) {
+    QStringList out;
+    if (!box) return out;
+    const ClosedText t = closedText(box);
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return cutApart(t.option.fontMetrics, names, labelRoom(box, t.option));
+}
+
 void widenOpenList(QComboBox* box) {
     QAbstractItemView* list = box ? box->view() : nullptr;
     if (!list) return;
@@ -121,8 +147,9 @@ void widenOpenList(QComboBox* box) {
     const QScreen* where = box->screen();
     if (!popup->isVisible() || !where) return;
     int wide = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-    if (list->verticalScrollBar()->isVisible())
-        wide += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // The bar as wide as the list lays it out (the style's bare extent
+    // scales with the type's resolution, the bar itself may not).
+    if (list->verticalScrollBar()->isVisible()) wide += list->verticalScrollBar()->sizeHint().width();
     // The popup's own frame and margins around the list.
     wide += popup->width() - list->width();
     const QRect room = where->availableGeometry();

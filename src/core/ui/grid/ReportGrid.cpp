@@ -715,21 +715,18 @@ QString ReportGrid::cutCellText(int position, const QString& text, const QFont& 
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
 
-void ReportGrid::setWrapHeadings(bool on) {
-    if (d->wrapHeadings == on) return;
-    d->wrapHeadings = on;
+void ReportGrid::setHeadingsFlag(bool& flag, bool on) {
+    if (flag == on) return;
+    flag = on;
     relayoutColumns();
     d->view->header()->update();
 }
+
+void ReportGrid::setWrapHeadings(bool on) { setHeadingsFlag(d->wrapHeadings, on); }
 
 bool ReportGrid::wrapHeadings() const { return d->wrapHeadings; }
 
-void ReportGrid::setWrapTypedHeadings(bool on) {
-    if (d->wrapTypedHeadings == on) return;
-    d->wrapTypedHeadings = on;
-    relayoutColumns();
-    d->view->header()->update();
-}
+void ReportGrid::setWrapTypedHeadings(bool on) { setHeadingsFlag(d->wrapTypedHeadings, on); }
 
 bool ReportGrid::wrapTypedHeadings() const { return d->wrapTypedHeadings; }
 
@@ -913,20 +910,13 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
         known.insert({kind, key}, w);
         return w;
     };
-    // A text a column fitted to the grid's width may cut: a name. Figures,
-    // dates and short words (an id, a code, "¿Escenario?") stay whole.
+    // A text a column fitted to the grid's width may cut: one longer than
+    // a short word. Numbers, dates and short texts (an id, a figure, a
+    // code, "¿Escenario?") stay whole.
     const auto mayCut = [](const ReportItem* it) {
-        const QString* text = nullptr;
-        if (it->m_hasCaption) text = &it->m_caption;
-        else if (it->m_value.typeId() == QMetaType::QString) text = static_cast<const QString*>(it->m_value.constData());
-        else return false;
-        if (text->size() <= ReportGrid::kWholeChars) return false;
-        bool digit = false;
-        for (const QChar ch : *text) {
-            if (ch.isDigit()) digit = true;
-            else if (!QStringLiteral(" .,:;-+/%$()").contains(ch)) return true;
-        }
-        return !digit;
+        if (it->m_hasCaption) return it->m_caption.size() > ReportGrid::kWholeChars;
+        if (it->m_value.typeId() != QMetaType::QString) return false;
+        return static_cast<const QString*>(it->m_value.constData())->size() > ReportGrid::kWholeChars;
     };
     // Rows under a folded record are not measured (they show nothing),
     // but their buttons count for the rows' common height.
@@ -1072,7 +1062,10 @@ void ReportGrid::relayoutColumns() {
         int fitted = taken + 2 * d->view->frameWidth();
         for (const ReportColumn* c : shared) fitted += low(c);
         if (d->view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            fitted += d->view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->view);
+            // As wide as the view lays it out: its own size hint (the
+            // style's bare extent scales with the type's resolution, the bar
+            // itself may not).
+            fitted += d->view->verticalScrollBar()->sizeHint().width();
         if (fitted != d->fittedLeast) {
             d->fittedLeast = fitted;
             updateGeometry();

@@ -561,8 +561,8 @@ public:
     // columns then share the room in proportion to their widths, each
     // between its widest cell and the least it must keep (its caption
     // whole, its footer text, the buttons, check boxes, icons and tree
-    // indentation of its cells, and its texts that are not names: figures,
-    // dates and texts of up to kWholeChars characters stay whole); a column
+    // indentation of its cells, and its short texts: numbers, dates and
+    // texts of up to kWholeChars characters stay whole); a column
     // whose share holds its widest cell gets just that, and the names
     // longer than their column are cut. The grid scrolls sideways only when
     // even those leasts need more room than it has. While the cells fit,
@@ -675,6 +675,8 @@ private:
     void userUngroup(ReportColumn* column);
     void userSort(ReportColumn* column);
     void relayoutColumns();
+    // Sets one of the headings' flags and lays the columns out again.
+    void setHeadingsFlag(bool& flag, bool on);
     void contentChanged();
     void measureContent();
     // Widest cell (widest) and least with cut texts (floors) of each column
