@@ -152,21 +152,20 @@ void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft) {
     window->move(outer.topLeft());
 }
 
-void growToContent(QWidget* window) {
+void refitToContent(QWidget* window) {
     if (!window || !window->isWindow()) return;
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     if (QLayout* l = window->layout()) l->activate();
     const QSize least = contentMinimum(window);
-    if (!least.isValid()) return;
     QSize frame = windowFrameOf(window);
     if (frame.isEmpty()) frame = frame.expandedTo(windowFrameOf(ownerOf(window)));
-    QSize size = window->size().expandedTo(least);
+    QSize size = window->size().expandedTo(least.isValid() ? least : QSize(0, 0));
     const QRect room = desktopRoom(window);
     if (room.isValid() && !room.isEmpty()) size = size.boundedTo(room.size() - frame);
-    if (size.width() <= window->width() && size.height() <= window->height()) return;
+    if (size == window->size()) return;
     const QPoint centre = window->frameGeometry().center();
-    window->resize(size.expandedTo(window->size()));
-    const QSize outer = window->size() + frame;
+    window->resize(size);
+    const QSize outer = size + frame;
     placeWithinDesktop(window, QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2));
 }
 

@@ -42,11 +42,11 @@ void fitWindowToContent(QWidget* screen);
 // its frame is taken to be as wide as its owner's.
 void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft);
 
-// A top-level window whose content asks for more room than the window has
-// (a list filled after the window took its size): widened and heightened
-// to that content, as far as the desktop it opens on allows, about the same
+// A top-level window whose content changed after it took its size (a list
+// filled once it is shown): made as large as that content asks and no
+// larger than the desktop it opens on, frame included, about the same
 // centre and whole on the desktop.
-void growToContent(QWidget* window);
+void refitToContent(QWidget* window);
 
 // Whether the shown window (a top-level screen, or the screen inside a
 // child window of the area) is smaller than its content needs.

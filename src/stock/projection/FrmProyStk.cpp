@@ -227,7 +227,7 @@ void FrmProyStk::showEvent(QShowEvent* event) {
     Form_Load();
     // The lists loaded ask for more room than the window took before: it
     // widens to them as far as the desktop allows.
-    ui::growToContent(this);
+    ui::refitToContent(this);
 }
 
 void FrmProyStk::Form_Load() {
