@@ -16,6 +16,7 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "CellFit.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/login/Login.h"
@@ -225,6 +226,7 @@ TEST(StartupFlow, FileDialogsShowNoEnglishWord) {
             seen = true;
             poll.stop();
             faults = englishWordsIn(textsOf(dialog));
+            test::saveShot(dialog, QStringLiteral("dialogo-") + QLatin1String(d.name));
             EXPECT_TRUE(ready) << "the folder's entries never came";
             dialog->reject();
         });
