@@ -8,7 +8,8 @@
 //   sideways;
 // - no label narrower than its text, no frame narrower than its title;
 // - no window smaller than its minimum, nor larger than the desktop;
-// - no icon drawn as a numbered tile (a picture number without a picture).
+// - no icon drawn as a numbered tile (a picture number without a picture);
+// - no button that Return presses without the screen making it its default.
 // Then, at 1024x768 and 1366x768 in Fusion and the Windows style, in 9, 10
 // and 12 points, at the usual type resolution and under QT_FONT_DPI 80 and
 // 72 (ScreenFit: every screen in the smallest and the largest type, the
@@ -205,6 +206,21 @@ QStringList windowSizeFaults(QWidget* window, QSize desk) {
     return out;
 }
 
+// Buttons that Return would press though the screen did not make them its
+// default: any push button a dialog may make its default by itself (a box's
+// own OK and Cancel left out).
+QStringList buttonsTakingReturnIn(QWidget* root) {
+    QStringList out;
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(root) || !b->autoDefault()) continue;
+        bool box = false;
+        for (QWidget* p = b->parentWidget(); p && p != root; p = p->parentWidget())
+            box = box || p->inherits("QDialogButtonBox");
+        if (!box) out << nameOf(b) + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    }
+    return out;
+}
+
 // Icons drawn as numbered tiles: window icon, buttons, menus and the
 // pictures the grids' cells and headings name.
 QStringList tileIconsIn(QWidget* root) {
@@ -330,7 +346,8 @@ const std::map<QString, QStringList>& typedGrids() {
         {QStringLiteral("FrmRodeos"), {"ReportA", "ReportDist"}},
         {QStringLiteral("FrmComederos"), {"Report"}},
         {QStringLiteral("FrmMixers"), {"Report"}},
-        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}}};
+        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}},
+        {QStringLiteral("FrmProyStk"), {"Report", "ReportRe"}}};
     return grids;
 }
 
@@ -675,6 +692,7 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
         expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
         expectNone(QStringLiteral("iconos"), stop.key, desk, tileIconsIn(screen));
+        expectNone(QStringLiteral("intro"), stop.key, desk, buttonsTakingReturnIn(screen));
     });
     EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window; messages: "
                         << (*s_messages)->messageTexts().join(QStringLiteral(" | ")).toStdString();

@@ -4,6 +4,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QMetaObject>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>

@@ -39,6 +39,8 @@ constexpr char kOpenedText[] = "pellavoOpenedText";
 // Escape that closed it: a desktop hands the key to the grid's window, not
 // to the open list, and the list closes on the key's shortcut check, so
 // the key itself then reaches the editor with the list already hidden.
+// Tab (or Shift+Tab) on the open list takes the highlighted entry and goes
+// on to the next (or previous) cell, as it does from the closed list.
 class CellList : public QComboBox {
 public:
     explicit CellList(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
@@ -61,6 +63,18 @@ protected:
     // check. A key handed to the list's own window comes to the list
     // itself after that check, not to the editor: the note goes then.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched == view() && view()->isVisible()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                const QModelIndex highlighted = view()->currentIndex();
+                if (highlighted.isValid()) setCurrentIndex(highlighted.row());
+                hidePopup();
+                // The editor's own Tab: the cell takes the entry, the next opens.
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(this, &again);
+                return true;
+            }
+        }
         const bool check = event->type() == QEvent::ShortcutOverride;
         if ((check || event->type() == QEvent::KeyPress) && watched == view() &&
             static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {

@@ -1003,11 +1003,10 @@ std::vector<int> ReportGrid::leastWidths(bool cutTexts, bool cutCaptions) const 
         if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
         if (!c->m_caption.isEmpty() && p < h->count()) {
             int caption = qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p));
-            // A caption that may wrap keeps its two lines, or, in a grid
+            // A caption that may wrap keeps its two lines (the room they are
+            // painted in, not the header's one-line hint), or, in a grid
             // fitted to its width, its first letters.
-            if (h->wraps(p))
-                caption = cutCaptions ? h->cutCaptionWidth(p)
-                                      : caption - (h->wholeCaptionWidth(p) - h->leastCaptionWidth(p));
+            if (h->wraps(p)) caption = cutCaptions ? h->cutCaptionWidth(p) : h->leastCaptionWidth(p);
             w = qMax(w, caption);
         }
         // Nor narrower than the header lets a section be (the style's least,

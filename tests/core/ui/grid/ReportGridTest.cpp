@@ -1778,6 +1778,38 @@ TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
     }
 }
 
+// Tab on a cell's open list, coming to the grid's window as a desktop hands
+// it, takes the highlighted entry and goes on to the next typed cell, as
+// Tab does from the closed list; Shift+Tab to the one before.
+TEST(ReportGrid, TabOnAnOpenCellListTakesTheHighlightedEntryAndMovesOn) {
+    const struct {
+        const char* how;
+        Qt::Key key;
+        int nextColumn;
+    } ways[] = {{"Tab", Qt::Key_Tab, 2}, {"Shift+Tab", Qt::Key_Backtab, 0}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ReportGrid grid;
+        grid.addColumn(0, QStringLiteral("Hora"), 60)->setEditable(true);
+        ReportColumn* c = grid.addColumn(1, QStringLiteral("Alimento"), 100);
+        c->setEditable(true);
+        for (const char* e : {"Maiz", "Soja", "Urea"}) c->addChoice(QString::fromLatin1(e));
+        c->setChoicesOnly(true);
+        grid.addColumn(2, QStringLiteral("Kg"), 60)->setEditable(true);
+        grid.addRecord({QStringLiteral("08:30"), QStringLiteral("Maiz"), QStringLiteral("10")});
+        grid.populate();
+        grid.resize(320, 200);
+        ASSERT_TRUE(pellavo::test::activate(&grid));
+        QComboBox* list = openCellList(grid);
+        ASSERT_NE(list, nullptr);
+        pellavo::test::systemKey(Qt::Key_Down);  // highlights "Soja"
+        pellavo::test::systemKey(way.key);
+        EXPECT_EQ(grid.record(0)->text(1), QStringLiteral("Soja"));
+        EXPECT_EQ(grid.view()->currentIndex().column(), way.nextColumn);
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(openEditor(grid))) << "the next cell opens";
+    }
+}
+
 // A list cell that takes other texts: what is typed replaces the cell's
 // text, as in a cell without a list, and the box shows the text's
 // beginning until then.
