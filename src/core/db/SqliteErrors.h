@@ -22,6 +22,14 @@ QString sqliteBusyText();
 // Another desk's lock is the caller's to say.
 QString sqliteFailureText(sqlite3* db, int rc);
 
+// Whether the last error of db is the engine's refusal of a statement for
+// its depth or its length (parser stack overflow, an expression tree too
+// large, too many terms, arguments, columns or tables).
+bool sqliteTooComplex(sqlite3* db);
+
+// The last error of db as the engine says it: "[SQLite code] words".
+QString sqliteEngineWords(sqlite3* db);
+
 // The last error of db as words to put in a message's brackets: another
 // desk's lock in Spanish only, a failure of the file or the machine in short
 // Spanish words followed by "; [SQLite code] engine's words", anything else
