@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/db/CrashSeam.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -83,6 +84,7 @@ void runTransaction(Connection& conn, const std::function<void()>& body, const R
             if (run >= attempts || conn.transactionLevel() > 0)
                 raise(err::AdoProvider, lockGiveUpText(conn.engine(), attempts, e.engineWords()));
         }
+        seam::reach(seam::Point::Retry, conn.engine());
         // Desks that met here do not all come back at the same moment.
         const int wait = pause + int(QRandomGenerator::global()->bounded(pause + 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));

@@ -135,6 +135,11 @@ enum class OpenMode { Existing, Create };
 // Raises the provider error (80004005, the file named in the description) when
 // the file is missing (Existing), locked, or not a database, as Jet does.
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode = OpenMode::Existing);
+// How long a statement on a local company file waits for another desk's lock
+// before it is refused (3 s unless set), through the program's own wait,
+// which gives a waiting desk its turn between another desk's saves. False,
+// and nothing changed, on another engine.
+bool setSqliteLockWait(Connection& conn, int ms);
 std::shared_ptr<Connection> openMySql(const MySqlParams& params);
 
 // Another desk's lock stopped a statement or a commit (SQLite busy, MySQL

@@ -69,8 +69,8 @@ int waitForLock(void* timeoutMs, int count) {
     return 1;
 }
 
-void setLockWait(sqlite3* db) {
-    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(intptr_t(kBusyTimeoutMs)));
+void setLockWait(sqlite3* db, int ms = kBusyTimeoutMs) {
+    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(intptr_t(ms)));
 }
 
 enum class Kind : unsigned char { Dynamic, Integer, BigInt, Real, Text, Date, YesNo, Blob };
@@ -1796,6 +1796,13 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     if (rc == SQLITE_OK) rc = registerAccessFunctions(db);
     if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo preparar la base de datos '%1'."));
     return std::make_shared<SqliteConnection>(db, path);
+}
+
+bool setSqliteLockWait(Connection& conn, int ms) {
+    auto* c = dynamic_cast<SqliteConnection*>(&conn);
+    if (!c || !c->handle()) return false;
+    setLockWait(c->handle(), std::max(0, ms));
+    return true;
 }
 
 std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
