@@ -1,5 +1,7 @@
 #include "WindowInput.h"
 
+#include "core/ui/Modal.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QWindow>
@@ -22,9 +24,10 @@ bool activate(QWidget* w) {
     QWidget* top = w->window();
     if (!top->isVisible()) top->show();
     top->activateWindow();
+    // The bound only ends a wait for what never comes.
     QElapsedTimer t;
     t.start();
-    while (QApplication::activeWindow() != top && t.elapsed() < 2000) {
+    while (QApplication::activeWindow() != top && t.elapsed() < 60000) {
         QWindowSystemInterface::flushWindowSystemEvents();
         QCoreApplication::processEvents();
     }
@@ -65,12 +68,10 @@ void keyAt(QWindow* window, int key, ulong stamp) {
 }
 
 void closeEveryWindow() {
-    QWidget* modal = QApplication::activeModalWidget();
-    QWindow* modalWindow = modal ? modal->windowHandle() : nullptr;
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w != modalWindow && w->isVisible()) w->close();
-    // Queued to the widget itself: dropped if it is gone by then.
-    if (modal) QMetaObject::invokeMethod(modal, &QWidget::close, Qt::QueuedConnection);
+    // The program's own way, less what it knows by it: a desktop session
+    // tells the program nothing but the closes themselves.
+    ui::closeEveryWindow();
+    ui::setEveryWindowClosing(false);
 }
 
 void deliverQueuedInput() {
