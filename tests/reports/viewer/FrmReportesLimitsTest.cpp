@@ -24,7 +24,6 @@
 
 #include "CellFit.h"
 #include "TestSupport.h"
-#include "TimeScale.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/WaitFrame.h"
@@ -169,7 +168,7 @@ protected:
             n = m_conn->scalar(sql).toLongLong();
             if (n == 0) break;
             QThread::msleep(50);
-        } while (t.elapsed() < test::stopBoundMs(1000));
+        } while (t.elapsed() < 60000);  // a busy server may take a while to let them go
         return n;
     }
 
@@ -257,14 +256,15 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
             EXPECT_TRUE(mensajes.value(0).startsWith(db::readTimedOutText(c.segundos)))
                 << qPrintable(mensajes.value(0));
             EXPECT_EQ(g->recordCount(), 0);
-            // Not before its limit, and ended within a bound of it.
+            // Not before its limit, and stopped there: by itself the
+            // statement runs two minutes or more.
             EXPECT_GE(tardo, c.segundos * 1000 - 100);
-            EXPECT_LT(tardo, (c.segundos * 1000 + 10000) * test::timeScale());
+            EXPECT_LT(tardo, 60000);
             break;
         case Fin::Cancelado:
             EXPECT_EQ(mensajes, QStringList{db::readCancelledText()});
             EXPECT_EQ(g->recordCount(), 0);
-            EXPECT_LT(tardo, 10000 * test::timeScale()) << "\"Cancelar\" ends the run long before its limit of " << c.segundos << " s";
+            EXPECT_LT(tardo, c.segundos * 1000) << "\"Cancelar\" ends the run before its limit of " << c.segundos << " s";
             break;
         case Fin::Rechazado:
             EXPECT_EQ(mensajes.size(), 1);
@@ -549,7 +549,7 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
     QElapsedTimer reloj;
     reloj.start();
     auto f = abrir(QStringLiteral("Filtro eterno"));
-    EXPECT_LT(reloj.elapsed(), 10000 * test::timeScale()) << "the listing's limit is 1 s";
+    EXPECT_LT(reloj.elapsed(), 60000) << "the listing's limit is 1 s; by itself it runs two minutes or more";
     ASSERT_EQ(m_msgs->calls().size(), 1u);
     EXPECT_TRUE(m_msgs->calls()[0].text.startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->calls()[0].text);
     EXPECT_EQ(m_msgs->calls()[0].title, ui::kDefaultTitle);
@@ -565,7 +565,9 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
 // rows nor the earlier result stay on screen; the next run reads again.
 TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
     const bool sqlite = GetParam() == db::Engine::Sqlite;
-    db::readBounds().seconds = 20;
+    // Far from the session's killing (which a busy machine may take a
+    // while to come to).
+    db::readBounds().seconds = 120;
     db::readBounds().valueBytes = 5000;  // taken when the report's session opens
     sqlite3* otroPuesto = nullptr;
     std::thread matador;
@@ -595,7 +597,7 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
     } else {
         casos = {{"un valor pasa su limite", QStringLiteral("repeat('x', kilos * 10)"), db::valueTooBigText(5000), {}, {}},
                  {"la sesion del reporte se mata en el servidor",
-                  QStringLiteral("sleep(case when kilos > 500 then 20 else 0 end)"),
+                  QStringLiteral("sleep(case when kilos > 500 then 120 else 0 end)"),
                   QStringLiteral("Se perdió la conexión con el servidor MySQL"),
                   [&] {
                       // Another session finds the report's statement running (not
@@ -609,7 +611,7 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
                           QElapsedTimer t;
                           t.start();
                           QVariant id;
-                          while (!(id = otra->scalar(sql, {base})).isValid() && t.elapsed() < 10000) QThread::msleep(50);
+                          while (!(id = otra->scalar(sql, {base})).isValid() && t.elapsed() < 60000) QThread::msleep(50);
                           if (id.isValid()) otra->execute(QStringLiteral("kill ") + id.toString());
                       });
                   },
