@@ -317,15 +317,22 @@ TEST_F(FrmSucesosTest, FaultsStopTheDownloadAndGrabarRefusesTheRest) {
 
 // A download that runs refuses a second start, from the menu or "Grabar".
 TEST_F(FrmSucesosTest, ASecondStartIsRefusedWhileADownloadRuns) {
-    web().addFault("lectura_carga_feed where id_viaje = 501", test::WebFault::delay(300));
+    web().addFault("lectura_carga_feed where id_viaje = 501", test::WebFault::delay(1000));
     suce([&](FrmSucesos& s) {
         entreFechas(s);
-        QTimer::singleShot(100, &s, [&] {
-            EXPECT_TRUE(s.ocupada());
+        // Both asked again once the download runs (it waits a second on the
+        // service meanwhile).
+        QTimer during;
+        during.setInterval(10);
+        QObject::connect(&during, &QTimer::timeout, &s, [&] {
+            if (!s.ocupada()) return;
+            during.stop();
             s.nube_Click();
             s.cmdgrabar_Click();
         });
+        during.start();
         s.nube_Click();
+        EXPECT_FALSE(during.isActive()) << "the download never ran while the window breathed";
         EXPECT_EQ(messages->messageTexts(), (QStringList{FrmSucesos::kOcupada, FrmSucesos::kOcupada}));
         EXPECT_EQ(tripIds(s), (QStringList{"400", "501", "503"}));
         EXPECT_EQ(web().statements().size(), 10) << "one download only";

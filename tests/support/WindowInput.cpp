@@ -1,13 +1,18 @@
 #include "WindowInput.h"
 
-#include "core/ui/Modal.h"
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QWindow>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
+#include <atomic>
+#include <chrono>
+
+#include "core/ui/Modal.h"
+#include "core/ui/WaitFrame.h"
 
 namespace pellavo::test {
 
@@ -73,6 +78,42 @@ void closeEveryWindow() {
     ui::closeEveryWindow();
     ui::setEveryWindowClosing(false);
 }
+
+struct PressCancelWhenOffered::State {
+    QPointer<ui::WaitFrame> frame;
+    std::function<void()> before;
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> stop{false};
+};
+
+PressCancelWhenOffered::PressCancelWhenOffered(ui::WaitFrame* frame, std::function<void()> before)
+    : m_state(std::make_shared<State>()) {
+    m_state->frame = frame;
+    m_state->before = std::move(before);
+    m_thread = std::thread([state = m_state, frame] {
+        while (!state->stop && !state->pressed) {
+            // Dropped when the frame is gone by then.
+            QMetaObject::invokeMethod(
+                frame,
+                [state] {
+                    ui::WaitFrame* f = state->frame;
+                    if (!f || state->pressed || !f->isCancellable() || !f->isVisible()) return;
+                    state->pressed = true;
+                    if (state->before) state->before();
+                    f->cancelButton()->click();
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+PressCancelWhenOffered::~PressCancelWhenOffered() {
+    m_state->stop = true;
+    m_thread.join();
+}
+
+bool PressCancelWhenOffered::pressed() const { return m_state->pressed; }
 
 void deliverQueuedInput() {
     QWindowSystemInterface::flushWindowSystemEvents();

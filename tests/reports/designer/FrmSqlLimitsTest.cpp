@@ -4,6 +4,8 @@
 // so and leaves the earlier result on screen.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaObject>
 #include <QtCore/QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include "CellFit.h"
 #include "TestSupport.h"
+#include "WindowInput.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
@@ -100,15 +103,12 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     db::readBounds().seconds = 600;
     const QString foto = QStringLiteral("FrmSQL_esperando_") +
                          (GetParam() == db::Engine::Sqlite ? QStringLiteral("Sqlite") : QStringLiteral("MySql"));
-    std::thread presiona([ventana = &f, boton = f.FrEspere()->cancelButton(), foto] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); }, Qt::QueuedConnection);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
-    });
+    std::optional<test::PressCancelWhenOffered> presiona(std::in_place, f.FrEspere(),
+                                                         [&f, foto] { test::saveShot(&f, foto); });
     t.restart();
     f.probar();
-    presiona.join();
+    EXPECT_TRUE(presiona->pressed());
+    presiona.reset();
     EXPECT_LT(t.elapsed(), 60000) << "\"Cancelar\" ends it long before its limit of ten minutes";
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});

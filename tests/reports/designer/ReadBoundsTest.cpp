@@ -4,6 +4,8 @@
 // runs to re-enter the connection it watches.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "WindowInput.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
 #include "core/vb/VbError.h"
@@ -279,12 +282,9 @@ TEST_P(ReadBoundsTest, TimersWaitWhileAReadBreathesAndOnlyThen) {
         frame->showInFront();
         EXPECT_GT(fired, 0);
         const int shown = fired;
-        std::thread presiona([boton = frame->cancelButton()] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
-        });
+        std::optional<test::PressCancelWhenOffered> presiona(std::in_place, frame);
         const auto [number, text] = errorOf([&] { runner.read(sinFilas()); });
-        presiona.join();
+        presiona.reset();
         EXPECT_EQ(number, err::ReadCancelled) << qPrintable(text);
         EXPECT_EQ(fired, shown);
         EXPECT_EQ(enElServidor(), 0);

@@ -6,6 +6,8 @@
 // rows and the chart.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMetaObject>
@@ -24,6 +26,7 @@
 
 #include "CellFit.h"
 #include "TestSupport.h"
+#include "WindowInput.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/WaitFrame.h"
@@ -47,7 +50,7 @@ struct Caso {
     Fin finMySql;
     int segundos = 1;
     bool limiteServidor = true;
-    int cancelarMs = -1;  // "Cancelar" pressed this long into the run
+    bool cancela = false;  // "Cancelar" pressed while it runs
 };
 
 // Each statement names its column "hostil": the process list finds it.
@@ -75,7 +78,7 @@ const Caso kCasos[] = {
      "set statement max_statement_time = 0 for select sleep(30) as hostil", Fin::Rechazado},
     {"Cancelar",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil from r",
-     Fin::Cancelado, "select sleep(120) as hostil", Fin::Cancelado, 60, true, 300},
+     Fin::Cancelado, "select sleep(120) as hostil", Fin::Cancelado, 60, true, true},
     {"escribe", "delete from rv_cargas", Fin::Rechazado, "delete from rv_cargas", Fin::Rechazado},
 };
 
@@ -220,23 +223,20 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         auto f = abrir(nombre);
         m_msgs->clear();
 
-        std::thread presiona;
-        if (c.cancelarMs >= 0)
-            presiona = std::thread([ventana = f.get(), boton = f->FrEspere()->cancelButton(), ms = c.cancelarMs,
-                                    foto = QString(QStringLiteral("FrmReportes_esperando_") +
-                                                   QString::fromStdString(test::engineName({GetParam(), 0})))] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
-                QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); },
-                                          Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
-                QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
+        // "Cancelar" pressed once the wait offers it, its picture taken first.
+        std::optional<test::PressCancelWhenOffered> presiona;
+        if (c.cancela)
+            presiona.emplace(f->FrEspere(), [ventana = f.get(),
+                                             foto = QString(QStringLiteral("FrmReportes_esperando_") +
+                                                            QString::fromStdString(test::engineName({GetParam(), 0})))] {
+                test::saveShot(ventana, foto);
             });
         QElapsedTimer reloj;
         reloj.start();
         f->CmdVer_Click();
         const qint64 tardo = reloj.elapsed();
-        if (presiona.joinable()) presiona.join();
-        QApplication::processEvents();  // a click that came too late goes now
+        if (presiona) EXPECT_TRUE(presiona->pressed());
+        presiona.reset();
 
         const QStringList mensajes = m_msgs->messageTexts();
         ui::ReportGrid* g = f->Report();

@@ -674,7 +674,7 @@ TEST(ReportGrid, PrintsToPdfWithThePageHeaderOnPageOne) {
         QProcess p;
         p.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                             QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(120000);
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     const QString first = pageText(1);
@@ -797,7 +797,7 @@ TEST(ReportGrid, ChildrenGivenOnFirstNeedWhenAskedForOrExpandedAll) {
         if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
         QProcess p;
         p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(120000);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(text.contains(QStringLiteral("Linea 1.2"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Suma")));
