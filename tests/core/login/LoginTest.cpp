@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +40,8 @@
 #include "core/ui/controls/AutoCombo.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/Startup.h"
+#include "users/CompanyCatalogue.h"
+#include "users/FrmEmpresas.h"
 
 using namespace pellavo;
 using namespace pellavo::login;
@@ -656,12 +659,13 @@ namespace {
 // The program as Main starts it (the look for another running copy aside),
 // with the system's own boxes, watched: each box says "box up: " + its text
 // once it is up, each of the program's windows "window up: " + its name once
-// it is shown. With "session", every window is closed as the end of a
-// desktop session closes them while the first box is up; with "login", the
-// nick and password of its arguments are typed into the login window. At
+// it is shown. Arguments: "session", for every window closed as the end of
+// a desktop session closes them while the first box is up, or "signal";
+// then what the user does: "login" and a nick and password, typed into the
+// login window, or "choose", the first company of the chooser opened. At
 // the end: "ended " + the exit code.
 const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const QStringList& args) {
-    const QString how = args.value(0);
+    const QString how = args.value(0), act = args.value(1);
     QStringList seen;
     QTimer watch;
     watch.setInterval(10);
@@ -679,9 +683,16 @@ const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const 
                 continue;
             seen << name;
             say("window up: " + name.toUtf8());
-            if (how != QLatin1String("login") || name != QLatin1String("frmAcceso")) continue;
+            if (act == QLatin1String("choose") && name == QLatin1String("FrmEmpresas")) {
+                QTimer::singleShot(0, [chooser = QPointer<users::FrmEmpresas>(qobject_cast<users::FrmEmpresas*>(w))] {
+                    if (!chooser) return;
+                    chooser->Report()->selectRow(0);
+                    chooser->CmdAceptar_Click();
+                });
+            }
+            if (act != QLatin1String("login") || name != QLatin1String("frmAcceso")) continue;
             const QPointer<QWindow> window = w->windowHandle();
-            QTimer::singleShot(0, [window, nick = args.value(1), password = args.value(2)] {
+            QTimer::singleShot(0, [window, nick = args.value(2), password = args.value(3)] {
                 for (const QChar c : nick) QTest::keyClick(window, c.toLatin1());
                 QTest::keyClick(window, Qt::Key_Tab);
                 for (const QChar c : password) QTest::keyClick(window, c.toLatin1());
@@ -745,23 +756,46 @@ TEST_F(LoginTest, EveryWindowClosedUnderAStartUpBoxEndsTheProgram) {
 }
 
 // The login window's box of a company that cannot be written comes before
-// the window is first shown: every window closed while it is up ends the
+// the window is first shown, the program's first window or the one the
+// company chooser opens: every window closed while it is up ends the
 // program, and the desk's line leaves the lock file.
 TEST_F(LoginTest, EveryWindowClosedUnderTheReadOnlyCompanyBoxEndsTheProgram) {
-    const QString path = standardCompany();
-    test::ChildProcess desk(QStringLiteral("started-and-ended"), {QStringLiteral("session")},
-                            {"PELLAVO_TEST_CHILD_READONLY=" + path});
-    const bool boxUp = desk.waitForLine(
-        "box up: " + ("La empresa se puede consultar, pero no se grabará ningún cambio: el archivo " + path +
-                      " está en una unidad de sólo lectura. Para trabajar en ella habilite la escritura en el archivo "
-                      "de la empresa y en su carpeta.")
-                         .toUtf8());
-    expectEndedCleanly(desk);
-    if (!boxUp && !desk.output().contains("box up: La empresa se puede consultar"))
-        GTEST_SKIP() << "the child could not make the company file read-only: " << qPrintable(desk.output());
-    EXPECT_TRUE(boxUp) << qPrintable(desk.output());
-    EXPECT_FALSE(desk.output().contains(QStringLiteral("window up"))) << qPrintable(desk.output());
-    EXPECT_FALSE(QFileInfo::exists(lockFilePath(path))) << qPrintable(dir.read("Campo.ldb"));
+    const QString single = standardCompany();
+    // A catalogue of one company, for the chooser.
+    const QString catalogue = dir.file("Sistema.mdb");
+    users::createCatalogue(catalogue);
+    writeConnectionPath(QString::fromLatin1(kCatalogueConnectionFile), catalogue);
+    users::NewCompany tambo;
+    tambo.description = QStringLiteral("Tambo");
+    tambo.fecha = QDate(2026, 3, 1);
+    const QString chosen = users::newCompanyPath(dir.path(), tambo, {});
+    users::createCompany(*users::openCatalogue(catalogue), chosen, tambo);
+
+    const struct {
+        const char* name;
+        bool multiCompany;
+        QString path;
+        QStringList args;
+    } cases[] = {
+        {"the program's first window", false, single, {QStringLiteral("session")}},
+        {"opened by the chooser", true, chosen, {QStringLiteral("session"), QStringLiteral("choose")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("Seteos_Principal.ini", c.multiCompany ? "multiempresa\r\n" : "Uniempresa\r\n");
+        test::ChildProcess desk(QStringLiteral("started-and-ended"), c.args, {"PELLAVO_TEST_CHILD_READONLY=" + c.path});
+        const bool boxUp = desk.waitForLine(
+            "box up: " + ("La empresa se puede consultar, pero no se grabará ningún cambio: el archivo " + c.path +
+                          " está en una unidad de sólo lectura. Para trabajar en ella habilite la escritura en el "
+                          "archivo de la empresa y en su carpeta.")
+                             .toUtf8());
+        expectEndedCleanly(desk);
+        if (!boxUp && !desk.output().contains("box up: La empresa se puede consultar"))
+            GTEST_SKIP() << "the child could not make the company file read-only: " << qPrintable(desk.output());
+        EXPECT_TRUE(boxUp) << qPrintable(desk.output());
+        EXPECT_FALSE(desk.output().contains(QStringLiteral("window up: frmAcceso"))) << qPrintable(desk.output());
+        EXPECT_FALSE(QFileInfo::exists(lockFilePath(c.path))) << qPrintable(desk.output());
+    }
 }
 
 // SIGTERM and SIGHUP, as a desktop session or the system ends a program,
@@ -776,7 +810,7 @@ TEST_F(LoginTest, EndSignalsCloseEveryWindowAndTheDeskLeavesTheLockFile) {
         int signal;
     } cases[] = {
         {"SIGTERM at the login window", {QStringLiteral("signal")}, "frmAcceso", SIGTERM},
-        {"SIGHUP at the main window", {"login", "jperez", "Clave.1"}, "MdiPrincipal", SIGHUP},
+        {"SIGHUP at the main window", {"signal", "login", "jperez", "Clave.1"}, "MdiPrincipal", SIGHUP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
