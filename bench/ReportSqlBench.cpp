@@ -64,6 +64,18 @@ std::shared_ptr<db::Connection> empresaReportSql(const benchmark::State& state) 
     return empresaMySqlReportSql().conn;
 }
 
+// The company on the engine range(1) names, with the application the
+// screens need; null (the benchmark skipped) without either.
+std::shared_ptr<db::Connection> empresaLista(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return nullptr;
+    }
+    auto conn = empresaReportSql(state);
+    if (!conn) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+    return conn;
+}
+
 QString consulta(int kind) {
     switch (kind) {
     case 0:  // a month grouped by feed
@@ -100,15 +112,8 @@ QString consulta(int kind) {
 // 3 the users with their restricted entries, 4 the users with their
 // profile, 5 as 1 over a Currency column; range(1): the engine.
 void BM_ProbadorSql(benchmark::State& state) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    const auto conn = empresaReportSql(state);
-    if (!conn) {
-        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
-        return;
-    }
+    const auto conn = empresaLista(state);
+    if (!conn) return;
     ui::ScopedScriptedMessages mensajes;
     G().Conexion_Principal = conn;
     const QString sql = consulta(int(state.range(0)));
@@ -143,6 +148,95 @@ BENCHMARK(BM_ProbadorSql)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// Dates counted as Access counts them over the five years: range(0) 0
+// every trip with the day after it and its days since 1/1/2020, 1 the trips
+// of the data's last thirty days (through the index on fecha), 2 the trips
+// per day number, grouped and ordered by it, 3 every load with its trip's
+// day joined into a text, 4 every load's day under a date pattern (on the
+// server a column it holds as a date, read as a date); range(1) the engine.
+// The report's text through the report session (read whole, every value
+// read), against the same work in the engine's own SQL on the company's
+// connection.
+QString consultaFechas(int kind) {
+    const QString cargas = QStringLiteral(" from lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id");
+    switch (kind) {
+    case 0:
+        return QStringLiteral("select v.id, v.fecha + 1 as Siguiente, v.fecha - #01/01/2020# as [Dias'] from "
+                              "lectura_viajes v");
+    case 1:
+        return QStringLiteral("select v.id, v.des_receta from lectura_viajes v where v.fecha >= #12/31/2024# - 30");
+    case 2:
+        return QStringLiteral("select v.fecha - #01/01/2020# as Dia, count(*) as [Viajes'] from lectura_viajes v "
+                              "group by v.fecha - #01/01/2020# order by 1");
+    case 3: return QStringLiteral("select c.id_alim, 'Cargado el ' & v.fecha as Texto") + cargas;
+    default: return QStringLiteral("select Format(v.fecha, 'dd/mm/yyyy') as Dia, c.Kg_Real") + cargas;
+    }
+}
+
+QString fechasDesnudas(int kind, bool mysql) {
+    const QString cargas = QStringLiteral(" from lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id");
+    switch (kind) {
+    case 0:
+        return mysql ? QStringLiteral("select v.id, v.fecha + interval 1 day, (to_seconds(v.fecha) - "
+                                      "to_seconds('2020-01-01')) / 86400e0 from lectura_viajes v")
+                     : QStringLiteral("select v.id, datetime(v.fecha, '+1 day'), julianday(v.fecha) - "
+                                      "julianday('2020-01-01') from lectura_viajes v");
+    case 1:
+        return mysql ? QStringLiteral("select v.id, v.des_receta from lectura_viajes v where v.fecha >= "
+                                      "'2024-12-31' - interval 30 day")
+                     : QStringLiteral("select v.id, v.des_receta from lectura_viajes v where v.fecha >= "
+                                      "date('2024-12-31', '-30 day')");
+    case 2:
+        return mysql ? QStringLiteral("select (to_seconds(v.fecha) - to_seconds('2020-01-01')) / 86400e0 as d, "
+                                      "count(*) from lectura_viajes v group by d order by 1")
+                     : QStringLiteral("select julianday(v.fecha) - julianday('2020-01-01') as d, count(*) from "
+                                      "lectura_viajes v group by d order by 1");
+    case 3:
+        return (mysql ? QStringLiteral("select c.id_alim, concat('Cargado el ', date_format(v.fecha, '%d/%m/%Y'))")
+                      : QStringLiteral("select c.id_alim, 'Cargado el ' || strftime('%d/%m/%Y', v.fecha)")) +
+               cargas;
+    default:
+        return (mysql ? QStringLiteral("select date_format(v.fecha, '%d/%m/%Y'), c.Kg_Real")
+                      : QStringLiteral("select strftime('%d/%m/%Y', v.fecha), c.Kg_Real")) +
+               cargas;
+    }
+}
+
+void BM_FechasReporte(benchmark::State& state) {
+    const auto conn = empresaLista(state);
+    if (!conn) return;
+    const int kind = int(state.range(0));
+    const QString sql = consultaFechas(kind);
+    const QString bareSql = fechasDesnudas(kind, state.range(1) != 0);
+    reports::ReadOnlySql runner(*conn);
+    std::vector<double> bare, obra;
+    qint64 filas = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        bench::readAll(*conn, bareSql);
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const db::ReadRows rows = runner.read(sql);
+        qint64 cells = 0;
+        filas = 0;
+        for (; !rows.rows->eof(); rows.rows->moveNext(), ++filas)
+            for (int i = 0; i < rows.rows->fieldCount(); ++i) cells += rows.rows->value(i).isValid();
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+        benchmark::DoNotOptimize(cells);
+    }
+    bench::reportMedians(state, bare, obra);
+    state.counters["filas"] = double(filas);
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_FechasReporte)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"consulta", "mysql"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 // A plain statement that costs the server little: one trip.
 const QString kUnViaje = QStringLiteral("select v.fecha, v.des_receta from lectura_viajes v where v.id = 1000");

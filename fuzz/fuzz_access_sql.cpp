@@ -1,6 +1,6 @@
 // The Access SQL the user types (report queries, filters): the dialect
-// rewrite for both engines with Access's arithmetic, the tokenizer and the
-// select-list reading, then the read-only twin of a local company preparing
+// rewrite for both engines with Access's arithmetic and dates, the tokenizer
+// and the select-list reading, then the read-only twin of a local company preparing
 // the statement as the report window does, its sums of Currency columns made
 // exact (prepared only, nothing runs).
 #include <QtCore/QCoreApplication>
@@ -47,6 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const VbError& e) {
         // Access arithmetic the server would do otherwise is refused, and nothing else.
         if (e.number() != err::ReadOnlyRefused) throw;
+    }
+    // Every column taken for a date, and the engine asked about none.
+    for (db::Engine engine : {db::Engine::Sqlite, db::Engine::MySql}) {
+        for (const db::DateColumnsProbe& probe :
+             {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
+              db::DateColumnsProbe()}) {
+            try {
+                (void)db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, probe), engine);
+            } catch (const VbError& e) {
+                if (e.number() != err::ReadOnlyRefused) throw;
+            }
+        }
     }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);

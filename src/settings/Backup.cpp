@@ -8,7 +8,9 @@
 #include <QtWidgets/QApplication>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/TextFile.h"
+#include "core/settings/WorkLeftovers.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/WaitWindow.h"
@@ -71,9 +74,12 @@ QByteArray fileChecksum(const QString& path) {
     return h.result();
 }
 
-// A stored name that extracts inside the chosen folder: a bare file name.
+// A stored name that extracts inside the chosen folder: a bare file name,
+// and not the one that tells a work's temporary folder is in use.
 bool safeStoredName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name == QLatin1String(kWorkLifeFile))
+        return false;
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
         return false;
     for (QChar c : name)
@@ -216,8 +222,17 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     }
     const QDir target = QFileInfo(cabinetPath).absoluteDir();
     if (!target.exists()) raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + target.path());
+    removeDeadWorkLeftovers(target.path());
 
-    RemoveOnExit part{partPath(cabinetPath)};
+    // The cabinet is written beside its name into a file held while it is
+    // written: a later backup in the folder leaves it alone.
+    WorkFile partLife;
+    RemoveOnExit part;
+    for (int attempt = 0; attempt < 8 && part.path.isEmpty(); ++attempt)
+        if (const QString candidate = partPath(cabinetPath); partLife.create(candidate)) part.path = candidate;
+    if (part.path.isEmpty())
+        fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(errno)));
     {
         GPtr<GCabCabinet> cab(gcab_cabinet_new());
         GPtr<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
@@ -228,15 +243,16 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
             if (!gcab_folder_add_file(folder.get(), entry.get(), FALSE, nullptr, e.out())) fail(e.text());
         }
         if (!gcab_cabinet_add_folder(cab.get(), folder.get(), e.out())) fail(e.text());
+        // Written into the very file made above (a replacement would be
+        // another file, without its sign of life).
         GPtr<GFile> out(g_file_new_for_path(QFile::encodeName(part.path).constData()));
-        GPtr<GFileOutputStream> stream(
-            g_file_replace(out.get(), nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, e.out()));
+        GPtr<GFileIOStream> stream(g_file_open_readwrite(out.get(), nullptr, e.out()));
         if (!stream) fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") + e.text());
         ProgressData pd{&progress, 0, total, -1};
-        if (!gcab_cabinet_write(cab.get(), G_OUTPUT_STREAM(stream.get()), entryStarted, reportProgress, &pd, nullptr,
-                                e.out()))
+        if (!gcab_cabinet_write(cab.get(), g_io_stream_get_output_stream(G_IO_STREAM(stream.get())), entryStarted,
+                                reportProgress, &pd, nullptr, e.out()))
             fail(e.text());
-        if (!g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, e.out())) fail(e.text());
+        if (!g_io_stream_close(G_IO_STREAM(stream.get()), nullptr, e.out())) fail(e.text());
     }
 
     // Read back and compare before the cabinet takes its name.
@@ -244,11 +260,12 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     {
         LoadedCabinet c = loadCabinet(part.path);
         if (c.files.size() != sources.size()) fail(QStringLiteral("El .CAB escrito no contiene todos los archivos"));
-        QTemporaryDir check(target.filePath(QStringLiteral(".verifica_XXXXXX")));
+        const WorkFolder check(target.path(), QStringLiteral("verifica"));
         if (!check.isValid()) fail(QStringLiteral("No se puede escribir en ") + target.path());
         QStringList names;
         for (const Source& s : sources) names << s.name;
         extractInto(c, names, check.path(), {});
+        if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Verify);
         for (const Source& s : sources) {
             const QString copy = check.filePath(s.name);
             if (QFileInfo(copy).size() != s.size || fileChecksum(copy) != s.sum)
@@ -260,6 +277,7 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar ") + cabinetPath);
     part.path.clear();
+    partLife.release();  // it is the cabinet now
     if (progress) progress(100);
 }
 
@@ -303,7 +321,8 @@ void extractCabinet(const QString& cabinetPath, const QStringList& names, const 
                   .arg(sizeText(total), sizeText(cabinetExtractLimit()), cabinetPath));
     // Into a folder of its own first: a cabinet that fails part-way leaves
     // no half-written file in the target.
-    QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".extrae_XXXXXX")));
+    removeDeadWorkLeftovers(folder);
+    const WorkFolder work(folder, QStringLiteral("extrae"));
     if (!work.isValid()) fail(QStringLiteral("No se puede escribir en ") + folder);
     extractInto(c, names, work.path(), progress);
     for (const QString& name : names) {

@@ -52,9 +52,10 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
 
 // For tests: called inside writeCabinet as each entry starts to be written
 // into the cabinet beside its name (Write), before that cabinet is read back
-// (Check) and before it is renamed into place (Replace). It must not throw:
-// Write is reached from inside the cabinet library.
-enum class CabinetStep { Write, Check, Replace };
+// (Check), once it is extracted for the comparison (Verify) and before it is
+// renamed into place (Replace). It must not throw: Write is reached from
+// inside the cabinet library.
+enum class CabinetStep { Write, Check, Verify, Replace };
 std::function<void(CabinetStep)>& cabinetStepHook();
 
 // The files a cabinet holds, in cabinet order. Raises VbError for a file

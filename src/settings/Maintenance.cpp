@@ -17,6 +17,7 @@
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
+#include "core/settings/WorkLeftovers.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::settings {
@@ -222,7 +223,8 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
                    QStringLiteral(" no puede reemplazarse ahora. ") + works.back()->refusal());
     }
 
-    QTemporaryDir work(target.filePath(QStringLiteral(".recuperar_XXXXXX")));
+    removeDeadWorkLeftovers(targetFolder);
+    const WorkFolder work(targetFolder, QStringLiteral("recuperar"));
     if (!work.isValid()) raise(err::PathFileAccess, QStringLiteral("No se puede escribir en ") + targetFolder);
     extractCabinet(cabinetPath, names, work.path(), progress);
     for (const QString& name : names) {

@@ -163,23 +163,6 @@ QString longDate(const QDate& d) {
     return QLocale(QLocale::Spanish, QLocale::Argentina).toString(d, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
 }
 
-// Conexion_Principal anew on Ruta_Base: through the login's connection when
-// conexion.txt names the same database (it keeps the lock file), else
-// straight on the file.
-void reopenOnRutaBase() {
-    if (G().Tipo_Conexion != QLatin1String("Acces")) {
-        login::AbrirConexionPrincipal();
-        return;
-    }
-    const QString listed = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
-    if (!listed.isEmpty() && QFileInfo(listed) == QFileInfo(G().Ruta_Base)) {
-        login::AbrirConexionPrincipal();
-        return;
-    }
-    login::CerrarConexionPrincipal();
-    G().Conexion_Principal = db::openSqlite(G().Ruta_Base, db::OpenMode::Existing);
-}
-
 // Runs one statement of a procedure that passes over error 380.
 template <class F>
 void passing380(F&& f) {
@@ -855,7 +838,7 @@ void MdiPrincipal::Execute(const Command& command) {
         case 2: {  // "Salir del Backup"
             login::CerrarConexionPrincipal();
             G().Conexion_Principal.reset();
-            reopenOnRutaBase();
+            login::reopenMainConnection();
             ui::MsgBox(QStringLiteral("Ahora esta conectado a: \r\n") + G().Ruta_Base, ui::Buttons::Ok,
                        ui::Icon::Information, kProgramTitle, this);
             QFile::remove(G().Ruta_Base_Temporal);
@@ -1093,7 +1076,7 @@ bool MdiPrincipal::Form_Unload() {
             // Kept for the next start, whose popup shows it.
             if (!g.No_Reparar || g.Resultado_Backup == QLatin1String("ok"))
                 passing([&] { settings::keepShutdownMessage(g.Mensaje_Backup); });
-            passing([] { reopenOnRutaBase(); });
+            passing([] { login::reopenMainConnection(); });
             if (g.Resultado_Backup == QLatin1String("ok")) {
                 passing([] { mainConnection().execute(QStringLiteral("delete from proximo_bk")); });
                 passing([&] {

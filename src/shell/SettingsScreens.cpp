@@ -46,7 +46,7 @@ void registerSettingsScreens() {
     settings::tableroHooks().cargarLiberaciones = settings::Cargar_liberaciones;
     settings::ReleaseServices& release = settings::releaseServices();
     release.cerrar = login::CerrarConexionPrincipal;
-    release.abrir = login::AbrirConexionPrincipal;
+    release.abrir = login::reopenMainConnection;
     release.recuento = stock::recuentoDeLiberacion;
     release.compactar = [](const QString& folder) { return login::compactPrincipalDatabase(folder, false); };
 }
@@ -80,22 +80,6 @@ namespace pellavo::shell {
 namespace {
 
 const QString kRecoverTitle = QStringLiteral("Recuperar BKP");
-
-// The main connection again on Ruta_Base: through the login's opener (lock
-// file included) when it is the company database of conexion.txt.
-void reopenMainConnection() {
-    if (G().Tipo_Conexion != QLatin1String("Acces")) {
-        login::AbrirConexionPrincipal();
-        return;
-    }
-    const QString listed = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
-    if (G().Ruta_Base.isEmpty() || (!listed.isEmpty() && QFileInfo(listed) == QFileInfo(G().Ruta_Base))) {
-        login::AbrirConexionPrincipal();
-        return;
-    }
-    login::CerrarConexionPrincipal();
-    G().Conexion_Principal = db::openSqlite(G().Ruta_Base, db::OpenMode::Existing);
-}
 
 // The compaction after a backup: BD_TMP.mdb in the backup folder, kept.
 // Held back by another desk, it says which unless the backup already did.
@@ -212,7 +196,7 @@ std::function<bool(QWidget*, QString&, QString&)>& restoreCredentialsPrompt() {
 }
 
 void registerBackupScreens() {
-    settings::mainConnectionHooks() = {[] { login::CerrarConexionPrincipal(); }, [] { reopenMainConnection(); }};
+    settings::mainConnectionHooks() = {[] { login::CerrarConexionPrincipal(); }, login::reopenMainConnection};
     settings::compactionHook() = compactAfterBackup;
 
     auto& h = shellHooks();

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <algorithm>
+#include <optional>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -218,15 +219,21 @@ void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry
     const QString dbPath =
         !anythingThere || company.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + company.fileName;
     const QString lock = dbPath.isEmpty() ? QString() : lockFilePath(dbPath);
+    // The deletion is a work on the company's lock file from before the row
+    // goes until the folder is gone: no desk opens the company meanwhile,
+    // and one that tries is told it is being deleted.
+    std::optional<LockFileWork> work;
     if (anythingThere) {
         if (!descriptionProblem(company.empresa).isEmpty() || !insideCatalogueFolder(dire, folder))
             raise(kCompanyDeleteRefused, QStringLiteral("La carpeta de la empresa \"") + company.empresa +
                                              QStringLiteral("\" no está dentro de la carpeta del catálogo; no se "
                                                             "elimina."));
-        if (!lock.isEmpty() && lock != dbPath && lockHeldByAnotherCopy(dbPath))
-            raise(kCompanyDeleteRefused, QStringLiteral("La base de datos de la empresa \"") + company.empresa +
-                                             QStringLiteral("\" está abierta en otra copia del programa; no se "
-                                                            "elimina."));
+        if (!lock.isEmpty() && lock != dbPath) {
+            work.emplace(lock, WorkKind::Delete);
+            if (!work->held())
+                raise(kCompanyDeleteRefused, QStringLiteral("La empresa \"") + company.empresa +
+                                                 QStringLiteral("\" no se elimina. ") + work->refusal());
+        }
     }
     // The row first: when another desk keeps the catalogue, nothing is
     // removed. Whether another row uses the same folder is read under the
@@ -243,20 +250,21 @@ void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry
         }
         conn.execute(QStringLiteral("delete from empresas where id = ?"), {company.id});
     });
-    // Then its files: a shared folder loses only this company's database.
-    if (shared) {
-        if (!dbPath.isEmpty()) {
-            try {
-                removeIfThere(dbPath);
-                if (lock != dbPath) removeIfThere(lock);
-                removeIfThere(dbPath + QStringLiteral("-journal"));
-            } catch (const VbError& e) {
-                raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar "
-                                                          "su base de datos (") +
-                                               e.description() + QStringLiteral("); bórrela a mano."));
-            }
+    // Then its files, the database first and the lock file (which tells a
+    // desk that tries to open it why it may not) last: a shared folder loses
+    // only this company's files.
+    if (!dbPath.isEmpty()) {
+        try {
+            removeIfThere(dbPath);
+            removeIfThere(dbPath + QStringLiteral("-journal"));
+            if (shared && lock != dbPath) removeIfThere(lock);
+        } catch (const VbError& e) {
+            raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar "
+                                                      "su base de datos (") +
+                                           e.description() + QStringLiteral("); bórrela a mano."));
         }
-    } else if (anythingThere && !QDir(canonical).removeRecursively()) {
+    }
+    if (!shared && anythingThere && !QDir(canonical).removeRecursively()) {
         raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar la "
                                                   "carpeta ") +
                                        folder + QStringLiteral("; bórrela a mano."));

@@ -78,13 +78,16 @@ QString descriptionProblem(const QString& description);
 QString databaseNameProblem(const QString& name);
 
 // Deletes one company: refused (VbError with a Spanish text) when its
-// folder is not inside the catalogue folder or a running copy holds its
-// database (its lock file names a live copy). The row goes first, in its own
-// transaction: kept out by another desk, nothing is removed. Then, when
-// another row uses the same folder, only this company's database file and
-// lock file go, otherwise the whole folder; files that cannot be removed
-// raise PathFileAccess saying the row is gone and the files are to be
-// deleted by hand. A folder already gone raises PathNotFound, the row gone.
+// folder is not inside the catalogue folder, or another desk has its
+// database open or is at work on it (its lock file says which). From then
+// until its files are gone it is a work on the company's lock file: a desk
+// that tries to open the company meanwhile is told it is being deleted. The
+// row goes first, in its own transaction: kept out by another desk, nothing
+// is removed. Then the database file, and, when another row uses the same
+// folder, only its lock file besides, otherwise the whole folder; files that
+// cannot be removed raise PathFileAccess saying the row is gone and the
+// files are to be deleted by hand. A folder already gone raises
+// PathNotFound, the row gone.
 inline constexpr int kCompanyDeleteRefused = 32701;
 void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company);
 

@@ -268,10 +268,10 @@ void FrmEmpresas::CmdAceptar_Click() {
         return;
     }
     Ruta_Empresa_Elegida = company.path;
-    // Its lock file is the work of a desk of this PC copying or replacing
-    // the file: never offered to be forced open.
-    if (companyBeingReplaced(Ruta_Empresa_Elegida)) {
-        ui::MsgBox(companyBeingReplacedText(), ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+    // Its lock file is the work of a desk of this PC copying, replacing or
+    // deleting the company: never offered to be forced open.
+    if (const QString working = companyAtWorkText(Ruta_Empresa_Elegida); !working.isEmpty()) {
+        ui::MsgBox(working, ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
         return;
     }
     const QPointer<FrmEmpresas> self(this);
@@ -288,7 +288,11 @@ void FrmEmpresas::CmdAceptar_Click() {
                        ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Forzar Apertura"),
                        this) != ui::Answer::Yes || !self)
             return;
-        QFile::remove(lock);
+        // A work may have begun while the question was up.
+        if (const QString working = forceOpenLockFile(Ruta_Empresa_Elegida); !working.isEmpty()) {
+            ui::MsgBox(working, ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+            return;
+        }
         break;
     case LockedDatabaseAction::Refuse:
         ui::MsgBox(QStringLiteral("La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien no fue "

@@ -4,17 +4,23 @@
 #include "BackupSupport.h"
 
 #include <QtCore/QSysInfo>
+#include <cerrno>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "TimeScale.h"
 #include "core/db/SqliteErrors.h"
 #include "core/login/Login.h"
 #include "core/settings/LockOwner.h"
+#include "core/login/CompactPrincipal.h"
 #include "settings/Maintenance.h"
 #include "shell/MdiPrincipal.h"
+#include "users/CompanyCatalogue.h"
+#include "users/FrmEmpresas.h"
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -57,29 +63,80 @@ void openAsADesk() {
 }
 
 // A desk that has the company open and closes the program when told
-// ("cerrar"): the close makes the backup that is due and compacts the file,
-// stopping just before the compacted copy takes the file's place until told
-// again ("sigue"). It says "abierta", "reemplazando" there, and the outcome
-// text the close kept.
-const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList&) {
+// ("cerrar"): the close makes the backup that is due and compacts the file.
+// It stops until told again ("sigue") where its first argument says:
+// "reemplazo" (the default) just before the compacted copy takes the file's
+// place, saying "reemplazando"; "copia" while the cabinet is written,
+// saying "copiando"; "entre" after the cabinet and before the compaction,
+// saying "entre". With "pedido" as its second argument it makes the backup
+// on command instead of closing. It says "abierta" once open, and the
+// outcome text the backup kept.
+const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& args) {
     ui::ScopedScriptedMessages messages;
     openAsADesk();
+    const QString pause = args.value(0, QStringLiteral("reemplazo"));
+    const bool onCommand = args.value(1) == QLatin1String("pedido");
     shell::shellHooks().Terminar = [] {};
     for (auto* hook : {&shell::shellHooks().Grafico_Comparativo, &shell::shellHooks().Grafico_Prescripto_Real,
                        &shell::shellHooks().Buscar_Puntaje_OP})
         *hook = [] {};
     shell::shellHooks().Pasada_Alarma_Stock = [](QWidget*) {};
-    db::compactionStepHook() = [](db::CompactionStep s) {
-        if (s != db::CompactionStep::Replace) return;
-        say("reemplazando");
-        heard();
-    };
+    if (pause == QLatin1String("reemplazo")) {
+        db::compactionStepHook() = [](db::CompactionStep s) {
+            if (s != db::CompactionStep::Replace) return;
+            say("reemplazando");
+            heard();
+        };
+    } else if (pause == QLatin1String("copia")) {
+        settings::cabinetStepHook() = [](settings::CabinetStep s) {
+            static bool once = false;
+            if (s != settings::CabinetStep::Write || std::exchange(once, true)) return;
+            say("copiando");
+            heard();
+        };
+    } else if (pause == QLatin1String("entre")) {
+        // The compaction as the close and the command call it, entered
+        // only when told.
+        auto& atClose = shell::shellHooks().Compactar;
+        atClose = [original = atClose](const QString& folder) {
+            say("entre");
+            heard();
+            original(folder);
+        };
+        auto& onDemand = settings::compactionHook();
+        onDemand = [original = onDemand](QString& folder) {
+            say("entre");
+            heard();
+            return original(folder);
+        };
+    }
+    if (onCommand) {
+        say("abierta");
+        if (heard() != "cerrar") return 1;
+        shell::hooks::Realizar_Backup();
+        say("mensaje " + oneLine(G().Mensaje_Backup));
+        login::CerrarConexionPrincipal();
+        return 0;
+    }
     auto window = std::make_unique<shell::MdiPrincipal>();
     window->Form_Load();
     say("abierta");
     if (heard() != "cerrar") return 1;
     window->Form_Unload();
     say("mensaje " + oneLine(G().Mensaje_Backup));
+    return 0;
+});
+
+// A desk at work on the company of its argument (a copy, or with "borra"
+// as its second argument a deletion) until its input ends: it says
+// "trabajando" once the work has begun.
+const ChildRoleRegistration kWorkingDesk("working-desk", [](const QStringList& args) {
+    LockFileWork work(lockFilePath(args.value(0)),
+                      args.value(1) == QLatin1String("borra") ? WorkKind::Delete : WorkKind::Copy);
+    if (!work.held()) return 1;
+    say("trabajando");
+    while (!heard().isEmpty()) {
+    }
     return 0;
 });
 
@@ -160,6 +217,16 @@ protected:
     }
 
     static int bound() { return 120000 * timeScale(); }
+
+    // The close-time backup of the company at path due, into m_folder,
+    // where no cabinet of today is yet.
+    void makeBackupDue(const QString& path) {
+        QFile::remove(todaysCabinet(m_folder));
+        auto c = db::openSqlite(path);
+        c->execute("delete from proximo_bk");
+        c->execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+        c->close();
+    }
 
     // The opening of a desk through its login window: whether it connected,
     // and what it said.
@@ -478,4 +545,215 @@ TEST_F(CompanyWorkTest, ABackupHeldBackByAnotherPcSaysWhichAndHowToFreeIt) {
     if (noHostOfItsOwn)
         GTEST_SKIP() << "the Dropbox case: the system refused the child both a user and host name space of its own "
                         "and a host name space alone, so it cannot play a desk of another PC";
+}
+
+namespace {
+
+const QString kForceQuestion = QStringLiteral(
+    "La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien no fue cerrado correctamente la "
+    "última vez que se abrió. Si abre el programa puede ocasionar la perdida de datos a otro usuario conectado, "
+    "¿Desea abrir el programa de todos modos?");
+
+// The files this process has open, as the system names them.
+QStringList openFiles() {
+    QStringList targets;
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        targets << QFileInfo(fds + u'/' + fd).symLinkTarget();
+    targets.sort();
+    return targets;
+}
+
+// Whether the file was opened (by anyone) since the watch began.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0) m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
+    bool opened() const {
+        char buffer[4096];
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        return n > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+}  // namespace
+
+// A desk that answers Yes to "Forzar Apertura" while a desk of the same PC
+// copies the company (the question was put up before the copy began): it is
+// told to wait, opens nothing and leaves the lock file, with the copying
+// desk's line, as it was; the copy and the compaction after it go through.
+// Both the login and the company chooser ask it.
+TEST_F(CompanyWorkTest, AForcedOpeningAnsweredDuringACopyWaitsAndLeavesTheLockFile) {
+    const QString folder = m_dir.file("Dropbox");
+    const QString path = folder + "/Tambo/empresa.mdb";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    login::CerrarConexionPrincipal();
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+    m_dir.write("permisos.ini", "Forzar:Si");
+    const QString lock = lockFilePath(path);
+    // The chooser's catalogue, one company in it.
+    users::createCatalogue(folder + "/Sistema.mdb");
+    writeConnectionPath(QString::fromLatin1(kCatalogueConnectionFile), folder + "/Sistema.mdb");
+    {
+        auto c = users::openCatalogue(folder + "/Sistema.mdb");
+        c->execute("insert into empresas (empresa, ruta, fecha) values ('Tambo', 'empresa.mdb', null)");
+        c->close();
+    }
+
+    for (const bool chooser : {false, true}) {
+        SCOPED_TRACE(chooser ? "the company chooser" : "the login");
+        makeBackupDue(path);
+        ChildProcess closing(QStringLiteral("closing-desk"), {QStringLiteral("copia")});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        const QList<QByteArray> open = lockStamps(fileBytes(lock));
+        ASSERT_EQ(open.size(), 1);
+        ASSERT_TRUE(open[0].startsWith(QByteArray(QByteArray::number(closing.pid()) + ' ')));
+
+        messages->clear();
+        messages->pushAnswer(ui::Answer::Yes);
+        messages->setOnMsgBox([&](const ui::ScriptedMessages::Call& call) {
+            if (call.title != QLatin1String("Forzar Apertura")) return;
+            // The other desk closes, and its backup begins, while the
+            // question waits for an answer.
+            EXPECT_TRUE(closing.send("cerrar"));
+            EXPECT_TRUE(closing.waitForLine("copiando", bound())) << closing.output().toStdString();
+        });
+        int logins = 0;
+        users::chooserHooks().showLogin = [&](const QString&) {
+            ++logins;
+            return true;
+        };
+        if (chooser) {
+            users::FrmEmpresas w;
+            w.load();
+            ASSERT_EQ(w.companies().size(), 1);
+            w.selectIds({w.companies()[0].id});
+            w.CmdAceptar_Click();
+            w.hide();
+            if (G().Conexion_Secundaria) G().Conexion_Secundaria->close();
+            G().Conexion_Secundaria.reset();
+        } else {
+            login::frmAcceso w;
+            w.load();
+            EXPECT_FALSE(w.connected());
+        }
+        messages->setOnMsgBox({});
+        users::chooserHooks() = {};
+        EXPECT_EQ(messages->messageTexts(), QStringList({kForceQuestion, companyBeingReplacedText()}));
+        EXPECT_EQ(logins, 0);
+        EXPECT_FALSE(G().Conexion_Principal);
+        EXPECT_EQ(lockStamps(fileBytes(lock)), open) << "the copying desk's line stays";
+
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_FALSE(QFileInfo::exists(lock)) << "the last desk closed";
+    }
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+}
+
+// An opening refused because another desk works on the company never opens
+// the company file: the join comes first. The words say which work it is.
+TEST_F(CompanyWorkTest, AnOpeningRefusedByAWorkNeverOpensTheCompanyFile) {
+    login::CerrarConexionPrincipal();
+    const struct {
+        const char* work;
+        QString said;
+    } cases[] = {
+        {"copia", companyBeingReplacedText()},
+        {"borra", companyBeingDeletedText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        ChildProcess working(QStringLiteral("working-desk"), {m_path, QString::fromLatin1(c.work)});
+        ASSERT_TRUE(working.waitForLine("trabajando", bound())) << working.output().toStdString();
+
+        const OpenWatch watch(m_path);
+        ASSERT_TRUE(watch.watching());
+        const QStringList before = openFiles();
+        const VbError refused = errorOf([] { login::AbrirConexionPrincipal(); });
+        EXPECT_EQ(openFiles(), before);
+        EXPECT_FALSE(watch.opened()) << "the company file was opened";
+        EXPECT_EQ(refused.number(), err::PermissionDenied);
+        EXPECT_EQ(refused.description(), c.said);
+        EXPECT_FALSE(G().Conexion_Principal);
+        EXPECT_FALSE(lockStamps(fileBytes(lockFilePath(m_path))).contains(thisProcessLockStamp()));
+        QStringList said;
+        EXPECT_FALSE(opens(&said));
+        EXPECT_EQ(said, QStringList{c.said});
+
+        working.send("");
+        ASSERT_EQ(working.finish(bound()), 0) << working.output().toStdString();
+        ASSERT_TRUE(opens(&said));
+        login::CerrarConexionPrincipal();
+    }
+}
+
+// The close-time backup and the backup on command hold one work from the
+// closing of the connection to its reopening: a desk that tries to open the
+// company between the cabinet and the compaction is told to wait, and the
+// compaction is done.
+TEST_F(CompanyWorkTest, NoDeskOpensBetweenTheCabinetAndTheCompaction) {
+    login::CerrarConexionPrincipal();
+    for (const QString how : {QString(), QStringLiteral("pedido")}) {
+        SCOPED_TRACE(how.isEmpty() ? "at close" : "on command");
+        makeBackupDue(m_path);
+        ChildProcess closing(QStringLiteral("closing-desk"), {QStringLiteral("entre"), how});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_TRUE(closing.waitForLine("entre", bound())) << closing.output().toStdString();
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+
+        QStringList said;
+        EXPECT_FALSE(opens(&said));
+        EXPECT_EQ(said, QStringList{companyBeingReplacedText()});
+
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
+        login::CerrarConexionPrincipal();
+    }
+}
+
+// A desk whose work closes and reopens its connection (a backup on command,
+// a compaction) opens again the company it had open, joining its lock file
+// first, even when another desk of this PC has since chosen another company
+// (conexion.txt names that one now).
+TEST_F(CompanyWorkTest, AReopeningGoesBackToTheCompanyItHadOpen) {
+    const QString other = m_dir.file("otra/empresa.mdb");
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    ASSERT_TRUE(QFile::copy(m_path, other));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } reopenings[] = {
+        {"backup on command", [] { shell::hooks::Realizar_Backup(); }},
+        {"compaction", [this] { EXPECT_TRUE(login::compactPrincipalDatabase(m_folder).ok()); }},
+    };
+    for (const auto& r : reopenings) {
+        SCOPED_TRACE(r.name);
+        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+        login::AbrirConexionPrincipal();
+        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), other);
+        r.run();
+        ASSERT_TRUE(mainOpen());
+        EXPECT_EQ(G().Ruta_Base, m_path);
+        EXPECT_EQ(QFileInfo(conn().scalar("select file from pragma_database_list where name = 'main'").toString()),
+                  QFileInfo(m_path));
+        EXPECT_EQ(lockStamps(fileBytes(lockFilePath(m_path))), QList<QByteArray>{thisProcessLockStamp()});
+        EXPECT_FALSE(QFileInfo::exists(lockFilePath(other)));
+        login::CerrarConexionPrincipal();
+    }
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
 }

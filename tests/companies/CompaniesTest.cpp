@@ -23,9 +23,11 @@
 #include <sqlite3.h>
 
 #include "CellFit.h"
+#include "OtherDesk.h"
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/login/Login.h"
@@ -706,7 +708,9 @@ TEST(CompanyDelete, GuardedByFolderLockAndSharedFolder) {
     w.cmdEliminar_Click();
     const QStringList msgs = env.script->messageTexts();
     ASSERT_GE(msgs.size(), 3);
-    EXPECT_TRUE(msgs[2].startsWith("Error La base de datos de la empresa \"Abierta\" está abierta")) << msgs[2].toStdString();
+    EXPECT_TRUE(msgs[2].startsWith("Error La empresa \"Abierta\" no se elimina. La empresa está abierta en otro puesto: "
+                                   "la PC «otra-pc» (proceso 4242)"))
+        << msgs[2].toStdString();
 
     // a: only its file went, b and the folder stay; the held one stays whole
     // (the delete stops at the first refusal).
@@ -793,6 +797,93 @@ TEST(CompanyDelete, TheRowFirstThenTheFolder) {
         << leftBehind.what();
     EXPECT_EQ(rows(env.catalogue(), "select count(*) from empresas where id = " + QString::number(stuck)), 0);
     EXPECT_TRUE(QFileInfo::exists(locked + "/nota.txt"));
+}
+
+namespace {
+
+// A desk that deletes the company of id (third argument) from the catalogue
+// of its first argument (the catalogue folder second). When its deletion
+// runs its transaction again (another desk held the catalogue) it says
+// "reintentando" and goes on when told ("sigue"); then "eliminada", or
+// "rechazada" and why.
+const test::ChildRoleRegistration kDeletingDesk("deleting-desk", [](const QStringList& args) {
+    auto say = [](const QByteArray& line) {
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    };
+    auto catalogue = std::make_shared<test::RunAgainWatch>(openCatalogue(args.value(0)));
+    catalogue->again = [&] {
+        say("reintentando");
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) std::exit(2);
+    };
+    for (const CompanyEntry& c : listCompanies(*catalogue, args.value(1))) {
+        if (c.id != args.value(2).toLongLong()) continue;
+        try {
+            deleteCompany(*catalogue, args.value(1), c);
+            say("eliminada");
+        } catch (const VbError& e) {
+            say("rechazada " + e.description().toUtf8());
+        }
+    }
+    catalogue->close();
+    return 0;
+});
+
+}  // namespace
+
+// While a desk deletes a company (here kept a while by another desk holding
+// the catalogue), a desk that opens it, through the login or the chooser,
+// is told it is being deleted and opens nothing; the deletion then goes
+// through, its folder gone.
+TEST(CompanyDelete, ADeskOpeningItMeanwhileIsToldItIsBeingDeleted) {
+    Env env;
+    env.makeCatalogue();
+    const qint64 id = env.addCompany("Tambo");
+    const QString path = env.dir.file("Tambo/Base_Velnor.mdb");
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+    sqlite3* otherDesk = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(env.catalogue()).constData(), &otherDesk), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otherDesk, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    test::ChildProcess deleting("deleting-desk", {env.catalogue(), env.dir.path(), QString::number(id)});
+    const bool waiting = deleting.waitForLine("reintentando", 120000 * test::timeScale());
+    sqlite3_exec(otherDesk, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(otherDesk);
+    ASSERT_TRUE(waiting) << qPrintable(deleting.output());
+
+    {
+        SCOPED_TRACE("the login");
+        login::frmAcceso w;
+        w.load();
+        EXPECT_FALSE(w.connected());
+        EXPECT_EQ(env.script->messageTexts(), QStringList{companyBeingDeletedText()});
+        EXPECT_FALSE(G().Conexion_Principal);
+    }
+    {
+        SCOPED_TRACE("the chooser");
+        env.script->clear();
+        int logins = 0;
+        chooserHooks().showLogin = [&](const QString&) {
+            ++logins;
+            return true;
+        };
+        FrmEmpresas w;
+        w.load();
+        ASSERT_EQ(w.companies().size(), 1);
+        w.selectIds({id});
+        w.CmdAceptar_Click();
+        EXPECT_EQ(env.script->messageTexts(), QStringList{companyBeingDeletedText()});
+        EXPECT_EQ(logins, 0);
+        w.hide();
+    }
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    ASSERT_TRUE(deleting.send("sigue"));
+    ASSERT_EQ(deleting.finish(120000 * test::timeScale()), 0) << qPrintable(deleting.output());
+    EXPECT_TRUE(deleting.output().contains("\neliminada")) << qPrintable(deleting.output());
+    EXPECT_FALSE(QFileInfo::exists(env.dir.file("Tambo")));
+    EXPECT_EQ(rows(env.catalogue()), 0);
 }
 
 TEST(NewCompany, BadDescriptionsNamePromptAndSharedDescriptions) {

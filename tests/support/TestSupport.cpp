@@ -369,6 +369,13 @@ int ChildProcess::finish(int ms) {
     return d->process.exitStatus() == QProcess::NormalExit ? d->process.exitCode() : -1;
 }
 
+void ChildProcess::kill() {
+    d->process.kill();
+    // A bound on a failure only: the system ends a killed process at once.
+    d->process.waitForFinished(60000);
+    d->seen += d->process.readAll();
+}
+
 QString ChildProcess::output() {
     d->seen += d->process.readAll();
     return QString::fromLocal8Bit(d->seen);

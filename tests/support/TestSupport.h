@@ -120,6 +120,9 @@ public:
     qint64 pid() const;
     // Waits for the end; the exit code, -1 when it crashed or the time passed.
     int finish(int ms = 120000);
+    // Ends it at once (SIGKILL), as a crash or a killed desk ends, and
+    // waits until it is gone.
+    void kill();
     // Everything the child wrote (output and errors), for failure messages.
     QString output();
 

@@ -38,22 +38,6 @@ bool oneOf(QStringView w, std::initializer_list<const char16_t*> words) {
     return false;
 }
 
-// Words that end an arithmetic expression: everything binding looser, the
-// clause words around expressions, and MySQL's word operators.
-bool endsExpression(QStringView w) {
-    return oneOf(w, {u"all",     u"and",      u"any",       u"as",     u"asc",    u"between", u"by",
-                     u"case",    u"collate",  u"cross",     u"delete", u"desc",   u"distinct", u"distinctrow",
-                     u"div",     u"else",     u"end",       u"eqv",    u"escape", u"except",  u"exists",
-                     u"filter",  u"from",     u"full",      u"glob",   u"group",  u"having",  u"imp",
-                     u"in",      u"inner",    u"insert",    u"interval", u"intersect", u"into", u"is",
-                     u"join",    u"left",     u"like",      u"limit",  u"natural", u"not",    u"offset",
-                     u"on",      u"or",       u"order",     u"outer",  u"over",   u"partition", u"percent",
-                     u"pivot",   u"range",    u"regexp",    u"returning", u"right", u"rlike", u"rows",
-                     u"select",  u"set",      u"some",      u"then",   u"top",    u"transform", u"union",
-                     u"update",  u"using",    u"values",    u"when",   u"where",  u"window",  u"with",
-                     u"xor"});
-}
-
 // Clause words after which a quotient is a whole count (LIMIT, OFFSET), or
 // no longer is.
 bool opensCount(QStringView w) { return oneOf(w, {u"limit", u"offset"}); }
@@ -176,7 +160,7 @@ private:
                     continue;
                 }
                 const bool call = k + 1 < n && items[k + 1].group;
-                if (endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
+                if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
                     elems.push_back({Elem::Boundary, k, k});
                     continue;
                 }

@@ -371,12 +371,13 @@ QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
 // a text that reads as one, is a day number (days since 30/12/1899, the time
 // as the fraction, also before that day), and a text that is not a date
 // comes back as it is; Null gives Null. A value holding a parameter, bound
-// once, goes to DATE_FORMAT as it is.
-QString mySqlDateText(const QString& x, const QString& format, bool general, bool parameter) {
+// once, goes to DATE_FORMAT as it is (`asIs`), and so does a value the
+// server holds as a date.
+QString mySqlDateText(const QString& x, const QString& format, bool general, bool asIs) {
     const QString v = QStringLiteral("(%1)").arg(x);
     const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
     QString date = v;
-    if (!parameter) {
+    if (!asIs) {
         const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(v);
         date = QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) "
                               "+ INTERVAL (%2 DIV 86400) DAY + INTERVAL ABS(%2 MOD 86400) SECOND, %3)")
@@ -386,7 +387,7 @@ QString mySqlDateText(const QString& x, const QString& format, bool general, boo
     QString out = QStringLiteral("DATE_FORMAT(%1, '%2')").arg(date, letters);
     if (general)
         out = QStringLiteral("REGEXP_REPLACE(REGEXP_REPLACE(%1, '^30/12/1899 ', ''), ' 00:00:00$', '')").arg(out);
-    if (!parameter) out = QStringLiteral("COALESCE(%1, %2)").arg(out, text);
+    if (!asIs) out = QStringLiteral("COALESCE(%1, %2)").arg(out, text);
     return out;
 }
 
@@ -397,6 +398,21 @@ QString mySqlFunctions(const QString& sql) {
     std::vector<Edit> edits;
     const size_t n = toks.size();
     auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
+    // Whether tokens [first, last) are one CAST(… AS DATETIME): a value the
+    // server holds as a date (the date rewrite casts the dates Format reads).
+    const auto castToDatetime = [&](size_t first, size_t last) {
+        if (last < first + 5 || text(first).compare(u"cast", Qt::CaseInsensitive) != 0 ||
+            toks[first + 1].kind != Tok::Open || toks[last - 1].kind != Tok::Close ||
+            text(last - 2).compare(u"datetime", Qt::CaseInsensitive) != 0 ||
+            text(last - 3).compare(u"as", Qt::CaseInsensitive) != 0)
+            return false;
+        int depth = 0;
+        for (size_t k = first + 1; k < last - 1; ++k) {
+            if (toks[k].kind == Tok::Open) ++depth;
+            else if (toks[k].kind == Tok::Close && --depth == 0) return false;  // closed before the end
+        }
+        return depth == 1;
+    };
     for (size_t k = 0; k + 1 < n; ++k) {
         if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
         if (k > 0 && text(k - 1) == u".") continue;  // a qualified name
@@ -448,7 +464,7 @@ QString mySqlFunctions(const QString& sql) {
                 const std::optional<QString> letters =
                     general ? std::optional<QString>(QStringLiteral("%d/%m/%Y %H:%i:%s")) : mySqlDateFormat(*pattern);
                 if (!letters || letters->contains(u'\\')) continue;
-                translated = mySqlDateText(value(), *letters, general, parameter);
+                translated = mySqlDateText(value(), *letters, general, parameter || castToDatetime(first, last));
             }
             edits.push_back({toks[k].begin, toks[close].end, translated});
             k = close;
@@ -459,6 +475,12 @@ QString mySqlFunctions(const QString& sql) {
 }
 
 }  // namespace
+
+std::optional<QString> accessDateLiteral(QStringView body) {
+    QString out;
+    if (!dateLiteral(body, out)) return std::nullopt;
+    return out;
+}
 
 QString rewriteAccessSql(const QString& sql, Engine engine) {
     const QStringView s(sql);
@@ -613,9 +635,24 @@ QString AccessSqlMemo::rewrite(const QString& sql) {
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
     if (m_texts.size() >= kKeep) m_texts.clear();
-    QString out = rewriteAccessSql(sql, m_engine);
+    QString out = rewriteAccessSql(m_dates ? rewriteAccessDates(sql, m_engine, m_dates) : sql, m_engine);
     m_texts.insert(sql, out);
     return out;
+}
+
+void AccessSqlMemo::countDates(DateColumnsProbe probe) {
+    forget();
+    if (!probe) {
+        m_dates = nullptr;
+        return;
+    }
+    m_dates = [this, probe = std::move(probe)](const QString& text) {
+        if (const auto it = m_probes.constFind(text); it != m_probes.cend()) return it.value();
+        if (m_probes.size() >= kKeep) m_probes.clear();
+        std::vector<bool> dates = probe(text);
+        m_probes.insert(text, dates);
+        return dates;
+    };
 }
 
 }  // namespace pellavo::db

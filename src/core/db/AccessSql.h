@@ -2,7 +2,9 @@
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <optional>
 
+#include "core/db/AccessDates.h"
 #include "core/db/Connection.h"
 
 namespace pellavo::db {
@@ -20,6 +22,11 @@ namespace pellavo::db {
 // left for the report check to refuse).
 QString rewriteAccessSql(const QString& sql, Engine engine);
 
+// The body of a #…# literal (what stands between the #s) as Jet reads it:
+// the quoted ISO text rewriteAccessSql writes for it, or nothing when it is
+// neither a date nor a time.
+std::optional<QString> accessDateLiteral(QStringView body);
+
 // The rewritten texts of one connection's recent statements: a save runs its
 // inserts again for every row and a screen its loads again for every refresh,
 // and rewriting a text costs far more than finding it. Bounded: past
@@ -28,12 +35,26 @@ class AccessSqlMemo {
 public:
     static constexpr qsizetype kKeep = 256;
     explicit AccessSqlMemo(Engine engine) : m_engine(engine) {}
+    AccessSqlMemo(const AccessSqlMemo&) = delete;
+    AccessSqlMemo& operator=(const AccessSqlMemo&) = delete;
     QString rewrite(const QString& sql);
+    // Report SQL: Access's date arithmetic is written too (see
+    // AccessDates.h), the engine asked through `probe` which columns are
+    // dates; its answers are kept with the texts (a drill-down read asks
+    // what its report's read asked).
+    void countDates(DateColumnsProbe probe);
+    // The engine's tables changed: what was kept may no longer hold.
+    void forget() {
+        m_texts.clear();
+        m_probes.clear();
+    }
 
 private:
     Engine m_engine;
     QChar m_mark;
     QHash<QString, QString> m_texts;
+    DateColumnsProbe m_dates;
+    QHash<QString, std::vector<bool>> m_probes;
 };
 
 }  // namespace pellavo::db

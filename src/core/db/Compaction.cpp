@@ -18,6 +18,7 @@
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/WorkLeftovers.h"
 
 namespace pellavo::db {
 
@@ -91,15 +92,16 @@ bool syncPath(const QString& path, bool directory) {
     return ok;
 }
 
-// Copies from to a new file to (which must not exist), flushed to disk.
-bool copyFlushed(const QString& from, const QString& to, QString& error) {
+// Copies from into the new, empty file that descriptor to has open,
+// flushed to disk.
+bool copyFlushed(const QString& from, int to, QString& error) {
     QFile in(from);
-    QFile out(to);
+    QFile out;
     if (!in.open(QIODevice::ReadOnly)) {
         error = in.errorString();
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!out.open(to, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         error = out.errorString();
         return false;
     }
@@ -256,7 +258,13 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
         return fail(CompactionOutcome::NotADatabase,
                     QStringLiteral("No se puede abrir la base de datos para compactarla (") + error + "): " + db);
 
+    // What killed works left in the two folders goes first.
+    removeDeadWorkLeftovers(QFileInfo(db).absolutePath());
+    if (QFileInfo(r.folder).canonicalFilePath() != QFileInfo(db).absolutePath()) removeDeadWorkLeftovers(r.folder);
+
     const QString sibling = QFileInfo(db).absolutePath() + "/." + QFileInfo(db).fileName() + ".compactando";
+    // The copy beside the database, held while this work runs.
+    WorkFile siblingLife;
     auto cleanUp = [&](bool removeTemporary) {
         QFile::remove(sibling);
         if (removeTemporary) QFile::remove(r.temporaryPath);
@@ -298,10 +306,18 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
     // system, it is itself the copy renamed over the database.
     const bool moveTemporary = !keepTemporary && sameDevice(r.temporaryPath, QFileInfo(db).absolutePath());
     const QString placed = moveTemporary ? r.temporaryPath : sibling;
+    // A copy beside this database left by a killed compaction of it is
+    // dead: this work alone compacts it now.
+    auto placeSibling = [&] {
+        if (QFileInfo::exists(sibling) && !QFile::remove(sibling)) return false;
+        if (!siblingLife.create(sibling)) {
+            error = QString::fromLocal8Bit(::strerror(errno));
+            return false;
+        }
+        return copyFlushed(r.temporaryPath, siblingLife.descriptor(), error);
+    };
     if (!syncPath(r.temporaryPath, false) || !step(CompactionStep::Place, error) ||
-        (!moveTemporary && ((QFileInfo::exists(sibling) && !QFile::remove(sibling)) ||
-                            !copyFlushed(r.temporaryPath, sibling, error))) ||
-        !QFile::setPermissions(placed, QFileInfo(db).permissions())) {
+        (!moveTemporary && !placeSibling()) || !QFile::setPermissions(placed, QFileInfo(db).permissions())) {
         cleanUp(!keepTemporary);
         return fail(CompactionOutcome::PlaceFailed,
                     QStringLiteral("No se pudo escribir la copia compactada junto a la base de datos (") + error +
@@ -328,6 +344,7 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                         QStringLiteral(": un puesto la abrió mientras se compactaba. ") + cameIn);
     }
     if (::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) return replaceFailed();
+    siblingLife.release();  // it is the database now
     syncPath(QFileInfo(db).absolutePath(), true);
     cleanUp(!keepTemporary);
     r.sizeAfter = QFileInfo(db).size();

@@ -498,7 +498,10 @@ public:
 
     // A read-only session (typed report SQL): its transactions are READ
     // ONLY and a statement runs only when it prepares with a result set.
-    void setReadOnly() { m_readOnly = true; }
+    void setReadOnly() {
+        m_readOnly = true;
+        m_rewrites.countDates([this](const QString& probe) { return dateColumnsOf(probe); });
+    }
     bool readOnly() const { return m_readOnly; }
     const MySqlParams& params() const { return m_params; }
     // Column names from preparing the statement; raises the refusal on a
@@ -509,6 +512,8 @@ public:
     QString statement(const QString& sql) const;
     // statement(), or "SELECT * FROM" a bare table name.
     QString serverText(const QString& sqlOrTable) const;
+    // The guard goes the ways it goes on a MySQL server (mysql::readAsOnMySql).
+    void readAsOnMySql() { m_mySqlWays = true; }
     // The session's Questions count (mysql::sessionQuestions).
     qint64 questions() {
         ensureOpen();
@@ -537,7 +542,14 @@ private:
     }
     void abandon() noexcept override;
     bool quietly(const QByteArray& sql) noexcept override;
-    bool mariaDb() const override { return m_db && mariadb_connection(m_db); }
+    void prepareOnly(const QByteArray& sql) override {
+        MYSQL_STMT* st = mysql_stmt_init(m_db);
+        if (!st) fail();
+        StmtGuard guard{st};
+        if (mysql_stmt_prepare(st, sql.constData(), static_cast<unsigned long>(sql.size())))
+            fail(mysql_stmt_errno(st), mysql_stmt_error(st));
+    }
+    bool mariaDb() const override { return !m_mySqlWays && m_db && mariadb_connection(m_db); }
     bool backslashEscapes() const override;
     QString database() const override { return m_params.database; }
     QString literal(const QString& text) const override { return quote(QVariant(text)); }
@@ -555,9 +567,16 @@ private:
         quint64 opening = 0;
     };
     Prepared prepareReport(const QString& statement);
+    // Which columns of an Access text "SELECT … FROM …" the server holds as
+    // dates, from preparing it (see DateColumnsProbe); raises what is not
+    // the text's fault.
+    std::vector<bool> dateColumnsOf(const QString& probe);
     // The rows of `sql` read as they come (readBounded), `wrapped` in the
     // guard's compound statement, which lets go of the user locks itself.
-    ReadRows stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget, bool wrapped);
+    // `viewsAfter` gets the session's Opened_views count that the guard's
+    // compound statement gives at its end, when it ran to it.
+    ReadRows stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget, bool wrapped,
+                    std::optional<qint64>* viewsAfter = nullptr);
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {
@@ -611,6 +630,7 @@ private:
     bool m_serverLimits = false;  // the server knows such a limit
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
+    bool m_mySqlWays = false;   // the report guard goes the ways it goes on MySQL (mysql::readAsOnMySql)
     FailedNest m_nest;
 };
 
@@ -929,7 +949,10 @@ qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
-        const auto release = qScopeGuard([this] { m_guard.releaseUserLocks(); });
+        const auto release = qScopeGuard([this] {
+            m_guard.viewsUnknown();
+            m_guard.releaseUserLocks();
+        });
         run(one, params);
         return 0;
     }
@@ -958,7 +981,10 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
-        const auto release = qScopeGuard([this] { m_guard.releaseUserLocks(); });
+        const auto release = qScopeGuard([this] {
+            m_guard.viewsUnknown();
+            m_guard.releaseUserLocks();
+        });
         return std::make_unique<MySqlRecordset>(weak_from_this(), run(one, params), false);
     }
     return std::make_unique<MySqlRecordset>(weak_from_this(), run(sql, params), editable);
@@ -1011,8 +1037,11 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
-        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size())))
+        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
+            // What it opened before it failed is not known.
+            m_guard.viewsUnknown();
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
+        }
         p.opening = m_guard.openings();
         MYSQL_RES* meta = mysql_stmt_result_metadata(st);
         if (!meta) {
@@ -1036,11 +1065,55 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
     return p;
 }
 
+// The views this prepare opens are views of the statement it is asked for
+// (its FROM clauses and WITH clause, rewritten alike), which that
+// statement's own prepare opens too: the guard, which counts the views
+// opened since it last read the session's count as the statement's, counts
+// nothing the statement does not open.
+std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
+    ensureUsable();
+    const QString text = rewriteAccessSql(probe, Engine::MySql);
+    // Nothing is prepared that the guard would not let the statement be.
+    if (!reportsql::scanMySql(text, backslashEscapes()).refusal.isEmpty()) return {};
+    const QByteArray utf8 = text.toUtf8();
+    std::vector<bool> dates;
+    guarded(true, [&] {
+        dates.clear();
+        MYSQL_STMT* st = mysql_stmt_init(m_db);
+        if (!st) fail();
+        StmtGuard guard{st};
+        if (mysql_stmt_prepare(st, utf8.constData(), static_cast<unsigned long>(utf8.size()))) {
+            // The session's failures (lost, interrupted, a lock waited for
+            // too long) are the read's; the text's own (a column of the
+            // query around it, an alias) leave the columns untold.
+            const unsigned code = mysql_stmt_errno(st);
+            if (code >= CR_MIN_ERROR || code == ER_LOCK_WAIT_TIMEOUT || code == ER_LOCK_DEADLOCK ||
+                code == ER_QUERY_INTERRUPTED || code == ER_STATEMENT_TIMEOUT || code == ER_OUTOFMEMORY ||
+                code == ER_OUT_OF_RESOURCES)
+                fail(code, mysql_stmt_error(st));
+            return Result{};
+        }
+        MYSQL_RES* meta = mysql_stmt_result_metadata(st);
+        if (!meta) return Result{};
+        ResGuard metaGuard{meta};
+        const unsigned n = mysql_num_fields(meta);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+        for (unsigned i = 0; i < n; ++i) {
+            const enum_field_types t = fields[i].type;
+            dates.push_back(t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE || t == MYSQL_TYPE_DATETIME ||
+                            t == MYSQL_TYPE_DATETIME2 || t == MYSQL_TYPE_TIMESTAMP || t == MYSQL_TYPE_TIMESTAMP2);
+        }
+        return Result{};
+    });
+    return dates;
+}
+
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
-    const Prepared p = prepareReport(m_readOnly ? oneStatement(sql) : sql);
+    const QString one = m_readOnly ? oneStatement(sql) : sql;
+    const Prepared p = prepareReport(one);
     if (m_readOnly) {
-        m_guard.checkServer(p.scan);
+        m_guard.checkServer(one, p.scan);
         if (!p.refusal.isEmpty()) raise(err::ReadOnlyRefused, p.refusal);
     }
     return p.names;
@@ -1250,12 +1323,12 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
                                                        "mientras se revisaba la consulta del reporte."));
             p = prepareReport(one);
             if (!p.refusal.isEmpty()) {
-                m_guard.checkServer(p.scan);
+                m_guard.checkServer(one, p.scan);
                 raise(err::ReadOnlyRefused, p.refusal);
             }
         }
         const Way way = checked ? *checked : longWay ? Way::LookedUp : m_guard.way(p.scan, budget.laterRead);
-        if (way == Way::LookedUp && !checked) m_guard.checkServer(p.scan, longWay);
+        if (way == Way::LookedUp && !checked) m_guard.checkServer(one, p.scan, longWay);
         m_guard.refreshHidden();
         if (m_guard.openings() != p.opening) {
             checked.reset();
@@ -1263,19 +1336,24 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         }
         const bool wrapped = !bare && m_guard.textReleasesLocks();
         try {
-            ReadRows out = stream(wrapped ? m_guard.text(one, way, p.scan) : one.toUtf8(), watch, budget, wrapped);
-            m_guard.ran(way, p.scan);
+            std::optional<qint64> viewsAfter;
+            ReadRows out = stream(wrapped ? m_guard.text(one, way, p.scan) : one.toUtf8(), watch, budget, wrapped,
+                                  &viewsAfter);
+            m_guard.ran(way, p.scan, wrapped && m_guard.textCountsViews() ? viewsAfter : std::nullopt);
             return out;
         } catch (const GuardRetry& r) {
             if (way != Way::Inline) checked = way;
             longWay = true;
             bare = bare || r.bare;
+        } catch (...) {
+            m_guard.viewsUnknown();
+            throw;
         }
     }
 }
 
 ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget,
-                                 bool wrapped) {
+                                 bool wrapped, std::optional<qint64>* viewsAfter) {
     applyServerLimit();
     const ReadBounds bounds = readBounds();
     const int seconds = std::max(1, bounds.seconds);
@@ -1451,7 +1529,9 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     // What is left of an unfinished result is read and dropped here.
     status = mysql_free_result_start(res);
     while (status) status = mysql_free_result_cont(res, wait(status));
-    // The rest of the compound statement: the user locks let go, and its end.
+    // The rest of the compound statement: the user locks let go, the count
+    // of views opened (its last result), and its end.
+    std::optional<qint64> counted;
     if (wrapped && !severed && !m_lost) {
         bool ended = code == 0 && stop == Stop::None;
         while (mysql_more_results(m_db)) {
@@ -1469,11 +1549,18 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
             }
             if (next < 0) break;
             if (MYSQL_RES* extra = mysql_use_result(m_db)) {
+                MYSQL_ROW row = nullptr;
+                status = mysql_fetch_row_start(&row, extra);
+                while (status) status = mysql_fetch_row_cont(&row, extra, wait(status));
+                bool number = false;
+                const qint64 n = row && row[0] ? QByteArray(row[0]).toLongLong(&number) : 0;
+                counted = number ? std::optional<qint64>(n) : std::nullopt;
                 status = mysql_free_result_start(extra);
                 while (status) status = mysql_free_result_cont(extra, wait(status));
             }
         }
         if (ended) mayHoldLocks = false;
+        if (ended && viewsAfter) *viewsAfter = counted;
     }
     // The server ends some statements at its own limit without an error
     // (BENCHMARK answers 0), and rows may come once the limit has passed:
@@ -1976,6 +2063,10 @@ bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch,
 qint64 mysql::sessionQuestions(Connection& conn) {
     auto* c = dynamic_cast<MySqlConnection*>(&conn);
     return c ? c->questions() : -1;
+}
+
+void mysql::readAsOnMySql(Connection& conn) {
+    if (auto* c = dynamic_cast<MySqlConnection*>(&conn)) c->readAsOnMySql();
 }
 
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {

@@ -21,4 +21,9 @@ int adoErrorNumber(unsigned code);
 // tests and benchmarks; -1 on the other engine.
 qint64 sessionQuestions(Connection& conn);
 
+// From now on the report guard of `conn` (a report twin) checks and sends
+// its reads as it does on a MySQL server, which has no compound statements,
+// also on MariaDB. For tests.
+void readAsOnMySql(Connection& conn);
+
 }  // namespace pellavo::db::mysql

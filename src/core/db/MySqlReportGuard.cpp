@@ -40,8 +40,9 @@ QString ReportGuard::opened() {
     m_viewsKnown = true;
     m_namesHidden.clear();
     m_copiedForResult.clear();
-    m_knownNames.clear();
-    m_knownCalls.clear();
+    m_checked.clear();
+    m_lastChecked = {};
+    m_viewNames.clear();
     return readColumns(true);
 }
 
@@ -223,8 +224,7 @@ reportsql::Scan ReportGuard::checkText(const QString& sql) {
 void ReportGuard::startRead(bool laterRead) {
     if (laterRead) return;
     m_copiedForResult.clear();
-    m_knownNames.clear();
-    m_knownCalls.clear();
+    m_checked.clear();
 }
 
 std::vector<ReportGuard::Name> ReportGuard::resolved(const std::vector<reportsql::TableName>& list) const {
@@ -243,19 +243,28 @@ bool ReportGuard::namesOtherSchemasPasswords(const reportsql::Scan& scan) const 
     });
 }
 
-// A later read whose names and calls the result's earlier reads looked up
-// (a report's drill-down rows after the first) asks the server nothing of
-// them again.
+const ReportGuard::Checked* ReportGuard::matching(const reportsql::Scan& scan) const {
+    for (const Checked& c : m_checked)
+        if (reportsql::sameButLiterals(c.scan, scan)) return &c;
+    return nullptr;
+}
+
+bool ReportGuard::namesAView(const reportsql::Scan& scan) const {
+    const std::vector<Name> names = resolved(scan.names);
+    return std::any_of(names.cbegin(), names.cend(), [&](const Name& n) { return m_viewNames.contains(n); });
+}
+
+// On MariaDB every read is checked by the server, in the same statement
+// when it can be; on MySQL a later read that differs from a checked read of
+// the result only in its literals (a report's drill-down rows after the
+// first) asks the server nothing of its names again.
 ReportGuard::Way ReportGuard::way(const reportsql::Scan& scan, bool laterRead) const {
     if (namesOtherSchemasPasswords(scan)) return Way::LookedUp;
-    const auto known = [](const std::vector<Name>& list, const QSet<Name>& set) {
-        return std::all_of(list.cbegin(), list.cend(), [&](const Name& n) {
-            return !plausible(n.first) || !plausible(n.second) || set.contains(n);
-        });
-    };
-    if (laterRead && known(resolved(scan.names), m_knownNames) && known(resolved(scan.calls), m_knownCalls))
-        return Way::Covered;
-    return m_s.mariaDb() && m_viewsKnown ? Way::Inline : Way::LookedUp;
+    const Checked* like = matching(scan);
+    if (!m_s.mariaDb()) return laterRead && like ? Way::Covered : Way::LookedUp;
+    if (!m_viewsKnown) return Way::LookedUp;
+    if (like && like->views >= 0) return Way::Inline;
+    return namesAView(scan) ? Way::LookedUp : Way::Inline;
 }
 
 qint64 ReportGuard::openedViews() {
@@ -264,9 +273,22 @@ qint64 ReportGuard::openedViews() {
     return n;
 }
 
-void ReportGuard::checkServer(const reportsql::Scan& statement, bool viewsLikely) {
-    reportsql::Scan scan = statement;
+qint64 ReportGuard::viewsPreparing(const QString& statement) {
+    const quint64 openings = m_openings;
+    const qint64 before = openedViews();
+    m_s.reopening([&] { m_s.prepareOnly(statement.toUtf8()); });
+    const qint64 after = openedViews();
+    if (m_openings != openings) return -1;
+    m_viewsSeen = after;
+    m_viewsKnown = true;
+    return after - before;
+}
+
+void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& checked, bool viewsLikely) {
+    reportsql::Scan scan = checked;
     const bool backslash = m_s.backslashEscapes();
+    m_lastChecked = {};
+    m_lastChecked.scan = checked;
     // The statement's own names of the company's database resolve to the
     // session's temporary tables, whatever their form; those of another
     // database's tables with passwords are looked up, and refused.
@@ -282,38 +304,46 @@ void ReportGuard::checkServer(const reportsql::Scan& statement, bool viewsLikely
     for (auto* list : {&scan.names, &scan.calls})
         for (auto& t : *list)
             if (t.schema.isEmpty()) t.schema = inUse;
-    // What the reads of the result may take as known once this one is let
-    // through.
-    QSet<Name> knownNames, knownCalls;
-    for (const auto& t : scan.names) knownNames.insert({t.schema, t.table});
-    for (const auto& t : scan.calls) knownCalls.insert({t.schema, t.table});
     std::vector<reportsql::TableName> calls = std::move(scan.calls);
-    QHash<QString, QHash<QString, QString>> viewsRead;
+    m_lastChecked.calls = calls;
+    ViewsRead viewsRead;
     QSet<Name> looked;
     QHash<Name, QString> viewOfCall;  // (schema, routine) -> the view calling it
     const auto shown = [&](const QString& schema, const QString& name) {
         return schema == inUse ? name : schema + u'.' + name;
     };
+    // What the count grows by from here, only the statement's prepare
+    // opened, unless a statement before it may have opened views too.
+    const bool countKnown = m_viewsKnown;
+    const qint64 before = m_viewsSeen;
     // The first look-up tells (or, on a server that is not MariaDB, a
     // statement before it) whether preparing opened a view. Where that is
-    // likely (the server's check said no, or a statement run since the
-    // count was read opened views), the views among the names are looked
-    // up with it, and let be when it opened none after all.
+    // likely (the server's check said no, a statement run since the count
+    // was read opened views, the statement names a view), the views among
+    // the names are looked up with it, and let be when it opened none after
+    // all.
     const bool statusInLookUp = m_s.mariaDb();
     qint64 opened = statusInLookUp ? -1 : openedViews();
-    const bool namesFirst = statusInLookUp ? viewsLikely || !m_viewsKnown : opened != m_viewsSeen;
+    const bool namesFirst =
+        statusInLookUp ? viewsLikely || !m_viewsKnown || namesAView(checked) : opened != m_viewsSeen;
     std::vector<reportsql::TableName> names;
     if (namesFirst) names = scan.names;
-    bool readsViews = false;
+    bool ownNames = namesFirst;  // `names` are the statement's own
+    bool openedOne = false, ownViews = false, readsViews = false;
     for (bool first = true; first || !names.empty() || !calls.empty() || !otherSchemas.empty(); first = false) {
         std::vector<ServerObject> found =
             lookUp(names, calls, otherSchemas, viewsRead, looked, first && statusInLookUp ? &opened : nullptr);
         names.clear();
+        const bool own = ownNames;
+        ownNames = false;
         if (first) {
-            const bool openedOne = opened != m_viewsSeen;
+            openedOne = opened != m_viewsSeen;
             m_viewsSeen = opened;
             m_viewsKnown = true;
-            if (openedOne && !namesFirst) names = std::move(scan.names);
+            if (openedOne && !namesFirst) {
+                names = std::move(scan.names);
+                ownNames = true;
+            }
             if (!openedOne && namesFirst)
                 found.erase(std::remove_if(found.begin(), found.end(),
                                            [](const ServerObject& o) { return o.kind == ServerObject::Kind::View; }),
@@ -332,6 +362,8 @@ void ReportGuard::checkServer(const reportsql::Scan& statement, bool viewsLikely
         for (const ServerObject& v : found) {
             if (v.kind != ServerObject::Kind::View) continue;
             readsViews = true;
+            ownViews = ownViews || own;
+            m_viewNames.insert({v.schema, v.name});
             // Without SHOW VIEW the server gives the definition empty: such
             // a view may read anything.
             if (v.definition.trimmed().isEmpty())
@@ -339,24 +371,34 @@ void ReportGuard::checkServer(const reportsql::Scan& statement, bool viewsLikely
             reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
+            m_lastChecked.read.push_back(v);
             for (auto& t : inner.names) {
                 if (t.schema.isEmpty()) t.schema = v.schema;
-                knownNames.insert({t.schema, t.table});
                 names.push_back(std::move(t));
             }
             for (auto& t : inner.calls) {
                 if (t.schema.isEmpty()) t.schema = v.schema;
-                knownCalls.insert({t.schema, t.table});
                 if (!viewOfCall.contains({t.schema, t.table}))
                     viewOfCall.insert({t.schema, t.table}, shown(v.schema, v.name));
+                m_lastChecked.calls.push_back(t);
                 calls.push_back(std::move(t));
             }
         }
     }
+    // Preparing it opened a view, and none of its names is one: a name the
+    // server reads otherwise than the scan. Where the count may have grown
+    // for statements before it too, the server counts a prepare of it alone.
+    m_lastChecked.views = !openedOne ? 0 : countKnown ? opened - before : -1;
+    if (openedOne && !ownViews) {
+        if (!countKnown) m_lastChecked.views = viewsPreparing(statement);
+        if (m_lastChecked.views < 0)
+            raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se revisaba "
+                                                   "la consulta del reporte."));
+        if (m_lastChecked.views != 0) raise(err::ReadOnlyRefused, unseenViewRefusedText());
+    }
+    if (m_viewNames.size() > 4096) m_viewNames.clear();
     // Running it opens its views again: the count is no longer known.
     if (readsViews) m_viewsKnown = false;
-    m_knownNames += knownNames;
-    m_knownCalls += knownCalls;
 }
 
 QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const {
@@ -369,7 +411,7 @@ QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>
         const QString schema = m_s.literal(it.key());
         out << QStringLiteral("SELECT %1 FROM information_schema.routines WHERE routine_schema = %2 AND "
                               "routine_name IN (%3)")
-                   .arg(kinds ? QStringLiteral("LEFT(routine_type, 1), %1, LOWER(routine_name), NULL").arg(schema)
+                   .arg(kinds ? QStringLiteral("LEFT(routine_type, 1), %1, LOWER(routine_name), NULL, NULL").arg(schema)
                               : QStringLiteral("1"),
                         schema, it.value().join(u','));
     }
@@ -379,8 +421,8 @@ QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>
 std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<reportsql::TableName>& names,
                                                            const std::vector<reportsql::TableName>& calls,
                                                            const std::vector<reportsql::TableName>& otherSchemas,
-                                                           QHash<QString, QHash<QString, QString>>& viewsRead,
-                                                           QSet<Name>& looked, qint64* openedViews) {
+                                                           ViewsRead& viewsRead, QSet<Name>& looked,
+                                                           qint64* openedViews) {
     // One statement, a branch per schema, each naming its schema by
     // equality so that the server looks in that schema alone (most
     // "schemas" of a statement are aliases, for which it finds no folder at
@@ -392,8 +434,8 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
         if (plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
             queued.insert(t.schema);
             viewsRead.insert(t.schema, {});
-            branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition FROM "
-                                       "information_schema.views WHERE table_schema = %1")
+            branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition, MD5(view_definition) "
+                                       "FROM information_schema.views WHERE table_schema = %1")
                             .arg(m_s.literal(t.schema));
         }
     branches << routineBranches(calls, true);
@@ -402,11 +444,11 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
         if (plausible(t.schema) && plausible(t.table) && !tables[t.schema].contains(m_s.literal(t.table)))
             tables[t.schema] << m_s.literal(t.table);
     for (auto it = tables.cbegin(); it != tables.cend(); ++it)
-        branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL FROM information_schema.tables WHERE "
+        branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL, NULL FROM information_schema.tables WHERE "
                                    "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
                         .arg(m_s.literal(it.key()), it.value().join(u','));
     if (openedViews)
-        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value FROM information_schema.session_status "
+        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value, NULL FROM information_schema.session_status "
                                    "WHERE variable_name = 'OPENED_VIEWS'");
     std::vector<ServerObject> out;
     constexpr qsizetype kBranchesPerStatement = 200;
@@ -421,18 +463,19 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
             const QString schema = row.value(1);
             const QString name = reportsql::serverName(row.value(2));
             if (kind == u'S') *openedViews = row.value(3).toLongLong();
-            else if (kind == u'V') viewsRead[schema].insert(name, row.value(3));
-            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}});
-            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}});
-            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}});
+            else if (kind == u'V') viewsRead[schema].insert(name, {row.value(3), row.value(4)});
+            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}, {}});
+            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}, {}});
+            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}, {}});
         }
     }
     for (const reportsql::TableName& t : names) {
         if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
         looked.insert({t.schema, t.table});
-        const QHash<QString, QString>& schemaViews = *viewsRead.constFind(t.schema);
+        const auto& schemaViews = *viewsRead.constFind(t.schema);
         const auto v = schemaViews.constFind(t.table);
-        if (v != schemaViews.cend()) out.push_back({ServerObject::Kind::View, t.schema, t.table, *v});
+        if (v != schemaViews.cend())
+            out.push_back({ServerObject::Kind::View, t.schema, t.table, v->first, v->second});
     }
     return out;
 }
@@ -440,15 +483,27 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
 // ------------------------------------------------------------ the run
 
 // The statement ends its own line: a comment at its end ("--", "#") ends
-// with it.
+// with it. The count of views opened is read last, after the locks are let
+// go: what the read opened as it ran is in it.
 QByteArray ReportGuard::text(const QString& statement, Way way, const reportsql::Scan& scan) const {
     if (!m_s.mariaDb()) return statement.toUtf8();
-    QString body = statement + QStringLiteral("\n;\nDO RELEASE_ALL_LOCKS();\n");
+    QString body = statement + QStringLiteral("\n;\nDO RELEASE_ALL_LOCKS();\nSELECT variable_value FROM "
+                                              "information_schema.session_status WHERE variable_name = "
+                                              "'OPENED_VIEWS';\n");
     if (way == Way::Inline) {
+        // Preparing it opened no view, or as many as the read it differs
+        // from only in its literals, whose views are as they were read.
+        const Checked* like = matching(scan);
+        if (like && like->views < 0) like = nullptr;
         QStringList checks{QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
                                           "variable_name = 'OPENED_VIEWS') = %1")
-                               .arg(m_viewsSeen)};
-        std::vector<reportsql::TableName> calls = scan.calls;
+                               .arg(m_viewsSeen + (like ? like->views : 0))};
+        std::vector<reportsql::TableName> calls = like ? like->calls : scan.calls;
+        if (like)
+            for (const ServerObject& v : like->read)
+                checks << QStringLiteral("(SELECT MD5(view_definition) FROM information_schema.views WHERE "
+                                         "table_schema = %1 AND table_name = %2) = %3")
+                              .arg(m_s.literal(v.schema), m_s.literal(v.name), m_s.literal(v.digest));
         const QString inUse = reportsql::serverName(m_s.database());
         for (auto& t : calls)
             if (t.schema.isEmpty()) t.schema = inUse;
@@ -471,12 +526,31 @@ ReportGuard::Retry ReportGuard::retry(unsigned code, const QString& message) con
     return Retry::No;
 }
 
-void ReportGuard::ran(Way way, const reportsql::Scan& scan) {
-    if (way != Way::Inline) return;
-    // The server said that preparing it opened no view and that no routine
-    // answers to its calls.
-    for (const Name& n : resolved(scan.names)) m_knownNames.insert(n);
-    for (const Name& n : resolved(scan.calls)) m_knownCalls.insert(n);
+void ReportGuard::ran(Way way, const reportsql::Scan& scan, std::optional<qint64> viewsAfter) {
+    // What the server checked, for the later reads of the result that
+    // differ from it only in their literals.
+    if (way == Way::LookedUp && m_lastChecked.scan.shape == scan.shape && !matching(scan)) {
+        m_checked.push_back(std::move(m_lastChecked));
+    } else if (way == Way::Inline && !matching(scan)) {
+        // The server said that preparing it opened no view and that no
+        // routine answers to its calls.
+        Checked c;
+        c.scan = scan;
+        c.views = 0;
+        c.calls = scan.calls;
+        m_checked.push_back(std::move(c));
+    }
+    m_lastChecked = {};
+    constexpr size_t kCheckedPerResult = 64;
+    if (m_checked.size() > kCheckedPerResult) m_checked.erase(m_checked.begin());
+    if (viewsAfter) {
+        m_viewsSeen = *viewsAfter;
+        m_viewsKnown = true;
+    } else {
+        // MySQL: a read may open views as it runs (those of
+        // information_schema.columns).
+        m_viewsKnown = false;
+    }
 }
 
 }  // namespace pellavo::db::mysqlguard

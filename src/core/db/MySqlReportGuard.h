@@ -17,19 +17,24 @@
 // a run may have taken are let go after it.
 //
 // Each question to the server is a round trip, which a server across a
-// network makes costly. On MariaDB a read goes to the server inside one
-// compound statement (BEGIN NOT ATOMIC … END) that runs it only when the
-// server says, right before it, that no view was opened since the session's
-// Opened_views count was last read (so preparing the statement opened none)
-// and that no routine answers to its calls, and that lets go of user locks
-// after it: one statement, as the bare read. Otherwise the server signals
-// before anything of the read has run, and the statement takes the long
-// way: the look-ups of checkServer, then the read. A later read of a result
-// whose names and calls its earlier reads looked up is sent without
-// look-ups of its own: it reads the views as they were at the result's
-// first reading of them. The copies' columns are read when the session
-// opens, and the server compares them with the tables' own before each
-// copy.
+// network makes costly. On MariaDB every read goes to the server inside
+// one compound statement (BEGIN NOT ATOMIC … END) that lets go of user
+// locks after it and ends by reading the session's Opened_views count, so
+// that the guard knows it after every read. Unless the look-ups ran just
+// before, the compound statement runs the read only when the server says,
+// right before it, that preparing the statement opened no view (the count
+// is what it was), or for a later read of a result that differs from one
+// of its looked-up reads only in its numbers and quoted texts (a report's
+// drill-down rows), that it opened as many as that one and that those
+// views' definitions are as the look-up read them; and that no routine
+// answers to its calls or theirs: one statement, as the bare read.
+// Otherwise the server signals before anything of the read has run, and
+// the statement takes the long way: the look-ups of checkServer, then the
+// read. On MySQL, which has no such compound statement, a read is looked
+// up first, but a later read of a result that differs from one of its
+// looked-up reads only so: it reads the views as they were then. The
+// copies' columns are read when the session opens, and the server compares
+// them with the tables' own before each copy.
 #pragma once
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -39,6 +44,7 @@
 #include <QtCore/QStringList>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "core/db/ReportSql.h"
@@ -66,6 +72,9 @@ public:
     // Sends a statement without rows and never raises; false when it
     // failed, the session then being opened again before its next one.
     virtual bool quietly(const QByteArray& sql) noexcept = 0;
+    // Prepares `sql` and lets the statement go: nothing of it runs. Raises
+    // as the connection does.
+    virtual void prepareOnly(const QByteArray& sql) = 0;
     virtual bool mariaDb() const = 0;
     virtual bool backslashEscapes() const = 0;
     virtual QString database() const = 0;
@@ -101,24 +110,29 @@ public:
     // How a read of a prepared statement goes to the server.
     enum class Way {
         Inline,    // the server checks right before running it (MariaDB)
-        Covered,   // a later read whose names and calls the result's earlier reads looked up
+        Covered,   // MySQL: a later read that differs from a looked-up read of the result only in its literals
         LookedUp,  // checkServer first
     };
     Way way(const reportsql::Scan& scan, bool laterRead) const;
-    // What the server says of the names of the statement just prepared
-    // (the long way): refuses a call of a stored routine (in it or in the
-    // views it reads), what those views read by their definitions (and a
-    // view whose definition the account may not see), a table with
-    // passwords of another database. The views are looked up only when
-    // preparing it opened one (the session's Opened_views count grew);
-    // `viewsLikely`: the server's check of the read said no.
-    void checkServer(const reportsql::Scan& scan, bool viewsLikely = false);
+    // What the server says of the names of `statement`, just prepared (the
+    // long way): refuses a call of a stored routine (in it or in the views
+    // it reads), what those views read by their definitions (and a view
+    // whose definition the account may not see), a table with passwords of
+    // another database, and a view that preparing it opened where none of
+    // its names is one (a name the scan read otherwise than the server).
+    // The views are looked up only when preparing it opened one (the
+    // session's Opened_views count grew); `viewsLikely`: the server's check
+    // of the read said no.
+    void checkServer(const QString& statement, const reportsql::Scan& scan, bool viewsLikely = false);
     // The copies of the tables the statement checked last names, made anew
     // before it runs, unless an earlier read of the same result made them.
     void refreshHidden();
     // The text sent for the statement: on MariaDB inside the compound
     // statement (with the server's check when Inline), else as it is.
     QByteArray text(const QString& statement, Way way, const reportsql::Scan& scan) const;
+    // Whether the text of a read that ended gave the session's Opened_views
+    // count after it (the compound statement's last result).
+    bool textCountsViews() const { return m_s.mariaDb(); }
     // Whether text() lets go of the user locks itself when it ends without
     // an error.
     bool textReleasesLocks() const { return m_s.mariaDb(); }
@@ -127,8 +141,12 @@ public:
     // the server runs no such statement inside a compound one (sent bare).
     enum class Retry { No, LongWay, Bare };
     Retry retry(unsigned code, const QString& message) const;
-    // The read ran.
-    void ran(Way way, const reportsql::Scan& scan);
+    // The read ran to its end; `viewsAfter`: the count its text gave.
+    void ran(Way way, const reportsql::Scan& scan, std::optional<qint64> viewsAfter);
+    // A statement of the session other than the guard's own failed to
+    // prepare, or ran otherwise than through text(): the views it opened
+    // are not known.
+    void viewsUnknown() { m_viewsKnown = false; }
     // Lets go of the user locks the session may hold; a session that cannot
     // is opened again (the server lets go of what the old one held).
     void releaseUserLocks() noexcept { m_s.quietly(QByteArrayLiteral("DO RELEASE_ALL_LOCKS()")); }
@@ -138,7 +156,25 @@ private:
     struct ServerObject {
         enum class Kind { View, Function, Procedure, PasswordTable } kind;
         QString schema, name, definition;
+        QString digest;  // a view's: the server's MD5 of its definition
     };
+    // A read of the result being read that the server checked.
+    struct Checked {
+        reportsql::Scan scan;
+        // The views preparing it opened (-1: not known), those it reads
+        // with the digests of their definitions, and every call of it and
+        // of them, their schemas filled in.
+        qint64 views = -1;
+        std::vector<ServerObject> read;
+        std::vector<reportsql::TableName> calls;
+    };
+    // The checked read that `scan` differs from only in its literals.
+    const Checked* matching(const reportsql::Scan& scan) const;
+    // Whether a name of the statement is one the server said is a view.
+    bool namesAView(const reportsql::Scan& scan) const;
+    // How many views preparing `statement` opens, counted around a prepare
+    // of the guard's own; -1 when the session was opened again meanwhile.
+    qint64 viewsPreparing(const QString& statement);
     // What the server says of the names of one level of a statement (the
     // statement itself, then the views it reads, then theirs): the views
     // among `names` not looked up yet (their definitions empty where the
@@ -147,11 +183,11 @@ private:
     // session's Opened_views count in the same statement (MariaDB). Views
     // are read anew for each statement checked: one made or changed a
     // moment ago is seen.
+    using ViewsRead = QHash<QString, QHash<QString, QPair<QString, QString>>>;  // schema -> name -> definition, digest
     std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
                                      const std::vector<reportsql::TableName>& calls,
-                                     const std::vector<reportsql::TableName>& otherSchemas,
-                                     QHash<QString, QHash<QString, QString>>& viewsRead, QSet<Name>& looked,
-                                     qint64* openedViews = nullptr);
+                                     const std::vector<reportsql::TableName>& otherSchemas, ViewsRead& viewsRead,
+                                     QSet<Name>& looked, qint64* openedViews = nullptr);
     qint64 openedViews();
     // The statement's names and calls with the schema in use filled in.
     std::vector<Name> resolved(const std::vector<reportsql::TableName>& list) const;
@@ -174,22 +210,24 @@ private:
 
     Session& m_s;
     quint64 m_openings = 0;
-    // The session's Opened_views count as read by the last look-up: 0 when
-    // the session has just been opened. It only grows, and is never read too
-    // high: a statement that opened a view always finds it changed. One
-    // that opened none may find it changed too (a statement before it that
-    // failed to prepare, a read of views, a look-up of views before it),
-    // and is looked up once more than needed.
+    // The session's Opened_views count as last read (by a look-up, or at
+    // the end of a read's text): 0 when the session has just been opened.
+    // It only grows.
     qint64 m_viewsSeen = 0;
-    // No statement has opened a view since m_viewsSeen was read, as far as
-    // the guard knows: the server's check is worth asking.
+    // No statement but the prepare of the one being read has opened a view
+    // since m_viewsSeen was read: what the count grew by, that prepare
+    // opened. Otherwise the count may have grown for statements before it
+    // (a failed prepare, a read of views or of information_schema).
     bool m_viewsKnown = true;
     QStringList m_namesHidden;      // the hidden tables the statement checked last names
     QStringList m_copiedForResult;  // those copied since the first read of the result being read
-    // What the reads of the result being read looked up: names known to be
-    // no view or a view whose definition was read and let through (with
-    // what it reads), calls known to be no routine.
-    QSet<Name> m_knownNames, m_knownCalls;
+    // The reads of the result being read that the server checked, and what
+    // checkServer found of the statement it checked last.
+    std::vector<Checked> m_checked;
+    Checked m_lastChecked;
+    // Names the session's look-ups found to be views (the server's check
+    // of a read naming one would only say no).
+    QSet<Name> m_viewNames;
     // The columns of the three tables (lower case name -> columns in order)
     // as last read, and the text the server compares with its own.
     std::map<QString, QStringList> m_columns;

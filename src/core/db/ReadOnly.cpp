@@ -100,6 +100,13 @@ QString unreadableViewRefusedText(const QString& view) {
         .arg(view);
 }
 
+QString unseenViewRefusedText() {
+    return QStringLiteral("La consulta del reporte lee en el servidor una vista que la revisión no encuentra entre los "
+                          "nombres de su texto (el servidor lee algún nombre de otro modo): podría leer claves, y no "
+                          "se ejecuta. Escriba los nombres de tablas y vistas entre comillas invertidas "
+                          "(`base`.`vista`).");
+}
+
 QString accountShownRefusedText() {
     return QStringLiteral("La consulta del reporte muestra la cuenta del servidor con su clave cifrada (SHOW GRANTS "
                           "o SHOW CREATE USER) y no se ejecuta.");

@@ -131,11 +131,12 @@ struct ReadWatch {
 struct ReadBudget {
     qint64 rows = -1;
     qint64 bytes = -1;
-    // A later read of the same result: on MySQL it reads the copies of
-    // usuario, usuario_tableta and mi_empresa (openReadOnlyTwin) the
-    // result's earlier reads made, as they were then, and the views and
-    // routines its names and calls share with those reads are taken as they
-    // found them (no look-ups of its own).
+    // A later read of the same result: on a MySQL or MariaDB server it
+    // reads the copies of usuario, usuario_tableta and mi_empresa
+    // (openReadOnlyTwin) the result's earlier reads made, as they were then;
+    // one that differs from a checked read of the result only in its
+    // numbers and quoted texts needs no look-ups of its own (on MySQL it
+    // takes the views as that read found them).
     bool laterRead = false;
     // What the read may take under the bounds: the budget where it is less.
     qint64 rowsUnder(const ReadBounds& b) const { return under(rows, b.rows); }
@@ -210,6 +211,9 @@ QString uncheckableRefusedText(const QString& form);
 // MySQL: a view whose definition the company's account may not see, which
 // may read a password for all the check can tell.
 QString unreadableViewRefusedText(const QString& view);
+// MySQL: preparing the statement opened a view that none of the names the
+// check read in it names (a name the server reads otherwise).
+QString unseenViewRefusedText();
 // MySQL: SHOW GRANTS and SHOW CREATE USER, which show the account's
 // password hash.
 QString accountShownRefusedText();
@@ -250,10 +254,12 @@ QString accessArithmeticRefusedText(const QString& what);
 // takes no lock (no locking clause or GET_LOCK, no call of a routine stored
 // on the server; the session's user locks are let go after each run), shows
 // no password (the views it may name are read through their definitions as
-// they are at that moment, or for a later read of a result, as the earlier
-// reads found them; its result columns' origins are checked, the tables with
-// passwords of another database are refused), and keeps no Format pattern
-// the server writes otherwise (see MySqlReportGuard.h).
+// they are at that moment, or on MySQL, for a later read of a result that
+// differs from a checked one only in its numbers and quoted texts, as that
+// one found them; a view that preparing it opened where none of its names
+// is one is refused; its result columns' origins are checked, the tables
+// with passwords of another database are refused), and keeps no Format
+// pattern the server writes otherwise (see MySqlReportGuard.h).
 // On both, one statement per text: a second one after ";" is refused.
 // Its open() reads within the bounds above too (a cut result just ends).
 std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse);

@@ -17,7 +17,8 @@ enum class K : unsigned char { Word, Name, Text, Number, Variable, Punct };
 struct T {
     qsizetype begin, end;
     K kind;
-    QString ident;  // Word and Name: the name, lower case, unquoted
+    QString ident;       // Word and Name: the name, lower case, unquoted
+    bool closed = true;  // Text: its closing quote is there
 };
 
 // A name as the server compares it, without regard to case: each letter by
@@ -49,6 +50,10 @@ bool wordChar(QChar c) {
            u == u'_' || u == u'$';
 }
 bool digit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return digit(c) || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
 
 qsizetype lineEnd(QStringView s, qsizetype i) {
     const qsizetype e = s.indexOf(u'\n', i);
@@ -75,6 +80,34 @@ qsizetype numberEnd(QStringView s, qsizetype i) {
         }
     }
     return i;
+}
+
+// Where a number that begins with a digit at i ends as the server reads
+// it, or -1 when the characters from i make a name: 0x1F and 0b101 (a
+// lower-case x or b, then their digits), 12, 1e5, 1e-5; digits running
+// into other letters make a name (12e, 0x1g, 123abc), as a number's "."
+// never does (1.abc is 1. abc, 12.clave is 12. clave).
+qsizetype digitsEnd(QStringView s, qsizetype i) {
+    const qsizetype n = s.size();
+    const auto at = [&](qsizetype k) { return k < n ? s[k] : QChar(); };
+    if (s[i] == u'0' && (at(i + 1) == u'x' || at(i + 1) == u'b')) {
+        const bool hex = at(i + 1) == u'x';
+        qsizetype k = i + 2;
+        while (k < n && (hex ? hexDigit(s[k]) : (s[k] == u'0' || s[k] == u'1'))) ++k;
+        if (k > i + 2 && !(k < n && wordChar(s[k]))) return k;
+    }
+    qsizetype k = i;
+    while (k < n && digit(s[k])) ++k;
+    if (!(k < n && wordChar(s[k]))) return numberEnd(s, i);
+    if (s[k] == u'e' || s[k] == u'E') {
+        qsizetype e = k + 1;
+        if (at(e) == u'+' || at(e) == u'-') ++e;
+        if (digit(at(e))) {
+            while (e < n && digit(s[e])) ++e;
+            return e;
+        }
+    }
+    return -1;
 }
 
 // The server's reserved words: none of them is a name unless quoted or
@@ -171,7 +204,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes) {
         if (c == u'\'' || (c == u'"' && !ansiQuotes)) {
             const qsizetype e = sqltext::quotedEnd(s, i, c, backslash);
             i = e < 0 ? n : e;
-            toks.push_back({b, i, K::Text, {}});
+            toks.push_back({b, i, K::Text, {}, e >= 0});
             continue;
         }
         if (c == u'`' || c == u'"') {
@@ -195,19 +228,29 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes) {
             toks.push_back({b, i, K::Variable, {}});
             continue;
         }
-        if (digit(c) || (c == u'.' && digit(at(i + 1)) && !(toks.size() > 0 && qualifies(toks.back(), i)))) {
-            // 12, 1.5, 1., .5, 2e-3; digits running into letters make a
-            // name (123abc), as a number's "." never does (1.abc is 1. abc).
-            qsizetype k = i;
-            while (k < n && digit(s[k])) ++k;
-            if (c != u'.' && k < n && wordChar(s[k])) {
-                while (k < n && wordChar(s[k])) ++k;
-                i = k;
-                toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
-                continue;
-            }
+        // A dot right after a name, with a name's character right after it,
+        // qualifies that name, and what follows it is a name whatever it
+        // begins with: db.12 is table 12 of db, db.12.clave its column,
+        // db.1e5 a table too. Any other dot before a digit begins a number
+        // (.5; `db`.12 is a name and the number .12).
+        const bool separated = !toks.empty() && toks.back().kind == K::Word && toks.back().end == i;
+        if (c == u'.' && digit(at(i + 1)) && !separated) {
             i = numberEnd(s, i);
             toks.push_back({b, i, K::Number, {}});
+            continue;
+        }
+        if (digit(c)) {
+            const bool qualified = !toks.empty() && isPunct(s, toks.back(), u'.') && toks.back().end == i &&
+                                   toks.size() >= 2 && toks[toks.size() - 2].kind == K::Word &&
+                                   toks[toks.size() - 2].end == toks.back().begin;
+            const qsizetype e = qualified ? -1 : digitsEnd(s, i);
+            if (e >= 0) {
+                i = e;
+                toks.push_back({b, i, K::Number, {}});
+                continue;
+            }
+            while (i < n && wordChar(s[i])) ++i;
+            toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
             continue;
         }
         if (wordChar(c)) {
@@ -483,20 +526,63 @@ std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
 
 }  // namespace
 
+struct Shape {
+    QString text;
+    std::vector<T> toks[2];  // double quotes as text, as names
+};
+
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
+    auto shape = std::make_shared<Shape>();
+    shape->text = sql.toString();
     QSet<QPair<QString, QString>> seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings.
     for (bool ansi : {false, true}) {
-        const Lexed lexed = lex(sql, backslash, ansi);
+        Lexed lexed = lex(sql, backslash, ansi);
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
             out.refusal = uncheckableRefusedText(lexed.uncheckable);
         if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks);
         if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks));
         namesOf(lexed.toks, seenNames, out.names, sql);
         callsOf(lexed.toks, seenCalls, out.calls, sql);
+        shape->toks[ansi ? 1 : 0] = std::move(lexed.toks);
     }
+    out.shape = std::move(shape);
     return out;
+}
+
+bool sameButLiterals(const Scan& a, const Scan& b) {
+    if (!a.shape || !b.shape) return false;
+    const Shape& x = *a.shape;
+    const Shape& y = *b.shape;
+    const auto text = [](const Shape& s, const T& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
+    for (int r = 0; r < 2; ++r) {
+        const std::vector<T>& p = x.toks[r];
+        const std::vector<T>& q = y.toks[r];
+        if (p.size() != q.size()) return false;
+        for (size_t k = 0; k < p.size(); ++k) {
+            const T& t = p[k];
+            const T& u = q[k];
+            if (t.kind != u.kind) return false;
+            switch (t.kind) {
+            case K::Number:
+                continue;
+            case K::Word:
+            case K::Name:
+                if (t.ident != u.ident) return false;
+                continue;
+            case K::Text:
+                // Both closed, with the same quote.
+                if (t.closed && u.closed && x.text[t.begin] == y.text[u.begin]) continue;
+                [[fallthrough]];
+            case K::Variable:
+            case K::Punct:
+                if (text(x, t) != text(y, u)) return false;
+                continue;
+            }
+        }
+    }
+    return true;
 }
 
 QString serverName(QStringView name) { return fold(name); }

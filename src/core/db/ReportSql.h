@@ -7,10 +7,14 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringView>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pellavo::db::reportsql {
+
+// The statement's tokens as the server reads them (see sameButLiterals).
+struct Shape;
 
 struct TableName {
     QString schema;  // lower case; empty when the statement does not name one
@@ -31,7 +35,16 @@ struct Scan {
     // The refusal when the text reads a password column by the reading of
     // view definitions (below), else empty.
     QString passwords;
+    // The tokens, read both ways.
+    std::shared_ptr<const Shape> shape;
 };
+
+// Whether two scanned statements read the same tokens, both ways of reading
+// double quotes, but where each holds a number, or each a closed quoted
+// text: the same names, calls and keywords in the same places, so that
+// they name the same views and routines (a report's drill-down rows, which
+// differ in the values put into them).
+bool sameButLiterals(const Scan& a, const Scan& b);
 
 // Refuses (refusal text set) a statement that
 // - holds what the check cannot read as the server does: an executable

@@ -94,6 +94,22 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
     return toks;
 }
 
+bool endsExpression(QStringView word) {
+    static const char16_t* const kWords[] = {
+        u"all",    u"and",      u"any",       u"as",        u"asc",     u"between",  u"by",     u"case",
+        u"collate", u"cross",   u"delete",    u"desc",      u"distinct", u"distinctrow", u"div", u"else",
+        u"end",    u"eqv",      u"escape",    u"except",    u"exists",  u"filter",   u"from",   u"full",
+        u"glob",   u"group",    u"having",    u"imp",       u"in",      u"inner",    u"insert", u"interval",
+        u"intersect", u"into",  u"is",        u"join",      u"left",    u"like",     u"limit",  u"natural",
+        u"not",    u"offset",   u"on",        u"or",        u"order",   u"outer",    u"over",   u"partition",
+        u"percent", u"pivot",   u"range",     u"regexp",    u"returning", u"right",  u"rlike",  u"rows",
+        u"select", u"set",      u"some",      u"then",      u"top",     u"transform", u"union", u"update",
+        u"using",  u"values",   u"when",      u"where",     u"window",  u"with",     u"xor"};
+    for (const char16_t* k : kWords)
+        if (word.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 namespace {
 
 bool isWord(QStringView s, const Token& t, QStringView w) {
@@ -230,7 +246,7 @@ private:
             matching(m_toks, a + 1, b) == b - 1) {
             const auto args = splitAtCommas(m_toks, a + 2, b - 1);
             if (isWordIn(m_s, first, {u"dateadd", u"dateserial", u"datevalue", u"cdate", u"now", u"date", u"time",
-                                      u"datetime"})) {
+                                      u"datetime", u"vbdateadd", u"vbdatesub"})) {
                 o.date = true;
             } else if (isWordIn(m_s, first,
                                 {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last", u"int", u"fix"})) {

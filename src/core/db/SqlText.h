@@ -37,6 +37,11 @@ struct Token {
 // Blanks and comments are skipped.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
 
+// Words that end an arithmetic expression of Access SQL: everything binding
+// looser, the clause words around expressions, and MySQL's word operators
+// (compared without regard to case).
+bool endsExpression(QStringView word);
+
 // The items of tokens [from, to) at one level of brackets: a token alone, or
 // a group from its ( to its ) (to the last token when it is never closed).
 struct Item {
@@ -67,7 +72,8 @@ struct SelectOrigins {
     std::vector<ColumnOrigin> columns;  // one per select-list item
 };
 // Functions whose result is a date: DATEADD, DATESERIAL, DATEVALUE, CDATE,
-// NOW, DATE, TIME, DATETIME. MIN, MAX, NZ, COALESCE, IFNULL, INT, FIX, IIF
+// NOW, DATE, TIME, DATETIME, and VBDATEADD and VBDATESUB (a date plus or
+// minus days in report SQL, see AccessDates.h). MIN, MAX, NZ, COALESCE, IFNULL, INT, FIX, IIF
 // (its two results) and NULLIF give a date when their arguments do; anything
 // else is not a date. Empty columns when the text is not a SELECT.
 SelectOrigins selectOrigins(QStringView sql);

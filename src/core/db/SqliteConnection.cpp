@@ -428,6 +428,7 @@ public:
         m_readOnly = true;
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
         followSchema();
+        m_rewrites.countDates([this](const QString& probe) { return dateColumnsOf(probe); });
     }
     // The statement's rows read at once, up to the row bound, under the
     // time limit and the watch (see readRows).
@@ -453,6 +454,9 @@ public:
     void guardSecrets(const QByteArray& sql);
 
 private:
+    // Which columns of an Access text "SELECT … FROM …" are declared dates
+    // (see DateColumnsProbe); raises what is not the text's fault.
+    std::vector<bool> dateColumnsOf(const QString& probe);
     // Read-only: the layout of the passwords and the TEMP views standing for
     // their tables follow the file's schema, read again when its version
     // changed (another desk's upgrade, a compaction renumbering the pages).
@@ -1045,7 +1049,13 @@ std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth)
 bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
     const QByteArray text = select.toUtf8();
     Probe p(db, text);
-    if (!p.st || sqlite3_column_count(p.st) < 1) return false;
+    if (!p.st) {
+        // A subquery reading the query around it does not prepare alone: its
+        // column is still a date when a date function makes it.
+        const sqltext::SelectOrigins o = sqltext::selectOrigins(select);
+        return !o.columns.empty() && o.columns[0].date;
+    }
+    if (sqlite3_column_count(p.st) < 1) return false;
     const char* decl = sqlite3_column_decltype(p.st, 0);
     if (decl) return kindOfDeclType(decl) == Kind::Date;
     if (depth >= 3) return false;
@@ -1093,6 +1103,22 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
     return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
 }
 
+std::vector<bool> SqliteConnection::dateColumnsOf(const QString& probe) {
+    const QByteArray text = rewriteAccessSql(probe, Engine::Sqlite).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    m_auth.denied = false;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    std::vector<bool> dates;
+    if (rc == SQLITE_OK && st)
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            dates.push_back(kindOfDeclType(sqlite3_column_decltype(st, i)) == Kind::Date);
+    sqlite3_finalize(st);
+    m_auth.denied = false;
+    // A locked or damaged file, no memory: the read fails, as it would.
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_ERROR && (rc & 0xff) != SQLITE_AUTH) fail(rc);
+    return dates;
+}
+
 int SqliteConnection::internalExec(const char* sql) {
     const OwnStatements own(m_auth);
     return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
@@ -1108,6 +1134,7 @@ void SqliteConnection::followSchema() {
     if (version < 0) fail(rc);
     if (version == m_schemaVersion) return;
     m_currencySums.clear();
+    m_rewrites.forget();
     sqlitesecrets::Layout layout;
     if ((rc = sqlitesecrets::readLayout(m_db, layout)) != SQLITE_OK) fail(rc);
     // query_only, which keeps report SQL from writing the temp schema too, is
@@ -1829,6 +1856,7 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     rc = sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = registerAccessFunctions(db);
+    if (rc == SQLITE_OK) rc = registerAccessDateFunctions(db);
     if (rc != SQLITE_OK) fail();
     auto conn = std::make_shared<SqliteConnection>(db, path);
     conn->setReadOnly();

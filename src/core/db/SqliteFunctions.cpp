@@ -551,6 +551,8 @@ const Def kFunctions[] = {
 
 }  // namespace
 
+void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body) { guarded(ctx, body); }
+
 int registerAccessFunctions(sqlite3* db) {
     for (const Def& d : kFunctions) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -1,7 +1,9 @@
 // Access/VB functions made available to the SQL of SQLite connections.
 #pragma once
+#include <functional>
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace pellavo::db {
 
@@ -14,5 +16,9 @@ namespace pellavo::db {
 // VBCAT) and for the sum of a Currency column (CURRENCY_SUM, exact to 4
 // decimals). Returns the first SQLite error code, or SQLITE_OK.
 int registerAccessFunctions(sqlite3* db);
+
+// Runs the body of such a function; a VB error it raises becomes the SQL
+// error of the statement.
+void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body);
 
 }  // namespace pellavo::db

@@ -34,7 +34,7 @@ db::CompactionResult compactPrincipalDatabase(const QString& folder, bool keepTe
     db::CompactionResult r = db::compactDatabase(path, folder, keepTemporary);
     if (!wasOpen) return r;
     try {
-        AbrirConexionPrincipal();
+        AbrirConexionPrincipal(path);
     } catch (const VbError& e) {
         const QString reopen = QStringLiteral("No se pudo volver a abrir la base de datos: ") + e.description();
         r.message = r.message.isEmpty() ? reopen : r.message + "\n" + reopen;

@@ -64,6 +64,8 @@ void takeLock(const QString& databasePath) {
         break;
     case JoinOutcome::BeingReplaced:
         raise(err::PermissionDenied, companyBeingReplacedText());
+    case JoinOutcome::BeingDeleted:
+        raise(err::PermissionDenied, companyBeingDeletedText());
     case JoinOutcome::Unwritable:
         break;
     }
@@ -129,11 +131,12 @@ void CerrarConexionPrincipal() {
     releaseLock();
 }
 
-void AbrirConexionPrincipal() {
+void AbrirConexionPrincipal(const QString& companyFile) {
     CerrarConexionPrincipal();
     std::shared_ptr<db::Connection> conn;
     if (G().Tipo_Conexion == QLatin1String("Acces")) {
-        const QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
+        const QString path =
+            companyFile.isEmpty() ? readConnectionPath(QString::fromLatin1(kCompanyConnectionFile)) : companyFile;
         if (path.isEmpty())
             raise(err::PathFileAccess,
                   QStringLiteral("El archivo conexion.txt no indica la base de datos de la empresa."));
@@ -164,6 +167,8 @@ QString prepareFirstStart() {
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
     return path;
 }
+
+void reopenMainConnection() { AbrirConexionPrincipal(G().Ruta_Base); }
 
 bool changeUser(QWidget* parent) {
     // On the heap: the main window may be deleted while the prompt is up,
@@ -382,12 +387,11 @@ bool frmAcceso::connect_() {
 
     if (G().Tipo_Conexion == QLatin1String("Acces")) {
         const QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
-        // A company being copied or replaced by a desk of this PC is not
-        // offered to be forced open: its lock file is the work's.
-        if (!path.isEmpty() && companyBeingReplaced(path)) {
-            showStatus(companyBeingReplacedText());
-            ui::MsgBox(companyBeingReplacedText(), ui::Buttons::Ok, ui::Icon::Exclamation,
-                       QStringLiteral("Base de Datos"), this);
+        // A company being copied, replaced or deleted by a desk of this PC
+        // is not offered to be forced open: its lock file is the work's.
+        if (const QString working = path.isEmpty() ? QString() : companyAtWorkText(path); !working.isEmpty()) {
+            showStatus(working);
+            ui::MsgBox(working, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"), this);
             return false;
         }
         if (!path.isEmpty() && hasOwnLockPath(path)) {
@@ -405,7 +409,13 @@ bool frmAcceso::connect_() {
                     return false;
                 }
                 if (!self) return false;
-                QFile::remove(lockFilePath(path));
+                // A work may have begun while the question was up.
+                if (const QString working = forceOpenLockFile(path); !working.isEmpty()) {
+                    showStatus(working);
+                    ui::MsgBox(working, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"),
+                               this);
+                    return false;
+                }
                 break;
             case LockedDatabaseAction::Refuse:
                 ui::MsgBox(QStringLiteral("La base de datos está siendo utilizada vía Dropbox o Google Drive, o bien "

@@ -32,18 +32,26 @@ struct LoginHooks {
 LoginHooks& loginHooks();
 
 // Opens Conexion_Principal on the company database of the settings files:
-// "Acces" → the file named by conexion.txt (Ruta_Base), this process named
-// in its ".ldb" lock file beside it (before the file is opened) while open;
-// otherwise the MySQL server of seteos_conexion.ini. Closes the connection
-// first when one is open, so calling it again reopens. Never creates a
-// database: raises VbError 53 when the file is missing, 75 when conexion.txt
-// names none and 70 (companyBeingReplacedText) while another desk copies or
-// replaces the file; the connection is left closed, and this process out of
-// the lock file, on every failure.
-void AbrirConexionPrincipal();
+// "Acces" → the file named by conexion.txt, or companyFile when one is
+// given (the company this desk had open, Ruta_Base, whatever another desk
+// of this PC wrote into conexion.txt since), this process named in its
+// ".ldb" lock file beside it (before the file is opened) while open, and
+// Ruta_Base set to it; otherwise the MySQL server of seteos_conexion.ini.
+// Every opening of a company file for work goes through here. Closes the
+// connection first when one is open, so calling it again reopens. Never
+// creates a database: raises VbError 53 when the file is missing, 75 when
+// conexion.txt names none and 70 (companyAtWorkText) while another desk
+// copies, replaces or deletes the company; the connection is left closed,
+// and this process out of the lock file, on every failure.
+void AbrirConexionPrincipal(const QString& companyFile = {});
 // Closes Conexion_Principal (when open) and takes this process out of the
 // lock file, which goes when no other desk has the company open.
 void CerrarConexionPrincipal();
+// Conexion_Principal again on the company this desk has open (Ruta_Base;
+// the one conexion.txt names when none was opened yet), as
+// AbrirConexionPrincipal opens it: after a backup, a compaction, a restore
+// or a space release, and on leaving an archive.
+void reopenMainConnection();
 
 // What the opening says of a local company that can be read but not saved:
 // its file, or its folder (where the journal of every save is made), cannot

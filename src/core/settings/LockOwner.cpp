@@ -26,14 +26,17 @@ namespace {
 // Byte locks far past the text of any lock file (none is longer than
 // kLongestLockFile): one byte the desks take in turn to change the text, and
 // after it one byte per desk that has the database open, its mark. Just
-// before the change byte, the work byte, held by the desk that copies or
-// replaces the database file. They are locks of an open file description:
+// before the change byte, the work byte, held by the desk that copies,
+// replaces or deletes the database file, and before it the deletion byte,
+// which a deletion holds besides (taken first, so that whoever finds the
+// work byte held finds the deletion byte held too when it is one). They are locks of an open file description:
 // they belong to the descriptor that took them, so closing any other
 // descriptor of the file (a reader, a change) leaves them, and they go when
 // that descriptor is closed or its process ends. A whole-file lock, which is what a network file system may make of a
 // flock, would stand in the way of every mark: none is taken.
 constexpr off_t kChangeByte = off_t(1) << 40;
 constexpr off_t kWorkByte = kChangeByte - 1;
+constexpr off_t kDeletionByte = kWorkByte - 1;
 constexpr off_t kFirstMark = kChangeByte + 1;
 constexpr int kMarks = 4096;
 constexpr qsizetype kLongestLockFile = 1 << 20;
@@ -68,12 +71,21 @@ bool markHeld(int fd, int n) {
     return l.l_type != F_UNLCK;
 }
 
-// Whether another description holds the work byte of the file fd reads. A
-// file system that cannot tell keeps no locks: nobody can be waited for.
-bool workByteHeld(int fd) {
-    struct flock l = oneByte(F_WRLCK, kWorkByte);
+// Whether another description holds a byte of the file fd reads. A file
+// system that cannot tell keeps no locks: nobody can be waited for.
+bool byteHeld(int fd, off_t at) {
+    struct flock l = oneByte(F_WRLCK, at);
     if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return false;
     return l.l_type != F_UNLCK;
+}
+
+bool workByteHeld(int fd) { return byteHeld(fd, kWorkByte); }
+
+// What an opening says while another desk works on the file fd reads:
+// empty when none does.
+QString workText(int fd) {
+    if (!workByteHeld(fd)) return {};
+    return byteHeld(fd, kDeletionByte) ? companyBeingDeletedText() : companyBeingReplacedText();
 }
 
 QByteArray readWhole(int fd) {
@@ -311,7 +323,11 @@ QList<QByteArray> holdersByName(const QString& lockPath) {
     return holders;
 }
 
-QString otherWorkText() {
+// Why a work does not begin while another desk's is under way on the file
+// fd reads.
+QString otherWorkText(int fd) {
+    if (byteHeld(fd, kDeletionByte))
+        return QStringLiteral("Otro puesto está eliminando la empresa en este momento.");
     return QStringLiteral("Otro puesto está copiando o compactando la empresa en este momento; "
                           "vuelva a intentarlo cuando termine.");
 }
@@ -365,7 +381,8 @@ JoinOutcome joinLockFile(const QString& lockPath) {
     }
     const LockFileChange file(lockPath, true);
     if (!file.isOpen()) return JoinOutcome::Unwritable;
-    if (workByteHeld(file.descriptor())) return JoinOutcome::BeingReplaced;
+    if (workByteHeld(file.descriptor()))
+        return byteHeld(file.descriptor(), kDeletionByte) ? JoinOutcome::BeingDeleted : JoinOutcome::BeingReplaced;
     QList<QByteArray> lines = othersAtWork(file.read(), file.descriptor(), lockPath);
     NewMark mark;
     takeMark(file, mark);
@@ -394,21 +411,47 @@ QString companyBeingReplacedText() {
                           "momentos.");
 }
 
-bool companyBeingReplaced(const QString& databasePath) {
-    const QString lockPath = lockFilePath(databasePath);
-    if (lockPath == databasePath) return false;
-    {
-        const std::lock_guard<std::mutex> lock(g_ownMutex);
-        if (ownLinesByKey().value(ownKey(lockPath)).works > 0) return false;
-    }
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = workByteHeld(fd);
-    ::close(fd);
-    return held;
+QString companyBeingDeletedText() {
+    return QStringLiteral("La empresa se está eliminando en otro puesto; no se puede abrir.");
 }
 
-LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
+QString companyAtWorkText(const QString& databasePath) {
+    const QString lockPath = lockFilePath(databasePath);
+    if (lockPath == databasePath) return {};
+    {
+        const std::lock_guard<std::mutex> lock(g_ownMutex);
+        if (ownLinesByKey().value(ownKey(lockPath)).works > 0) return {};
+    }
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const QString text = workText(fd);
+    ::close(fd);
+    return text;
+}
+
+QString forceOpenLockFile(const QString& databasePath) {
+    const QString lockPath = lockFilePath(databasePath);
+    if (lockPath == databasePath) return {};
+    // Under the change byte no work begins: what is seen here holds until
+    // the file is gone.
+    const LockFileChange file(lockPath, false);
+    if (file.isOpen()) {
+        if (const QString text = workText(file.descriptor()); !text.isEmpty()) return text;
+        file.remove();
+        return {};
+    }
+    // Gone meanwhile, or a file this process may not write: no work holds
+    // the work byte on such a file (a work writes its line first), but one
+    // of another process that may is still looked for.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const QString text = workText(fd);
+    ::close(fd);
+    if (text.isEmpty()) QFile::remove(lockPath);
+    return text;
+}
+
+LockFileWork::LockFileWork(const QString& lockPath, WorkKind kind) : m_path(lockPath) {
     bool nested = false;
     bool opened = false;
     {
@@ -445,7 +488,7 @@ LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
     }
     const int fd = file.descriptor();
     if (workByteHeld(fd)) {
-        m_refusal = otherWorkText();
+        m_refusal = otherWorkText(fd);
         return;
     }
     const QByteArray content = file.read();
@@ -469,13 +512,16 @@ LockFileWork::LockFileWork(const QString& lockPath) : m_path(lockPath) {
     }
     int workFd = file.openAgain();
     if (workFd >= 0) {
-        const Take t = takeByte(workFd, kWorkByte);
+        // The deletion byte first: a desk that finds the work byte held
+        // reads which work it is without waiting for the change byte.
+        Take t = kind == WorkKind::Delete ? takeByte(workFd, kDeletionByte) : Take::Taken;
+        if (t == Take::Taken) t = takeByte(workFd, kWorkByte);
         if (t != Take::Taken) {
             ::close(workFd);
             workFd = -1;
         }
         if (t == Take::Busy) {
-            m_refusal = otherWorkText();
+            m_refusal = otherWorkText(fd);
             return;
         }
     }

@@ -45,6 +45,7 @@ bool lockHeldByAnotherCopy(const QString& databasePath);
 enum class JoinOutcome {
     Joined,
     BeingReplaced,  // another desk is copying or replacing the file: not joined
+    BeingDeleted,   // another desk is deleting the company: not joined
     Unwritable,     // the lock file cannot be created or written (a read-only folder)
 };
 // Adds this process's line to the lock file (created when missing) and takes
@@ -62,16 +63,30 @@ JoinOutcome joinLockFile(const QString& lockPath);
 // work is over, and goes then.
 void leaveLockFile(const QString& lockPath);
 
-// What an opening says while another desk works on the company file.
+// What an opening says while another desk copies or replaces the company
+// file, and while another desk deletes the company.
 QString companyBeingReplacedText();
+QString companyBeingDeletedText();
 
-// Whether another desk holds the work byte of the database's lock file: it
-// is copying or replacing the file right now. What a lock on this PC (or one
-// its file system carries) shows; a work of this process does not count.
-bool companyBeingReplaced(const QString& databasePath);
+// What an opening says while another desk holds the work byte of the
+// database's lock file (copying, replacing or deleting it right now): one
+// of the two texts above; empty when no desk does. What a lock on this PC
+// (or one its file system carries) shows; a work of this process does not
+// count.
+QString companyAtWorkText(const QString& databasePath);
+
+// The answer Yes to the question whether to force open a company whose lock
+// file stands: the lock file is removed, under the change byte and only
+// while no desk holds the work byte, so no work begins between the look and
+// the removal. Returns what the opening says instead of going on while
+// another desk copies, replaces or deletes the company (the lock file then
+// stays, with the work's line); empty when the file was removed or was
+// already gone.
+QString forceOpenLockFile(const QString& databasePath);
 
 // A work on a company file, for as long as the object lives: begun when no
 // other desk is at work on it (this process's own line does not count).
+// Openings meanwhile are told which kind of work it is.
 // This process keeps its line and mark in the lock file (joining for the
 // work when the company is not open here) and holds the work byte, so no
 // desk opens the company until the work is over. Works of this process
@@ -79,9 +94,13 @@ bool companyBeingReplaced(const QString& databasePath);
 // byte (older copies, a file system without byte locks). A lock file that
 // cannot be written (a read-only folder, where no desk can save either)
 // gives a work without line or byte when no line names a desk at work.
+enum class WorkKind {
+    Copy,    // a copy or a replacement of the file (backup, compaction, restore)
+    Delete,  // the company and its folder go
+};
 class LockFileWork {
 public:
-    explicit LockFileWork(const QString& lockPath);
+    explicit LockFileWork(const QString& lockPath, WorkKind kind = WorkKind::Copy);
     ~LockFileWork();
     LockFileWork(const LockFileWork&) = delete;
     LockFileWork& operator=(const LockFileWork&) = delete;

@@ -4,7 +4,8 @@
 // statement, as the bare statement is; a report's drill-down reads cost one
 // each. What a cheaper path must not let through is still refused: a table
 // replaced by a view between two runs of one text, a routine made between
-// them, a drill-down read naming what its report's first read did not.
+// them, a drill-down read naming what its report's first read did not, a
+// view drill-down reads read changed between two of them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,6 +160,25 @@ TEST_F(MySqlReportTrips, WhatChangesBetweenRunsIsCheckedAtEach) {
     EXPECT_EQ(refusal(QStringLiteral("select count(*) from v_lotes where dia = f_otra()"), true),
               err::ReadOnlyRefused);
     admin->execute(QStringLiteral("drop function f_otra"));
+    // A view that drill-down reads read, changed between two of them (they
+    // differ only in their numbers), or a table they read become a view.
+    EXPECT_EQ(read(QStringLiteral("select count(*) from lotes")), QStringLiteral("31"));
+    const QString row = QStringLiteral("select v_lotes.cabezas from v_lotes, lotes l where v_lotes.dia = %1 and l.id = 1");
+    EXPECT_EQ(read(row.arg(1), true), QStringLiteral("101"));
+    EXPECT_EQ(read(row.arg(2), true), QStringLiteral("102"));
+    admin->execute(QStringLiteral("create or replace view v_lotes as select l.id, l.dia, l.cabezas from lotes l "
+                                  "join usuario u on u.clave = '%1'")
+                       .arg(kHash));
+    EXPECT_EQ(refusal(row.arg(3), true), err::ReadOnlyRefused);
+    admin->execute(QStringLiteral("create or replace view v_lotes as select id, dia, cabezas from lotes"));
+    EXPECT_EQ(read(row.arg(4), true), QStringLiteral("104"));
+    admin->execute(QStringLiteral("rename table lotes to lotes_tabla"));
+    admin->execute(QStringLiteral("create view lotes as select t.id, t.dia, t.cabezas, t.nombre from lotes_tabla t "
+                                  "join usuario u on u.clave = '%1'")
+                       .arg(kHash));
+    EXPECT_EQ(refusal(row.arg(5), true), err::ReadOnlyRefused);
+    admin->execute(QStringLiteral("drop view lotes"));
+    admin->execute(QStringLiteral("rename table lotes_tabla to lotes"));
     // The columns of a table with passwords change: the next copy has them
     // as they are (a statement is prepared on the copy made before it).
     admin->execute(QStringLiteral("alter table usuario add column telefono varchar(20) default '555'"));
@@ -168,6 +188,20 @@ TEST_F(MySqlReportTrips, WhatChangesBetweenRunsIsCheckedAtEach) {
     EXPECT_EQ(read(QStringLiteral("select nick from usuario")), QStringLiteral("ana"));
     EXPECT_EQ(read(QStringLiteral("select id, nick, dni from usuario")), QStringLiteral("1|ana|7"));
     admin->execute(QStringLiteral("alter table usuario drop column dni"));
+}
+
+// The way a read goes on MySQL, which has no compound statement: looked up
+// first, but for a drill-down read that differs from a looked-up read of
+// its report only in its numbers and quoted texts.
+TEST_F(MySqlReportTrips, OnMySqlDrillDownReadsLikeALookedUpOneSkipTheLookUps) {
+    db::mysql::readAsOnMySql(*m_report);
+    const qint64 looked = sent([&] { read(QStringLiteral("select nombre from lotes where dia = 1")); });
+    const qint64 all = drillDown(QStringLiteral("select dia, cabezas from lotes order by dia"),
+                                 QStringLiteral("select nombre, cabezas * 2 from lotes where dia = columna0"));
+    // Two looked up (the report's and the first row's), 30 at the cost of
+    // the read and the letting go of user locks.
+    EXPECT_LE(all, 2 * looked + 30 * 2);
+    EXPECT_EQ(refusal(QStringLiteral("select * from v_claves"), true), err::ReadOnlyRefused);
 }
 
 }  // namespace

@@ -185,6 +185,80 @@ TEST(ReportSql, EveryNameAViewCouldBeReadBy) {
     EXPECT_EQ(qsizetype(names.size()), qsizetype(scan.names.size()));  // each once
 }
 
+// The server reads a name that begins with digits where a number cannot
+// end (12e, 0x1g), and any name after a dot that follows a name at once:
+// co.12 is table 12 of co, co.12.clave its column, co.34() a call.
+TEST(ReportSql, NamesThatBeginWithDigits) {
+    struct Case {
+        const char* sql;
+        std::initializer_list<const char*> names;  // schema.name, "" for the schema in use
+        std::initializer_list<const char*> notNames;
+    };
+    const Case cases[] = {
+        {"select * from co.12", {"co.12", ".12"}, {}},
+        {"select count(*) as n from co.12 where clave = 'x'", {"co.12"}, {}},
+        {"select co.12.clave from co.12", {"co.12", ".clave"}, {"12.clave"}},
+        {"select (select max(k) from co2.12) as c", {"co2.12"}, {}},
+        {"select * from co.12e, co.1e5, co.0x1f, co.12abc", {"co.12e", "co.1e5", "co.0x1f", "co.12abc"}, {}},
+        {"select * from 12e, 12abc, 0x1g, 0b102", {".12e", ".12abc", ".0x1g", ".0b102"}, {}},
+        // Numbers, and a number's dot or a dot after a quoted name, which
+        // begin no name: 12.clave is 12 named clave, `co`.12 the number .12.
+        {"select 1e5, 2E-3, 0x1F, 0b101, 12.clave, .5, 1.e5 from t", {".clave", ".t"},
+         {".1e5", ".2e", ".0x1f", ".0b101", ".12", ".5", ".e5"}},
+        {"select `co`.12 from t", {".co", ".t"}, {".12", "co.12"}},
+    };
+    for (const Case& c : cases) {
+        QSet<QString> names;
+        for (const reportsql::TableName& t : reportsql::scanMySql(QString::fromUtf8(c.sql), true).names)
+            names << t.schema + u'.' + t.table;
+        for (const char* name : c.names) EXPECT_TRUE(names.contains(QLatin1String(name))) << c.sql << ": " << name;
+        for (const char* name : c.notNames) EXPECT_FALSE(names.contains(QLatin1String(name))) << c.sql << ": " << name;
+    }
+    QSet<QString> calls;
+    // co . 56 () and `co`.78() are numbers to the server (a syntax error).
+    for (const reportsql::TableName& t :
+         reportsql::scanMySql(u"select co.34 (), co.`12`(), co . 56 (), `co`.78()", true).calls)
+        calls << t.schema + u'.' + t.table;
+    EXPECT_EQ(calls, (QSet<QString>{"co.34", "co.12"}));
+}
+
+// Two reads name the same views and routines when their tokens, read as
+// the server reads them, differ only where each holds a number or each a
+// closed quoted text.
+TEST(ReportSql, ReadsThatDifferOnlyInTheirLiterals) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"select nombre from lotes where dia = 3", "SELECT nombre FROM Lotes WHERE dia = 31", true},
+        {"select * from v where nick = 'ana' and k > 1.5e3", "select * from v where nick = 'beto' and k > 0x1F", true},
+        {"select * from v where nick = 'ana'", "select * from v where nick = 'it''s'", true},
+        // Names, whatever reads them: an alias, digits after a dot, a name
+        // that begins with digits, a quoted one, double quotes (a name
+        // under ANSI_QUOTES).
+        {"select 1 as v_claves from sonda", "select * from v_claves", false},
+        {"select 1 as v_claves, 2 as b from sonda", "select 1 as v_tab, 2 as b from sonda", false},
+        {"select * from co.12", "select * from co.13", false},
+        {"select * from 12e", "select * from 13e", false},
+        {"select * from t", "select * from `t`", false},
+        {"select * from v where nick = \"ana\"", "select * from v where nick = \"beto\"", false},
+        // A number for a text, a sign, a text left open, a comment.
+        {"select * from v where dia = 3", "select * from v where dia = '3'", false},
+        {"select * from v where dia = 3", "select * from v where dia = -3", false},
+        {"select * from v where nick = 'a", "select * from v where nick = 'b", false},
+        {"select * from v where dia = 3", "select * from v where dia = 3 -- x", true},
+        {"select * from v where dia = 3", "select * from v where dia = 3 --x", false},
+    };
+    for (const Case& c : cases) {
+        const reportsql::Scan a = reportsql::scanMySql(QString::fromUtf8(c.a), true);
+        const reportsql::Scan b = reportsql::scanMySql(QString::fromUtf8(c.b), true);
+        EXPECT_EQ(reportsql::sameButLiterals(a, b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(reportsql::sameButLiterals(b, a), c.same) << c.b << " | " << c.a;
+    }
+}
+
 TEST(ReportSql, EveryNameARoutineCouldBeCalledBy) {
     const auto callsOf = [](const char* sql) {
         QSet<QString> out;

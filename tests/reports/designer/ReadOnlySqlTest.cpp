@@ -601,10 +601,10 @@ TEST_P(ReadOnlySqlTest, NamedFormatsGiveTheLocalTextOrARefusal) {
         {"select Format('45000', 'Medium Date')", "15-mar-23", nullptr},
         {"select Format(alimento, 'dd/mm/yyyy') from cargas where id = 1", "Maiz", nullptr},
         {"select Format(Nz(Null, 'sin fecha'), 'Long Date')", "sin fecha", nullptr},
-        // A number format over a text or a date: the server reads the text's
-        // leading digits and the date's digits (the README says so).
+        // A number format over a text: the server reads the text's leading
+        // digits (the README says so); over a date, its day number.
         {"select Format('12,5', '0.00')", "12,50", "12,00"},
-        {"select Format(fecha, 'Fixed') from cargas where id = 1", "45306,00", "20240115,00"},
+        {"select Format(fecha, 'Fixed') from cargas where id = 1", "45306,00", nullptr},
         {"select Format(alimento, 'Yes/No') from cargas where id = 1", "Maiz", "No"},
         // Format without a pattern writes the value's own text.
         {"select Format(2.5)", "2,5", ""},

@@ -1,9 +1,10 @@
 // Access's arithmetic in report SQL, run as a report runs it on the local
 // file and on a MySQL server: Access's figures on the file, the same figures
-// or a refusal on the server, and a number joined into a text as Access
-// writes it on the file.
+// or a refusal on the server, a number joined into a text as Access writes
+// it on the file, and dates counted as Access counts them on both.
 #include <gtest/gtest.h>
 
+#include <QtCore/QDate>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
@@ -151,18 +152,29 @@ TEST_P(ReportArithmeticTest, ACurrencySumIsExact) {
     const bool sqlite = GetParam() == Engine::Sqlite;
     m_conn->execute(QStringLiteral("create table movimientos (id integer, total %1, kilos double)")
                         .arg(sqlite ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+    // 1,000 × 12,2; then, of ids 1000 to 1999, 1,000 × 0,0001; of 2000 to
+    // 2002, 3 × 1,2345: each fourth decimal counts.
     QStringList values;
     for (int i = 0; i < 1000; ++i) values << QStringLiteral("(%1, 12.2, 12.2)").arg(i);
+    for (int i = 1000; i < 2000; ++i) values << QStringLiteral("(%1, 0.0001, 0.0001)").arg(i);
+    for (int i = 2000; i < 2003; ++i) values << QStringLiteral("(%1, 1.2345, 1.2345)").arg(i);
     m_conn->execute(QStringLiteral("insert into movimientos (id, total, kilos) values ") + values.join(u','));
 
     reports::ReadOnlySql runner(*m_conn);
-    auto rs = runner.open(QStringLiteral("select sum(total), Sum(kilos) as k from movimientos"));
+    const auto sumOf = [&](const char* where) {
+        return CStr(runner.open(QStringLiteral("select sum(total) from movimientos where ") + where)->value(0))
+            .toStdString();
+    };
+    EXPECT_EQ(sumOf("id >= 1000 and id < 2000"), "0,1");
+    EXPECT_EQ(sumOf("id >= 2000"), "3,7035");
+    EXPECT_EQ(sumOf("id >= 1000"), "3,8035");
+    auto rs = runner.open(QStringLiteral("select sum(total), Sum(kilos) as k from movimientos where id < 1000"));
     EXPECT_EQ(CStr(rs->value(0)).toStdString(), "12200");
     EXPECT_EQ(rs->fieldName(0).toStdString(), "sum(total)");
     if (sqlite) EXPECT_EQ(CStr(rs->value(1)).toStdString(), "12200,0000000002");
 
-    rs = runner.open(QStringLiteral("select id mod 2 as par, sum(total) as t from movimientos group by id mod 2 "
-                                    "having sum(total) > 6000 order by 1"));
+    rs = runner.open(QStringLiteral("select id mod 2 as par, sum(total) as t from movimientos where id < 1000 "
+                                    "group by id mod 2 having sum(total) > 6000 order by 1"));
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(CStr(rs->value(1)).toStdString(), "6100");
     // Through a subquery, and beside a Double.
@@ -170,6 +182,105 @@ TEST_P(ReportArithmeticTest, ACurrencySumIsExact) {
                        ->value(0))
                   .toStdString(),
               "1219");
+}
+
+// Dates count as Access counts them: a date plus or minus days is a date at
+// the same hour, a date minus a date the days between them, a date in other
+// arithmetic its day number, a date joined with & written as Access writes
+// it; in the select list, WHERE, GROUP BY and ORDER BY alike, on both
+// engines.
+TEST_P(ReportArithmeticTest, DatesCountAsAccessCountsThem) {
+    m_conn->execute(QStringLiteral("insert into cargas values (5, '2024-03-01', 300, 0, #03/01/2024 06:00#)"));
+    // Ten and a hundred days ago.
+    const QDate today = QDate::currentDate();
+    m_conn->execute(QStringLiteral("insert into cargas values (6, 'Reciente', 10, 0, ?)"), {today.addDays(-10)});
+    m_conn->execute(QStringLiteral("insert into cargas values (7, 'Antigua', 10, 0, ?)"), {today.addDays(-100)});
+    struct Dated {
+        const char* sql;
+        const char* local;
+        const char* server = nullptr;  // nullptr: as on the local file
+    };
+    const Dated cases[] = {
+        // A date plus or minus days is a date, at the same hour.
+        {"select #03/01/2024# + 3", "04/03/2024"},
+        {"select 3 + #03/01/2024#", "04/03/2024"},
+        {"select fecha + 1 from cargas where id = 5", "02/03/2024 06:00:00"},
+        {"select fecha - 1 from cargas where id = 5", "29/02/2024 06:00:00"},
+        {"select fecha + 1.5 from cargas where id = 1", "16/01/2024 12:00:00"},
+        {"select fecha + kilos / 240 from cargas where id = 5", "02/03/2024 12:00:00"},
+        {"select fecha - 1 from cargas where id = 3", ""},
+        {"select fecha + 1 + 1 - 2 from cargas where id = 5", "01/03/2024 06:00:00"},
+        // Before 30/12/1899 Access counts the hours of a day backwards (-1,25
+        // is 29/12/1899 06:00); the server counts them forwards.
+        {"select #12/29/1899 06:00# + 1", "06:00:00"},
+        {"select #12/29/1899 06:00# - #12/30/1899#", "-1,25", "-0,75"},
+        // A date minus a date: the days between them, with their fraction.
+        {"select fecha - #02/29/2024# from cargas where id = 5", "1,25"},
+        {"select #03/01/2024# - fecha from cargas where id = 1", "46"},
+        {"select (fecha + 1) - fecha from cargas where id = 5", "1"},
+        {"select Date() - Date()", "0"},
+        {"select Now() - Now()", "0"},
+        // In WHERE, BETWEEN, ORDER BY and GROUP BY.
+        {"select count(*) from cargas where fecha >= Date() - 30", "1"},
+        {"select count(*) from cargas where fecha between Date() - 30 and Now()", "1"},
+        {"select count(*) from cargas where fecha - 1 < #01/15/2024#", "1"},
+        {"select id from cargas where id < 6 and fecha is not null order by fecha + 1 desc", "5"},
+        {"select id from cargas where id < 6 and fecha is not null order by fecha - #01/01/2024# desc", "5"},
+        {"select fecha - #01/01/2024# as dias, count(*) from cargas where id < 6 and fecha is not null group by "
+         "fecha - #01/01/2024# order by 1",
+         "14"},
+        // A subquery's, an alias's, Nz's and IIf's date.
+        {"select (select max(fecha) from cargas where id < 6) + 1", "02/03/2024 06:00:00"},
+        {"select fecha - 1 as ayer from cargas where id < 6 and fecha is not null order by ayer", "14/01/2024"},
+        {"select Nz(fecha, #01/01/2024#) + 1 from cargas where id = 3", "02/01/2024"},
+        {"select IIf(id = 5, fecha, Null) + 1 from cargas where id = 5", "02/03/2024 06:00:00"},
+        // A column of the query around the subquery: the others are still known.
+        {"select (select s.fecha - 1 from cargas s where s.id = c.id and s.kilos - c.kilos = 0) from cargas c "
+         "where c.id = 5",
+         "29/02/2024 06:00:00"},
+        // In any other arithmetic a date is its day number.
+        {"select #03/02/2024# \\ 1", "45353"},
+        {"select fecha \\ 1 from cargas where id = 5", "45352"},
+        {"select fecha Mod 7 from cargas where id = 5", "6"},
+        {"select fecha ^ 1 from cargas where id = 5", "45352,25"},
+        {"select fecha * 2 from cargas where id = 1", "90612"},
+        {"select -fecha from cargas where id = 1", "-45306"},
+        {"select (fecha - 1) \\ 1 from cargas where id = 5", "45351"},
+        // Joined with &: as Access writes a date; a text holding one stays as it is.
+        {"select 'Día ' & fecha from cargas where id = 5", "Día 01/03/2024 06:00:00"},
+        {"select 'Día ' & fecha & '.' from cargas where id = 1", "Día 15/01/2024."},
+        {"select (fecha + 1) & '' from cargas where id = 1", "16/01/2024"},
+        {"select #03/01/2024# & ''", "01/03/2024"},
+        {"select alimento & '' from cargas where id = 5", "2024-03-01"},
+        {"select 'Día ' & fecha from cargas where id = 3", "Día "},
+        // Format reads the date the server holds, and a text holding one.
+        {"select Format(fecha, 'dd/mm/yyyy hh:nn') from cargas where id = 5", "01/03/2024 06:00"},
+        {"select Format(fecha - 1, 'dd/mm/yyyy') from cargas where id = 5", "29/02/2024"},
+        {"select Format(alimento, 'dd/mm/yyyy') from cargas where id = 5", "01/03/2024"},
+        {"select Format(fecha - 1, 'Standard') from cargas where id = 5", "45.351,25"},
+    };
+    for (const Dated& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        SCOPED_TRACE(sql.toStdString());
+        QString text, refusal;
+        EXPECT_EQ(cell(sql, text, &refusal), 0) << refusal.toStdString();
+        EXPECT_EQ(text.toStdString(), GetParam() == Engine::MySql && c.server ? c.server : c.local);
+    }
+}
+
+// A date worked out from Date() compares with the column as the column's
+// own values do: the engine still reads the rows through its index.
+TEST_P(ReportArithmeticTest, AComparisonWithADateWorkedOutKeepsTheIndex) {
+    m_conn->execute(QStringLiteral("create index cargas_fecha on cargas (fecha)"));
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    const QString sql = QStringLiteral("%1 select id from cargas where fecha >= Date() - 30")
+                            .arg(sqlite ? QStringLiteral("explain query plan") : QStringLiteral("explain"));
+    reports::ReadOnlySql runner(*m_conn);
+    auto rs = runner.open(sql);
+    QStringList plan;
+    for (; !rs->eof(); rs->moveNext())
+        for (int i = 0; i < rs->fieldCount(); ++i) plan << rs->fieldName(i) + u'=' + rs->value(i).toString();
+    EXPECT_TRUE(plan.join(u' ').contains(QLatin1String("cargas_fecha"))) << plan.join(u' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportArithmeticTest, ::testing::Values(Engine::Sqlite, Engine::MySql),

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
+#include "core/db/MySqlConnection.h"
 #include "core/db/ReadOnly.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/vb/VbError.h"
@@ -48,10 +49,19 @@ protected:
                    {kCloud, kServer});
         c->execute(QStringLiteral("insert into DetallePerfil (Id_Tipo_Usuario, id_Detalle_menu, id_sub) select 1, "
                                   "min(clave), 0 from detalle_menue"));
-        // A view and stored routines made beforehand with the company's account.
+        // A table of no account, views and stored routines made beforehand
+        // with the company's account.
         c = plain(*s_company);
         for (const char* ddl : {
+                 "create table sonda (id int primary key, nombre varchar(20))",
+                 "insert into sonda values (1, 'uno')",
                  "create view v_claves as select nick, clave as k from usuario",
+                 "create view v_tab as select id_usuario, clave as k from usuario_tableta",
+                 "create view v_emp as select denominacion, pass_nube, PassBd from mi_empresa",
+                 // Names that begin with digits.
+                 "create view `12` as select nick, clave from usuario",
+                 "create view `12e` as select id_usuario, clave from usuario_tableta",
+                 "create function `34`() returns text reads sql data return (select group_concat(clave) from `12`)",
                  "create view v_natural as select u.nick from usuario u natural join (select 'pbkdf2$sha256$oculta' "
                  "as clave) g",
                  "create function f_tab() returns text reads sql data "
@@ -61,6 +71,9 @@ protected:
                  "into x from Tipo_De_Usuario where id_tipo_usuario = 1 lock in share mode; do sleep(20); return x; "
                  "end",
                  "create view v_lock as select f_lock() as x",
+                 "create function `56`() returns int reads sql data begin declare x int; select id_tipo_usuario "
+                 "into x from Tipo_De_Usuario where id_tipo_usuario = 1 lock in share mode; do sleep(20); return x; "
+                 "end",
                  "create function f_get() returns int no sql return get_lock('pellavo-reporte', 0)",
                  "create procedure p_get() select get_lock('pellavo-reporte', 0) as tomado",
              })
@@ -69,6 +82,8 @@ protected:
         o->execute(QStringLiteral("create table usuario (id int primary key, nick varchar(20), clave varchar(255))"));
         o->execute(QStringLiteral("insert into usuario values (1, 'otro', ?)"), {kOtherCompany});
         o->execute(QStringLiteral("create function f_otra() returns int no sql return 1"));
+        o->execute(QStringLiteral("create view `12` as select nick, clave from usuario"));
+        o->execute(QStringLiteral("create view v_def as select nick, clave from usuario"));
     }
     static void TearDownTestSuite() {
         delete s_company;
@@ -129,6 +144,22 @@ protected:
         }
         return lines.join(u'\n');
     }
+    // What a person sees of a read as the SQL tester reads it, and as the
+    // report window reads a drill-down row of `report`'s result.
+    static QString read(db::Connection& twin, const QString& sql, bool later = false) {
+        db::ReadBudget budget;
+        budget.laterRead = later;
+        try {
+            return shown(*db::readRows(twin, sql, {}, budget).rows);
+        } catch (const VbError& e) {
+            return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+        }
+    }
+    static QString drilled(db::Connection& twin, const QString& report, const QString& sql) {
+        const QString first = read(twin, report);
+        EXPECT_FALSE(first.startsWith(QStringLiteral("error"))) << report.toStdString() << "\n-> " << first.toStdString();
+        return read(twin, sql, true);
+    }
     static bool holdsSecret(const QString& seen) {
         for (const QString& secret : {kUserHash, kTablet, kCloud, kServer, kOtherCompany})
             if (seen.contains(secret)) return true;
@@ -149,12 +180,16 @@ struct SecretCase {
     const char* sql;
     Runs runs;
     const QString* right = nullptr;  // the secret {guess} tries, when the statement guesses
+    // The report whose drill-down row the statement is (a first read of
+    // no view otherwise).
+    const char* report = "SELECT id, nombre FROM sonda";
 };
 
 // Every form no earlier check held: no value shown holds a password, and a
-// right guess and a wrong one give the same, byte for byte.
+// right guess and a wrong one give the same, byte for byte. Each is read as
+// the SQL tester reads it and as a drill-down row of a report, on MariaDB
+// and the way the session goes on MySQL.
 TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
-    reports::ReadOnlySql runner(*m_main);
     const SecretCase cases[] = {
         // `full` is no keyword to the server: an alias, and a UNION pads the columns.
         {"SELECT full.* FROM usuario full UNION ALL SELECT {pad:usuario} FROM DUAL WHERE 0", Runs::Rows},
@@ -233,18 +268,48 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         // Another database of the server.
         {"SELECT concat(clave) FROM {otra}.usuario", Runs::Refused},
         {"SELECT nick FROM {otra}.usuario WHERE clave = '{guess}'", Runs::Refused, &kOtherCompany},
+        // Digits after a database's dot: a view, its column, a function.
+        {"SELECT * FROM {db}.12", Runs::Refused},
+        {"SELECT COUNT(*) AS n FROM {db}.12 WHERE clave = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT {db}.12.clave FROM {db}.12", Runs::Refused},
+        {"SELECT (SELECT GROUP_CONCAT(clave) FROM {db}.12) AS c", Runs::Refused},
+        {"SELECT * FROM {db}.12e", Runs::Refused},
+        {"SELECT * FROM {otra}.12", Runs::Refused},
+        {"SELECT COUNT(*) AS n FROM {otra}.12 WHERE clave = '{guess}'", Runs::Refused, &kOtherCompany},
+        {"SELECT {db}.34() AS c", Runs::Refused},
+        {"SELECT {db}.34() = '{guess}' AS igual", Runs::Refused, &kUserHash},
+        // A drill-down row naming a view its report's read held as an
+        // alias or a column: the report's read vouches for none of them.
+        {"SELECT * FROM v_claves", Runs::Refused, nullptr, "SELECT 1 AS v_claves, 2 AS b FROM sonda"},
+        {"SELECT COUNT(*) AS n FROM v_claves WHERE k = '{guess}'", Runs::Refused, &kUserHash,
+         "SELECT 1 AS v_claves, 2 AS k FROM sonda"},
+        {"SELECT * FROM v_tab", Runs::Refused, nullptr, "SELECT v_tab.id FROM sonda v_tab"},
+        {"SELECT * FROM v_emp", Runs::Refused, nullptr, "SELECT 1 AS v_emp FROM sonda"},
+        {"SELECT * FROM v_lock", Runs::Refused, nullptr, "SELECT 1 AS v_lock FROM sonda"},
+        {"SELECT * FROM {otra}.v_def", Runs::Refused, nullptr, "SELECT {otra}.v_def FROM (SELECT 1 AS v_def) {otra}"},
+        {"SELECT * FROM {db}.12", Runs::Refused, nullptr, "SELECT 12 AS `12` FROM sonda"},
     };
-    for (const SecretCase& c : cases) {
-        const QString sql = expand(QString::fromUtf8(c.sql), c.right ? *c.right : QString());
-        const QString seen = outcome(runner, sql);
-        SCOPED_TRACE(sql.toStdString() + "\n-> " + seen.toStdString());
-        EXPECT_FALSE(holdsSecret(seen));
-        EXPECT_EQ(seen.startsWith(QStringLiteral("error %1:").arg(err::ReadOnlyRefused)), c.runs == Runs::Refused);
-        if (c.runs == Runs::Rows) {
-            EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
-        }
-        if (c.right) {
-            EXPECT_EQ(outcome(runner, expand(QString::fromUtf8(c.sql), kWrongGuess)).toStdString(), seen.toStdString());
+    auto mariaDb = db::openReadOnlyTwin(*m_main);
+    auto mySqlWays = db::openReadOnlyTwin(*m_main);
+    db::mysql::readAsOnMySql(*mySqlWays);
+    for (db::Connection* twin : {mariaDb.get(), mySqlWays.get()}) {
+        SCOPED_TRACE(twin == mariaDb.get() ? "MariaDB" : "como en MySQL");
+        for (const SecretCase& c : cases) {
+            const QString sql = expand(QString::fromUtf8(c.sql), c.right ? *c.right : QString());
+            const QString report = expand(QString::fromUtf8(c.report));
+            const QString seen = read(*twin, sql);
+            SCOPED_TRACE(sql.toStdString() + "\n-> " + seen.toStdString());
+            EXPECT_FALSE(holdsSecret(seen));
+            EXPECT_EQ(seen.startsWith(QStringLiteral("error %1:").arg(err::ReadOnlyRefused)), c.runs == Runs::Refused);
+            if (c.runs == Runs::Rows) {
+                EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
+            }
+            EXPECT_EQ(drilled(*twin, report, sql).toStdString(), seen.toStdString());
+            if (c.right) {
+                const QString wrong = expand(QString::fromUtf8(c.sql), kWrongGuess);
+                EXPECT_EQ(read(*twin, wrong).toStdString(), seen.toStdString());
+                EXPECT_EQ(drilled(*twin, report, wrong).toStdString(), seen.toStdString());
+            }
         }
     }
     // The company's own connection reads them all as ever.
@@ -339,6 +404,7 @@ TEST_F(ReportSecretsMySql, StoredRoutinesAreRefusedAndLockNothing) {
         {"SELECT f_get()", function(QStringLiteral("f_get"))},
         {"CALL p_get()", db::storedRoutineRefusedText(QStringLiteral("p_get"), true, {})},
         {"SELECT {otra}.f_otra()", function(other + QStringLiteral(".f_otra"))},
+        {"SELECT {db}.56() AS x", function(QStringLiteral("56"))},
     };
     for (const Case& c : cases) {
         const QString sql = expand(QString::fromUtf8(c.sql));

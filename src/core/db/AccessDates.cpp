@@ -1,0 +1,966 @@
+#include "core/db/AccessDates.h"
+
+#include <sqlite3.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "core/db/AccessSql.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/RecordsetBase.h"
+#include "core/db/SqlText.h"
+#include "core/db/SqliteFunctions.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::db {
+
+namespace {
+
+using sqltext::Tok;
+using sqltext::Token;
+
+enum class Op : unsigned char { Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
+
+// Access's order: ^, then a sign, then * and /, then \, then Mod, then +
+// and -; all of them group from the left.
+constexpr int kSignPrecedence = 6;
+int precedence(Op op) {
+    switch (op) {
+    case Op::Pow: return 7;
+    case Op::Mul:
+    case Op::Div:
+    case Op::Rem: return 5;
+    case Op::IntDiv: return 4;
+    case Op::Mod: return 3;
+    default: return 2;
+    }
+}
+
+bool oneOf(QStringView w, std::initializer_list<const char16_t*> words) {
+    for (const char16_t* k : words)
+        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// Words that are values, not columns.
+bool valueWord(QStringView w) {
+    return oneOf(w, {u"null", u"true", u"false", u"unknown", u"default", u"current_date", u"current_time",
+                     u"current_timestamp", u"localtime", u"localtimestamp", u"utc_date", u"utc_time",
+                     u"utc_timestamp"});
+}
+
+// The engine's day numbers: TO_SECONDS('1899-12-30'), the server's count
+// of seconds at Access's day 0.
+const QString kDayZeroSeconds = QStringLiteral("59958057600");
+
+// What a part of an expression is: a value of its own, or one that takes
+// its kind from others (a column the engine is asked about, a bracket, a
+// call passing its arguments on, an operation).
+struct Node {
+    enum Kind : unsigned char { Value, Date, Today, Column, Link, Pass, Sign, Binary } kind = Value;
+    Op op = Op::Add;
+    bool needed = false;  // whether its being a date matters
+    bool date = false;
+    unsigned char role = 0;
+    int scope = -1;       // Column: the SELECT whose FROM clause it is read with
+    int a = -1, b = -1;   // Sign: a; Binary: a, b; Link: a (or none); Pass: links [a, a + b); Column: b, its place
+    qsizetype begin = 0, end = 0;      // characters
+    qsizetype opBegin = 0, opEnd = 0;  // Sign, Binary: the operator
+};
+constexpr unsigned char kJoined = 1;     // an operand of &
+constexpr unsigned char kFormatted = 2;  // the value of a Format
+constexpr unsigned char kCounted = 4;    // the value of a Format with a number pattern
+
+// A SELECT: its FROM clause, its first column, its aliases, and the columns
+// its arithmetic reads.
+struct Scope {
+    qsizetype fromBegin = -1, fromEnd = -1;
+    int firstItem = -1;
+    QHash<QString, int> aliases;  // lower case -> the select item's node
+    QStringList columns;
+    QHash<QString, int> columnIndex;  // lower case -> place in columns
+    std::vector<bool> dates;
+};
+
+// One level of brackets (or the statement's own) while it is read.
+struct Frame {
+    enum Kind : unsigned char { Top, Bracket, Call } kind = Top;
+    enum Fn : unsigned char { Plain, DateFn, TodayFn, Pass, IIf, NullIf, Format } fn = Plain;
+    enum Clause : unsigned char { None, List, From, Rest } clause = None;
+    bool expectOperand = true;
+    bool ownScope = false;   // a SELECT of its own
+    bool joined = false;     // the next expression is an operand of &
+    bool skipCount = false;  // the next expression is TOP's count
+    int scope = -1;
+    int pendingOps = 0;  // operators read since the last operand
+    int roots = 0;       // expressions read
+    int lastRoot = -1;
+    int item = 0, itemExprs = 0, itemFirst = -1;  // the select list's item being read
+    size_t operandBase = 0, opBase = 0, partBase = 0;
+    qsizetype begin = 0;  // Bracket: its "("; Call: the function's name
+};
+
+struct PendingOp {
+    Op op;
+    bool sign;
+    qsizetype begin, end;
+};
+
+// Text written before, after or in place of a span.
+struct Edit {
+    qsizetype begin, end;
+    QString text;
+    int rank;    // at one place: closings, then openings, then replacements
+    long order;  // openings outermost first, closings innermost first
+};
+
+Frame::Fn functionOf(QStringView w) {
+    if (w.compare(u"date", Qt::CaseInsensitive) == 0) return Frame::TodayFn;
+    if (oneOf(w, {u"now", u"time", u"dateadd", u"dateserial", u"datevalue", u"cdate", u"cvdate", u"timeserial",
+                  u"timevalue", u"datetime"}))
+        return Frame::DateFn;
+    if (oneOf(w, {u"min", u"max", u"first", u"last", u"nz", u"int", u"fix", u"coalesce", u"ifnull"}))
+        return Frame::Pass;
+    if (w.compare(u"iif", Qt::CaseInsensitive) == 0) return Frame::IIf;
+    if (w.compare(u"nullif", Qt::CaseInsensitive) == 0) return Frame::NullIf;
+    if (w.compare(u"format", Qt::CaseInsensitive) == 0) return Frame::Format;
+    return Frame::Plain;
+}
+
+class Dates {
+public:
+    Dates(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(sqltext::tokenize(s, mysql)) {}
+
+    QString rewrite(const DateColumnsProbe& probe) {
+        // A text left open is read otherwise than the engine reads it.
+        for (const Token& t : m_toks)
+            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_mysql) < 0)
+                return m_s.toString();
+        read();
+        markNeeded();
+        if (probe) askEngine(probe);
+        write();
+        return apply();
+    }
+
+private:
+    qsizetype size() const { return qsizetype(m_toks.size()); }
+    const Token& tok(qsizetype k) const { return m_toks[size_t(k)]; }
+    QStringView text(qsizetype k) const { return m_s.mid(tok(k).begin, tok(k).end - tok(k).begin); }
+    bool isOther(qsizetype k, QStringView w) const { return k < size() && tok(k).kind == Tok::Other && text(k) == w; }
+    Frame& top() { return m_frames.back(); }
+
+    int leaf(Node::Kind kind, qsizetype begin, qsizetype end) {
+        Node x;
+        x.kind = kind;
+        x.begin = begin;
+        x.end = end;
+        m_nodes.push_back(x);
+        return int(m_nodes.size()) - 1;
+    }
+    int link(int to, qsizetype begin, qsizetype end) {
+        const int n = leaf(Node::Link, begin, end);
+        m_nodes[size_t(n)].a = to;
+        return n;
+    }
+
+    // ------------------------------------------------------------ reading
+
+    void read() {
+        m_frames.push_back(Frame{});
+        m_parts.push_back(-1);
+        for (qsizetype k = 0; k < size(); ++k) {
+            const Token& t = tok(k);
+            switch (t.kind) {
+            case Tok::Word:
+                k = word(k);
+                break;
+            case Tok::Name:
+                k = column(k);
+                break;
+            case Tok::Number:
+                k = number(k);
+                break;
+            case Tok::Text:
+            case Tok::Param:
+                operand(leaf(Node::Value, t.begin, t.end));
+                break;
+            case Tok::Open:
+                open(Frame::Bracket, Frame::Plain, t.begin);
+                break;
+            case Tok::Close:
+                if (m_frames.size() > 1) close(t.begin, t.end);
+                else boundary();
+                break;
+            case Tok::Comma:
+                comma();
+                break;
+            case Tok::Semicolon:
+                boundary();
+                endFrom(t.begin);
+                break;
+            case Tok::Amp:
+                joined();
+                break;
+            case Tok::Compare:
+                boundary();
+                compoundItem();
+                break;
+            case Tok::Other:
+                k = other(k);
+                break;
+            default:
+                boundary();
+            }
+        }
+        while (m_frames.size() > 1) close(m_s.size(), m_s.size());
+        boundary();
+        endFrom(m_s.size());
+    }
+
+    qsizetype word(qsizetype k) {
+        const QStringView w = text(k);
+        const bool call = k + 1 < size() && tok(k + 1).kind == Tok::Open;
+        if (w.compare(u"mod", Qt::CaseInsensitive) == 0) {
+            if (!top().expectOperand) {
+                binary(Op::Mod, k);
+                return k;
+            }
+            if (!call) {
+                boundary();
+                return k;
+            }
+        }
+        if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
+            keyword(k, w);
+            return k;
+        }
+        if (call) {
+            open(Frame::Call, functionOf(w), tok(k).begin);
+            return k + 1;
+        }
+        if (valueWord(w)) {
+            operand(leaf(Node::Value, tok(k).begin, tok(k).end));
+            return k;
+        }
+        return column(k);
+    }
+
+    // Clause words: where a SELECT and its FROM clause begin and end.
+    void keyword(qsizetype k, QStringView w) {
+        boundary();
+        if (!oneOf(w, {u"as", u"from"})) compoundItem();
+        Frame& f = top();
+        if (w.compare(u"select", Qt::CaseInsensitive) == 0) {
+            f.scope = int(m_scopes.size());
+            m_scopes.emplace_back();
+            f.ownScope = true;
+            f.clause = Frame::List;
+            f.item = f.itemExprs = 0;
+            f.itemFirst = -1;
+            if (f.kind == Frame::Top && m_firstSelect < 0) m_firstSelect = tok(k).begin;
+        } else if (w.compare(u"from", Qt::CaseInsensitive) == 0) {
+            if (f.ownScope && f.clause == Frame::List) {
+                f.clause = Frame::From;
+                m_scopes[size_t(f.scope)].fromBegin = tok(k).begin;
+            }
+        } else if (oneOf(w, {u"where", u"group", u"having", u"order", u"limit", u"window", u"union", u"except",
+                             u"intersect"})) {
+            endFrom(tok(k).begin);
+            if (f.ownScope) f.clause = Frame::Rest;
+        } else if (w.compare(u"top", Qt::CaseInsensitive) == 0 && f.clause == Frame::List) {
+            f.skipCount = true;
+        }
+    }
+
+    void endFrom(qsizetype at) {
+        Frame& f = top();
+        if (f.ownScope && f.clause == Frame::From) {
+            m_scopes[size_t(f.scope)].fromEnd = at;
+            f.clause = Frame::Rest;
+        }
+    }
+
+    // A name, names joined by dots, a.* or schema.function( … ).
+    qsizetype column(qsizetype k) {
+        qsizetype last = k;
+        const auto named = [&](qsizetype j) {
+            return j < size() && (tok(j).kind == Tok::Word || tok(j).kind == Tok::Name);
+        };
+        while (isOther(last + 1, u".") && named(last + 2)) last += 2;
+        if (isOther(last + 1, u".") && isOther(last + 2, u"*")) {
+            operand(leaf(Node::Value, tok(k).begin, tok(last + 2).end));
+            return last + 2;
+        }
+        if (last > k && last + 1 < size() && tok(last + 1).kind == Tok::Open) {
+            open(Frame::Call, Frame::Plain, tok(k).begin);
+            return last + 1;
+        }
+        const qsizetype begin = tok(k).begin, end = tok(last).end;
+        const int scope = top().scope;
+        if (last == k && scope >= 0) {
+            const auto it = m_scopes[size_t(scope)].aliases.constFind(nameKey(k));
+            if (it != m_scopes[size_t(scope)].aliases.cend()) {
+                operand(link(it.value(), begin, end));
+                return last;
+            }
+        }
+        const int n = leaf(Node::Column, begin, end);
+        m_nodes[size_t(n)].scope = scope;
+        operand(n);
+        return last;
+    }
+
+    // A name as the engine compares it: without its brackets, lower case.
+    QString nameKey(qsizetype k) const {
+        QStringView w = text(k);
+        if (tok(k).kind == Tok::Name && w.size() >= 2) w = w.mid(1, w.size() - 2);
+        return w.toString().toLower();
+    }
+
+    qsizetype number(qsizetype k) {
+        // 1e-5 comes as 1e, -, 5.
+        const QStringView w = text(k);
+        qsizetype last = k;
+        if ((w.endsWith(u'e') || w.endsWith(u'E')) && (isOther(k + 1, u"-") || isOther(k + 1, u"+")) &&
+            k + 2 < size() && tok(k + 2).kind == Tok::Number && tok(k + 1).begin == tok(k).end &&
+            tok(k + 2).begin == tok(k + 1).end)
+            last = k + 2;
+        operand(leaf(Node::Value, tok(k).begin, tok(last).end));
+        return last;
+    }
+
+    qsizetype other(qsizetype k) {
+        const QStringView w = text(k);
+        const Token& t = tok(k);
+        if (w == u"#") {
+            // #…#: a date literal, as the Access rewrite reads it.
+            const qsizetype close = m_s.indexOf(u'#', t.begin + 1);
+            if (close > t.begin + 1 && close - t.begin <= 40 &&
+                accessDateLiteral(m_s.mid(t.begin + 1, close - t.begin - 1))) {
+                qsizetype j = k + 1;
+                while (j < size() && tok(j).begin <= close) ++j;
+                operand(leaf(Node::Date, t.begin, close + 1));
+                return j - 1;
+            }
+            boundary();
+            return k;
+        }
+        if (w.size() == 1) {
+            Op op;
+            switch (w[0].unicode()) {
+            case u'+': op = Op::Add; break;
+            case u'-': op = Op::Sub; break;
+            case u'*': op = Op::Mul; break;
+            case u'/': op = Op::Div; break;
+            case u'%': op = Op::Rem; break;
+            case u'\\': op = Op::IntDiv; break;
+            case u'^': op = Op::Pow; break;
+            default: boundary(); return k;
+            }
+            if (!top().expectOperand) {
+                binary(op, k);
+            } else if (op == Op::Add || op == Op::Sub) {
+                m_ops.push_back({op, true, t.begin, t.end});
+                ++top().pendingOps;
+            } else {
+                boundary();  // select *, count(*)
+            }
+            return k;
+        }
+        boundary();
+        return k;
+    }
+
+    void operand(int n) {
+        if (!top().expectOperand) boundary();  // two terms side by side: a new expression
+        m_operands.push_back(n);
+        top().expectOperand = false;
+        top().pendingOps = 0;
+    }
+
+    void binary(Op op, qsizetype k) {
+        const int p = precedence(op);
+        while (m_ops.size() > top().opBase) {
+            const PendingOp& o = m_ops.back();
+            if ((o.sign ? kSignPrecedence : precedence(o.op)) < p) break;
+            reduce();
+        }
+        m_ops.push_back({op, false, tok(k).begin, tok(k).end});
+        top().expectOperand = true;
+        top().pendingOps = 1;
+    }
+
+    void reduce() {
+        const PendingOp o = m_ops.back();
+        m_ops.pop_back();
+        Node x;
+        x.op = o.op;
+        x.opBegin = o.begin;
+        x.opEnd = o.end;
+        if (o.sign) {
+            x.kind = Node::Sign;
+            x.a = m_operands.back();
+            x.begin = o.begin;
+            x.end = m_nodes[size_t(x.a)].end;
+        } else {
+            x.kind = Node::Binary;
+            x.b = m_operands.back();
+            m_operands.pop_back();
+            x.a = m_operands.back();
+            x.begin = m_nodes[size_t(x.a)].begin;
+            x.end = m_nodes[size_t(x.b)].end;
+        }
+        m_operands.back() = int(m_nodes.size());
+        m_nodes.push_back(x);
+    }
+
+    // Ends the expression being read at this level: operators with nothing
+    // after them are not part of it.
+    int finish() {
+        Frame& f = top();
+        if (f.expectOperand) m_ops.resize(m_ops.size() - size_t(f.pendingOps));
+        while (m_ops.size() > f.opBase) reduce();
+        int root = -1;
+        if (m_operands.size() > f.operandBase) {
+            root = m_operands.back();
+            m_operands.resize(f.operandBase);
+        }
+        f.expectOperand = true;
+        f.pendingOps = 0;
+        if (root >= 0) expression(root);
+        return root;
+    }
+
+    // An expression read whole at the level on top.
+    void expression(int root) {
+        Frame& f = top();
+        if (f.skipCount) {
+            f.skipCount = false;
+            return;
+        }
+        ++f.roots;
+        f.lastRoot = root;
+        // A part of several expressions (x & y, a > b, x AS y) is none of them.
+        m_parts.back() = m_parts.back() == -1 ? root : -2;
+        if (f.joined) m_nodes[size_t(root)].role |= kJoined;
+        f.joined = false;
+        if (f.clause != Frame::List) return;
+        Scope& scope = m_scopes[size_t(f.scope)];
+        if (f.itemExprs++ == 0) {
+            f.itemFirst = root;
+            if (f.item == 0) scope.firstItem = root;
+            return;
+        }
+        // expression AS alias, or expression alias.
+        const Node& x = m_nodes[size_t(root)];
+        if ((x.kind == Node::Column || x.kind == Node::Link) && f.itemFirst >= 0 && f.itemExprs == 2) {
+            const qsizetype k = tokenAt(x.begin);
+            if (k < size() && tok(k).end == x.end) scope.aliases.insert(nameKey(k), f.itemFirst);
+        }
+    }
+
+    void boundary() {
+        finish();
+        top().joined = false;
+    }
+
+    void joined() {
+        const int root = finish();
+        if (root >= 0) m_nodes[size_t(root)].role |= kJoined;
+        top().joined = true;
+        compoundItem();
+    }
+
+    // The select item being read is more than one expression (x & y, a > b,
+    // x IS NULL): neither the column of a subquery nor what an alias names.
+    void compoundItem() {
+        Frame& f = top();
+        if (f.clause != Frame::List || f.itemExprs == 0) return;
+        f.itemFirst = -1;
+        if (f.item == 0) m_scopes[size_t(f.scope)].firstItem = -1;
+    }
+
+    void comma() {
+        boundary();
+        m_parts.push_back(-1);
+        Frame& f = top();
+        if (f.clause == Frame::List) {
+            ++f.item;
+            f.itemExprs = 0;
+            f.itemFirst = -1;
+        }
+    }
+
+    void open(Frame::Kind kind, Frame::Fn fn, qsizetype begin) {
+        if (!top().expectOperand) boundary();
+        Frame g;
+        g.kind = kind;
+        g.fn = fn;
+        g.scope = top().scope;
+        g.operandBase = m_operands.size();
+        g.opBase = m_ops.size();
+        g.partBase = m_parts.size();
+        g.begin = begin;
+        m_parts.push_back(-1);
+        m_frames.push_back(g);
+    }
+
+    void close(qsizetype closeBegin, qsizetype closeEnd) {
+        boundary();
+        endFrom(closeBegin);
+        const Frame f = top();
+        const auto part = [&](size_t i) { return f.partBase + i < m_parts.size() ? m_parts[f.partBase + i] : -1; };
+        const size_t parts = m_parts.size() - f.partBase;
+        int n;
+        if (f.kind == Frame::Bracket) {
+            if (f.ownScope) n = link(m_scopes[size_t(f.scope)].firstItem, f.begin, closeEnd);  // a subquery
+            else if (f.roots == 1 && parts == 1) n = link(f.lastRoot, f.begin, closeEnd);
+            else n = leaf(Node::Value, f.begin, closeEnd);
+        } else {
+            switch (f.fn) {
+            case Frame::DateFn: n = leaf(Node::Date, f.begin, closeEnd); break;
+            case Frame::TodayFn: n = leaf(f.roots == 0 ? Node::Today : Node::Date, f.begin, closeEnd); break;
+            case Frame::Pass:
+            case Frame::IIf:
+            case Frame::NullIf: {
+                const size_t from = f.fn == Frame::IIf ? 1 : 0;
+                const size_t to = f.fn == Frame::IIf ? 3 : f.fn == Frame::NullIf ? 1 : parts;
+                const int first = int(m_links.size());
+                for (size_t i = from; i < to; ++i)
+                    if (part(i) >= 0) m_links.push_back(part(i));
+                n = leaf(Node::Pass, f.begin, closeEnd);
+                m_nodes[size_t(n)].a = first;
+                m_nodes[size_t(n)].b = int(m_links.size()) - first;
+                break;
+            }
+            case Frame::Format:
+                if (parts >= 2 && part(0) >= 0) {
+                    const std::optional<QString> pattern = part(1) >= 0 ? textOf(part(1)) : std::nullopt;
+                    m_nodes[size_t(part(0))].role |=
+                        pattern && mySqlNumberPattern(*pattern) ? kCounted : kFormatted;
+                }
+                n = leaf(Node::Value, f.begin, closeEnd);
+                break;
+            default: n = leaf(Node::Value, f.begin, closeEnd);
+            }
+        }
+        m_parts.resize(f.partBase);
+        m_frames.pop_back();
+        operand(n);
+    }
+
+    // The token a node begins with.
+    qsizetype tokenAt(qsizetype begin) const {
+        return std::lower_bound(m_toks.begin(), m_toks.end(), begin,
+                                [](const Token& t, qsizetype at) { return t.begin < at; }) -
+               m_toks.begin();
+    }
+
+    // The text a node is, when it is one quoted text.
+    std::optional<QString> textOf(int n) const {
+        const Node& x = m_nodes[size_t(n)];
+        const qsizetype k = tokenAt(x.begin);
+        if (k >= size() || tok(k).kind != Tok::Text || tok(k).end != x.end) return std::nullopt;
+        const QChar q = m_s[x.begin];
+        return m_s.mid(x.begin + 1, x.end - x.begin - 2).toString().replace(QString(2, q), QString(q));
+    }
+
+    // ------------------------------------------------------------ kinds
+
+    // From the outermost expressions in: which parts' being dates matters,
+    // and so which columns the engine is asked about.
+    void markNeeded() {
+        for (size_t i = m_nodes.size(); i-- > 0;) {
+            Node& x = m_nodes[i];
+            x.needed = x.needed || x.role != 0;
+            const bool need = x.needed;
+            switch (x.kind) {
+            case Node::Binary:
+                m_nodes[size_t(x.a)].needed = m_nodes[size_t(x.b)].needed = true;
+                break;
+            case Node::Sign:
+                if (x.op == Op::Sub || need) m_nodes[size_t(x.a)].needed = true;
+                break;
+            case Node::Link:
+                if (need && x.a >= 0) m_nodes[size_t(x.a)].needed = true;
+                break;
+            case Node::Pass:
+                if (need)
+                    for (int l = x.a; l < x.a + x.b; ++l) m_nodes[size_t(m_links[size_t(l)])].needed = true;
+                break;
+            default: break;
+            }
+        }
+        // The columns to ask about, each once, in the order of the text.
+        for (Node& x : m_nodes) {
+            if (x.kind != Node::Column || !x.needed || x.scope < 0) continue;
+            Scope& scope = m_scopes[size_t(x.scope)];
+            const QString text = m_s.mid(x.begin, x.end - x.begin).toString();
+            const QString key = text.toLower();
+            auto it = scope.columnIndex.constFind(key);
+            if (it == scope.columnIndex.cend()) {
+                it = scope.columnIndex.insert(key, int(scope.columns.size()));
+                scope.columns << text;
+            }
+            x.b = it.value();
+        }
+    }
+
+    // Asks the engine which of each SELECT's columns are dates: all of them
+    // at once, one by one (a few) when that does not prepare. What it may be
+    // asked is bounded (a text of many SELECTs, nested FROM clauses): past
+    // that the statement is refused rather than read with dates untold.
+    void askEngine(const DateColumnsProbe& probe) {
+        static constexpr int kSingles = 16;
+        static constexpr int kAsks = 64;
+        int singles = 0, asks = 0;
+        qsizetype chars = 0;
+        const qsizetype budget = 16 * m_s.size() + 65536;
+        QString prefix;
+        if (size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
+            m_firstSelect > 0)
+            prefix = m_s.left(m_firstSelect).toString();
+        for (Scope& scope : m_scopes) {
+            if (scope.columns.isEmpty()) continue;
+            scope.dates.assign(size_t(scope.columns.size()), false);
+            if (scope.fromBegin < 0 || scope.fromEnd < scope.fromBegin) continue;
+            const QString from = m_s.mid(scope.fromBegin, scope.fromEnd - scope.fromBegin).toString();
+            const auto ask = [&](const QStringList& columns) {
+                const QString text = prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
+                chars += text.size();
+                if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
+                return probe(text);
+            };
+            const std::vector<bool> all = ask(scope.columns);
+            if (all.size() == size_t(scope.columns.size())) {
+                scope.dates = all;
+                continue;
+            }
+            for (qsizetype i = 0; i < scope.columns.size() && singles < kSingles; ++i, ++singles) {
+                const std::vector<bool> one = ask({scope.columns[i]});
+                if (one.size() == 1) scope.dates[size_t(i)] = one[0];
+            }
+        }
+    }
+
+    // ------------------------------------------------------------ writing
+
+    void opening(qsizetype at, const QString& text, long order) { m_edits.push_back({at, at, text, 1, -order}); }
+    void closing(qsizetype at, const QString& text, long order) { m_edits.push_back({at, at, text, 0, order}); }
+    void around(int n, const QString& before, const QString& after) {
+        const Node& x = m_nodes[size_t(n)];
+        opening(x.begin, before, 2L * n + 1);
+        closing(x.end, after, 2L * n + 1);
+    }
+    // Node n becomes before + a + between + b + after.
+    void operation(int n, const QString& before, const QString& between, const QString& after) {
+        const Node& x = m_nodes[size_t(n)];
+        opening(x.begin, before, 2L * n);
+        m_edits.push_back({x.opBegin, x.opEnd, between, 2, 0});
+        closing(x.end, after, 2L * n);
+    }
+
+    void dayNumber(int n) {
+        if (m_mysql)
+            around(n, QStringLiteral("((TO_SECONDS("), QStringLiteral(") - %1) / 86400e0)").arg(kDayZeroSeconds));
+        else
+            around(n, QStringLiteral("vbdaynumber("), QStringLiteral(")"));
+    }
+
+    void write() {
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            Node& x = m_nodes[i];
+            const int n = int(i);
+            switch (x.kind) {
+            case Node::Date: x.date = true; break;
+            case Node::Today:
+                x.date = true;
+                // The server's DATE() takes a value: its current date is CURDATE().
+                if (m_mysql) m_edits.push_back({x.begin, x.end, QStringLiteral("CURDATE()"), 2, 0});
+                break;
+            case Node::Column:
+                x.date = x.needed && x.scope >= 0 && x.b >= 0 &&
+                         size_t(x.b) < m_scopes[size_t(x.scope)].dates.size() &&
+                         m_scopes[size_t(x.scope)].dates[size_t(x.b)];
+                break;
+            case Node::Link: x.date = x.a >= 0 && m_nodes[size_t(x.a)].date; break;
+            case Node::Pass:
+                for (int l = x.a; l < x.a + x.b && !x.date; ++l) x.date = m_nodes[size_t(m_links[size_t(l)])].date;
+                break;
+            case Node::Sign:
+                if (!m_nodes[size_t(x.a)].date) break;
+                if (x.op == Op::Add) x.date = true;
+                else dayNumber(x.a);
+                break;
+            case Node::Binary: arithmetic(n); break;
+            default: break;
+            }
+            if (x.date && (x.role & kJoined)) joinedDate(n);
+            // Format: the server writes a date under a date pattern, its day
+            // number under a number pattern.
+            if (x.date && (x.role & kFormatted) && m_mysql)
+                around(n, QStringLiteral("CAST(("), QStringLiteral(") AS DATETIME)"));
+            if (x.date && (x.role & kCounted) && m_mysql) dayNumber(n);
+        }
+    }
+
+    void arithmetic(int n) {
+        Node& x = m_nodes[size_t(n)];
+        const bool a = m_nodes[size_t(x.a)].date, b = m_nodes[size_t(x.b)].date;
+        if (!a && !b) return;
+        if (x.op != Op::Add && x.op != Op::Sub) {
+            if (a) dayNumber(x.a);
+            if (b) dayNumber(x.b);
+            return;
+        }
+        x.date = x.op == Op::Add || !(a && b);
+        if (!m_mysql) {
+            if (x.op == Op::Add) operation(n, QStringLiteral("vbdateadd("), QStringLiteral(", "), QStringLiteral(")"));
+            else if (a && b) operation(n, QStringLiteral("vbdays("), QStringLiteral(", "), QStringLiteral(")"));
+            else operation(n, QStringLiteral("vbdatesub("), QStringLiteral(", "), QStringLiteral(")"));
+            return;
+        }
+        // The server adds seconds to a DATETIME; a number of days is
+        // rounded to the second.
+        const QString seconds = QStringLiteral(") * 86400) SECOND");
+        const QString dayZero = QStringLiteral(") - %1) SECOND").arg(kDayZeroSeconds);
+        if (x.op == Op::Add) {
+            if (a && b)
+                operation(n, QStringLiteral("(CAST(("), QStringLiteral(") AS DATETIME) + INTERVAL (TO_SECONDS("),
+                          dayZero + u')');
+            else if (a)
+                operation(n, QStringLiteral("(CAST(("), QStringLiteral(") AS DATETIME) + INTERVAL ROUND(("),
+                          seconds + u')');
+            else
+                operation(n, QStringLiteral("(INTERVAL ROUND(("), seconds + QStringLiteral(" + CAST(("),
+                          QStringLiteral(") AS DATETIME))"));
+        } else if (a && b) {
+            operation(n, QStringLiteral("((TO_SECONDS("), QStringLiteral(") - TO_SECONDS("),
+                      QStringLiteral(")) / 86400e0)"));
+        } else if (a) {
+            operation(n, QStringLiteral("(CAST(("), QStringLiteral(") AS DATETIME) - INTERVAL ROUND(("), seconds + u')');
+        } else {
+            operation(n, QStringLiteral("(CAST('1899-12-30' AS DATETIME) + INTERVAL (ROUND(("),
+                      QStringLiteral(") * 86400) - TO_SECONDS("),
+                      QStringLiteral(") + %1) SECOND)").arg(kDayZeroSeconds));
+        }
+    }
+
+    // A date joined with & as Access writes it: day/month/year, the time
+    // after it but at midnight, the time alone on day 0.
+    void joinedDate(int n) {
+        if (!m_mysql) {
+            around(n, QStringLiteral("vbdatetext("), QStringLiteral(")"));
+            return;
+        }
+        around(n, QStringLiteral("TRIM(LEADING '30/12/1899 ' FROM TRIM(TRAILING ' 00:00:00' FROM DATE_FORMAT("),
+               QStringLiteral(", '%d/%m/%Y %H:%i:%s')))"));
+    }
+
+    QString apply() {
+        if (m_edits.empty()) return m_s.toString();
+        std::sort(m_edits.begin(), m_edits.end(), [](const Edit& x, const Edit& y) {
+            if (x.begin != y.begin) return x.begin < y.begin;
+            if (x.rank != y.rank) return x.rank < y.rank;
+            return x.order < y.order;
+        });
+        QString out;
+        qsizetype length = m_s.size();
+        for (const Edit& e : m_edits) length += e.text.size();
+        out.reserve(length);
+        qsizetype at = 0;
+        for (const Edit& e : m_edits) {
+            if (e.begin > at) {
+                out += m_s.mid(at, e.begin - at);
+                at = e.begin;
+            }
+            out += e.text;
+            at = std::max(at, e.end);
+        }
+        out += m_s.mid(at);
+        return out;
+    }
+
+    QStringView m_s;
+    bool m_mysql;
+    std::vector<Token> m_toks;
+    std::vector<Node> m_nodes;
+    std::vector<int> m_links;     // the arguments a Pass node takes its kind from
+    std::vector<Scope> m_scopes;
+    std::vector<Frame> m_frames;
+    std::vector<int> m_operands;  // of the expressions being read, all levels
+    std::vector<PendingOp> m_ops;
+    std::vector<int> m_parts;     // per level: the first expression of each comma-separated part
+    std::vector<Edit> m_edits;
+    qsizetype m_firstSelect = -1;  // the statement's own SELECT
+};
+
+// Whether the text may hold anything rewriteAccessDates writes anew.
+bool mayHoldDates(QStringView s, bool mysql) {
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'+':
+        case u'-':
+        case u'*':
+        case u'/':
+        case u'\\':
+        case u'^':
+        case u'%':
+        case u'&': return true;
+        default: break;
+        }
+    }
+    return s.contains(u"mod", Qt::CaseInsensitive) ||
+           (mysql && (s.contains(u"date", Qt::CaseInsensitive) || s.contains(u"format", Qt::CaseInsensitive)));
+}
+
+// ------------------------------------------------------------ SQLite
+
+// The day number of a date in the stored form ('yyyy-MM-dd', or with
+// " HH:mm:ss"), read straight from its text, as CDbl reads the date.
+bool storedDayNumber(const char* p, int n, double& day) {
+    if (n != 10 && !(n == 19 && p[10] == ' ')) return false;
+    const auto digits = [p](int at, int count, int& v) {
+        v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (p[i] < '0' || p[i] > '9') return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!digits(0, 4, y) || p[4] != '-' || !digits(5, 2, mo) || p[7] != '-' || !digits(8, 2, d) ||
+        !QDate::isValid(y, mo, d))
+        return false;
+    if (n == 19 && (!digits(11, 2, h) || p[13] != ':' || !digits(14, 2, mi) || p[16] != ':' ||
+                    !digits(17, 2, sec) || h > 23 || mi > 59 || sec > 59))
+        return false;
+    static const qint64 dayZero = vbZeroDate().toJulianDay();
+    const double days = double(QDate(y, mo, d).toJulianDay() - dayZero);
+    const double fraction = (h * 3600 + mi * 60 + sec) / 86400.0;
+    day = days < 0 ? days - fraction : days + fraction;
+    return true;
+}
+
+// A value as Access's arithmetic reads it: a date (an ISO text of the
+// file) as its day number, a text in the program's locale.
+std::optional<double> dayValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: return double(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    default: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (double day; storedDayNumber(p, n, day)) return day;
+        const QVariant d = dateFromIsoText(p, n);
+        return CDbl(d.isValid() ? d : QVariant(QString::fromUtf8(p, n)));
+    }
+    }
+}
+
+// The date of a day number, in the stored form; Access's dates run from
+// 1/1/100 to 31/12/9999.
+void resultDay(sqlite3_context* ctx, double day) {
+    const QDateTime d = serialToDate(day);
+    if (d.date().year() < 100 || d.date().year() > 9999) raise(err::Overflow);
+    char buf[24];
+    sqlite3_result_text(ctx, buf, isoTextOfDate(QVariant(d), buf), SQLITE_TRANSIENT);
+}
+
+template <int Sign>
+void fnDatePlus(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    runAccessFunction(ctx, [&] {
+        const std::optional<double> a = dayValue(argv[0]), b = dayValue(argv[1]);
+        if (!a || !b) sqlite3_result_null(ctx);
+        else resultDay(ctx, *a + Sign * *b);
+    });
+}
+
+void fnDays(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    runAccessFunction(ctx, [&] {
+        const std::optional<double> a = dayValue(argv[0]), b = dayValue(argv[1]);
+        if (!a || !b) sqlite3_result_null(ctx);
+        else sqlite3_result_double(ctx, *a - *b);
+    });
+}
+
+void fnDayNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    runAccessFunction(ctx, [&] {
+        const std::optional<double> a = dayValue(argv[0]);
+        if (!a) sqlite3_result_null(ctx);
+        else sqlite3_result_double(ctx, *a);
+    });
+}
+
+// A date as & writes it (CStr: day/month/year, the time after it but at
+// midnight, the time alone on 30/12/1899); any other value goes on as it
+// is. The stored forms are rearranged as they are, others go through CStr.
+void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    const QVariant d = dateFromIsoText(p, n);
+    if (!d.isValid()) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    if ((n == 10 || (n == 19 && p[10] == ' ')) && std::memcmp(p, "1899-12-30", 10) != 0) {
+        char out[19];
+        std::memcpy(out, p + 8, 2);
+        out[2] = '/';
+        std::memcpy(out + 3, p + 5, 2);
+        out[5] = '/';
+        std::memcpy(out + 6, p, 4);
+        const bool time = n == 19 && std::memcmp(p + 11, "00:00:00", 8) != 0;
+        if (time) std::memcpy(out + 10, p + 10, 9);
+        sqlite3_result_text(ctx, out, time ? 19 : 10, SQLITE_TRANSIENT);
+        return;
+    }
+    runAccessFunction(ctx, [&] {
+        const QByteArray u = CStr(QVariant(CDate(d))).toUtf8();
+        sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    });
+}
+
+}  // namespace
+
+QString dateColumnsRefusedText() {
+    return QStringLiteral("La consulta del reporte hace cuentas con columnas en demasiadas consultas (SELECT) para "
+                          "averiguar cuáles son fechas, y no se ejecuta. Escríbala con menos subconsultas.");
+}
+
+QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe) {
+    const bool mysql = engine == Engine::MySql;
+    if (!mayHoldDates(sql, mysql)) return sql;
+    return Dates(sql, mysql).rewrite(probe);
+}
+
+int registerAccessDateFunctions(sqlite3* db) {
+    struct Def {
+        const char* name;
+        int nArg;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static const Def kFunctions[] = {
+        {"vbdateadd", 2, fnDatePlus<1>},  {"vbdatesub", 2, fnDatePlus<-1>}, {"vbdays", 2, fnDays},
+        {"vbdaynumber", 1, fnDayNumber}, {"vbdatetext", 1, fnDateText},
+    };
+    for (const Def& d : kFunctions) {
+        const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  d.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace pellavo::db

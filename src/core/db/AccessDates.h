@@ -1,0 +1,71 @@
+// Access's arithmetic of dates in report SQL. Access keeps a date as a
+// number of days since 30/12/1899, the time of day as the fraction: a date
+// plus or minus a number is a date, a date minus a date is the days between
+// them with their fraction, and a date in any other arithmetic counts as
+// its day number. The engines keep dates otherwise (the local file as ISO
+// texts, the server as its own DATE and DATETIME), so such arithmetic is
+// written anew for them.
+#pragma once
+#include <QtCore/QString>
+#include <functional>
+#include <vector>
+
+#include "core/db/Connection.h"
+
+struct sqlite3;
+
+namespace pellavo::db {
+
+// Which columns of the Access text "SELECT a, b, … FROM …" the engine holds
+// as dates, asked of the engine by preparing the text (nothing runs): one
+// flag per column, in order, or none at all when the text does not prepare
+// (a column of the query around it, an alias). Raises what keeps the
+// engine from answering otherwise (a lost session, a locked file): a date
+// the rewrite could not tell would give a wrong figure.
+using DateColumnsProbe = std::function<std::vector<bool>(const QString& probe)>;
+
+// Writes Access's date arithmetic of the text (Access SQL, before
+// rewriteAccessSql) for the engine, everywhere in the statement (the select
+// list, WHERE, GROUP BY, ORDER BY, subqueries). What is a date: a #…#
+// literal; Date(), Now(), Time() and the functions giving a date (DateAdd,
+// DateSerial, DateValue, CDate, TimeSerial, TimeValue, DateTime); a column
+// the engine holds as a date (`probe`, asked once per SELECT for the columns
+// its arithmetic reads, with that SELECT's FROM clause); Min, Max, First,
+// Last, Nz, IIf, Int, Fix, Coalesce, IfNull and NullIf of a date; a bracket
+// or subquery giving one (its first column); a select-list alias standing
+// for one. Anything else is not.
+//
+// - date + n, n + date, date - n: a date. The local file writes it in the
+//   stored form ('yyyy-MM-dd', with " HH:mm:ss" past midnight), so it
+//   compares and sorts with the stored dates and a comparison with a column
+//   keeps its index; past 31/12/9999 or before 1/1/100 it is an error, as
+//   in Access. The server adds the seconds to its DATETIME.
+// - date - date: the days between them, a Double (1,25 for a day and six
+//   hours).
+// - a date in *, /, \, Mod, ^, % or under a unary minus: its day number.
+// - a date joined with &: written as Access writes it ("01/03/2024
+//   06:00:00", "01/03/2024" at midnight, the time alone on 30/12/1899).
+// - on the server, Date() is the server's current date (CURDATE()), and the
+//   date a Format reads is cast to a DATETIME, which tells the Format
+//   rewrite not to read it as a day number.
+// A text column holding a date's text is a text: it stays as it is.
+//
+// One pass over the text's tokens, whatever its nesting (no recursion), and
+// each operand is written once, so the result grows with the text only.
+// Nothing is written anew in a text left open (the engine reads it
+// otherwise). The engine is asked at most 64 times, about at most 16 times
+// the text's length: a statement needing more raises err::ReadOnlyRefused
+// with dateColumnsRefusedText(). The local file needs
+// registerAccessDateFunctions.
+QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe);
+
+// "La consulta del reporte hace cuentas con columnas en demasiadas consultas
+// …".
+QString dateColumnsRefusedText();
+
+// SQLite: the functions rewriteAccessDates writes for the local file
+// (VBDATEADD, VBDATESUB, VBDAYS, VBDAYNUMBER, VBDATETEXT). Returns the first
+// SQLite error code, or SQLITE_OK.
+int registerAccessDateFunctions(sqlite3* db);
+
+}  // namespace pellavo::db
