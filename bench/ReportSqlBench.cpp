@@ -14,6 +14,11 @@
 // company's own connection. Questions leaves out the preparing of a
 // statement, which is a round trip of its own: a prepared read costs one
 // round trip more than it counts.
+// BM_TextoDeUnMega: report texts of a million characters, each of a kind
+// that makes the dialect rewrites, the sums of Currency columns and the
+// server's check work hardest (the tests' LongTexts.h), read as the tester
+// reads them, on both engines: the time to a result or a refusal, and which
+// it was.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -21,11 +26,13 @@
 
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
+#include "LongTexts.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/MySqlConnection.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/ScriptedMessages.h"
+#include "core/vb/VbError.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/designer/FrmSQL.h"
 #include "reports/designer/ReadOnlySql.h"
@@ -340,5 +347,74 @@ BENCHMARK(BM_SesionReporte)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
+
+// A small company for the long texts: what costs is preparing the text.
+std::shared_ptr<db::Connection> empresaTextos(const benchmark::State& state) {
+    const auto llenar = [](db::Connection& c) {
+        c.execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
+                      .arg(c.engine() == db::Engine::Sqlite ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+        for (int i = 1; i <= 10; ++i)
+            c.execute(QStringLiteral("insert into grande values (?, ?, ?)"), {i, i * 1.25, QStringLiteral("n%1").arg(i)});
+    };
+    carpeta();
+    if (state.range(1) == 0) {
+        setConnectionKind(QStringLiteral("Acces"));
+        static QTemporaryDir dir;
+        static std::shared_ptr<db::Connection> c = [&] {
+            auto conn = db::openSqlite(dir.filePath(QStringLiteral("textos.mdb")), db::OpenMode::Create);
+            conn->setAccessSql(true);
+            llenar(*conn);
+            return conn;
+        }();
+        return c;
+    }
+    setConnectionKind(QStringLiteral("Mysql"));
+    static const bench::MySqlCompany e = bench::makeMySqlCompany(true, llenar);
+    return e.conn;
+}
+
+// range(0): the kind of text; range(1): the engine. Counters: the medians
+// of the read and whether it was refused or failed ("rechazo").
+void BM_TextoDeUnMega(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const auto conn = empresaTextos(state);
+    if (!conn) {
+        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+        return;
+    }
+    const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
+    const QString sql = test::longText(tipo.kind, 1'000'000);
+    std::vector<double> obra;
+    int rechazo = 0;
+    for (auto _ : state) {
+        // A session of its own each time: none has the text's rewrite at hand.
+        reports::ReadOnlySql runner(*conn);
+        QElapsedTimer t;
+        t.start();
+        try {
+            runner.read(sql);
+            rechazo = 0;
+        } catch (const VbError& e) {
+            rechazo = 1;
+            state.SetLabel(std::string(tipo.name) + ": " + e.description().left(60).toStdString());
+        }
+        obra.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(obra.back() / 1000);
+    }
+    if (!rechazo) state.SetLabel(tipo.name);
+    state.counters["obra_ms"] = bench::median(obra);
+    state.counters["rechazo"] = rechazo;
+    state.counters["caracteres"] = double(sql.size());
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_TextoDeUnMega)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(test::longTextKinds().size()) - 1, 1), {0, 1}})
+    ->ArgNames({"tipo", "mysql"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

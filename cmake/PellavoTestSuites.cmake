@@ -53,10 +53,16 @@ set(_alone "Routes/ReportDownload")
 
 set(_content "")
 foreach(_suite IN LISTS _suites)
+  # A suite named for a type resolution ("FontDpi80/...") runs under it: Qt
+  # reads QT_FONT_DPI once, when the program starts.
+  set(_env "QT_QPA_PLATFORM=offscreen;PELLAVO_TEST_BOUND=${_per_test}")
+  if(_suite MATCHES "FontDpi([0-9]+)")
+    string(APPEND _env ";QT_FONT_DPI=${CMAKE_MATCH_1}")
+  endif()
   string(APPEND _content
     "add_test([=[${_suite}]=] [=[${_exe}]=] [=[--gtest_filter=${_suite}.*]=])\n"
     "set_tests_properties([=[${_suite}]=] PROPERTIES LABELS [=[${_program}]=] "
-    "ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;PELLAVO_TEST_BOUND=${_per_test}]=]")
+    "ENVIRONMENT [=[${_env}]=]")
   if(_suite MATCHES "^DISABLED_" OR NOT _count_${_suite})
     string(APPEND _content " DISABLED TRUE")
   else()

@@ -39,33 +39,37 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    (void)db::rewriteAccessSql(sql, db::Engine::Sqlite);
+// Runs `work`, which may refuse the text and nothing else: Access arithmetic
+// the server would do otherwise, a text nested too deep for the stack its
+// passes may take or growing too long in its rewrite.
+template <class Work>
+void refusedOrDone(Work&& work) {
     try {
-        (void)db::rewriteAccessSql(sql, db::Engine::MySql);
+        work();
     } catch (const VbError& e) {
-        // Access arithmetic the server would do otherwise is refused, and nothing else.
         if (e.number() != err::ReadOnlyRefused) throw;
     }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    refusedOrDone([&] { (void)db::rewriteAccessSql(sql, db::Engine::Sqlite); });
+    refusedOrDone([&] { (void)db::rewriteAccessSql(sql, db::Engine::MySql); });
     // Every column taken for a date, and the engine asked about none.
     for (db::Engine engine : {db::Engine::Sqlite, db::Engine::MySql}) {
         for (const db::DateColumnsProbe& probe :
              {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
-              db::DateColumnsProbe()}) {
-            try {
-                (void)db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, probe), engine);
-            } catch (const VbError& e) {
-                if (e.number() != err::ReadOnlyRefused) throw;
-            }
-        }
+              db::DateColumnsProbe()})
+            refusedOrDone([&] { (void)db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, probe), engine); });
     }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);
     (void)db::sqltext::selectOrigins(sql);
     // Every summed column taken for a Currency one.
-    (void)db::exactCurrencySums(sql, [](const QString& probe) {
-        return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+    refusedOrDone([&] {
+        (void)db::exactCurrencySums(sql, [](const QString& probe) {
+            return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+        });
     });
     try {
         (void)db::preparedColumns(*g_readOnly, sql);

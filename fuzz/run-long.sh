@@ -21,7 +21,7 @@ bin=build-checked/fuzz/$t
 [ -x "$bin" ] || { echo "Falta $bin: ./scripts/build-checked.sh $t" >&2; exit 1; }
 work=${FUZZ_WORK:-/dev/shm/pellavo-fuzz/$t}
 mkdir -p "$work/found" "$work/artifacts"
-declare -A maxlen=([fuzz_access_sql]=512 [fuzz_screen_settings]=512 [fuzz_milk_csv]=1024
+declare -A maxlen=([fuzz_access_sql]=65536 [fuzz_screen_settings]=512 [fuzz_milk_csv]=1024
                    [fuzz_report_text]=1024 [fuzz_ftp_listing]=2048)
 opts=(-runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/")
 [ -n "${maxlen[$t]:-}" ] && opts+=(-max_len="${maxlen[$t]}")

@@ -2,6 +2,7 @@
 
 #include "core/services/CNumbers.h"
 #include "core/services/LocalTime.h"
+#include "core/ui/ScreenWatch.h"
 #include "core/ui/controls/ComboLists.h"
 #include "shell/Startup.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     pellavo::core::keepCNumbers();  // the application took the desktop's locale
     pellavo::ui::watchComboBoxes();
+    pellavo::ui::watchScreens();
     QApplication::setApplicationName(QStringLiteral("Pellavo"));
     QApplication::setOrganizationName(QStringLiteral("Pellavo"));
     return pellavo::shell::Main(app);

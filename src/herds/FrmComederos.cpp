@@ -75,14 +75,15 @@ FrmComederos::FrmComederos(QWidget* parent) : QDialog(parent) {
     CmbEscenario->setMinimumWidth(200);
     filtro->addWidget(Label1);
     filtro->addWidget(CmbEscenario, 1);
-    arriba->addWidget(GroupBox1);
+    // The scenario's box widens with the window: the filter takes what the
+    // buttons beside it leave.
+    arriba->addWidget(GroupBox1, 1);
     CmdVer = new QPushButton(ui::iconoTema("view-refresh"), QStringLiteral("Actualizar KGMS"), this);
     CmdVer->setObjectName(QStringLiteral("CmdVer"));
     cmdLectores = new QPushButton(ui::iconoTema("cloud-download"), QStringLiteral("Verificar Lectores"), this);
     cmdLectores->setObjectName(QStringLiteral("cmdLectores"));
     arriba->addWidget(CmdVer);
     arriba->addWidget(cmdLectores);
-    arriba->addStretch();
     root->addLayout(arriba);
 
     Report = new ui::ReportGrid(this);

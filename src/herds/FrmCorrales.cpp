@@ -9,9 +9,10 @@ namespace pellavo::herds {
 FrmCorrales::FrmCorrales(QWidget* parent) : SmallEditorScreen(QStringLiteral("FrmCorrales"), parent) {}
 
 std::vector<FrmCorrales::ColumnSpec> FrmCorrales::columns() const {
-    return {{QStringLiteral("ID"), 40, false, false, false},
+    // Relative widths: the name takes twice the activity's share.
+    return {{QStringLiteral("ID"), 32, false, false, false},
             {QStringLiteral("Descripción"), 200, true, false, false},
-            {QStringLiteral("Actividad"), 120, true, false, false},
+            {QStringLiteral("Actividad"), 100, true, false, false},
             {QString(), kButtonColumnWidth + 30, false, true, true},
             {QString(), kButtonColumnWidth, false, false, true}};
 }

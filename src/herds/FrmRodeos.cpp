@@ -293,9 +293,12 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     ui::filasVisibles(ReportDist, 3);
     // The row buttons and every heading stay in sight: a long recipe name
     // is cut instead, in its middle, so that recipes that begin alike read
-    // apart (the tooltip shows it whole).
+    // apart (the tooltip shows it whole); the headings of two words take
+    // two lines to leave the names more room in the frame's design width.
     ReportDist->setFitColumnsToWidth(true);
     ReportDist->setTextElideMode(Qt::ElideMiddle);
+    ReportDist->setWrapHeadings(true);
+    ReportDist->setWrapTypedHeadings(true);
     fd->addWidget(ReportDist, 1);
     frLay->addWidget(FrD, 1);
     ui::fijarMedida(Fr, Qt::Horizontal, kAnchoFr);

@@ -20,6 +20,7 @@
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
+#include "core/ui/QtWords.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "settings/CompanySettings.h"
@@ -170,6 +171,8 @@ bool installQtTranslations() {
         return false;
     }
     installed = translator;
+    // Consulted first: the words Qt's translation lacks, and only those.
+    QCoreApplication::installTranslator(new ui::QtWords(QCoreApplication::instance()));
     return true;
 }
 

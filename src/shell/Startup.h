@@ -48,8 +48,9 @@ inline const QString kAlreadyRunningQuestion =
 bool confirmAnotherInstance(const QList<qint64>& others, const QString& serverName);
 
 // Qt's own texts (file, print and preview dialogs, standard buttons) in
-// Spanish: Qt's translation qtbase_es, installed once. False when it
-// cannot be loaded (Debian package qt6-translations-l10n missing).
+// Spanish: Qt's translation qtbase_es, installed once, and the words it
+// lacks (ui::QtWords). False when it cannot be loaded (Debian package
+// qt6-translations-l10n missing).
 bool installQtTranslations();
 
 // The login hooks: an accepted login shows the main window.

@@ -10,6 +10,7 @@
 #include "core/db/Connection.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Messages.h"
+#include "core/ui/WindowPlacement.h"
 #include "core/ui/controls/MaskedEdit.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
@@ -72,9 +73,12 @@ FrmDatUsuario::FrmDatUsuario(QWidget* parent) : QDialog(parent) {
 }
 
 void FrmDatUsuario::Form_Load() {
-    if (parentWidget()) {
-        const QRect p = parentWidget()->geometry();
-        move(p.left() + 6, std::max(p.top(), p.top() + p.height() - 382));
+    // At the bottom left of the main window: 90 twips in from its left edge,
+    // its top 5730 twips above the main window's bottom; kept whole on the
+    // desktop however large the type or wherever the main window stands.
+    if (const QWidget* owner = parentWidget()) {
+        const QRect main = owner->window()->frameGeometry();
+        ui::placeWithinDesktop(this, QPoint(main.left() + 6, main.top() + std::max(0, main.height() - 382)));
     }
     Modificado = 0;
     Cambio_Dni = 0;

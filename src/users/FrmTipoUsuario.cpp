@@ -8,6 +8,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -40,8 +42,14 @@ QIcon icono(int numero) {
 
 db::Connection& conexion() { return *G().Conexion_Principal; }
 
+// A list of entries: where its room is short (a large type on a small
+// desktop) the captions are cut in their middle, whole in their tooltips,
+// rather than scrolled to.
 QTreeWidget* lista(const QStringList& columnas, QWidget* parent) {
     auto* t = new QTreeWidget(parent);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setTextElideMode(Qt::ElideMiddle);
+    t->header()->setMinimumSectionSize(24);
     t->setColumnCount(int(columnas.size()));
     t->setHeaderLabels(columnas);
     t->setRootIsDecorated(false);
@@ -93,17 +101,19 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     auto* frInicial = new QGroupBox(QStringLiteral("Menu Inicial"), FrListas);
     auto* l1 = new QVBoxLayout(frInicial);
     lstInicial = new QListWidget(frInicial);
+    lstInicial->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l1->addWidget(lstInicial);
-    listas->addWidget(frInicial, 2);
+    listas->addWidget(frInicial);
     auto* frDetalle = new QGroupBox(QStringLiteral("Detalle de Menu"), FrListas);
     auto* l2 = new QVBoxLayout(frDetalle);
     lstDetalle = lista({QStringLiteral("cod"), QStringLiteral("sub"), QString()}, frDetalle);
     lstDetalle->setColumnHidden(DSub, true);
-    lstDetalle->setColumnWidth(DCod, 60);
     l2->addWidget(lstDetalle);
-    listas->addWidget(frDetalle, 3);
+    listas->addWidget(frDetalle, 1);
     FrRestringir = new QGroupBox(FrListas);
     auto* l3 = new QVBoxLayout(FrRestringir);
+    // Its buttons take what the lists leave: narrow margins beside them.
+    l3->setContentsMargins(4, l3->contentsMargins().top(), 4, l3->contentsMargins().bottom());
     Agregaruno = ui::boton(FrRestringir, {}, QStringLiteral("Restringir Seleccion"));
     AgregarTodos = ui::boton(FrRestringir, {}, QStringLiteral("Restringir Todos"));
     QuitarUno = ui::boton(FrRestringir, {}, QStringLiteral("Habilitar Seleccion"));
@@ -118,10 +128,8 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
                      QStringLiteral("Detalle Menú")},
                     frMenu);
     lisMenu->setColumnHidden(MIdSub, true);
-    lisMenu->setColumnWidth(MCod, 60);
-    lisMenu->setColumnWidth(MInicial, 120);
     l4->addWidget(lisMenu);
-    listas->addWidget(frMenu, 4);
+    listas->addWidget(frMenu, 1);
     root->addWidget(FrListas, 1);
 
     auto* abajo = new QHBoxLayout;
@@ -169,6 +177,7 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     ListCli->header()->setSectionsClickable(true);
 
     Form_Load();
+    medirListas();
 }
 
 void FrmTipoUsuario::Form_Load() {
@@ -194,6 +203,35 @@ void FrmTipoUsuario::Form_Load() {
     }
 }
 
+void FrmTipoUsuario::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) medirListas();
+}
+
+void FrmTipoUsuario::medirListas() {
+    const int barra = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstInicial);
+    // The room an item view keeps on each side of a cell's text.
+    const int margen = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lisMenu) + 1);
+    lstInicial->setFixedWidth(lstInicial->sizeHintForColumn(0) + margen + 2 * lstInicial->frameWidth() + barra);
+
+    // An entry's number (the ribbon's are of up to three figures) beside its icon.
+    const int icono = lisMenu->iconSize().width() > 0 ? lisMenu->iconSize().width() : 16;
+    const auto anchoCodigo = [&](QTreeWidget* lista, int columna) {
+        const int texto = lista->fontMetrics().horizontalAdvance(QStringLiteral("000")) + icono + 2 * margen;
+        return std::max({lista->header()->sectionSizeHint(columna), static_cast<const QAbstractItemView*>(lista)->sizeHintForColumn(columna), texto});
+    };
+    lstDetalle->setColumnWidth(DCod, anchoCodigo(lstDetalle, DCod));
+    const int cod = anchoCodigo(lisMenu, MCod);
+    int inicial = lisMenu->header()->sectionSizeHint(MInicial);
+    for (int i = 0; i < lstInicial->count(); ++i)
+        inicial = std::max(inicial, lisMenu->fontMetrics().horizontalAdvance(lstInicial->item(i)->text()) + margen);
+    inicial = std::max(inicial, static_cast<const QAbstractItemView*>(lisMenu)->sizeHintForColumn(MInicial));
+    lisMenu->setColumnWidth(MCod, cod);
+    lisMenu->setColumnWidth(MInicial, inicial);
+    const int detalle = lisMenu->header()->sectionSizeHint(MDetalle);
+    lisMenu->setMinimumWidth(cod + inicial + detalle + 2 * lisMenu->frameWidth() + barra);
+}
+
 void FrmTipoUsuario::bloquearListas(bool bloqueadas) {
     FrListas->setEnabled(!bloqueadas);
     FrRestringir->setEnabled(!bloqueadas);
@@ -216,6 +254,7 @@ void FrmTipoUsuario::lstInicial_Click() {
             auto* it = new QTreeWidgetItem(lstDetalle, {rs->value(0).toString(), QStringLiteral("0"),
                                                         rs->value(1).toString()});
             it->setIcon(DCod, icono(rs->value(2).toInt()));
+            it->setToolTip(DNombre, it->text(DNombre));
         }
         rs = conexion().open(QStringLiteral("select clave, nombre, id_ico, id_submenu from submenu where menue = ? "
                                             "order by clave, id_submenu"),
@@ -224,6 +263,7 @@ void FrmTipoUsuario::lstInicial_Click() {
             auto* it = new QTreeWidgetItem(lstDetalle, {rs->value(0).toString(), rs->value(3).toString(),
                                                         rs->value(1).toString()});
             it->setIcon(DCod, icono(rs->value(2).toInt()));
+            it->setToolTip(DNombre, it->text(DNombre));
         }
     } catch (const VbError& e) {
         ui::MsgBox(e.description(), Buttons::Ok, Icon::Critical, QStringLiteral("Error ") + QString::number(e.number()),
@@ -241,6 +281,8 @@ void FrmTipoUsuario::Habilitar_Agregar() {
 void FrmTipoUsuario::agregarRestringido(const QString& cod, const QString& sub, const QIcon& ico,
                                         const QString& inicial, const QString& detalle) {
     auto* it = new QTreeWidgetItem(lisMenu, {cod, sub, inicial, detalle});
+    it->setToolTip(MInicial, inicial);
+    it->setToolTip(MDetalle, detalle);
     it->setIcon(MCod, ico);
 }
 
@@ -514,7 +556,7 @@ void FrmTipoUsuario::Cargar_Perfiles() {
     ListCli->clear();
     try {
         for (const Perfil& p : listaPerfiles(conexion()))
-            new QTreeWidgetItem(ListCli, {QString::number(p.id), p.nombre});
+            (new QTreeWidgetItem(ListCli, {QString::number(p.id), p.nombre}))->setToolTip(1, p.nombre);
     } catch (const VbError& e) {
         ui::showError(errorNumeroDescripcion(e, windowTitle()), this);
     }

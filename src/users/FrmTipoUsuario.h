@@ -81,7 +81,14 @@ public:
 
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The tabs list as wide as its longest tab, and the restricted list's
+    // columns as wide as their headings and tabs: measured again when the
+    // type or the style change.
+    void medirListas();
     void Habilitar_Agregar();
     bool Restringir(QTreeWidgetItem* item);  // false when already in lisMenu
     void Cargar_Perfiles();

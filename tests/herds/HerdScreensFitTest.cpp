@@ -3,6 +3,8 @@
 // picture of each.
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QTreeView>
 
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
@@ -68,20 +70,47 @@ TEST_F(HerdScreensFit, EveryScreenShowsWholeAt1024x768) {
     fits<planning::FrmSobrantes>(QStringLiteral("sobrantes"), QStringLiteral("FrmSobrantes"));
 }
 
-// The categories editor, a window of fixed size, with a category whose name
-// is longer than the room: "Engorde/dia" and the row buttons stay in sight
-// with no sideways scroll bar, the name gives up its end; the same on both
+// The categories editor, a window of fixed size, with two categories whose
+// names are longer than the room and differ only at their end:
+// "Engorde/dia" and the row buttons stay in sight with no sideways scroll
+// bar, the names are cut in their middle and read apart; the same on both
 // of the offices' desktops, in both looks.
 TEST_F(HerdScreensFit, CategoriesEditorKeepsEveryHeadingInSightWithALongName) {
-    conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) "
-                   "values (2, 'Vaquillonas de reposición preñadas de segundo servicio a campo', 1.25)");
+    const QString campo = QStringLiteral("Vaquillonas de reposición preñadas de segundo servicio a campo");
+    const QString corral = QStringLiteral("Vaquillonas de reposición preñadas de segundo servicio a corral");
+    conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) values (2, ?, 1.25), (3, ?, 1.1)",
+                   {campo, corral});
     test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
         openModal<herds::FrmCategorias>(QStringLiteral("categorias"), [&](herds::FrmCategorias& s) {
             test::settleLayouts();
             EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
-            EXPECT_EQ(test::cutCells(*s.Report),
-                      QStringList{"1/Descripción: Vaquillonas de reposición preñadas de segundo servicio a campo"});
+            EXPECT_EQ(test::cutCells(*s.Report), (QStringList{"1/Descripción: " + campo, "2/Descripción: " + corral}));
+            EXPECT_EQ(test::cutTextsAlike(*s.Report), QStringList());
+            EXPECT_TRUE(s.Report->cellShownText(1, 1).endsWith(QStringLiteral("campo")))
+                << s.Report->cellShownText(1, 1).toStdString();
             test::saveShot(&s, QStringLiteral("FrmCategorias-nombre-largo-") + donde);
+        });
+    });
+}
+
+// The pens editor with pens whose names differ only at their end and an
+// activity of a long name: both names cut, the name's column takes twice
+// the activity's, the pens read apart, and every button stays in sight.
+TEST_F(HerdScreensFit, PensEditorGivesTheNameTwiceTheActivitysRoom) {
+    conn().execute("update actividad set descripcion = 'Vacas en ordeñe de alta producción del tambo norte' where id = 1");
+    conn().execute("insert into corral (id_corral, descripcion, id_actividad) values "
+                   "(2, 'Corral del sector norte del tambo grande número 12', 1), "
+                   "(3, 'Corral del sector norte del tambo grande número 14', 1)");
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
+        openModal<herds::FrmCorrales>(QStringLiteral("corrales"), [&](herds::FrmCorrales& s) {
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmCorrales-nombres-largos-") + donde);
+            EXPECT_EQ(test::columnsNotInside(*s.Report), QStringList());
+            EXPECT_EQ(test::cutTextsAlike(*s.Report), QStringList());
+            const QHeaderView* h = s.Report->view()->header();
+            const int nombre = h->sectionSize(herds::FrmCorrales::ColDescripcion);
+            const int actividad = h->sectionSize(herds::FrmCorrales::ColActividad);
+            EXPECT_NEAR(nombre, 2 * actividad, 2) << nombre << " : " << actividad;
         });
     });
 }

@@ -2,7 +2,9 @@
 // save, after the question, the DNI check (his own row left out) and his
 // password; the row is written by its id and the globals follow.
 #include <QtCore/QFile>
+#include <QtGui/QWindow>
 
+#include "Desktop.h"
 #include "core/login/Credentials.h"
 #include "core/ui/controls/MaskedEdit.h"
 #include "profiles/ProfileFixture.h"
@@ -156,5 +158,36 @@ TEST_F(OwnRecord, FitsOnA1024x768Screen) {
         EXPECT_LE(s.width(), 1024);
         EXPECT_LE(s.height(), 768);
         EXPECT_EQ(test::overlappingControls(&s), QStringList());
+    });
+}
+
+// At the bottom left of the main window, and whole on the desktop wherever
+// the main window stands and however large the type: the main window over
+// the whole desktop, lower down and running off its bottom right, and too
+// short to hold it above its bottom.
+TEST_F(OwnRecord, LiesWhollyOnTheDesktopAtEverySize) {
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString&) {
+        const QRect mains[] = {room, QRect(room.center(), room.size() * 3 / 4),
+                               QRect(room.topLeft() + QPoint(80, 40), QSize(600, 260))};
+        for (const QRect& main : mains) {
+            SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4").arg(main.x()).arg(main.y()).arg(main.width()).arg(main.height())
+                             .toStdString());
+            window().show();
+            // Its frame where the case puts it.
+            window().setGeometry(main.marginsRemoved(window().windowHandle()->frameMargins()));
+            QCoreApplication::processEvents();
+            const QRect outer = window().frameGeometry();
+            open([&](FrmDatUsuario& s) {
+                QCoreApplication::processEvents();
+                const QRect shown = s.frameGeometry();
+                EXPECT_TRUE(room.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                                  << shown.height();
+                // Where the room allows, where the main window puts it.
+                if (outer == room.intersected(outer) && outer.height() >= 382 + shown.height()) {
+                    EXPECT_EQ(shown.left(), outer.left() + 6);
+                    EXPECT_EQ(shown.top(), outer.top() + outer.height() - 382);
+                }
+            });
+        }
     });
 }

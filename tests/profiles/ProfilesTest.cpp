@@ -2,6 +2,10 @@
 // sub-entries, the ribbon reading them back, modify, bad input, and the
 // save in one transaction.
 
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QScrollBar>
+
+#include "Desktop.h"
 #include "profiles/ProfileFixture.h"
 #include "support/CellFit.h"
 #include "users/OwnRecord.h"
@@ -269,23 +273,38 @@ TEST_F(ProfilesScreen, ProfileListSortsAsTextAndSearches) {
     });
 }
 
-TEST_F(ProfilesScreen, FitsAt1024x768) {
+// On both desktops, in both looks: every tab of "Menu Inicial" whole with no
+// sideways bar, every heading of the restricted list whole, nothing
+// overlapping, the window on the desktop.
+TEST_F(ProfilesScreen, WholeOnEveryDesktop) {
     profile(2, "Operario", {{31, 0}, {34, 8}});
-    openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
-        s.txtTipo->setText("2");
-        s.CmdBuscardoc_Click();
-        s.CmdMp_Click();
-        tab(s, 3);
-        s.resize(1024, 768);
-        QCoreApplication::processEvents();
-        test::saveShot(&s, "frmTipoUsuario");
-        EXPECT_EQ(test::overlappingControls(&s), QStringList());
-        EXPECT_EQ(test::cutCells(*s.lisMenu), QStringList());
-        s.CmdVer_Click();
-        QCoreApplication::processEvents();
-        test::saveShot(&s, "frmTipoUsuario_perfiles");
-        s.CmdSAl_Click();
-        s.CmdCp_Click();
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& where) {
+        openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+            s.txtTipo->setText("2");
+            s.CmdBuscardoc_Click();
+            s.CmdMp_Click();
+            tab(s, 3);
+            test::settleLayouts();
+            test::saveShot(&s, "frmTipoUsuario-" + where);
+            EXPECT_TRUE(room.contains(s.frameGeometry()));
+            EXPECT_EQ(test::overlappingControls(&s), QStringList());
+            EXPECT_EQ(test::cutCells(*s.lisMenu), QStringList());
+            EXPECT_FALSE(s.lstInicial->horizontalScrollBar()->isVisible());
+            for (int i = 0; i < s.lstInicial->count(); ++i)
+                EXPECT_LE(s.lstInicial->fontMetrics().horizontalAdvance(s.lstInicial->item(i)->text()),
+                          s.lstInicial->visualItemRect(s.lstInicial->item(i)).width())
+                    << s.lstInicial->item(i)->text().toStdString();
+            EXPECT_LE(s.lisMenu->header()->length(), s.lisMenu->viewport()->width());
+            for (int c = 0; c < s.lisMenu->columnCount(); ++c)
+                if (!s.lisMenu->isColumnHidden(c))
+                    EXPECT_GE(s.lisMenu->header()->sectionSize(c), s.lisMenu->header()->sectionSizeHint(c))
+                        << s.lisMenu->headerItem()->text(c).toStdString();
+            s.CmdVer_Click();
+            QCoreApplication::processEvents();
+            test::saveShot(&s, "frmTipoUsuario_perfiles-" + where);
+            s.CmdSAl_Click();
+            s.CmdCp_Click();
+        });
     });
 }
 

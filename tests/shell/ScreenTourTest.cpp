@@ -8,19 +8,26 @@
 //   sideways;
 // - no label narrower than its text, no frame narrower than its title;
 // - no window smaller than its minimum, nor larger than the desktop;
-// - no icon drawn as a numbered tile (a picture number without a picture).
-// Then, at 1024x768 and 1366x768 in the offscreen desktop's look and in a
-// VNC desktop's (ScreenFit), with the first steps a person takes on the
-// screens whose grids fill only then (a herd clicked, the trip editor
-// opened with a trip inserted):
+// - no icon drawn as a numbered tile (a picture number without a picture);
+// - no button that Return presses without the screen making it its default.
+// Then, at 1024x768 and 1366x768 in Fusion and the Windows style, in 9, 10
+// and 12 points, at the usual type resolution and under QT_FONT_DPI 80 and
+// 72 (ScreenFit: every screen in the smallest and the largest type, the
+// screens that show the long names in every one), with the first steps a
+// person takes on the screens whose grids fill only then (a herd clicked,
+// the trip editor opened with a trip inserted):
 // - every button inside the room the screen opens in, and the least size of
 //   its content fitting that room;
 // - in every grid, the columns a person types in, ticks or presses a
-//   button in lie inside the grid; the grids where the rows are typed into
-//   do not scroll sideways at all;
+//   button in lie inside the grid, their headings whole (on two lines at
+//   most); the grids where the rows are typed into do not scroll sideways
+//   at all;
+// - no two different names read alike as cut to a grid column or in the
+//   closed text of a box that is not editable;
 // - every drop-down list as wide as its longest entry (within the desktop).
-// The company's herds, recipes, scenarios, categories, activities and a
-// mixer carry names of the length farms use.
+// The company's herds, recipes, scenarios, categories, pens, activities and
+// a mixer carry names of the length farms use, many beginning and ending
+// alike.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -61,6 +68,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/ui/Icons.h"
+#include "core/ui/controls/ComboLists.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "shell/CompanyCatalog.h"
@@ -133,14 +141,15 @@ QStringList cutHeadingsIn(QWidget* root) {
         else if (auto* table = qobject_cast<QTableView*>(view)) h = table->horizontalHeader();
         if (!h || h->isHidden() || !view->model()) continue;
         if (view->horizontalScrollBar()->maximum() > 0) continue;
-        QWidget* owner = view->parentWidget() && view->parentWidget()->inherits("pellavo::ui::ReportGrid")
-                             ? view->parentWidget()
-                             : view;
+        auto* grid = qobject_cast<ui::ReportGrid*>(view->parentWidget());
+        QWidget* owner = grid && grid->view() == view ? static_cast<QWidget*>(grid) : view;
         for (int s = 0; s < h->count(); ++s) {
             if (h->isSectionHidden(s) || h->sectionSize(s) == 0) continue;
             const QString caption = view->model()->headerData(s, Qt::Horizontal).toString();
             if (caption.isEmpty()) continue;
-            if (h->sectionSize(s) < h->sectionSizeHint(s))
+            // A grid's heading may show its caption on two lines.
+            const bool cut = owner != view ? !grid->headingShownWhole(s) : h->sectionSize(s) < h->sectionSizeHint(s);
+            if (cut)
                 out << nameOf(owner) + QStringLiteral(" \"") + caption + QStringLiteral("\" ") +
                            QString::number(h->sectionSize(s)) + QStringLiteral(" < ") +
                            QString::number(h->sectionSizeHint(s));
@@ -197,6 +206,21 @@ QStringList windowSizeFaults(QWidget* window, QSize desk) {
     return out;
 }
 
+// Buttons that Return would press though the screen did not make them its
+// default: any push button a dialog may make its default by itself (a box's
+// own OK and Cancel left out).
+QStringList buttonsTakingReturnIn(QWidget* root) {
+    QStringList out;
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(root) || !b->autoDefault()) continue;
+        bool box = false;
+        for (QWidget* p = b->parentWidget(); p && p != root; p = p->parentWidget())
+            box = box || p->inherits("QDialogButtonBox");
+        if (!box) out << nameOf(b) + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    }
+    return out;
+}
+
 // Icons drawn as numbered tiles: window icon, buttons, menus and the
 // pictures the grids' cells and headings name.
 QStringList tileIconsIn(QWidget* root) {
@@ -239,6 +263,59 @@ bool wideByDesign(const QWidget* screen, const ui::ReportGrid* g) {
     return where == QLatin1String("FrmRodeos/Report") || where == QLatin1String("FrmAlimentos/Report");
 }
 
+// Whether a person types in a grid's column (by position), or ticks or
+// presses a button in its cells.
+bool typedOrPressed(const ui::ReportGrid* g, int p) {
+    const ui::ReportColumn* c = g->column(p);
+    bool typed = g->allowEdit() && c->editable();
+    for (int r = 0; r < g->rowCount() && !typed; ++r) {
+        const ui::ReportRecord* rec = g->row(r).record();
+        const ui::ReportItem* item = rec ? rec->itemOrNull(c->itemIndex()) : nullptr;
+        typed = item && (item->buttonCount() > 0 || (item->hasCheckbox() && item->editable()));
+    }
+    return typed;
+}
+
+// Headings of the columns a person types in, ticks or presses a button in
+// that do not show their whole caption (on one line, or on two where the
+// grid's headings wrap).
+QStringList typedHeadingsCut(QWidget* root) {
+    QStringList out;
+    for (ui::ReportGrid* g : root->findChildren<ui::ReportGrid*>()) {
+        if (!g->isVisibleTo(root)) continue;
+        const QHeaderView* h = g->view()->header();
+        if (h->isHidden()) continue;
+        for (int p = 0; p < g->columnCount(); ++p) {
+            const ui::ReportColumn* c = g->column(p);
+            if (!c->visible() || h->isSectionHidden(p) || h->sectionSize(p) == 0 || c->caption().isEmpty()) continue;
+            if (typedOrPressed(g, p) && !g->headingShownWhole(p))
+                out << nameOf(g) + QStringLiteral(" \"") + c->caption() + QStringLiteral("\" ") +
+                           QString::number(h->sectionSize(p));
+        }
+    }
+    return out;
+}
+
+// Different names that read alike as shown: cut texts of one grid column,
+// and the closed texts of a box that is not editable, each of its entries
+// chosen in turn.
+QStringList namesAlikeIn(QWidget* root) {
+    QStringList out;
+    for (ui::ReportGrid* g : root->findChildren<ui::ReportGrid*>())
+        if (g->isVisibleTo(root))
+            for (const QString& f : cutTextsAlike(*g)) out << nameOf(g) + QStringLiteral(" ") + f;
+    for (QComboBox* c : root->findChildren<QComboBox*>()) {
+        if (!c->isVisibleTo(root) || c->isEditable() || c->count() < 2) continue;
+        const QStringList shown = ui::closedTexts(c);
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                if (shown[i] == shown[j] && c->itemText(i) != c->itemText(j))
+                    out << nameOf(c) + QStringLiteral(" \"") + shown[i] + QStringLiteral("\" for ") + c->itemText(i) +
+                               QStringLiteral(" / ") + c->itemText(j);
+    }
+    return out;
+}
+
 // Columns of the grids that a person types in, ticks or presses a button in
 // and that do not lie whole inside their grid as it is scrolled now.
 QStringList typedColumnsOutside(QWidget* root) {
@@ -250,12 +327,7 @@ QStringList typedColumnsOutside(QWidget* root) {
         for (int p = 0; p < g->columnCount(); ++p) {
             const ui::ReportColumn* c = g->column(p);
             if (!c->visible() || h->isSectionHidden(p) || h->sectionSize(p) == 0) continue;
-            bool typed = g->allowEdit() && c->editable();
-            for (int r = 0; r < g->rowCount() && !typed; ++r) {
-                const ui::ReportRecord* rec = g->row(r).record();
-                const ui::ReportItem* item = rec ? rec->itemOrNull(c->itemIndex()) : nullptr;
-                typed = item && (item->buttonCount() > 0 || (item->hasCheckbox() && item->editable()));
-            }
+            const bool typed = typedOrPressed(g, p);
             const int left = h->sectionViewportPosition(p);
             if (typed && (left < 0 || left + h->sectionSize(p) > v->viewport()->width()))
                 out << nameOf(g) + QStringLiteral(" \"") + c->caption() + QStringLiteral("\" ") +
@@ -274,7 +346,8 @@ const std::map<QString, QStringList>& typedGrids() {
         {QStringLiteral("FrmRodeos"), {"ReportA", "ReportDist"}},
         {QStringLiteral("FrmComederos"), {"Report"}},
         {QStringLiteral("FrmMixers"), {"Report"}},
-        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}}};
+        {QStringLiteral("FrmRecetas"), {"Report", "ReportA"}},
+        {QStringLiteral("FrmProyStk"), {"Report", "ReportRe"}}};
     return grids;
 }
 
@@ -411,20 +484,30 @@ public:
         o.childReportsPerReport = 1;
         o.lastDay = QDate::currentDate().addDays(-1);
         s_company = bench::makeCompanyDataFile(o);
-        // Names of the length farms use, some beginning alike.
+        // Names of the length farms use, many beginning alike and ending
+        // alike, some differing only in their middle or at their end. The
+        // long-named herds unload in a trip of each of the two recipes that
+        // differ only in their middle, so that the herd screen's
+        // distribution shows both.
         for (const char* sql : {
                  "update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '1'",
                  "update rodeos set descripcion = 'Novillos pesados lote de terminación sur' where id = '2'",
-                 "update dietas set descripcion = 'Dieta de terminación con silo de maíz' where id_dieta = 1",
+                 "update rodeos set descripcion = 'Novillos livianos lote de terminación norte' where id = '3'",
+                 "update rodeos set descripcion = 'Vaquillonas de recría lote del bajo' where id = '4'",
+                 "update dietas set descripcion = 'Dieta de terminación con silaje de maíz' where id_dieta = 1",
                  "update dietas set descripcion = 'Dieta de terminación con grano húmedo' where id_dieta = 2",
+                 "update dietas set descripcion = 'Dieta de recría con silaje de maíz' where id_dieta = 3",
+                 "insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (1, '4', 25, 4, -1), "
+                 "(3, '1', 25, 4, -1), (3, '2', 25, 5, -1), (3, '3', 25, 6, -1), (3, '4', 25, 7, -1)",
                  "update viajes set descripcion = (select d.descripcion from dietas d where d.id_dieta = viajes.receta)",
                  "update escenarios set descripcion = 'Escenario de Primavera con pasto' where id = 1",
-                 "update escenarios set descripcion = 'Escenario de Invierno con silo de maíz' where id = 2",
-                 "update categorias_hacienda set categoria = 'Novillos de terminación pesados' where id_cat = 1",
-                 "update categorias_hacienda set categoria = 'Vaquillonas de reposición preñadas' where id_cat = 2",
+                 "update escenarios set descripcion = 'Escenario de Primavera con silaje' where id = 2",
+                 "update categorias_hacienda set categoria = 'Vaquillonas de reposición preñadas lote 1' where id_cat = 1",
+                 "update categorias_hacienda set categoria = 'Vaquillonas de reposición preñadas lote 2' where id_cat = 2",
                  "update actividad set descripcion = 'Vacas en ordeñe de alta producción' where id = 1",
-                 "update corral set descripcion = 'Corral del molino viejo lote norte' where id_corral = 1",
-                 "update Mixers set nombre = 'Mixer de autodescarga del tambo norte' where Id = (select min(Id) from Mixers)"})
+                 "update corral set descripcion = 'Corral del sector norte 12' where id_corral = 1",
+                 "update corral set descripcion = 'Corral del sector norte 14' where id_corral = 2",
+                 "update Mixers set nombre = 'Mixer vertical de doble sinfín 24 m3' where Id = (select min(Id) from Mixers)"})
             s_company->conn->execute(QString::fromUtf8(sql));
         s_company->conn->close();
 
@@ -609,22 +692,73 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
         expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
         expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
         expectNone(QStringLiteral("iconos"), stop.key, desk, tileIconsIn(screen));
+        expectNone(QStringLiteral("intro"), stop.key, desk, buttonsTakingReturnIn(screen));
     });
     EXPECT_TRUE(looked) << stop.key.toStdString() << " opened no window; messages: "
                         << (*s_messages)->messageTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
-// Both desktops, in the offscreen desktop's look and in a VNC desktop's
-// larger one: every screen opens with every button inside the room it
-// opens in (the desktop's available area, or the main window's area for a
-// child window), and the least size its content needs fits that room,
-// frame included. After its first steps, every column typed in lies inside
-// its grid, the grids typed into do not scroll sideways, and every
-// drop-down list shows its longest entry.
-class ScreenFit : public TourFixture, public ::testing::WithParamInterface<std::tuple<int, int, Stop>> {
+// The looks of the offices' desktops: Fusion and the Windows style, in 9,
+// 10 and 12 points; each also under a smaller type resolution
+// (QT_FONT_DPI 80 and 72, which Qt reads once, when the program starts: the
+// suites named for them run in a process of their own under it).
+constexpr DesktopLook kTourLooks[] = {{"fusion", 9, "fusion9"},   {"fusion", 10, "fusion10"},
+                                      {"fusion", 12, "fusion12"}, {"windows", 9, "windows9"},
+                                      {"windows", 10, "windows10"}, {"windows", 12, "windows12"}};
+constexpr int kSmallest = 0;  // Fusion in 9 points
+constexpr int kLargest = 5;   // the Windows style in 12 points
+
+// The screens whose grids and boxes show the long names: the trip editor,
+// the herd screen, the readings screen, the categories and pens editors.
+const QStringList& namedScreens() {
+    static const QStringList keys{QStringLiteral("pres"), QStringLiteral("hac"), QStringLiteral("lec"),
+                                  QStringLiteral("categorias"), QStringLiteral("corrales")};
+    return keys;
+}
+
+struct FitCase {
+    int dpi = 96;  // the type resolution
+    int look = 0;  // index into kTourLooks
+    int width = 1024;
+    Stop stop;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.dpi << " dpi, " << kTourLooks[c.look].name << ", " << c.width << ", " << c.stop.key.toStdString();
+}
+
+// Every screen at the two ends of the type's size (the largest at the usual
+// resolution, the smallest at the lowest), on both desktops; the named
+// screens in every look and size at every resolution. The CI machine runs
+// the whole suite twice, the checked build several times slower.
+std::vector<FitCase> fitCases(int dpi) {
+    std::vector<FitCase> out;
+    const auto add = [&](int look, bool named) {
+        for (const int width : {1024, 1366})
+            for (const Stop& stop : tourStops())
+                if (namedScreens().contains(stop.key) == named) out.push_back({dpi, look, width, stop});
+    };
+    for (int look = 0; look < int(std::size(kTourLooks)); ++look) {
+        const bool allScreens = (dpi == 96 && (look == kSmallest || look == kLargest)) || (dpi == 72 && look == kSmallest);
+        add(look, true);
+        if (allScreens) add(look, false);
+    }
+    return out;
+}
+
+// Every desktop size and look: every screen opens with every button inside
+// the room it opens in (the desktop's available area, or the main window's
+// area for a child window), and the least size its content needs fits that
+// room, frame included. After its first steps, every column typed in lies
+// inside its grid with its heading whole (on two lines at most), the grids
+// typed into do not scroll sideways, no two different names read alike in
+// a grid column or in a box that is not editable, and every drop-down list
+// shows its longest entry.
+class ScreenFit : public TourFixture, public ::testing::WithParamInterface<FitCase> {
 public:
     static void TearDownTestSuite() {
         s_look.reset();
+        s_lookIndex = -1;
         TourFixture::TearDownTestSuite();
     }
 
@@ -634,7 +768,7 @@ protected:
     static void useLook(int index) {
         if (s_lookIndex == index) return;
         s_look.reset();
-        s_look = std::make_unique<ScopedDesktopLook>(kDesktopLooks[index]);
+        s_look = std::make_unique<ScopedDesktopLook>(kTourLooks[index]);
         s_lookIndex = index;
     }
     static std::unique_ptr<ScopedDesktopLook> s_look;
@@ -645,13 +779,17 @@ std::unique_ptr<ScopedDesktopLook> ScreenFit::s_look;
 int ScreenFit::s_lookIndex = -1;
 
 TEST_P(ScreenFit, EveryButtonAndTypedColumnInside) {
-    const DesktopLook& look = kDesktopLooks[std::get<0>(GetParam())];
-    const Stop& stop = std::get<2>(GetParam());
-    useLook(std::get<0>(GetParam()));
-    const QSize desk = desktop(std::get<1>(GetParam()));
+    const FitCase& c = GetParam();
+    const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+    if ((dpi ? dpi : 96) != c.dpi) GTEST_SKIP() << "runs with QT_FONT_DPI=" << c.dpi;
+    const DesktopLook& look = kTourLooks[c.look];
+    const Stop& stop = c.stop;
+    useLook(c.look);
+    const QSize desk = desktop(c.width);
     shell::MdiPrincipal& w = mainWindow(desk);
     ASSERT_TRUE(registeredStop(stop)) << "no screen for " << stop.key.toStdString();
-    const QString where = QString::fromLatin1(look.name);
+    const QString where =
+        (c.dpi == 96 ? QString() : QString::number(c.dpi) + QStringLiteral("dpi-")) + QString::fromLatin1(look.name);
     const bool looked = openStop(w, stop, [&](QWidget* screen, QWidget*, QWidget* window) {
         firstSteps(screen);
         const bool child = qobject_cast<QMdiSubWindow*>(window) != nullptr;
@@ -670,7 +808,9 @@ TEST_P(ScreenFit, EveryButtonAndTypedColumnInside) {
                           QString::number(room.width()) + QLatin1Char('x') + QString::number(room.height());
         expectNone(QStringLiteral("mínimo ") + where, stop.key, desk, faults);
         expectNone(QStringLiteral("columnas ") + where, stop.key, desk, typedColumnsOutside(screen));
+        expectNone(QStringLiteral("encabezados ") + where, stop.key, desk, typedHeadingsCut(screen));
         expectNone(QStringLiteral("grillas ") + where, stop.key, desk, typedGridsScrollingSideways(screen));
+        expectNone(QStringLiteral("parecidos ") + where, stop.key, desk, namesAlikeIn(screen));
         // The lists of every combo box are widened by one shared helper;
         // this check holds once it reaches the combo boxes of every screen.
         expectNone(QStringLiteral("listas ") + where, stop.key, desk, narrowListsIn(screen));
@@ -766,18 +906,17 @@ TEST_F(RibbonTour, StockAlarmShowsEachLevelByItsPicture) {
     sheet.save(shotsFolder(desktop(1024)) + QStringLiteral("/niveles-de-stock.png"));
 }
 
-std::string fitName(const ::testing::TestParamInfo<std::tuple<int, int, Stop>>& info) {
-    const Stop& s = std::get<2>(info.param);
+std::string fitName(const ::testing::TestParamInfo<FitCase>& info) {
+    const Stop& s = info.param.stop;
     const QString n = s.id ? QStringLiteral("id") + s.key : s.key;
-    return QString(QString::fromLatin1(kDesktopLooks[std::get<0>(info.param)].name) + QLatin1Char('_') +
-                   QString::number(std::get<1>(info.param)) + QLatin1Char('_') + n)
+    return QString(QString::fromLatin1(kTourLooks[info.param.look].name) + QLatin1Char('_') +
+                   QString::number(info.param.width) + QLatin1Char('_') + n)
         .toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ScreenFit,
-                         ::testing::Combine(::testing::Range(0, int(std::size(kDesktopLooks))),
-                                            ::testing::Values(1024, 1366), ::testing::ValuesIn(tourStops())),
-                         fitName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ScreenFit, ::testing::ValuesIn(fitCases(96)), fitName);
+INSTANTIATE_TEST_SUITE_P(FontDpi80, ScreenFit, ::testing::ValuesIn(fitCases(80)), fitName);
+INSTANTIATE_TEST_SUITE_P(FontDpi72, ScreenFit, ::testing::ValuesIn(fitCases(72)), fitName);
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenTour,
                          ::testing::Combine(::testing::ValuesIn(tourStops()),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -13,10 +14,14 @@
 #include <QtWidgets/QRadioButton>
 
 #include "CellFit.h"
+#include "Desktop.h"
+#include "RealInput.h"
+#include "WindowInput.h"
 #include "StockDb.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/excel/XlsxReader.h"
+#include "core/ui/WindowPlacement.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "stock/projection/FrmProyStk.h"
 #include "stock/projection/StockProjection.h"
@@ -380,21 +385,67 @@ TEST_P(StockProjection, ExportsAndPrints) {
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
-TEST_P(StockProjection, FitsAt1024x768) {
+// On both desktops, in both looks, with recipe names of the length farms
+// use: the recipe checklist and the projection list keep their columns
+// inside them (a long name cut in the middle, the grid's tooltip showing it
+// whole; headings on two lines where one does not hold them), and the
+// breakdown shows its cells whole.
+TEST_P(StockProjection, WholeOnEveryDesktop) {
     if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
     teorico();
-    auto s = std::make_unique<FrmProyStk>();
-    s->resize(1024, 768);
-    s->show();
-    QApplication::processEvents();
-    s->PushButton1->click();
-    QApplication::processEvents();
-    test::saveShot(s.get(), QStringLiteral("FrmProyStk"));
-    EXPECT_EQ(test::cutCells(*s->Report), QStringList());
-    EXPECT_EQ(test::cutCells(*s->ReportCon), QStringList());
-    s->PushButton2->click();
-    EXPECT_EQ(test::overlappingControls(s.get()), QStringList());
-    s->close();
+    receta(3, QStringLiteral("Dieta de terminación con grano húmedo de maíz"));
+    receta(4, QStringLiteral("Dieta de terminación con silaje de maíz picado"));
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& where) {
+        // Over a main window on the whole desktop, as the program opens it.
+        QWidget owner;
+        owner.show();
+        owner.setGeometry(room.marginsRemoved(owner.windowHandle()->frameMargins()));
+        auto s = std::make_unique<FrmProyStk>(&owner);
+        ui::fitWindowToContent(s.get());
+        s->show();
+        test::settleLayouts();
+        EXPECT_TRUE(room.contains(s->frameGeometry()));
+        s->PushButton1->click();
+        test::settleLayouts();
+        test::saveShot(s.get(), QStringLiteral("FrmProyStk-") + where);
+        EXPECT_EQ(test::columnsNotInside(*s->ReportRe), QStringList());
+        // Only where two lines do not hold them (the list narrower than the
+        // least it asks), the headings of the columns only read are cut.
+        const bool enough = s->Report->width() >= s->Report->minimumSizeHint().width();
+        for (const QString& fault : test::columnsNotInside(*s->Report)) {
+            bool readOnly = false;
+            for (int c = 0; c < s->Report->columnCount(); ++c)
+                readOnly = readOnly || (fault == QStringLiteral("heading cut: ") + s->Report->column(c)->caption() &&
+                                        !s->Report->column(c)->editable());
+            EXPECT_TRUE(!enough && readOnly) << fault.toStdString();
+        }
+        EXPECT_EQ(test::cutCells(*s->ReportCon), QStringList());
+        s->PushButton2->click();
+        test::saveShot(s.get(), QStringLiteral("FrmProyStk-lista-") + where);
+        EXPECT_EQ(test::overlappingControls(s.get()), QStringList());
+        s->close();
+    });
+}
+
+// Return in a box of the screen (the scenario, the date) presses no button:
+// the breakdown opens only by its own button.
+TEST_P(StockProjection, ReturnPressesNoButton) {
+    if (GetParam() != db::Engine::Sqlite) GTEST_SKIP() << "the same screen on both engines";
+    teorico();
+    FrmProyStk s;
+    s.show();
+    ASSERT_TRUE(test::activate(&s));
+    for (QWidget* box : std::initializer_list<QWidget*>{s.CmbEscenario, s.DT}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        QCoreApplication::processEvents();
+        test::systemKey(Qt::Key_Return);
+        EXPECT_FALSE(s.FrDesglose->isVisible());
+        EXPECT_TRUE(s.isVisible());
+    }
+    for (QPushButton* b : s.findChildren<QPushButton*>()) EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+    s.PushButton1->click();
+    EXPECT_TRUE(s.FrDesglose->isVisible());
 }
 
 PELLAVO_BOTH_ENGINES(StockProjection);

@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QRectF>
 #include <QtCore/QRegularExpression>
@@ -74,16 +75,16 @@ inline QStringList cutCells(const ui::ReportGrid& grid) {
     return out;
 }
 
-// Headings of the grid's shown columns whose section is narrower than the
-// header's own size hint for it (caption, icon and margins: the header would
-// elide the caption): "caption". Columns without width are left out.
+// Headings of the grid's shown columns that do not show their whole
+// caption (on one line, or on two where the grid's headings wrap): "caption".
+// Columns without width are left out.
 inline QStringList cutHeadings(const ui::ReportGrid& grid) {
     QStringList out;
     const QHeaderView* h = grid.view()->header();
     for (int p = 0; p < grid.columnCount(); ++p) {
         const ui::ReportColumn* c = grid.column(p);
         if (!c->visible() || h->isSectionHidden(p) || c->width() == 0 || c->caption().isEmpty()) continue;
-        if (h->sectionSize(p) < h->sectionSizeHint(p)) out << c->caption();
+        if (!grid.headingShownWhole(p)) out << c->caption();
     }
     return out;
 }
@@ -110,6 +111,31 @@ inline QStringList columnsNotInside(const ui::ReportGrid& grid) {
             if (!item || item->buttonCount() == 0 || h->isSectionHidden(p)) continue;
             if (h->sectionViewportPosition(p) + h->sectionSize(p) > rows)
                 out << QStringLiteral("button past the edge: row %1, column %2").arg(r).arg(p);
+        }
+    }
+    return out;
+}
+
+// Texts of one column of the grid's displayed rows that read alike as the
+// cells show them (cut to their room) though the texts differ: "caption:
+// "shown" for text / other text".
+inline QStringList cutTextsAlike(const ui::ReportGrid& grid) {
+    QStringList out;
+    for (int p = 0; p < grid.columnCount(); ++p) {
+        const ui::ReportColumn* c = grid.column(p);
+        if (!c->visible() || c->width() == 0) continue;
+        QHash<QString, QString> byShown;  // shown text -> whole text
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const ui::ReportRecord* rec = grid.row(r).record();
+            if (!rec) continue;
+            const QString whole = ui::ReportItem::shownText(rec->text(c->itemIndex()));
+            const QString shown = grid.cellShownText(r, c->itemIndex());
+            if (shown.isEmpty()) continue;
+            const auto it = byShown.constFind(shown);
+            if (it == byShown.constEnd()) byShown.insert(shown, whole);
+            else if (*it != whole)
+                out << c->caption() + QStringLiteral(": \"") + shown + QStringLiteral("\" for ") + whole +
+                           QStringLiteral(" / ") + *it;
         }
     }
     return out;

@@ -644,6 +644,8 @@ TEST_F(FrmViajesTest, EditorGridsKeepTypedColumnsInsideWithLongNames) {
     company();
     conn().execute("update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '7'");
     conn().execute("update rodeos set descripcion = 'Novillos pesados lote de terminación sur' where id = '8'");
+    conn().execute("update rodeos set descripcion = 'Vaquillonas de recría lote del bajo' where id = '9'");
+    herd("10", "Novillos livianos lote de terminación norte", 80, 9, 100);
     conn().execute("update dietas set descripcion = 'Dieta de terminación con silo de maíz' where id_dieta = 1");
     conn().execute("insert into dietas (id_dieta, descripcion, fecha, ms, nominal, delpro) "
                    "values (2, 'Dieta de terminación con grano húmedo', ?, 0, 0, 0)",
@@ -660,6 +662,17 @@ TEST_F(FrmViajesTest, EditorGridsKeepTypedColumnsInsideWithLongNames) {
             for (const QString& cut : test::cutCells(*g))
                 EXPECT_TRUE(nombres.contains(cut.section(QLatin1Char('/'), 1).section(QStringLiteral(": "), 0, 0)))
                     << cut.toStdString();
+            // Cut in the middle: a cut name keeps its end; no two read alike.
+            EXPECT_EQ(test::cutTextsAlike(*g), QStringList());
+            for (int r = 0; r < g->rowCount(); ++r) {
+                const ui::ReportRecord* rec = g->row(r).record();
+                for (int c = 0; rec && c < g->columnCount(); ++c) {
+                    const int item = g->column(c)->itemIndex();
+                    const QString shown = g->cellShownText(r, item);
+                    if (shown.isEmpty() || shown == rec->text(item)) continue;
+                    EXPECT_EQ(shown.right(2), rec->text(item).right(2)) << shown.toStdString();
+                }
+            }
         }
     };
     const auto recorrer = [&](const QString& donde) {

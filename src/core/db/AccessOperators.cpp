@@ -2,6 +2,7 @@
 
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 #include <optional>
@@ -60,14 +61,18 @@ Op operatorOf(QStringView t) {
     }
 }
 
-// Groups nested deeper than this are copied as written (the engines refuse
-// such depths themselves).
+// Groups nested deeper than this are copied as written: SQLite refuses such
+// depths itself, and on the server one that may hold Access's operators is
+// refused (textTooDeepText).
 constexpr int kMaxNesting = 200;
 constexpr size_t kMaxTerms = 1000;
 
 class Operators {
 public:
-    Operators(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(tokenize(s, mysql)) {}
+    Operators(QStringView s, bool mysql, TextPass& pass)
+        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, mysql)), m_closing(sqltext::closingBrackets(m_toks)) {
+        m_pass.step(qsizetype(m_toks.size()));
+    }
 
     QString render() {
         // A text left open is read otherwise than the engine reads it (a
@@ -77,9 +82,10 @@ public:
             if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_mysql) < 0)
                 return m_s.toString();
         refuseIntAndFix();
-        QString out = renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);
+        m_out.reserve(m_s.size() + 16);
+        renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);
         if (!m_refusal.isEmpty()) raise(err::ReadOnlyRefused, m_refusal);
-        return out;
+        return std::move(m_out);
     }
 
 private:
@@ -93,6 +99,8 @@ private:
         enum Kind : unsigned char { Leaf, Unary, Binary } kind;
         size_t elem;  // the operand, or the operator
         int a = -1, b = -1;
+        size_t first, last;        // the elements it spans
+        bool minusFirst = false;   // its text as written anew begins with "-"
     };
 
     // One level's items, with what the parser reads.
@@ -100,6 +108,7 @@ private:
         std::vector<Item> items;
         std::vector<Elem> elems;
         std::vector<Node> nodes;
+        std::vector<size_t> signsEnd;  // for each element, the first after the run of + and - signs it begins
         bool count;  // inside LIMIT or OFFSET
         int depth;
     };
@@ -125,7 +134,9 @@ private:
         }
     }
 
-    std::vector<Item> itemsOf(qsizetype from, qsizetype to) const { return sqltext::levelItems(m_toks, from, to); }
+    std::vector<Item> itemsOf(qsizetype from, qsizetype to) const {
+        return sqltext::levelItems(m_toks, m_closing, from, to);
+    }
 
     // What each item is to the arithmetic: operands (a name, a.b, a call
     // with its arguments, a number, a text, a bracket), operators, and
@@ -218,7 +229,8 @@ private:
 
     // Precedence climbing over a level's elements from `pos`. A failing
     // branch gives back what it took, so an expression ends before an
-    // operator with nothing after it.
+    // operator with nothing after it. The recursion goes no deeper than the
+    // operators' precedences: a run of signs is read in one step.
     class Parser {
     public:
         Parser(Level& lv, size_t pos) : m_lv(lv), m_pos(pos) {}
@@ -244,37 +256,42 @@ private:
         }
 
     private:
-        bool sign() const {
-            if (m_pos >= m_lv.elems.size() || m_lv.elems[m_pos].kind != Elem::Operator) return false;
-            const Op op = m_lv.elems[m_pos].op;
-            return op == Op::Add || op == Op::Sub;
-        }
         int node(Node::Kind kind, size_t elem, int a = -1, int b = -1) {
-            if (kind == Node::Binary) {
-                const Op op = m_lv.elems[elem].op;
+            Node x{kind, elem, a, b, elem, elem};
+            const Op op = m_lv.elems[elem].op;
+            if (kind == Node::Unary) {
+                x.last = m_lv.nodes[size_t(a)].last;
+                x.minusFirst = op == Op::Sub;
+            } else if (kind == Node::Binary) {
                 m_translates = m_translates || op == Op::Pow || op == Op::IntDiv || op == Op::Mod;
+                x.first = m_lv.nodes[size_t(a)].first;
+                x.last = m_lv.nodes[size_t(b)].last;
+                x.minusFirst = op != Op::Pow && op != Op::IntDiv && op != Op::Mod && m_lv.nodes[size_t(a)].minusFirst;
             }
-            m_lv.nodes.push_back({kind, elem, a, b});
+            m_lv.nodes.push_back(x);
             return int(m_lv.nodes.size()) - 1;
         }
         std::optional<int> primary() {
             if (m_pos >= m_lv.elems.size() || m_lv.elems[m_pos].kind != Elem::Operand) return std::nullopt;
             return node(Node::Leaf, m_pos++);
         }
-        // Signs before what `operand` reads, each applied to what follows it.
-        std::optional<int> signs(int chain, std::optional<int> (Parser::*operand)()) {
-            if (!sign()) return (this->*operand)();
-            if (chain > kMaxNesting) return std::nullopt;
-            const size_t op = m_pos++;
-            const std::optional<int> c = signs(chain + 1, operand);
+        // Signs before what `operand` reads, each applied to what follows
+        // it; a run of more than kMaxNesting + 1 of them reads as nothing.
+        std::optional<int> signs(std::optional<int> (Parser::*operand)()) {
+            const size_t start = m_pos;
+            const size_t end = m_lv.signsEnd[start];
+            if (end - start > size_t(kMaxNesting) + 1) return std::nullopt;
+            m_pos = end;
+            std::optional<int> c = (this->*operand)();
             if (!c) {
-                m_pos = op;
+                m_pos = start;
                 return std::nullopt;
             }
-            return node(Node::Unary, op, *c);
+            for (size_t k = end; k > start; --k) c = node(Node::Unary, k - 1, *c);
+            return c;
         }
         // Unary signs bind looser than ^: -2^2 is -(2^2).
-        std::optional<int> unary() { return signs(0, &Parser::power); }
+        std::optional<int> unary() { return signs(&Parser::power); }
         // a ^ b ^ c is (a ^ b) ^ c; an exponent may carry its own sign (2 ^ -1).
         std::optional<int> power() {
             std::optional<int> lhs = primary();
@@ -282,7 +299,7 @@ private:
             while (m_pos < m_lv.elems.size() && m_lv.elems[m_pos].kind == Elem::Operator &&
                    m_lv.elems[m_pos].op == Op::Pow) {
                 const size_t op = m_pos++;
-                const std::optional<int> rhs = signs(0, &Parser::primary);
+                const std::optional<int> rhs = signs(&Parser::primary);
                 if (!rhs) {
                     m_pos = op;
                     break;
@@ -300,115 +317,154 @@ private:
     qsizetype beginOf(const Level& lv, size_t elem) const { return tok(lv.items[lv.elems[elem].first].first).begin; }
     qsizetype endOf(const Level& lv, size_t elem) const { return tok(lv.items[lv.elems[elem].last].last).end; }
 
-    size_t firstElem(const Level& lv, int n) const {
-        const Node& x = lv.nodes[size_t(n)];
-        return x.kind == Node::Binary ? firstElem(lv, x.a) : x.elem;
-    }
-    size_t lastElem(const Level& lv, int n) const {
-        const Node& x = lv.nodes[size_t(n)];
-        if (x.kind == Node::Leaf) return x.elem;
-        return lastElem(lv, x.kind == Node::Unary ? x.a : x.b);
-    }
-
-    QString itemText(const Level& lv, const Item& it) const {
+    void writeItem(const Level& lv, const Item& it) {
         const Token& first = tok(it.first);
-        if (!it.group) return text(first).toString();
+        if (!it.group) {
+            m_out += text(first);
+            return;
+        }
         const Token& last = tok(it.last);
         const bool closed = it.last > it.first && last.kind == Tok::Close;
-        if (lv.depth >= kMaxNesting) return m_s.mid(first.begin, last.end - first.begin).toString();
+        if (lv.depth >= kMaxNesting) {
+            // SQLite refuses such depths itself; the server would read
+            // Access's operators there otherwise.
+            const QStringView span = m_s.mid(first.begin, last.end - first.begin);
+            if (m_mysql && m_refusal.isEmpty() && mayHoldAccessOperators(span, Engine::MySql))
+                m_refusal = textTooDeepText();
+            m_out += span;
+            return;
+        }
         // A bracket inside LIMIT counts too, unless it is a query of its own.
         const bool query = it.last > it.first + 1 && tok(it.first + 1).kind == Tok::Word &&
                            oneOf(text(tok(it.first + 1)), {u"select", u"with"});
         const bool count = lv.count && !query;
-        QString out = QStringLiteral("(");
+        m_out += u'(';
         if (closed) {
-            out += renderLevel(it.first + 1, it.last, first.end, last.begin, count, lv.depth + 1);
-            out += u')';
+            renderLevel(it.first + 1, it.last, first.end, last.begin, count, lv.depth + 1);
+            m_out += u')';
         } else {
-            out += renderLevel(it.first + 1, it.last + 1, first.end, last.end, count, lv.depth + 1);
+            renderLevel(it.first + 1, it.last + 1, first.end, last.end, count, lv.depth + 1);
         }
-        return out;
     }
 
     // An element as written (its brackets rewritten), a / on SQLite with
     // "* 1.0" before it.
-    QString elemText(const Level& lv, size_t e) const {
+    void writeElem(const Level& lv, size_t e) {
         const Elem& el = lv.elems[e];
-        QString out;
         if (el.kind == Elem::Operator && el.op == Op::Div && !m_mysql && !lv.count) {
             const qsizetype b = beginOf(lv, e);
-            out += b > 0 && m_s[b - 1].isSpace() ? u"* 1.0 " : u"*1.0";
+            m_out += b > 0 && m_s[b - 1].isSpace() ? u"* 1.0 " : u"*1.0";
         }
         for (size_t k = el.first; k <= el.last; ++k) {
             if (k > el.first) {
                 const qsizetype prev = tok(lv.items[k - 1].last).end;
-                out += m_s.mid(prev, tok(lv.items[k].first).begin - prev);
+                m_out += m_s.mid(prev, tok(lv.items[k].first).begin - prev);
             }
-            out += itemText(lv, lv.items[k]);
+            writeItem(lv, lv.items[k]);
         }
-        return out;
     }
 
-    QString between(const Level& lv, size_t before, size_t after) const {
+    void writeBetween(const Level& lv, size_t before, size_t after) {
         const qsizetype a = endOf(lv, before);
-        return m_s.mid(a, beginOf(lv, after) - a).toString();
+        m_out += m_s.mid(a, beginOf(lv, after) - a);
     }
 
-    QString renderNode(const Level& lv, int n) const {
-        const Node& x = lv.nodes[size_t(n)];
-        if (x.kind == Node::Leaf) return elemText(lv, x.elem);
-        if (x.kind == Node::Unary) {
-            const QString operand = renderNode(lv, x.a);
-            QString sign = elemText(lv, x.elem) + between(lv, x.elem, firstElem(lv, x.a));
-            if (sign.endsWith(u'-') && operand.startsWith(u'-')) sign += u' ';
-            return sign + operand;
-        }
-        const QString a = renderNode(lv, x.a);
-        const QString b = renderNode(lv, x.b);
-        const Op op = lv.elems[x.elem].op;
-        switch (op) {
-        case Op::Pow:
-            return (m_mysql ? QStringLiteral("POW(") : QStringLiteral("vbpow(")) + a + u", " + b + u')';
-        case Op::IntDiv:
-        case Op::Mod:
-            if (!m_mysql)
-                return (op == Op::Mod ? QStringLiteral("vbmod(") : QStringLiteral("vbidiv(")) + a + u", " + b + u')';
-            {
-                const QString whole = QStringLiteral("ROUND((%1) + 0e0)");
-                const QString divisor = QStringLiteral("NULLIF(%1, 0)").arg(whole.arg(b));
-                return op == Op::Mod ? QStringLiteral("MOD(%1, %2)").arg(whole.arg(a), divisor)
-                                     : QStringLiteral("(%1 DIV %2)").arg(whole.arg(a), divisor);
+    // An expression's tree written anew, one node after the other from a
+    // stack of its own: the tree may be as deep as the expression is long.
+    void writeTree(const Level& lv, int root) {
+        struct Frame {
+            int node;
+            int stage;
+        };
+        std::vector<Frame> stack{{root, 0}};
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const Node& x = lv.nodes[size_t(f.node)];
+            m_pass.step();
+            if (x.kind == Node::Leaf) {
+                writeElem(lv, x.elem);
+                stack.pop_back();
+                continue;
             }
-        default:
-            return a + between(lv, lastElem(lv, x.a), x.elem) + elemText(lv, x.elem) +
-                   between(lv, x.elem, firstElem(lv, x.b)) + b;
+            if (x.kind == Node::Unary) {
+                if (f.stage++ > 0) {
+                    stack.pop_back();
+                    continue;
+                }
+                writeElem(lv, x.elem);
+                writeBetween(lv, x.elem, lv.nodes[size_t(x.a)].first);
+                if (m_out.endsWith(u'-') && lv.nodes[size_t(x.a)].minusFirst) m_out += u' ';
+                stack.push_back({x.a, 0});
+                continue;
+            }
+            const Op op = lv.elems[x.elem].op;
+            const int stage = f.stage++;
+            const int a = x.a, b = x.b;
+            switch (stage) {
+            case 0:
+                if (op == Op::Pow) m_out += m_mysql ? u"POW(" : u"vbpow(";
+                else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out += op == Op::Mod ? u"vbmod(" : u"vbidiv(";
+                else if (op == Op::Mod) m_out += u"MOD(ROUND((";
+                else if (op == Op::IntDiv) m_out += u"(ROUND((";
+                stack.push_back({a, 0});
+                break;
+            case 1:
+                if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) {
+                    m_out += u", ";
+                } else if (op == Op::Mod) {
+                    m_out += u") + 0e0), NULLIF(ROUND((";
+                } else if (op == Op::IntDiv) {
+                    m_out += u") + 0e0) DIV NULLIF(ROUND((";
+                } else {
+                    writeBetween(lv, lv.nodes[size_t(a)].last, x.elem);
+                    writeElem(lv, x.elem);
+                    writeBetween(lv, x.elem, lv.nodes[size_t(b)].first);
+                }
+                stack.push_back({b, 0});
+                break;
+            default:
+                if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) m_out += u')';
+                else if (op == Op::Mod || op == Op::IntDiv) m_out += u") + 0e0), 0))";
+                stack.pop_back();
+                break;
+            }
+            m_pass.output(m_out.size());
         }
     }
 
     // An operator left as written: MySQL would read a ^ as its exclusive or.
-    void refuseLeft(const Level& lv, size_t e) const {
+    void refuseLeft(const Level& lv, size_t e) {
         const Elem& el = lv.elems[e];
         if (m_mysql && m_refusal.isEmpty() && el.kind == Elem::Operator &&
             (el.op == Op::Pow || el.op == Op::IntDiv || el.op == Op::Mod))
             m_refusal = accessArithmeticRefusedText(text(tok(lv.items[el.first].first)).toString());
     }
 
-    // Tokens [from, to) of one level; the level's text runs [start, stop).
-    QString renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop, bool count, int depth) const {
+    // Tokens [from, to) of one level, written to m_out; the level's text
+    // runs [start, stop).
+    void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop, bool count, int depth) {
+        const TextPass::Deeper deeper(m_pass);
         Level lv;
         lv.items = itemsOf(from, to);
         lv.elems = elemsOf(lv.items);
         lv.count = count;
         lv.depth = depth;
-        QString out;
+        m_pass.step(qsizetype(lv.elems.size()));
+        lv.signsEnd.resize(lv.elems.size() + 1);
+        lv.signsEnd.back() = lv.elems.size();
+        for (size_t k = lv.elems.size(); k-- > 0;) {
+            const Elem& el = lv.elems[k];
+            const bool sign = el.kind == Elem::Operator && (el.op == Op::Add || el.op == Op::Sub);
+            lv.signsEnd[k] = sign ? lv.signsEnd[k + 1] : k;
+        }
         qsizetype at = start;  // text before `at` is written
         const auto gapTo = [&](qsizetype b) {
-            out += m_s.mid(at, b - at);
+            m_out += m_s.mid(at, b - at);
             at = b;
         };
         const auto plain = [&](size_t e) {
             gapTo(beginOf(lv, e));
-            out += elemText(lv, e);
+            writeElem(lv, e);
             at = endOf(lv, e);
         };
         size_t e = 0;
@@ -442,21 +498,24 @@ private:
             }
             if (p.translates()) {
                 gapTo(beginOf(lv, e));
-                out += renderNode(lv, *root);
+                writeTree(lv, *root);
                 at = endOf(lv, p.pos() - 1);
             } else {
                 for (size_t k = e; k < p.pos(); ++k) plain(k);
             }
             e = p.pos();
         }
-        out += m_s.mid(at, stop - at);
-        return out;
+        m_out += m_s.mid(at, stop - at);
+        m_pass.output(m_out.size());
     }
 
     QStringView m_s;
     bool m_mysql;
+    TextPass& m_pass;
     std::vector<Token> m_toks;
-    mutable QString m_refusal;
+    std::vector<qsizetype> m_closing;
+    QString m_out;
+    QString m_refusal;
 };
 
 }  // namespace
@@ -468,9 +527,14 @@ bool mayHoldAccessOperators(QStringView sql, Engine engine) {
            (mysql && (sql.contains(u"int", Qt::CaseInsensitive) || sql.contains(u"fix", Qt::CaseInsensitive)));
 }
 
-QString rewriteAccessOperators(const QString& sql, Engine engine) {
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass) {
     if (!mayHoldAccessOperators(sql, engine)) return sql;
-    return Operators(sql, engine == Engine::MySql).render();
+    return Operators(sql, engine == Engine::MySql, pass).render();
+}
+
+QString rewriteAccessOperators(const QString& sql, Engine engine) {
+    TextPass pass(sql.size());
+    return rewriteAccessOperators(sql, engine, pass);
 }
 
 }  // namespace pellavo::db

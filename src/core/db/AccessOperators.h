@@ -7,6 +7,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 // Rewrites the arithmetic of Access SQL text (strings, [names], comments and
 // #…# spans left alone) by parsing it with Access's precedence: ^ above
 // unary minus, then * and /, then \, then Mod, then + and -, all binding
@@ -25,7 +27,10 @@ namespace pellavo::db {
 //   for a date (MySQL has no function that is both), or keeping a ^, \ or
 //   Mod that does not read as an operation, raises err::ReadOnlyRefused with
 //   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
+// Within the bounds of `pass` (TextBounds.h): a text nested too deep or
+// growing too long is refused.
 QString rewriteAccessOperators(const QString& sql, Engine engine);
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass);
 
 // Whether the text may hold anything rewriteAccessOperators changes.
 bool mayHoldAccessOperators(QStringView sql, Engine engine);

@@ -2,6 +2,7 @@
 
 #include "core/db/AccessOperators.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/Format.h"
 
 #include <QtCore/QDate>
@@ -160,9 +161,16 @@ bool endsOperand(QStringView w) {
 
 class Concatenation {
 public:
-    Concatenation(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(tokenize(s, mysql)) {}
+    Concatenation(QStringView s, bool mysql, TextPass& pass)
+        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, mysql)), m_closing(sqltext::closingBrackets(m_toks)) {
+        m_pass.step(qsizetype(m_toks.size()));
+    }
 
-    QString render() const { return renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size()); }
+    QString render() {
+        m_out.reserve(m_s.size() + 16);
+        renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size());
+        return std::move(m_out);
+    }
 
 private:
     using Item = sqltext::Item;  // tokens; a bracketed group spans ( … )
@@ -200,9 +208,12 @@ private:
         }
     }
 
-    // Tokens [from, to) of one level; the level's text runs [start, stop).
-    QString renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) const {
-        const std::vector<Item> items = sqltext::levelItems(m_toks, from, to);
+    // Tokens [from, to) of one level, written to m_out; the level's text
+    // runs [start, stop).
+    void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) {
+        const TextPass::Deeper deeper(m_pass);
+        const std::vector<Item> items = sqltext::levelItems(m_toks, m_closing, from, to);
+        m_pass.step(qsizetype(items.size()));
 
         // Chains of operands joined by &, as ranges of items.
         struct Chain {
@@ -256,11 +267,10 @@ private:
         }
         if (!items.empty()) close(items.size() - 1);
 
-        QString out;
         qsizetype at = start;  // text before `at` is written
         auto gapTo = [&](size_t k) {
             const qsizetype b = m_toks[size_t(items[k].first)].begin;
-            out += m_s.mid(at, b - at);
+            m_out += m_s.mid(at, b - at);
             at = b;
         };
         auto afterItem = [&](size_t k) { return m_toks[size_t(items[k].last)].end; };
@@ -269,55 +279,56 @@ private:
             gapTo(k);
             if (c < chains.size() && chains[c].first == k) {
                 const Chain& ch = chains[c++];
-                out += m_mysql ? u"CONCAT(" : u"(";
+                m_out += m_mysql ? u"CONCAT(" : u"(";
                 for (size_t o = 0; o < ch.operands.size(); ++o) {
-                    if (o > 0) out += m_mysql ? u"," : u"||";
+                    if (o > 0) m_out += m_mysql ? u"," : u"||";
                     // The local file writes a number as Jet does (vbcat).
-                    out += m_mysql ? u"COALESCE(" : u"vbcat(";
-                    out += renderItems(items, ch.operands[o].first, ch.operands[o].second);
-                    out += m_mysql ? u",'')" : u")";
+                    m_out += m_mysql ? u"COALESCE(" : u"vbcat(";
+                    renderItems(items, ch.operands[o].first, ch.operands[o].second);
+                    m_out += m_mysql ? u",'')" : u")";
                 }
-                out += u')';
+                m_out += u')';
                 k = ch.last;
             } else {
-                out += renderItems(items, k, k);
+                renderItems(items, k, k);
             }
             at = afterItem(k);
         }
-        out += m_s.mid(at, stop - at);
-        return out;
+        m_out += m_s.mid(at, stop - at);
+        m_pass.output(m_out.size());
     }
 
-    // Items [a, b] with the text between them.
-    QString renderItems(const std::vector<Item>& items, size_t a, size_t b) const {
-        QString out;
+    // Items [a, b] with the text between them, written to m_out.
+    void renderItems(const std::vector<Item>& items, size_t a, size_t b) {
         for (size_t k = a; k <= b; ++k) {
             const Item& it = items[k];
             if (k > a) {
                 const qsizetype prev = m_toks[size_t(items[k - 1].last)].end;
-                out += m_s.mid(prev, m_toks[size_t(it.first)].begin - prev);
+                m_out += m_s.mid(prev, m_toks[size_t(it.first)].begin - prev);
             }
             const Token& first = m_toks[size_t(it.first)];
             if (!it.group) {
-                out += text(first);
+                m_out += text(first);
                 continue;
             }
             const Token& last = m_toks[size_t(it.last)];
             const bool closed = it.last > it.first && last.kind == Tok::Close;
-            out += u'(';
+            m_out += u'(';
             if (closed) {
-                out += renderLevel(it.first + 1, it.last, first.end, last.begin);
-                out += u')';
+                renderLevel(it.first + 1, it.last, first.end, last.begin);
+                m_out += u')';
             } else {
-                out += renderLevel(it.first + 1, it.last + 1, first.end, last.end);
+                renderLevel(it.first + 1, it.last + 1, first.end, last.end);
             }
         }
-        return out;
     }
 
     QStringView m_s;
     bool m_mysql;
+    TextPass& m_pass;
     std::vector<Token> m_toks;
+    std::vector<qsizetype> m_closing;
+    QString m_out;
 };
 
 // ---------------------------------------------------------------------------
@@ -391,27 +402,69 @@ QString mySqlDateText(const QString& x, const QString& format, bool general, boo
     return out;
 }
 
-QString mySqlFunctions(const QString& sql) {
+// Stands for a Format's value in the text of its translation.
+constexpr QChar kValueMark(0xFDD0);
+
+// Nz, IIf and Format in MySQL's words, in one pass over the tokens. A
+// Format's value may hold further calls and is written several times in its
+// translation: each translation is kept as its pieces around the value, and
+// the text is written once at the end, its length known beforehand and
+// bounded by the pass.
+QString mySqlFunctions(const QString& sql, TextPass& pass) {
     const QStringView s(sql);
     const std::vector<Token> toks = tokenize(s, true);
-    using sqltext::Edit;
-    std::vector<Edit> edits;
     const size_t n = toks.size();
+    pass.step(qsizetype(n));
     auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
+
+    // Each bracket's closing token and the commas of its own level, and the
+    // parameters before each token, read once.
+    std::vector<qsizetype> closing(n, -1), nextComma(n, -1), firstComma(n, -1);
+    std::vector<qsizetype> params(n + 1, 0);
+    for (size_t k = 0; k < n; ++k) params[k + 1] = params[k] + (toks[k].kind == Tok::Param ? 1 : 0);
+    {
+        struct Open {
+            size_t at;
+            qsizetype lastComma;
+        };
+        std::vector<Open> open;
+        for (size_t k = 0; k < n; ++k) {
+            const Tok t = toks[k].kind;
+            if (t == Tok::Open) {
+                open.push_back({k, -1});
+            } else if (t == Tok::Close && !open.empty()) {
+                closing[open.back().at] = qsizetype(k);
+                open.pop_back();
+            } else if (t == Tok::Comma && !open.empty()) {
+                Open& o = open.back();
+                if (o.lastComma < 0) firstComma[o.at] = qsizetype(k);
+                else nextComma[size_t(o.lastComma)] = qsizetype(k);
+                o.lastComma = qsizetype(k);
+            }
+        }
+    }
+
+    // An edit puts `text` in place of [begin, end), or, for a Format
+    // (`format` >= 0), that translation's pieces with the value between them.
+    struct Edit {
+        qsizetype begin, end;
+        QString text;
+        int format = -1;
+    };
+    struct Translation {
+        QStringList pieces;
+        qsizetype from, to;  // the value
+        qint64 size = 0;     // of the whole translation, the value written anew
+    };
+    std::vector<Edit> edits;
+    std::vector<Translation> formats;
     // Whether tokens [first, last) are one CAST(… AS DATETIME): a value the
     // server holds as a date (the date rewrite casts the dates Format reads).
     const auto castToDatetime = [&](size_t first, size_t last) {
-        if (last < first + 5 || text(first).compare(u"cast", Qt::CaseInsensitive) != 0 ||
-            toks[first + 1].kind != Tok::Open || toks[last - 1].kind != Tok::Close ||
-            text(last - 2).compare(u"datetime", Qt::CaseInsensitive) != 0 ||
-            text(last - 3).compare(u"as", Qt::CaseInsensitive) != 0)
-            return false;
-        int depth = 0;
-        for (size_t k = first + 1; k < last - 1; ++k) {
-            if (toks[k].kind == Tok::Open) ++depth;
-            else if (toks[k].kind == Tok::Close && --depth == 0) return false;  // closed before the end
-        }
-        return depth == 1;
+        return last >= first + 5 && text(first).compare(u"cast", Qt::CaseInsensitive) == 0 &&
+               toks[first + 1].kind == Tok::Open && closing[first + 1] == qsizetype(last - 1) &&
+               text(last - 2).compare(u"datetime", Qt::CaseInsensitive) == 0 &&
+               text(last - 3).compare(u"as", Qt::CaseInsensitive) == 0;
     };
     for (size_t k = 0; k + 1 < n; ++k) {
         if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
@@ -421,57 +474,135 @@ QString mySqlFunctions(const QString& sql) {
         const bool iif = name.compare(u"iif", Qt::CaseInsensitive) == 0;
         const bool format = name.compare(u"format", Qt::CaseInsensitive) == 0;
         if (!nz && !iif && !format) continue;
+        const qsizetype closeAt = closing[k + 1];
+        if (closeAt < 0) continue;  // not closed: the server says so
+        const size_t close = size_t(closeAt);
         // The arguments: token ranges between the call's own commas.
         std::vector<std::pair<size_t, size_t>> args;
-        size_t from = k + 2, close = k + 2;
-        for (int depth = 1; close < n; ++close) {
-            const Tok t = toks[close].kind;
-            if (t == Tok::Open) ++depth;
-            else if (t == Tok::Close && --depth == 0) break;
-            else if (t == Tok::Comma && depth == 1) {
-                args.emplace_back(from, close);
-                from = close + 1;
-            }
+        size_t from = k + 2;
+        for (qsizetype c = firstComma[k + 1]; c >= 0; c = nextComma[size_t(c)]) {
+            args.emplace_back(from, size_t(c));
+            from = size_t(c) + 1;
         }
-        if (close >= n) continue;  // not closed: the server says so
         args.emplace_back(from, close);
-        const Edit callName{toks[k].begin, toks[k + 1].end, {}};
         if (nz && (args.size() == 1 || args.size() == 2) && args[0].second > args[0].first) {
-            edits.push_back({callName.begin, callName.end, QStringLiteral("IFNULL(")});
+            edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IFNULL(")});
             if (args.size() == 1) edits.push_back({toks[close].begin, toks[close].begin, QStringLiteral(",''")});
         } else if (iif && args.size() == 3) {
-            edits.push_back({callName.begin, callName.end, QStringLiteral("IF(")});
+            edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IF(")});
         } else if (format && args.size() == 2 && args[1].second == args[1].first + 1 &&
                    toks[args[1].first].kind == Tok::Text) {
             const std::optional<QString> pattern = plainLiteral(text(args[1].first));
             const auto [first, last] = args[0];
-            if (!pattern || first == last) continue;
-            const bool parameter = std::any_of(toks.begin() + qsizetype(first), toks.begin() + qsizetype(last),
-                                               [](const Token& t) { return t.kind == Tok::Param; });
-            const qsizetype from = toks[first].begin, to = toks[last - 1].end;
-            auto value = [&] { return mySqlFunctions(s.mid(from, to - from).toString()); };
+            if (!pattern || first == last || pattern->contains(kValueMark)) continue;
+            const bool parameter = params[last] > params[first];
+            const QString value(kValueMark);
             QString translated;
             if (const auto number = mySqlNumberPattern(*pattern)) {
                 // The value is written more than once: not with a parameter in it.
                 if (parameter) continue;
-                translated = mySqlNumberFormat(value(), *number);
+                translated = mySqlNumberFormat(value, *number);
             } else if (const auto words = formatWords(*pattern)) {
                 // NULL <> 0 is NULL, and so is ELT(NULL, …).
-                translated =
-                    QStringLiteral("ELT(1 + ((%1) <> 0), '%2', '%3')").arg(value(), words->second, words->first);
+                translated = QStringLiteral("ELT(1 + ((%1) <> 0), '%2', '%3')").arg(value, words->second, words->first);
             } else {
                 const bool general = namedFormat(*pattern) == NamedFormat::GeneralDate;
                 const std::optional<QString> letters =
                     general ? std::optional<QString>(QStringLiteral("%d/%m/%Y %H:%i:%s")) : mySqlDateFormat(*pattern);
                 if (!letters || letters->contains(u'\\')) continue;
-                translated = mySqlDateText(value(), *letters, general, parameter || castToDatetime(first, last));
+                translated = mySqlDateText(value, *letters, general, parameter || castToDatetime(first, last));
             }
-            edits.push_back({toks[k].begin, toks[close].end, translated});
-            k = close;
+            formats.push_back({translated.split(kValueMark), toks[first].begin, toks[last - 1].end});
+            edits.push_back({toks[k].begin, toks[close].end, {}, int(formats.size()) - 1});
         }
+        // Inside a Format's value the calls are read on as anywhere else.
     }
     if (edits.empty()) return sql;
-    return sqltext::applyEdits(s, std::move(edits));
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+    // after[i]: the first edit past edit i and all the edits inside it.
+    const size_t count = edits.size();
+    std::vector<size_t> after(count, count);
+    {
+        std::vector<size_t> open;
+        for (size_t i = 0; i < count; ++i) {
+            while (!open.empty() && edits[i].begin >= edits[open.back()].end) {
+                after[open.back()] = i;
+                open.pop_back();
+            }
+            if (edits[i].format >= 0) open.push_back(i);
+            else after[i] = i + 1;
+        }
+    }
+    // The length of each translation, the innermost first, and of the whole
+    // text, saturated past the pass's bound.
+    // (Once past the bound, a length stays there.)
+    const qint64 bound = pass.outputBound();
+    const auto grown = [&](size_t first, size_t last, qsizetype from, qsizetype to) {
+        qint64 size = to - from;
+        for (size_t j = first; j < last && size <= bound; j = after[j]) {
+            const Edit& e = edits[j];
+            const qint64 put = e.format >= 0 ? formats[size_t(e.format)].size : e.text.size();
+            size += put - (e.end - e.begin);
+        }
+        return std::min(size, bound + 1);
+    };
+    for (size_t i = count; i-- > 0;) {
+        if (edits[i].format < 0) continue;
+        Translation& t = formats[size_t(edits[i].format)];
+        const qint64 value = grown(i + 1, after[i], t.from, t.to);
+        qint64 size = 0;
+        for (const QString& piece : t.pieces) size += piece.size();
+        const qint64 times = qint64(t.pieces.size()) - 1;
+        t.size = std::min(bound + 1, size + (value > 0 && times > bound / value ? bound + 1 : times * value));
+        pass.step();
+    }
+    const qint64 total = grown(0, count, 0, s.size());
+    pass.output(total);
+
+    // Written once, from a stack of spans and translations.
+    QString out;
+    out.reserve(qsizetype(total));
+    struct Frame {
+        bool span;
+        size_t edit;           // span: the next edit to look at
+        qsizetype pos, end;    // span: what is left of it
+        int format = -1;       // translation: which
+        qsizetype piece = 0;   // translation: the next piece
+    };
+    std::vector<Frame> stack{{true, 0, 0, s.size()}};
+    while (!stack.empty()) {
+        pass.step();
+        Frame& f = stack.back();
+        if (f.span) {
+            if (f.edit < count && edits[f.edit].begin < f.end) {
+                const Edit& e = edits[f.edit];
+                out += s.mid(f.pos, e.begin - f.pos);
+                f.pos = e.end;
+                if (e.format < 0) {
+                    out += e.text;
+                    ++f.edit;
+                } else {
+                    const size_t inside = f.edit + 1;
+                    f.edit = after[f.edit];
+                    stack.push_back({false, inside, 0, 0, e.format, 0});
+                }
+            } else {
+                out += s.mid(f.pos, f.end - f.pos);
+                stack.pop_back();
+            }
+            continue;
+        }
+        const Translation& t = formats[size_t(f.format)];
+        out += t.pieces[f.piece++];
+        if (f.piece < t.pieces.size()) {
+            const size_t inside = f.edit;
+            stack.push_back({true, inside, t.from, t.to});
+        } else {
+            stack.pop_back();
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -486,6 +617,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
     const QStringView s(sql);
     const qsizetype n = s.size();
     const bool mysql = engine == Engine::MySql;
+    TextPass pass(n);
 
     // Quick exit: nothing that could need a change.
     {
@@ -512,6 +644,7 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
     };
 
     while (i < n) {
+        pass.step();
         const QChar c = s[i];
         const char16_t u = c.unicode();
         if (u == u'"') {
@@ -621,9 +754,10 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         result = std::move(out);
     }
     // Before MySQL's words for Format, whose value it writes more than once.
-    result = rewriteAccessOperators(result, engine);
-    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result);
-    if (concatenates) result = Concatenation(result, mysql).render();
+    result = rewriteAccessOperators(result, engine, pass);
+    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result, pass);
+    if (concatenates) result = Concatenation(result, mysql, pass).render();
+    pass.output(result.size());
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "core/db/CurrencySums.h"
 
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 
 #include <algorithm>
 #include <map>
@@ -16,20 +17,35 @@ using sqltext::tokenize;
 
 class Sums {
 public:
-    explicit Sums(QStringView s) : m_s(s), m_toks(tokenize(s)) {
+    Sums(QStringView s, TextPass& pass) : m_s(s), m_pass(pass), m_toks(tokenize(s)) {
+        m_pass.step(size());
         // The bracket each token stands in (an opening or closing bracket
-        // in the one around it): -1 for the statement's own level.
+        // in the one around it): -1 for the statement's own level; and the
+        // SELECT each token belongs to (selectOf).
         m_parent.resize(m_toks.size(), -1);
         m_close.resize(m_toks.size(), qsizetype(m_toks.size()));
-        std::vector<qsizetype> open;
+        m_select.resize(m_toks.size(), -1);
+        struct Open {
+            qsizetype at;
+            qsizetype select;  // the SELECT of the level so far, or the one around it
+        };
+        std::vector<Open> open;
+        qsizetype select = -1;  // of the statement's own level
         for (qsizetype k = 0; k < size(); ++k) {
-            m_parent[size_t(k)] = open.empty() ? -1 : open.back();
+            m_parent[size_t(k)] = open.empty() ? -1 : open.back().at;
+            qsizetype& current = open.empty() ? select : open.back().select;
+            if (isWord(k, u"select")) {
+                m_select[size_t(k)] = current;
+                current = k;
+                continue;
+            }
+            m_select[size_t(k)] = current;
             if (m_toks[size_t(k)].kind == Tok::Open) {
-                open.push_back(k);
+                open.push_back({k, current});
             } else if (m_toks[size_t(k)].kind == Tok::Close && !open.empty()) {
-                m_close[size_t(open.back())] = k;
+                m_close[size_t(open.back().at)] = k;
                 open.pop_back();
-                m_parent[size_t(k)] = open.empty() ? -1 : open.back();
+                m_parent[size_t(k)] = open.empty() ? -1 : open.back().at;
             }
         }
     }
@@ -49,20 +65,27 @@ public:
 
         QString with;
         if (size() > 0 && isWord(0, u"with")) {
-            for (qsizetype k = 0; k < size(); ++k)
-                if (m_parent[size_t(k)] == -1 && isWord(k, u"select")) {
+            for (qsizetype k = 0; k < size(); k = nextAtLevel(k))
+                if (isWord(k, u"select")) {
                     with = m_s.left(m_toks[size_t(k)].begin).toString();
                     break;
                 }
         }
+        // The probes together are bounded as a rewrite is: a text whose
+        // selects each hold the ones inside them is not prepared again and
+        // again without end.
+        qint64 probed = 0;
         std::vector<qsizetype> exact;
         for (const auto& [select, sums] : bySelect) {
             const QString from = fromClause(select);
             if (from.isEmpty()) continue;
             QStringList columns;
             for (const auto& s : sums) columns << s.second;
-            const QStringList types =
-                declaredTypes(with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
+            const QString probe = with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
+            probed += probe.size();
+            m_pass.output(probed);
+            m_pass.step(probe.size());
+            const QStringList types = declaredTypes(probe);
             if (types.size() != columns.size()) continue;
             for (qsizetype i = 0; i < types.size(); ++i)
                 if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
@@ -75,13 +98,18 @@ public:
         for (qsizetype k : exact)
             edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
         // Select items that hold one and have no name keep the name they had.
+        qint64 written = m_s.size();
         for (qsizetype k = 0; k < size(); ++k) {
             if (!isWord(k, u"select")) continue;
             for (const auto& item : selectItems(k)) {
                 const qsizetype a = item.first, b = item.second;
-                const bool holds =
-                    std::any_of(exact.begin(), exact.end(), [&](qsizetype x) { return x >= a && x < b; });
+                const auto x = std::lower_bound(exact.begin(), exact.end(), a);
+                const bool holds = x != exact.end() && *x < b;
                 if (!holds || named(a, b)) continue;
+                // The names of items holding others are written again at each
+                // level: bounded as a rewrite is.
+                written += m_toks[size_t(b - 1)].end - m_toks[size_t(a)].begin;
+                m_pass.output(written);
                 const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
                 const qsizetype end = m_toks[size_t(b - 1)].end;
                 edits.push_back({end, end, QStringLiteral(" AS \"%1\"").arg(name)});
@@ -123,14 +151,11 @@ private:
 
     // The SELECT token k belongs to: the one before it in its level, or in
     // the level around a bracket holding none (a call's arguments).
-    qsizetype selectOf(qsizetype k) const {
-        for (;;) {
-            const qsizetype level = m_parent[size_t(k)];
-            for (qsizetype j = k - 1; j > level; --j)
-                if (m_parent[size_t(j)] == level && isWord(j, u"select")) return j;
-            if (level < 0) return -1;
-            k = level;
-        }
+    qsizetype selectOf(qsizetype k) const { return m_select[size_t(k)]; }
+
+    // The token after k at k's level: past a whole bracket when k opens one.
+    qsizetype nextAtLevel(qsizetype k) const {
+        return m_toks[size_t(k)].kind == Tok::Open ? std::min(m_close[size_t(k)], size() - 1) + 1 : k + 1;
     }
 
     bool endsFrom(qsizetype k) const {
@@ -145,11 +170,12 @@ private:
         const qsizetype end = levelEnd(level);
         qsizetype from = -1;
         qsizetype k = select + 1;
-        for (; k < end; ++k) {
-            if (m_parent[size_t(k)] != level) continue;
+        for (; k < end; k = nextAtLevel(k)) {
+            m_pass.step();
             if (from < 0 && isWord(k, u"from")) from = k;
-            else if (k > select + 1 && (endsFrom(k) || (from < 0 && isWord(k, u"select")))) break;
+            else if (k > select + 1 && (endsFrom(k) || isWord(k, u"select"))) break;
         }
+        k = std::min(k, end);
         return from < 0 ? QString() : span(from, k);
     }
 
@@ -161,14 +187,16 @@ private:
         qsizetype k = select + 1;
         while (k < end && isAnyWord(k, {u"distinct", u"all"})) ++k;
         qsizetype start = k;
-        for (; k < end; ++k) {
-            if (m_parent[size_t(k)] != level) continue;
-            if (isWord(k, u"from") || endsFrom(k)) break;
+        for (; k < end; k = nextAtLevel(k)) {
+            m_pass.step();
+            // A SELECT of the same level begins a list of its own.
+            if (isWord(k, u"from") || endsFrom(k) || isWord(k, u"select")) break;
             if (m_toks[size_t(k)].kind == Tok::Comma) {
                 if (k > start) items.emplace_back(start, k);
                 start = k + 1;
             }
         }
+        k = std::min(k, end);
         if (k > start) items.emplace_back(start, k);
         return items;
     }
@@ -187,16 +215,19 @@ private:
     }
 
     QStringView m_s;
+    TextPass& m_pass;
     std::vector<Token> m_toks;
     std::vector<qsizetype> m_parent;
     std::vector<qsizetype> m_close;
+    std::vector<qsizetype> m_select;
 };
 
 }  // namespace
 
 QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes) {
     if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
-    return Sums(sql).rewrite(declaredTypes);
+    TextPass pass(sql.size());
+    return Sums(sql, pass).rewrite(declaredTypes);
 }
 
 }  // namespace pellavo::db

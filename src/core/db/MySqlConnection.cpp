@@ -31,6 +31,7 @@
 #include "core/db/RecordsetBase.h"
 #include "core/db/ReportSql.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -927,6 +928,8 @@ void MySqlConnection::fail(unsigned code, const char* message) {
 QString MySqlConnection::statement(const QString& sql) const {
     if (sql.trimmed().isEmpty())
         raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
+    // Report SQL past its length is refused before anything reads it.
+    if (m_readOnly) checkTextLength(sql);
     return m_accessSql ? m_rewrites.rewrite(sql) : sql;
 }
 
@@ -1358,7 +1361,10 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     const ReadBounds bounds = readBounds();
     const int seconds = std::max(1, bounds.seconds);
     // Where the server ends the statement itself, its error comes first.
-    const qint64 deadlineMs = qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0);
+    // What preparing the text took is already spent.
+    const TextWatch* preparing = TextWatch::current();
+    const qint64 deadlineMs =
+        qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0) - (preparing ? preparing->elapsedMs() : 0);
     const qint64 limit = budget.rowsUnder(bounds);
     const qint64 byteLimit = budget.bytesUnder(bounds);
 
@@ -1400,6 +1406,7 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         if (watch.breathe && (!lastBreath.isValid() || lastBreath.elapsed() >= kBreathMs)) {
             lastBreath.start();
             m_breathing = true;
+            const TextWatch::Aside aside;
             try {
                 watch.breathe();
             } catch (...) {
@@ -2056,6 +2063,10 @@ bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch,
     if (!c) return false;
     if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
     c->ensureOpen();
+    // Preparing the text (its rewrites, the check of what it reads) runs
+    // under the read's clock and "Cancelar", which the statement's own run
+    // then goes on with.
+    const TextWatch preparing(watch, readBounds().seconds);
     out = c->readBounded(c->serverText(sql).toUtf8(), watch, budget);
     return true;
 }
@@ -2072,6 +2083,8 @@ void mysql::readAsOnMySql(Connection& conn) {
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
     auto* c = dynamic_cast<MySqlConnection*>(&conn);
     if (!c) return false;
+    static const ReadWatch unwatched;
+    const TextWatch preparing(unwatched, readBounds().seconds);
     out = c->preparedColumns(c->statement(sql));
     return true;
 }

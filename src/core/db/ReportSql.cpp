@@ -599,21 +599,34 @@ bool exclusiveOrLeft(QStringView sql, bool backslash) {
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
     const std::vector<T> toks = lex(sql, backslash, false).toks;
     const size_t n = toks.size();
+    // Each bracket's closing token (n when never closed) and the commas of
+    // its own level, read once: calls inside calls are not read again.
+    std::vector<size_t> closing(n, n), firstComma(n, n), nextComma(n, n);
+    {
+        std::vector<std::pair<size_t, size_t>> open;  // the bracket, its last comma
+        for (size_t k = 0; k < n; ++k) {
+            if (isPunct(sql, toks[k], u'(')) {
+                open.emplace_back(k, n);
+            } else if (isPunct(sql, toks[k], u')') && !open.empty()) {
+                closing[open.back().first] = k;
+                open.pop_back();
+            } else if (isPunct(sql, toks[k], u',') && !open.empty()) {
+                auto& [at, last] = open.back();
+                (last == n ? firstComma[at] : nextComma[last]) = k;
+                last = k;
+            }
+        }
+    }
     for (size_t i = 0; i + 1 < n; ++i) {
         if (!isKeyword(toks[i], {u"format"}) || !isPunct(sql, toks[i + 1], u'(')) continue;
         if (i > 0 && isPunct(sql, toks[i - 1], u'.')) continue;
         // The arguments at the call's own level.
         std::vector<std::pair<size_t, size_t>> args;
         size_t from = i + 2;
-        int depth = 1;
-        size_t k = i + 2;
-        for (; k < n && depth > 0; ++k) {
-            if (isPunct(sql, toks[k], u'(')) ++depth;
-            else if (isPunct(sql, toks[k], u')') && --depth == 0) break;
-            else if (depth == 1 && isPunct(sql, toks[k], u',')) {
-                args.emplace_back(from, k);
-                from = k + 1;
-            }
+        const size_t k = closing[i + 1];
+        for (size_t c = firstComma[i + 1]; c < n; c = nextComma[c]) {
+            args.emplace_back(from, c);
+            from = c + 1;
         }
         args.emplace_back(from, k);
         // Format(x) writes the value's own text; MySQL has no FORMAT of one argument.

@@ -301,6 +301,39 @@ std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsi
     return items;
 }
 
+std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks) {
+    std::vector<qsizetype> closing(toks.size(), -1);
+    std::vector<qsizetype> open;
+    for (qsizetype k = 0; k < qsizetype(toks.size()); ++k) {
+        if (toks[size_t(k)].kind == Tok::Open) {
+            open.push_back(k);
+        } else if (toks[size_t(k)].kind == Tok::Close && !open.empty()) {
+            closing[size_t(open.back())] = k;
+            open.pop_back();
+        }
+    }
+    return closing;
+}
+
+std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
+                             qsizetype to) {
+    std::vector<Item> items;
+    for (qsizetype t = from; t < to; ++t) {
+        if (toks[size_t(t)].kind != Tok::Open) {
+            items.push_back({t, t, false});
+            continue;
+        }
+        const qsizetype e = closing[size_t(t)];
+        if (e < 0 || e >= to) {  // not closed: the rest is this group
+            items.push_back({t, to - 1, true});
+            break;
+        }
+        items.push_back({t, e, true});
+        t = e;
+    }
+    return items;
+}
+
 QString applyEdits(QStringView s, std::vector<Edit> edits) {
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
     QString out;

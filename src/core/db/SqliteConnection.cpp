@@ -41,6 +41,7 @@
 #include "core/db/SqliteSecrets.h"
 #include "core/db/SqlText.h"
 #include "core/db/SqliteErrors.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -491,6 +492,7 @@ private:
             if (!watch || !watch->breathe || lastBreath.elapsed() < kBreathMs) return;
             lastBreath.start();
             breathing = true;
+            const TextWatch::Aside aside;
             try {
                 watch->breathe();
             } catch (...) {
@@ -709,6 +711,8 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
             break;
         }
     if (blank) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
+    // Report SQL past its length is refused before anything reads it.
+    if (m_readOnly) checkTextLength(sql);
     if (!m_accessSql) return sql.toUtf8();
     return exactSums(m_rewrites.rewrite(sql)).toUtf8();
 }
@@ -1205,7 +1209,12 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(bounds.valueBytes, 1, 1'000'000'000)));
         auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), LockType::ReadOnly);
         rs->limitTo(rows, bytes);
-        rs->start(sql, params);
+        {
+            // Preparing the text (its rewrites, the check of its program)
+            // runs under the read's clock and "Cancelar" too.
+            const TextWatch preparing(watch, reading.limitMs, reading.clock);
+            rs->start(sql, params);
+        }
         if (rs->isOpen()) out.cut = rs->readUpTo(rows);
         out.bytes = rs->bytesKept();
         out.rows = std::move(rs);
@@ -1879,6 +1888,8 @@ bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& ou
     auto* c = dynamic_cast<SqliteConnection*>(&conn);
     if (!c) return false;
     c->requireUsable();
+    static const ReadWatch unwatched;
+    const TextWatch preparing(unwatched, readBounds().seconds);
     const QByteArray text = c->statementText(sql);
     StatementLease st(*c, text);
     out.clear();

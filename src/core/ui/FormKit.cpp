@@ -206,6 +206,8 @@ public:
     FilasVisibles(ReportGrid* grilla, int filas) : QObject(grilla), m_grilla(grilla), m_filas(filas) {
         QTreeView* v = grilla->view();
         v->installEventFilter(this);
+        // A heading that takes a second line makes the header taller.
+        v->header()->installEventFilter(this);
         if (QAbstractItemModel* m = v->model()) {
             connect(m, &QAbstractItemModel::modelReset, this, &FilasVisibles::medir);
             connect(m, &QAbstractItemModel::rowsInserted, this, &FilasVisibles::medir);
@@ -214,8 +216,10 @@ public:
         medir();
     }
 
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::Polish)
+            medir();
+        else if (e->type() == QEvent::Resize && o == m_grilla->view()->header())
             medir();
         return false;
     }

@@ -36,8 +36,10 @@ SmallEditorScreen::SmallEditorScreen(const QString& screenName, QWidget* parent)
     Report->setAllowUserGrouping(false);
     Report->setHeaderMenuEnabled(false);
     // The window has a fixed size: every heading and row button stays in
-    // sight, a long name is cut instead.
+    // sight, a long name is cut instead, in its middle, so that names that
+    // begin alike or end alike read apart.
     Report->setFitColumnsToWidth(true);
+    Report->setTextElideMode(Qt::ElideMiddle);
     Report->setIcon(rowicon::Insert, programIcon(ImageSet::Row, rowicon::Insert));
     Report->setIcon(rowicon::Delete, programIcon(ImageSet::Row, rowicon::Delete));
     root->addWidget(Report, 1);

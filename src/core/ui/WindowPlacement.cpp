@@ -134,6 +134,41 @@ void fitWindowToContent(QWidget* screen) {
     }
 }
 
+void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft) {
+    if (!window || !window->isWindow()) return;
+    QMargins frame;
+    if (window->windowHandle() && window->isVisible()) frame = window->windowHandle()->frameMargins();
+    else if (const QWidget* owner = ownerOf(window); owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    QRect outer(frameTopLeft, window->size().grownBy(frame));
+    const QRect room = desktopRoom(window);
+    if (room.isValid() && !room.isEmpty()) {
+        if (outer.right() > room.right()) outer.moveRight(room.right());
+        if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
+        // The title bar last: it stays on the desktop whatever the size.
+        if (outer.left() < room.left()) outer.moveLeft(room.left());
+        if (outer.top() < room.top()) outer.moveTop(room.top());
+    }
+    window->move(outer.topLeft());
+}
+
+void refitToContent(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    if (QLayout* l = window->layout()) l->activate();
+    const QSize least = contentMinimum(window);
+    QSize frame = windowFrameOf(window);
+    if (frame.isEmpty()) frame = frame.expandedTo(windowFrameOf(ownerOf(window)));
+    QSize size = window->size().expandedTo(least.isValid() ? least : QSize(0, 0));
+    const QRect room = desktopRoom(window);
+    if (room.isValid() && !room.isEmpty()) size = size.boundedTo(room.size() - frame);
+    if (size == window->size()) return;
+    const QPoint centre = window->frameGeometry().center();
+    window->resize(size);
+    const QSize outer = size + frame;
+    placeWithinDesktop(window, QPoint(centre.x() - outer.width() / 2, centre.y() - outer.height() / 2));
+}
+
 bool smallerThanContent(const QWidget* screen) {
     const QSize least = contentMinimum(screen);
     if (!least.isValid()) return false;

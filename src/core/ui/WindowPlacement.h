@@ -6,6 +6,7 @@
 // than its content afterwards either. Top-level screens open within the
 // desktop, as far as their content allows.
 #pragma once
+#include <QtCore/QPoint>
 #include <QtCore/QSize>
 
 class QMdiArea;
@@ -34,6 +35,18 @@ QMdiSubWindow* showInArea(QMdiArea* area, QWidget* screen);
 // there when it had to be taken down; at least its content's minimum. A
 // screen to be shown maximised is left as it is.
 void fitWindowToContent(QWidget* screen);
+
+// Moves a top-level window so that its frame's top-left corner stands at
+// that point of the desktop, or as near to it as keeps the whole frame on
+// the desktop the window opens on (its owner's). Before the window is shown
+// its frame is taken to be as wide as its owner's.
+void placeWithinDesktop(QWidget* window, const QPoint& frameTopLeft);
+
+// A top-level window whose content changed after it took its size (a list
+// filled once it is shown): made as large as that content asks and no
+// larger than the desktop it opens on, frame included, about the same
+// centre and whole on the desktop.
+void refitToContent(QWidget* window);
 
 // Whether the shown window (a top-level screen, or the screen inside a
 // child window of the area) is smaller than its content needs.

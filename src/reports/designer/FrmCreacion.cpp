@@ -492,16 +492,24 @@ void FrmCreacion::cmdgrabar_Click() {
     default: return;
     }
     const bool nuevo = modo != ModoEdicion::Modificar;
-    // Asked before the transaction begins: no box is up while it is open.
-    if (ui::MsgBox(nuevo ? kPreguntaAgregar : kPreguntaModificar, ui::Buttons::YesNo, ui::Icon::Question,
-                   nuevo ? QStringLiteral("Agregar") : QStringLiteral("Modificar"), this) != ui::Answer::Yes)
-        return;
-
     ReportDefinition def;
     def.id = nuevo ? 0 : m_idReporte;
     def.nombre = TxtNombre->text();
     def.icono = Scrol->value();
     for (int k = 0; k < kOpciones; ++k) def.opciones[size_t(k)] = m_tabs[size_t(k)]->opcion();
+    // A text longer than a report's text may be is said before anything is
+    // asked or written; the editor keeps it.
+    for (int k = 0; k < kOpciones; ++k)
+        if (const QString no = sqlDemasiadoLargo(def.opciones[size_t(k)], k, QStringLiteral("no se guarda"));
+            !no.isEmpty()) {
+            ui::MsgBox(no, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Guardar Reporte"), this);
+            return;
+        }
+    // Asked before the transaction begins: no box is up while it is open.
+    if (ui::MsgBox(nuevo ? kPreguntaAgregar : kPreguntaModificar, ui::Buttons::YesNo, ui::Icon::Question,
+                   nuevo ? QStringLiteral("Agregar") : QStringLiteral("Modificar"), this) != ui::Answer::Yes)
+        return;
+
     try {
         if (guardarReporte(conexionPrincipal(), def, modo, m_idPadre) == Guardado::NoExiste) {
             ui::MsgBox(kReporteNoExiste, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Modificar"), this);

@@ -1,6 +1,8 @@
 #include "reports/designer/ReportDefinition.h"
 
 #include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::reports {
@@ -66,10 +68,30 @@ bool columnaMarcada(const QString& nombre) {
            nombre.contains(QLatin1Char('~'));
 }
 
+QString nombreSqlOpcion(int k) { return QStringLiteral("El SQL de la opción %1").arg(k + 1); }
+
+QString nombreSqlDetalle(int k) { return QStringLiteral("El SQL de detalle de la opción %1").arg(k + 1); }
+
+QString nombreSqlFiltro(int k, const QString& filtro) {
+    return QStringLiteral("El SQL de carga del filtro %1 de la opción %2").arg(filtro).arg(k + 1);
+}
+
+QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome) {
+    if (db::textTooLong(o.sql)) return db::textTooLongText(o.sql.size(), nombreSqlOpcion(k), outcome);
+    if (db::textTooLong(o.subSql)) return db::textTooLongText(o.subSql.size(), nombreSqlDetalle(k), outcome);
+    for (const Filtro& f : o.filtros)
+        if (db::textTooLong(f.sql)) return db::textTooLongText(f.sql.size(), nombreSqlFiltro(k, f.nombre), outcome);
+    return {};
+}
+
 Guardado guardarReporte(db::Connection& conn, ReportDefinition& def, ModoEdicion modo, qint64 idPadre) {
     if (def.nombre.isEmpty()) return Guardado::NombreVacio;
     for (const Opcion& o : def.opciones)
         if (o.filtros.size() > size_t(kFiltros)) raise(err::SubscriptOutOfRange);
+    for (int k = 0; k < kOpciones; ++k)
+        if (const QString no = sqlDemasiadoLargo(def.opciones[size_t(k)], k, QStringLiteral("no se guarda"));
+            !no.isEmpty())
+            raise(err::ReadOnlyRefused, no);
 
     qint64 id = def.id;
     bool noExiste = false;
@@ -148,6 +170,9 @@ ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& n
             f.sql = textoReportDefinition(rs->value(7 + 4 * r));
         }
         o.subSql = textoReportDefinition(rs->value(44));
+        // A text stored by other means past what a report's text may be.
+        if (const QString no = sqlDemasiadoLargo(o, k, QStringLiteral("el reporte no se carga")); !no.isEmpty())
+            raise(err::ReadOnlyRefused, no);
     }
     rs->close();
 

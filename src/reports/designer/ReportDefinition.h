@@ -65,6 +65,17 @@ struct ReportDefinition {
 
 enum class ModoEdicion { Agregar, Sub, Modificar };
 
+// The refusal of the first SQL text of an option (its main SQL, its
+// drill-down SQL, a filter's load SQL) longer than a report's text may be
+// (db::textBounds().chars), saying which text it is and `outcome` ("no se
+// guarda"); empty when every text fits. k counts the options from 0.
+QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome);
+// "El SQL de la opción 2" (k from 0), "El SQL de detalle de la opción 2",
+// "El SQL de carga del filtro Alimento de la opción 2".
+QString nombreSqlOpcion(int k);
+QString nombreSqlDetalle(int k);
+QString nombreSqlFiltro(int k, const QString& filtro);
+
 inline const QString kNombreNulo = QStringLiteral("El campo Nombre no puede ser nulo");
 inline const QString kReporteNoExiste = QStringLiteral("El reporte ya no existe");
 
@@ -75,7 +86,9 @@ enum class Guardado { Guardado, NombreVacio, NoExiste };
 // idPadre, Modificar rewrites report def.id with its parent kept and its
 // detail written again. On Guardado def.id (and for Sub def.hijo) name the
 // stored report. An empty name or, in Modificar, a report no longer stored
-// writes nothing. A filter grid of more than ten rows raises.
+// writes nothing. A filter grid of more than ten rows raises, and so does
+// an SQL text longer than a report's text may be (err::ReadOnlyRefused with
+// sqlDemasiadoLargo's text), before anything is written.
 Guardado guardarReporte(db::Connection& conn, ReportDefinition& def, ModoEdicion modo, qint64 idPadre = 0);
 
 // The result column names of an option's SQL, in order, without running it.
@@ -85,7 +98,8 @@ using ListarColumnas = std::function<QStringList(const QString& sql)>;
 // Loads the definition of report id (name and icon as the list shows them)
 // from the four detail tables; each option's grids are built from the
 // columns listar gives for its SQL, then the stored choices are put back.
-// A detail row whose Opcion is null or not 0, 1 or 2 raises; so does listar.
+// A detail row whose Opcion is null or not 0, 1 or 2 raises; so does listar,
+// and so does an SQL text longer than a report's text may be (as the save).
 ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& nombre, int icono,
                                const ListarColumnas& listar);
 // Fills an option's totals, X and grouping grids from its result columns,

@@ -7,7 +7,10 @@
 #include <optional>
 
 #include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
+#include "reports/designer/ReportDefinition.h"
 
 namespace pellavo::reports {
 
@@ -94,7 +97,10 @@ public:
                     linea = siguiente();
                 } else {
                     // A filter SQL typed on several lines goes on here.
-                    if (m_abierta) *m_abierta += kCrLf + l;
+                    if (m_abierta) {
+                        *m_abierta += kCrLf + l;
+                        acotar(*m_abierta, m_abiertaNombre);
+                    }
                     linea = siguiente();
                 }
             }
@@ -171,6 +177,7 @@ private:
         celda(2) = valor(obligatoria());
         m_contador = 3;
         celda(3) = valor(obligatoria());
+        acotar(celda(3), nombreSqlOpcion(m_opcion));
         for (;;) {
             auto s = siguiente();
             if (!s) return s;
@@ -178,6 +185,7 @@ private:
                 s->contains(QLatin1String("Opcion:")))
                 return s;
             celda(3) += kCrLf + *s;
+            acotar(celda(3), nombreSqlOpcion(m_opcion));
         }
     }
     // A filter's four lines: name, type, replacement text and load SQL.
@@ -187,8 +195,19 @@ private:
             ++m_contador;
             QString& c = celda(m_contador);
             c = valor(i == 0 ? l : obligatoria());
-            if (i == 3) m_abierta = &c;
+            if (i == 3) {
+                m_abierta = &c;
+                m_abiertaNombre = nombreSqlFiltro(m_opcion, celda(m_contador - 3));
+                acotar(c, m_abiertaNombre);
+            }
         }
+    }
+    // An SQL text read so far longer than a report's text may be stops the
+    // import of its report.
+    void acotar(const QString& texto, const QString& cual) const {
+        if (db::textTooLong(texto))
+            raise(err::ReadOnlyRefused, db::textTooLongText(texto.size(), cual + QStringLiteral(" del reporte ") + m_nombre,
+                                                            QStringLiteral("no se importa")));
     }
 
     void grabar(Importacion& res) {
@@ -231,6 +250,7 @@ private:
     int m_contador = 0;
     std::array<std::array<QString, kCeldas + 1>, 3> m_celdas{};
     QString* m_abierta = nullptr;  // the filter SQL that continuation lines go on
+    QString m_abiertaNombre;       // and what that text is
 };
 
 }  // namespace

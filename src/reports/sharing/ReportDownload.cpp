@@ -4,6 +4,8 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -12,6 +14,7 @@
 #include "exchange/CloudChannel.h"
 #include "exchange/CloudSql.h"
 #include "reports/designer/FrmCreacion.h"
+#include "reports/designer/ReportDefinition.h"
 #include "reports/sharing/ReportUpload.h"
 
 namespace pellavo::reports {
@@ -170,6 +173,18 @@ qint64 insertarReporteLocal(db::Connection& conn, const ReporteNube& r, const QS
                                                      .arg(v, cols.at(i + 1), tablaDetalle(k)));
                     p << *n;
                 } else {
+                    // An SQL text longer than a report's text may be: nothing of the report is stored.
+                    if (k == 0 && db::textTooLong(v)) {
+                        const QString& columna = cols.at(i + 1);
+                        const int opcion = fila.value(0).toString().trimmed().toInt();
+                        const QString cual = columna == QLatin1String("SQLdb")      ? nombreSqlOpcion(opcion)
+                                             : columna == QLatin1String("subSqlDb") ? nombreSqlDetalle(opcion)
+                                             : columna.startsWith(QLatin1String("SQL"))
+                                                 ? nombreSqlFiltro(opcion, fila.value(i - 3).toString())
+                                                 : QStringLiteral("El texto %1").arg(columna);
+                        raise(err::ReadOnlyRefused, db::textTooLongText(v.size(), cual + QStringLiteral(" del reporte ") + nombre,
+                                                                        QStringLiteral("no se descarga")));
+                    }
                     p << QString(v).replace(u'!', u'\'');
                 }
             }

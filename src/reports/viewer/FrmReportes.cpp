@@ -35,6 +35,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/ui/FormKit.h"
 #include "core/settings/ProgramDir.h"
 #include "core/ui/DraggableFrame.h"
@@ -75,7 +76,8 @@ QString sinMarcas(QString nombre) {
 // whose value `valor` gives; what is put in is never searched again.
 // valor returns nullopt for a digit it has no value for (left as it is);
 // a prefix without a digit after it is left as it is too unless
-// `sinDigito` raises.
+// `sinDigito` raises. A text that grows past what a report's text may be
+// is refused there, before it takes more memory.
 template <typename Valor, typename SinDigito>
 QString reemplazarReferencias(const QString& text, const QString& prefix, Valor valor, SinDigito sinDigito) {
     QString out;
@@ -90,6 +92,7 @@ QString reemplazarReferencias(const QString& text, const QString& prefix, Valor 
             const int n = text[digitAt].unicode() - '0';
             if (const std::optional<QString> v = valor(n)) {
                 out += *v;
+                db::checkTextLength(out);
                 from = digitAt + 1;
                 continue;
             }
@@ -500,6 +503,9 @@ bool FrmReportes::Cargar_Reporte(int k) {
                         if (!R.isEmpty() && !P.isEmpty()) {
                             Sql_Opcion.replace(R, P);
                             Sql_Detalle.replace(R, P);
+                            // Each placeholder may be longer than what it stands for.
+                            db::checkTextLength(Sql_Opcion);
+                            db::checkTextLength(Sql_Detalle);
                         }
                         if (tipo == QLatin1String("Fecha")) continue;
                         m_lblFiltro[size_t(n)]->setText(det->value(4 * f).toString());

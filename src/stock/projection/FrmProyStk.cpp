@@ -17,6 +17,7 @@
 #include "core/db/RecordsetBase.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
+#include "core/ui/WindowPlacement.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
 #include "core/ui/grid/CompanyPrint.h"
@@ -81,7 +82,8 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     setWindowTitle(kCaptionFrmProyStk);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(std::min(15735 / kTwipsFrmProyStk, 1000), 10140 / kTwipsFrmProyStk);
+    // Its design size, taken down to the desktop when that is smaller.
+    resize(15735 / kTwipsFrmProyStk, 10140 / kTwipsFrmProyStk);
     setMinimumSize(700, 450);
 
     auto* root = new QVBoxLayout(this);
@@ -99,6 +101,10 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     rl->addWidget(CmbEscenario);
     ReportRe = new ui::ReportGrid(FrRec);
     ReportRe->setObjectName(QStringLiteral("ReportRe"));
+    // The frame keeps its width: a long recipe name is cut in its middle,
+    // whole in its tooltip, rather than scrolled to.
+    ReportRe->setFitColumnsToWidth(true);
+    ReportRe->setTextElideMode(Qt::ElideMiddle);
     rl->addWidget(ReportRe, 1);
     // Its width, or more when its title needs it.
     FrRec->setFixedWidth(std::max(2985 / kTwipsFrmProyStk + 20, FrRec->minimumSizeHint().width()));
@@ -127,13 +133,22 @@ FrmProyStk::FrmProyStk(QWidget* parent) : QDialog(parent) {
     arriba->addWidget(DT, 0, 1);
     arriba->addWidget(OptTeo, 0, 2);
     arriba->addWidget(OptReal, 1, 2);
-    arriba->addWidget(Lbl, 0, 3, 2, 1);
     arriba->addWidget(ChInc, 0, 4);
     arriba->addWidget(PushButton1, 1, 4);
     arriba->setColumnStretch(3, 1);
+    // Where the data come from, across the frame under the choices: in a
+    // large type the choices and the check box take the whole width.
+    arriba->addWidget(Lbl, 2, 0, 1, 5);
     pl->addLayout(arriba);
     Report = new ui::ReportGrid(FrPre);
     Report->setObjectName(QStringLiteral("Report"));
+    // Every column inside the list, its typed feed and consumption and its
+    // row buttons in sight: the headings take two lines where one does not
+    // hold them, a long feed name is cut in its middle.
+    Report->setFitColumnsToWidth(true);
+    Report->setWrapHeadings(true);
+    Report->setWrapTypedHeadings(true);
+    Report->setTextElideMode(Qt::ElideMiddle);
     pl->addWidget(Report, 1);
     medio->addWidget(FrPre, 1);
 
@@ -208,7 +223,11 @@ FrmProyStk::~FrmProyStk() = default;
 
 void FrmProyStk::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!m_cargado) Form_Load();
+    if (m_cargado) return;
+    Form_Load();
+    // The lists loaded ask for more room than the window took before: it
+    // widens to them as far as the desktop allows.
+    ui::refitToContent(this);
 }
 
 void FrmProyStk::Form_Load() {

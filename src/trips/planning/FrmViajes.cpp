@@ -62,10 +62,13 @@ bool vacio(const QString& t) { return t.trimmed().isEmpty(); }
 
 // An editor grid keeps its columns inside its width, the ticks, the shares
 // typed and the row buttons among them: the longest names are cut, in
-// their middle, so that names that begin alike still read apart.
+// their middle, so that names that begin alike still read apart, and the
+// headings of the columns only read ("Kg/Cab Final") may take two lines to
+// leave the names more room.
 void encajar(ui::ReportGrid* g) {
     g->setFitColumnsToWidth(true);
     g->setTextElideMode(Qt::ElideMiddle);
+    g->setWrapHeadings(true);
 }
 
 QColor colorSeccion(Seccion s) {

@@ -1,15 +1,26 @@
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QAction>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QLocalServer>
 #include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "CellFit.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/login/Login.h"
+#include "core/ui/Messages.h"
 #include "core/ui/ScriptedMessages.h"
 #include "shell/Startup.h"
 #include "TimeScale.h"
@@ -113,4 +124,105 @@ TEST(StartupFlow, QtOwnDialogsSpeakSpanish) {
     w->close();
     login::CerrarConexionPrincipal();
     login::loginHooks() = {};
+}
+
+namespace {
+
+// Every text a file dialog shows: its widgets' texts, tips and names, its
+// lists' entries and headings, its menus' entries.
+QStringList textsOf(QWidget* dialog) {
+    QStringList out;
+    const auto fromModel = [&out](const QAbstractItemModel* m, const QModelIndex& parent) {
+        if (!m) return;
+        for (int c = 0; c < m->columnCount(parent); ++c) out << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(parent); ++r)
+            for (int c = 0; c < m->columnCount(parent); ++c)
+                for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+                    out << m->data(m->index(r, c, parent), role).toString();
+    };
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        for (const char* p : {"text", "title", "toolTip", "whatsThis", "accessibleName", "placeholderText"})
+            out << w->property(p).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) fromModel(view->model(), view->rootIndex());
+    }
+    for (const QAction* a : dialog->findChildren<QAction*>()) out << a->text() << a->toolTip();
+    return out;
+}
+
+// The English words Qt's dialogs may show untranslated.
+QStringList englishWordsIn(const QStringList& texts) {
+    static const QSet<QString> english{
+        "folder", "file",   "files",  "drive",    "shortcut",  "unknown", "computer", "open",   "save",
+        "cancel", "choose", "look",   "name",     "size",      "type",    "date",     "modified", "back",
+        "forward", "parent", "directory", "directories", "create", "new", "list", "view", "detail",
+        "rename", "delete", "show",   "hidden",   "sidebar",   "recent",  "places",   "kind"};
+    QStringList found;
+    static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}]+"));
+    for (const QString& t : texts)
+        for (const QString& word : QString(t).remove(QLatin1Char('&')).split(notLetters, Qt::SkipEmptyParts))
+            if (english.contains(word.toLower())) found << word + QStringLiteral(" («") + t + QStringLiteral("»)");
+    found.removeDuplicates();
+    return found;
+}
+
+}  // namespace
+
+// The open, save and folder dialogs, over a folder with a subfolder and
+// pictures: every kind, heading, button and tip in Spanish.
+TEST(StartupFlow, FileDialogsShowNoEnglishWord) {
+    ASSERT_TRUE(shell::installQtTranslations());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fotos del campo")));
+    for (const char* name : {"logo.bmp", "vacas.png", "notas.txt"}) {
+        QFile f(dir.path() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name).endsWith("png") ? QByteArray("\x89PNG\r\n\x1a\n", 8) : QByteArray("BM"));
+    }
+    auto previous = ui::setMessageService(nullptr);  // Qt's own dialogs
+    const QString filter = QStringLiteral("Imágenes (*.bmp *.png);;Todos los archivos (*.*)");
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } dialogs[] = {
+        {"abrir", [&] { ui::messages().openFile(QStringLiteral("Cambiar Fondo"), dir.path(), filter, nullptr); }},
+        {"guardar", [&] { ui::messages().saveFile(QStringLiteral("Guardar"), dir.path() + "/x.xls", filter, nullptr); }},
+        {"carpeta", [&] { ui::messages().chooseFolder(QStringLiteral("Carpeta"), dir.path(), nullptr); }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        QStringList faults;
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            // The folder's entries and their kinds come from a thread of the
+            // dialog's own: looked at once the subfolder shows its kind.
+            auto* list = dialog->findChild<QTreeView*>();
+            const QAbstractItemModel* m = list ? list->model() : nullptr;
+            bool ready = false;
+            for (int r = 0; m && r < m->rowCount(list->rootIndex()); ++r)
+                if (m->index(r, 0, list->rootIndex()).data().toString() == QLatin1String("Fotos del campo"))
+                    ready = !m->index(r, 2, list->rootIndex()).data().toString().isEmpty();
+            if (!ready && waited.elapsed() < 60000) return;  // a bound on a failure only
+            seen = true;
+            poll.stop();
+            faults = englishWordsIn(textsOf(dialog));
+            test::saveShot(dialog, QStringLiteral("dialogo-") + QLatin1String(d.name));
+            EXPECT_TRUE(ready) << "the folder's entries never came";
+            dialog->reject();
+        });
+        poll.start();
+        d.open();
+        poll.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(faults, QStringList());
+    }
+    ui::setMessageService(std::move(previous));
 }

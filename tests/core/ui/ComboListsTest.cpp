@@ -9,6 +9,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -165,5 +168,90 @@ TEST(ComboLists, AnEditableBoxShowsTheBeginningOfTheNameItIsGiven) {
         test::typeText(tipeado);
         EXPECT_EQ(w.box->currentText(), tipeado);
         EXPECT_EQ(w.box->lineEdit()->cursorPosition(), tipeado.size());
+    }
+}
+
+namespace {
+
+// Keeps the closed text a box's label is drawn with.
+class LabelRecorder : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ComboBoxLabel)
+            if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+                label = box->currentText;
+                room = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget).width() - 2;
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QString label;
+    mutable int room = 0;
+};
+
+}  // namespace
+
+// A box that is not editable, too narrow for its names, in both looks of
+// the offices' desktops: each name's closed text fits the box, ends in "…"
+// where it is cut, reads apart from every other entry's, and shows whole as
+// the box's tooltip.
+TEST(ComboLists, ANameTooLongForABoxThatIsNotEditableIsCutApart) {
+    const QStringList escenarios{QStringLiteral("Escenario de Primavera con pasto"),
+                                 QStringLiteral("Escenario de Primavera con silaje"), QStringLiteral("Verano")};
+    for (const test::DesktopLook& look : test::kDesktopLooks) {
+        SCOPED_TRACE(look.name);
+        test::ScopedDesktopLook desktop(look);
+        Window w(kKinds[0], escenarios);
+        auto* recorder = new LabelRecorder;
+        recorder->setParent(w.box);
+        w.box->setStyle(recorder);
+        w.box->setFixedWidth(w.box->fontMetrics().horizontalAdvance(QStringLiteral("Escenario de Pri")));
+        ASSERT_TRUE(test::activate(&w.window));
+        QStringList shown;
+        for (int i = 0; i < escenarios.size(); ++i) {
+            w.box->setCurrentIndex(i);
+            recorder->label.clear();
+            w.box->grab();
+            const QFontMetrics fm(w.box->font());
+            EXPECT_LE(fm.horizontalAdvance(recorder->label), recorder->room) << recorder->label.toStdString();
+            shown << recorder->label;
+            QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), w.box->mapToGlobal(QPoint(5, 5)));
+            QToolTip::hideText();  // the last tip fades out first
+            for (int k = 0; k < 500 && QToolTip::isVisible(); ++k) QTest::qWait(10);
+            QApplication::sendEvent(w.box, &tip);
+            EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), i < 2 ? escenarios[i] : QString());
+        }
+        EXPECT_TRUE(shown[0].contains(QChar(0x2026))) << shown[0].toStdString();
+        EXPECT_NE(shown[0], shown[1]);
+        EXPECT_EQ(shown[2], escenarios[2]);
+    }
+}
+
+// A text box too narrow for the name typed in it shows the name's end while
+// the user types, and its beginning again once the user leaves it, by Tab
+// or by a click elsewhere.
+TEST(ComboLists, ATextBoxLeftShowsTheBeginningOfItsName) {
+    const QString nombre = QStringLiteral("Novillos pesados lote de terminacion norte");
+    for (const bool byTab : {true, false}) {
+        SCOPED_TRACE(byTab ? "Tab" : "click");
+        QWidget window;
+        auto* lay = new QVBoxLayout(&window);
+        auto* edit = new QLineEdit(&window);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("Novillos pesados")));
+        auto* other = new QLineEdit(&window);
+        lay->addWidget(edit);
+        lay->addWidget(other);
+        ASSERT_TRUE(test::activate(&window));
+        edit->setFocus();
+        test::typeText(nombre);
+        ASSERT_EQ(edit->text(), nombre);
+        EXPECT_EQ(edit->cursorPosition(), nombre.size());
+        if (byTab) test::systemKey(Qt::Key_Tab);
+        else QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(other->hasFocus());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+        edit->grab();
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->contentsRect().left() + 8);
     }
 }

@@ -9,6 +9,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaObject>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QTextCursor>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -16,11 +19,15 @@
 #include <thread>
 
 #include "CellFit.h"
+#include "LongTexts.h"
+#include "RealInput.h"
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "WindowInput.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -156,6 +163,64 @@ TEST_P(FrmSqlLimitsTest, AStoppedReadIsNeverASuccess) {
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
     EXPECT_EQ(f.Report()->rowCount(), 8);
+    EXPECT_FALSE(f.FrEspere()->isVisible());
+}
+
+// A statement pasted on one line as long as a report's text may be: the
+// box takes it and the window answers (an event posted to it is handled),
+// the test run gives a result or a refusal in a box; more text pasted or
+// typed past the bound is refused in a box and the text stays as it was.
+TEST_P(FrmSqlLimitsTest, ATextAsLongAsAReportsTakesAndAnswersAndNoMore) {
+    const qsizetype most = db::textBounds().chars;
+    // No blank in it: one long run, as a text made by another program.
+    const QString linea = test::longtexts::filled(most - 1, QStringLiteral("select 1"), QStringLiteral("+1"),
+                                                  QStringLiteral(" as x")).replace(u' ', u'\t');
+    ASSERT_GE(linea.size(), most - 3);
+    FrmSQL f(QString{}, m_conn);
+    f.resize(1024, 768);
+    test::showActive(&f);
+    f.TxtSql()->setFocus();
+    QApplication::clipboard()->setText(linea);
+    // An event posted once the text is in is handled behind the window's
+    // laying it out: far sooner than the minutes a window that does not
+    // answer keeps it waiting.
+    QElapsedTimer espera;
+    espera.start();
+    test::systemKey(Qt::Key_V, Qt::ControlModifier);
+    qint64 atendido = -1;
+    QMetaObject::invokeMethod(&f, [&] { atendido = espera.elapsed(); }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(atendido >= 0, int(test::stopBoundMs(15'000)));
+    EXPECT_LT(atendido, test::stopBoundMs(15'000));
+    EXPECT_EQ(f.TxtSql()->toPlainText(), linea);
+    test::saveShot(&f, QStringLiteral("FrmSQL_linea_larga"));
+    EXPECT_EQ(m_msgs->calls().size(), 0u);
+
+    // Pasted past the bound: refused, the text as it was.
+    const qsizetype hay = f.TxtSql()->toPlainText().size();
+    const QString mas(most - hay + 1, u'9');
+    f.TxtSql()->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(mas);
+    test::systemKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.TxtSql()->toPlainText(), linea);
+    EXPECT_EQ(m_msgs->messageTexts(),
+              QStringList{db::textTooLongText(most + 1, QStringLiteral("Con el texto pegado, la consulta"),
+                                              QStringLiteral("no se pega"))});
+    // Typed up to the bound, and no further.
+    m_msgs->clear();
+    test::typeText(QString(most - hay, u'9'));
+    EXPECT_EQ(f.TxtSql()->toPlainText().size(), most);
+    EXPECT_EQ(m_msgs->calls().size(), 0u);
+    test::typeText(QStringLiteral("9"));
+    EXPECT_EQ(f.TxtSql()->toPlainText().size(), most);
+    EXPECT_EQ(m_msgs->messageTexts(),
+              QStringList{db::textTooLongText(most + 1, QStringLiteral("La consulta"),
+                                              QStringLiteral("no se puede escribir más"))});
+
+    // The test run: a result or the engine's or the program's refusal, in a box.
+    m_msgs->clear();
+    f.probar();
+    EXPECT_FALSE(f.Resultado_Prueba().isEmpty());
+    EXPECT_GE(m_msgs->calls().size(), 1u);
     EXPECT_FALSE(f.FrEspere()->isVisible());
 }
 

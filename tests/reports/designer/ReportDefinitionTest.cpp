@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QtCore/QRegularExpression>
 
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 #include "reports/designer/ReportsDb.h"
 
@@ -92,6 +94,16 @@ TEST_P(ReportDefinitionDb, SaveAndLoadGiveTheSameDefinition) {
 // Modes: a child keeps its parent, a modified report keeps its id and
 // parent with its detail replaced; an empty name and a report no longer
 // stored write nothing.
+// The longest SQL text of a definition.
+static qsizetype longestText(const ReportDefinition& d) {
+    qsizetype most = 0;
+    for (const Opcion& o : d.opciones) {
+        most = std::max({most, o.sql.size(), o.subSql.size()});
+        for (const Filtro& f : o.filtros) most = std::max(most, f.sql.size());
+    }
+    return most;
+}
+
 TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
     const qint64 padre = saved(sample("Padre"));
     ReportDefinition hijo = sample("Hijo");
@@ -113,6 +125,41 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
 
     ReportDefinition vacio = sample("");
     EXPECT_EQ(guardarReporte(conn(), vacio, ModoEdicion::Agregar), Guardado::NombreVacio);
+
+    // An SQL text longer than a report's text may be is refused, naming it,
+    // and nothing is written.
+    {
+        const db::TextBounds bounds = db::textBounds();
+        db::textBounds().chars = longestText(sample());
+        const QString largo = "select '" + QString(db::textBounds().chars, u'x') + "' as x";
+        const QString tiene = QStringLiteral(" tiene %1 caracteres").arg(largo.size());
+        struct Case {
+            std::function<void(ReportDefinition&)> put;
+            QString which;
+        };
+        const Case cases[] = {
+            {[&](ReportDefinition& d) { d.opciones[2].sql = largo; }, "El SQL de la opción 3" + tiene},
+            {[&](ReportDefinition& d) { d.opciones[0].subSql = largo; }, "El SQL de detalle de la opción 1" + tiene},
+            {[&](ReportDefinition& d) { d.opciones[0].filtros[2].sql = largo; },
+             "El SQL de carga del filtro Alimento de la opción 1" + tiene},
+        };
+        const int reportes = count("reportes");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.which.toStdString());
+            ReportDefinition d = sample("Largo");
+            c.put(d);
+            try {
+                guardarReporte(conn(), d, ModoEdicion::Agregar);
+                ADD_FAILURE();
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.number(), err::ReadOnlyRefused);
+                EXPECT_TRUE(e.description().startsWith(c.which)) << qPrintable(e.description());
+                EXPECT_TRUE(e.description().contains("no se guarda")) << qPrintable(e.description());
+            }
+            EXPECT_EQ(count("reportes"), reportes);
+        }
+        db::textBounds() = bounds;
+    }
     eliminarReporte(conn(), padre);
     const int reportes = count("reportes");
     EXPECT_EQ(guardarReporte(conn(), hijo, ModoEdicion::Modificar), Guardado::NoExiste);
@@ -176,6 +223,26 @@ TEST_P(ReportDefinitionDb, LoadOfOddStoredRows) {
         }
         conn().execute("update detalle_reporte set Opcion = '2' where id = ? and Opcion <> '0' or Opcion is null",
                        {id});
+    }
+    // A text stored by other means longer than a report's text may be.
+    {
+        const db::TextBounds bounds = db::textBounds();
+        db::textBounds().chars = longestText(sample());
+        const QString largo = "select '" + QString(db::textBounds().chars, u'x') + "' as x";
+        for (const char* column : {"subSqlDb", "SQL1"}) {
+            SCOPED_TRACE(column);
+            conn().execute(QStringLiteral("update detalle_reporte set %1 = ? where id = ? and Opcion = '0'").arg(column),
+                           {largo, id});
+            try {
+                load(id);
+                ADD_FAILURE();
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.number(), err::ReadOnlyRefused);
+                EXPECT_TRUE(e.description().contains("no se carga")) << qPrintable(e.description());
+            }
+            conn().execute(QStringLiteral("update detalle_reporte set %1 = null where id = ?").arg(column), {id});
+        }
+        db::textBounds() = bounds;
     }
     conn().execute("update detalle_reporte set SQLdb = 'selec mal' where id = ?", {id});
     EXPECT_THROW(load(id), VbError);

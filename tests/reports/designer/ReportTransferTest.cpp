@@ -3,6 +3,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 #include "reports/designer/ReportCopy.h"
 #include "reports/designer/ReportTextFile.h"
@@ -165,6 +167,8 @@ QByteArray opt(int k, const QByteArray& sql, int filtros = 0) {
 }
 
 const QByteArray kA = "\r\nReporte: A\r\nIcono: 2" + opt(0, "select 1");
+// A line as long as a report's text may be.
+const qsizetype kLargo = db::textBounds().chars;
 
 }  // namespace
 
@@ -189,6 +193,12 @@ TEST_P(ReportTransfer, ImportOfMalformedFiles) {
          nullptr, 0},
         {"eleven filters", "\r\nReporte: D" + opt(0, "select 1", 11), {"D"}, nullptr, 0},
         {"no file", {}, {}, "", err::FileNotFound},
+        // A main or filter SQL run over its lines past what a report's text may be.
+        {"SQL past its length", kA + "\r\nReporte: B" + opt(0, "select 1\r\n" + QByteArray(kLargo, 'x')), {"A"}, "B",
+         err::ReadOnlyRefused},
+        {"filter SQL past its length",
+         kA + "\r\nReporte: B" + opt(0, "select 2", 1) + "\r\n" + QByteArray(kLargo, 'x') + kA, {"A"}, "B",
+         err::ReadOnlyRefused},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);

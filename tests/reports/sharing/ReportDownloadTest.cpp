@@ -7,6 +7,7 @@
 
 #include "TransferFixture.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "exchange/CloudChannel.h"
 #include "reports/sharing/ReportDownload.h"
@@ -152,16 +153,23 @@ TEST_P(ReportDownload, AReportRemovedMeanwhileIsSkipped) {
 // A detail value the local table cannot take fails its report whole, with
 // its children; the next ticked report still comes.
 TEST_P(ReportDownload, AFailureMidCopyWritesNothingOfThatReport) {
+    const db::TextBounds bounds = db::textBounds();
     const struct {
         const char* update;
+        qsizetype chars = 0;  // a report's text at most, when not 0
+        const char* says = "";
     } cases[] = {
         {"update detalle_reporte_totaliza set opcion = 'x' where id_cli = 23 and id = 7"},
         {"update detalle_reporte set opcion = '' where id_cli = 23 and id = 7"},
         {"update detalle_reporte_totaliza set id_campo = '1.5' where id_cli = 23 and id = 7"},
         {"update detalle_reporte_agrupa set opcion = 'uno' where id_cli = 23 and id = 5"},
+        // A child's SQL longer than a report's text may be.
+        {"select 1", 30000, "El SQL de la opción 2 del reporte Hijo A tiene 40.014 caracteres"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.update);
+        db::textBounds() = bounds;
+        if (k.chars) db::textBounds().chars = k.chars;
         for (const char* t : kTables) local().execute(QStringLiteral("delete from ") + t);
         cloud().execute("delete from detalle_reporte_totaliza where id_cli = 23");
         cloud().execute("insert into detalle_reporte_totaliza values (23, 5, '0', '1', 'x!', ''), "
@@ -176,11 +184,13 @@ TEST_P(ReportDownload, AFailureMidCopyWritesNothingOfThatReport) {
         ASSERT_EQ(m_msgs->messageTexts().size(), 1);
         EXPECT_TRUE(m_msgs->messageTexts()[0].contains(web() ? "Insertar_Reporte_Web" : "Insertar_Reporte_ODBC"))
             << qPrintable(m_msgs->messageTexts()[0]);
+        EXPECT_TRUE(m_msgs->messageTexts()[0].contains(QString::fromUtf8(k.says))) << qPrintable(m_msgs->messageTexts()[0]);
         EXPECT_EQ(names(), QStringList{"Compras (Feedlot Sur)"});
         EXPECT_EQ(column(local(), "select count(*) from detalle_reporte"), QStringList{"1"});
         EXPECT_EQ(column(local(), "select count(*) from detalle_reporte_totaliza"), QStringList{"0"});
         EXPECT_EQ(listed(*f), QStringList{"Compras (Feedlot Sur)"});
     }
+    db::textBounds() = bounds;
 }
 
 // Replies that cannot be read, a refused account or an unreachable service:

@@ -18,6 +18,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
 #include <QtWidgets/QTabWidget>
 #include <atomic>
 #include <chrono>
@@ -25,10 +26,14 @@
 #include <thread>
 
 #include "CellFit.h"
+#include "LongTexts.h"
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "WindowInput.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/charts/Chart.h"
@@ -678,6 +683,53 @@ TEST_P(FrmReportesLimitsTest, AReadNothingCouldStopIsNoResult) {
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
     sinResultado(*f);
     conexionPrincipalIntacta();
+}
+
+// Reports whose SQL is as long as a report's text may be, of every kind:
+// the window opens and runs them to rows or a message, each within the
+// read's clock, and answers meanwhile (an event posted as the run starts is
+// handled long before a window that does not answer would handle it).
+TEST_P(FrmReportesLimitsTest, TheLongestTextsOfEveryKindEndInRowsOrAMessage) {
+    try {
+        m_conn->execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
+                            .arg(GetParam() == db::Engine::Sqlite ? QStringLiteral("currency")
+                                                                   : QStringLiteral("decimal(19,4)")));
+        m_conn->execute(QStringLiteral("insert into grande values (1, 1.25, 'n1')"));
+    } catch (const VbError&) {
+        // Made for this engine's database by an earlier test.
+    }
+    // Far more than any of these takes: a pass that went back over its text
+    // would not end within it.
+    db::readBounds().seconds = 60;
+    int n = 0;
+    for (const test::LongTextCase& c : test::longTextKinds()) {
+        SCOPED_TRACE(c.name);
+        const QString nombre = QStringLiteral("Largo %1").arg(++n);
+        unaOpcion(nombre, test::longText(c.kind, db::textBounds().chars));
+        m_msgs->clear();
+        auto f = abrir(nombre);
+        const int alAbrir = int(m_msgs->calls().size());
+        QElapsedTimer reloj;
+        reloj.start();
+        qint64 atendido = -1;
+        QMetaObject::invokeMethod(f.get(), [&] { atendido = reloj.elapsed(); }, Qt::QueuedConnection);
+        f->CmdVer_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(atendido >= 0, int(test::stopBoundMs(15'000)));
+        EXPECT_LT(atendido, test::stopBoundMs(15'000));
+        // Rows, or the run's message: a refusal or the engine's own words.
+        if (int(m_msgs->calls().size()) == alAbrir) {
+            EXPECT_GE(f->Report()->recordCount(), 1);
+        } else {
+            const QString dice = m_msgs->calls().back().text;
+            EXPECT_FALSE(dice.contains(QStringLiteral("tiempo máximo"))) << qPrintable(dice);
+            EXPECT_FALSE(dice.contains(QStringLiteral("se canceló"))) << qPrintable(dice);
+            EXPECT_EQ(f->Report()->recordCount(), 0);
+        }
+        EXPECT_TRUE(f->FrEspere()->isHidden());
+        if (n == 1) test::saveShot(f.get(), QStringLiteral("FrmReportes_texto_largo_") +
+                                               QString::fromStdString(test::engineName({GetParam(), 0})));
+        conexionPrincipalIntacta();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),

@@ -2,12 +2,20 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QMetaObject>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStylePainter>
+#include <QtWidgets/QToolTip>
+
+#include "core/ui/controls/NameCut.h"
 
 namespace pellavo::ui {
 
@@ -31,6 +39,53 @@ void showBeginningOfSetTexts(QComboBox* box, QLineEdit* edit) {
     if (!box->hasFocus() && !edit->hasFocus()) toStart();
 }
 
+// The closed text of a box that is not editable, as it paints it: its
+// name cut apart from the box's other entries (no two read alike), or the
+// name whole when it fits (an empty text then). The style's label room:
+// the edit field less a pixel each side, and the icon's room.
+struct ClosedText {
+    QStyleOptionComboBox option;
+    QString cut;
+};
+
+int labelRoom(const QComboBox* box, const QStyleOptionComboBox& option) {
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    int room = field.width() - 2;
+    if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
+    return room;
+}
+
+ClosedText closedText(QComboBox* box) {
+    struct Opener : QComboBox {
+        using QComboBox::initStyleOption;
+    };
+    ClosedText t;
+    (box->*&Opener::initStyleOption)(&t.option);
+    const QString& text = t.option.currentText;
+    if (text.isEmpty()) return t;
+    const int room = labelRoom(box, t.option);
+    const QFontMetrics& fm = t.option.fontMetrics;
+    if (fm.horizontalAdvance(text) <= room) return t;
+    QStringList names{text};
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    t.cut = cutApart(fm, names, room).front();
+    return t;
+}
+
+// Paints a box that is not editable whose text does not fit, with the text
+// cut; false when the box paints itself as usual.
+bool paintClosedText(QComboBox* box) {
+    if (box->isEditable()) return false;
+    ClosedText t = closedText(box);
+    if (t.cut.isEmpty()) return false;
+    t.option.currentText = t.cut;
+    QStylePainter painter(box);
+    painter.setPen(box->palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, t.option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, t.option);
+    return true;
+}
+
 // Application-wide: sees every combo box's list open and every combo box's
 // line edit made ready to be shown, whoever made the box.
 class ComboBoxWatcher : public QObject {
@@ -45,6 +100,26 @@ protected:
             if (!w->isWindow()) return false;
             auto* box = qobject_cast<QComboBox*>(w->parentWidget());
             if (box && box->view() && box->view()->window() == w) widenOpenList(box);
+        } else if (event->type() == QEvent::Paint) {
+            auto* box = qobject_cast<QComboBox*>(watched);
+            return box && paintClosedText(box);
+        } else if (event->type() == QEvent::ToolTip) {
+            // A cut name shows whole as the box's tooltip.
+            auto* box = qobject_cast<QComboBox*>(watched);
+            if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
+            return true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // A text box left shows its name's beginning again, however far
+            // the typing scrolled it (not while its window is only behind
+            // another, or a menu of its own is open: the user comes back to
+            // where the cursor stands).
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                !qobject_cast<QComboBox*>(edit->parentWidget()))
+                QMetaObject::invokeMethod(edit, [edit] { if (!edit->hasFocus()) edit->setCursorPosition(0); },
+                                          Qt::QueuedConnection);
         } else if (event->type() == QEvent::Polish) {
             auto* edit = qobject_cast<QLineEdit*>(watched);
             auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
@@ -56,6 +131,15 @@ protected:
 
 }  // namespace
 
+QStringList closedTexts(QComboBox* box) {
+    QStringList out;
+    if (!box) return out;
+    const ClosedText t = closedText(box);
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return cutApart(t.option.fontMetrics, names, labelRoom(box, t.option));
+}
+
 void widenOpenList(QComboBox* box) {
     QAbstractItemView* list = box ? box->view() : nullptr;
     if (!list) return;
@@ -63,8 +147,9 @@ void widenOpenList(QComboBox* box) {
     const QScreen* where = box->screen();
     if (!popup->isVisible() || !where) return;
     int wide = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-    if (list->verticalScrollBar()->isVisible())
-        wide += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    // The bar as wide as the list lays it out (the style's bare extent
+    // scales with the type's resolution, the bar itself may not).
+    if (list->verticalScrollBar()->isVisible()) wide += list->verticalScrollBar()->sizeHint().width();
     // The popup's own frame and margins around the list.
     wide += popup->width() - list->width();
     const QRect room = where->availableGeometry();

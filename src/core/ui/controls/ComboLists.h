@@ -7,8 +7,14 @@
 //   wide one run past the screen's edge);
 // - an editable box shows the beginning of a text put in it by the program
 //   or by an entry chosen from its list, not its end; what the user types
-//   keeps the cursor where the typing left it.
+//   keeps the cursor where the typing left it;
+// - a box that is not editable shows a name too long for it cut, never
+//   alike another entry of its list cut (NameCut.h), and whole as its
+//   tooltip;
+// - a text box (QLineEdit) the user leaves shows its text's beginning
+//   again, however far the typing scrolled it.
 #pragma once
+#include <QtCore/QStringList>
 
 class QComboBox;
 
@@ -18,8 +24,13 @@ namespace pellavo::ui {
 // desktop, moving it left as far as it must to stay on the screen.
 void widenOpenList(QComboBox* box);
 
-// From now on every combo box of the application behaves so, whoever made
-// it: the program calls it once, right after making its application object.
+// The text a box that is not editable shows closed with each of its entries
+// chosen, in the order of its entries: the name, or the name cut apart from
+// the other entries where it does not fit the box as it stands.
+QStringList closedTexts(QComboBox* box);
+
+// From now on every combo box and text box of the application behaves so,
+// whoever made it: the program calls it once, right after making its application object.
 void watchComboBoxes();
 
 }  // namespace pellavo::ui

@@ -110,6 +110,9 @@ public:
     // closes the list only, whichever way it comes to the cell's editor.
     bool eventFilter(QObject* object, QEvent* event) override;
 
+    // The text a cell laid out as cell says shows: its text, or the text
+    // cut to its room as the grid cuts it.
+    QString shownText(const QStyleOptionViewItem& cell, const QModelIndex& index) const;
     // Rectangle of button b of an item drawn in rect; buttons sit at the right edge.
     static QRect buttonRect(const ReportItem* item, const QRect& rect, int b);
     static int buttonsWidth(const ReportItem* item);
@@ -131,6 +134,30 @@ public:
     // style's margins, the header icon and, on the sorted section, the sort
     // arrow. 0 for a section without caption.
     int wholeCaptionWidth(int logicalIndex) const;
+    // Whether the section's caption may break onto a second line (the
+    // grid's headings wrap, and its column is neither typed in nor ticked
+    // or pressed, unless the typed ones' wrap too).
+    bool wraps(int logicalIndex) const;
+    // Whether the section's column is typed in, or its cells carry a check
+    // box or a button: its caption is never cut.
+    bool typedOrPressed(int logicalIndex) const;
+    // Narrowest section that draws its caption whole on the lines it may
+    // take: on two, split between its words where the longer line is the
+    // shortest, when it wraps; wholeCaptionWidth otherwise.
+    int leastCaptionWidth(int logicalIndex) const;
+    // Narrowest section a caption that wraps keeps when it must be cut: its
+    // first letters and "…".
+    int cutCaptionWidth(int logicalIndex) const;
+    // The caption as the section draws it at a width: whole on one line,
+    // else (when it wraps) on two lines split between its words, else cut
+    // with "…". Sets *whole to whether it shows whole.
+    QString shownCaption(int logicalIndex, int width, bool* whole = nullptr) const;
+    // Whether a shown section's caption takes two lines at its size.
+    bool anyCaptionOnTwoLines() const;
+    // The header is two lines high while some caption takes two.
+    void setTwoLines(bool on);
+    bool twoLines() const { return m_twoLines; }
+    QSize sizeHint() const override;
 
 protected:
     // Captions too long for their section end in "…" (the tooltip shows
@@ -154,10 +181,14 @@ private:
     QStyleOptionHeaderV2 sectionOption(int logicalIndex, const QRect& rect) const;
     // Width the caption may take in a section drawn as opt says.
     int captionRoom(const QStyleOptionHeaderV2& opt) const;
+    // What a section keeps besides its caption's text: margins, icon, sort
+    // arrow.
+    int captionExtra(int logicalIndex) const;
     ReportGrid* m_grid;
     QPoint m_pressPos;
     int m_pressSection = -1;
     bool m_suppressClick = false;
+    bool m_twoLines = false;
 };
 
 class View : public QTreeView {
@@ -167,6 +198,8 @@ public:
     int arrowLeft(const Node* node) const;
     bool editing() const { return state() == QAbstractItemView::EditingState; }
     using QTreeView::edit;
+    // The header changed its height: the rows make room for it.
+    void headerHeightChanged() { updateGeometries(); }
     // The cell that takes typing after (or before) a cell: along its row
     // in the order the columns are shown, then on the rows below (above)
     // it as they are displayed. Read-only cells and cells with a check box
@@ -178,6 +211,10 @@ public:
     // columns at the left). It moves sideways by its scroll bar, the Left
     // and Right keys, and to show a cell whose editor opens.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+    // The text a record cell shows (cut or whole; "" for other cells), and
+    // its whole text in *whole.
+    QString shownText(const QModelIndex& index, QString* whole = nullptr) const;
 
     // An in-place editor open while the screen builds the rows again (a
     // timer's recalculation that regroups them): its record and column and
@@ -294,11 +331,22 @@ struct ReportGrid::Impl {
     bool contentDirty = true;
     // Some record has in-cell buttons (the rows are made tall enough).
     bool rowsWithButtons = false;
+    // Columns (by position) whose cells carry a check box or a button.
+    std::vector<bool> pressedColumns;
+    // Headings may take two lines; those of typed and pressed columns too.
+    bool wrapHeadings = false;
+    bool wrapTypedHeadings = false;
     // Least width of a grid that fits its columns to its width: the least
     // of every column, the frame and a vertical scroll bar (0 otherwise).
     int fittedLeast = 0;
     // Widths the user dragged, by item index and caption.
     QHash<QString, int> userWidths;
+    // Cut texts of each column (by position), by the room of the cell and
+    // the font (bold or not) they are cut for: whole text -> cut text, for
+    // the texts of the displayed rows that do not fit that room. Emptied
+    // whenever the rows, the widths or the cutting change.
+    std::vector<QHash<int, QHash<QString, QString>>> cellCuts;
+    void forgetCuts() { cellCuts.clear(); }
 
     bool applyingExpansion = false;
     bool relayouting = false;

@@ -17,6 +17,7 @@
 #include <QtWidgets/QToolTip>
 #include <algorithm>
 
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
 
 namespace pellavo::ui::gridimpl {
@@ -38,6 +39,8 @@ constexpr char kOpenedText[] = "pellavoOpenedText";
 // Escape that closed it: a desktop hands the key to the grid's window, not
 // to the open list, and the list closes on the key's shortcut check, so
 // the key itself then reaches the editor with the list already hidden.
+// Tab (or Shift+Tab) on the open list takes the highlighted entry and goes
+// on to the next (or previous) cell, as it does from the closed list.
 class CellList : public QComboBox {
 public:
     explicit CellList(QWidget* parent) : QComboBox(parent) { view()->installEventFilter(this); }
@@ -60,6 +63,18 @@ protected:
     // check. A key handed to the list's own window comes to the list
     // itself after that check, not to the editor: the note goes then.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched == view() && view()->isVisible()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                const QModelIndex highlighted = view()->currentIndex();
+                if (highlighted.isValid()) setCurrentIndex(highlighted.row());
+                hidePopup();
+                // The editor's own Tab: the cell takes the entry, the next opens.
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(this, &again);
+                return true;
+            }
+        }
         const bool check = event->type() == QEvent::ShortcutOverride;
         if ((check || event->type() == QEvent::KeyPress) && watched == view() &&
             static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
@@ -336,7 +351,7 @@ void View::resizeEvent(QResizeEvent* event) {
     m_grid->relayoutColumns();
 }
 
-QString View::cutText(const QModelIndex& index) const {
+QString View::shownText(const QModelIndex& index, QString* whole) const {
     const Node* n = m_grid->d->model->node(index);
     if (!n || n->isGroup() || index.column() >= m_grid->columnCount()) return {};
     const ReportItem* item = n->record->itemOrNull(m_grid->m_columns[size_t(index.column())]->itemIndex());
@@ -351,10 +366,15 @@ QString View::cutText(const QModelIndex& index) const {
     opt.rect = visualRect(index);
     opt.rect.setWidth(qMax(0, opt.rect.width() - Delegate::buttonsWidth(item)));
     (m_grid->d->delegate->*&Options::initStyleOption)(&opt, index);
-    const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, this);
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    if (QFontMetrics(opt.font).horizontalAdvance(opt.text) <= room.width() - 2 * margin) return {};
-    return item->shownText();
+    opt.widget = this;
+    if (whole) *whole = opt.text;
+    return m_grid->d->delegate->shownText(opt, index);
+}
+
+QString View::cutText(const QModelIndex& index) const {
+    QString whole;
+    const QString shown = shownText(index, &whole);
+    return shown == whole ? QString() : whole;
 }
 
 bool View::viewportEvent(QEvent* event) {
@@ -413,23 +433,136 @@ int Header::captionRoom(const QStyleOptionHeaderV2& opt) const {
     return room;
 }
 
-int Header::wholeCaptionWidth(int logicalIndex) const {
-    if (logicalIndex < 0 || logicalIndex >= count()) return 0;
+int Header::captionExtra(int logicalIndex) const {
     // The room grows with the section's width, pixel for pixel: what a wide
     // section keeps for itself, every section keeps.
     constexpr int kProbe = 2000;
     const QStyleOptionHeaderV2 opt =
         sectionOption(logicalIndex, QRect(0, 0, kProbe, qMax(height(), sizeHint().height())));
-    if (opt.text.isEmpty()) return 0;
-    return opt.fontMetrics.horizontalAdvance(opt.text) + 1 + kProbe - captionRoom(opt);
+    return 1 + kProbe - captionRoom(opt);
+}
+
+int Header::wholeCaptionWidth(int logicalIndex) const {
+    if (logicalIndex < 0 || logicalIndex >= count()) return 0;
+    const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    if (text.isEmpty()) return 0;
+    return fontMetrics().horizontalAdvance(text) + captionExtra(logicalIndex);
+}
+
+namespace {
+
+// A caption on two lines, split at a space: the split whose longer line is
+// the shortest. Empty when the caption has no space to split at.
+struct TwoLines {
+    QString first, second;
+    int width = 0;  // the longer line's
+    bool isNull() const { return first.isEmpty(); }
+};
+
+// Every split of a caption at a space, first to last.
+std::vector<TwoLines> splitsOf(const QFontMetrics& fm, const QString& text) {
+    std::vector<TwoLines> out;
+    for (qsizetype i = text.indexOf(QLatin1Char(' ')); i >= 0; i = text.indexOf(QLatin1Char(' '), i + 1)) {
+        TwoLines t{text.left(i).trimmed(), text.mid(i + 1).trimmed()};
+        if (t.first.isEmpty() || t.second.isEmpty()) continue;
+        t.width = qMax(fm.horizontalAdvance(t.first), fm.horizontalAdvance(t.second));
+        out.push_back(t);
+    }
+    return out;
+}
+
+TwoLines balancedSplit(const QFontMetrics& fm, const QString& text) {
+    TwoLines best;
+    for (const TwoLines& t : splitsOf(fm, text))
+        if (best.isNull() || t.width < best.width) best = t;
+    return best;
+}
+
+}  // namespace
+
+bool Header::typedOrPressed(int logicalIndex) const {
+    const ReportGrid::Impl* d = m_grid->d.get();
+    if (logicalIndex < 0 || logicalIndex >= m_grid->columnCount()) return false;
+    if (m_grid->allowEdit() && m_grid->m_columns[size_t(logicalIndex)]->editable()) return true;
+    return size_t(logicalIndex) < d->pressedColumns.size() && d->pressedColumns[size_t(logicalIndex)];
+}
+
+bool Header::wraps(int logicalIndex) const {
+    const ReportGrid::Impl* d = m_grid->d.get();
+    if (!d->wrapHeadings || logicalIndex < 0 || logicalIndex >= m_grid->columnCount()) return false;
+    return d->wrapTypedHeadings || !typedOrPressed(logicalIndex);
+}
+
+int Header::leastCaptionWidth(int logicalIndex) const {
+    const int whole = wholeCaptionWidth(logicalIndex);
+    if (whole == 0 || !wraps(logicalIndex)) return whole;
+    const TwoLines t = balancedSplit(fontMetrics(), model()->headerData(logicalIndex, orientation()).toString());
+    return t.isNull() ? whole : qMin(whole, t.width + captionExtra(logicalIndex));
+}
+
+int Header::cutCaptionWidth(int logicalIndex) const {
+    const int least = leastCaptionWidth(logicalIndex);
+    if (least == 0 || !wraps(logicalIndex) || typedOrPressed(logicalIndex)) return least;
+    const QString text = model()->headerData(logicalIndex, orientation()).toString();
+    const int cut = fontMetrics().horizontalAdvance(text.left(3) + QChar(0x2026)) + captionExtra(logicalIndex);
+    return qMin(least, cut);
+}
+
+QString Header::shownCaption(int logicalIndex, int width, bool* whole) const {
+    const QStyleOptionHeaderV2 opt =
+        sectionOption(logicalIndex, QRect(0, 0, width, qMax(height(), sizeHint().height())));
+    const QFontMetrics& fm = opt.fontMetrics;
+    const int room = qMax(0, captionRoom(opt));
+    const QString& text = opt.text;
+    if (whole) *whole = true;
+    if (fm.horizontalAdvance(text) <= room) return text;
+    if (wraps(logicalIndex)) {
+        const std::vector<TwoLines> splits = splitsOf(fm, text);
+        const TwoLines* best = nullptr;
+        for (const TwoLines& t : splits)
+            if (t.width <= room && (!best || t.width < best->width)) best = &t;
+        if (best) return best->first + QLatin1Char('\n') + best->second;
+        if (!splits.empty()) {
+            // Cut: as many words as fit on the first line, the rest on the
+            // second, ending in "…".
+            const TwoLines* first = &splits.front();
+            for (const TwoLines& t : splits)
+                if (fm.horizontalAdvance(t.first) <= room) first = &t;
+            if (whole) *whole = false;
+            return fm.elidedText(first->first, Qt::ElideRight, room) + QLatin1Char('\n') +
+                   fm.elidedText(first->second, Qt::ElideRight, room);
+        }
+    }
+    if (whole) *whole = false;
+    return fm.elidedText(text, Qt::ElideRight, room);
+}
+
+bool Header::anyCaptionOnTwoLines() const {
+    for (int s = 0; s < count(); ++s) {
+        if (isSectionHidden(s) || sectionSize(s) == 0 || !wraps(s)) continue;
+        if (shownCaption(s, sectionSize(s)).contains(QLatin1Char('\n'))) return true;
+    }
+    return false;
+}
+
+void Header::setTwoLines(bool on) {
+    if (m_twoLines == on) return;
+    m_twoLines = on;
+    updateGeometry();
+}
+
+QSize Header::sizeHint() const {
+    QSize size = QHeaderView::sizeHint();
+    if (m_twoLines) size.rheight() += fontMetrics().lineSpacing();
+    return size;
 }
 
 void Header::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!rect.isValid()) return;
     QStyleOptionHeaderV2 opt = sectionOption(logicalIndex, rect);
-    // Elided to the label's own room, so that a right-aligned caption keeps
+    // Cut to the label's own room, so that a right-aligned caption keeps
     // its start instead of losing it past the left edge.
-    opt.text = opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, qMax(0, captionRoom(opt)));
+    opt.text = shownCaption(logicalIndex, rect.width());
     opt.textElideMode = Qt::ElideNone;
     painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
@@ -530,6 +663,19 @@ const ReportItem* Delegate::itemOf(const QModelIndex& index) const {
     return nullptr;
 }
 
+QString Delegate::shownText(const QStyleOptionViewItem& cell, const QModelIndex& index) const {
+    if (cell.text.isEmpty()) return cell.text;
+    // A text too long for its room is cut as the grid cuts it, apart from
+    // the other texts of its column.
+    const QWidget* w = cell.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
+    if (cell.fontMetrics.horizontalAdvance(cell.text) <= room) return cell.text;
+    return index.model() == m_grid->d->model ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
+                                             : cutName(cell.fontMetrics, cell.text, room, cell.textElideMode);
+}
+
 int Delegate::buttonsWidth(const ReportItem* item) {
     int w = 0;
     for (int b = 0; item && b < item->buttonCount(); ++b) w += item->button(b).width;
@@ -545,15 +691,14 @@ QRect Delegate::buttonRect(const ReportItem* item, const QRect& rect, int b) {
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ReportItem* item = itemOf(index);
     const int bw = buttonsWidth(item);
-    if (bw == 0) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem cell(option);
     cell.rect.setWidth(qMax(0, option.rect.width() - bw));
-    QStyledItemDelegate::paint(painter, cell, index);
+    initStyleOption(&cell, index);
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
+    if (item) cell.text = shownText(cell, index);
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, w);
+    if (bw == 0) return;
     for (int b = 0; b < item->buttonCount(); ++b) {
         const ReportItemButton& button = item->button(b);
         QStyleOptionButton opt;

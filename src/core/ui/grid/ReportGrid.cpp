@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
@@ -676,9 +677,67 @@ void ReportGrid::setFitColumnsToWidth(bool on) {
 void ReportGrid::setTextElideMode(Qt::TextElideMode mode) {
     d->view->setTextElideMode(mode);
     d->totalsView->setTextElideMode(mode);
+    d->forgetCuts();
+    d->view->viewport()->update();
+}
+
+QString ReportGrid::cutCellText(int position, const QString& text, const QFont& font, int room) const {
+    const Qt::TextElideMode mode = d->view->textElideMode();
+    const QFontMetrics fm(font);
+    if (position < 0 || position >= columnCount()) return cutName(fm, text, room, mode);
+    d->ensureDisplayed();
+    if (d->displayed.size() > size_t(kCutApartRows)) return cutName(fm, text, room, mode);
+    if (d->cellCuts.size() != m_columns.size()) d->cellCuts.assign(m_columns.size(), {});
+    QHash<QString, QString>& cuts = d->cellCuts[size_t(position)][room * 2 + (font.bold() ? 1 : 0)];
+    auto found = cuts.constFind(text);
+    if (found != cuts.constEnd()) return *found;
+    // The column's texts cut apart at this room, once: those that do not
+    // fit it, and those shown whole (a cut text must not read like them
+    // either).
+    cuts.clear();
+    const int item = m_columns[size_t(position)]->m_itemIndex;
+    QStringList texts{text};
+    QSet<QString> seen{text};
+    for (const Node* n : d->displayed) {
+        const ReportItem* it = n->record ? n->record->itemOrNull(item) : nullptr;
+        if (!it) continue;
+        const QString shown = it->shownText();
+        if (!shown.isEmpty() && !seen.contains(shown)) {
+            seen.insert(shown);
+            texts << shown;
+        }
+    }
+    const QStringList cut = cutApart(fm, texts, room, mode);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (cut.at(i) != texts.at(i)) cuts.insert(texts.at(i), cut.at(i));
+    return cuts.value(text, cutName(fm, text, room, mode));
 }
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
+
+void ReportGrid::setHeadingsFlag(bool& flag, bool on) {
+    if (flag == on) return;
+    flag = on;
+    relayoutColumns();
+    d->view->header()->update();
+}
+
+void ReportGrid::setWrapHeadings(bool on) { setHeadingsFlag(d->wrapHeadings, on); }
+
+bool ReportGrid::wrapHeadings() const { return d->wrapHeadings; }
+
+void ReportGrid::setWrapTypedHeadings(bool on) { setHeadingsFlag(d->wrapTypedHeadings, on); }
+
+bool ReportGrid::wrapTypedHeadings() const { return d->wrapTypedHeadings; }
+
+bool ReportGrid::headingShownWhole(int position) const {
+    const auto* h = static_cast<const gridimpl::Header*>(d->view->header());
+    if (position < 0 || position >= columnCount() || h->isSectionHidden(position)) return true;
+    if (m_columns[size_t(position)]->m_caption.isEmpty()) return true;
+    bool whole = false;
+    const QString shown = h->shownCaption(position, h->sectionSize(position), &whole);
+    return whole && (h->twoLines() || !shown.contains(QLatin1Char('\n')));
+}
 
 QSize ReportGrid::minimumSizeHint() const {
     QSize least = QWidget::minimumSizeHint();
@@ -723,7 +782,10 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
     floors.assign(m_columns.size(), 0);
     // A text cut to its column keeps at least its "…".
     const int cutText = fm.horizontalAdvance(QChar(0x2026)) + 2 * margin + 1;
-    if (!under) d->rowsWithButtons = false;
+    if (!under) {
+        d->rowsWithButtons = false;
+        d->pressedColumns.assign(m_columns.size(), false);
+    }
     // A grid of thousands of rows holds tens of thousands of texts, mostly
     // figures and names in the Latin alphabet: their width is taken as the
     // sum of their characters' advances, each measured once (kerning and
@@ -848,6 +910,14 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
         known.insert({kind, key}, w);
         return w;
     };
+    // A text a column fitted to the grid's width may cut: one longer than
+    // a short word. Numbers, dates and short texts (an id, a figure, a
+    // code, "¿Escenario?") stay whole.
+    const auto mayCut = [](const ReportItem* it) {
+        if (it->m_hasCaption) return it->m_caption.size() > ReportGrid::kWholeChars;
+        if (it->m_value.typeId() != QMetaType::QString) return false;
+        return static_cast<const QString*>(it->m_value.constData())->size() > ReportGrid::kWholeChars;
+    };
     // Rows under a folded record are not measured (they show nothing),
     // but their buttons count for the rows' common height.
     std::function<void(const ReportRecord*, int, bool)> visit = [&](const ReportRecord* rec, int depth, bool shown) {
@@ -857,8 +927,11 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
             if (!it) continue;
             const int buttons = gridimpl::Delegate::buttonsWidth(it);
             if (buttons > 0) d->rowsWithButtons = true;
+            if ((buttons > 0 || it->m_hasCheckbox) && size_t(c->m_position) < d->pressedColumns.size())
+                d->pressedColumns[size_t(c->m_position)] = true;
             if (!shown) continue;
             const int textW = textWidth(it);
+            const int cutW = mayCut(it) ? qMin(cutText, textW + 2 * margin + 1) : textW + 2 * margin + 1;
             int parts = buttons;  // what the cell needs besides its text
             if (it->icon() >= 0) parts += iconRoom;
             if (it->m_hasCheckbox) parts += checkRoom;
@@ -867,7 +940,7 @@ void ReportGrid::measureCells(const ReportRecord* under, std::vector<int>& wides
             int& most = widest[size_t(c->m_position)];
             most = qMax(most, parts + (textW == 0 ? 0 : textW + 2 * margin + 1));
             int& least = floors[size_t(c->m_position)];
-            least = qMax(least, parts + (textW == 0 ? 0 : qMin(cutText, textW + 2 * margin + 1)));
+            least = qMax(least, parts + (textW == 0 ? 0 : cutW));
         }
         for (const auto& child : rec->m_children)
             if (child->m_visible) visit(child.get(), depth + 1, shown && rec->m_expanded);
@@ -915,7 +988,7 @@ int ReportGrid::rootIndentation() const {
     return v->indentation() * (int(m_groupColumns.size()) + (v->rootIsDecorated() ? 1 : 0));
 }
 
-std::vector<int> ReportGrid::leastWidths(bool cutTexts) const {
+std::vector<int> ReportGrid::leastWidths(bool cutTexts, bool cutCaptions) const {
     // A column with a width is never narrower than its widest cell, its
     // footer text or its caption (the room its header section asks for:
     // margins, icon, sort arrow). A column without width stays hidden.
@@ -928,8 +1001,14 @@ std::vector<int> ReportGrid::leastWidths(bool cutTexts) const {
         const int p = c->m_position;
         int w = size_t(p) < cells.size() ? cells[size_t(p)] : 0;
         if (d->showFooter && !c->m_footerText.isEmpty()) w = qMax(w, fm.horizontalAdvance(c->m_footerText) + 7);
-        if (!c->m_caption.isEmpty() && p < h->count())
-            w = qMax(w, qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p)));
+        if (!c->m_caption.isEmpty() && p < h->count()) {
+            int caption = qMax(h->sectionSizeHint(p), h->wholeCaptionWidth(p));
+            // A caption that may wrap keeps its two lines (the room they are
+            // painted in, not the header's one-line hint), or, in a grid
+            // fitted to its width, its first letters.
+            if (h->wraps(p)) caption = cutCaptions ? h->cutCaptionWidth(p) : h->leastCaptionWidth(p);
+            w = qMax(w, caption);
+        }
         // Nor narrower than the header lets a section be (the style's least,
         // which grows with the type): a narrower width would be taken up to
         // it behind the other columns' back, past the viewport's edge.
@@ -946,6 +1025,7 @@ void ReportGrid::relayoutColumns() {
     }
     d->relayouting = true;
     auto done = qScopeGuard([this] { d->relayouting = false; });
+    d->forgetCuts();
     if (d->contentDirty || d->contentWidth.size() != m_columns.size()) measureContent();
     QHeaderView* h = d->view->header();
     QHeaderView* th = d->totalsView->header();
@@ -973,7 +1053,7 @@ void ReportGrid::relayoutColumns() {
     int room = d->view->viewport()->width() - taken;
     int wanted = 0;
     for (const ReportColumn* c : shared) wanted += least(c);
-    const std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
+    std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
     auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
     if (m_fitColumns) {
         // The layout is told what the columns need at the least, so that it
@@ -981,38 +1061,68 @@ void ReportGrid::relayoutColumns() {
         int fitted = taken + 2 * d->view->frameWidth();
         for (const ReportColumn* c : shared) fitted += low(c);
         if (d->view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            fitted += d->view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->view);
+            // As wide as the view lays it out: its own size hint (the
+            // style's bare extent scales with the type's resolution, the bar
+            // itself may not).
+            fitted += d->view->verticalScrollBar()->sizeHint().width();
         if (fitted != d->fittedLeast) {
             d->fittedLeast = fitted;
             updateGeometry();
         }
     }
     if (m_fitColumns && wanted > room) {
-        // Each keeps the least it needs with its texts cut; the texts cut
-        // are the widest ones: every column gets its widest cell up to one
-        // width, the most that the room allows, and the pixels left over
-        // go one to a cut column.
-        auto widthAt = [&](const ReportColumn* c, int level) { return qMax(low(c), qMin(least(c), level)); };
-        auto total = [&](int level) {
-            int sum = 0;
-            for (const ReportColumn* c : shared) sum += widthAt(c, level);
+        // Each keeps the least it needs with its texts cut; where even
+        // those leasts do not fit, the captions that wrap may be cut too.
+        int lows = 0;
+        for (const ReportColumn* c : shared) lows += low(c);
+        if (lows > room) floor = leastWidths(true, true);
+        // The columns share the room in proportion to their widths, each
+        // within its least with cut texts and its widest cell: a column whose
+        // share holds its widest cell gets just that, the others (those cut)
+        // share the rest in proportion.
+        const std::vector<const ReportColumn*>& cut = shared;
+        const int cutRoom = room;
+        const auto widthAt = [&](const ReportColumn* c, double scale) {
+            return qBound(double(low(c)), scale * c->m_width, double(least(c)));
+        };
+        const auto total = [&](double scale) {
+            double sum = 0;
+            for (const ReportColumn* c : cut) sum += widthAt(c, scale);
             return sum;
         };
-        int lo = 0, hi = 0;
-        for (const ReportColumn* c : shared) hi = qMax(hi, least(c));
-        while (lo < hi) {  // the highest level whose widths fit the room
-            const int mid = (lo + hi + 1) / 2;
-            if (total(mid) <= room) lo = mid;
-            else hi = mid - 1;
+        double lo = 0, hi = 1;
+        while (total(hi) < cutRoom && hi < 1e9) hi *= 2;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            (total(mid) < cutRoom ? lo : hi) = mid;
         }
-        int spare = room - total(lo);
-        for (const ReportColumn* c : shared) {
-            int w = widthAt(c, lo);
-            if (spare > 0 && w == lo && w < least(c)) {
-                ++w;
-                --spare;
+        // The columns held at a bound take it whole; the others' shares are
+        // rounded so that they add up to the room left.
+        int left = cutRoom;
+        std::vector<const ReportColumn*> free;
+        for (const ReportColumn* c : cut) {
+            const double w = widthAt(c, hi);
+            if (w <= low(c) || w >= least(c)) {
+                widths[size_t(c->m_position)] = w <= low(c) ? low(c) : least(c);
+                left -= widths[size_t(c->m_position)];
+            } else {
+                free.push_back(c);
             }
-            widths[size_t(c->m_position)] = w;
+        }
+        double upTo = 0;
+        int given = 0;
+        for (const ReportColumn* c : free) {
+            upTo += widthAt(c, hi);
+            const int end = int(std::lround(upTo));
+            widths[size_t(c->m_position)] = qBound(low(c), end - given, least(c));
+            given = end;
+        }
+        // What rounding left over goes a pixel at a time to a cut column.
+        int spare = left - given;
+        for (const ReportColumn* c : cut) {
+            int& w = widths[size_t(c->m_position)];
+            if (spare > 0 && w < least(c)) ++w, --spare;
+            else if (spare < 0 && w > low(c)) --w, ++spare;
         }
         shared.clear();
     }
@@ -1057,6 +1167,13 @@ void ReportGrid::relayoutColumns() {
         if (!c->m_visible) continue;
         h->resizeSection(c->m_position, widths[size_t(c->m_position)]);
         th->resizeSection(c->m_position, widths[size_t(c->m_position)]);
+    }
+    // Two lines high while some heading takes two.
+    auto* header = static_cast<gridimpl::Header*>(h);
+    const bool twoLines = d->wrapHeadings && header->anyCaptionOnTwoLines();
+    if (twoLines != header->twoLines()) {
+        header->setTwoLines(twoLines);
+        d->view->headerHeightChanged();
     }
     d->footer->update();
 }
@@ -1554,6 +1671,7 @@ void ReportGrid::redraw() {
 
 void ReportGrid::Impl::ensureDisplayed() {
     if (displayedValid) return;
+    forgetCuts();
     displayed.clear();
     for (Node& nd : nodes) nd.display = -1;
     std::vector<Node*> stack;
@@ -1588,6 +1706,13 @@ ReportRow ReportGrid::rowOfRecord(const ReportRecord* record) const {
 ReportItem* ReportGrid::itemAt(int rowIndex, int column) const {
     const ReportRecord* rec = row(rowIndex).record();
     return rec ? rec->itemOrNull(column) : nullptr;
+}
+
+QString ReportGrid::cellShownText(int rowIndex, int column) const {
+    const ReportRow r = row(rowIndex);
+    const ReportColumn* c = columnByItemIndex(column);
+    if (!c || !r.record() || d->view->isColumnHidden(c->m_position)) return {};
+    return d->view->shownText(d->model->indexOf(r.m_node, c->m_position));
 }
 
 void ReportGrid::expandAll() {

@@ -522,6 +522,10 @@ public:
     ReportRow rowOfRecord(const ReportRecord* record) const;  // null when not built
     // Item of a displayed row under a column (item index); nullptr for group rows.
     ReportItem* itemAt(int row, int column) const;
+    // The text a displayed row's cell under a column (item index) shows: its
+    // text, or the text cut to the cell's room as it is painted; "" for
+    // group rows, missing items and hidden columns. A bad row raises 5.
+    QString cellShownText(int row, int column) const;
     void expandAll();
     void collapseAll();
 
@@ -554,22 +558,51 @@ public:
     bool autoColumnSizing() const { return m_autoColumnSizing; }
     // Keeps the columns inside the grid's width, without a sideways scroll
     // bar, when their cells need more room than it has: the auto-size
-    // columns then give up what their widest texts need, the widest texts
-    // first, down to the least each must keep (its caption whole, its
-    // footer text, and the buttons, check boxes, icons and tree indentation
-    // of its cells); the texts longer than their column end in "…". The
-    // grid scrolls sideways only when even those leasts need more room than
-    // it has. While the cells fit, the columns share the room as usual.
+    // columns then share the room in proportion to their widths, each
+    // between its widest cell and the least it must keep (its caption
+    // whole, its footer text, the buttons, check boxes, icons and tree
+    // indentation of its cells, and its short texts: numbers, dates and
+    // texts of up to kWholeChars characters stay whole); a column
+    // whose share holds its widest cell gets just that, and the names
+    // longer than their column are cut. The grid scrolls sideways only when
+    // even those leasts need more room than it has. While the cells fit,
+    // the columns share the room as usual.
     // Such a grid asks its layout for at least those leasts, with room for
     // a vertical scroll bar, as its least width (minimumSizeHint).
     void setFitColumnsToWidth(bool on);
+    static constexpr int kWholeChars = 12;
     bool fitColumnsToWidth() const { return m_fitColumns; }
     QSize minimumSizeHint() const override;
     // Where a text too long for its cell is cut: at its end (the default),
     // or in its middle, so that names that begin alike still read apart.
-    // Whichever way, a cut cell shows its whole text as a tooltip.
+    // Whichever way, two different texts of a column's displayed rows never
+    // read alike once cut (see core/ui/controls/NameCut.h: the words they
+    // share at their start, then at their end, give way to "…"), and a cut
+    // cell shows its whole text as a tooltip. In a grid of more than
+    // kCutApartRows displayed rows, the texts are only cut.
     void setTextElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode textElideMode() const;
+    static constexpr int kCutApartRows = 20000;
+    // Headings on two lines (off by default). A caption longer than its
+    // column breaks at a space onto a second line, split where its longer
+    // line is the shortest, and the header is two lines high while some
+    // heading takes two. Such a column needs room for its caption on two
+    // lines only; a column typed in (editable) or whose cells carry a check
+    // box or a button keeps its caption whole on one line. A caption that
+    // two lines do not hold (one word longer than its column, or a grid that
+    // fits its columns to its width with too little room: it may then cut
+    // such captions down to their first letters before it scrolls sideways)
+    // ends in "…"; every heading shows its whole caption as a tooltip.
+    void setWrapHeadings(bool on);
+    bool wrapHeadings() const;
+    // With wrapping headings, the captions of the columns typed in or
+    // ticked or pressed may take two lines too (off by default); they are
+    // still never cut.
+    void setWrapTypedHeadings(bool on);
+    bool wrapTypedHeadings() const;
+    // Whether a column's heading (by position) shows its whole caption, on
+    // one line or, wrapping, on two. True for hidden and captionless ones.
+    bool headingShownWhole(int position) const;
 
     // ---- Printing
     void setPrintHeader(const QString& text) { m_printHeader = text; }
@@ -642,6 +675,8 @@ private:
     void userUngroup(ReportColumn* column);
     void userSort(ReportColumn* column);
     void relayoutColumns();
+    // Sets one of the headings' flags and lays the columns out again.
+    void setHeadingsFlag(bool& flag, bool on);
     void contentChanged();
     void measureContent();
     // Widest cell (widest) and least with cut texts (floors) of each column
@@ -655,10 +690,16 @@ private:
     // Narrowest width of each column (by position): cells, footer, caption.
     // With cutTexts, the narrowest it may be when the texts of its cells
     // may be cut: their buttons, check boxes, icons and indentation, the
-    // footer and the caption.
-    std::vector<int> leastWidths(bool cutTexts = false) const;
+    // footer and the caption; with cutCaptions too, a caption that wraps
+    // may be cut down to its first letters.
+    std::vector<int> leastWidths(bool cutTexts = false, bool cutCaptions = false) const;
     // Indentation of the top-level record rows under the tree column.
     int rootIndentation() const;
+    // The text a record cell under a column (by position) shows in a room
+    // of that many pixels when it does not fit: cut as the grid cuts, and
+    // never alike the cut text of another text of the column's displayed
+    // rows.
+    QString cutCellText(int position, const QString& text, const QFont& font, int room) const;
     void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;

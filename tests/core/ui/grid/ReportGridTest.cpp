@@ -16,6 +16,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QMap>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOption>
@@ -1103,8 +1104,11 @@ public:
                 int room = h->rect.width();
                 if (!h->icon.isNull())
                     room -= pixelMetric(PM_SmallIconSize, option, widget) + pixelMetric(PM_HeaderMargin, option, widget);
-                labels << (h->fontMetrics.horizontalAdvance(h->text) <= room ? h->text
-                                                                              : QStringLiteral("(no cabe) ") + h->text);
+                // Each line within it, and the lines within its height.
+                const QStringList lines = h->text.split(QLatin1Char('\n'));
+                bool fits = lines.size() * h->fontMetrics.height() <= h->rect.height();
+                for (const QString& line : lines) fits = fits && h->fontMetrics.horizontalAdvance(line) <= room;
+                labels << (fits ? h->text : QStringLiteral("(no cabe) ") + h->text);
             }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
@@ -1165,6 +1169,96 @@ TEST(ReportGrid, CaptionsAreNeverCut) {
     recorder->labels.clear();
     grid.grab();
     EXPECT_TRUE(recorder->labels.contains(QStringLiteral("Kilogramos Sugeridos por la receta")));
+}
+
+// Headings that wrap: a caption longer than its column takes a second
+// line, split between its words, and the header grows to two lines while
+// one does; the columns typed in or ticked keep theirs whole on one line.
+// Too narrow even for two lines, a grid fitted to its width cuts the
+// captions that wrap ("…", whole as a tooltip) before it scrolls sideways;
+// the others stay whole.
+TEST(ReportGrid, HeadingsWrapOntoASecondLineWhereTheyMay) {
+    ReportGrid grid;
+    auto* recorder = new LabelRecorder;
+    recorder->setParent(&grid);
+    grid.view()->header()->setStyle(recorder);
+    grid.setFitColumnsToWidth(true);
+    grid.setWrapHeadings(true);
+    grid.addColumn(0, QStringLiteral("ID_Rodeo"), 14)->setEditable(true);
+    grid.addColumn(1, QStringLiteral("Descripción"), 70);
+    grid.addColumn(2, QStringLiteral("Kg/Cab Final"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.addColumn(3, QStringLiteral("% Descarga"), 40)->setEditable(true);
+    grid.addColumn(4, QStringLiteral("Consumo Proyectado en el Tiempo"), 40);
+    for (int i = 0; i < 3; ++i)
+        grid.addRecord({i, QStringLiteral("Novillos pesados lote de terminación norte %1").arg(i), "11,40", "", "1.710"})
+            ->item(0)
+            ->setHasCheckbox(true);
+    grid.populate();
+    grid.show();
+    const QHeaderView* h = grid.view()->header();
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        recorder->labels.clear();
+        grid.grab();
+        recorder->labels.removeDuplicates();
+        return recorder->labels;
+    };
+    const auto allWhole = [&] {
+        QStringList cut;
+        for (int p = 0; p < grid.columnCount(); ++p)
+            if (!grid.headingShownWhole(p)) cut << grid.column(p)->caption();
+        return cut;
+    };
+
+    grid.resize(1200, 200);
+    EXPECT_EQ(drawn().join(" | ").toStdString(),
+              "ID_Rodeo | Descripción | Kg/Cab Final | % Descarga | Consumo Proyectado en el Tiempo");
+    const int oneLine = h->height();
+
+    // Narrow: the long names are cut first, then the captions that may wrap
+    // take two lines, and the header grows: the least the grid asks for.
+    grid.resize(grid.minimumSizeHint().width(), 200);
+    QStringList labels = drawn();
+    EXPECT_EQ(pellavo::test::columnsNotInside(grid), QStringList());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Kg/Cab\nFinal"))) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Consumo Proyectado\nen el Tiempo"))) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("% Descarga")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("ID_Rodeo")));
+    EXPECT_EQ(allWhole(), QStringList());
+    EXPECT_GE(h->height(), oneLine + grid.view()->header()->fontMetrics().lineSpacing());
+    for (const QString& l : labels) EXPECT_FALSE(l.startsWith(QStringLiteral("(no cabe)"))) << l.toStdString();
+
+    // Without wrapping, the same width keeps every caption on one line:
+    // the grid scrolls sideways instead.
+    grid.setWrapHeadings(false);
+    labels = drawn();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Kg/Cab Final")));
+    EXPECT_EQ(h->height(), oneLine);
+    grid.setWrapHeadings(true);
+
+    // Too narrow for two lines: the captions that wrap are cut, the typed
+    // and ticked ones stay whole, and nothing scrolls sideways.
+    grid.resize(grid.minimumSizeHint().width() - 40, 200);
+    labels = drawn();
+    EXPECT_FALSE(grid.view()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(labels.contains(QStringLiteral("% Descarga")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("ID_Rodeo")));
+    const QStringList cut = allWhole();
+    EXPECT_TRUE(cut.contains(QStringLiteral("Consumo Proyectado en el Tiempo"))) << cut.join(" | ").toStdString();
+    EXPECT_FALSE(cut.contains(QStringLiteral("% Descarga")));
+    EXPECT_FALSE(cut.contains(QStringLiteral("ID_Rodeo")));
+    EXPECT_EQ(grid.view()->model()->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Consumo Proyectado en el Tiempo"));
+
+    // The typed columns' captions may take two lines too where asked; the
+    // grid then asks for less room, and none of them is cut.
+    const int oneLineTyped = grid.minimumSizeHint().width();
+    grid.setWrapTypedHeadings(true);
+    EXPECT_LT(grid.minimumSizeHint().width(), oneLineTyped);
+    grid.resize(grid.minimumSizeHint().width(), 200);
+    labels = drawn();
+    EXPECT_TRUE(labels.contains(QStringLiteral("%\nDescarga"))) << labels.join(" | ").toStdString();
+    EXPECT_EQ(allWhole(), QStringList());
 }
 
 // The cells are measured without writing every number and date: whatever
@@ -1253,8 +1347,8 @@ TEST(ReportGrid, HugeCellsShowTheirStartOnly) {
 
 // A record's child rows count for the columns' widths while they show: a
 // long text in a folded row neither widens its column nor pushes the others
-// sideways; unfolded by a click on its arrow, the column takes it in, and
-// folded again it gives the room back.
+// sideways; unfolded by a click on its arrow or with every row by "expand
+// all", the column takes it in, and folded again it gives the room back.
 TEST(ReportGrid, FoldedChildRowsDoNotWidenTheirColumns) {
     ReportGrid grid;
     grid.addColumn(0, QStringLiteral("Fecha"), 30)->setTreeColumn(true);
@@ -1288,12 +1382,27 @@ TEST(ReportGrid, FoldedChildRowsDoNotWidenTheirColumns) {
     ASSERT_FALSE(viaje->expanded());
     EXPECT_EQ(h->sectionSize(1), folded);
     EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+
+    // All unfolded by code and folded again, the same; a record whose child
+    // rows come on first need too.
+    ReportRecord* otro = grid.addRecord({QStringLiteral("06/03/2024"), QStringLiteral("07:00"), QStringLiteral("Engorde")});
+    const QString lejano = QStringLiteral("x") + QStringLiteral("y").repeated(60);
+    otro->setChildrenProvider([lejano](ReportRecord& r) { r.addChild(QVariantList{QString(), lejano}); });
+    grid.populate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(1), folded);
+    grid.expandAll();
+    QCoreApplication::processEvents();
+    EXPECT_GE(h->sectionSize(1), v->fontMetrics().horizontalAdvance(lejano));
+    EXPECT_GE(h->sectionSize(1), needed);
+    grid.collapseAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->sectionSize(1), folded);
 }
 
 // A cell whose column cuts its text shows the whole text as a tooltip where
-// the pointer rests; a cell shown whole shows none. Cut at their end, two
-// names that begin alike look the same; cut in their middle, they read
-// apart.
+// the pointer rests; a cell shown whole shows none. Two names that begin
+// alike read apart, cut at their end or in their middle.
 TEST(ReportGrid, CutCellsShowTheirWholeTextAsATooltipAndCanBeCutInTheMiddle) {
     ReportGrid grid;
     grid.setFitColumnsToWidth(true);
@@ -1330,9 +1439,75 @@ TEST(ReportGrid, CutCellsShowTheirWholeTextAsATooltipAndCanBeCutInTheMiddle) {
     const auto looks = [&](int row) {
         return v->viewport()->grab(pellavo::test::cellRect(grid, row, 1)).toImage();
     };
-    EXPECT_EQ(looks(0), looks(1)) << "cut at the end, both show their common beginning";
+    EXPECT_NE(looks(0), looks(1)) << "cut at the end";
     grid.setTextElideMode(Qt::ElideMiddle);
     EXPECT_NE(looks(0), looks(1));
+}
+
+namespace {
+
+// Keeps the texts the rows draw, by row, as their cells are painted.
+class CellTextRecorder : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem)
+            if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                if (cell->index.column() == column) {
+                    texts[cell->index.row()] = cell->text;
+                    if (cell->fontMetrics.horizontalAdvance(cell->text) >
+                        subElementRect(SE_ItemViewItemText, cell, widget).width())
+                        tooWide << cell->text;
+                }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    int column = 0;
+    mutable QMap<int, QString> texts;
+    mutable QStringList tooWide;
+};
+
+}  // namespace
+
+// The names of a column, cut to fit a grid that keeps its columns inside
+// it, never read alike at any width: the herds that differ only in their
+// middle words, the same herd in two rows alike, every text within its
+// cell, and each cut one whole as a tooltip.
+TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
+    ReportGrid grid;
+    auto* recorder = new CellTextRecorder;
+    recorder->setParent(&grid);
+    recorder->column = 1;
+    grid.view()->setStyle(recorder);
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.addColumn(1, QStringLiteral("Descripción"), 70);
+    const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
+                            QStringLiteral("Novillos pesados lote de terminación sur"),
+                            QStringLiteral("Novillos livianos lote de terminación norte"),
+                            QStringLiteral("Vaquillonas de recría lote del bajo"),
+                            QStringLiteral("Novillos pesados lote de terminación norte")};
+    for (const QString& h : herds) grid.addRecord({120, h});
+    grid.populate();
+    grid.show();
+    int checked = 0;
+    for (int width = grid.minimumSizeHint().width(); width < 600; width += 7) {
+        grid.resize(width, 200);
+        QCoreApplication::processEvents();
+        recorder->texts.clear();
+        recorder->tooWide.clear();
+        grid.view()->viewport()->grab();
+        ASSERT_EQ(recorder->texts.size(), herds.size()) << width;
+        EXPECT_EQ(recorder->tooWide, QStringList()) << width;
+        for (int i = 0; i < herds.size(); ++i) EXPECT_EQ(grid.cellShownText(i, 1), recorder->texts[i]) << width;
+        for (int i = 0; i < herds.size(); ++i)
+            for (int j = 0; j < i; ++j)
+                EXPECT_EQ(recorder->texts[i] == recorder->texts[j], herds[i] == herds[j])
+                    << width << " px: " << recorder->texts[i].toStdString() << " / " << herds[i].toStdString() << " / "
+                    << herds[j].toStdString();
+        if (pellavo::test::cutCells(grid).size() >= 3) ++checked;
+    }
+    EXPECT_GT(checked, 10);
 }
 
 // Columns kept inside the grid: a fixed "Hora" carrying the tree of the
@@ -1601,6 +1776,38 @@ TEST(ReportGrid, EscapeClosesAnOpenCellListFirstAndTheEditorNext) {
         EXPECT_EQ(openEditor(g.grid), nullptr);
         EXPECT_EQ(g.grid.record(0)->text(1), QStringLiteral("Maiz"));
         EXPECT_TRUE(g.grid.isVisible());
+    }
+}
+
+// Tab on a cell's open list, coming to the grid's window as a desktop hands
+// it, takes the highlighted entry and goes on to the next typed cell, as
+// Tab does from the closed list; Shift+Tab to the one before.
+TEST(ReportGrid, TabOnAnOpenCellListTakesTheHighlightedEntryAndMovesOn) {
+    const struct {
+        const char* how;
+        Qt::Key key;
+        int nextColumn;
+    } ways[] = {{"Tab", Qt::Key_Tab, 2}, {"Shift+Tab", Qt::Key_Backtab, 0}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ReportGrid grid;
+        grid.addColumn(0, QStringLiteral("Hora"), 60)->setEditable(true);
+        ReportColumn* c = grid.addColumn(1, QStringLiteral("Alimento"), 100);
+        c->setEditable(true);
+        for (const char* e : {"Maiz", "Soja", "Urea"}) c->addChoice(QString::fromLatin1(e));
+        c->setChoicesOnly(true);
+        grid.addColumn(2, QStringLiteral("Kg"), 60)->setEditable(true);
+        grid.addRecord({QStringLiteral("08:30"), QStringLiteral("Maiz"), QStringLiteral("10")});
+        grid.populate();
+        grid.resize(320, 200);
+        ASSERT_TRUE(pellavo::test::activate(&grid));
+        QComboBox* list = openCellList(grid);
+        ASSERT_NE(list, nullptr);
+        pellavo::test::systemKey(Qt::Key_Down);  // highlights "Soja"
+        pellavo::test::systemKey(way.key);
+        EXPECT_EQ(grid.record(0)->text(1), QStringLiteral("Soja"));
+        EXPECT_EQ(grid.view()->currentIndex().column(), way.nextColumn);
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(openEditor(grid))) << "the next cell opens";
     }
 }
 

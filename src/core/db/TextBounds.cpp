@@ -1,0 +1,119 @@
+#include "core/db/TextBounds.h"
+
+#include <QtCore/QLocale>
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/db/ReadOnly.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::db {
+
+namespace {
+
+// How often a read's text lets the screen breathe.
+constexpr qint64 kTextBreathMs = 20;
+
+thread_local TextWatch* t_watch = nullptr;
+
+QString thousands(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Argentina).toString(n); }
+
+// Where this call's frame lies on the stack (the frame, never a copy of a
+// local the checked build keeps elsewhere).
+[[gnu::noinline]] const char* stackHere() {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<const char*>(__builtin_frame_address(0));
+#else
+    volatile char here = 0;
+    return const_cast<const char*>(&here);
+#endif
+}
+
+}  // namespace
+
+TextBounds& textBounds() {
+    static TextBounds bounds;
+    return bounds;
+}
+
+QString textTooLongText(qsizetype chars, const QString& what, const QString& outcome) {
+    return QStringLiteral("%1 tiene %2 caracteres, más que los %3 que puede tener una consulta de reporte, y %4. "
+                          "Acórtela (por ejemplo, con menos columnas o condiciones).")
+        .arg(what.isEmpty() ? QStringLiteral("La consulta del reporte") : what, thousands(chars),
+             thousands(textBounds().chars), outcome.isEmpty() ? QStringLiteral("no se ejecuta") : outcome);
+}
+
+QString textTooDeepText() {
+    return QStringLiteral("La consulta del reporte anida demasiados paréntesis, funciones u operaciones para leerla, "
+                          "y no se ejecuta. Escríbala con menos niveles.");
+}
+
+QString textTooBigText() {
+    return QStringLiteral("La consulta del reporte, escrita para la base de datos, quedaría demasiado larga (por "
+                          "ejemplo, por Format dentro de Format), y no se ejecuta. Escríbala con menos niveles.");
+}
+
+bool textTooLong(QStringView sql) { return sql.size() > textBounds().chars; }
+
+void checkTextLength(QStringView sql, const QString& what, const QString& outcome) {
+    if (textTooLong(sql)) raise(err::ReadOnlyRefused, textTooLongText(sql.size(), what, outcome));
+}
+
+TextPass::TextPass(qsizetype typed) : m_base(stackHere()) {
+    const TextBounds& b = textBounds();
+    const qint64 most = std::numeric_limits<qint64>::max() / 4;
+    m_bound = std::max(b.growthFloor, std::min(most, qint64(typed)) * std::clamp<qint64>(b.growth, 1, 1024));
+}
+
+void TextPass::deeper() const {
+    const char* here = stackHere();
+    const qint64 used = here < m_base ? qint64(m_base - here) : qint64(here - m_base);
+    if (used > textBounds().stackBytes) raise(err::ReadOnlyRefused, textTooDeepText());
+}
+
+void TextPass::output(qint64 chars) const {
+    if (chars > m_bound) raise(err::ReadOnlyRefused, textTooBigText());
+}
+
+void TextPass::look() {
+    m_pending = 0;
+    if (TextWatch* w = TextWatch::current()) w->look();
+}
+
+TextWatch::TextWatch(const ReadWatch& watch, qint64 limitMs, const QElapsedTimer& started)
+    : m_watch(watch), m_limitMs(limitMs), m_started(started), m_outer(t_watch) {
+    m_lastBreath.start();
+    t_watch = this;
+}
+
+TextWatch::TextWatch(const ReadWatch& watch, int seconds)
+    : m_watch(watch), m_limitMs(qint64(std::max(1, seconds)) * 1000), m_outer(t_watch) {
+    m_started.start();
+    m_lastBreath.start();
+    t_watch = this;
+}
+
+TextWatch::~TextWatch() { t_watch = m_outer; }
+
+TextWatch* TextWatch::current() { return t_watch; }
+
+TextWatch::Aside::Aside() : m_held(std::exchange(t_watch, nullptr)) {}
+
+TextWatch::Aside::~Aside() { t_watch = m_held; }
+
+void TextWatch::look() {
+    if (m_started.elapsed() >= m_limitMs)
+        raise(err::ReadTimedOut, readTimedOutText(int((m_limitMs + 999) / 1000)));
+    if (m_watch.breathe && m_lastBreath.elapsed() >= kTextBreathMs) {
+        m_lastBreath.start();
+        const Aside aside;
+        try {
+            m_watch.breathe();
+        } catch (...) {
+        }
+    }
+    if (m_watch.cancelled && m_watch.cancelled()) raise(err::ReadCancelled, readCancelledText());
+}
+
+}  // namespace pellavo::db

@@ -1,0 +1,135 @@
+// Bounds of the work on one SQL text: how long a report's text may be, how
+// deep a recursion over it may go, how much a rewrite may make it grow, and
+// the clock and "Cancelar" of the read the text is prepared for. Every pass
+// over a text (the dialect rewrites, the sums of Currency columns, the
+// server's check) reads it once from start to end, and takes these bounds
+// through a TextPass:
+//
+//   TextPass pass(sql.size());
+//   for (…) { pass.step(); … }                 // the read's clock and "Cancelar"
+//   void level(…) { TextPass::Deeper d(pass); … level(…); }  // the stack
+//   pass.output(out.size());                   // the rewritten text's size
+//
+// Each raises err::ReadOnlyRefused with its Spanish text past its bound
+// (ReadCancelled or ReadTimedOut as the read does), so a text that would
+// crash, freeze or flood a desk is refused instead. The program's own
+// statements are far inside every bound.
+#pragma once
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+namespace pellavo::db {
+
+struct ReadWatch;
+
+struct TextBounds {
+    // Longest text of a report statement, in characters: far above any real
+    // report (Access itself runs statements of about 64,000).
+    qsizetype chars = 1'000'000;
+    // Stack one pass's recursion over a text may take, in bytes: a quarter
+    // of the smallest stack a program's thread gets (1 MB), whatever the
+    // size of the frames (the checked build's are several times larger).
+    qint64 stackBytes = 256 * 1024;
+    // A rewritten text is at most this many times the typed one, or
+    // growthFloor characters for a short one.
+    qint64 growth = 32;
+    qint64 growthFloor = 64 * 1024;
+};
+// The bounds in force; the tests make them small.
+TextBounds& textBounds();
+
+// "La consulta del reporte tiene N caracteres, más que los 1.000.000 …".
+// `what` names the text ("La consulta del reporte", "El SQL de la opción 2"),
+// `outcome` says what happens to it ("no se ejecuta", "no se guarda").
+QString textTooLongText(qsizetype chars, const QString& what = {}, const QString& outcome = {});
+// A text whose brackets or expressions nest too deep to be read.
+QString textTooDeepText();
+// A text whose rewrite (Format inside Format, …) would pass its bound.
+QString textTooBigText();
+
+// Whether `sql` is longer than textBounds().chars.
+bool textTooLong(QStringView sql);
+// Raises err::ReadOnlyRefused with textTooLongText() when `sql` is too long.
+void checkTextLength(QStringView sql, const QString& what = {}, const QString& outcome = {});
+
+// One pass over a text (or one rewrite of it through several passes).
+class TextPass {
+public:
+    // `typed`: the length of the text as typed, which the output's bound
+    // follows.
+    explicit TextPass(qsizetype typed);
+    TextPass(const TextPass&) = delete;
+    TextPass& operator=(const TextPass&) = delete;
+
+    // One level of a recursion over the text: raises textTooDeepText() once
+    // the stack below the pass's start passes textBounds().stackBytes.
+    class Deeper {
+    public:
+        explicit Deeper(const TextPass& pass) { pass.deeper(); }
+    };
+    void deeper() const;
+
+    // `units` more of the text's work done (tokens, characters, nodes):
+    // every so often the read's clock and "Cancelar" are looked at
+    // (TextWatch), and the screen breathes.
+    void step(qsizetype units = 1) {
+        m_pending += units;
+        if (m_pending >= kStepUnits) look();
+    }
+
+    // Raises textTooBigText() when a rewritten text of `chars` characters
+    // passes outputBound().
+    void output(qint64 chars) const;
+    qint64 outputBound() const { return m_bound; }
+
+private:
+    static constexpr qsizetype kStepUnits = 8192;
+    void look();
+
+    const char* m_base;
+    qint64 m_bound;
+    qsizetype m_pending = 0;
+};
+
+// The clock and the person waiting of a read, for the passes over its text
+// while it lives (on its thread): past the read's time limit a pass raises
+// err::ReadTimedOut, after a "Cancelar" err::ReadCancelled, with the read's
+// texts, and the screen breathes every few tens of milliseconds. What runs
+// while it breathes (another statement of the program) is not watched.
+class TextWatch {
+public:
+    // `limitMs` counted from `started`.
+    TextWatch(const ReadWatch& watch, qint64 limitMs, const QElapsedTimer& started);
+    // A clock of its own, starting now, of `seconds`.
+    TextWatch(const ReadWatch& watch, int seconds);
+    ~TextWatch();
+    TextWatch(const TextWatch&) = delete;
+    TextWatch& operator=(const TextWatch&) = delete;
+
+    // The watch of the read under way on this thread, if any.
+    static TextWatch* current();
+    // While one lives (a read breathing), what runs is not watched.
+    class Aside {
+    public:
+        Aside();
+        ~Aside();
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        TextWatch* m_held;
+    };
+    qint64 elapsedMs() const { return m_started.elapsed(); }
+    // Raises when the read is late or stopped; lets the screen breathe.
+    void look();
+
+private:
+    const ReadWatch& m_watch;
+    qint64 m_limitMs;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastBreath;
+    TextWatch* m_outer;
+};
+
+}  // namespace pellavo::db

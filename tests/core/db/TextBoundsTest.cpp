@@ -1,0 +1,200 @@
+// Every pass over a report's text ends in a result or a Spanish refusal,
+// however the text is made: nested as deep as it goes, as long as a
+// report's text may be, growing in its rewrite; and it stops at the clock
+// and the "Cancelar" of the read it is prepared for.
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+
+#include "LongTexts.h"
+#include "core/db/AccessSql.h"
+#include "core/db/CurrencySums.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/ReportSql.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+using db::Engine;
+using test::LongText;
+
+namespace {
+
+// What preparing a text came to.
+enum Outcome : unsigned {
+    Prepared = 1,  // rewritten and read by the checks
+    TooDeep = 2,   // textTooDeepText()
+    TooBig = 4,    // textTooBigText()
+    Refused = 8,   // another refusal of the rewrite or the checks
+};
+
+// The local file's preparing: the rewrite and the sums of Currency columns
+// (every summed column taken for one); the server's: the rewrite and the
+// reading of its check.
+Outcome prepare(const QString& sql, Engine engine) {
+    try {
+        const QString out = db::rewriteAccessSql(sql, engine);
+        if (engine == Engine::Sqlite) {
+            (void)db::exactCurrencySums(out, [](const QString& probe) {
+                return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+            });
+        } else {
+            (void)db::reportsql::untranslatedFormat(out, true);
+            (void)db::reportsql::exclusiveOrLeft(out, true);
+            (void)db::reportsql::scanMySql(out, true);
+        }
+        return Prepared;
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), err::ReadOnlyRefused) << qPrintable(e.description());
+        if (e.description() == db::textTooDeepText()) return TooDeep;
+        if (e.description() == db::textTooBigText()) return TooBig;
+        return Refused;
+    }
+}
+
+class TextBoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_bounds = db::textBounds(); }
+    void TearDown() override { db::textBounds() = m_bounds; }
+    db::TextBounds m_bounds;
+};
+
+}  // namespace
+
+// Texts as long as a report's text may be, of every kind, on both engines.
+// Where the recursion over a text fits the stack depends on the build's
+// frames: either outcome may come, never a crash.
+TEST_F(TextBoundsTest, TheLongestTextsOfEveryKindArePreparedOrRefused) {
+    struct Case {
+        LongText kind;
+        unsigned sqlite, mysql;  // the outcomes that may come
+    };
+    const Case cases[] = {
+        {LongText::NestedArithmetic, Prepared | TooDeep, Prepared | TooDeep},
+        {LongText::NestedGroups, Prepared | TooDeep, Prepared | TooDeep},
+        // Too long to be written anew: left as written, which the server would read otherwise.
+        {LongText::FlatArithmetic, Prepared, Refused},
+        {LongText::NestedFormat, Prepared, TooBig},
+        {LongText::ManySums, Prepared, Prepared},
+        // Each select's sums asked of the engine with all the selects inside it.
+        {LongText::NestedSelects, TooBig, Prepared},
+        {LongText::FlatChain, Prepared, Prepared},
+        {LongText::NestedChain, TooDeep, TooDeep},
+        {LongText::SignRun, Prepared, Prepared},
+    };
+    for (const Case& c : cases) {
+        const QString sql = test::longText(c.kind, db::textBounds().chars);
+        for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+            SCOPED_TRACE(int(c.kind));
+            SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+            const Outcome got = prepare(sql, engine);
+            EXPECT_NE(got & (engine == Engine::Sqlite ? c.sqlite : c.mysql), 0u) << got;
+        }
+    }
+}
+
+// The bounds are those in force, for the whole text: a recursion over a
+// text takes at most the stack given it, however its levels are made, and a
+// rewrite grows at most as much as it may.
+TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
+    const QString chain = test::longText(LongText::NestedChain, 1000);  // 100 levels
+    const QString format = QStringLiteral("select ") + QStringLiteral("Format(").repeated(3) +
+                           QStringLiteral("kilos") + QStringLiteral(", \"dd/mm/yyyy\")").repeated(3);
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        EXPECT_EQ(prepare(chain, engine), Prepared);
+        db::textBounds().stackBytes = 2048;
+        EXPECT_EQ(prepare(chain, engine), TooDeep);
+        db::textBounds() = m_bounds;
+    }
+    // Three levels of a date's Format write the value 125 times.
+    EXPECT_EQ(prepare(format, Engine::MySql), Prepared);
+    db::textBounds().growthFloor = 0;
+    db::textBounds().growth = 100;
+    EXPECT_EQ(prepare(format, Engine::MySql), TooBig);
+    db::textBounds().growth = 500;
+    EXPECT_EQ(prepare(format, Engine::MySql), Prepared);
+    // Eleven levels of 196 characters would be written as 203 million.
+    db::textBounds() = m_bounds;
+    const QString eleven = QStringLiteral("select ") + QStringLiteral("Format(").repeated(11) +
+                           QStringLiteral("fecha") + QStringLiteral(", \"dd/mm/yy\")").repeated(11);
+    EXPECT_EQ(prepare(eleven, Engine::MySql), TooBig);
+}
+
+// A Format inside a Format is written as the outer one's translation with
+// the inner one's in place of its value, each time the value is written.
+TEST_F(TextBoundsTest, AFormatInsideAFormatIsWrittenAsEachAlone) {
+    const auto expression = [](const QString& sql) {
+        const QString out = db::rewriteAccessSql(sql, Engine::MySql);
+        const qsizetype from = out.indexOf(QLatin1String("select ")) + 7;
+        return out.mid(from, out.lastIndexOf(QLatin1String(" as x")) - from);
+    };
+    struct Case {
+        const char* outer;  // VALOR stands for the inner one
+        const char* inner;
+    };
+    const Case cases[] = {
+        {"Format(VALOR, \"dd/mm/yyyy\")", "Format(Nz(fecha, 0) + 1, \"0.00\")"},
+        {"Format(Nz(VALOR, 0), \"Yes/No\")", "Format(IIf(kilos > 0, Format(kilos, \"0.0\"), 0), \"#,##0\")"},
+        {"Format(VALOR & \"x\", \"General Date\")", "Format(Format(fecha, \"Short Date\"), \"0%\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outer);
+        const QString outer = expression(QStringLiteral("select %1 as x").arg(QLatin1String(c.outer)));
+        const QString inner = expression(QStringLiteral("select %1 as x").arg(QLatin1String(c.inner)));
+        QString both = QLatin1String(c.outer);
+        both.replace(QLatin1String("VALOR"), QLatin1String(c.inner));
+        ASSERT_TRUE(outer.contains(QLatin1String("VALOR")));
+        EXPECT_EQ(expression(QStringLiteral("select %1 as x").arg(both)), QString(outer).replace(QLatin1String("VALOR"), inner));
+    }
+}
+
+// Preparing a text looks at the clock and the "Cancelar" of its read as it
+// goes; what runs while the read breathes is no part of it.
+TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
+    const QString sql = test::longText(LongText::FlatChain, db::textBounds().chars);
+    bool cancel = false;
+    db::ReadWatch watch;
+    watch.cancelled = [&] { return cancel; };
+    const auto errorOf = [&](Engine engine) {
+        try {
+            (void)db::rewriteAccessSql(sql, engine);
+        } catch (const VbError& e) {
+            return std::make_pair(e.number(), e.description());
+        }
+        return std::make_pair(0, QString());
+    };
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        {
+            cancel = true;
+            const db::TextWatch read(watch, 60);
+            EXPECT_EQ(errorOf(engine), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
+            cancel = false;
+        }
+        {
+            QElapsedTimer started;
+            started.start();
+            const db::TextWatch read(watch, 0, started);
+            EXPECT_EQ(errorOf(engine), std::make_pair(int(err::ReadTimedOut), db::readTimedOutText(0)));
+        }
+        // A statement of the program run while the read breathes is not
+        // watched by it; the read is stopped once its breath takes the press.
+        std::pair<int, QString> meanwhile{-1, {}};
+        bool breathed = false;
+        db::ReadWatch breathing;
+        breathing.breathe = [&] {
+            if (breathed) return;
+            breathed = true;
+            meanwhile = errorOf(engine);
+        };
+        breathing.cancelled = [&] { return breathed; };
+        const db::TextWatch read(breathing, 60);
+        // The first breath comes a few tens of milliseconds into the read.
+        std::pair<int, QString> got;
+        do got = errorOf(engine);
+        while (got.first == 0);
+        EXPECT_EQ(got.first, err::ReadCancelled);
+        EXPECT_EQ(meanwhile, std::make_pair(0, QString()));
+    }
+}

@@ -1,0 +1,115 @@
+// Report texts as long as a report's text may be, of every kind, read on
+// the read-only twin of both engines: rows or a refusal, within the read's
+// clock, never a crash; a longer text is refused before anything reads it,
+// and "Cancelar" stops the preparing of a text as it stops its run.
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include "LongTexts.h"
+#include "TestSupport.h"
+#include "core/db/Connection.h"
+#include "core/db/MySqlConnection.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+
+using namespace pellavo;
+using db::Engine;
+using test::LongText;
+
+namespace {
+
+class ReportTextBoundsTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        m_bounds = db::readBounds();
+        // Far more than any of these texts takes: a pass that went back over
+        // the text would not end within it.
+        db::readBounds().seconds = 60;
+        if (sqlite()) {
+            m_conn = db::openSqlite(m_dir.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        } else {
+            m_schema = std::make_unique<test::MySqlSchema>();
+            m_conn = m_schema->connect();
+        }
+        m_conn->setAccessSql(true);
+        m_conn->execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
+                            .arg(sqlite() ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+        for (int i = 1; i <= 3; ++i)
+            m_conn->execute(QStringLiteral("insert into grande values (?, ?, ?)"), {i, i * 1.25, QStringLiteral("n%1").arg(i)});
+    }
+    void TearDown() override { db::readBounds() = m_bounds; }
+
+    bool sqlite() const { return GetParam() == Engine::Sqlite; }
+    // The number and text of what a call raises; 0 when it raises nothing.
+    static std::pair<int, QString> errorOf(const std::function<void()>& f) {
+        const VbError e = test::errorOf(f);
+        return {e.number(), e.number() ? e.description() : QString()};
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::MySqlSchema> m_schema;
+    std::shared_ptr<db::Connection> m_conn;
+    db::ReadBounds m_bounds;
+};
+
+}  // namespace
+
+TEST_P(ReportTextBoundsTest, TheLongestTextsOfEveryKindGiveRowsOrARefusal) {
+    reports::ReadOnlySql runner(*m_conn);
+    for (const test::LongTextCase& c : test::longTextKinds()) {
+        SCOPED_TRACE(c.name);
+        const QString sql = test::longText(c.kind, db::textBounds().chars);
+        const auto [number, text] = errorOf([&] {
+            db::ReadRows r = runner.read(sql);
+            EXPECT_GE(r.rows->fieldCount(), 1);
+        });
+        // A refusal of the program's, or the engine's own words for a text it
+        // cannot take; never a stop at the time limit.
+        EXPECT_NE(number, err::ReadTimedOut) << qPrintable(text);
+        EXPECT_NE(number, err::ReadCancelled) << qPrintable(text);
+        if (number == err::ReadOnlyRefused) EXPECT_TRUE(text.startsWith(QLatin1String("La consulta del reporte"))) << qPrintable(text);
+        // The twin reads on.
+        EXPECT_EQ(runner.read(QStringLiteral("select count(*) as n from grande")).rows->value(0).toInt(), 3);
+    }
+}
+
+TEST_P(ReportTextBoundsTest, ALongerTextIsRefusedBeforeAnythingReadsIt) {
+    reports::ReadOnlySql runner(*m_conn);
+    const qsizetype most = db::textBounds().chars;
+    const QString sql = test::longText(LongText::FlatChain, most + 20).left(most + 1);
+    ASSERT_EQ(sql.size(), most + 1);
+    const qint64 before = sqlite() ? 0 : db::mysql::sessionQuestions(runner.connection());
+    const std::pair<int, QString> refused{err::ReadOnlyRefused, db::textTooLongText(most + 1)};
+    EXPECT_EQ(errorOf([&] { runner.read(sql); }), refused);
+    EXPECT_EQ(errorOf([&] { runner.columns(sql); }), refused);
+    EXPECT_EQ(errorOf([&] { runner.open(sql); }), refused);
+    EXPECT_TRUE(refused.second.contains(QStringLiteral("1.000.001 caracteres, más que los 1.000.000")))
+        << qPrintable(refused.second);
+    // Nothing went to the server (the count's own statement aside).
+    if (!sqlite()) EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
+    // One character less is read.
+    EXPECT_NE(errorOf([&] { runner.read(sql.left(most)); }).first, err::ReadOnlyRefused);
+}
+
+// A text whose preparing takes a while (its rewrites, the check of what it
+// reads) is stopped there by "Cancelar": on the server nothing of it ran.
+TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
+    reports::ReadOnlySql runner(*m_conn);
+    const QString sql = test::longText(LongText::FlatChain, db::textBounds().chars);
+    bool cancel = false;
+    db::ReadWatch watch;
+    watch.cancelled = [&] { return cancel; };
+    runner.setWatch(watch);
+    const qint64 before = sqlite() ? 0 : db::mysql::sessionQuestions(runner.connection());
+    cancel = true;
+    EXPECT_EQ(errorOf([&] { runner.read(sql); }), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
+    if (!sqlite()) EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
+    cancel = false;
+    EXPECT_EQ(runner.read(QStringLiteral("select count(*) as n from grande")).rows->value(0).toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportTextBoundsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
+                         [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "MySql"; });
