@@ -1,8 +1,9 @@
 // The Access SQL the user types (report queries, filters): the dialect
-// rewrite for both engines with Access's arithmetic and dates, the tokenizer
-// and the select-list reading, then the read-only twin of a local company preparing
-// the statement as the report window does, its sums of Currency columns made
-// exact (prepared only, nothing runs).
+// rewrite for both engines (a server's session with backslash escapes and
+// the report session without) with Access's arithmetic, dates, functions and
+// TOP, the tokenizer and the select-list reading, then the read-only twin of
+// a local company preparing the statement as the report window does, its
+// sums of Currency columns made exact (prepared only, nothing runs).
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <cstddef>
@@ -39,9 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
-// Runs `work`, which may refuse the text and nothing else: Access arithmetic
-// the server would do otherwise, a text nested too deep for the stack its
-// passes may take or growing too long in its rewrite.
+// Runs `work`, which may refuse the text and nothing else: what an engine
+// cannot do as Access does (arithmetic, a date, a function, a TOP), a text
+// nested too deep for the stack its passes may take or growing too long in
+// its rewrite.
 template <class Work>
 void refusedOrDone(Work&& work) {
     try {
@@ -53,14 +55,19 @@ void refusedOrDone(Work&& work) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    refusedOrDone([&] { (void)db::rewriteAccessSql(sql, db::Engine::Sqlite); });
-    refusedOrDone([&] { (void)db::rewriteAccessSql(sql, db::Engine::MySql); });
-    // Every column taken for a date, and the engine asked about none.
-    for (db::Engine engine : {db::Engine::Sqlite, db::Engine::MySql}) {
-        for (const db::DateColumnsProbe& probe :
-             {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
-              db::DateColumnsProbe()})
-            refusedOrDone([&] { (void)db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, probe), engine); });
+    // A server's session with backslash escapes and the report session
+    // without; every column taken for a date, and the engine asked about none.
+    for (const db::DateColumnsProbe& probe :
+         {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
+          db::DateColumnsProbe()}) {
+        for (const auto& mode : {std::pair{db::Engine::Sqlite, db::Backslash::Plain},
+                                 std::pair{db::Engine::MySql, db::Backslash::Escapes},
+                                 std::pair{db::Engine::MySql, db::Backslash::Plain}})
+            refusedOrDone([&] {
+                const QString dated =
+                    probe ? db::rewriteAccessDates(sql, mode.first, probe, mode.second == db::Backslash::Escapes) : sql;
+                (void)db::rewriteAccessSql(dated, mode.first, mode.second);
+            });
     }
     (void)db::sqltext::tokenize(sql, false);
     (void)db::sqltext::tokenize(sql, true);

@@ -90,7 +90,7 @@ bool runWithoutFilePrivileges(const std::function<void()>& f) {
 
 namespace {
 QString oneLongCall(qint64 n) {
-    return QStringLiteral("instr(hex(zeroblob(%1)), hex(zeroblob(%2)) || '1')").arg(n).arg(n / 2);
+    return QStringLiteral("length(replace(hex(zeroblob(%1)), hex(zeroblob(%2)) || '1', ''))").arg(n).arg(n / 2);
 }
 
 // This thread's processor time, in microseconds: what a call costs, however

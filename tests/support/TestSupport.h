@@ -22,7 +22,7 @@ QVariantList firstRow(db::Connection& conn, const QString& sql);
 
 // A SQLite expression whose work is one function call (the engine's
 // progress check never comes while it runs) that takes about `ms`
-// milliseconds on this machine: instr looking for a text of n zeros and a
+// milliseconds on this machine: replace looking for a text of n zeros and a
 // one in 2n zeros, n sized by timing a smaller search on `conn` (the time
 // grows with the square of n).
 QString sqliteOneLongCall(db::Connection& conn, int ms);

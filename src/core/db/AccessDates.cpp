@@ -134,12 +134,13 @@ Frame::Fn functionOf(QStringView w) {
 
 class Dates {
 public:
-    Dates(QStringView s, bool mysql) : m_s(s), m_mysql(mysql), m_toks(sqltext::tokenize(s, mysql)) {}
+    Dates(QStringView s, bool mysql, bool backslash)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_toks(sqltext::tokenize(s, backslash)) {}
 
     QString rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
         for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_mysql) < 0)
+            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
                 return m_s.toString();
         read();
         markNeeded();
@@ -789,6 +790,7 @@ private:
 
     QStringView m_s;
     bool m_mysql;
+    bool m_backslash;
     std::vector<Token> m_toks;
     std::vector<Node> m_nodes;
     std::vector<int> m_links;     // the arguments a Pass node takes its kind from
@@ -940,9 +942,13 @@ QString dateColumnsRefusedText() {
 }
 
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe) {
+    return rewriteAccessDates(sql, engine, probe, engine == Engine::MySql);
+}
+
+QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash) {
     const bool mysql = engine == Engine::MySql;
     if (!mayHoldDates(sql, mysql)) return sql;
-    return Dates(sql, mysql).rewrite(probe);
+    return Dates(sql, mysql, backslash).rewrite(probe);
 }
 
 int registerAccessDateFunctions(sqlite3* db) {

@@ -58,6 +58,9 @@ using DateColumnsProbe = std::function<std::vector<bool>(const QString& probe)>;
 // with dateColumnsRefusedText(). The local file needs
 // registerAccessDateFunctions.
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe);
+// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql;
+// without it, as the engine's sessions read it by default).
+QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash);
 
 // "La consulta del reporte hace cuentas con columnas en demasiadas consultas
 // …".

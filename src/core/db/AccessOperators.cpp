@@ -69,8 +69,9 @@ constexpr size_t kMaxTerms = 1000;
 
 class Operators {
 public:
-    Operators(QStringView s, bool mysql, TextPass& pass)
-        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, mysql)), m_closing(sqltext::closingBrackets(m_toks)) {
+    Operators(QStringView s, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(tokenize(s, backslash)),
+          m_closing(sqltext::closingBrackets(m_toks)) {
         m_pass.step(qsizetype(m_toks.size()));
     }
 
@@ -79,7 +80,7 @@ public:
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
         for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_mysql) < 0)
+            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
                 return m_s.toString();
         refuseIntAndFix();
         m_out.reserve(m_s.size() + 16);
@@ -406,15 +407,18 @@ private:
                 else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out += op == Op::Mod ? u"vbmod(" : u"vbidiv(";
                 else if (op == Op::Mod) m_out += u"MOD(ROUND((";
                 else if (op == Op::IntDiv) m_out += u"(ROUND((";
+                // ROUND((x) * POW(2, 971) / POW(2, 971)): past 2^53 the
+                // server no longer holds every whole number, an error there
+                // (mySqlExactDouble).
                 stack.push_back({a, 0});
                 break;
             case 1:
                 if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) {
                     m_out += u", ";
                 } else if (op == Op::Mod) {
-                    m_out += u") + 0e0), NULLIF(ROUND((";
+                    m_out += u") * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((";
                 } else if (op == Op::IntDiv) {
-                    m_out += u") + 0e0) DIV NULLIF(ROUND((";
+                    m_out += u") * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((";
                 } else {
                     writeBetween(lv, lv.nodes[size_t(a)].last, x.elem);
                     writeElem(lv, x.elem);
@@ -424,7 +428,7 @@ private:
                 break;
             default:
                 if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) m_out += u')';
-                else if (op == Op::Mod || op == Op::IntDiv) m_out += u") + 0e0), 0))";
+                else if (op == Op::Mod || op == Op::IntDiv) m_out += u") * POW(2, 971) / POW(2, 971)), 0))";
                 stack.pop_back();
                 break;
             }
@@ -511,6 +515,7 @@ private:
 
     QStringView m_s;
     bool m_mysql;
+    bool m_backslash;
     TextPass& m_pass;
     std::vector<Token> m_toks;
     std::vector<qsizetype> m_closing;
@@ -527,9 +532,13 @@ bool mayHoldAccessOperators(QStringView sql, Engine engine) {
            (mysql && (sql.contains(u"int", Qt::CaseInsensitive) || sql.contains(u"fix", Qt::CaseInsensitive)));
 }
 
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass) {
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     if (!mayHoldAccessOperators(sql, engine)) return sql;
-    return Operators(sql, engine == Engine::MySql, pass).render();
+    return Operators(sql, engine == Engine::MySql, pass, backslash).render();
+}
+
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass) {
+    return rewriteAccessOperators(sql, engine, pass, engine == Engine::MySql);
 }
 
 QString rewriteAccessOperators(const QString& sql, Engine engine) {

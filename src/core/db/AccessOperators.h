@@ -19,8 +19,8 @@ class TextPass;
 // - a \ b and a Mod b round both operands to whole numbers, halves to even,
 //   then \ truncates toward zero and Mod takes the dividend's sign; a
 //   divisor that rounds to 0 gives Null. SQLite: vbidiv(a, b), vbmod(a, b);
-//   MySQL: DIV and MOD over ROUND((x) + 0e0) (ROUND of a DOUBLE is half to
-//   even there).
+//   MySQL: DIV and MOD over ROUND of x as a DOUBLE (half to even there),
+//   which fails past 2^53 (mySqlExactDouble).
 // - SQLite: every / gets * 1.0 before it, so that whole numbers divide to a
 //   decimal quotient, except in LIMIT and OFFSET (whole counts there).
 // - MySQL: a statement calling Access's Int or Fix, whose result is a date
@@ -28,9 +28,12 @@ class TextPass;
 //   Mod that does not read as an operation, raises err::ReadOnlyRefused with
 //   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
 // Within the bounds of `pass` (TextBounds.h): a text nested too deep or
-// growing too long is refused.
+// growing too long is refused. `backslash`: quoted text takes backslash
+// escapes (see rewriteAccessSql; without it, as the engine's sessions read
+// it by default).
 QString rewriteAccessOperators(const QString& sql, Engine engine);
 QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass);
+QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash);
 
 // Whether the text may hold anything rewriteAccessOperators changes.
 bool mayHoldAccessOperators(QStringView sql, Engine engine);

@@ -1,6 +1,8 @@
 #include "core/db/AccessSql.h"
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessOperators.h"
+#include "core/db/AccessRows.h"
 #include "core/db/SqlText.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/Format.h"
@@ -161,8 +163,9 @@ bool endsOperand(QStringView w) {
 
 class Concatenation {
 public:
-    Concatenation(QStringView s, bool mysql, TextPass& pass)
-        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, mysql)), m_closing(sqltext::closingBrackets(m_toks)) {
+    Concatenation(QStringView s, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, backslash)),
+          m_closing(sqltext::closingBrackets(m_toks)) {
         m_pass.step(qsizetype(m_toks.size()));
     }
 
@@ -364,7 +367,8 @@ std::optional<QString> plainLiteral(QStringView t) {
 // program's.
 QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
     const bool comma = decimalMark() == u',';
-    const QString v = QStringLiteral("(%1)").arg(x);
+    // Past 2^53 the server no longer holds every whole number: an error.
+    const QString v = QStringLiteral("(%1)").arg(mySqlExactDouble(x));
     QString magnitude =
         QStringLiteral("ROUND(ABS(CAST(%1 AS DECIMAL(65,30))), 14 - FLOOR(LOG10(ABS%1 + (%1 = 0))))").arg(v);
     if (p.percent) magnitude = QStringLiteral("(%1 * 100)").arg(magnitude);
@@ -387,13 +391,7 @@ QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
 QString mySqlDateText(const QString& x, const QString& format, bool general, bool asIs) {
     const QString v = QStringLiteral("(%1)").arg(x);
     const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
-    QString date = v;
-    if (!asIs) {
-        const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(v);
-        date = QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) "
-                              "+ INTERVAL (%2 DIV 86400) DAY + INTERVAL ABS(%2 MOD 86400) SECOND, %3)")
-                   .arg(text, seconds, v);
-    }
+    const QString date = asIs ? v : mySqlDateOfDayNumber(x);
     const QString letters = QString(format).replace(u'\'', QStringLiteral("''"));
     QString out = QStringLiteral("DATE_FORMAT(%1, '%2')").arg(date, letters);
     if (general)
@@ -410,9 +408,9 @@ constexpr QChar kValueMark(0xFDD0);
 // translation: each translation is kept as its pieces around the value, and
 // the text is written once at the end, its length known beforehand and
 // bounded by the pass.
-QString mySqlFunctions(const QString& sql, TextPass& pass) {
+QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
     const QStringView s(sql);
-    const std::vector<Token> toks = tokenize(s, true);
+    const std::vector<Token> toks = tokenize(s, backslash);
     const size_t n = toks.size();
     pass.step(qsizetype(n));
     auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
@@ -614,9 +612,14 @@ std::optional<QString> accessDateLiteral(QStringView body) {
 }
 
 QString rewriteAccessSql(const QString& sql, Engine engine) {
+    return rewriteAccessSql(sql, engine, engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain);
+}
+
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode) {
     const QStringView s(sql);
     const qsizetype n = s.size();
     const bool mysql = engine == Engine::MySql;
+    const bool backslash = backslashMode == Backslash::Escapes;
     TextPass pass(n);
 
     // Quick exit: nothing that could need a change.
@@ -627,7 +630,8 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
             maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
                     c == u'V' || c == u'"' || c == u'&';
         }
-        if (!maybe && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine)) return sql;
+        if (!maybe && !s.contains(u'(') && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine))
+            return sql;
     }
 
     QString out;
@@ -649,16 +653,16 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         const char16_t u = c.unicode();
         if (u == u'"') {
             // Jet reads "…" as text, as '…'.
-            const qsizetype end = quotedEnd(s, i, c, mysql);
+            const qsizetype end = quotedEnd(s, i, c, backslash);
             if (end < 0) {
                 i = n;
             } else {
                 flush(i);
-                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), mysql);
+                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), backslash);
                 copied = i = end;
             }
         } else if (u == u'\'' || u == u'`') {
-            const qsizetype end = quotedEnd(s, i, c, mysql && u != u'`');
+            const qsizetype end = quotedEnd(s, i, c, backslash && u != u'`');
             i = end < 0 ? n : end;
         } else if (u == u'[') {
             qsizetype end = s.indexOf(u']', i + 1);
@@ -753,23 +757,31 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
         flush(n);
         result = std::move(out);
     }
-    // Before MySQL's words for Format, whose value it writes more than once.
-    result = rewriteAccessOperators(result, engine, pass);
-    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result, pass);
-    if (concatenates) result = Concatenation(result, mysql, pass).render();
+    // Access's TOP and functions first: what the later passes write is the
+    // engine's. Before MySQL's words for Format, whose value it writes more
+    // than once.
+    result = rewriteAccessRows(result, engine, pass, backslash);
+    result = rewriteAccessFunctions(result, engine, pass, backslash);
+    result = rewriteAccessOperators(result, engine, pass, backslash);
+    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result, pass, backslash);
+    if (concatenates) result = Concatenation(result, mysql, pass, backslash).render();
     pass.output(result.size());
     return result;
 }
 
-QString AccessSqlMemo::rewrite(const QString& sql) {
-    // MySQL's Format writes the program's decimal mark, which a test may change.
-    if (const QChar mark = decimalMark(); mark != m_mark) {
-        m_texts.clear();
+QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
+    // MySQL's Format writes the program's decimal mark, which a test may
+    // change; a text reads otherwise once the session's backslashes do.
+    if (const QChar mark = decimalMark(); mark != m_mark || backslash != m_backslash) {
+        forget();
         m_mark = mark;
+        m_backslash = backslash;
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
     if (m_texts.size() >= kKeep) m_texts.clear();
-    QString out = rewriteAccessSql(m_dates ? rewriteAccessDates(sql, m_engine, m_dates) : sql, m_engine);
+    QString out =
+        rewriteAccessSql(m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes) : sql,
+                         m_engine, backslash);
     m_texts.insert(sql, out);
     return out;
 }

@@ -15,11 +15,21 @@ namespace pellavo::db {
 // become -1/0, "texts" become 'texts', a & b & c becomes the engine's
 // concatenation with Null taken as empty text (on SQLite through vbcat,
 // which writes a number as Jet does: 15 significant digits, the program's
-// decimal mark), and for MySQL [name] becomes `name`. Access's arithmetic
-// (^, \, Mod, and / between whole numbers on SQLite) is rewritten by
-// rewriteAccessOperators, which may refuse (see there). On MySQL, Nz, IIf
+// decimal mark), and for MySQL [name] becomes `name`. TOP and the counts of
+// LIMIT are rewritten by rewriteAccessRows, Access's everyday functions by
+// rewriteAccessFunctions and Access's arithmetic (^, \, Mod, and / between
+// whole numbers on SQLite) by rewriteAccessOperators, each of which may
+// refuse (see there). On MySQL, Nz, IIf
 // and Format get MySQL's words (a Format pattern MySQL cannot write alike is
 // left for the report check to refuse).
+//
+// Quoted text is read as the engine will read it: `backslash` says whether a
+// backslash escapes the next character there (a MySQL session without
+// NO_BACKSLASH_ESCAPES) or is a character like any other (SQLite, and the
+// report session of a server, as in Access). Without it, as the engine's
+// sessions read it by default: escapes on MySQL, none on SQLite.
+enum class Backslash : unsigned char { Escapes, Plain };
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash);
 QString rewriteAccessSql(const QString& sql, Engine engine);
 
 // The body of a #…# literal (what stands between the #s) as Jet reads it:
@@ -37,7 +47,9 @@ public:
     explicit AccessSqlMemo(Engine engine) : m_engine(engine) {}
     AccessSqlMemo(const AccessSqlMemo&) = delete;
     AccessSqlMemo& operator=(const AccessSqlMemo&) = delete;
-    QString rewrite(const QString& sql);
+    // `backslash`: how the session reads quoted text now.
+    QString rewrite(const QString& sql, Backslash backslash);
+    QString rewrite(const QString& sql) { return rewrite(sql, defaultBackslash()); }
     // Report SQL: Access's date arithmetic is written too (see
     // AccessDates.h), the engine asked through `probe` which columns are
     // dates; its answers are kept with the texts (a drill-down read asks
@@ -50,8 +62,10 @@ public:
     }
 
 private:
+    Backslash defaultBackslash() const { return m_engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain; }
     Engine m_engine;
     QChar m_mark;
+    Backslash m_backslash = Backslash::Escapes;
     QHash<QString, QString> m_texts;
     DateColumnsProbe m_dates;
     QHash<QString, std::vector<bool>> m_probes;

@@ -696,9 +696,12 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
 // connection's own. The rest is the session's.
 void MySqlConnection::setUpSession() {
     // An explicit 0 stored in an autonumber column stays 0 (the anonymous operator's id); month and day
-    // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format.
-    query(QByteArrayLiteral(
-        "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), lc_time_names = 'es_ES'"));
+    // names in Spanish, as the Access rewrite's DATE_FORMAT writes them for Format. The report session
+    // reads a backslash in quoted text as itself, as Access and the local file do ('C:\' is C:\).
+    query(m_readOnly ? QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, "
+                                         "',NO_AUTO_VALUE_ON_ZERO,NO_BACKSLASH_ESCAPES'), lc_time_names = 'es_ES'")
+                     : QByteArrayLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO'), "
+                                         "lc_time_names = 'es_ES'"));
     // The company's own writing session only: the cloud's connections and the
     // report session keep the server's wait, and so do waits for a table's
     // definition (lock_wait_timeout). A server without the variable keeps
@@ -886,6 +889,10 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     m_lastText = QString::fromUtf8(message);
     // A read-only session stops any write, at prepare or at run: refused.
     if (m_readOnly && code == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+    // Report SQL: a number past what the server holds (past 2^53 where
+    // Access keeps its digits, a day number outside Access's dates) is
+    // Access's overflow.
+    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
     QString detail = serverMessage(code, message);
     const QString serverWords = detail;
     if (connectionLost(code)) {
@@ -930,13 +937,15 @@ QString MySqlConnection::statement(const QString& sql) const {
         raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
     // Report SQL past its length is refused before anything reads it.
     if (m_readOnly) checkTextLength(sql);
-    return m_accessSql ? m_rewrites.rewrite(sql) : sql;
+    if (!m_accessSql) return sql;
+    return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
 }
 
 // One statement per text on a read-only session: anything after a ";" is
-// refused; a closing ";" is dropped.
-QString oneStatement(const QString& sql) {
-    const auto tokens = sqltext::tokenize(sql, true);
+// refused; a closing ";" is dropped. Quoted text is read as the session reads
+// it (`backslash`: its backslash escapes).
+QString oneStatement(const QString& sql, bool backslash) {
+    const auto tokens = sqltext::tokenize(sql, backslash);
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].kind == sqltext::Tok::Semicolon) {
             if (i + 1 < tokens.size()) raise(err::ReadOnlyRefused, readOnlyRefusedText());
@@ -948,7 +957,7 @@ QString oneStatement(const QString& sql) {
 qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     ensureOpen();
     if (m_readOnly) {
-        const QString one = oneStatement(statement(sql));
+        const QString one = oneStatement(statement(sql), backslashEscapes());
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
@@ -980,7 +989,7 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
     if (!isBareTableName(sqlOrTable.trimmed())) editable = editable && parseSingleTableSelect(sql).has_value();
     if (m_readOnly) {
         if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
-        const QString one = oneStatement(sql);
+        const QString one = oneStatement(sql, backslashEscapes());
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
@@ -995,6 +1004,7 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
 
 // Whether the session's quoted text takes backslash escapes (its sql_mode).
 bool MySqlConnection::backslashEscapes() const {
+    if (!m_db) return !m_readOnly;  // as the session will be set up
     unsigned status = 0;
     mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
@@ -1075,7 +1085,8 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
 // nothing the statement does not open.
 std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
     ensureUsable();
-    const QString text = rewriteAccessSql(probe, Engine::MySql);
+    const QString text =
+        rewriteAccessSql(probe, Engine::MySql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
     // Nothing is prepared that the guard would not let the statement be.
     if (!reportsql::scanMySql(text, backslashEscapes()).refusal.isEmpty()) return {};
     const QByteArray utf8 = text.toUtf8();
@@ -1113,7 +1124,7 @@ std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
-    const QString one = m_readOnly ? oneStatement(sql) : sql;
+    const QString one = m_readOnly ? oneStatement(sql, backslashEscapes()) : sql;
     const Prepared p = prepareReport(one);
     if (m_readOnly) {
         m_guard.checkServer(one, p.scan);
@@ -1309,7 +1320,7 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
 ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget) {
     ensureUsable();
     if (m_reading) raise(err::AdoProvider, readBusyText());
-    const QString one = oneStatement(QString::fromUtf8(text));
+    const QString one = oneStatement(QString::fromUtf8(text), backslashEscapes());
     m_guard.startRead(budget.laterRead);
     // Checked and run on the session it was prepared on: a session opened
     // again meanwhile (the server ended the last one) prepares it anew.

@@ -207,8 +207,13 @@ reportsql::Scan ReportGuard::checkText(const QString& sql) {
     const bool backslash = m_s.backslashEscapes();
     if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
+    if (reportsql::formatPatternNotWritten(sql, backslash)) raise(err::ReadOnlyRefused, formatPatternRefusedText());
     if (reportsql::exclusiveOrLeft(sql, backslash))
         raise(err::ReadOnlyRefused, accessArithmeticRefusedText(QStringLiteral("^")));
+    // TOP with ORDER BY is written as MariaDB's FETCH … WITH TIES.
+    if (!m_s.mariaDb() && reportsql::rowsWithTies(sql, backslash))
+        raise(err::ReadOnlyRefused, topRefusedText(QStringLiteral("TOP con ORDER BY, que este servidor MySQL no "
+                                                                  "calcula con los empates de Access (MariaDB sí)")));
     reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
     const QString inUse = reportsql::serverName(m_s.database());
@@ -286,7 +291,6 @@ qint64 ReportGuard::viewsPreparing(const QString& statement) {
 
 void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& checked, bool viewsLikely) {
     reportsql::Scan scan = checked;
-    const bool backslash = m_s.backslashEscapes();
     m_lastChecked = {};
     m_lastChecked.scan = checked;
     // The statement's own names of the company's database resolve to the
@@ -368,7 +372,9 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
             // a view may read anything.
             if (v.definition.trimmed().isEmpty())
                 raise(err::ReadOnlyRefused, unreadableViewRefusedText(shown(v.schema, v.name)));
-            reportsql::Scan inner = reportsql::scanMySql(v.definition, backslash);
+            // The server writes a definition with backslash escapes and
+            // reads it so, whatever the mode of the session asking.
+            reportsql::Scan inner = reportsql::scanMySql(v.definition, true);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
             m_lastChecked.read.push_back(v);

@@ -147,6 +147,33 @@ QString formatRefusedText(const QString& pattern) {
         .arg(what);
 }
 
+QString accessFunctionRefusedText(const QString& what) {
+    return QStringLiteral("La consulta del reporte usa %1, que el servidor MySQL no calcula como Access, y no se "
+                          "ejecuta.")
+        .arg(what);
+}
+
+QString formatPatternRefusedText() {
+    return QStringLiteral("La consulta del reporte usa Format con un formato que no está escrito como texto (entre "
+                          "comillas): el servidor MySQL lo leería como la cantidad de decimales de su propia función "
+                          "FORMAT, y no se ejecuta. Escriba el formato entre comillas, como Format(x, \"0.00\").");
+}
+
+QString topRefusedText(const QString& what) {
+    return QStringLiteral("La consulta del reporte usa %1, y no se ejecuta.").arg(what);
+}
+
+QString limitRefusedText(const QString& clause, bool notWhole) {
+    if (notWhole)
+        return QStringLiteral("La consulta del reporte pide en %1 una cantidad de filas que no es un número entero, y "
+                              "no se ejecuta.")
+            .arg(clause);
+    return QStringLiteral("La consulta del reporte calcula la cantidad de filas de %1 con una subconsulta, columnas o "
+                          "funciones, y el servidor MySQL sólo admite allí un número o una cuenta de números: no se "
+                          "ejecuta. Escriba la cantidad de filas.")
+        .arg(clause);
+}
+
 QString accessArithmeticRefusedText(const QString& what) {
     if (what == u"Int" || what == u"Fix")
         return QStringLiteral("La consulta del reporte usa %1, que en Access da una fecha para una fecha y un número "

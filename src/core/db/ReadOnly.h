@@ -233,6 +233,23 @@ QString noTemporaryTablesText(const QString& detail);
 // without a pattern).
 QString formatRefusedText(const QString& pattern);
 
+// Refusal of one of Access's functions the MySQL server cannot give alike
+// (`what` says which and how it is written: "DateAdd con el intervalo 'x'").
+QString accessFunctionRefusedText(const QString& what);
+
+// Refusal of a Format whose pattern is neither a quoted text nor a number:
+// MySQL would read it as its own FORMAT's number of decimals.
+QString formatPatternRefusedText();
+
+// Refusal of a TOP the engine cannot take as Access does (`what` says
+// which: "TOP con PERCENT …").
+QString topRefusedText(const QString& what);
+
+// MySQL: refusal of a count of LIMIT or OFFSET (`clause`) the server cannot
+// take: read from a subquery or a column, or (`notWhole`) not a whole
+// number.
+QString limitRefusedText(const QString& clause, bool notWhole);
+
 // Refusal of Access arithmetic the MySQL server cannot do alike: `what` is
 // "Int" or "Fix" (a date for a date there), or an operator ^, \ or Mod
 // that does not read as an operation of Access.

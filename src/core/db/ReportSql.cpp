@@ -596,6 +596,38 @@ bool exclusiveOrLeft(QStringView sql, bool backslash) {
     return std::any_of(toks.cbegin(), toks.cend(), [&](const T& t) { return isPunct(sql, t, u'^'); });
 }
 
+bool formatPatternNotWritten(QStringView sql, bool backslash) {
+    const std::vector<T> toks = lex(sql, backslash, false).toks;
+    const size_t n = toks.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (!isKeyword(toks[i], {u"format"}) || !isPunct(sql, toks[i + 1], u'(')) continue;
+        if (i > 0 && isPunct(sql, toks[i - 1], u'.')) continue;
+        // The second argument at the call's own level: its first token and
+        // the token after it.
+        int depth = 1;
+        size_t k = i + 2;
+        for (; k < n; ++k) {
+            if (isPunct(sql, toks[k], u'(')) ++depth;
+            else if (isPunct(sql, toks[k], u')') && --depth == 0) break;
+            else if (depth == 1 && isPunct(sql, toks[k], u',')) break;
+        }
+        if (k >= n || !isPunct(sql, toks[k], u',')) continue;  // one argument, or not closed
+        const size_t a = k + 1;
+        if (a >= n) continue;
+        const bool alone = a + 1 < n && (isPunct(sql, toks[a + 1], u',') || isPunct(sql, toks[a + 1], u')'));
+        const bool written = toks[a].kind == K::Text || toks[a].kind == K::Number || isKeyword(toks[a], {u"null"});
+        if (!alone || !written) return true;
+    }
+    return false;
+}
+
+bool rowsWithTies(QStringView sql, bool backslash) {
+    const std::vector<T> toks = lex(sql, backslash, false).toks;
+    for (size_t i = 0; i + 1 < toks.size(); ++i)
+        if (isKeyword(toks[i], {u"with"}) && isKeyword(toks[i + 1], {u"ties"})) return true;
+    return false;
+}
+
 std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
     const std::vector<T> toks = lex(sql, backslash, false).toks;
     const size_t n = toks.size();

@@ -83,4 +83,12 @@ std::optional<QString> untranslatedFormat(QStringView sql, bool backslash);
 // open, a "--" it took as a comment).
 bool exclusiveOrLeft(QStringView sql, bool backslash);
 
+// Whether a FORMAT call's second argument is written otherwise than as one
+// quoted text, one number or NULL (an expression, a column): MySQL would
+// read it as its own FORMAT's number of decimals.
+bool formatPatternNotWritten(QStringView sql, bool backslash);
+
+// Whether the server reads WITH TIES in the text (FETCH … ROWS WITH TIES).
+bool rowsWithTies(QStringView sql, bool backslash);
+
 }  // namespace pellavo::db::reportsql

@@ -817,6 +817,11 @@ void SqliteConnection::fail(int rc) const {
     // function fails as a plain error).
     if (m_readOnly && (std::exchange(m_auth.denied, false) || (rc & 0xff) == SQLITE_AUTH))
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
+    // Report SQL: a function of Access's that failed (an overflow, an
+    // argument out of range) is its run-time error, said in Spanish.
+    if (m_readOnly)
+        if (const int number = sqliteFunctionError(m_db))
+            raise(number, spanishDescription(number, QString::fromUtf8(sqlite3_errmsg(m_db))));
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
     QString msg = busy ? sqliteBusyText() : sqliteFailureText(m_db, rc);
     if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {

@@ -99,6 +99,15 @@ void resultVariant(sqlite3_context* ctx, const QVariant& v) {
     }
 }
 
+// The last VB error a function raised on this thread: its connection, number
+// and the message the statement fails with.
+struct FunctionError {
+    sqlite3* db = nullptr;
+    int number = 0;
+    QByteArray message;
+};
+thread_local FunctionError lastFunctionError;
+
 // Runs a body; a VB error becomes the SQL error of the statement.
 template <typename Body>
 void guarded(sqlite3_context* ctx, Body&& body) {
@@ -106,6 +115,7 @@ void guarded(sqlite3_context* ctx, Body&& body) {
         body();
     } catch (const VbError& e) {
         const QByteArray m = e.description().toUtf8();
+        lastFunctionError = {sqlite3_context_db_handle(ctx), e.number(), m};
         sqlite3_result_error(ctx, m.constData(), int(m.size()));
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
@@ -129,12 +139,24 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// Format(x[, pattern[, first day of the week[, first week of the year]]]).
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    // Any other count of arguments is no Format of Access's (SQLite's own
+    // format() is a printf, which report SQL does not reach).
+    if (argc < 1 || argc > 4) {
+        guarded(ctx, [] { raise(err::InvalidProcedureCall); });
+        return;
+    }
     PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
         const QVariant x = argVariant(argv[0]);
         const QString pattern = argc > 1 && !isNullArg(argv[1]) ? argText(argv[1]) : QString();
-        resultText(ctx, pattern.isEmpty() ? CStr(x) : Format(x, pattern));
+        if (pattern.isEmpty()) {
+            resultText(ctx, CStr(x));
+            return;
+        }
+        const auto optional = [&](int i) { return argc > i && !isNullArg(argv[i]) ? int(argInt(argv[i])) : 0; };
+        resultText(ctx, argc > 2 ? Format(x, pattern, optional(2), optional(3)) : Format(x, pattern));
     });
 }
 
@@ -230,7 +252,11 @@ void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int i = 0; i < 3; ++i) PELLAVO_NULL_IN_NULL_OUT(i)
     guarded(ctx, [&] {
         // Out-of-range months and days carry over, as in VB.
-        const qint64 y = argInt(argv[0]), m = argInt(argv[1]), d = argInt(argv[2]);
+        qint64 y = argInt(argv[0]);
+        const qint64 m = argInt(argv[1]), d = argInt(argv[2]);
+        // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
+        if (y >= 0 && y <= 99) y += y < 30 ? 2000 : 1900;
+        if (y < 100 || y > 9999) raise(err::InvalidProcedureCall);
         const QDate first = QDate(int(y), 1, 1).addMonths(int(m - 1));
         if (!first.isValid()) raise(err::InvalidProcedureCall);
         resultDate(ctx, QDateTime(first.addDays(d - 1), QTime(0, 0)));
@@ -297,19 +323,21 @@ void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, argText(argv[0]).toLower());
 }
 
-// InStr(start, text, part): 1-based position, 0 when absent.
-void fnInStr3(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(1)
-    PELLAVO_NULL_IN_NULL_OUT(2)
+// InStr([start, ]text, part): 1-based position, 0 when absent; letters
+// compare without regard to case, as Access compares text.
+void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const int t = argc == 3 ? 1 : 0;
+    PELLAVO_NULL_IN_NULL_OUT(t)
+    PELLAVO_NULL_IN_NULL_OUT(t + 1)
     guarded(ctx, [&] {
-        const qint64 start = argInt(argv[0]);
+        const qint64 start = argc == 3 ? argInt(argv[0]) : 1;
         if (start < 1) raise(err::InvalidProcedureCall);
-        const QString text = argText(argv[1]);
+        const QString text = argText(argv[t]);
         if (start > text.size() + 1) {
             sqlite3_result_int(ctx, 0);
             return;
         }
-        sqlite3_result_int64(ctx, text.indexOf(argText(argv[2]), start - 1) + 1);
+        sqlite3_result_int64(ctx, text.indexOf(argText(argv[t + 1]), start - 1, Qt::CaseInsensitive) + 1);
     });
 }
 
@@ -342,6 +370,32 @@ double argNumber(sqlite3_value* v) {
     case SQLITE_FLOAT: return sqlite3_value_double(v);
     default: return CDbl(argVariant(v));
     }
+}
+
+// IsNull(x): True (-1) or False (0).
+void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_int(ctx, isNullArg(argv[0]) ? -1 : 0); }
+
+// Round(x[, decimals]) as Access rounds: halves to the even neighbour, on
+// the value times 10 to the decimals; a whole number stays whole.
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    if (argc > 1) PELLAVO_NULL_IN_NULL_OUT(1)
+    guarded(ctx, [&] {
+        const qint64 decimals = argc > 1 ? argInt(argv[1]) : 0;
+        if (decimals < 0) raise(err::InvalidProcedureCall);
+        if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
+            sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+            return;
+        }
+        const double x = argNumber(argv[0]);
+        if (decimals == 0) {
+            sqlite3_result_double(ctx, std::nearbyint(x));
+            return;
+        }
+        const double scale = std::pow(10.0, double(std::min<qint64>(decimals, 308)));
+        const double scaled = x * scale;
+        sqlite3_result_double(ctx, std::isfinite(scaled) ? std::nearbyint(scaled) / scale : x);
+    });
 }
 
 // a ^ b, a Double; what has no value (a negative number to a fraction) or
@@ -512,6 +566,9 @@ const Def kFunctions[] = {
     {"val", 1, true, fnVal},
     {"format", 1, true, fnFormat},
     {"format", 2, true, fnFormat},
+    {"format", 3, true, fnFormat},
+    {"format", 4, true, fnFormat},
+    {"format", -1, true, fnFormat},
     {"nz", -1, true, fnNz},
     {"datediff", 3, true, fnDateDiff},
     {"dateadd", 3, true, fnDateAdd},
@@ -535,7 +592,11 @@ const Def kFunctions[] = {
     {"len", 1, true, fnLen},
     {"ucase", 1, true, fnUCase},
     {"lcase", 1, true, fnLCase},
-    {"instr", 3, true, fnInStr3},
+    {"instr", 2, true, fnInStr},
+    {"instr", 3, true, fnInStr},
+    {"vbisnull", 1, true, fnIsNull},  // IsNull( is renamed by the Access SQL rewrite
+    {"round", 1, true, fnRound},
+    {"round", 2, true, fnRound},
     {"int", 1, true, fnWhole<floorOf>},
     {"fix", 1, true, fnWhole<truncOf>},
     {"vbpow", 2, true, fnPow},  // ^, \ and Mod, as the Access SQL rewrite writes them
@@ -550,6 +611,12 @@ const Def kFunctions[] = {
 };
 
 }  // namespace
+
+int sqliteFunctionError(sqlite3* db) {
+    const FunctionError& f = lastFunctionError;
+    if (!db || f.db != db || f.message != QByteArray(sqlite3_errmsg(db))) return 0;
+    return f.number;
+}
 
 void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body) { guarded(ctx, body); }
 

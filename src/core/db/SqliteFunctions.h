@@ -7,10 +7,13 @@ struct sqlite3_context;
 
 namespace pellavo::db {
 
-// VAL, FORMAT, NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
+// VAL, FORMAT (with Access's first day of the week and first week of the
+// year too), NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
 // MONTH, DAY, HOUR, MINUTE, SECOND, WEEKDAY, NOW, DATE(), TIME(), LEFT, RIGHT,
-// MID, LEN, UCASE, LCASE, INSTR(start, text, part), INT, FIX, CDBL, CINT,
-// CLNG, CSTR, CDATE (Left and Right as VBLEFT and VBRIGHT: SQLite reserves
+// MID, LEN, UCASE, LCASE, INSTR(text, part) and INSTR(start, text, part)
+// (without regard to case, as Access compares text), INT, FIX, CDBL, CINT,
+// CLNG, CSTR, CDATE, ROUND (halves to even, as Access rounds) and ISNULL
+// (Left, Right and IsNull as VBLEFT, VBRIGHT and VBISNULL: SQLite reserves
 // those words; the Access SQL rewrite renames the calls), and what that
 // rewrite writes for ^, \, Mod and the operands of & (VBPOW, VBIDIV, VBMOD,
 // VBCAT) and for the sum of a Currency column (CURRENCY_SUM, exact to 4
@@ -20,5 +23,10 @@ int registerAccessFunctions(sqlite3* db);
 // Runs the body of such a function; a VB error it raises becomes the SQL
 // error of the statement.
 void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body);
+
+// The VB error number of a function above (or run by runAccessFunction)
+// whose failure `db` reports now (Overflow, Invalid procedure call...), or 0
+// when its last failure is not one of theirs.
+int sqliteFunctionError(sqlite3* db);
 
 }  // namespace pellavo::db

@@ -502,7 +502,9 @@ double dateToSerial(const QDateTime& value) {
 }
 
 QDateTime serialToDate(double serial) {
-    if (!std::isfinite(serial) || std::fabs(serial) > 3e6) raise(err::Overflow);
+    // Access's dates run from 1/1/100 (-657434, its hours -657434,5 and so
+    // on: the time is a positive fraction before 1900) to 31/12/9999.
+    if (!std::isfinite(serial) || serial <= -657435.0 || serial >= 2958466.0) raise(err::Overflow);
     double whole = std::trunc(serial);
     qint64 secs = qint64(std::llround(std::fabs(serial - whole) * 86400.0));
     if (secs >= 86400) {

@@ -2,11 +2,13 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "core/vb/VbError.h"
 #include "core/vb/VbNumber.h"
 
 namespace pellavo {
@@ -520,7 +522,36 @@ const char16_t* const kMonthNames[] = {u"enero", u"febrero", u"marzo", u"abril",
 const char16_t* const kMonthAbbr[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
                                       u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
 
-QString formatDate(const Compiled& c, const QDateTime& dt) {
+// How the week letters count: the first day of the week (0 Sunday .. 6
+// Saturday) and which week is the first of the year (1 the week of 1
+// January, 2 the first with four days of the year, 3 the first whole one).
+struct Weeks {
+    int firstDay = 0;
+    int firstWeek = 1;
+};
+
+// Days from the week's first day to `d` (0..6).
+int intoWeek(const QDate& d, const Weeks& w) { return (d.dayOfWeek() % 7 - w.firstDay + 7) % 7; }
+
+// The day week 1 of `year` begins on.
+QDate firstWeekStart(int year, const Weeks& w) {
+    const QDate jan1(year, 1, 1);
+    const int into = intoWeek(jan1, w);
+    const QDate start = jan1.addDays(-into);
+    if (w.firstWeek == 2 && into > 3) return start.addDays(7);
+    if (w.firstWeek == 3 && into > 0) return start.addDays(7);
+    return start;
+}
+
+// The week of the year; a day before week 1 is in the last week of the year
+// before.
+int weekOfYear(const QDate& d, const Weeks& w) {
+    QDate start = firstWeekStart(d.year(), w);
+    if (d < start) start = firstWeekStart(d.year() - 1, w);
+    return int(start.daysTo(d) / 7) + 1;
+}
+
+QString formatDate(const Compiled& c, const QDateTime& dt, const Weeks& weeks = {}) {
     if (!dt.isValid()) return {};
     if (c.kind != Compiled::Date) {
         if (c.kind == Compiled::General || c.kind == Compiled::GeneralDate) return dateText(dt);
@@ -549,12 +580,8 @@ QString formatDate(const Compiled& c, const QDateTime& dt) {
             put(out, u" de ");
             putInt(out, d.year(), 4);
             break;
-        case D::Weekday: putInt(out, dow + 1, 1); break;
-        case D::Week: {
-            const int jan1 = QDate(d.year(), 1, 1).dayOfWeek() % 7;
-            putInt(out, (d.dayOfYear() - 1 + jan1) / 7 + 1, 1);
-            break;
-        }
+        case D::Weekday: putInt(out, intoWeek(d, weeks) + 1, 1); break;
+        case D::Week: putInt(out, weekOfYear(d, weeks), 1); break;
         case D::Month: putInt(out, d.month(), 1); break;
         case D::Month2: putInt(out, d.month(), 2); break;
         case D::MonthAbbr: put(out, kMonthAbbr[d.month() - 1]); break;
@@ -667,42 +694,36 @@ std::optional<MySqlNumberPattern> mySqlNumberPattern(QStringView pattern) {
     return out;
 }
 
-QString Format(double value, const QString& pattern) {
-    const Compiled& c = compiled(pattern);
-    if (c.kind == Compiled::Date || c.kind == Compiled::GeneralDate) {
-        if (!std::isfinite(value) || std::fabs(value) > 2958465.0) return {};
-        return formatDate(c, serialToDate(value));
-    }
+namespace {
+
+bool isDateKind(const Compiled& c) { return c.kind == Compiled::Date || c.kind == Compiled::GeneralDate; }
+
+// A day number outside Access's dates raises error 6 (serialToDate).
+QString formatDouble(double value, const Compiled& c, const Weeks& weeks) {
+    if (isDateKind(c)) return formatDate(c, serialToDate(value), weeks);
     return formatNumber(c, value);
 }
 
-QString Format(const QDateTime& value, const QString& pattern) { return formatDate(compiled(pattern), value); }
-
-QString Format(const QDate& value, const QString& pattern) {
-    if (!value.isValid()) return {};
-    return formatDate(compiled(pattern), QDateTime(value, QTime(0, 0)));
-}
-
-QString Format(const QVariant& value, const QString& pattern) {
+QString formatValue(const QVariant& value, const QString& pattern, const Weeks& weeks) {
     if (isNull(value)) return {};
+    const Compiled& c = compiled(pattern);
     switch (value.typeId()) {
-    case QMetaType::QDate: return Format(value.toDate(), pattern);
-    case QMetaType::QDateTime: return Format(value.toDateTime(), pattern);
-    case QMetaType::QTime: return Format(QDateTime(serialBase(), value.toTime()), pattern);
-    case QMetaType::Bool: return Format(value.toBool() ? -1.0 : 0.0, pattern);
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? formatDate(c, QDateTime(value.toDate(), QTime(0, 0)), weeks) : QString();
+    case QMetaType::QDateTime: return formatDate(c, value.toDateTime(), weeks);
+    case QMetaType::QTime: return formatDate(c, QDateTime(serialBase(), value.toTime()), weeks);
+    case QMetaType::Bool: return formatDouble(value.toBool() ? -1.0 : 0.0, c, weeks);
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::UInt:
-    case QMetaType::UShort: {
-        const Compiled& c = compiled(pattern);
-        if (c.kind == Compiled::Date || c.kind == Compiled::GeneralDate) return Format(value.toDouble(), pattern);
+    case QMetaType::UShort:
+        if (isDateKind(c)) return formatDouble(value.toDouble(), c, weeks);
         return formatInteger(c, value.toLongLong());
-    }
     default: break;
     }
-    if (isNumberType(value)) return Format(value.toDouble(), pattern);
+    if (isNumberType(value)) return formatDouble(value.toDouble(), c, weeks);
     if (!value.canConvert<QString>()) return {};
     const QString text = value.toString();
     double number = 0;
@@ -712,10 +733,41 @@ QString Format(const QVariant& value, const QString& pattern) {
     } catch (const std::exception&) {
         return text;
     }
-    if (isNumber) return Format(number, pattern);
+    if (isNumber) return formatDouble(number, c, weeks);
     QDateTime dt;
-    if (parseDateText(text, dt)) return Format(dt, pattern);
+    if (parseDateText(text, dt)) return formatDate(c, dt, weeks);
     return text;
 }
+
+}  // namespace
+
+QString Format(double value, const QString& pattern) { return formatDouble(value, compiled(pattern), {}); }
+
+QString Format(const QDateTime& value, const QString& pattern) { return formatDate(compiled(pattern), value); }
+
+QString Format(const QDate& value, const QString& pattern) {
+    if (!value.isValid()) return {};
+    return formatDate(compiled(pattern), QDateTime(value, QTime(0, 0)));
+}
+
+QString Format(const QVariant& value, const QString& pattern) { return formatValue(value, pattern, {}); }
+
+QString Format(const QVariant& value, const QString& pattern, int firstDayOfWeek, int firstWeekOfYear) {
+    if (firstDayOfWeek < 0 || firstDayOfWeek > 7 || firstWeekOfYear < 0 || firstWeekOfYear > 3)
+        raise(err::InvalidProcedureCall);
+    Weeks weeks;
+    if (firstDayOfWeek > 0) weeks.firstDay = firstDayOfWeek - 1;
+    if (firstWeekOfYear > 0) weeks.firstWeek = firstWeekOfYear;
+    return formatValue(value, pattern, weeks);
+}
+
+bool formatUsesWeeks(const QString& pattern) {
+    const Compiled& c = compiled(pattern);
+    if (c.kind != Compiled::Date) return false;
+    return std::any_of(c.date.cbegin(), c.date.cend(),
+                       [](const DateTok& t) { return t.kind == D::Weekday || t.kind == D::Week; });
+}
+
+bool formatsAsDate(const QString& pattern) { return isDateKind(compiled(pattern)); }
 
 }  // namespace pellavo

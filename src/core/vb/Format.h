@@ -16,11 +16,23 @@ namespace pellavo {
 // or one of Access's named formats (see NamedFormat). Halves round away from
 // zero; grouping and decimal marks come from the locale. A QVariant holding a
 // date formats as a date, a number or numeric text as a number, other text is
-// returned unchanged and Null gives "".
+// returned unchanged and Null gives "". A number under a date pattern is a day
+// number: one outside Access's dates (1/1/100 to 31/12/9999) raises error 6.
 QString Format(const QVariant& value, const QString& pattern);
 QString Format(double value, const QString& pattern);
 QString Format(const QDate& value, const QString& pattern);
 QString Format(const QDateTime& value, const QString& pattern);
+// With Access's two optional arguments, which only its week letters read: w
+// (the day of the week) and ww (the week of the year). firstDayOfWeek is 1
+// (Sunday, as without it) to 7 (Saturday), 0 the default; firstWeekOfYear 1
+// (the week of 1 January, as without it), 2 (the first week with four days of
+// the year), 3 (the first whole week), 0 the default. Out of range: error 5.
+QString Format(const QVariant& value, const QString& pattern, int firstDayOfWeek, int firstWeekOfYear = 0);
+// Whether a date pattern writes a week letter (w, ww).
+bool formatUsesWeeks(const QString& pattern);
+// Whether the pattern writes a value as a date (a date pattern, or a named
+// date or time format).
+bool formatsAsDate(const QString& pattern);
 
 // Access's named formats, matched whole and ignoring case, as this program
 // writes them:

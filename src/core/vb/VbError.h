@@ -53,6 +53,13 @@ constexpr int AdoEmptyCommand = static_cast<int>(0x80040E0Cu);    // empty comma
 
 // Standard description of a VB error number ("Subscript out of range", ...), empty when unknown.
 QString vbErrorDescription(int number);
+// The Spanish description of the run-time errors of calculations (5, 6, 11,
+// 13, 94: "Desbordamiento", ...), as the report screens and report SQL give
+// them; empty for any other number.
+QString vbErrorDescriptionEs(int number);
+// The error's description, in Spanish when it is the standard English one of
+// a number vbErrorDescriptionEs knows.
+QString spanishDescription(int number, const QString& description);
 // Throws VbError(number, vbErrorDescription(number)).
 [[noreturn]] void raise(int number);
 [[noreturn]] void raise(int number, const QString& description);

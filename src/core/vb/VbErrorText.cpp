@@ -41,4 +41,20 @@ QString vbErrorDescription(int number) {
     }
 }
 
+QString vbErrorDescriptionEs(int number) {
+    switch (number) {
+    case err::InvalidProcedureCall: return QStringLiteral("Llamada a procedimiento o argumento no válidos");
+    case err::Overflow: return QStringLiteral("Desbordamiento");
+    case err::DivisionByZero: return QStringLiteral("División por cero");
+    case err::TypeMismatch: return QStringLiteral("No coinciden los tipos");
+    case err::InvalidUseOfNull: return QStringLiteral("Uso no válido de Null");
+    default: return {};
+    }
+}
+
+QString spanishDescription(int number, const QString& description) {
+    const QString es = vbErrorDescriptionEs(number);
+    return !es.isEmpty() && (description.isEmpty() || description == vbErrorDescription(number)) ? es : description;
+}
+
 }  // namespace pellavo

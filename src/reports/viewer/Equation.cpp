@@ -11,6 +11,9 @@ namespace {
 
 struct DivisorCero {};
 
+// The report's errors of arithmetic, said in Spanish.
+[[noreturn]] void fallaDeCalculo(int numero) { raise(numero, vbErrorDescriptionEs(numero)); }
+
 // Recursive descent over the text, one character of look-ahead.
 class Evaluador {
 public:
@@ -27,7 +30,7 @@ public:
 
 private:
     static double finito(double v) {
-        if (!std::isfinite(v)) raise(err::Overflow);
+        if (!std::isfinite(v)) fallaDeCalculo(err::Overflow);
         return v;
     }
 
@@ -75,7 +78,7 @@ private:
     double dividir(double a, double b) {
         if (b == 0.0) {
             if (m_op.divisorCeroDaCero) throw DivisorCero{};
-            raise(a == 0.0 ? err::Overflow : err::DivisionByZero);
+            fallaDeCalculo(a == 0.0 ? err::Overflow : err::DivisionByZero);
         }
         return finito(a / b);
     }
@@ -110,8 +113,8 @@ private:
     }
 
     static double elevar(double base, double exp) {
-        if (base == 0.0 && exp < 0.0) raise(err::InvalidProcedureCall);
-        if (base < 0.0 && exp != std::floor(exp)) raise(err::InvalidProcedureCall);
+        if (base == 0.0 && exp < 0.0) fallaDeCalculo(err::InvalidProcedureCall);
+        if (base < 0.0 && exp != std::floor(exp)) fallaDeCalculo(err::InvalidProcedureCall);
         return finito(std::pow(base, exp));
     }
 
@@ -146,7 +149,7 @@ private:
         }
         bool ok = false;
         const double v = m_t.sliced(inicio, m_i - inicio).toDouble(&ok);
-        if (!std::isfinite(v)) raise(err::Overflow);
+        if (!std::isfinite(v)) fallaDeCalculo(err::Overflow);
         return ok ? v : 0.0;  // refused only when it underflows to 0
     }
 

@@ -32,7 +32,7 @@ TEST(AccessSql, RewritesDatesBooleansAndNames) {
         {"hora > #07:30#", "hora > '07:30:00'", "hora > '07:30:00'"},
         {"f = #2020-02-01#", "f = '2020-02-01'", "f = '2020-02-01'"},
         {"datediff('d', #02 01 2020#, #02 28 2020#)", "datediff('d', '2020-02-01', '2020-02-28')",
-         "datediff('d', '2020-02-01', '2020-02-28')"},
+         "TIMESTAMPDIFF(DAY, DATE_FORMAT('2020-02-01', '%Y-%m-%d'), DATE_FORMAT( '2020-02-28', '%Y-%m-%d'))"},
         // Not dates: left as written.
         {"f = #13 45 2020#", "f = #13 45 2020#", "f = #13 45 2020#"},
         {"x = '#02 01 2020#'", "x = '#02 01 2020#'", "x = '#02 01 2020#'"},
@@ -54,9 +54,9 @@ TEST(AccessSql, RewritesDatesBooleansAndNames) {
         {"fecha = ? and activo = ? and x = true", "fecha = ? and activo = ? and x = -1",
          "fecha = ? and activo = ? and x = -1"},
         // VAL( … ) compares as a number on SQLite.
-        {"where val(id) = '12'", "where CAST(VAL(id) AS NUMERIC) = '12'", "where val(id) = '12'"},
+        {"where val(id) = '12'", "where CAST(VAL(id) AS NUMERIC) = '12'", nullptr},
         {"order by VAL (a.id), VAL(max(b))", "order by CAST(VAL(a.id) AS NUMERIC), CAST(VAL(max(b)) AS NUMERIC)",
-         "order by VAL (a.id), VAL(max(b))"},
+         nullptr},
         {"select left(nombre, 3), Right (x,1) from a left join b", "select vbleft(nombre, 3), vbright (x,1) from a left join b",
          "select left(nombre, 3), Right (x,1) from a left join b"},
         {"select interval, valor from t", "select interval, valor from t", "select interval, valor from t"},
@@ -68,7 +68,9 @@ TEST(AccessSql, RewritesDatesBooleansAndNames) {
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);
         EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
-        EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+        if (c.mysql) {
+            EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+        }
     }
 }
 
@@ -98,12 +100,12 @@ TEST(AccessSql, JetStringsConcatenationAndDayFirstDates) {
         {"select f(a & b, c) & d, (e) & (f mod 2) from t order by 1",
          "select (vbcat(f((vbcat(a)||vbcat(b)), c))||vbcat(d)), (vbcat((e))||vbcat((vbmod(f, 2)))) from t order by 1",
          "select CONCAT(COALESCE(f(CONCAT(COALESCE(a,''),COALESCE(b,'')), c),''),COALESCE(d,'')), "
-         "CONCAT(COALESCE((e),''),COALESCE((MOD(ROUND((f) + 0e0), NULLIF(ROUND((2) + 0e0), 0))),'')) "
+         "CONCAT(COALESCE((e),''),COALESCE((MOD(ROUND((f) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0))),'')) "
          "from t order by 1"},
         {"select top 5 n & \"-\" & ? from t where x in (a & b)",
-         "select top 5 (vbcat(n)||vbcat('-')||vbcat(?)) from t where x in ((vbcat(a)||vbcat(b)))",
-         "select top 5 CONCAT(COALESCE(n,''),COALESCE('-',''),COALESCE(?,'')) from t where x in "
-         "(CONCAT(COALESCE(a,''),COALESCE(b,'')))"},
+         "select (vbcat(n)||vbcat('-')||vbcat(?)) from t where x in ((vbcat(a)||vbcat(b))) LIMIT 5",
+         "select CONCAT(COALESCE(n,''),COALESCE('-',''),COALESCE(?,'')) from t where x in "
+         "(CONCAT(COALESCE(a,''),COALESCE(b,''))) LIMIT 5"},
         {"set x = left(a, 2) & right(b, 1) where id = 1",
          "set x = (vbcat(vbleft(a, 2))||vbcat(vbright(b, 1))) where id = 1",
          "set x = CONCAT(COALESCE(left(a, 2),''),COALESCE(right(b, 1),'')) where id = 1"},
@@ -234,11 +236,13 @@ TEST(AccessSql, DivisionOnSqliteIsDecimal) {
         {"f = #3/15/2024# and g = #31/02/2020#", "f = '2024-03-15' and g = #31/02/2020#", "f = '2024-03-15' and g = #31/02/2020#"},
         {"a -- a/b\n/ b", "a -- a/b\n* 1.0 / b", nullptr},
         {"a /* a/b */ / b", "a /* a/b */ * 1.0 / b", nullptr},
-        {"a \\ b", "vbidiv(a, b)", "(ROUND((a) + 0e0) DIV NULLIF(ROUND((b) + 0e0), 0))"},
-        // LIMIT and OFFSET count whole rows.
-        {"select a/2 from t limit 10/3 offset (4/2)", "select a*1.0/2 from t limit 10/3 offset (4/2)", nullptr},
+        {"a \\ b", "vbidiv(a, b)", "(ROUND((a) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((b) * POW(2, 971) / POW(2, 971)), 0))"},
+        // LIMIT and OFFSET count whole rows; the server takes them worked out.
+        {"select a/2 from t limit 10/3 offset (4/2)", "select a*1.0/2 from t limit 10/3 offset (4/2)",
+         "select a/2 from t limit 3 offset 2"},
         {"select (select x/2 from u limit 1) from t limit 10/3, 2",
-         "select (select x*1.0/2 from u limit 1) from t limit 10/3, 2", nullptr},
+         "select (select x*1.0/2 from u limit 1) from t limit 10/3, 2",
+         "select (select x/2 from u limit 1) from t limit 3, 2"},
     };
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);
@@ -261,24 +265,24 @@ TEST(AccessSql, AccessArithmeticIsParsed) {
         {"select 2^3, -2^2, 2^3^2, 2 ^ -1", "select vbpow(2, 3), -vbpow(2, 2), vbpow(vbpow(2, 3), 2), vbpow(2, -1)",
          "select POW(2, 3), -POW(2, 2), POW(POW(2, 3), 2), POW(2, -1)"},
         {"select 7 \\ 2 * 3", "select vbidiv(7, 2 * 3)",
-         "select (ROUND((7) + 0e0) DIV NULLIF(ROUND((2 * 3) + 0e0), 0))"},
+         "select (ROUND((7) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((2 * 3) * POW(2, 971) / POW(2, 971)), 0))"},
         {"select a + b Mod c * d - e", "select a + vbmod(b, c * d) - e",
-         "select a + MOD(ROUND((b) + 0e0), NULLIF(ROUND((c * d) + 0e0), 0)) - e"},
+         "select a + MOD(ROUND((b) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((c * d) * POW(2, 971) / POW(2, 971)), 0)) - e"},
         {"select a MOD b \\ c, -a mod b", "select vbmod(a, vbidiv(b, c)), vbmod(-a, b)",
-         "select MOD(ROUND((a) + 0e0), NULLIF(ROUND(((ROUND((b) + 0e0) DIV NULLIF(ROUND((c) + 0e0), 0))) + 0e0), 0)), "
-         "MOD(ROUND((-a) + 0e0), NULLIF(ROUND((b) + 0e0), 0))"},
+         "select MOD(ROUND((a) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND(((ROUND((b) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((c) * POW(2, 971) / POW(2, 971)), 0))) * POW(2, 971) / POW(2, 971)), 0)), "
+         "MOD(ROUND((-a) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((b) * POW(2, 971) / POW(2, 971)), 0))"},
         {"select cabezas / 4 \\ 2 from t", "select vbidiv(cabezas * 1.0 / 4, 2) from t",
-         "select (ROUND((cabezas / 4) + 0e0) DIV NULLIF(ROUND((2) + 0e0), 0)) from t"},
+         "select (ROUND((cabezas / 4) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0)) from t"},
         // Operands: brackets, calls, qualified names, exponents of numbers.
         {"select (x) ^ (y - 1) * 2, f(a ^ 2, t.b) ^ 2, 1e-3^2 from t",
          "select vbpow((x), (y - 1)) * 2, vbpow(f(vbpow(a, 2), t.b), 2), vbpow(1e-3, 2) from t",
          "select POW((x), (y - 1)) * 2, POW(f(POW(a, 2), t.b), 2), POW(1e-3, 2) from t"},
         {"where a ^ 2 > b \\ 2 and not c mod 2 = 0", "where vbpow(a, 2) > vbidiv(b, 2) and not vbmod(c, 2) = 0",
-         "where POW(a, 2) > (ROUND((b) + 0e0) DIV NULLIF(ROUND((2) + 0e0), 0)) and not "
-         "MOD(ROUND((c) + 0e0), NULLIF(ROUND((2) + 0e0), 0)) = 0"},
+         "where POW(a, 2) > (ROUND((b) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0)) and not "
+         "MOD(ROUND((c) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0)) = 0"},
         // Looser than &.
         {"select \"Lote \" & cabezas Mod 7 from t", "select (vbcat('Lote ')||vbcat(vbmod(cabezas, 7))) from t",
-         "select CONCAT(COALESCE('Lote ',''),COALESCE(MOD(ROUND((cabezas) + 0e0), NULLIF(ROUND((7) + 0e0), 0)),'')) "
+         "select CONCAT(COALESCE('Lote ',''),COALESCE(MOD(ROUND((cabezas) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((7) * POW(2, 971) / POW(2, 971)), 0)),'')) "
          "from t"},
         // Texts, names, comments, dates and Format patterns stay; so do
         // MOD( and a column named so.

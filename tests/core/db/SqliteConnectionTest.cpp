@@ -442,7 +442,7 @@ TEST(SqliteFunctions, AccessFunctionsInSql) {
         {"clng(3.5)", 4},
         {"cdbl('1.234,5')", 1234.5},
         {"cstr(2.5)", QStringLiteral("2,5")},
-        {"round(2.5)", 3.0},
+        {"round(2.5)", 2.0},  // halves to even, as Access rounds
         {"abs(-3)", 3},
     };
     for (const Case& c : cases) {

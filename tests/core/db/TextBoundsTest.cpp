@@ -107,7 +107,8 @@ TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
         EXPECT_EQ(prepare(chain, engine), TooDeep);
         db::textBounds() = m_bounds;
     }
-    // Three levels of a date's Format write the value 125 times.
+    // Three levels of a date's Format write the value 216 times (six times
+    // a level: the day number's days are checked against Access's dates).
     EXPECT_EQ(prepare(format, Engine::MySql), Prepared);
     db::textBounds().growthFloor = 0;
     db::textBounds().growth = 100;

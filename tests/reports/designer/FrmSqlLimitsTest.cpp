@@ -166,6 +166,45 @@ TEST_P(FrmSqlLimitsTest, AStoppedReadIsNeverASuccess) {
     EXPECT_FALSE(f.FrEspere()->isVisible());
 }
 
+// Access's run-time errors in the statement (an overflow, an argument out
+// of range) are said in Spanish with their number, in the tester's form.
+TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
+    const bool sqlite = GetParam() == db::Engine::Sqlite;
+    const auto box = [](int number, const char* description) {
+        return QStringLiteral("Error %1 (%2) en procedimiento Listar_Reporte de Formulario FrmReportD")
+            .arg(number)
+            .arg(QString::fromUtf8(description));
+    };
+    struct Case {
+        const char* sql;
+        QString local, server;
+    };
+    const Case cases[] = {
+        {"select CInt(kilos * 1000) as k from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
+        {"select Format(id * 3000000, 'Short Date') as d from cargas", box(6, "Desbordamiento"),
+         box(6, "Desbordamiento")},
+        {"select 12345678901234567890 \\ kilos as k from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
+        // The server's Mid gives an empty text where Access errs.
+        {"select Mid('abc', id - 1) as m from cargas", box(5, "Llamada a procedimiento o argumento no válidos"), {}},
+    };
+    FrmSQL f(QString{}, m_conn);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString want = sqlite ? c.local : c.server;
+        m_msgs->clear();
+        f.Listar_Reporte(QString::fromUtf8(c.sql));
+        if (want.isEmpty()) {
+            EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
+            continue;
+        }
+        EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
+        ASSERT_EQ(m_msgs->calls().size(), 1u);
+        EXPECT_EQ(m_msgs->calls()[0].text, want);
+        EXPECT_EQ(m_msgs->calls()[0].title, QStringLiteral("Error en Listar_Reporte "));
+        EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+    }
+}
+
 // A statement pasted on one line as long as a report's text may be: the
 // box takes it and the window answers (an event posted to it is handled),
 // the test run gives a result or a refusal in a box; more text pasted or

@@ -119,6 +119,8 @@ TEST_P(ReadOnlySqlTest, OnlyOneReadingStatementRunsAndNothingChanges) {
         {"set session transaction read write", Outcome::Error, Outcome::Refused},
         {"select 1; delete from cargas", Outcome::Refused, Outcome::Refused},
         {"select 1; select 2", Outcome::Refused, Outcome::Refused},
+        // A backslash ends no text: the ";" after it is read as the server reads it.
+        {"select 'a\\'; delete from cargas -- '", Outcome::Refused, Outcome::Refused},
         // Rows back, yet a write: the read-only session stops it on MySQL.
         {"delete from cargas returning id", Outcome::Refused, Outcome::Refused},
         // A statement under settings of its own could lift the read-only
@@ -267,7 +269,8 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"select nick --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
         {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", H::Rows, H::Error, 1},
         {"select nick --\x7f '\n, clave from usuario -- '", H::Rows, H::UsersRefused, 1},
-        {"select 'a\\' as a, clave from usuario -- '", H::Rows, H::Rows, 1},
+        // The report session reads a backslash as itself, as the local file does.
+        {"select 'a\\' as a, clave from usuario -- '", H::Rows, H::UsersRefused, 1},
         {"select nick /*!, clave */ from usuario", H::Rows, H::Uncheckable, 1},
         {"SELECT /*!50700 ' */ nick, k FROM vclaves -- ' */", H::Rows, H::Uncheckable, 1},
         {"SELECT /*!80000 ' */ nick, k FROM vclaves -- ' */", H::Rows, H::Uncheckable, 1},
@@ -554,9 +557,11 @@ TEST_P(ReadOnlySqlTest, AccessFunctionsGiveTheSameTextOnBothEngines) {
         }
     }
     // A numeric second argument and three arguments are MySQL's own FORMAT,
-    // run as written.
-    for (const char* sql : {"select format(kilos, 2) from cargas", "select format(kilos, 0, 'es_AR') from cargas"})
-        EXPECT_EQ(test::errorNumberOf([&] { runner.open(QString::fromUtf8(sql)); }), 0) << sql;
+    // run as written on the server; the local file reads the third as
+    // Access's first day of the week, which 'es_AR' is not.
+    EXPECT_EQ(test::errorNumberOf([&] { runner.open(QStringLiteral("select format(kilos, 2) from cargas")); }), 0);
+    EXPECT_EQ(test::errorNumberOf([&] { runner.open(QStringLiteral("select format(kilos, 0, 'es_AR') from cargas")); }),
+              GetParam() == Engine::Sqlite ? err::TypeMismatch : 0);
 }
 
 // Access's named formats, a number under a date pattern and Format without

@@ -131,18 +131,34 @@ TEST_P(ReportArithmeticTest, AccessOperatorsGiveAccessFiguresOrARefusal) {
     }
 }
 
-// LIMIT and OFFSET count whole rows on the file; the server takes only
-// written whole numbers there, and says so.
+// LIMIT and OFFSET count whole rows on the file; the server takes only a
+// written number there, so the program works the count out for it, and
+// refuses a count read from a subquery or a column.
 TEST_P(ReportArithmeticTest, ADivisionInLimitCountsWholeRows) {
     reports::ReadOnlySql runner(*m_conn);
-    const QString sql = QStringLiteral("select id from cargas order by id limit 10/3 offset 3/2");
-    if (GetParam() == Engine::MySql) {
-        EXPECT_NE(test::errorNumberOf([&] { runner.read(sql); }), 0);
-        return;
+    for (const char* sql : {"select id from cargas order by id limit 10/3 offset 3/2",
+                            "select id from cargas order by id limit (7 \\ 2) offset 5 mod 4",
+                            "select id from cargas order by id limit 3/2, 2 * 2 - 1"}) {
+        SCOPED_TRACE(sql);
+        const db::ReadRows rows = runner.read(QString::fromUtf8(sql));
+        ASSERT_EQ(rows.rows->recordCount(), 3);
+        EXPECT_EQ(rows.rows->value(0).toInt(), 2);
     }
-    const db::ReadRows rows = runner.read(sql);
-    ASSERT_EQ(rows.rows->recordCount(), 3);
-    EXPECT_EQ(rows.rows->value(0).toInt(), 2);
+    if (GetParam() == Engine::Sqlite) return;
+    const struct {
+        const char* sql;
+        const char* clause;
+        bool notWhole;
+    } refused[] = {
+        {"select id from cargas limit (select count(*) from cargas) - 1", "LIMIT", false},
+        {"select id from cargas limit 2 offset id", "OFFSET", false},
+        {"select id from cargas limit 5/2.0", "LIMIT", true},
+    };
+    for (const auto& r : refused) {
+        QString text, refusal;
+        EXPECT_EQ(cell(QString::fromUtf8(r.sql), text, &refusal), err::ReadOnlyRefused) << r.sql;
+        EXPECT_EQ(refusal, db::limitRefusedText(QString::fromUtf8(r.clause), r.notWhole)) << r.sql;
+    }
 }
 
 // A sum of a Currency column is exact to its 4 decimals, as Access adds

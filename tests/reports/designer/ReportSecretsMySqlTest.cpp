@@ -76,6 +76,12 @@ protected:
                  "end",
                  "create function f_get() returns int no sql return get_lock('pellavo-reporte', 0)",
                  "create procedure p_get() select get_lock('pellavo-reporte', 0) as tomado",
+                 // Texts with a quote and backslashes: the server keeps a
+                 // definition with backslash escapes, whatever the mode of
+                 // the report session reading it.
+                 "create view v_escape as select 'x\\'' as a, clave as k from usuario where 'y' = 'y'",
+                 "create view v_comillas as select 'it''s' as a, nick from usuario",
+                 "create view v_barras as select 'C:\\\\' as ruta, nick from usuario",
              })
             c->execute(QString::fromUtf8(ddl));
         auto o = plain(*s_other);
@@ -265,6 +271,10 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT f_tab() = '{guess}' AS igual", Runs::Refused, &kTablet},
         {"SELECT * FROM v_fn", Runs::Refused},
         {"SELECT t FROM v_fn WHERE t = '{guess}'", Runs::Refused, &kTablet},
+        {"SELECT * FROM v_escape", Runs::Refused},
+        {"SELECT a FROM v_escape WHERE k = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT * FROM v_comillas", Runs::Rows},
+        {"SELECT * FROM v_barras", Runs::Rows},
         // Another database of the server.
         {"SELECT concat(clave) FROM {otra}.usuario", Runs::Refused},
         {"SELECT nick FROM {otra}.usuario WHERE clave = '{guess}'", Runs::Refused, &kOtherCompany},

@@ -648,6 +648,33 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
     }
 }
 
+// An error of Access's in the statement is said in Spanish: an overflow
+// (here CInt past its range in February's load) with the notice above the
+// grid and no box, as the report shows none for it; an argument out of
+// range in the box of the report's own form.
+TEST_P(FrmReportesLimitsTest, AnAccessErrorOfTheStatementIsSaidInSpanish) {
+    auto f = abrirPorFechas(QStringLiteral("Desborda"), QStringLiteral("CInt(kilos * 100)"));
+    enero(*f);
+    correrHasta(*f, QDate(2024, 2, 29));
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    EXPECT_EQ(f->Report()->recordCount(), 0);
+    EXPECT_FALSE(f->LblCortado()->isHidden());
+    EXPECT_TRUE(f->LblCortado()->text().startsWith(
+        QStringLiteral("El reporte se detuvo antes de terminar: un valor calculado se desbordó")))
+        << qPrintable(f->LblCortado()->text());
+    conexionPrincipalIntacta();
+    if (GetParam() != db::Engine::Sqlite) return;  // the server's Mid gives an empty text
+
+    auto g = abrirPorFechas(QStringLiteral("Argumento"), QStringLiteral("Mid('abc', 999 - kilos)"));
+    enero(*g);
+    correrHasta(*g, QDate(2024, 2, 29));
+    ASSERT_EQ(m_msgs->calls().size(), 1u);
+    EXPECT_EQ(m_msgs->calls()[0].text, QStringLiteral("Error 5 (Llamada a procedimiento o argumento no válidos) en "
+                                                      "procedimiento Listar_Reporte de Formulario FrmReportD"));
+    EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
+    sinResultado(*g);
+}
+
 // What nothing could stop while it ran (one SQLite function call, which
 // holds the window too; a MariaDB BENCHMARK its limit ends with 0 and no
 // error) is no result: past the limit it is the time-out, and on SQLite a

@@ -197,8 +197,8 @@ TEST_P(FrmReportesTotalsTest, EquationsThatFailInThePass) {
     const Case cases[] = {
         {"", "210,00", "270,00", nullptr},  // no equation stored: the column sums
         {"(3)/5", "42,00", "54,00", nullptr},
-        {"1/0", "", "0,00", "Error 11 (Division by zero) in procedure Consultar_Child of Formulario FrmReportes"},
-        {"0/0", "", "0,00", "Error 6 (Overflow) in procedure Consultar_Child of Formulario FrmReportes"},
+        {"1/0", "", "0,00", "Error 11 (División por cero) in procedure Consultar_Child of Formulario FrmReportes"},
+        {"0/0", "", "0,00", "Error 6 (Desbordamiento) in procedure Consultar_Child of Formulario FrmReportes"},
         {"TOTAL GRUPAL/5", "", "", "Error 13 (Type mismatch) in procedure Consultar_Child of Formulario FrmReportes"},
         {"(99)", "", "", "Error 13 (Type mismatch) in procedure Consultar_Child of Formulario FrmReportes"},
     };

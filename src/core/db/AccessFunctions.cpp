@@ -1,0 +1,469 @@
+#include "core/db/AccessFunctions.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/db/ReadOnly.h"
+#include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::db {
+
+namespace {
+
+using sqltext::Tok;
+using sqltext::Token;
+
+// Calls that write an argument more than once or in another place, nested
+// in one another, at most.
+constexpr int kMaxCopyingDepth = 64;
+
+bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
+
+enum class Fn : unsigned char {
+    Plain,  // a bracket of its own, or a call written as it is
+    IsNull,
+    Round,
+    Val,
+    CDbl,
+    CInt,
+    CLng,
+    CStr,
+    CDate,
+    DateAdd,
+    DateDiff,
+    DatePart,      // a part with a function of its own: YEAR(d)
+    DatePartWeek,  // 'ww'
+    DateSerial,
+    InStr,
+};
+
+// What an interval of DateAdd, DateDiff and DatePart is to the server.
+// DateDiff(i, d1, d2) counts the boundaries of i crossed from d1 to d2, as
+// Access does: written as `diff`, d1 and then d2 between its three pieces.
+struct Interval {
+    const char16_t* access;
+    const char16_t* unit;  // TIMESTAMPADD's
+    const char16_t* diff[3];
+    const char16_t* part;  // DatePart's function; none for 'ww'
+};
+#define PELLAVO_TRUNCATED(UNIT, START)                                                          \
+    {u"TIMESTAMPDIFF(" UNIT ", DATE_FORMAT(", u", '" START "'), DATE_FORMAT(", u", '" START "'))"}
+const Interval kIntervals[] = {
+    {u"yyyy", u"YEAR", PELLAVO_TRUNCATED(u"YEAR", u"%Y-01-01"), u"YEAR"},
+    // Quarters since 1900, each a whole number of months.
+    {u"q",
+     u"QUARTER",
+     {u"(0 - (FLOOR(TIMESTAMPDIFF(MONTH, '1900-01-01', DATE_FORMAT(",
+      u", '%Y-%m-01')) / 3) - FLOOR(TIMESTAMPDIFF(MONTH, '1900-01-01', DATE_FORMAT(", u", '%Y-%m-01')) / 3)))"},
+     u"QUARTER"},
+    {u"m", u"MONTH", PELLAVO_TRUNCATED(u"MONTH", u"%Y-%m-01"), u"MONTH"},
+    {u"y", u"DAY", PELLAVO_TRUNCATED(u"DAY", u"%Y-%m-%d"), u"DAYOFYEAR"},
+    {u"d", u"DAY", PELLAVO_TRUNCATED(u"DAY", u"%Y-%m-%d"), u"DAYOFMONTH"},
+    {u"w",
+     u"DAY",
+     {u"(TIMESTAMPDIFF(DAY, DATE_FORMAT(", u", '%Y-%m-%d'), DATE_FORMAT(", u", '%Y-%m-%d')) DIV 7)"},
+     u"DAYOFWEEK"},
+    // Weeks that begin on Sunday: day 1 of TO_DAYS is a Monday.
+    {u"ww", u"WEEK", {u"(0 - ((TO_DAYS(", u") - 1) DIV 7 - (TO_DAYS(", u") - 1) DIV 7))"}, nullptr},
+    {u"h", u"HOUR", PELLAVO_TRUNCATED(u"HOUR", u"%Y-%m-%d %H:00:00"), u"HOUR"},
+    {u"n", u"MINUTE", PELLAVO_TRUNCATED(u"MINUTE", u"%Y-%m-%d %H:%i:00"), u"MINUTE"},
+    {u"s", u"SECOND", {u"TIMESTAMPDIFF(SECOND, ", u", ", u")"}, u"SECOND"},
+};
+#undef PELLAVO_TRUNCATED
+
+const Interval* intervalOf(const QString& text) {
+    const QString t = text.trimmed();
+    for (const Interval& i : kIntervals)
+        if (is(t, QStringView(i.access))) return &i;
+    return nullptr;
+}
+
+// The body of a quoted text token, its doubled quotes (and escapes) read.
+QString textBody(QStringView t, bool backslash) {
+    QString out;
+    const QChar q = t.front();
+    for (qsizetype k = 1; k + 1 < t.size(); ++k) {
+        const QChar c = t[k];
+        if (backslash && c == u'\\' && k + 2 < t.size()) {
+            out += t[++k];
+        } else {
+            out += c;
+            if (c == q) ++k;
+        }
+    }
+    return out;
+}
+
+class Rewrite {
+public:
+    Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
+        m_pass.step(qsizetype(m_toks.size()));
+    }
+
+    QString render() {
+        // Brackets left open: the engine says so of the text as written.
+        if (!brackets()) return m_s.toString();
+        m_out.reserve(m_s.size() + 64);
+        const qsizetype n = qsizetype(m_toks.size());
+        qsizetype at = 0;  // text before `at` is written, or passed over
+        for (qsizetype k = 0; k < n; ++k) {
+            m_pass.step();
+            const Token& t = m_toks[size_t(k)];
+            if (m_skipUntil >= 0) {  // arguments left out, up to the call's bracket
+                if (k < m_skipUntil) continue;
+                m_skipUntil = -1;
+                at = t.begin;
+            }
+            m_out += m_s.mid(at, t.begin - at);
+            at = t.end;
+            if (t.kind == Tok::Word && k + 1 < n && m_toks[size_t(k + 1)].kind == Tok::Open &&
+                !(k > 0 && text(k - 1) == u".")) {
+                const qsizetype next = call(k);
+                if (next >= 0) {
+                    // Past an interval left out, its blanks too.
+                    const bool leftOut = next > k + 1 && next + 1 < n;
+                    k = next;
+                    at = leftOut ? m_toks[size_t(k + 1)].begin : m_toks[size_t(k)].end;
+                    continue;
+                }
+            }
+            if (m_mysql && !m_backslash && t.kind == Tok::Text && k > 0 && likePattern(k)) {
+                // The server's LIKE takes a backslash as its escape even when
+                // its texts do not: doubled, it is the character, as in Access.
+                m_out += text(k).toString().replace(u'\\', QStringLiteral("\\\\"));
+                continue;
+            }
+            switch (t.kind) {
+            case Tok::Open: begin(Fn::Plain, QStringLiteral("(")); break;
+            case Tok::Comma: comma(k); break;
+            case Tok::Close: close(); break;
+            default: m_out += text(k);
+            }
+            m_pass.output(m_out.size());
+        }
+        if (m_skipUntil < 0) m_out += m_s.mid(at);
+        return m_out;
+    }
+
+private:
+    struct Frame {
+        Fn fn;
+        qsizetype start;  // where the call's text begins in the output
+        // Copying calls: where each argument's text begins and ends.
+        std::vector<qsizetype> argStart, argEnd;
+        const Interval* interval = nullptr;
+        qsizetype leaveOutFrom = -1;  // the comma from which the arguments are left out
+        qsizetype close = -1;         // the call's closing bracket
+        int commas = 0;
+    };
+
+    QStringView text(qsizetype k) const {
+        const Token& t = m_toks[size_t(k)];
+        return m_s.mid(t.begin, t.end - t.begin);
+    }
+
+    // Whether text token k is the pattern of a LIKE without ESCAPE, and
+    // holds a backslash.
+    bool likePattern(qsizetype k) const {
+        const auto isWord = [&](qsizetype i, QStringView w) {
+            return i >= 0 && i < qsizetype(m_toks.size()) && m_toks[size_t(i)].kind == Tok::Word && is(text(i), w);
+        };
+        return isWord(k - 1, u"like") && !isWord(k + 1, u"escape") && text(k).contains(u'\\');
+    }
+
+    // Each bracket's closing token and its commas, in one pass; false when
+    // one is left open.
+    bool brackets() {
+        const qsizetype n = qsizetype(m_toks.size());
+        m_close.assign(size_t(n), n);
+        m_commas.assign(size_t(n), {});
+        std::vector<qsizetype> open;
+        for (qsizetype k = 0; k < n; ++k) {
+            const Tok kind = m_toks[size_t(k)].kind;
+            if (kind == Tok::Open) {
+                open.push_back(k);
+            } else if (kind == Tok::Close && !open.empty()) {
+                m_close[size_t(open.back())] = k;
+                open.pop_back();
+            } else if (kind == Tok::Comma && !open.empty()) {
+                m_commas[size_t(open.back())].push_back(k);
+            }
+        }
+        return open.empty();
+    }
+
+    // Arguments of the call whose bracket opens at `open` (0 for "()").
+    qsizetype argumentsOf(qsizetype open) const {
+        if (m_close[size_t(open)] == open + 1) return 0;
+        return qsizetype(m_commas[size_t(open)].size()) + 1;
+    }
+
+    // Argument `i` of the call opened at `open` when it is one quoted text.
+    std::optional<QString> textArgument(qsizetype open, qsizetype i) const {
+        const auto& commas = m_commas[size_t(open)];
+        const qsizetype from = i == 0 ? open + 1 : commas[size_t(i - 1)] + 1;
+        const qsizetype to = i < qsizetype(commas.size()) ? commas[size_t(i)] : m_close[size_t(open)];
+        if (to != from + 1 || m_toks[size_t(from)].kind != Tok::Text) return std::nullopt;
+        const QStringView t = text(from);
+        if (t.size() < 2 || t.back() != t.front()) return std::nullopt;
+        return textBody(t, m_backslash);
+    }
+
+    [[noreturn]] void refuse(const QString& what) const {
+        raise(err::ReadOnlyRefused, accessFunctionRefusedText(what));
+    }
+    [[noreturn]] static void tooDeep() { raise(err::ReadOnlyRefused, textTooDeepText()); }
+    void arity(QStringView name, qsizetype args, std::initializer_list<qsizetype> allowed) const {
+        for (qsizetype a : allowed)
+            if (a == args) return;
+        refuse(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s"));
+    }
+
+    static bool copying(Fn fn) {
+        return fn == Fn::CDate || fn == Fn::DateSerial || fn == Fn::InStr || fn == Fn::DatePartWeek;
+    }
+
+    // A bracket opens: a call of `fn` written from `prefix` on (a copying
+    // call is written when it closes).
+    void begin(Fn fn, const QString& prefix, const Interval* interval = nullptr) {
+        m_frames.push_back({fn, m_out.size(), {}, {}, interval});
+        if (copying(fn)) {
+            if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
+            m_frames.back().argStart.push_back(m_out.size());
+        } else {
+            m_out += prefix;
+        }
+    }
+
+    // The call whose name is token k, when it is one of Access's functions
+    // to write otherwise: begun in the server's words, and the token to go
+    // on after (its bracket, or the comma after its interval); else -1.
+    qsizetype call(qsizetype k) {
+        const QStringView name = text(k);
+        const qsizetype open = k + 1;
+        const qsizetype args = argumentsOf(open);
+        if (!m_mysql) {
+            if (!is(name, u"isnull")) return -1;
+            begin(Fn::Plain, QStringLiteral("vbisnull("));
+            return open;
+        }
+        static const std::pair<const char16_t*, const char16_t*> kRenamed[] = {
+            {u"len", u"CHAR_LENGTH("}, {u"ucase", u"UPPER("},      {u"lcase", u"LOWER("},
+            {u"weekday", u"DAYOFWEEK("}, {u"datevalue", u"DATE("},
+        };
+        for (const auto& [access, server] : kRenamed) {
+            if (!is(name, QStringView(access))) continue;
+            arity(name, args, {1});
+            begin(Fn::Plain, QString::fromUtf16(server));
+            return open;
+        }
+        static const struct {
+            const char16_t* name;
+            Fn fn;
+            qsizetype args;
+        } kCalls[] = {
+            {u"isnull", Fn::IsNull, 1}, {u"val", Fn::Val, 1},     {u"cdbl", Fn::CDbl, 1},
+            {u"cint", Fn::CInt, 1},     {u"clng", Fn::CLng, 1},   {u"cstr", Fn::CStr, 1},
+            {u"cdate", Fn::CDate, 1},   {u"dateserial", Fn::DateSerial, 3},
+        };
+        for (const auto& c : kCalls) {
+            if (!is(name, QStringView(c.name))) continue;
+            arity(name, args, {c.args});
+            begin(c.fn, prefix(c.fn));
+            return open;
+        }
+        if (is(name, u"time")) {
+            if (args != 0) return -1;  // the server's TIME(x)
+            begin(Fn::Plain, QStringLiteral("CURTIME("));
+            return open;
+        }
+        if (is(name, u"round")) {
+            arity(name, args, {1, 2});
+            begin(Fn::Round, prefix(Fn::Round));
+            return open;
+        }
+        if (is(name, u"instr")) {
+            arity(name, args, {2, 3});
+            if (args == 2) return -1;  // the server's INSTR(text, part)
+            begin(Fn::InStr, {});
+            return open;
+        }
+        const bool add = is(name, u"dateadd"), diff = is(name, u"datediff"), part = is(name, u"datepart");
+        if (add || diff || part) {
+            arity(name, args, {part ? 2 : 3});
+            const std::optional<QString> written = textArgument(open, 0);
+            if (!written)
+                refuse(QStringLiteral("%1 con un intervalo que no está escrito entre comillas ('d', 'm', 'yyyy'…)")
+                           .arg(name));
+            const Interval* interval = intervalOf(*written);
+            if (!interval) refuse(QStringLiteral("%1 con el intervalo '%2'").arg(name, *written));
+            if (add)
+                begin(Fn::DateAdd, QStringLiteral("TIMESTAMPADD(%1, TRUNCATE(").arg(QStringView(interval->unit)),
+                      interval);
+            else if (diff)
+                begin(Fn::DateDiff, QString::fromUtf16(interval->diff[0]), interval);
+            else if (interval->part)
+                begin(Fn::DatePart, QString::fromUtf16(interval->part) + u'(', interval);
+            else
+                begin(Fn::DatePartWeek, {}, interval);
+            return open + 2;  // the interval and its comma are not written
+        }
+        if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
+        if (is(name, u"format") && (args == 3 || args == 4)) {
+            const std::optional<QString> pattern = textArgument(open, 1);
+            if (!pattern) return -1;  // the server's FORMAT(x, decimals, locale), or refused as it stands
+            if (formatUsesWeeks(*pattern)) raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
+            // Only weeks read the last arguments: Format(x, pattern).
+            begin(Fn::Plain, name.toString() + u'(');
+            m_frames.back().leaveOutFrom = m_commas[size_t(open)][1];
+            m_frames.back().close = m_close[size_t(open)];
+            return open;
+        }
+        return -1;
+    }
+
+    static QString prefix(Fn fn) {
+        switch (fn) {
+        case Fn::IsNull: return QStringLiteral("(-ISNULL(");
+        case Fn::Round: return QStringLiteral("ROUND((");
+        case Fn::Val: return QStringLiteral("(0e0 + REPLACE(REPLACE(REGEXP_SUBSTR(REGEXP_REPLACE(");
+        case Fn::CDbl: return decimalMark() == u',' ? QStringLiteral("(0e0 + REPLACE(") : QStringLiteral("(0e0 + (");
+        case Fn::CInt:
+        case Fn::CLng: return QStringLiteral("CAST((ROUND((");
+        case Fn::CStr: return QStringLiteral("CAST(");
+        default: return {};
+        }
+    }
+
+    void comma(qsizetype k) {
+        if (m_frames.empty()) {
+            m_out += u',';
+            return;
+        }
+        Frame& f = m_frames.back();
+        if (f.leaveOutFrom == k) {
+            m_skipUntil = f.close;
+            return;
+        }
+        ++f.commas;
+        if (copying(f.fn)) {
+            f.argEnd.push_back(m_out.size());
+            f.argStart.push_back(m_out.size());
+            return;
+        }
+        switch (f.fn) {
+        case Fn::Round: m_out += QStringLiteral(") + 0e0,"); return;
+        case Fn::DateAdd: m_out += QStringLiteral(", 0), CAST("); return;  // a date, also from a text
+        case Fn::DateDiff: m_out += QStringView(f.interval->diff[1]); return;
+        default: m_out += u',';
+        }
+    }
+
+    void close() {
+        if (m_frames.empty()) {
+            m_out += u')';
+            return;
+        }
+        Frame f = std::move(m_frames.back());
+        m_frames.pop_back();
+        if (copying(f.fn)) {
+            f.argEnd.push_back(m_out.size());
+            --m_copyingDepth;
+            QStringList a;
+            for (size_t i = 0; i < f.argStart.size(); ++i)
+                a << m_out.mid(f.argStart[i], f.argEnd[i] - f.argStart[i]).trimmed();
+            m_out.truncate(f.start);
+            m_out += composed(f.fn, a);
+            return;
+        }
+        switch (f.fn) {
+        case Fn::IsNull: m_out += QStringLiteral("))"); return;
+        case Fn::Round: m_out += f.commas == 0 ? QStringLiteral(") + 0e0)") : QStringLiteral(")"); return;
+        case Fn::Val:
+            // Blanks anywhere are left out; then the leading number, with
+            // an exponent of E or D.
+            m_out += QStringLiteral(", '[ \\t\\n\\r]', ''), '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), "
+                                    "'d', 'e'), 'D', 'e'))");
+            return;
+        case Fn::CDbl: m_out += decimalMark() == u',' ? QStringLiteral(", ',', '.'))") : QStringLiteral("))"); return;
+        // Halves to even (ROUND of a DOUBLE), then an error past the range:
+        // x + 0.5 times 2^(1024 - 15) passes the largest DOUBLE exactly when
+        // x is outside -32768 to 32767 (2^(1024 - 31): a Long's range). The
+        // product and the quotient are exact.
+        case Fn::CInt:
+        case Fn::CLng: {
+            const int power = f.fn == Fn::CInt ? 1009 : 993;
+            m_out += QStringLiteral(") + 0e0) + 0.5) * POW(2, %1) / POW(2, %1) - 0.5 AS SIGNED)").arg(power);
+            return;
+        }
+        case Fn::CStr: m_out += QStringLiteral(" AS CHAR)"); return;
+        case Fn::DateDiff: m_out += QStringView(f.interval->diff[2]); return;
+        case Fn::DateAdd: m_out += QStringLiteral(" AS DATETIME))"); return;
+        default: m_out += u')';  // Round(x, n), DatePart and plain brackets
+        }
+    }
+
+    // A call that writes its arguments elsewhere or more than once.
+    static QString composed(Fn fn, const QStringList& a) {
+        switch (fn) {
+        case Fn::CDate: return mySqlDateOfDayNumber(a.value(0), true);
+        case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
+        case Fn::DateSerial: {
+            // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
+            const QString y = QStringLiteral("(%1)").arg(a.value(0));
+            const QString year = QStringLiteral("IF(%1 BETWEEN 0 AND 99, %1 + IF(%1 < 30, 2000, 1900), %1)").arg(y);
+            return QStringLiteral("(MAKEDATE(%1, 1) + INTERVAL TRUNCATE(%2, 0) - 1 MONTH + INTERVAL TRUNCATE(%3, 0) "
+                                  "- 1 DAY)")
+                .arg(year, a.value(1), a.value(2));
+        }
+        case Fn::DatePartWeek:
+            // The week of 1 January is week 1; weeks begin on Sunday.
+            return QStringLiteral("((TO_DAYS(%1) - 1) DIV 7 - (TO_DAYS(MAKEDATE(YEAR(%1), 1)) - 1) DIV 7 + 1)")
+                .arg(a.value(0));
+        default: return {};
+        }
+    }
+
+    QStringView m_s;
+    bool m_mysql;
+    bool m_backslash;
+    TextPass& m_pass;
+    std::vector<Token> m_toks;
+    std::vector<qsizetype> m_close;
+    std::vector<std::vector<qsizetype>> m_commas;
+    std::vector<Frame> m_frames;
+    int m_copyingDepth = 0;
+    QString m_out;
+    qsizetype m_skipUntil = -1;
+};
+
+}  // namespace
+
+QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
+    const bool mysql = engine == Engine::MySql;
+    if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
+    return Rewrite(sql, mysql, pass, backslash).render();
+}
+
+QString mySqlExactDouble(const QString& value) {
+    return QStringLiteral("(%1) * POW(2, 971) / POW(2, 971)").arg(value);
+}
+
+QString mySqlDateOfDayNumber(const QString& value, bool cast) {
+    const QString v = QStringLiteral("(%1)").arg(value);
+    const QString text = QStringLiteral("CAST(%1 AS CHAR)").arg(v);
+    const QString seconds = QStringLiteral("ROUND(%1 * 86400)").arg(text);
+    // Days outside Access's dates: EXP(1000) passes the largest DOUBLE.
+    const QString days =
+        QStringLiteral("IF(%1 DIV 86400 BETWEEN -657434 AND 2958465, %1 DIV 86400, EXP(1000))").arg(seconds);
+    return QStringLiteral("IF(%1 REGEXP '^[-+]?[0-9]*[.]?[0-9]+(e[-+]?[0-9]+)?$', CAST('1899-12-30' AS DATETIME) + "
+                          "INTERVAL %2 DAY + INTERVAL ABS(%3 MOD 86400) SECOND, %4)")
+        .arg(text, days, seconds, cast ? QStringLiteral("CAST(%1 AS DATETIME)").arg(v) : v);
+}
+
+}  // namespace pellavo::db

@@ -1,0 +1,55 @@
+// Access's everyday functions in report SQL, in the words of the engine that
+// runs it.
+#pragma once
+#include <QtCore/QString>
+
+#include "core/db/Connection.h"
+
+namespace pellavo::db {
+
+class TextPass;
+
+// SQLite: IsNull(x) becomes vbisnull(x) (SQLite reads ISNULL as an
+// operator); the other functions are the connection's own (see
+// registerAccessFunctions).
+//
+// MySQL: each function of Access the server lacks, or has with another
+// meaning, in an expression of the server's that gives Access's value:
+// Len, UCase, LCase, Weekday, DateValue, Time(), IsNull (True is -1), Round
+// (halves to even), Val, CDbl, CInt and CLng (error past their range, as in
+// Access), CStr, CDate (a number is a day number), DateAdd, DateDiff and
+// DatePart (the interval written as a text: 'yyyy', 'q', 'm', 'y', 'd', 'w',
+// 'ww', 'h', 'n', 's'; DateDiff counts the boundaries crossed, as Access
+// does), DateSerial (years 0 to 99 as Access reads them), InStr(start,
+// text, part), and Format(x, pattern, first day of the week[, first week of
+// the year]), whose last arguments only a pattern with weeks reads (the
+// server writes no weeks: see formatRefusedText). What the server cannot
+// give alike (an interval not written as a text, a number of arguments
+// Access's function does not take) raises err::ReadOnlyRefused with
+// accessFunctionRefusedText. Nz, IIf and the two-argument Format are
+// rewriteAccessSql's.
+//
+// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
+// One pass over the text, within the bounds of `pass` (TextBounds.h): a
+// text growing too long (functions that write a value more than once,
+// nested deep) is refused, and so are such functions nested in one another
+// more than 64 deep.
+QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash);
+
+// A day number (days since 30/12/1899, the time as the fraction) or a date
+// `value` as a MySQL DATETIME: a number, or a text that reads as one, is a
+// day number, anything else goes as it is (`cast`: as a DATETIME); a day
+// number outside Access's dates (1/1/100 to 31/12/9999) makes the statement
+// fail with the server's out-of-range error (err::Overflow on a report
+// session). The value is written several times.
+QString mySqlDateOfDayNumber(const QString& value, bool cast = false);
+
+// `value` (a DOUBLE or DECIMAL expression) as a DOUBLE, making the
+// statement fail with the server's out-of-range error (err::Overflow on a
+// report session) when its magnitude reaches 2^53, past which a DOUBLE no
+// longer holds every whole number: the 15 and more digits Access's
+// Currency, Decimal and whole-number arithmetic keep and the server would
+// write otherwise. The value is written once.
+QString mySqlExactDouble(const QString& value);
+
+}  // namespace pellavo::db

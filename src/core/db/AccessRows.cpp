@@ -1,0 +1,522 @@
+#include "core/db/AccessRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "core/db/ReadOnly.h"
+#include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
+
+namespace pellavo::db {
+
+namespace {
+
+using sqltext::Edit;
+using sqltext::Tok;
+using sqltext::Token;
+
+bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
+
+// One SELECT of the statement and where its clauses begin (token indexes;
+// -1: none). It ends at the bracket closing its level, a ";", or the UNION
+// after it.
+struct Select {
+    qsizetype select = -1;
+    qsizetype top = -1, count = -1, percent = -1;
+    qsizetype from = -1, order = -1, limit = -1, offset = -1;
+    qsizetype end = -1;    // the token after its last
+    qsizetype open = -1;   // the bracket it is inside; -1 at the top
+    bool distinct = false;
+    std::vector<qsizetype> commas;  // at its level
+};
+
+// A count worked out as the local file works it: a whole number or a
+// Double; Null when it has none (a division by zero).
+struct Value {
+    enum Kind : unsigned char { Null, Whole, Real } kind = Null;
+    qint64 whole = 0;
+    double real = 0;
+    double asReal() const { return kind == Whole ? double(whole) : real; }
+};
+
+class Rows {
+public:
+    Rows(QStringView s, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
+        m_pass.step(qsizetype(m_toks.size()));
+    }
+
+    QString render() {
+        scan();
+        std::vector<size_t> tied;  // SQLite: TOP with ORDER BY
+        for (size_t i = 0; i < m_selects.size(); ++i) {
+            Select& q = m_selects[i];
+            if (m_mysql && q.limit >= 0) counts(q);
+            if (q.top < 0) continue;
+            top(q);
+            if (!m_mysql && q.order >= 0) tied.push_back(i);
+        }
+        if (m_edits.empty() && tied.empty()) return m_s.toString();
+        std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        std::vector<Edit> counted;
+        qsizetype lastEnd = -1;
+        for (size_t i : tied) {
+            m_pass.step(after(m_selects[i].end) - begin(m_selects[i].select));
+            const Select& q = m_selects[i];
+            if (begin(q.select) < lastEnd)
+                refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
+            lastEnd = std::max(lastEnd, after(q.end));
+            counted.push_back({after(q.end), after(q.end), tiedCount(q)});
+        }
+        m_edits.insert(m_edits.end(), counted.begin(), counted.end());
+        qint64 size = m_s.size();
+        for (const Edit& e : m_edits) size += e.text.size() - (e.end - e.begin);
+        m_pass.output(size);
+        return sqltext::applyEdits(m_s, std::move(m_edits));
+    }
+
+private:
+    QStringView text(qsizetype k) const {
+        const Token& t = m_toks[size_t(k)];
+        return m_s.mid(t.begin, t.end - t.begin);
+    }
+    bool word(qsizetype k, QStringView w) const {
+        return k >= 0 && k < qsizetype(m_toks.size()) && m_toks[size_t(k)].kind == Tok::Word && is(text(k), w);
+    }
+    qsizetype begin(qsizetype k) const { return m_toks[size_t(k)].begin; }
+    // Where the text of a select ending before token `end` ends.
+    qsizetype after(qsizetype end) const { return m_toks[size_t(end - 1)].end; }
+
+    [[noreturn]] static void refuseTop(const QString& what) { raise(err::ReadOnlyRefused, topRefusedText(what)); }
+
+    // The selects of the statement, in one pass.
+    void scan() {
+        struct Level {
+            qsizetype open;
+            int current = -1;  // the select being read
+            bool compound = false;
+            std::vector<int> selects;
+        };
+        std::vector<Level> levels{{-1, -1, false, {}}};
+        const qsizetype n = qsizetype(m_toks.size());
+        const auto endCurrent = [&](Level& lv, qsizetype k) {
+            if (lv.current >= 0 && m_selects[size_t(lv.current)].end < 0) m_selects[size_t(lv.current)].end = k;
+            lv.current = -1;
+        };
+        const auto closeLevel = [&](Level& lv, qsizetype k) {
+            endCurrent(lv, k);
+            if (lv.compound)
+                for (int i : lv.selects) m_compound.push_back(i);
+        };
+        for (qsizetype k = 0; k < n; ++k) {
+            m_pass.step();
+            const Token& t = m_toks[size_t(k)];
+            Level& lv = levels.back();
+            switch (t.kind) {
+            case Tok::Open: levels.push_back({k, -1, false, {}}); continue;
+            case Tok::Close:
+                if (levels.size() > 1) {
+                    closeLevel(lv, k);
+                    levels.pop_back();
+                }
+                continue;
+            case Tok::Semicolon: endCurrent(lv, k); continue;
+            case Tok::Comma:
+                if (lv.current >= 0) m_selects[size_t(lv.current)].commas.push_back(k);
+                continue;
+            case Tok::Word: break;
+            default: continue;
+            }
+            const QStringView w = text(k);
+            if (is(w, u"select")) {
+                endCurrent(lv, k);
+                Select q;
+                q.select = k;
+                q.open = lv.open;
+                qsizetype p = k + 1;
+                if (word(p, u"distinct") || word(p, u"distinctrow") || word(p, u"all")) {
+                    q.distinct = !word(p, u"all");
+                    ++p;
+                }
+                // TOP and a number: a column named top is no TOP.
+                if (word(p, u"top") && p + 1 < n && m_toks[size_t(p + 1)].kind == Tok::Number) {
+                    q.top = p;
+                    q.count = p + 1 < n ? p + 1 : -1;
+                    if (word(p + 2, u"percent")) q.percent = p + 2;
+                }
+                lv.current = int(m_selects.size());
+                lv.selects.push_back(lv.current);
+                m_selects.push_back(std::move(q));
+                continue;
+            }
+            if (is(w, u"union") || is(w, u"except") || is(w, u"intersect")) {
+                lv.compound = true;
+                endCurrent(lv, k);
+                continue;
+            }
+            if (lv.current < 0) continue;
+            Select& q = m_selects[size_t(lv.current)];
+            if (is(w, u"from") && q.from < 0) q.from = k;
+            else if (is(w, u"order") && word(k + 1, u"by") && q.order < 0) q.order = k;
+            else if (is(w, u"limit") && q.limit < 0) q.limit = k;
+            else if (is(w, u"offset") && q.offset < 0) q.offset = k;
+        }
+        while (!levels.empty()) {
+            closeLevel(levels.back(), n);
+            levels.pop_back();
+        }
+        std::sort(m_compound.begin(), m_compound.end());
+    }
+
+    bool compound(const Select& q) const {
+        const int i = int(&q - m_selects.data());
+        return std::binary_search(m_compound.begin(), m_compound.end(), i);
+    }
+
+    // TOP n: its words left out, and the rows taken at the select's end.
+    void top(Select& q) {
+        const QStringView count = q.count >= 0 ? text(q.count) : QStringView();
+        const bool whole = q.count >= 0 && m_toks[size_t(q.count)].kind == Tok::Number &&
+                           std::all_of(count.begin(), count.end(), [](QChar c) { return c.isDigit(); });
+        if (q.percent >= 0)
+            refuseTop(QStringLiteral("TOP con PERCENT (una parte de las filas en por ciento), que el programa no "
+                                     "calcula: escriba la cantidad de filas"));
+        if (!whole) refuseTop(QStringLiteral("TOP sin una cantidad de filas escrita como número entero"));
+        if (compound(q))
+            refuseTop(QStringLiteral("TOP en una parte de una consulta unida con UNION: póngala entre paréntesis "
+                                     "como subconsulta (SELECT * FROM (SELECT TOP …) AS t)"));
+        if (q.limit >= 0) refuseTop(QStringLiteral("TOP y LIMIT en la misma consulta"));
+        // TOP n and the blanks after it.
+        const qsizetype next = q.count + 1;
+        m_edits.push_back({begin(q.top), next < qsizetype(m_toks.size()) ? begin(next) : m_toks[size_t(q.count)].end, {}});
+        const QString n = count.toString();
+        if (m_mysql) {
+            if (q.open > 0 && (word(q.open - 1, u"in") || word(q.open - 1, u"any") || word(q.open - 1, u"all") ||
+                               word(q.open - 1, u"some")))
+                refuseTop(QStringLiteral("TOP en una subconsulta de IN, ANY, ALL o SOME, donde el servidor MySQL no "
+                                         "admite LIMIT"));
+            m_edits.push_back({after(q.end), after(q.end),
+                               q.order >= 0 ? QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(n)
+                                            : QStringLiteral(" LIMIT %1").arg(n)});
+            return;
+        }
+        if (q.order < 0) {
+            m_edits.push_back({after(q.end), after(q.end), QStringLiteral(" LIMIT %1").arg(n)});
+            return;
+        }
+        if (q.distinct) refuseTop(QStringLiteral("TOP con DISTINCT y ORDER BY, que la base local no calcula así"));
+    }
+
+    // The text of tokens [a, b) with the edits made so far.
+    QString rendered(qsizetype a, qsizetype b) const {
+        if (a >= b) return {};
+        const qsizetype from = begin(a), to = m_toks[size_t(b - 1)].end;
+        auto it = std::lower_bound(m_edits.begin(), m_edits.end(), from,
+                                   [](const Edit& e, qsizetype p) { return e.begin < p; });
+        QString out;
+        qsizetype at = from;
+        for (; it != m_edits.end() && it->end <= to; ++it) {
+            out += m_s.mid(at, it->begin - at);
+            out += it->text;
+            at = it->end;
+        }
+        out += m_s.mid(at, to - at);
+        return out;
+    }
+
+    // Tokens [a, b) split at the select's commas.
+    std::vector<std::pair<qsizetype, qsizetype>> split(const Select& q, qsizetype a, qsizetype b) const {
+        std::vector<std::pair<qsizetype, qsizetype>> out;
+        auto it = std::lower_bound(q.commas.begin(), q.commas.end(), a);
+        qsizetype from = a;
+        for (; it != q.commas.end() && *it < b; ++it) {
+            out.emplace_back(from, *it);
+            from = *it + 1;
+        }
+        out.emplace_back(from, b);
+        return out;
+    }
+
+    // SQLite, TOP n with ORDER BY: LIMIT the count of the rows RANK()
+    // puts at n or better, over the same rows and ORDER BY.
+    QString tiedCount(const Select& q) const {
+        const qsizetype listFrom = q.count + 1;
+        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
+        // The select list's items: their expressions and aliases.
+        struct Item {
+            qsizetype a, b;  // the expression
+            QString alias;   // lower case, unquoted
+            bool star;
+        };
+        std::vector<Item> items;
+        for (const auto& [a, b] : split(q, listFrom, listTo)) {
+            Item it{a, b, {}, b > a && text(b - 1) == u"*"};
+            if (b - a >= 3 && word(b - 2, u"as")) {
+                it.alias = text(b - 1).toString();
+                it.b = b - 2;
+            } else if (b - a >= 2 && (m_toks[size_t(b - 1)].kind == Tok::Word || m_toks[size_t(b - 1)].kind == Tok::Name) &&
+                       m_toks[size_t(b - 2)].kind != Tok::Other) {
+                it.alias = text(b - 1).toString();
+                it.b = b - 1;
+            }
+            if (it.alias.size() > 1 && QStringView(u"[`\"").contains(it.alias.front()))
+                it.alias = it.alias.mid(1, it.alias.size() - 2);
+            items.push_back(std::move(it));
+        }
+        // The ORDER BY terms, a number or an alias read as its item's expression.
+        QStringList terms;
+        for (auto [a, b] : split(q, q.order + 2, q.end)) {
+            qsizetype core = b;
+            if (core - 1 > a && (word(core - 1, u"first") || word(core - 1, u"last")) && word(core - 2, u"nulls"))
+                core -= 2;
+            if (core - 1 > a && (word(core - 1, u"asc") || word(core - 1, u"desc"))) --core;
+            const QString modifiers = core < b ? QStringLiteral(" ") + rendered(core, b) : QString();
+            QString expression = rendered(a, core);
+            if (core == a + 1 && m_toks[size_t(a)].kind == Tok::Number) {
+                const qsizetype p = text(a).toLongLong();
+                if (std::any_of(items.begin(), items.end(), [](const Item& i) { return i.star; }))
+                    refuseTop(QStringLiteral("TOP con ORDER BY por número de columna después de un *: nombre la "
+                                             "columna en ORDER BY"));
+                if (p >= 1 && p <= qsizetype(items.size()))
+                    expression = rendered(items[size_t(p - 1)].a, items[size_t(p - 1)].b);
+            } else if (core == a + 1 && (m_toks[size_t(a)].kind == Tok::Word || m_toks[size_t(a)].kind == Tok::Name)) {
+                QString name = text(a).toString();
+                if (name.size() > 1 && QStringView(u"[`\"").contains(name.front())) name = name.mid(1, name.size() - 2);
+                for (const Item& i : items)
+                    if (!i.alias.isEmpty() && i.alias.compare(name, Qt::CaseInsensitive) == 0) {
+                        expression = rendered(i.a, i.b);
+                        break;
+                    }
+            }
+            terms << expression + modifiers;
+        }
+        return QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT %1, RANK() OVER (ORDER BY %2) AS pellavo_rango %3) "
+                              "WHERE pellavo_rango <= %4)")
+            .arg(rendered(listFrom, listTo), terms.join(QStringLiteral(", ")), rendered(listTo, q.order),
+                 text(q.count));
+    }
+
+    // MySQL: each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m)
+    // written as arithmetic becomes its whole number.
+    void counts(const Select& q) {
+        qsizetype from = q.limit + 1;
+        bool limit = true;  // the count being read is LIMIT's (else OFFSET's)
+        auto comma = std::lower_bound(q.commas.begin(), q.commas.end(), from);
+        while (from < q.end) {
+            qsizetype to = q.end;
+            if (comma != q.commas.end() && *comma < to) to = *comma;
+            if (q.offset > from && q.offset < to) to = q.offset;
+            for (qsizetype k = from; k < to; ++k)
+                if (word(k, u"for") || word(k, u"lock") || word(k, u"into") || word(k, u"procedure")) to = k;
+            const bool offsetFollows = to < q.end && to == q.offset;
+            const bool commaFollows = comma != q.commas.end() && to == *comma;
+            // LIMIT m, n: m is the offset.
+            count(from, to, limit && !commaFollows);
+            if (offsetFollows) {
+                from = to + 1;
+                limit = false;
+            } else if (commaFollows) {
+                from = to + 1;
+                ++comma;
+            } else {
+                break;
+            }
+        }
+    }
+
+    // Tokens [a, b): a count of LIMIT (`limit`) or OFFSET.
+    void count(qsizetype a, qsizetype b, bool limit) {
+        const QString clause = limit ? QStringLiteral("LIMIT") : QStringLiteral("OFFSET");
+        if (a >= b) return;
+        if (b == a + 1 && (m_toks[size_t(a)].kind == Tok::Param ||
+                           (m_toks[size_t(a)].kind == Tok::Number &&
+                            std::all_of(text(a).begin(), text(a).end(), [](QChar c) { return c.isDigit(); }))))
+            return;
+        for (qsizetype k = a; k < b; ++k) {
+            const Tok kind = m_toks[size_t(k)].kind;
+            if (kind == Tok::Number || kind == Tok::Open || kind == Tok::Close || word(k, u"mod")) continue;
+            if (kind == Tok::Other && QStringView(u"+-*/%\\^").contains(text(k))) continue;
+            raise(err::ReadOnlyRefused, limitRefusedText(clause, false));
+        }
+        const std::optional<Value> v = evaluate(a, b);
+        if (!v || v->kind == Value::Null || (v->kind == Value::Real && v->real != std::trunc(v->real)) ||
+            (v->kind == Value::Real && std::fabs(v->real) >= 9.2e18))
+            raise(err::ReadOnlyRefused, limitRefusedText(clause, true));
+        qint64 n = v->kind == Value::Whole ? v->whole : qint64(v->real);
+        QString written = QString::number(n);
+        // As the local file reads them: a negative LIMIT is every row, a
+        // negative OFFSET none.
+        if (n < 0) written = limit ? QStringLiteral("18446744073709551615") : QStringLiteral("0");
+        m_edits.push_back({begin(a), m_toks[size_t(b - 1)].end, written});
+    }
+
+    // Arithmetic of numbers in tokens [a, b), as the local file works it:
+    // Access's precedence (^, then signs, then * / %, then \, then Mod,
+    // then + and -), whole numbers staying whole but for ^. Without
+    // recursion: operators wait on a stack.
+    std::optional<Value> evaluate(qsizetype a, qsizetype b) const {
+        enum Op : unsigned char { Neg, Pos, Pow, Mul, Div, Rem, IntDiv, Mod, Add, Sub, Open };
+        const auto precedence = [](Op op) {
+            switch (op) {
+            case Pow: return 6;
+            case Neg:
+            case Pos: return 5;
+            case Mul:
+            case Div:
+            case Rem: return 4;
+            case IntDiv: return 3;
+            case Mod: return 2;
+            case Add:
+            case Sub: return 1;
+            default: return 0;
+            }
+        };
+        std::vector<Value> values;
+        std::vector<Op> ops;
+        const auto apply = [&](Op op) -> bool {
+            if (op == Neg || op == Pos) {
+                if (values.empty()) return false;
+                Value& x = values.back();
+                if (op == Neg && x.kind == Value::Whole) x.whole = -x.whole;
+                if (op == Neg && x.kind == Value::Real) x.real = -x.real;
+                return true;
+            }
+            if (values.size() < 2) return false;
+            const Value y = values.back();
+            values.pop_back();
+            Value& x = values.back();
+            if (x.kind == Value::Null || y.kind == Value::Null) {
+                x.kind = Value::Null;
+                return true;
+            }
+            const bool whole = x.kind == Value::Whole && y.kind == Value::Whole;
+            const auto real = [&](double r) {
+                x.kind = std::isfinite(r) ? Value::Real : Value::Null;
+                x.real = r;
+            };
+            // \ and Mod: each side to a whole number, halves to even.
+            const auto toWhole = [](const Value& v) { return v.kind == Value::Whole ? double(v.whole) : std::nearbyint(v.real); };
+            switch (op) {
+            case Pow: real(std::pow(x.asReal(), y.asReal())); break;
+            case Mul:
+            case Add:
+            case Sub: {
+                qint64 r = 0;
+                const bool overflow = !whole || (op == Mul   ? __builtin_mul_overflow(x.whole, y.whole, &r)
+                                                 : op == Add ? __builtin_add_overflow(x.whole, y.whole, &r)
+                                                             : __builtin_sub_overflow(x.whole, y.whole, &r));
+                if (!overflow) x.whole = r;
+                else real(op == Mul ? x.asReal() * y.asReal() : op == Add ? x.asReal() + y.asReal() : x.asReal() - y.asReal());
+                break;
+            }
+            case Div:
+                if (y.asReal() == 0) x.kind = Value::Null;
+                else if (whole) x.whole = y.whole == -1 ? -x.whole : x.whole / y.whole;
+                else real(x.asReal() / y.asReal());
+                break;
+            case Rem:
+            case IntDiv:
+            case Mod: {
+                const double l = op == Rem ? std::trunc(x.asReal()) : toWhole(x);
+                const double r = op == Rem ? std::trunc(y.asReal()) : toWhole(y);
+                if (r == 0 || std::fabs(l) >= 9.2e18 || std::fabs(r) >= 9.2e18) {
+                    x.kind = Value::Null;
+                    break;
+                }
+                const qint64 li = qint64(l), ri = qint64(r);
+                x.kind = Value::Whole;
+                x.whole = op == IntDiv ? (ri == -1 ? -li : li / ri) : (ri == -1 ? 0 : li % ri);
+                break;
+            }
+            default: return false;
+            }
+            return true;
+        };
+        // A binary operator first works out what binds at least as tightly
+        // before it (all of them group from the left); a sign applies to
+        // what follows it.
+        const auto push = [&](Op op) -> bool {
+            if (op != Neg && op != Pos)
+                while (!ops.empty() && ops.back() != Open && precedence(ops.back()) >= precedence(op)) {
+                    if (!apply(ops.back())) return false;
+                    ops.pop_back();
+                }
+            ops.push_back(op);
+            return true;
+        };
+        bool operand = true;  // an operand (or a sign, or a bracket) comes next
+        for (qsizetype k = a; k < b; ++k) {
+            const QStringView t = text(k);
+            const Tok kind = m_toks[size_t(k)].kind;
+            if (kind == Tok::Number) {
+                if (!operand) return std::nullopt;
+                Value v;
+                bool ok = false;
+                const qint64 w = t.toLongLong(&ok);
+                if (ok) {
+                    v.kind = Value::Whole;
+                    v.whole = w;
+                } else {
+                    v.kind = Value::Real;
+                    v.real = t.toDouble(&ok);
+                    if (!ok) return std::nullopt;
+                }
+                values.push_back(v);
+                operand = false;
+            } else if (kind == Tok::Open) {
+                if (!operand) return std::nullopt;
+                ops.push_back(Open);
+            } else if (kind == Tok::Close) {
+                if (operand) return std::nullopt;
+                while (!ops.empty() && ops.back() != Open) {
+                    if (!apply(ops.back())) return std::nullopt;
+                    ops.pop_back();
+                }
+                if (ops.empty()) return std::nullopt;
+                ops.pop_back();
+            } else if (operand) {
+                if (t == u"-" || t == u"+") {
+                    if (!push(t == u"-" ? Neg : Pos)) return std::nullopt;
+                } else {
+                    return std::nullopt;
+                }
+            } else {
+                const Op op = t == u"+" ? Add : t == u"-" ? Sub : t == u"*" ? Mul : t == u"/" ? Div : t == u"%" ? Rem
+                            : t == u"\\" ? IntDiv : t == u"^" ? Pow : Mod;
+                if (!push(op)) return std::nullopt;
+                operand = true;
+            }
+        }
+        if (operand) return std::nullopt;
+        while (!ops.empty()) {
+            if (ops.back() == Open || !apply(ops.back())) return std::nullopt;
+            ops.pop_back();
+        }
+        if (values.size() != 1) return std::nullopt;
+        return values.back();
+    }
+
+    QStringView m_s;
+    bool m_mysql;
+    TextPass& m_pass;
+    std::vector<Token> m_toks;
+    std::vector<Select> m_selects;
+    std::vector<int> m_compound;  // selects that are parts of a UNION, in order
+    std::vector<Edit> m_edits;
+};
+
+}  // namespace
+
+QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
+    const bool mysql = engine == Engine::MySql;
+    if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive) &&
+        !(mysql && sql.contains(QLatin1String("limit"), Qt::CaseInsensitive)))
+        return sql;
+    return Rows(sql, mysql, pass, backslash).render();
+}
+
+}  // namespace pellavo::db

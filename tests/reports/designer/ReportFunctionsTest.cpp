@@ -1,0 +1,267 @@
+// Access's everyday functions, TOP and texts with backslashes in report SQL,
+// run as a report runs them on the local file and on a MySQL server: the
+// text Access writes on the file; on the server the same text, the
+// difference the README names, or a Spanish refusal.
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include "TestSupport.h"
+#include "core/Globals.h"
+#include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/Format.h"
+#include "core/vb/VbError.h"
+#include "reports/designer/ReadOnlySql.h"
+
+using namespace pellavo;
+using db::Engine;
+
+namespace {
+
+class ReportFunctionsTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        G().Separador_Decimal = QStringLiteral(",");
+        if (sqlite()) {
+            m_dir = std::make_unique<QTemporaryDir>();
+            m_conn = db::openSqlite(m_dir->filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
+        } else {
+            m_schema = std::make_unique<test::MySqlSchema>();
+            m_conn = m_schema->connect();
+        }
+        m_conn->execute(QStringLiteral("create table lotes (id integer primary key, texto varchar(50), kilos double, "
+                                       "cabezas integer, fecha datetime, vacio varchar(10), formato varchar(20))"));
+        m_conn->execute(QStringLiteral("insert into lotes values (1, 'Maíz Entero', 1200.5, 120, #03/01/2024 06:00#, "
+                                       "Null, '0.00')"));
+        m_conn->execute(QStringLiteral("create table pesadas (id integer primary key, k integer)"));
+        m_conn->execute(QStringLiteral("insert into pesadas values (1, 10), (2, 20), (3, 20), (4, 30), (5, 5)"));
+    }
+    void TearDown() override { G().Separador_Decimal = m_mark; }
+    bool sqlite() const { return GetParam() == Engine::Sqlite; }
+
+    // What the report shows: the first cell as the grid writes it, or the
+    // error's number and description.
+    QString outcome(const QString& sql) {
+        reports::ReadOnlySql runner(*m_conn);
+        try {
+            auto rs = runner.open(sql);
+            if (rs->eof()) return QStringLiteral("(sin filas)");
+            const QVariant v = rs->value(0);
+            return v.isNull() ? QString() : CStr(v);
+        } catch (const VbError& e) {
+            return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+        }
+    }
+    // The values of the statement's first column, one line each.
+    QString column(const QString& sql) {
+        reports::ReadOnlySql runner(*m_conn);
+        try {
+            QStringList out;
+            for (auto rs = runner.open(sql); !rs->eof(); rs->moveNext()) out << CStr(rs->value(0));
+            return out.join(u' ');
+        } catch (const VbError& e) {
+            return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
+        }
+    }
+
+    QString m_mark = G().Separador_Decimal;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::MySqlSchema> m_schema;
+    std::shared_ptr<db::Connection> m_conn;
+};
+
+QString error(int number) { return QStringLiteral("error %1: %2").arg(number).arg(vbErrorDescriptionEs(number)); }
+QString refused(const QString& text) { return QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(text); }
+QString function(const char* what) { return refused(db::accessFunctionRefusedText(QString::fromUtf8(what))); }
+
+struct Case {
+    const char* sql;  // an expression over the one row of lotes, or a statement
+    QString local;
+    QString server;  // empty: as on the local file; kEmpty: an empty cell
+};
+const QString kEmpty = QStringLiteral("<vacía>");
+
+QString wanted(const Case& c, bool sqlite) {
+    if (sqlite || c.server.isEmpty()) return c.local;
+    return c.server == kEmpty ? QString() : c.server;
+}
+
+// One table over every function the local file gives Access's meaning, and
+// IsNull, IIf, Trim, Round and Abs.
+TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
+    const QString overflow = error(err::Overflow);
+    const QString invalid = error(err::InvalidProcedureCall);
+    const Case cases[] = {
+        // Val reads the leading number, blanks anywhere left out, with a point.
+        {"Val(' 1 2.5e1x')", "125"},
+        {"Val('12,5')", "12"},
+        {"Val('1d2')", "100"},
+        {"Val(texto)", "0"},
+        {"Val(vacio)", ""},
+        // Format: a quoted pattern; a third argument only the weeks read.
+        {"Format(kilos, '#,##0.00')", "1.200,50"},
+        {"Format(fecha, 'dd/mm/yyyy', 2)", "01/03/2024"},
+        {"Format(kilos, '0.0', 1, 1)", "1200,5"},
+        {"Format(kilos, '0.0', 1, 1, 1)", invalid, function("Format con 5 argumentos")},
+        {"Format(fecha, 'w')", "6", refused(db::formatRefusedText(QStringLiteral("w")))},
+        {"Format(fecha, 'w', 2)", "5", refused(db::formatRefusedText(QStringLiteral("w")))},
+        {"Format(#03/03/2024#, 'ww')", "10", refused(db::formatRefusedText(QStringLiteral("ww")))},
+        {"Format(#03/03/2024#, 'ww', 2, 1)", "9", refused(db::formatRefusedText(QStringLiteral("ww")))},
+        {"Format(#01/01/2023#, 'ww', 2, 2)", "52", refused(db::formatRefusedText(QStringLiteral("ww")))},
+        {"Format(1234.5, 'Stan' & 'dard')", "1.234,50", refused(db::formatPatternRefusedText())},
+        {"Format(kilos, formato)", "1200,50", refused(db::formatPatternRefusedText())},
+        {"Format(kilos, IIf(cabezas > 100, '0', '0.0'))", "1201", refused(db::formatPatternRefusedText())},
+        // Day numbers outside Access's dates, and numbers past what the server holds.
+        {"Format(3000000, 'Short Date')", overflow},
+        {"Format(-700000, 'Long Date')", overflow},
+        {"Format(45352.25, 'dd/mm/yyyy hh:nn')", "01/03/2024 06:00"},
+        {"Format(1e36, '0')", "1000000000000000000000000000000000000", overflow},
+        {"Format(1e300, 'Standard') = ''", "0", overflow},
+        {"12345678901234567890 \\ 10", overflow},
+        {"9007199254740993 \\ 1", "9007199254740993", overflow},
+        {"900719925474099 \\ 10", "90071992547409"},
+        // Nz and IIf.
+        {"Nz(vacio, 'x') & Nz(texto)", "xMaíz Entero"},
+        {"IIf(kilos > 1000, 'mucho', 'poco')", "mucho"},
+        {"IIf(vacio = 'a', 'si', 'no')", "no"},
+        // Dates.
+        {"DateDiff('yyyy', #12/31/2023#, #01/01/2024#)", "1"},
+        {"DateDiff('q', #03/31/2024#, #04/01/2024#)", "1"},
+        {"DateDiff('m', #01/31/2024#, #02/01/2024#)", "1"},
+        {"DateDiff('d', fecha, #03/05/2024#)", "4"},
+        {"DateDiff('y', #03/05/2024#, fecha)", "-4"},
+        {"DateDiff('w', #03/01/2024#, #03/15/2024 23:00#)", "2"},
+        {"DateDiff('ww', #03/02/2024#, #03/03/2024#)", "1"},
+        {"DateDiff('h', #03/01/2024 06:59#, #03/01/2024 07:00#)", "1"},
+        {"DateDiff('n', #03/01/2024 06:59:59#, #03/01/2024 07:00#)", "1"},
+        {"DateDiff('s', fecha, #03/01/2024 06:01#)", "60"},
+        {"DateDiff('x', fecha, fecha)", invalid, function("DateDiff con el intervalo 'x'")},
+        {"DateDiff(texto, fecha, fecha)", invalid,
+         function("DateDiff con un intervalo que no está escrito entre comillas ('d', 'm', 'yyyy'…)")},
+        {"DateAdd('m', 1, #01/31/2024#)", "29/02/2024"},
+        {"DateAdd('d', 1, fecha)", "02/03/2024 06:00:00"},
+        {"DateAdd('h', -7, fecha)", "29/02/2024 23:00:00"},
+        {"DateAdd('q', 1, fecha)", "01/06/2024 06:00:00"},
+        {"DateAdd('ww', 2, fecha)", "15/03/2024 06:00:00"},
+        {"DatePart('w', fecha)", "6"},
+        {"DatePart('ww', fecha)", "9"},
+        {"DatePart('q', fecha) & DatePart('y', fecha) & DatePart('h', fecha)", "1616"},
+        {"DateSerial(2024, 14, 0)", "31/01/2025"},
+        {"DateSerial(24, 2, 29)", "29/02/2024"},
+        {"DateSerial(95, 1, 1)", "01/01/1995"},
+        {"DateValue(fecha)", "01/03/2024"},
+        {"Year(fecha) & '-' & Month(fecha) & '-' & Day(fecha)", "2024-3-1"},
+        {"Hour(fecha) & ':' & Minute(fecha) & ':' & Second(fecha)", "6:0:0"},
+        {"Weekday(fecha)", "6"},
+        {"IIf(Now() > fecha, 'si', 'no')", "si"},
+        {"Len(Time())", "8"},
+        // Texts.
+        {"Left(texto, 4) & '|' & Right(texto, 6) & '|' & Mid(texto, 6, 3) & '|' & Mid(texto, 6)",
+         "Maíz|Entero|Ent|Entero"},
+        {"Len(texto)", "11"},
+        {"Len(vacio)", ""},
+        {"UCase(texto) & LCase(texto)", "MAÍZ ENTEROmaíz entero"},
+        {"InStr(texto, 'entero')", "6"},
+        {"InStr(7, 'abcabc', 'B')", "0"},
+        {"InStr(2, 'abcabc', 'B')", "2"},
+        {"InStr(texto, 'x')", "0"},
+        {"'[' & Trim('  a b  ') & ']'", "[a b]"},
+        // Numbers.
+        {"Int(-8.4)", "-9", refused(db::accessArithmeticRefusedText(QStringLiteral("Int")))},
+        {"Fix(-8.4)", "-8", refused(db::accessArithmeticRefusedText(QStringLiteral("Fix")))},
+        {"CDbl('12,5') * 2", "25"},
+        {"CInt(2.5) & CInt(3.5) & CInt(-2.5)", "24-2"},
+        {"CInt(-32768)", "-32768"},
+        {"CInt(40000)", overflow},
+        {"CLng(2147483647.4)", "2147483647"},
+        {"CLng(3e9)", overflow},
+        {"CStr(cabezas)", "120"},
+        {"CStr(kilos)", "1200,5", "1200.5"},
+        {"CDate(45352.25)", "01/03/2024 06:00:00"},
+        {"CDate('2024-03-01')", "01/03/2024"},
+        {"CDate(3000000)", overflow},
+        {"IsNull(vacio) & IsNull(texto)", "-10"},
+        {"IIf(IsNull(vacio), 'nulo', 'no')", "nulo"},
+        {"Round(2.5) & '|' & Round(3.5) & '|' & Round(-2.5) & '|' & Round(kilos) & '|' & Round(cabezas)",
+         "2|4|-2|1200|120"},
+        {"Round(0.125, 2)", "0,12"},
+        {"Round(kilos / 7, 3)", "171,5"},
+        {"Abs(-2.5)", "2,5"},
+        {"Abs(cabezas - 200)", "80"},
+        // Smaller differences that stay: & never gives Null (Access: Null &
+        // Null is Null), a comparison is 1 (Access: -1), the server reads a
+        // text with a decimal comma by its first digits, and a Null pattern
+        // is no pattern on the file and Null on the server.
+        {"IsNull(vacio & vacio)", "0"},
+        {"(1 = 1) & ''", "1"},
+        {"'7,5' \\ 2", "4", "3"},
+        {"Format(kilos, Null)", "1200,5", kEmpty},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
+    }
+    // The server is given CDate's value several times: nested deep, refused
+    // there before the statement grows past its bound.
+    const QString deep = QStringLiteral("select ") + QStringLiteral("CDate(").repeated(20) + QStringLiteral("45352") +
+                         QStringLiteral(")").repeated(20);
+    EXPECT_EQ(outcome(deep).toStdString(),
+              (sqlite() ? QStringLiteral("01/03/2024") : refused(db::textTooBigText())).toStdString());
+}
+
+// TOP n: the first n rows; with ORDER BY, the rows tied with the n-th too.
+TEST_P(ReportFunctionsTest, TopTakesTheFirstRowsAndTheirTies) {
+    const auto top = [](const char* what) { return refused(db::topRefusedText(QString::fromUtf8(what))); };
+    const Case cases[] = {
+        {"select top 2 id from pesadas order by id", "1 2"},
+        {"select top 2 id from pesadas order by k desc, id", "4 2"},
+        {"select top 2 k from pesadas order by k desc", "30 20 20"},
+        {"select top 2 k as kilos, id from pesadas order by kilos desc", "30 20 20"},
+        {"select top 2 k, id from pesadas order by 1 desc", "30 20 20"},
+        {"select top 3 k from pesadas order by k", "5 10 20 20"},
+        {"select top 1 k, count(*) as n from pesadas group by k order by count(*) desc", "20"},
+        {"select count(*) from pesadas where id > 0 and 3 = (select count(*) from (select top 2 id from pesadas "
+         "order by k desc) x)",
+         "5"},
+        {"select count(*) from (select distinct top 3 k from pesadas) x", "3"},
+        {"select id from pesadas where id in (select top 2 id from pesadas order by k) order by id", "1 5",
+         top("TOP en una subconsulta de IN, ANY, ALL o SOME, donde el servidor MySQL no admite LIMIT")},
+        {"select top 50 percent id from pesadas",
+         top("TOP con PERCENT (una parte de las filas en por ciento), que el programa no calcula: escriba la cantidad "
+             "de filas")},
+        {"select top 2 id from pesadas union select 9",
+         top("TOP en una parte de una consulta unida con UNION: póngala entre paréntesis como subconsulta (SELECT * "
+             "FROM (SELECT TOP …) AS t)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(column(QString::fromUtf8(c.sql)).toStdString(), wanted(c, sqlite()).toStdString());
+    }
+}
+
+// A backslash in a text is itself on both engines, as in Access.
+TEST_P(ReportFunctionsTest, ABackslashIsAsWritten) {
+    const Case cases[] = {
+        {"select '7\\2'", "7\\2"},
+        {"select 'C:\\' & \"x\"", "C:\\x"},
+        {"select 'a\\\\b'", "a\\\\b"},
+        {"select \"C:\\\" & 'x'", "C:\\x"},
+        {"select count(*) from lotes where 'C:\\x' like 'C:\\%'", "1"},
+        {"select 'It''s'", "It's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(outcome(QString::fromUtf8(c.sql)).toStdString(), c.local.toStdString());
+    }
+    // MySQL's own escapes are no longer read: 'It\'s' is the text It\ and
+    // then an unclosed text.
+    EXPECT_TRUE(outcome(QStringLiteral("select 'It\\'s'")).startsWith(QStringLiteral("error"))) << sqlite();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportFunctionsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
+                         [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "MySql"; });
+
+}  // namespace
