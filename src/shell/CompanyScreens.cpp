@@ -25,7 +25,8 @@ void registerCompanyScreens() {
         auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->load();
-        if (w->endRequested()) {
+        // Every window closed while a box of its loading was up: it is not shown.
+        if (w->endRequested() || ui::everyWindowClosing()) {
             delete w;
             return false;
         }
@@ -48,6 +49,11 @@ users::FrmEmpresas* showCompanyChooser() {
     auto* chooser = new users::FrmEmpresas;
     QObject::connect(chooser, &users::FrmEmpresas::unloaded, chooser, &QObject::deleteLater);
     chooser->load();
+    // Every window closed while a box of its loading was up: it is not shown.
+    if (ui::everyWindowClosing()) {
+        delete chooser;
+        return nullptr;
+    }
     ui::showModeless(chooser);
     return chooser;
 }

@@ -16,6 +16,7 @@
 #include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/ui/EndSignals.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
@@ -209,6 +210,8 @@ void installScreens() {
 }
 
 QWidget* startUp() {
+    // Ended from outside, the program closes its windows as a user would.
+    ui::closeEveryWindowOnEndSignals();
     installQtTranslations();
     ui::useIconTheme();
     initDecimalSeparator();
@@ -220,7 +223,8 @@ QWidget* startUp() {
     auto* w = new login::frmAcceso(login::frmAcceso::Mode::Start);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->load();
-    if (w->endRequested()) {
+    // Every window closed while a box of its loading was up: it is not shown.
+    if (w->endRequested() || ui::everyWindowClosing()) {
         delete w;
         return nullptr;
     }

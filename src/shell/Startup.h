@@ -60,9 +60,12 @@ void installLoginHooks();
 // each other, as the program installs them before its first window.
 void installScreens();
 
-// Qt's translations and the icon theme, decimal separator, settings
-// files, company catalog, login hooks, screens, then the login window, loaded and shown modeless (in multi-company
-// mode the company chooser instead). nullptr when the program must end (the login window's load asked to end).
+// The end signals taken as closing every window, Qt's translations and the
+// icon theme, decimal separator, settings files, company catalog, login
+// hooks, screens, then the login window, loaded and shown modeless (in
+// multi-company mode the company chooser instead). nullptr when the program
+// must end: the login window's load asked to end, or every window was closed
+// while a box of the loading was up.
 QWidget* startUp();
 
 // The whole start and the event loop; returns the exit code.

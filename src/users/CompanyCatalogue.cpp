@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 
 #include "core/db/Connection.h"
+#include "core/db/SqliteErrors.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
@@ -83,8 +84,11 @@ void createCatalogue(const QString& path) {
 }
 
 std::shared_ptr<db::Connection> openCatalogue(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        if (const QString refused = db::folderRefusedText(path); !refused.isEmpty())
+            raise(err::PathFileAccess, refused);
         raise(err::FileNotFound, QStringLiteral("No se encuentra el catálogo de empresas: ") + path);
+    }
     std::shared_ptr<db::Connection> conn;
     const QString notACatalogue =
         QStringLiteral("El archivo ") + path + QStringLiteral(" no es un catálogo de empresas válido.");
@@ -107,6 +111,14 @@ CredentialRules& credentialRules() {
     return rules;
 }
 
+namespace {
+// A write to the catalogue, run again on another desk's lock; kept out
+// through every attempt, it names the catalogue, not a company.
+void catalogueWrite(db::Connection& conn, const std::function<void()>& body) {
+    db::runTransaction(conn, body, {}, QStringLiteral("el catálogo de empresas"));
+}
+}  // namespace
+
 qint64 catalogueUserCount(db::Connection& conn) {
     return conn.scalar(QStringLiteral("select count(*) from usuario")).toLongLong();
 }
@@ -115,7 +127,7 @@ void createCatalogueUser(db::Connection& conn, const QString& nick, const QStrin
     const auto& rules = credentialRules();
     if (!rules.hash) raise(err::InvalidProcedureCall, QStringLiteral("Sin reglas de contraseñas"));
     const QString clave = rules.hash(password);  // slow: before the write lock
-    db::runTransaction(conn, [&] {
+    catalogueWrite(conn, [&] {
         conn.execute(QStringLiteral("insert into usuario (nick, clave) values (?, ?)"), {nick, clave});
     });
 }
@@ -228,7 +240,7 @@ void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry
     // same lock.
     const QString canonical = anythingThere ? canonicalOrEmpty(folder) : QString();
     bool shared = false;
-    db::runTransaction(conn, [&] {
+    catalogueWrite(conn, [&] {
         shared = false;
         if (anythingThere) {
             auto rs = conn.open(QStringLiteral("select id, empresa from empresas where id <> ?"), {company.id},
@@ -325,7 +337,7 @@ qint64 createCompany(db::Connection& conn, const QString& path, const NewCompany
             company_db->close();
         }
         qint64 id = 0;
-        db::runTransaction(conn, [&] {
+        catalogueWrite(conn, [&] {
             conn.execute(QStringLiteral("insert into empresas (empresa, ruta, fecha) values (?, ?, ?)"),
                          {company.description, path, company.fecha.startOfDay()});
             id = conn.lastInsertId();

@@ -326,7 +326,7 @@ TEST_P(Corrections, EditingKgRealesOfALoadSavesItAndRedrawsTheLine) {
     s.Report_ItemButtonClick(1, colc::Estado, 0);
     EXPECT_EQ(s.QA, 1);
     EXPECT_TRUE(listed.isEmpty());
-    while (listed.isEmpty() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(test::processEventsUntil([&] { return !listed.isEmpty(); }));
     EXPECT_GE(clock.elapsed(), 250);
     EXPECT_EQ(listed.size(), 2);
     EXPECT_TRUE(listed.contains("125->100"));

@@ -396,7 +396,7 @@ TEST_P(FrmAuditoriaScreen, StateAndGpsButtonsTellTheStateOpenTheMapAndTheHistory
     s.Report_ItemButtonClick(2, cold::Estado, 0);
     EXPECT_EQ(s.QA, 2);
     EXPECT_TRUE(history.isEmpty());
-    while (history.isEmpty() && clock.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(test::processEventsUntil([&] { return !history.isEmpty(); }));
     EXPECT_GE(clock.elapsed(), 250);
     EXPECT_EQ(history, QStringList{"lectura_descarga/" + idMod});
 }

@@ -32,7 +32,7 @@ inline QString gcabExtract(const QString& cabinet, const QString& into) {
     QDir().mkpath(into);
     QProcess p;
     p.start(QStringLiteral("gcab"), {QStringLiteral("-x"), QStringLiteral("-C"), into, cabinet});
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return into;
 }

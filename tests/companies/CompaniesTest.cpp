@@ -202,6 +202,22 @@ TEST(CompanyChooser, ConnectionFileMissingEmptyGarbledOrNoCatalogue) {
     }
 }
 
+// A catalogue in a folder this user may not enter is not a missing one.
+TEST(CompanyChooser, ACatalogueFolderTheUserMayNotEnterIsSaidAsSuch) {
+    Env env;
+    env.makeCatalogue();
+    const QString folder = QFileInfo(env.catalogue()).absolutePath();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner);
+    VbError e(0, {});
+    const bool ran = test::runWithoutFilePrivileges([&] { e = test::errorOf([&] { openCatalogue(env.catalogue()); }); });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_EQ(e.number(), err::PathFileAccess) << e.what();
+    EXPECT_EQ(e.description(), "No se pudo abrir el archivo de la base de datos " + env.catalogue() +
+                                   ": no hay permiso para entrar en la carpeta " + folder +
+                                   ". Pida permiso sobre la carpeta y vuelva a intentarlo.");
+}
+
 TEST(CompanyChooser, LocatingKeepsTheFileOnCancelAndMakesANewCatalogueOnlyWhenConfirmed) {
     Env env;
     env.dir.write("conexion_multi.txt", "Conexion = /anterior/Sistema.mdb\r\n");
@@ -753,7 +769,11 @@ TEST(CompanyDelete, TheRowFirstThenTheFolder) {
         const VbError keptOut = test::errorOf([&] { deleteCompany(*catalogue, env.dir.path(), entry(held)); });
         sqlite3_exec(otherDesk, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(otherDesk);
-        EXPECT_EQ(keptOut.description(), db::lockGiveUpText(db::Engine::Sqlite, db::RetryPolicy{}.attempts))
+        // The catalogue is what the other desk holds, not a company.
+        EXPECT_EQ(keptOut.description(),
+                  QStringLiteral("La base de datos está ocupada por otro puesto, que está usando el catálogo de "
+                                 "empresas: la operación no se pudo completar después de 4 intentos y no quedó "
+                                 "grabado ninguno de sus cambios. Espere unos segundos y vuelva a intentarlo."))
             << keptOut.what();
     }
     EXPECT_EQ(rows(env.catalogue(), "select count(*) from empresas where id = " + QString::number(held)), 1);

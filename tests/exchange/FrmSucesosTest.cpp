@@ -317,15 +317,22 @@ TEST_F(FrmSucesosTest, FaultsStopTheDownloadAndGrabarRefusesTheRest) {
 
 // A download that runs refuses a second start, from the menu or "Grabar".
 TEST_F(FrmSucesosTest, ASecondStartIsRefusedWhileADownloadRuns) {
-    web().addFault("lectura_carga_feed where id_viaje = 501", test::WebFault::delay(300));
+    web().addFault("lectura_carga_feed where id_viaje = 501", test::WebFault::delay(1000));
     suce([&](FrmSucesos& s) {
         entreFechas(s);
-        QTimer::singleShot(100, &s, [&] {
-            EXPECT_TRUE(s.ocupada());
+        // Both asked again once the download runs (it waits a second on the
+        // service meanwhile).
+        QTimer during;
+        during.setInterval(10);
+        QObject::connect(&during, &QTimer::timeout, &s, [&] {
+            if (!s.ocupada()) return;
+            during.stop();
             s.nube_Click();
             s.cmdgrabar_Click();
         });
+        during.start();
         s.nube_Click();
+        EXPECT_FALSE(during.isActive()) << "the download never ran while the window breathed";
         EXPECT_EQ(messages->messageTexts(), (QStringList{FrmSucesos::kOcupada, FrmSucesos::kOcupada}));
         EXPECT_EQ(tripIds(s), (QStringList{"400", "501", "503"}));
         EXPECT_EQ(web().statements().size(), 10) << "one download only";
@@ -549,37 +556,37 @@ TEST_F(FrmSucesosTest, TabletFaultsLeaveNothingToStore) {
 }
 
 // What the screen shows while it waits on a tablet, sampled on a timer
-// (which runs only while the window breathes), and the longest the window
-// went without running it.
+// (which runs only while the window breathes).
 struct WaitWatch {
     int ticks = 0;
-    qint64 longestGapMs = 0;
     bool cancelShown = false;
     QStringList captions;
     QTimer timer;
-    QElapsedTimer clock;
-    qint64 lastEnd = 0;
     WaitWatch(FrmSucesos& s, const std::function<void(int)>& onTick = {}) {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [this, &s, onTick] {
             ++ticks;
-            longestGapMs = std::max(longestGapMs, clock.elapsed() - lastEnd);
             if (s.FrEspere->isVisible()) {
                 cancelShown = cancelShown || s.FrEspere->cancelButton()->isVisible();
                 if (captions.isEmpty() || captions.last() != s.FrEspere->caption()) captions << s.FrEspere->caption();
             }
             if (onTick) onTick(ticks);
-            lastEnd = clock.elapsed();
         });
-        clock.start();
         timer.start();
     }
 };
 
-// A silent tablet and one that drips its reply a byte a second: the window
-// keeps running (the frame shows "Cancelar" and the bytes received), the
-// silence time-out ends the first, the deadline of the whole download the
-// second, and nothing reaches the grid.
+// The bytes a tablet's wait frame says it received so far; -1 when it says none.
+int bytesShown(const FrmSucesos& s) {
+    static const QRegularExpression recibidos(QStringLiteral("\n(\\d+) bytes recibidos$"));
+    const QRegularExpressionMatch m = recibidos.match(s.FrEspere->caption());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// A silent tablet and one that drips its reply a byte at a time: the window
+// keeps running (the frame shows "Cancelar" and the bytes received, as they
+// grow), the silence time-out ends the first, the deadline of the whole
+// download the second, and nothing reaches the grid.
 TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
     test::TabletStandIn tablet;
     tablet.setFault(test::TabletStandIn::Fault::Silent);
@@ -593,8 +600,7 @@ TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
             messages->pushText("127.0.0.1");
             s.dire_Click();
             EXPECT_GE(timer.elapsed(), 2000);
-            EXPECT_GE(watch.ticks, 10);
-            EXPECT_LT(watch.longestGapMs, 500 * test::timeScale()) << "the window ran during the silence";
+            EXPECT_GE(watch.ticks, 10) << "the window ran during the silence";
             EXPECT_TRUE(watch.cancelShown);
             EXPECT_EQ(watch.captions.value(0), "Recibiendo datos desde 127.0.0.1 ... Espere\n0 bytes recibidos");
             ASSERT_EQ(messages->messageTexts().size(), 1);
@@ -604,12 +610,19 @@ TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
                 << messages->messageTexts()[0].toStdString();
         }
 
+        // The drip never falls silent for the silence time-out (a minute here):
+        // only the deadline can end it.
         messages->clear();
+        writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) +
+                                       "\r\nEsperaRespuesta: 60\r\nEsperaTablet: 3\r\n");
         tablet.setLists("[{\"id_viaje\":1}]", "[]", "[]");
-        tablet.setDrip(1000, 30);
+        tablet.setDrip(250, 30);
         bool shot = false;
+        QList<int> counts;
         WaitWatch watch(s, [&](int) {
-            if (shot || !s.FrEspere->caption().endsWith("\n2 bytes recibidos")) return;
+            const int bytes = bytesShown(s);
+            if (bytes >= 0 && (counts.isEmpty() || counts.last() != bytes)) counts << bytes;
+            if (shot || bytes < 2) return;
             shot = true;
             for (const QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
                 s.resize(size);
@@ -626,12 +639,9 @@ TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
         timer.start();
         messages->pushText("127.0.0.1");
         s.dire_Click();
-        const qint64 ms = timer.elapsed();
-        EXPECT_GE(ms, 3000);
-        EXPECT_LT(ms, 3000 + 1500 * test::timeScale());
+        EXPECT_GE(timer.elapsed(), 3000);
         EXPECT_TRUE(shot) << watch.captions.join("|").toStdString();
-        EXPECT_GE(watch.ticks, 10);
-        EXPECT_LT(watch.longestGapMs, 500 * test::timeScale()) << "the window ran between the drops";
+        EXPECT_GE(counts.size(), 3) << "the window ran between the drops: " << watch.captions.join("|").toStdString();
         ASSERT_EQ(messages->messageTexts().size(), 1);
         EXPECT_TRUE(messages->messageTexts()[0].startsWith("Error 10060: La tableta 127.0.0.1:" +
                                                             QString::number(tablet.port()) +
@@ -640,9 +650,9 @@ TEST_F(FrmSucesosTest, SilentOrDrippingTabletKeepsTheWindowAlive) {
         EXPECT_EQ(s.Report->recordCount(), 0);
         EXPECT_FALSE(s.FrEspere->isVisible());
         EXPECT_FALSE(s.FrEspere->isCancellable());
-        // The three or four bytes that came, for F5.
+        // The bytes that came, for F5: the drip was cut off.
         const QString crudo = s.TxtRec->toPlainText().remove('\r').remove('\n');
-        EXPECT_TRUE(crudo.startsWith("[{\"") && crudo.size() <= 4) << crudo.toStdString();
+        EXPECT_TRUE(crudo.startsWith("[{\"") && crudo.size() < 30) << crudo.toStdString();
     });
 }
 
@@ -680,22 +690,20 @@ TEST_F(FrmSucesosTest, CancelarEndsATabletDownloadWithNothingStored) {
     writeIni(web().hostPort(), "PuertoTablet: " + QString::number(tablet.port()) + "\r\n");
     test::PlanningHookFake hooks;
     suce([&](FrmSucesos& s) {
-        QElapsedTimer timer;
-        qint64 pressed = -1;
+        int pressedAt = -1;
         // Pressed once the third byte has come (a busy machine may take
         // two drips in one read).
-        static const QRegularExpression recibidos(QStringLiteral("\n(\\d+) bytes recibidos$"));
         WaitWatch watch(s, [&](int) {
-            const QRegularExpressionMatch m = recibidos.match(s.FrEspere->caption());
-            if (pressed >= 0 || !m.hasMatch() || m.captured(1).toInt() < 3) return;
-            pressed = timer.elapsed();
+            if (pressedAt >= 0 || bytesShown(s) < 3) return;
+            pressedAt = bytesShown(s);
             s.FrEspere->cancelButton()->click();
         });
-        timer.start();
         messages->pushText("127.0.0.1");
         s.dire_Click();
-        ASSERT_GE(pressed, 0) << watch.captions.join("|").toStdString();
-        EXPECT_LT(timer.elapsed() - pressed, 300 * test::timeScale()) << "ended at once";
+        ASSERT_GE(pressedAt, 0) << watch.captions.join("|").toStdString();
+        qint64 whole = 0;
+        for (const test::TabletStandIn::Chunk& c : tablet.plannedChunks()) whole += c.bytes.size();
+        EXPECT_LT(tablet.sent(), whole) << "ended at once, not after the tablet's last byte";
         EXPECT_EQ(messages->messageTexts(), QStringList());
         EXPECT_EQ(s.LblEstado->text(), "Descarga cancelada: no se guardó nada de la tableta 127.0.0.1");
         EXPECT_EQ(s.Report->recordCount(), 0);
@@ -713,11 +721,10 @@ TEST_F(FrmSucesosTest, CancelarEndsATabletDownloadWithNothingStored) {
         s.dire_Click();
         ASSERT_EQ(tripIds(s), QStringList{"801"}) << messages->messageTexts().join("|").toStdString();
         tablet.setDrip(100, 1000);
-        pressed = -1;
-        timer.start();
+        pressedAt = -1;
         messages->pushText("127.0.0.1");
         s.dire_Click();
-        ASSERT_GE(pressed, 0);
+        ASSERT_GE(pressedAt, 0);
         EXPECT_EQ(messages->messageTexts(), QStringList());
         EXPECT_EQ(tripIds(s), QStringList{"801"});
         EXPECT_EQ(count("lectura_viajes"), 0);

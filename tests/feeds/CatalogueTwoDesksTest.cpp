@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
-#include <QtCore/QThread>
 #include <cstdio>
 
 #include "TestSupport.h"
-#include "TimeScale.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/CrashSeam.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/FrmAlimentos.h"
@@ -23,9 +22,15 @@ using namespace pellavo;
 namespace {
 
 // A desk opening the catalogue on the company file given (with the busy
-// time-out given, in ms): says "listo" just before; gives the stock shown
-// for each feed, or the messages shown.
+// time-out given, in ms): says "listo" just before, and "reintento" when its
+// pass met another desk's lock and is tried again; gives the stock shown for
+// each feed, or the messages shown.
 const test::ChildRoleRegistration openCatalogue("abrir-catalogo-alimentos", [](const QStringList& args) {
+    db::seam::install([](db::seam::Point point, db::Engine) {
+        if (point != db::seam::Point::Retry) return;
+        std::printf("reintento\n");
+        std::fflush(stdout);
+    });
     shell::installCompanyCatalog();
     G() = Globals();
     G().Conexion_Principal = db::openSqlite(args.value(0));
@@ -86,22 +91,20 @@ protected:
 
 }  // namespace
 
-// While a third desk holds the write lock for longer than their busy
-// time-out, both desks open the catalogue: their pass is tried again until
-// they have the lock, both load, and the pass is made once.
+// While a third desk holds the write lock past their first try, both desks
+// open the catalogue: their pass is tried again until they have the lock,
+// both load, and the pass is made once.
 TEST_F(CatalogueTwoDesks, BothDesksLoadAndThePassIsMadeOnce) {
     conn->beginTrans();
     conn->execute(QStringLiteral("update alimentos set Total = 0 where id = 2"));
-    // A busy time-out of 400 ms (longer on the time scale of a slow build):
-    // the lock outlasts the first try of each, and their four tries with the
-    // pauses between (2.3 s at the least) leave room for a loaded machine to
-    // be slow to commit, and for the first desk's pass while the second waits.
-    const int busyMs = 400 * test::timeScale();
-    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, QString::number(busyMs)});
-    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, QString::number(busyMs)});
-    ASSERT_TRUE(a.waitForLine("listo")) << a.output().toStdString();
-    ASSERT_TRUE(b.waitForLine("listo")) << b.output().toStdString();
-    QThread::msleep(2 * busyMs);  // both are waiting at their pass by now
+    // The lock is let go once both met it and try again; each further try
+    // waits a second for it, and their tries with the pauses between leave
+    // room for the first desk's pass while the second waits.
+    const QString busyMs = QStringLiteral("1000");
+    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, busyMs});
+    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, busyMs});
+    ASSERT_TRUE(a.waitForLine("reintento")) << a.output().toStdString();
+    ASSERT_TRUE(b.waitForLine("reintento")) << b.output().toStdString();
     conn->commitTrans();
 
     EXPECT_EQ(a.finish(), 0) << a.output().toStdString();

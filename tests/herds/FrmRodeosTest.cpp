@@ -17,7 +17,6 @@
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
 #include "shell/HerdScreen.h"
-#include "TimeScale.h"
 #include "support/CellFit.h"
 #include "support/Desktop.h"
 #include "support/RealInput.h"
@@ -369,11 +368,9 @@ TEST_F(FrmRodeosTest, PrintsTripsTimerAndMigration) {
         s.reiniciarT1();
         s.reiniciarT1();
         s.reiniciarT1();
+        EXPECT_TRUE(test::processEventsUntil([&] { return s.T1_Ticks != before; }));
         QElapsedTimer t;
         t.start();
-        while (s.T1_Ticks == before && t.elapsed() < 5000 * test::timeScale())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        t.restart();
         while (t.elapsed() < 350) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(s.T1_Ticks, before + 1);
 

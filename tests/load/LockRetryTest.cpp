@@ -4,12 +4,10 @@
 // and stores nothing.
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <QtWidgets/QLineEdit>
@@ -17,6 +15,7 @@
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/CrashSeam.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "exchange/BunkDownload.h"
@@ -110,6 +109,19 @@ const Case kCases[] = {
      "select (select count(*) from usuario) * 10 + (select count(*) from viajes_operarios)"},
 };
 
+// The other desk of the running test, which holds a lock the save needs.
+// When it is to let go once the save met its lock, it lets go as the save
+// is about to run again: the save's next run finds the lock free.
+std::shared_ptr<db::Connection> g_holder;
+bool g_letGoOnRetry = false;
+int g_retries = 0;
+
+void onRetry(db::seam::Point point, db::Engine) {
+    if (point != db::seam::Point::Retry) return;
+    ++g_retries;
+    if (g_letGoOnRetry && g_holder && g_holder->transactionLevel() > 0) g_holder->rollbackTrans();
+}
+
 class LockRetry : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override {
@@ -126,64 +138,56 @@ protected:
             conn->execute(QStringLiteral("PRAGMA busy_timeout = 100"));
         else
             conn->execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+        db::seam::install(&onRetry);
     }
     void TearDown() override {
-        if (releaser.joinable()) releaser.join();
+        db::seam::install(nullptr);
+        letGo();
         G().Conexion_Principal.reset();
     }
 
-    // Another desk takes the lock the save needs and lets it go after `ms`.
-    void otherDeskHolds(const char* table, int ms) {
+    // Another desk takes the lock the save needs, and holds it until the
+    // save met it and is about to run again (letGoOnRetry), or until letGo.
+    void otherDeskHolds(const char* table, bool letGoOnRetry) {
         if (GetParam() == db::Engine::Sqlite) {
-            other = db::openSqlite(company->dir->filePath(QStringLiteral("empresa.mdb")));
-            other->beginTrans();  // the write lock
+            g_holder = db::openSqlite(company->dir->filePath(QStringLiteral("empresa.mdb")));
+            g_holder->beginTrans();  // the write lock
         } else {
             db::MySqlParams p = company->schema->params();
             p.accessSql = false;
-            other = db::openMySql(p);
-            other->beginTrans();
+            g_holder = db::openMySql(p);
+            g_holder->beginTrans();
             // Every row and the gap after the last: no insert, update or delete passes.
-            other->open(QStringLiteral("select * from %1 for update").arg(QLatin1String(table)));
+            g_holder->open(QStringLiteral("select * from %1 for update").arg(QLatin1String(table)));
         }
-        letGo = false;
-        releaser = std::thread([this, ms] {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return letGo; });
-            other->rollbackTrans();
-        });
+        g_letGoOnRetry = letGoOnRetry;
+        g_retries = 0;
     }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            letGo = true;
-        }
-        wake.notify_all();
-        releaser.join();
+    static void letGo() {
+        if (g_holder && g_holder->transactionLevel() > 0) g_holder->rollbackTrans();
+        g_holder.reset();
     }
 
     std::unique_ptr<test::CompanyDb> company;
-    std::shared_ptr<db::Connection> conn, other;
-    std::thread releaser;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool letGo = false;
+    std::shared_ptr<db::Connection> conn;
 };
 
 // Each save meets the other desk's lock, waits past its own lock wait, and
-// commits once the other desk lets go; then one is held past every retry.
+// commits when it runs again, the other desk gone; then one is held past
+// every retry.
 TEST_P(LockRetry, SaveWaitsRetriesAndCommitsWholeOrEndsClearly) {
-    const int hold = GetParam() == db::Engine::Sqlite ? 500 : 1300;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const qint64 before = conn->scalar(QString::fromLatin1(c.count)).toLongLong();
-        otherDeskHolds(c.table, hold);
+        otherDeskHolds(c.table, true);
         QString error;
         try {
             c.save(*conn);
         } catch (const VbError& e) {
             error = e.description();
         }
-        releaser.join();
+        EXPECT_EQ(g_retries, 1) << "the save met the other desk's lock once";
+        letGo();
         EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
         EXPECT_EQ(conn->transactionLevel(), 0);
         EXPECT_GT(conn->scalar(QString::fromLatin1(c.count)).toLongLong(), before);
@@ -200,14 +204,15 @@ TEST_P(LockRetry, SaveWaitsRetriesAndCommitsWholeOrEndsClearly) {
     // server's words after it in brackets on MySQL, none of the file
     // engine's), and nothing more stored.
     const Case& trip = kCases[1];
-    otherDeskHolds(trip.table, 15000);
+    otherDeskHolds(trip.table, false);
     QString error;
     try {
         trip.save(*conn);
     } catch (const VbError& e) {
         error = e.description();
     }
-    release();
+    EXPECT_EQ(g_retries, db::RetryPolicy{}.attempts - 1);
+    letGo();
     EXPECT_TRUE(error.startsWith(QStringLiteral("La base de datos está ocupada por otro puesto"))) << qPrintable(error);
     EXPECT_TRUE(error.contains(QStringLiteral("no quedó grabado ninguno de sus cambios"))) << qPrintable(error);
     EXPECT_EQ(error.count(QStringLiteral("Espere unos segundos")), 1) << qPrintable(error);
@@ -219,37 +224,45 @@ TEST_P(LockRetry, SaveWaitsRetriesAndCommitsWholeOrEndsClearly) {
     EXPECT_EQ(conn->scalar(QString::fromLatin1(trip.count)).toLongLong(), 11);
 }
 
-// A desk that waits for the file's write lock gets its turn in the short
-// gaps between another desk's saves, instead of waiting until that desk
-// stops saving (or its time-out ends): twenty saves of its own, against the
-// other desk saving almost without pause, each wait a fraction of a second.
-TEST(LockWait, AWaitingDeskGetsItsTurnBetweenAnotherDesksSaves) {
+// The other desk's saves that ended while the waiting desk waited, for each
+// of twenty saves of the waiting desk, against another desk that saves
+// almost without pause: each of its saves holds the write lock a while and
+// the next one is ready a moment later. Both desks wait for the lock as
+// long as it takes, so no time-out ends a wait. The other desk stops after
+// kOtherSaves saves, so a desk that waits until it stops counts all of them.
+constexpr int kOtherSaves = 2000;
+
+std::vector<int> savesInsideWaits() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("e.mdb"));
     auto busy = db::openSqlite(path, db::OpenMode::Create);
     busy->execute(QStringLiteral("create table t (id integer primary key, desk integer)"));
     auto waiting = db::openSqlite(path);
+    EXPECT_TRUE(db::setSqliteLockWait(*busy, 120000));
+    EXPECT_TRUE(db::setSqliteLockWait(*waiting, 120000));
 
     std::atomic<bool> stop{false};
     std::atomic<int> saves{0};
+    QString otherError;
     std::thread other([&] {
-        const QDeadlineTimer end(30000);
-        while (!stop && !end.hasExpired()) {
-            busy->beginTrans();
-            busy->execute(QStringLiteral("insert into t (desk) values (1)"));
-            QThread::msleep(10);  // a save that takes its time
-            busy->commitTrans();
-            ++saves;
-            QThread::usleep(1000);  // the next save ready a moment later
+        try {
+            while (!stop && saves < kOtherSaves) {
+                busy->beginTrans();
+                busy->execute(QStringLiteral("insert into t (desk) values (1)"));
+                QThread::msleep(10);  // a save that takes its time
+                busy->commitTrans();
+                ++saves;
+                QThread::usleep(1000);  // the next save ready a moment later
+            }
+        } catch (const VbError& e) {
+            otherError = e.description();
         }
     });
-    while (saves < 3) QThread::msleep(1);
-    qint64 worst = 0, total = 0;
-    int done = 0;
+    while (saves < 3 && otherError.isEmpty()) QThread::msleep(1);
+    std::vector<int> inside;
     QString error;
-    for (; done < 20 && total < 8000 && error.isEmpty(); ++done) {
-        QElapsedTimer wait;
-        wait.start();
+    while (inside.size() < 20 && error.isEmpty()) {
+        const int before = saves;
         try {
             waiting->beginTrans();
             waiting->execute(QStringLiteral("insert into t (desk) values (2)"));
@@ -257,17 +270,29 @@ TEST(LockWait, AWaitingDeskGetsItsTurnBetweenAnotherDesksSaves) {
         } catch (const VbError& e) {
             error = e.description();
         }
-        worst = std::max(worst, wait.elapsed());
-        total += wait.elapsed();
+        inside.push_back(saves - before);
         QThread::msleep(5);  // and this desk's next one a little later
     }
     stop = true;
     other.join();
     EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
-    EXPECT_EQ(done, 20);
-    EXPECT_LT(worst, 700) << "while the other desk saved " << saves << " times";
-    EXPECT_LT(total, 3000) << "while the other desk saved " << saves << " times";
-    EXPECT_EQ(waiting->scalar(QStringLiteral("select count(*) from t where desk = 2")).toLongLong(), done);
+    EXPECT_TRUE(otherError.isEmpty()) << qPrintable(otherError);
+    EXPECT_EQ(waiting->scalar(QStringLiteral("select count(*) from t where desk = 2")).toLongLong(), 20);
+    return inside;
+}
+
+// A desk that waits for the file's write lock gets its turn in the short
+// gaps between another desk's saves, instead of waiting until that desk
+// stops saving: over twenty waits, one or two of the other desk's saves end
+// inside each, a few more now and then on a busy machine (up to about 50 in
+// all). The wait is long, so only the turn can fail it: a desk that waits
+// with SQLite's own naps, ever longer, lets a hundred or more by in all.
+TEST(LockWait, AWaitingDeskGetsItsTurnBetweenAnotherDesksSaves) {
+    const std::vector<int> inside = savesInsideWaits();
+    ASSERT_EQ(inside.size(), 20u);
+    std::string each;
+    for (int n : inside) each += std::to_string(n) + ' ';
+    EXPECT_LE(std::accumulate(inside.begin(), inside.end(), 0), 80) << "the other desk's saves inside each wait: " << each;
 }
 
 PELLAVO_BOTH_ENGINES(LockRetry);

@@ -14,7 +14,6 @@
 #include "milk/FrmCabProd.h"
 #include "milk/MilkExcel.h"
 #include "milk/XlsWorkbook.h"
-#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -72,7 +71,7 @@ void writeXls(const QString& path, const QString& sheet, const QList<Cell>& cell
     py += QStringLiteral("wb.save(sys.argv[1])\n");
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), py, path});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
@@ -348,16 +347,19 @@ TEST_P(MilkExcel, AReaderThatFailsRefusesTheWorkbookWhole) {
         int timeoutMs;
         bool stores;
     };
+    // The time-outs are ten minutes, the hanging reader's aside, and it
+    // would sleep an hour: a run that ends within a minute ended by its own
+    // outcome or its own time-out.
     const QList<Case> cases{
-        {"replies", reply + "exit 0\n", 20000, true},
-        {"replies, then fails", reply + "exit 1\n", 20000, false},
-        {"replies, then crashes", reply + "kill -SEGV $$\n", 20000, false},
-        {"crashes", "kill -ABRT $$\n", 20000, false},
-        {"the library refuses", "exit 3\n", 20000, false},
-        {"hangs", "exec sleep 30\n", 300, false},
-        {"talks without end", "exec cat /dev/zero\n", 20000, false},
-        {"replies nonsense", "echo hola\n", 20000, false},
-        {"says nothing", "", 20000, false},
+        {"replies", reply + "exit 0\n", 600000, true},
+        {"replies, then fails", reply + "exit 1\n", 600000, false},
+        {"replies, then crashes", reply + "kill -SEGV $$\n", 600000, false},
+        {"crashes", "kill -ABRT $$\n", 600000, false},
+        {"the library refuses", "exit 3\n", 600000, false},
+        {"hangs", "exec sleep 3600\n", 300, false},
+        {"talks without end", "exec cat /dev/zero\n", 600000, false},
+        {"replies nonsense", "echo hola\n", 600000, false},
+        {"says nothing", "", 600000, false},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -369,8 +371,7 @@ TEST_P(MilkExcel, AReaderThatFailsRefusesTheWorkbookWhole) {
         QElapsedTimer clock;
         clock.start();
         const Outcome o = importThroughTheScreen(book);
-        // Each ends by its own outcome or its time-out, never by the 20 s one.
-        EXPECT_LT(clock.elapsed(), test::stopBoundMs(std::min(c.timeoutMs, 1000)));
+        EXPECT_LT(clock.elapsed(), 60000);
         if (c.stores) {
             EXPECT_TRUE(o.text.isEmpty()) << o.text.toStdString();
             EXPECT_EQ(milkings(), QStringList{"2024-05-03|Perez, Juan|Archivo Excel|3|30|AGREGAR 10:0/0 7:3/30 8:0/0 9:0/0"});

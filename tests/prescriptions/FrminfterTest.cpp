@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -49,9 +48,7 @@ QStringList footer(const ui::ReportGrid& g) {
 
 // Waits for the day totals the timer adds after a date-mode load.
 void waitTotals(Frminfter& w) {
-    QElapsedTimer t;
-    t.start();
-    while (w.T1->isActive() && t.elapsed() < 3000) test::waitMs(20);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !w.T1->isActive(); })) << "the day totals never came";
     QApplication::processEvents();
 }
 

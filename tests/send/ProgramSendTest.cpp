@@ -420,7 +420,7 @@ TEST_P(ProgramSend, TabletPortFromTheSettingsAndFloodDropped) {
         // Closing a link with the flood unread resets it, and a reset drops
         // whatever the kernel still held for a stand-in that a busy machine
         // left behind: the programme is awaited while the link is open.
-        EXPECT_TRUE(tablet.waitForProgramme(30000));
+        EXPECT_TRUE(tablet.waitForProgramme());
     });
     EXPECT_EQ(messages->messageTexts(), QStringList{program::kEnvioExitosoDispositivo + "127.0.0.1"});
     EXPECT_EQ(tablet.programmeTags().value(0), "viajes");

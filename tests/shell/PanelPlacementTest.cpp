@@ -20,13 +20,17 @@
 namespace pellavo::test {
 namespace {
 
+// Lets the event loop run a while, and at least ten turns however slow
+// the machine: the layouts take in what their widgets now ask for.
 void settle(int ms = 60) {
     QElapsedTimer t;
     t.start();
+    int turns = 0;
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
-    } while (t.elapsed() < ms);
+        ++turns;
+    } while (t.elapsed() < ms || turns < 10);
 }
 
 QString text(const QRect& r) {

@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         shell::registerUpdateCheck();
-        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(server.started()) << qPrintable(server.failure());
         server.addFolder("/web/actualizaciones");
         writeSettings();
     }

@@ -280,7 +280,7 @@ inline int emptyBandBelow(QWidget* window) {
 inline QString pdfText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
+    if (!p.waitForFinished(120000)) return {};
     // Ligatures ("ﬁ") read back as their letters.
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
@@ -298,7 +298,7 @@ struct PdfWord {
 inline std::vector<PdfWord> pdfWords(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000)) return {};
+    if (!p.waitForFinished(120000)) return {};
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression tag(
         QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "

@@ -19,6 +19,8 @@ public:
     FtpStandIn& operator=(const FtpStandIn&) = delete;
 
     bool started() const { return m_port != 0; }
+    // Why it did not start (what it wrote, its errors), for the failure message.
+    QString failure() const { return m_failure; }
     quint16 port() const { return m_port; }
     // The served folder ("/" on the server).
     QString root() const;
@@ -41,6 +43,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_failure;
     QJsonObject m_config;
 };
 

@@ -89,7 +89,7 @@ public:
     bool programmeComplete() const;
     // The stand-in reads on its own thread: the last record can still be on
     // its way when the program has already said the send went well.
-    bool waitForProgramme(int ms = 5000) const;
+    bool waitForProgramme(int ms = 60000) const;
     // Everything received, decoded from Windows-1252, split on the prefix and
     // parsed with ^'VELNOR te pasa' '([a-z_]+)' (\(.*\)),$ ('fin' apart).
     QList<ProgrammeRecord> programme() const;

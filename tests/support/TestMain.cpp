@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "core/services/CNumbers.h"
 #include "core/services/LocalTime.h"
+#include "core/ui/Modal.h"
 #include "core/ui/ScreenWatch.h"
 #include "core/ui/controls/ComboLists.h"
 
@@ -69,6 +70,12 @@ private:
     std::thread m_thread;
 };
 
+// Every test starts with the program not ending: a test that closed every
+// window leaves the next one as it found it.
+class FreshStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { pellavo::ui::setEveryWindowClosing(false); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
     // Run again as another desk: play the role, run no tests.
     if (const auto code = pellavo::test::runChildRole(QApplication::arguments().mid(1))) return *code;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     const int bound = qEnvironmentVariableIntValue("PELLAVO_TEST_BOUND");
     if (bound > 0 && !::testing::GTEST_FLAG(list_tests))
         ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(bound));

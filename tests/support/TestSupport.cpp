@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QThread>
 #include <QtCore/QUuid>
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,16 @@ QVariantList firstRow(db::Connection& conn, const QString& sql) {
     if (!rs->isOpen() || rs->eof()) return r;
     for (int i = 0; i < rs->fieldCount(); ++i) r << rs->value(i);
     return r;
+}
+
+bool processEventsUntil(const std::function<bool()>& done, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done()) QThread::msleep(2);
+    }
+    return true;
 }
 
 bool runWithoutFilePrivileges(const std::function<void()>& f) {
@@ -320,7 +331,7 @@ ChildProcess::ChildProcess(const QString& role, const QStringList& args, const Q
     d->process.setProcessEnvironment(env);
     d->process.setProcessChannelMode(QProcess::MergedChannels);
     d->process.start(QCoreApplication::applicationFilePath(), args);
-    if (!d->process.waitForStarted(10000)) throw std::runtime_error("the child process did not start");
+    if (!d->process.waitForStarted(60000)) throw std::runtime_error("the child process did not start");
 }
 
 ChildProcess::~ChildProcess() {

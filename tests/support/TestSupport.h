@@ -34,6 +34,11 @@ QString sqliteOneLongCall(db::Connection& conn, int ms);
 // when the thread could not give them up.
 bool runWithoutFilePrivileges(const std::function<void()>& f);
 
+// Lets the event loop run (timers fire, queued calls run) until done()
+// holds; false when it still does not after `ms`. The bound only ends a
+// wait for what never comes: a busy machine may take long to get there.
+bool processEventsUntil(const std::function<bool()>& done, int ms = 60000);
+
 // A temporary program folder: PELLAVO_DIR points at it while the object lives.
 class ProgramDir {
 public:
@@ -107,13 +112,14 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // Waits until the child writes this line on its output; false when it
-    // ends or the time passes first.
-    bool waitForLine(const QByteArray& line, int ms = 20000);
+    // ends or the time passes first. The waits only bound a child that
+    // never gets there: a busy machine may take long to start one.
+    bool waitForLine(const QByteArray& line, int ms = 120000);
     // Writes a line to the child's input.
     bool send(const QByteArray& line);
     qint64 pid() const;
     // Waits for the end; the exit code, -1 when it crashed or the time passed.
-    int finish(int ms = 30000);
+    int finish(int ms = 120000);
     // Ends it at once (SIGKILL), as a crash or a killed desk ends, and
     // waits until it is gone.
     void kill();

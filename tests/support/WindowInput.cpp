@@ -2,10 +2,17 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QWindow>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
+#include <atomic>
+#include <chrono>
+
+#include "core/ui/Modal.h"
+#include "core/ui/WaitFrame.h"
 
 namespace pellavo::test {
 
@@ -22,9 +29,10 @@ bool activate(QWidget* w) {
     QWidget* top = w->window();
     if (!top->isVisible()) top->show();
     top->activateWindow();
+    // The bound only ends a wait for what never comes.
     QElapsedTimer t;
     t.start();
-    while (QApplication::activeWindow() != top && t.elapsed() < 2000) {
+    while (QApplication::activeWindow() != top && t.elapsed() < 60000) {
         QWindowSystemInterface::flushWindowSystemEvents();
         QCoreApplication::processEvents();
     }
@@ -65,13 +73,47 @@ void keyAt(QWindow* window, int key, ulong stamp) {
 }
 
 void closeEveryWindow() {
-    QWidget* modal = QApplication::activeModalWidget();
-    QWindow* modalWindow = modal ? modal->windowHandle() : nullptr;
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w != modalWindow && w->isVisible()) w->close();
-    // Queued to the widget itself: dropped if it is gone by then.
-    if (modal) QMetaObject::invokeMethod(modal, &QWidget::close, Qt::QueuedConnection);
+    // The program's own way, less what it knows by it: a desktop session
+    // tells the program nothing but the closes themselves.
+    ui::closeEveryWindow();
+    ui::setEveryWindowClosing(false);
 }
+
+struct PressCancelWhenOffered::State {
+    QPointer<ui::WaitFrame> frame;
+    std::function<void()> before;
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> stop{false};
+};
+
+PressCancelWhenOffered::PressCancelWhenOffered(ui::WaitFrame* frame, std::function<void()> before)
+    : m_state(std::make_shared<State>()) {
+    m_state->frame = frame;
+    m_state->before = std::move(before);
+    m_thread = std::thread([state = m_state, frame] {
+        while (!state->stop && !state->pressed) {
+            // Dropped when the frame is gone by then.
+            QMetaObject::invokeMethod(
+                frame,
+                [state] {
+                    ui::WaitFrame* f = state->frame;
+                    if (!f || state->pressed || !f->isCancellable() || !f->isVisible()) return;
+                    state->pressed = true;
+                    if (state->before) state->before();
+                    f->cancelButton()->click();
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+PressCancelWhenOffered::~PressCancelWhenOffered() {
+    m_state->stop = true;
+    m_thread.join();
+}
+
+bool PressCancelWhenOffered::pressed() const { return m_state->pressed; }
 
 void deliverQueuedInput() {
     QWindowSystemInterface::flushWindowSystemEvents();

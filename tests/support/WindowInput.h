@@ -5,9 +5,17 @@
 // is still being handled.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <thread>
+
 class QPoint;
 class QWidget;
 class QWindow;
+
+namespace pellavo::ui {
+class WaitFrame;
+}
 
 namespace pellavo::test {
 
@@ -32,5 +40,23 @@ void keyAt(QWindow* window, int key, ulong stamp);
 void closeEveryWindow();
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();
+
+// Presses "Cancelar" of a wait frame once the frame offers it (cancellable
+// and shown), as a person does who sees it: asked from a thread of its own,
+// the press reaches the frame when its window breathes. `before` runs on
+// the window's thread just before the press. The watch ends with the object.
+class PressCancelWhenOffered {
+public:
+    explicit PressCancelWhenOffered(ui::WaitFrame* frame, std::function<void()> before = {});
+    ~PressCancelWhenOffered();
+    PressCancelWhenOffered(const PressCancelWhenOffered&) = delete;
+    PressCancelWhenOffered& operator=(const PressCancelWhenOffered&) = delete;
+    bool pressed() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
 
 }  // namespace pellavo::test

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/db/CrashSeam.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -46,12 +47,13 @@ void Transaction::commit() {
     m_done = true;
 }
 
-QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords) {
+QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords, const QString& inUse) {
     // A local file is held by any desk that reads it (a long report holds
     // it for minutes); a server holds only the rows another desk writes.
-    const QString who = engine == Engine::Sqlite
-                            ? QStringLiteral("que está usando la empresa (un reporte largo, por ejemplo)")
-                            : QStringLiteral("que tiene tomados los registros que esta operación necesita");
+    const QString who = engine != Engine::Sqlite
+                            ? QStringLiteral("que tiene tomados los registros que esta operación necesita")
+                        : inUse.isEmpty() ? QStringLiteral("que está usando la empresa (un reporte largo, por ejemplo)")
+                                          : QStringLiteral("que está usando ") + inUse;
     QString text = QStringLiteral("La base de datos está ocupada por otro puesto, %1: la operación no se pudo "
                                   "completar después de %2 intentos y no quedó grabado ninguno de sus cambios. "
                                   "Espere unos segundos y vuelva a intentarlo.")
@@ -61,7 +63,8 @@ QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords) 
     return text;
 }
 
-void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy) {
+void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy,
+                    const QString& inUse) {
     const auto once = [&] {
         Transaction t(conn);
         body();
@@ -81,8 +84,9 @@ void runTransaction(Connection& conn, const std::function<void()>& body, const R
             // The conflict's own description already asks the user to wait:
             // the give-up text is said afresh rather than wrapped around it.
             if (run >= attempts || conn.transactionLevel() > 0)
-                raise(err::AdoProvider, lockGiveUpText(conn.engine(), attempts, e.engineWords()));
+                raise(err::AdoProvider, lockGiveUpText(conn.engine(), attempts, e.engineWords(), inUse));
         }
+        seam::reach(seam::Point::Retry, conn.engine());
         // Desks that met here do not all come back at the same moment.
         const int wait = pause + int(QRandomGenerator::global()->bounded(pause + 1));
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));

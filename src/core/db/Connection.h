@@ -135,6 +135,11 @@ enum class OpenMode { Existing, Create };
 // Raises the provider error (80004005, the file named in the description) when
 // the file is missing (Existing), locked, or not a database, as Jet does.
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode = OpenMode::Existing);
+// How long a statement on a local company file waits for another desk's lock
+// before it is refused (3 s unless set), through the program's own wait,
+// which gives a waiting desk its turn between another desk's saves. False,
+// and nothing changed, on another engine.
+bool setSqliteLockWait(Connection& conn, int ms);
 std::shared_ptr<Connection> openMySql(const MySqlParams& params);
 
 // Another desk's lock stopped a statement or a commit (SQLite busy, MySQL
@@ -184,11 +189,14 @@ struct RetryPolicy {
 // whole, up to policy.attempts runs with short pauses, before a clear
 // provider error is raised (lockGiveUpText). Inside a caller's transaction body runs once, as
 // a savepoint. The body works on the database only (no messages): it may
-// run more than once.
-void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy = {});
+// run more than once. inUse: what the other desk is using, as that message
+// names it on a local file ("el catálogo de empresas"); empty: the company.
+void runTransaction(Connection& conn, const std::function<void()>& body, const RetryPolicy& policy = {},
+                    const QString& inUse = {});
 
 // What a save says when another desk kept it out through all its attempts:
 // once, in Spanish (the engine's own words only on MySQL, for support).
-QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords = {});
+// inUse as in runTransaction.
+QString lockGiveUpText(Engine engine, int attempts, const QString& engineWords = {}, const QString& inUse = {});
 
 }  // namespace pellavo::db

@@ -2,13 +2,15 @@
 
 #include "core/db/Connection.h"
 
-// A point inside a write transaction where the crash tests stop a save.
-// The program never installs a hook: every call is a test of an empty pointer.
+// A point inside a write transaction where the crash tests stop a save, or
+// where the lock tests let another desk go. The program never installs a
+// hook: every call is a test of an empty pointer.
 namespace pellavo::db::seam {
 
 enum class Point {
     Write,   // a statement that changed rows ran inside an open transaction
     Commit,  // the outermost commit is about to be sent
+    Retry,   // another desk's lock stopped the transaction, which is rolled back and runs again
 };
 
 using Hook = void (*)(Point point, Engine engine);

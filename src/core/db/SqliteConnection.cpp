@@ -70,8 +70,8 @@ int waitForLock(void* timeoutMs, int count) {
     return 1;
 }
 
-void setLockWait(sqlite3* db) {
-    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(intptr_t(kBusyTimeoutMs)));
+void setLockWait(sqlite3* db, int ms = kBusyTimeoutMs) {
+    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(intptr_t(ms)));
 }
 
 enum class Kind : unsigned char { Dynamic, Integer, BigInt, Real, Text, Date, YesNo, Blob };
@@ -1809,8 +1809,10 @@ void SqliteRecordset::deleteCurrent() {
 // not available", which is what a missing company file means to them.
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     const QFileInfo info(path);
-    if (mode == OpenMode::Existing && !info.exists())
+    if (mode == OpenMode::Existing && !info.exists()) {
+        if (const QString refused = folderRefusedText(path); !refused.isEmpty()) raise(err::AdoProvider, refused);
         raise(err::AdoProvider, QStringLiteral("No se encuentra el archivo '%1'.").arg(path));
+    }
     if (info.isDir()) raise(err::AdoProvider, QStringLiteral("'%1' es una carpeta, no una base de datos.").arg(path));
 
     sqlite3* db = nullptr;
@@ -1843,11 +1845,21 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     return std::make_shared<SqliteConnection>(db, path);
 }
 
+bool setSqliteLockWait(Connection& conn, int ms) {
+    auto* c = dynamic_cast<SqliteConnection*>(&conn);
+    if (!c || !c->handle()) return false;
+    setLockWait(c->handle(), std::max(0, ms));
+    return true;
+}
+
 std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     const auto* main = dynamic_cast<const SqliteConnection*>(&inUse);
     if (!main) return nullptr;
     const QString path = main->path();
-    if (!QFileInfo::exists(path)) raise(err::AdoProvider, QStringLiteral("No se encuentra el archivo '%1'.").arg(path));
+    if (!QFileInfo::exists(path)) {
+        if (const QString refused = folderRefusedText(path); !refused.isEmpty()) raise(err::AdoProvider, refused);
+        raise(err::AdoProvider, QStringLiteral("No se encuentra el archivo '%1'.").arg(path));
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&] {

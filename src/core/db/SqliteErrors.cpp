@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace pellavo::db {
 
 namespace {
@@ -13,7 +18,23 @@ struct FileFailure {
     const char* text;
 };
 
-const FileFailure* fileFailure(int code) {
+// Whether the file db has open is no longer at its path: deleted, or moved
+// out of its folder (SQLite says the same of a file replaced there).
+bool fileGoneFromItsPath(sqlite3* db) {
+    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (!path || !*path) return false;
+    struct stat st;
+    if (::stat(path, &st) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+const FileFailure* fileFailure(sqlite3* db, int code) {
+    static const FileFailure kGone{
+        "el archivo fue borrado o movido fuera de su carpeta",
+        "El archivo de la empresa fue borrado o movido fuera de su carpeta mientras este puesto lo tenía abierto, y "
+        "no se puede grabar en él. Lo que este puesto todavía muestra se lee del archivo que tenía abierto y se "
+        "pierde al cerrar el programa: antes de cerrarlo, copie lo que necesite, o restaure una copia de "
+        "seguridad."};
     static const FileFailure kMoved{
         "el archivo fue reemplazado en otro puesto",
         "El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y vuelva a abrir "
@@ -42,7 +63,7 @@ const FileFailure* fileFailure(int code) {
         "no hay memoria suficiente",
         "No hay memoria suficiente para completar la operación. Cierre otras ventanas o programas y vuelva a "
         "intentarlo."};
-    if (code == SQLITE_READONLY_DBMOVED) return &kMoved;
+    if (code == SQLITE_READONLY_DBMOVED) return fileGoneFromItsPath(db) ? &kGone : &kMoved;
     if (code == SQLITE_IOERR_NOMEM) return &kNoMemory;
     switch (code & 0xff) {
     case SQLITE_READONLY: return &kReadOnly;
@@ -75,7 +96,7 @@ QString sqliteFailureText(sqlite3* db, int rc) {
     const bool onHandle = db && (sqlite3_extended_errcode(db) & 0xff) == (rc & 0xff);
     const int code = onHandle ? sqlite3_extended_errcode(db) : rc;
     const char* message = onHandle ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    const FileFailure* f = fileFailure(code);
+    const FileFailure* f = fileFailure(db, code);
     if (!f) return QString::fromUtf8(message);
     return QString::fromUtf8(f->text) + QStringLiteral(" (") + engineWords(code, message) + u')';
 }
@@ -98,11 +119,28 @@ QString sqliteEngineWords(sqlite3* db) {
     return db ? engineWords(sqlite3_extended_errcode(db), sqlite3_errmsg(db)) : QString();
 }
 
+QString folderRefusedText(const QString& path) {
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != EACCES) return {};
+    // The deepest folder on the way that can be looked at is the one that
+    // does not let this user in.
+    QString folder = QFileInfo(path).absolutePath();
+    for (;;) {
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0) break;
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder) break;
+        folder = up;
+    }
+    return QStringLiteral("No se pudo abrir el archivo de la base de datos %1: no hay permiso para entrar en la "
+                          "carpeta %2. Pida permiso sobre la carpeta y vuelva a intentarlo.")
+        .arg(path, folder);
+}
+
 QString sqliteErrorWords(sqlite3* db) {
-    if (!db) return QString::fromUtf8(fileFailure(SQLITE_NOMEM)->words);
+    if (!db) return QString::fromUtf8(fileFailure(nullptr, SQLITE_NOMEM)->words);
     const int code = sqlite3_extended_errcode(db);
     if ((code & 0xff) == SQLITE_BUSY) return QStringLiteral("otro puesto está usando la base de datos");
-    const FileFailure* f = fileFailure(code);
+    const FileFailure* f = fileFailure(db, code);
     if (!f) return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(f->words) + QStringLiteral("; ") + engineWords(code, sqlite3_errmsg(db));
 }

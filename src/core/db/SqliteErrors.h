@@ -1,10 +1,10 @@
 // What SQLite's errors say to the user. Another desk's lock on the file is
 // said in the program's words only: the engine's own ("database is locked")
 // tell the user nothing more. A failure of the file or the machine (the file
-// or its folder read-only, the file replaced under this desk, a full disk,
-// an I/O error, a file that cannot be opened, a damaged file, no memory) is
-// said in one Spanish sentence, the engine's words after it in brackets for
-// support. An error of the statement itself (syntax, no such table or
+// or its folder read-only, the file replaced, deleted or moved away under
+// this desk, a full disk, an I/O error, a file that cannot be opened, a
+// damaged file, no memory) is said in one Spanish sentence, the engine's
+// words after it in brackets for support. An error of the statement itself (syntax, no such table or
 // column, a constraint) keeps the engine's words: they name what is wrong.
 #pragma once
 #include <QtCore/QString>
@@ -29,6 +29,12 @@ bool sqliteTooComplex(sqlite3* db);
 
 // The last error of db as the engine says it: "[SQLite code] words".
 QString sqliteEngineWords(sqlite3* db);
+
+// When a folder on the way to path does not let this user in, so that this
+// desk cannot tell whether the file is there: the sentence that says so,
+// naming that folder. Empty when the path can be looked at (the file there
+// or not).
+QString folderRefusedText(const QString& path);
 
 // The last error of db as words to put in a message's brackets: another
 // desk's lock in Spanish only, a failure of the file or the machine in short

@@ -23,6 +23,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/SqliteErrors.h"
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
 #include "core/schema/CompanyDatabase.h"
@@ -139,8 +140,11 @@ void AbrirConexionPrincipal(const QString& companyFile) {
         if (path.isEmpty())
             raise(err::PathFileAccess,
                   QStringLiteral("El archivo conexion.txt no indica la base de datos de la empresa."));
-        if (!QFileInfo(path).isFile())
+        if (!QFileInfo(path).isFile()) {
+            if (const QString refused = db::folderRefusedText(path); !refused.isEmpty())
+                raise(err::PathFileAccess, refused);
             raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path);
+        }
         takeLock(path);
         try {
             conn = db::openSqlite(path, db::OpenMode::Existing);

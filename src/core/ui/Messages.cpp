@@ -105,10 +105,34 @@ void discardDialog(QPointer<Dialog>& dialog) {
     if (dialog) delete dialog.data();
 }
 
+// While a box is up: a close of it that the program or the desktop session
+// sent (closing every window), not its own X (a close the window system
+// sends) nor its buttons or Escape (whose close the dialog keeps to itself),
+// means every window is closing.
+class ClosedWithEveryWindow final : public QObject {
+public:
+    explicit ClosedWithEveryWindow(QWidget* box) : m_box(box) { box->installEventFilter(this); }
+    ~ClosedWithEveryWindow() override {
+        if (m_box) m_box->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_box && event->type() == QEvent::Close && !event->spontaneous())
+            setEveryWindowClosing(true);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+};
+
 class QtMessageService final : public MessageService {
 public:
     Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
                   QWidget* parent) override {
+        // Nobody is there to answer once every window was asked to close.
+        if (everyWindowClosing()) return answerWhenGone(buttons);
         QPointer<QMessageBox> box = new QMessageBox(ownerOf(parent));
         box->setWindowTitle(title);
         box->setTextFormat(Qt::PlainText);
@@ -132,6 +156,7 @@ public:
         const Answer onEscape = escape ? answers.value(escape) : defaultAnswer(buttons);
         {
             const OwnersKept owners(box->parentWidget());
+            const ClosedWithEveryWindow watch(box);
             box->exec();
         }
         if (!box) return answerWhenGone(buttons);
@@ -143,6 +168,7 @@ public:
 
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                      QWidget* parent) override {
+        if (everyWindowClosing()) return {};
         QPointer<QInputDialog> dlg = new QInputDialog(ownerOf(parent));
         dlg->setWindowTitle(title);
         dlg->setLabelText(shownText(prompt));
@@ -152,6 +178,7 @@ public:
         int result = 0;
         {
             const OwnersKept owners(dlg->parentWidget());
+            const ClosedWithEveryWindow watch(dlg);
             result = dlg->exec();
         }
         if (!dlg) return {};
@@ -181,6 +208,7 @@ public:
 private:
     static QString runFileDialog(QWidget* owner, const QString& caption, const QString& path, const QString& filter,
                                  QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+        if (everyWindowClosing()) return {};
         QPointer<QFileDialog> dlg = new QFileDialog(owner, caption, path, filter);
         dlg->setAcceptMode(accept);
         dlg->setFileMode(mode);
@@ -188,6 +216,7 @@ private:
         int result = 0;
         {
             const OwnersKept owners(dlg->parentWidget());
+            const ClosedWithEveryWindow watch(dlg);
             result = dlg->exec();
         }
         if (!dlg) return {};

@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 #include <vector>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -158,6 +160,25 @@ OwnersKept::~OwnersKept() {
         // Closed, not just hidden for a while by the code under the loop.
         if (k.closed && !k.widget->isVisible()) k.widget->deleteLater();
     }
+}
+
+namespace {
+bool g_everyWindowClosing = false;
+}
+
+bool everyWindowClosing() { return g_everyWindowClosing; }
+
+void setEveryWindowClosing(bool on) { g_everyWindowClosing = on; }
+
+void closeEveryWindow() {
+    g_everyWindowClosing = true;
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* modalWindow = modal ? modal->windowHandle() : nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w != modalWindow && w->isVisible()) w->close();
+    // Queued to the widget itself: dropped if it is gone by then (a window
+    // deleted on close takes the box it owns with it).
+    if (modal) QMetaObject::invokeMethod(modal, &QWidget::close, Qt::QueuedConnection);
 }
 
 int showModal(QWidget* screen) {

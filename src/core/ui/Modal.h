@@ -68,4 +68,18 @@ private:
     std::unique_ptr<Watch> m_watch;
 };
 
+// Every window asked to close at once, as the end of a desktop session
+// closes them, and as the signals that end the program ask: the windows
+// shown close now, a box or modal screen that is up last, behind what their
+// closing queued. From then on the program is ending (everyWindowClosing).
+void closeEveryWindow();
+// Whether every window was asked to close: by closeEveryWindow, or by a
+// close of a box while it was up that the program or the desktop session
+// sent (not its own X, a button or Escape). A window not yet shown is then
+// not shown, and a box not yet up answers as when its window is gone: the
+// program goes on to its end.
+bool everyWindowClosing();
+// Marks it; clears it for tests, which go on after it in one process.
+void setEveryWindowClosing(bool on);
+
 }  // namespace pellavo::ui

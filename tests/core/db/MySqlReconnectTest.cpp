@@ -10,7 +10,6 @@
 
 #include "OwnMariaDb.h"
 #include "TestSupport.h"
-#include "TimeScale.h"
 #include "core/db/Connection.h"
 #include "core/db/RecordsetBase.h"
 #include "core/vb/VbError.h"
@@ -161,7 +160,8 @@ TEST_F(MySqlOwnServer, FrozenServerGivesAnErrorWithinTheTimeOut) {
     QElapsedTimer clock;
     clock.start();
     VbError e = test::errorOf([&] { conn->scalar(QStringLiteral("select count(*) from t")); });
-    EXPECT_LT(clock.elapsed(), test::stopBoundMs(1000));
+    // Its own time-out of a second, not the default's minute.
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(e.number(), err::AdoProvider) << e.what();
     EXPECT_TRUE(e.description().contains(QStringLiteral("servidor MySQL"))) << e.what();
     server.thaw();
@@ -172,7 +172,7 @@ TEST_F(MySqlOwnServer, FrozenServerGivesAnErrorWithinTheTimeOut) {
     server.freeze();
     clock.restart();
     e = test::errorOf([&] { conn->execute(QStringLiteral("insert into t (nombre) values ('linea')")); });
-    EXPECT_LT(clock.elapsed(), test::stopBoundMs(1000));
+    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_TRUE(e.description().startsWith(
         QStringLiteral("Se perdió la conexión con el servidor MySQL durante una transacción")))
         << e.what();

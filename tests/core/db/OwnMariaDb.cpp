@@ -166,7 +166,7 @@ void OwnMariaDb::freeze() {
     if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0) return;
     m_frozen = true;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);  // a bound on a failure only
     for (;;) {
         bool allStopped = true;
         for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "core/db/Compaction.h"
 #include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo;
@@ -65,6 +66,10 @@ TEST(SqliteFailureWords, FileFailuresInSpanishStatementErrorsInTheEnginesWords) 
         QString engineWords;
     };
     const QString readOnly = QStringLiteral("sólo lectura");
+    const QString kGone = QStringLiteral(
+        "El archivo de la empresa fue borrado o movido fuera de su carpeta mientras este puesto lo tenía abierto, y no "
+        "se puede grabar en él. Lo que este puesto todavía muestra se lee del archivo que tenía abierto y se pierde al "
+        "cerrar el programa: antes de cerrarlo, copie lo que necesite, o restaure una copia de seguridad.");
     const QList<Case> cases = {
         {"the file is full",
          [](Desk& desk, const QString&, const QString&) {
@@ -101,6 +106,20 @@ TEST(SqliteFailureWords, FileFailuresInSpanishStatementErrorsInTheEnginesWords) 
          QStringLiteral("El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y "
                         "vuelva a abrir el programa."),
          true, SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database")},
+        // Nothing in its place: reopening fails, and what the desk shows
+        // goes with it.
+        {"the file deleted under the desk (a synchronising folder dropped it)",
+         [](Desk&, const QString& path, const QString&) {
+             QFile::remove(path);
+             return kWrite;
+         },
+         err::AdoProvider, kGone, true, SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database")},
+        {"the file moved out of its place",
+         [](Desk&, const QString& path, const QString& folder) {
+             QFile::rename(path, folder + QStringLiteral("/otro nombre.mdb"));
+             return kWrite;
+         },
+         err::AdoProvider, kGone, true, SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database")},
         {"the journal cannot be read (a folder in its place)",
          [](Desk&, const QString& path, const QString&) {
              QDir().mkdir(path + QStringLiteral("-journal"));
@@ -238,4 +257,51 @@ TEST(SqliteFailureWords, OpeningAndCompactionSayTheCauseInSpanish) {
                                         "la base de datos): ") +
                              QFileInfo(path).canonicalFilePath())
         << r.message.toStdString();
+}
+
+// A company folder this user may not enter (the file may well be there) is
+// said as such, naming the folder that refuses, by the opening of the file
+// and of its read-only twin for reports; a file that is not there is still
+// said to be missing.
+TEST(SqliteFailureWords, AFolderThatRefusesTheUserIsNotAMissingFile) {
+    QTemporaryDir dir;
+    const QString parent = dir.filePath(QStringLiteral("Empresas"));
+    const QString folder = parent + QStringLiteral("/Tambo");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/empresa.mdb");
+    makeFileOfReadings(path);
+    const auto refusedText = [&](const QString& refusing) {
+        return QStringLiteral("No se pudo abrir el archivo de la base de datos %1: no hay permiso para entrar en la "
+                              "carpeta %2. Pida permiso sobre la carpeta y vuelva a intentarlo.")
+            .arg(path, refusing);
+    };
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const struct {
+        const char* name;
+        QString closed;                 // the folder without permissions
+        QFileDevice::Permissions left;  // what it keeps
+    } cases[] = {
+        {"its own folder, closed", folder, {}},
+        {"its own folder, readable but not to be entered", folder, QFile::ReadOwner | QFile::WriteOwner},
+        {"a folder above it", parent, {}},
+    };
+    auto desk = db::openSqlite(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(c.closed, c.left);
+        const auto reopen = qScopeGuard([&] { QFile::setPermissions(c.closed, all); });
+        VbError opening(0, {}), twin(0, {});
+        const bool ran = test::runWithoutFilePrivileges([&] {
+            opening = test::errorOf([&] { db::openSqlite(path); });
+            twin = test::errorOf([&] { db::sqliteReadOnlyTwin(*desk); });
+        });
+        if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+        EXPECT_EQ(opening.number(), err::AdoProvider);
+        EXPECT_EQ(opening.description(), refusedText(c.closed)) << opening.what();
+        EXPECT_EQ(twin.number(), err::AdoProvider);
+        EXPECT_EQ(twin.description(), refusedText(c.closed)) << twin.what();
+    }
+    const QString missing = folder + QStringLiteral("/otra.mdb");
+    EXPECT_EQ(test::errorOf([&] { db::openSqlite(missing); }).description(),
+              QStringLiteral("No se encuentra el archivo '%1'.").arg(missing));
 }

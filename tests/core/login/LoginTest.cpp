@@ -1,4 +1,6 @@
+#include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -13,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +40,8 @@
 #include "core/ui/controls/AutoCombo.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/Startup.h"
+#include "users/CompanyCatalogue.h"
+#include "users/FrmEmpresas.h"
 
 using namespace pellavo;
 using namespace pellavo::login;
@@ -454,6 +459,25 @@ TEST_F(LoginTest, MissingOrUnnamedDatabaseIsReportedAndNothingIsCreated) {
     EXPECT_EQ(ended, 0);
 }
 
+// A company folder this user may not enter is not a missing database: the
+// opening names the folder that refuses, and nothing is opened.
+TEST_F(LoginTest, ACompanyFolderTheUserMayNotEnterIsSaidAsSuch) {
+    const QString path = dir.file("Campo/Campo.mdb");
+    makeCompany(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    QFile::setPermissions(folder, {});
+    VbError e(0, {});
+    const bool ran = test::runWithoutFilePrivileges([&] { e = test::errorOf([] { AbrirConexionPrincipal(); }); });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_EQ(e.number(), err::PathFileAccess) << e.what();
+    EXPECT_EQ(e.description(), "No se pudo abrir el archivo de la base de datos " + path +
+                                   ": no hay permiso para entrar en la carpeta " + folder +
+                                   ". Pida permiso sobre la carpeta y vuelva a intentarlo.");
+    EXPECT_FALSE(G().Conexion_Principal);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Campo/Campo.ldb")));
+}
+
 TEST_F(LoginTest, ConnectionManagerFromTheWindowRepairsAMissingDatabase) {
     const QString good = standardCompany();
     dir.write("conexion.txt", "Conexion = " + dir.file("perdida.mdb").toUtf8() + "\r\n");
@@ -628,6 +652,176 @@ TEST_F(LoginTest, EveryWindowClosedWhileTheWrongPasswordBoxIsUpEndsTheProgram) {
     EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("runtime error"))) << qPrintable(said);
     EXPECT_FALSE(QFileInfo::exists(lockFilePath(path))) << qPrintable(dir.read("Campo.ldb"));
+}
+
+namespace {
+
+// The program as Main starts it (the look for another running copy aside),
+// with the system's own boxes, watched: each box says "box up: " + its text
+// once it is up, each of the program's windows "window up: " + its name once
+// it is shown. Arguments: "session", for every window closed as the end of
+// a desktop session closes them while the first box is up, or "signal";
+// then what the user does: "login" and a nick and password, typed into the
+// login window, or "choose", the first company of the chooser opened. At
+// the end: "ended " + the exit code.
+const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const QStringList& args) {
+    const QString how = args.value(0), act = args.value(1);
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->isVisible() && !seen.contains(box->text())) {
+            seen << box->text();
+            say("box up: " + box->text().toUtf8());
+            if (how == QLatin1String("session")) test::closeEveryWindow();
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const QString name = w->objectName();
+            if (!w->isVisible() || seen.contains(name) ||
+                !QStringList{"FrmEmpresas", "frmAcceso", "MdiPrincipal"}.contains(name))
+                continue;
+            seen << name;
+            say("window up: " + name.toUtf8());
+            if (act == QLatin1String("choose") && name == QLatin1String("FrmEmpresas")) {
+                QTimer::singleShot(0, [chooser = QPointer<users::FrmEmpresas>(qobject_cast<users::FrmEmpresas*>(w))] {
+                    if (!chooser) return;
+                    chooser->Report()->selectRow(0);
+                    chooser->CmdAceptar_Click();
+                });
+            }
+            if (act != QLatin1String("login") || name != QLatin1String("frmAcceso")) continue;
+            const QPointer<QWindow> window = w->windowHandle();
+            QTimer::singleShot(0, [window, nick = args.value(2), password = args.value(3)] {
+                for (const QChar c : nick) QTest::keyClick(window, c.toLatin1());
+                QTest::keyClick(window, Qt::Key_Tab);
+                for (const QChar c : password) QTest::keyClick(window, c.toLatin1());
+                QTest::keyClick(window, Qt::Key_Return);
+            });
+        }
+    });
+    watch.start();
+    const QPointer<QWidget> first = shell::startUp();
+    const int rc = first ? QApplication::exec() : 0;
+    login::CerrarConexionPrincipal();
+    say("ended " + QByteArray::number(rc));
+    return rc;
+});
+
+// What the desk says when it ended: its exit code 0, no memory fault seen
+// by the checked build.
+void expectEndedCleanly(test::ChildProcess& desk) {
+    EXPECT_EQ(desk.finish(60000), 0) << qPrintable(desk.output());
+    const QString said = desk.output();
+    EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("runtime error"))) << qPrintable(said);
+}
+
+}  // namespace
+
+// A box up before its window was first shown (the company chooser's when
+// it cannot reach its catalogue): every window closed meanwhile, by the end
+// of a desktop session or by the signals that end a program, ends the
+// program instead of showing the window afterwards.
+TEST_F(LoginTest, EveryWindowClosedUnderAStartUpBoxEndsTheProgram) {
+    dir.write("Seteos_Principal.ini", "multiempresa\r\n");
+    dir.write("texto.mdb", "esto no es una base de datos");
+    const struct {
+        const char* name;
+        std::optional<QByteArray> catalogue;  // conexion_multi.txt
+        QString box;
+        const char* how;
+        int signal;
+    } cases[] = {
+        {"no conexion_multi.txt, the session", std::nullopt,
+         "No se encontro el archivo de conexion con la base de datos", "session", 0},
+        {"an empty conexion_multi.txt, SIGTERM", QByteArray(), "No existe conexion a una base de datos valida",
+         "signal", SIGTERM},
+        {"a catalogue that fails to open, SIGHUP", "Conexion = " + dir.file("texto.mdb").toUtf8() + "\r\n",
+         "El archivo " + dir.file("texto.mdb") + " no es un catálogo de empresas válido.", "signal", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.file("conexion_multi.txt"));
+        if (c.catalogue) dir.write("conexion_multi.txt", *c.catalogue);
+        test::ChildProcess desk(QStringLiteral("started-and-ended"), {QString::fromLatin1(c.how)});
+        ASSERT_TRUE(desk.waitForLine("box up: " + c.box.toUtf8())) << qPrintable(desk.output());
+        if (c.signal) {
+            ASSERT_EQ(::kill(pid_t(desk.pid()), c.signal), 0);
+        }
+        expectEndedCleanly(desk);
+        EXPECT_FALSE(desk.output().contains(QStringLiteral("window up"))) << qPrintable(desk.output());
+    }
+}
+
+// The login window's box of a company that cannot be written comes before
+// the window is first shown, the program's first window or the one the
+// company chooser opens: every window closed while it is up ends the
+// program, and the desk's line leaves the lock file.
+TEST_F(LoginTest, EveryWindowClosedUnderTheReadOnlyCompanyBoxEndsTheProgram) {
+    const QString single = standardCompany();
+    // A catalogue of one company, for the chooser.
+    const QString catalogue = dir.file("Sistema.mdb");
+    users::createCatalogue(catalogue);
+    writeConnectionPath(QString::fromLatin1(kCatalogueConnectionFile), catalogue);
+    users::NewCompany tambo;
+    tambo.description = QStringLiteral("Tambo");
+    tambo.fecha = QDate(2026, 3, 1);
+    const QString chosen = users::newCompanyPath(dir.path(), tambo, {});
+    users::createCompany(*users::openCatalogue(catalogue), chosen, tambo);
+
+    const struct {
+        const char* name;
+        bool multiCompany;
+        QString path;
+        QStringList args;
+    } cases[] = {
+        {"the program's first window", false, single, {QStringLiteral("session")}},
+        {"opened by the chooser", true, chosen, {QStringLiteral("session"), QStringLiteral("choose")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("Seteos_Principal.ini", c.multiCompany ? "multiempresa\r\n" : "Uniempresa\r\n");
+        test::ChildProcess desk(QStringLiteral("started-and-ended"), c.args, {"PELLAVO_TEST_CHILD_READONLY=" + c.path});
+        const bool boxUp = desk.waitForLine(
+            "box up: " + ("La empresa se puede consultar, pero no se grabará ningún cambio: el archivo " + c.path +
+                          " está en una unidad de sólo lectura. Para trabajar en ella habilite la escritura en el "
+                          "archivo de la empresa y en su carpeta.")
+                             .toUtf8());
+        expectEndedCleanly(desk);
+        if (!boxUp && !desk.output().contains("box up: La empresa se puede consultar"))
+            GTEST_SKIP() << "the child could not make the company file read-only: " << qPrintable(desk.output());
+        EXPECT_TRUE(boxUp) << qPrintable(desk.output());
+        EXPECT_FALSE(desk.output().contains(QStringLiteral("window up: frmAcceso"))) << qPrintable(desk.output());
+        EXPECT_FALSE(QFileInfo::exists(lockFilePath(c.path))) << qPrintable(desk.output());
+    }
+}
+
+// SIGTERM and SIGHUP, as a desktop session or the system ends a program,
+// close every window: the login window, or the main window with its
+// shut-down, and the desk's line leaves the lock file.
+TEST_F(LoginTest, EndSignalsCloseEveryWindowAndTheDeskLeavesTheLockFile) {
+    const QString path = standardCompany();
+    const struct {
+        const char* name;
+        QStringList args;
+        QByteArray window;
+        int signal;
+    } cases[] = {
+        {"SIGTERM at the login window", {QStringLiteral("signal")}, "frmAcceso", SIGTERM},
+        {"SIGHUP at the main window", {"signal", "login", "jperez", "Clave.1"}, "MdiPrincipal", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ChildProcess desk(QStringLiteral("started-and-ended"), c.args);
+        ASSERT_TRUE(desk.waitForLine("window up: " + c.window)) << qPrintable(desk.output());
+        EXPECT_TRUE(lockHeldByAnotherCopy(path)) << "the desk has the company open";
+        ASSERT_EQ(::kill(pid_t(desk.pid()), c.signal), 0);
+        expectEndedCleanly(desk);
+        EXPECT_FALSE(desk.output().contains(QStringLiteral("box up"))) << qPrintable(desk.output());
+        EXPECT_FALSE(QFileInfo::exists(lockFilePath(path))) << qPrintable(dir.read("Campo.ldb"));
+    }
 }
 
 TEST_F(LoginTest, ConnectionManagerWritesBothFiles) {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "TimeScale.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 
@@ -111,7 +110,7 @@ public:
 
     // The desk's next line, or "" when it ends or does not answer in time.
     QByteArray line() {
-        const QDeadlineTimer deadline(20000 * test::timeScale());
+        const QDeadlineTimer deadline(120000);  // a bound on a failure only
         for (;;) {
             const qsizetype end = m_seen.indexOf('\n');
             if (end >= 0) {

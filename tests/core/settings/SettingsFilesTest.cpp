@@ -48,7 +48,7 @@ QString readInNamespace(const QStringList& unshareArgs) {
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start("unshare", unshareArgs);
-    if (!p.waitForFinished(30000)) return "no end: " + p.errorString();
+    if (!p.waitForFinished(120000)) return "no end: " + p.errorString();
     const QString out = QString::fromLocal8Bit(p.readAll());
     return p.exitCode() ? out + " exit=" + QString::number(p.exitCode()) : out;
 }
@@ -57,7 +57,7 @@ QString readInNamespace(const QStringList& unshareArgs) {
 bool userNamespaces() {
     QProcess p;
     p.start("unshare", {"--user", "--map-root-user", "true"});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QString expectedRead(QFile::Permissions mode) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/Messages.h"
+#include "core/ui/Modal.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
@@ -147,6 +148,7 @@ TEST(MessagesQt, MessageBoxHasSpanishButtonsAndGivesTheClickedAnswer) {
     });
     const Answer a = MsgBox(QStringLiteral("Primera\r\nSegunda <b>"), Buttons::YesNoCancel, Icon::Exclamation);
     EXPECT_EQ(a, Answer::No);
+    EXPECT_FALSE(everyWindowClosing()) << "a button of the box closes the box only";
     EXPECT_EQ(text, QStringLiteral("Primera\nSegunda <b>"));
     EXPECT_EQ(title, QStringLiteral("Velnor"));
     EXPECT_EQ(icon, QMessageBox::Warning);
@@ -157,7 +159,8 @@ TEST(MessagesQt, MessageBoxHasSpanishButtonsAndGivesTheClickedAnswer) {
 // The end of a desktop session closes every window while a screen's box is
 // up. The screen and the main window it belongs to, both deleted on close,
 // stay until the box returns, so that the code waiting on the box goes on
-// with them, and go once it has returned.
+// with them, and go once it has returned. The program knows it is ending:
+// a later box is not shown.
 TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
     const QPointer<QWidget> main = new QWidget;
     main->setAttribute(Qt::WA_DeleteOnClose);
@@ -170,6 +173,18 @@ TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
         pellavo::test::closeEveryWindow();
     });
     MsgBox(QStringLiteral("Faltan datos"), Buttons::Ok, Icon::Exclamation, QStringLiteral("Grabar"), screen);
+    EXPECT_TRUE(everyWindowClosing());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            box->reject();
+        }
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("¿Grabar?"), Buttons::YesNoCancel, Icon::Question, QStringLiteral("Grabar"), screen),
+              Answer::Cancel);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(main);
     EXPECT_FALSE(screen->isVisible());

@@ -4,6 +4,8 @@
 // so and leaves the earlier result on screen.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaObject>
 #include <QtCore/QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "RealInput.h"
 #include "TestSupport.h"
 #include "TimeScale.h"
+#include "WindowInput.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
@@ -54,7 +57,7 @@ protected:
         return GetParam() == db::Engine::Sqlite
                    ? QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) "
                                     "select count(*) as [n'] from r")
-                   : QStringLiteral("select sleep(30) as `n'`");
+                   : QStringLiteral("select sleep(600) as `n'`");
     }
 
     QTemporaryDir m_tmp;
@@ -95,7 +98,7 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     QElapsedTimer t;
     t.start();
     f.probar();
-    EXPECT_LT(t.elapsed(), test::stopBoundMs(1000));
+    EXPECT_LT(t.elapsed(), 60000) << "by itself the statement runs ten minutes or more";
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
     ASSERT_EQ(m_msgs->messageTexts().size(), 1);
     EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->messageTexts()[0]);
@@ -104,19 +107,16 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
 
     // "Cancelar" pressed while it runs.
     m_msgs->clear();
-    db::readBounds().seconds = 20;
+    db::readBounds().seconds = 600;
     const QString foto = QStringLiteral("FrmSQL_esperando_") +
                          (GetParam() == db::Engine::Sqlite ? QStringLiteral("Sqlite") : QStringLiteral("MySql"));
-    std::thread presiona([ventana = &f, boton = f.FrEspere()->cancelButton(), foto] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); }, Qt::QueuedConnection);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
-    });
+    std::optional<test::PressCancelWhenOffered> presiona(std::in_place, f.FrEspere(),
+                                                         [&f, foto] { test::saveShot(&f, foto); });
     t.restart();
     f.probar();
-    presiona.join();
-    EXPECT_LT(t.elapsed(), test::stopBoundMs(300)) << "\"Cancelar\" ends it long before its limit of 20 s";
+    EXPECT_TRUE(presiona->pressed());
+    presiona.reset();
+    EXPECT_LT(t.elapsed(), 60000) << "\"Cancelar\" ends it long before its limit of ten minutes";
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCancelledText()});
     EXPECT_EQ(f.Report()->rowCount(), 5);

@@ -4,7 +4,6 @@
 // trip audit for its day.
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -46,10 +45,7 @@ protected:
         return f;
     }
     static void esperarPasada(FrmReportes& f) {
-        QElapsedTimer t;
-        t.start();
-        while (f.T1()->isActive() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(f.T1()->isActive());
+        ASSERT_TRUE(test::processEventsUntil([&] { return !f.T1()->isActive(); }));
     }
     static void elegir(FrmReportes& f, const QStringList& columnas) {
         for (int i = 0; i < f.ListY()->count(); ++i)

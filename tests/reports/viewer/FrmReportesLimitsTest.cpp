@@ -6,6 +6,8 @@
 // rows and the chart.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMetaObject>
@@ -27,6 +29,7 @@
 #include "LongTexts.h"
 #include "TestSupport.h"
 #include "TimeScale.h"
+#include "WindowInput.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/TextBounds.h"
@@ -52,7 +55,7 @@ struct Caso {
     Fin finMySql;
     int segundos = 1;
     bool limiteServidor = true;
-    int cancelarMs = -1;  // "Cancelar" pressed this long into the run
+    bool cancela = false;  // "Cancelar" pressed while it runs
 };
 
 // Each statement names its column "hostil": the process list finds it.
@@ -80,7 +83,7 @@ const Caso kCasos[] = {
      "set statement max_statement_time = 0 for select sleep(30) as hostil", Fin::Rechazado},
     {"Cancelar",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil from r",
-     Fin::Cancelado, "select sleep(120) as hostil", Fin::Cancelado, 60, true, 300},
+     Fin::Cancelado, "select sleep(120) as hostil", Fin::Cancelado, 60, true, true},
     {"escribe", "delete from rv_cargas", Fin::Rechazado, "delete from rv_cargas", Fin::Rechazado},
 };
 
@@ -173,7 +176,7 @@ protected:
             n = m_conn->scalar(sql).toLongLong();
             if (n == 0) break;
             QThread::msleep(50);
-        } while (t.elapsed() < test::stopBoundMs(1000));
+        } while (t.elapsed() < 60000);  // a busy server may take a while to let them go
         return n;
     }
 
@@ -225,23 +228,20 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         auto f = abrir(nombre);
         m_msgs->clear();
 
-        std::thread presiona;
-        if (c.cancelarMs >= 0)
-            presiona = std::thread([ventana = f.get(), boton = f->FrEspere()->cancelButton(), ms = c.cancelarMs,
-                                    foto = QString(QStringLiteral("FrmReportes_esperando_") +
-                                                   QString::fromStdString(test::engineName({GetParam(), 0})))] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
-                QMetaObject::invokeMethod(ventana, [ventana, foto] { test::saveShot(ventana, foto); },
-                                          Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms / 2));
-                QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
+        // "Cancelar" pressed once the wait offers it, its picture taken first.
+        std::optional<test::PressCancelWhenOffered> presiona;
+        if (c.cancela)
+            presiona.emplace(f->FrEspere(), [ventana = f.get(),
+                                             foto = QString(QStringLiteral("FrmReportes_esperando_") +
+                                                            QString::fromStdString(test::engineName({GetParam(), 0})))] {
+                test::saveShot(ventana, foto);
             });
         QElapsedTimer reloj;
         reloj.start();
         f->CmdVer_Click();
         const qint64 tardo = reloj.elapsed();
-        if (presiona.joinable()) presiona.join();
-        QApplication::processEvents();  // a click that came too late goes now
+        if (presiona) EXPECT_TRUE(presiona->pressed());
+        presiona.reset();
 
         const QStringList mensajes = m_msgs->messageTexts();
         ui::ReportGrid* g = f->Report();
@@ -261,14 +261,15 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
             EXPECT_TRUE(mensajes.value(0).startsWith(db::readTimedOutText(c.segundos)))
                 << qPrintable(mensajes.value(0));
             EXPECT_EQ(g->recordCount(), 0);
-            // Not before its limit, and ended within a bound of it.
+            // Not before its limit, and stopped there: by itself the
+            // statement runs two minutes or more.
             EXPECT_GE(tardo, c.segundos * 1000 - 100);
-            EXPECT_LT(tardo, (c.segundos * 1000 + 10000) * test::timeScale());
+            EXPECT_LT(tardo, 60000);
             break;
         case Fin::Cancelado:
             EXPECT_EQ(mensajes, QStringList{db::readCancelledText()});
             EXPECT_EQ(g->recordCount(), 0);
-            EXPECT_LT(tardo, 10000 * test::timeScale()) << "\"Cancelar\" ends the run long before its limit of " << c.segundos << " s";
+            EXPECT_LT(tardo, c.segundos * 1000) << "\"Cancelar\" ends the run before its limit of " << c.segundos << " s";
             break;
         case Fin::Rechazado:
             EXPECT_EQ(mensajes.size(), 1);
@@ -553,7 +554,7 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
     QElapsedTimer reloj;
     reloj.start();
     auto f = abrir(QStringLiteral("Filtro eterno"));
-    EXPECT_LT(reloj.elapsed(), 10000 * test::timeScale()) << "the listing's limit is 1 s";
+    EXPECT_LT(reloj.elapsed(), 60000) << "the listing's limit is 1 s; by itself it runs two minutes or more";
     ASSERT_EQ(m_msgs->calls().size(), 1u);
     EXPECT_TRUE(m_msgs->calls()[0].text.startsWith(db::readTimedOutText(1))) << qPrintable(m_msgs->calls()[0].text);
     EXPECT_EQ(m_msgs->calls()[0].title, ui::kDefaultTitle);
@@ -569,7 +570,9 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
 // rows nor the earlier result stay on screen; the next run reads again.
 TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
     const bool sqlite = GetParam() == db::Engine::Sqlite;
-    db::readBounds().seconds = 20;
+    // Far from the session's killing (which a busy machine may take a
+    // while to come to).
+    db::readBounds().seconds = 120;
     db::readBounds().valueBytes = 5000;  // taken when the report's session opens
     sqlite3* otroPuesto = nullptr;
     std::thread matador;
@@ -599,7 +602,7 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
     } else {
         casos = {{"un valor pasa su limite", QStringLiteral("repeat('x', kilos * 10)"), db::valueTooBigText(5000), {}, {}},
                  {"la sesion del reporte se mata en el servidor",
-                  QStringLiteral("sleep(case when kilos > 500 then 20 else 0 end)"),
+                  QStringLiteral("sleep(case when kilos > 500 then 120 else 0 end)"),
                   QStringLiteral("Se perdió la conexión con el servidor MySQL"),
                   [&] {
                       // Another session finds the report's statement running (not
@@ -613,7 +616,7 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
                           QElapsedTimer t;
                           t.start();
                           QVariant id;
-                          while (!(id = otra->scalar(sql, {base})).isValid() && t.elapsed() < 10000) QThread::msleep(50);
+                          while (!(id = otra->scalar(sql, {base})).isValid() && t.elapsed() < 60000) QThread::msleep(50);
                           if (id.isValid()) otra->execute(QStringLiteral("kill ") + id.toString());
                       });
                   },

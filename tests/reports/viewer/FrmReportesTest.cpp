@@ -585,7 +585,7 @@ TEST_P(FrmReportesSqliteTest, RibbonButtonMakesANewWindowThatLoadsAfterItsTimer)
     f->setWindowTitle(QStringLiteral("Consumo diario"));
     QElapsedTimer clock;
     clock.start();
-    while (f->Report()->columnCount() == 0 && clock.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(test::processEventsUntil([&] { return f->Report()->columnCount() != 0; }));
     EXPECT_EQ(f->Report()->columnCount(), 6);
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_FALSE(f->Timer1()->isActive());

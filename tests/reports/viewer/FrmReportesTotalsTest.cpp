@@ -3,7 +3,6 @@
 // total settings (the column menu, the equation frame and "Validar").
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -61,10 +60,7 @@ protected:
     }
     // Lets the group-total timer tick, as the event loop would.
     static void esperarPasada(FrmReportes& f) {
-        QElapsedTimer t;
-        t.start();
-        while (f.T1()->isActive() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_FALSE(f.T1()->isActive());
+        ASSERT_TRUE(test::processEventsUntil([&] { return !f.T1()->isActive(); }));
     }
     static std::vector<ui::ReportRecord*> totales(const ui::ReportGrid& g) {
         std::vector<ui::ReportRecord*> out;

@@ -178,6 +178,9 @@ void View::timerEvent(QTimerEvent* event) {
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
+    // A drag that ended near an edge scrolls no further: the view's own
+    // scrolling would go on while the pointer stays there.
+    stopAutoScroll();
     emit m_grid->mouseUp(event->button(), event->modifiers(), event->position().toPoint());
 }
 

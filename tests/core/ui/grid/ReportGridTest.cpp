@@ -15,6 +15,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProxyStyle>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QMap>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyleFactory>
@@ -675,7 +676,7 @@ TEST(ReportGrid, PrintsToPdfWithThePageHeaderOnPageOne) {
         QProcess p;
         p.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                             QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(120000);
         return QString::fromUtf8(p.readAllStandardOutput());
     };
     const QString first = pageText(1);
@@ -798,7 +799,7 @@ TEST(ReportGrid, ChildrenGivenOnFirstNeedWhenAskedForOrExpandedAll) {
         if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
         QProcess p;
         p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(120000);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(text.contains(QStringLiteral("Linea 1.2"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Suma")));
@@ -1880,4 +1881,34 @@ TEST(ReportGrid, PrintPreviewShowsItsWholeToolBarInsideTheDesktop) {
         poll.stop();
         EXPECT_TRUE(seen);
     }
+}
+
+// A press near a side of the rows and a small move start the view's own
+// scrolling, which follows the pointer; once the button is let go it
+// scrolls nothing more, wherever the pointer is.
+TEST(ReportGrid, ADragLetGoNearTheEdgeScrollsNoMore) {
+    ReportGrid grid;
+    grid.setAutoColumnSizing(false);  // wider than the grid: it scrolls sideways
+    for (int c = 0; c < 3; ++c) grid.addColumn(c, QStringLiteral("Columna %1").arg(c), 300);
+    for (int i = 0; i < 300; ++i) grid.addRecord({QStringLiteral("Fila %1").arg(i), QString(), QString()});
+    grid.populate();
+    grid.resize(400, 300);
+    pellavo::test::showActive(&grid);
+    QTreeView* view = grid.view();
+    QWidget* rows = view->viewport();
+    view->horizontalScrollBar()->setValue(200);
+    view->verticalScrollBar()->setValue(100);
+    const QPoint edge(rows->width() - 4, rows->height() / 2);
+    // The pointer itself is near the other side: the moves leave it there.
+    const QPoint pointer = QCursor::pos();
+    const auto putBack = qScopeGuard([pointer] { QCursor::setPos(pointer); });
+    QCursor::setPos(rows->mapToGlobal(QPoint(3, 3)));
+    QTest::mousePress(rows, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(rows, edge + QPoint(2, 0));
+    QTest::qWait(200);
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, edge + QPoint(2, 0));
+    const int sideways = view->horizontalScrollBar()->value(), down = view->verticalScrollBar()->value();
+    QTest::qWait(500);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), sideways);
+    EXPECT_EQ(view->verticalScrollBar()->value(), down);
 }

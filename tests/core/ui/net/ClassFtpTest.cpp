@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         G() = Globals();
         G().Separador_Decimal = QStringLiteral(",");
-        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(server.started()) << qPrintable(server.failure());
         list.setColumnCount(3);
     }
     void TearDown() override { G() = Globals(); }
