@@ -19,6 +19,9 @@
 // server's check work hardest (the tests' LongTexts.h), read as the tester
 // reads them, on both engines: the time to a result or a refusal, and which
 // it was.
+// BM_RevisionDelServidor: the server check's reading of those texts (as the
+// MySQL rewrite leaves them), against the bare tokenizing of the same text
+// that the rewrites share: the medians and their ratio.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -30,7 +33,11 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/MySqlConnection.h"
+#include "core/db/AccessSql.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/ReportSql.h"
+#include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/ui/ScriptedMessages.h"
 #include "core/vb/VbError.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -416,5 +423,42 @@ BENCHMARK(BM_TextoDeUnMega)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// range(0): the kind of text.
+void BM_RevisionDelServidor(benchmark::State& state) {
+    const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
+    QString sql = test::longText(tipo.kind, 1'000'000);
+    try {
+        sql = db::rewriteAccessSql(sql, db::Engine::MySql, db::Backslash::Plain);
+    } catch (const VbError&) {
+        // Refused by the rewrite: the check reads the text as typed.
+    }
+    std::vector<double> revision, desnudo;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const db::reportsql::Scan scan = db::reportsql::scanMySql(sql, false);
+        benchmark::DoNotOptimize(db::reportsql::untranslatedFormat(scan));
+        benchmark::DoNotOptimize(db::reportsql::formatPatternNotWritten(scan));
+        benchmark::DoNotOptimize(db::reportsql::exclusiveOrLeft(scan));
+        benchmark::DoNotOptimize(db::reportsql::rowsWithTies(scan));
+        revision.push_back(double(t.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(revision.back() / 1000);
+        t.start();
+        benchmark::DoNotOptimize(db::sqltext::tokenize(sql, false).size());
+        desnudo.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    state.SetLabel(tipo.name);
+    state.counters["revision_ms"] = bench::median(revision);
+    state.counters["tokens_ms"] = bench::median(desnudo);
+    state.counters["razon"] = bench::median(revision) / std::max(1e-6, bench::median(desnudo));
+    state.counters["caracteres"] = double(sql.size());
+}
+BENCHMARK(BM_RevisionDelServidor)
+    ->DenseRange(0, int(test::longTextKinds().size()) - 1, 1)
+    ->ArgName("tipo")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Report texts as long as a report's text may be, each of a kind that makes
 // one pass over the text work hardest: brackets nested ever deeper,
 // expressions of ever more terms, Format inside Format, sums upon sums, &
-// chains flat and nested. Every one reads the table grande (id, kilos,
-// nombre) or nothing.
+// chains flat and nested, days taken from a date. Every one reads the table
+// grande (id, kilos, nombre) or nothing.
 #pragma once
 #include <QtCore/QString>
 #include <algorithm>
@@ -20,6 +20,8 @@ enum class LongText {
     FlatChain,         // a & chain as long as the text
     NestedChain,       // & nested in brackets as deep as the text goes
     SignRun,           // a run of signs before a power
+    DateDays,          // a day taken from a date, again and again
+    NumberFormats,     // Format with a number of decimals inside each other
 };
 
 struct LongTextCase {
@@ -38,6 +40,8 @@ inline const std::vector<LongTextCase>& longTextKinds() {
         {LongText::FlatChain, "a flat & chain"},
         {LongText::NestedChain, "& nested in brackets"},
         {LongText::SignRun, "a run of signs"},
+        {LongText::DateDays, "days taken from a date"},
+        {LongText::NumberFormats, "Format with decimals inside Format"},
     };
     return kinds;
 }
@@ -92,6 +96,11 @@ inline QString longText(LongText kind, qsizetype chars) {
                       QStringLiteral("))"), QStringLiteral(" as x"));
     case LongText::SignRun:
         return filled(chars, QStringLiteral("select 1 "), QStringLiteral("- "), QStringLiteral("2 ^ 2 as x"));
+    case LongText::DateDays:
+        return filled(chars, QStringLiteral("select Date()"), QStringLiteral(" - 1"), QStringLiteral(" as x"));
+    case LongText::NumberFormats:
+        return nested(chars, QStringLiteral("select "), QStringLiteral("Format("), QStringLiteral("kilos"),
+                      QStringLiteral(", 2)"), QStringLiteral(" as x from grande"));
     }
     return {};
 }

@@ -14,6 +14,7 @@
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqlText.h"
 #include "core/db/SqliteFunctions.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 
@@ -134,11 +135,14 @@ Frame::Fn functionOf(QStringView w) {
 
 class Dates {
 public:
-    Dates(QStringView s, bool mysql, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_toks(sqltext::tokenize(s, backslash)) {}
+    Dates(QStringView s, bool mysql, bool backslash, TextPass& pass)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
+        m_pass.step(size());
+    }
 
     QString rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
+        m_pass.step(size());
         for (const Token& t : m_toks)
             if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
                 return m_s.toString();
@@ -176,6 +180,7 @@ private:
         m_frames.push_back(Frame{});
         m_parts.push_back(-1);
         for (qsizetype k = 0; k < size(); ++k) {
+            m_pass.step();
             const Token& t = tok(k);
             switch (t.kind) {
             case Tok::Word:
@@ -578,6 +583,7 @@ private:
     // and so which columns the engine is asked about.
     void markNeeded() {
         for (size_t i = m_nodes.size(); i-- > 0;) {
+            m_pass.step();
             Node& x = m_nodes[i];
             x.needed = x.needed || x.role != 0;
             const bool need = x.needed;
@@ -600,6 +606,7 @@ private:
         }
         // The columns to ask about, each once, in the order of the text.
         for (Node& x : m_nodes) {
+            m_pass.step();
             if (x.kind != Node::Column || !x.needed || x.scope < 0) continue;
             Scope& scope = m_scopes[size_t(x.scope)];
             const QString text = m_s.mid(x.begin, x.end - x.begin).toString();
@@ -628,6 +635,7 @@ private:
             m_firstSelect > 0)
             prefix = m_s.left(m_firstSelect).toString();
         for (Scope& scope : m_scopes) {
+            m_pass.step();
             if (scope.columns.isEmpty()) continue;
             scope.dates.assign(size_t(scope.columns.size()), false);
             if (scope.fromBegin < 0 || scope.fromEnd < scope.fromBegin) continue;
@@ -636,6 +644,7 @@ private:
                 const QString text = prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
                 chars += text.size();
                 if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
+                m_pass.step(text.size());
                 return probe(text);
             };
             const std::vector<bool> all = ask(scope.columns);
@@ -676,6 +685,7 @@ private:
 
     void write() {
         for (size_t i = 0; i < m_nodes.size(); ++i) {
+            m_pass.step();
             Node& x = m_nodes[i];
             const int n = int(i);
             switch (x.kind) {
@@ -766,6 +776,7 @@ private:
 
     QString apply() {
         if (m_edits.empty()) return m_s.toString();
+        m_pass.step(qsizetype(m_edits.size()));
         std::sort(m_edits.begin(), m_edits.end(), [](const Edit& x, const Edit& y) {
             if (x.begin != y.begin) return x.begin < y.begin;
             if (x.rank != y.rank) return x.rank < y.rank;
@@ -774,9 +785,11 @@ private:
         QString out;
         qsizetype length = m_s.size();
         for (const Edit& e : m_edits) length += e.text.size();
+        m_pass.output(length);
         out.reserve(length);
         qsizetype at = 0;
         for (const Edit& e : m_edits) {
+            m_pass.step();
             if (e.begin > at) {
                 out += m_s.mid(at, e.begin - at);
                 at = e.begin;
@@ -791,6 +804,7 @@ private:
     QStringView m_s;
     bool m_mysql;
     bool m_backslash;
+    TextPass& m_pass;
     std::vector<Token> m_toks;
     std::vector<Node> m_nodes;
     std::vector<int> m_links;     // the arguments a Pass node takes its kind from
@@ -946,9 +960,15 @@ QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsP
 }
 
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash) {
+    TextPass pass(sql.size());
+    return rewriteAccessDates(sql, engine, probe, backslash, pass);
+}
+
+QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash,
+                           TextPass& pass) {
     const bool mysql = engine == Engine::MySql;
     if (!mayHoldDates(sql, mysql)) return sql;
-    return Dates(sql, mysql, backslash).rewrite(probe);
+    return Dates(sql, mysql, backslash, pass).rewrite(probe);
 }
 
 int registerAccessDateFunctions(sqlite3* db) {

@@ -16,6 +16,8 @@ struct sqlite3;
 
 namespace pellavo::db {
 
+class TextPass;
+
 // Which columns of the Access text "SELECT a, b, … FROM …" the engine holds
 // as dates, asked of the engine by preparing the text (nothing runs): one
 // flag per column, in order, or none at all when the text does not prepare
@@ -51,7 +53,9 @@ using DateColumnsProbe = std::function<std::vector<bool>(const QString& probe)>;
 // A text column holding a date's text is a text: it stays as it is.
 //
 // One pass over the text's tokens, whatever its nesting (no recursion), and
-// each operand is written once, so the result grows with the text only.
+// each operand is written once, so the result grows with the text only;
+// under the clock and "Cancelar" of the read (TextBounds.h), and refused
+// past the bound of a rewritten text.
 // Nothing is written anew in a text left open (the engine reads it
 // otherwise). The engine is asked at most 64 times, about at most 16 times
 // the text's length: a statement needing more raises err::ReadOnlyRefused
@@ -61,6 +65,9 @@ QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsP
 // `backslash`: quoted text takes backslash escapes (see rewriteAccessSql;
 // without it, as the engine's sessions read it by default).
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash);
+// Within `pass`, which the rewrites after it go on with.
+QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash,
+                           TextPass& pass);
 
 // "La consulta del reporte hace cuentas con columnas en demasiadas consultas
 // …".

@@ -1,5 +1,7 @@
 #include "core/db/AccessFunctions.h"
 
+#include <array>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,7 +26,8 @@ constexpr int kMaxCopyingDepth = 64;
 bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
 
 enum class Fn : unsigned char {
-    Plain,  // a bracket of its own, or a call written as it is
+    Plain,    // a bracket of its own, or a call written as it is
+    Written,  // a call written from its prefix, closed with a text of its own
     IsNull,
     Round,
     Val,
@@ -67,13 +70,42 @@ const Interval kIntervals[] = {
      u"DAY",
      {u"(TIMESTAMPDIFF(DAY, DATE_FORMAT(", u", '%Y-%m-%d'), DATE_FORMAT(", u", '%Y-%m-%d')) DIV 7)"},
      u"DAYOFWEEK"},
-    // Weeks that begin on Sunday: day 1 of TO_DAYS is a Monday.
-    {u"ww", u"WEEK", {u"(0 - ((TO_DAYS(", u") - 1) DIV 7 - (TO_DAYS(", u") - 1) DIV 7))"}, nullptr},
+    // The weeks' first days crossed: see weeksCrossed.
+    {u"ww", u"WEEK", {u"", u"", u""}, nullptr},
     {u"h", u"HOUR", PELLAVO_TRUNCATED(u"HOUR", u"%Y-%m-%d %H:00:00"), u"HOUR"},
     {u"n", u"MINUTE", PELLAVO_TRUNCATED(u"MINUTE", u"%Y-%m-%d %H:%i:00"), u"MINUTE"},
     {u"s", u"SECOND", {u"TIMESTAMPDIFF(SECOND, ", u", ", u")"}, u"SECOND"},
 };
 #undef PELLAVO_TRUNCATED
+
+// TO_DAYS is 1 on a Sunday: (TO_DAYS(d) - f) DIV 7 counts the weeks that
+// begin on day f of the week (1 Sunday .. 7 Saturday), as DAYOFWEEK numbers
+// the days.
+int firstDayNumber(const VbWeeks& weeks) { return weeks.firstDay + 1; }
+
+// DateDiff's 'ww' as pieces around its two dates: the weeks' first days
+// after the first date up to the second.
+std::array<QString, 3> weeksCrossed(const VbWeeks& weeks) {
+    const int f = firstDayNumber(weeks);
+    return {QStringLiteral("(0 - ((TO_DAYS("), QStringLiteral(") - %1) DIV 7 - (TO_DAYS(").arg(f),
+            QStringLiteral(") - %1) DIV 7))").arg(f)};
+}
+
+// DatePart's 'ww' of `date` (written several times).
+QString weekOfYear(const QString& date, const VbWeeks& weeks) {
+    const int f = firstDayNumber(weeks);
+    if (weeks.firstWeek == 1) {
+        // Counted from the week of 1 January.
+        return QStringLiteral("((TO_DAYS(%1) - %2) DIV 7 - (TO_DAYS(MAKEDATE(YEAR(%1), 1)) - %2) DIV 7 + 1)")
+            .arg(date, QString::number(f));
+    }
+    // A week belongs to the year holding its fourth day (the first week with
+    // four days) or its first day (the first whole week), and is counted from
+    // that year's first.
+    const QString owner = QStringLiteral("(TO_DAYS(%1) - (TO_DAYS(%1) - %2) MOD 7 + %3)")
+                              .arg(date, QString::number(f), QString::number(weeks.firstWeek == 2 ? 3 : 0));
+    return QStringLiteral("((%1 - TO_DAYS(MAKEDATE(YEAR(FROM_DAYS(%1)), 1))) DIV 7 + 1)").arg(owner);
+}
 
 const Interval* intervalOf(const QString& text) {
     const QString t = text.trimmed();
@@ -160,6 +192,9 @@ private:
         qsizetype leaveOutFrom = -1;  // the comma from which the arguments are left out
         qsizetype close = -1;         // the call's closing bracket
         int commas = 0;
+        // Written: its closing text; DateDiff: the texts between and after its dates.
+        QString between, closing;
+        VbWeeks weeks;  // DatePart's 'ww'
     };
 
     QStringView text(qsizetype k) const {
@@ -224,6 +259,55 @@ private:
         refuse(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s"));
     }
 
+    // Argument `i` of the call opened at `open`: its first token and the
+    // token past it.
+    std::pair<qsizetype, qsizetype> argument(qsizetype open, qsizetype i) const {
+        const auto& commas = m_commas[size_t(open)];
+        const qsizetype from = i == 0 ? open + 1 : commas[size_t(i - 1)] + 1;
+        const qsizetype to = i < qsizetype(commas.size()) ? commas[size_t(i)] : m_close[size_t(open)];
+        return {from, to};
+    }
+
+    // Access's first day of the week and first week of the year, arguments
+    // `from` on of the call opened at `open` (of `args`), each written as a
+    // whole number: out of Access's range, its error 5, as there.
+    VbWeeks weeksArgument(QStringView name, qsizetype open, qsizetype from, qsizetype args) const {
+        qint64 values[2] = {0, 0};
+        for (qsizetype i = from; i < args; ++i) {
+            const auto [first, past] = argument(open, i);
+            bool ok = past == first + 1 && m_toks[size_t(first)].kind == Tok::Number;
+            const double v = ok ? text(first).toDouble(&ok) : 0;
+            if (!ok || v != std::trunc(v) || std::abs(v) > 1e6)
+                refuse(QStringLiteral("%1 con el primer día de la semana o la primera semana del año escritos de otro "
+                                      "modo que como un número (1 a 7, 1 a 3)")
+                           .arg(name));
+            values[i - from] = qint64(v);
+        }
+        try {
+            return vbWeeks(values[0], values[1]);
+        } catch (const VbError& e) {
+            raise(e.number(), vbErrorDescriptionEs(e.number()));
+        }
+    }
+
+    // The call opened at `open` is written without its arguments from
+    // argument `i` on.
+    void leaveOut(qsizetype open, qsizetype i) {
+        m_frames.back().leaveOutFrom = m_commas[size_t(open)][size_t(i - 1)];
+        m_frames.back().close = m_close[size_t(open)];
+    }
+
+    // DAYOFWEEK of Access's Weekday, the week beginning on its first day.
+    void weekday(const VbWeeks& weeks) {
+        const int f = firstDayNumber(weeks);
+        if (f == 1) {
+            begin(Fn::Plain, QStringLiteral("DAYOFWEEK("));
+            return;
+        }
+        begin(Fn::Written, QStringLiteral("((DAYOFWEEK("));
+        m_frames.back().closing = QStringLiteral(") + %1) MOD 7 + 1)").arg(7 - f);
+    }
+
     static bool copying(Fn fn) {
         return fn == Fn::CDate || fn == Fn::DateSerial || fn == Fn::InStr || fn == Fn::DatePartWeek;
     }
@@ -253,8 +337,7 @@ private:
             return open;
         }
         static const std::pair<const char16_t*, const char16_t*> kRenamed[] = {
-            {u"len", u"CHAR_LENGTH("}, {u"ucase", u"UPPER("},      {u"lcase", u"LOWER("},
-            {u"weekday", u"DAYOFWEEK("}, {u"datevalue", u"DATE("},
+            {u"len", u"CHAR_LENGTH("}, {u"ucase", u"UPPER("}, {u"lcase", u"LOWER("}, {u"datevalue", u"DATE("},
         };
         for (const auto& [access, server] : kRenamed) {
             if (!is(name, QStringView(access))) continue;
@@ -277,6 +360,12 @@ private:
             begin(c.fn, prefix(c.fn));
             return open;
         }
+        if (is(name, u"weekday")) {
+            arity(name, args, {1, 2});
+            weekday(weeksArgument(name, open, 1, args));
+            if (args > 1) leaveOut(open, 1);
+            return open;
+        }
         if (is(name, u"time")) {
             if (args != 0) return -1;  // the server's TIME(x)
             begin(Fn::Plain, QStringLiteral("CURTIME("));
@@ -295,22 +384,40 @@ private:
         }
         const bool add = is(name, u"dateadd"), diff = is(name, u"datediff"), part = is(name, u"datepart");
         if (add || diff || part) {
-            arity(name, args, {part ? 2 : 3});
+            // The arguments before Access's optional weeks.
+            const qsizetype fixed = part ? 2 : 3;
+            if (add) arity(name, args, {3});
+            else if (diff) arity(name, args, {3, 4, 5});
+            else arity(name, args, {2, 3, 4});
             const std::optional<QString> written = textArgument(open, 0);
             if (!written)
                 refuse(QStringLiteral("%1 con un intervalo que no está escrito entre comillas ('d', 'm', 'yyyy'…)")
                            .arg(name));
             const Interval* interval = intervalOf(*written);
             if (!interval) refuse(QStringLiteral("%1 con el intervalo '%2'").arg(name, *written));
-            if (add)
+            const VbWeeks weeks = weeksArgument(name, open, fixed, args);
+            const bool byWeeks = QStringView(interval->access) == u"ww";
+            if (add) {
                 begin(Fn::DateAdd, QStringLiteral("TIMESTAMPADD(%1, TRUNCATE(").arg(QStringView(interval->unit)),
                       interval);
-            else if (diff)
-                begin(Fn::DateDiff, QString::fromUtf16(interval->diff[0]), interval);
-            else if (interval->part)
+            } else if (diff) {
+                const std::array<QString, 3> pieces =
+                    byWeeks ? weeksCrossed(weeks)
+                            : std::array<QString, 3>{QString::fromUtf16(interval->diff[0]),
+                                                     QString::fromUtf16(interval->diff[1]),
+                                                     QString::fromUtf16(interval->diff[2])};
+                begin(Fn::DateDiff, pieces[0], interval);
+                m_frames.back().between = pieces[1];
+                m_frames.back().closing = pieces[2];
+            } else if (QStringView(interval->access) == u"w") {
+                weekday(weeks);
+            } else if (interval->part) {
                 begin(Fn::DatePart, QString::fromUtf16(interval->part) + u'(', interval);
-            else
+            } else {
                 begin(Fn::DatePartWeek, {}, interval);
+                m_frames.back().weeks = weeks;
+            }
+            if (args > fixed) leaveOut(open, fixed);
             return open + 2;  // the interval and its comma are not written
         }
         if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
@@ -320,8 +427,7 @@ private:
             if (formatUsesWeeks(*pattern)) raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
             // Only weeks read the last arguments: Format(x, pattern).
             begin(Fn::Plain, name.toString() + u'(');
-            m_frames.back().leaveOutFrom = m_commas[size_t(open)][1];
-            m_frames.back().close = m_close[size_t(open)];
+            leaveOut(open, 2);
             return open;
         }
         return -1;
@@ -359,7 +465,7 @@ private:
         switch (f.fn) {
         case Fn::Round: m_out += QStringLiteral(") + 0e0,"); return;
         case Fn::DateAdd: m_out += QStringLiteral(", 0), CAST("); return;  // a date, also from a text
-        case Fn::DateDiff: m_out += QStringView(f.interval->diff[1]); return;
+        case Fn::DateDiff: m_out += f.between; return;
         default: m_out += u',';
         }
     }
@@ -378,7 +484,7 @@ private:
             for (size_t i = 0; i < f.argStart.size(); ++i)
                 a << m_out.mid(f.argStart[i], f.argEnd[i] - f.argStart[i]).trimmed();
             m_out.truncate(f.start);
-            m_out += composed(f.fn, a);
+            m_out += composed(f, a);
             return;
         }
         switch (f.fn) {
@@ -402,15 +508,16 @@ private:
             return;
         }
         case Fn::CStr: m_out += QStringLiteral(" AS CHAR)"); return;
-        case Fn::DateDiff: m_out += QStringView(f.interval->diff[2]); return;
+        case Fn::Written:
+        case Fn::DateDiff: m_out += f.closing; return;
         case Fn::DateAdd: m_out += QStringLiteral(" AS DATETIME))"); return;
         default: m_out += u')';  // Round(x, n), DatePart and plain brackets
         }
     }
 
     // A call that writes its arguments elsewhere or more than once.
-    static QString composed(Fn fn, const QStringList& a) {
-        switch (fn) {
+    static QString composed(const Frame& f, const QStringList& a) {
+        switch (f.fn) {
         case Fn::CDate: return mySqlDateOfDayNumber(a.value(0), true);
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
         case Fn::DateSerial: {
@@ -421,10 +528,7 @@ private:
                                   "- 1 DAY)")
                 .arg(year, a.value(1), a.value(2));
         }
-        case Fn::DatePartWeek:
-            // The week of 1 January is week 1; weeks begin on Sunday.
-            return QStringLiteral("((TO_DAYS(%1) - 1) DIV 7 - (TO_DAYS(MAKEDATE(YEAR(%1), 1)) - 1) DIV 7 + 1)")
-                .arg(a.value(0));
+        case Fn::DatePartWeek: return weekOfYear(QStringLiteral("(%1)").arg(a.value(0)), f.weeks);
         default: return {};
         }
     }

@@ -20,13 +20,15 @@ class TextPass;
 // Access), CStr, CDate (a number is a day number), DateAdd, DateDiff and
 // DatePart (the interval written as a text: 'yyyy', 'q', 'm', 'y', 'd', 'w',
 // 'ww', 'h', 'n', 's'; DateDiff counts the boundaries crossed, as Access
-// does), DateSerial (years 0 to 99 as Access reads them), InStr(start,
-// text, part), and Format(x, pattern, first day of the week[, first week of
-// the year]), whose last arguments only a pattern with weeks reads (the
-// server writes no weeks: see formatRefusedText). What the server cannot
-// give alike (an interval not written as a text, a number of arguments
-// Access's function does not take) raises err::ReadOnlyRefused with
-// accessFunctionRefusedText. Nz, IIf and the two-argument Format are
+// does), Weekday, DateDiff and DatePart with Access's first day of the week
+// and first week of the year written as numbers (out of Access's range:
+// err::InvalidProcedureCall, as there), DateSerial (years 0 to 99 as Access
+// reads them), InStr(start, text, part), and Format(x, pattern, first day of
+// the week[, first week of the year]), whose last arguments only a pattern
+// with weeks reads (the server writes no weeks: see formatRefusedText). What
+// the server cannot give alike (an interval not written as a text, weeks
+// not written as numbers, a number of arguments Access's function does not
+// take) raises err::ReadOnlyRefused with accessFunctionRefusedText. Nz, IIf and the two-argument Format are
 // rewriteAccessSql's.
 //
 // `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).

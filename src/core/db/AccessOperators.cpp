@@ -485,13 +485,11 @@ private:
             }
             Parser p(lv, e);
             const std::optional<int> root = p.expression(1);
-            // An expression too long to write anew (the engines refuse such
-            // depths themselves) is left as written.
+            // An expression of Access's operators too long to write anew is
+            // refused: neither engine reads them as Access does.
             if (root && p.translates() && p.pos() - e > kMaxTerms) {
-                for (size_t k = e; k < p.pos(); ++k) {
-                    refuseLeft(lv, k);
-                    plain(k);
-                }
+                if (m_refusal.isEmpty()) m_refusal = textTooDeepText();
+                for (size_t k = e; k < p.pos(); ++k) plain(k);
                 e = p.pos();
                 continue;
             }

@@ -27,8 +27,10 @@ class TextPass;
 //   for a date (MySQL has no function that is both), or keeping a ^, \ or
 //   Mod that does not read as an operation, raises err::ReadOnlyRefused with
 //   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
-// Within the bounds of `pass` (TextBounds.h): a text nested too deep or
-// growing too long is refused. `backslash`: quoted text takes backslash
+// Within the bounds of `pass` (TextBounds.h): a text nested too deep,
+// holding one expression of ^, \ or Mod of more than 1,000 terms and
+// operators, or growing too long is refused (textTooDeepText,
+// textTooBigText). `backslash`: quoted text takes backslash
 // escapes (see rewriteAccessSql; without it, as the engine's sessions read
 // it by default).
 QString rewriteAccessOperators(const QString& sql, Engine engine);

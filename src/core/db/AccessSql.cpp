@@ -616,11 +616,15 @@ QString rewriteAccessSql(const QString& sql, Engine engine) {
 }
 
 QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode) {
+    TextPass pass(sql.size());
+    return rewriteAccessSql(sql, engine, backslashMode, pass);
+}
+
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode, TextPass& pass) {
     const QStringView s(sql);
     const qsizetype n = s.size();
     const bool mysql = engine == Engine::MySql;
     const bool backslash = backslashMode == Backslash::Escapes;
-    TextPass pass(n);
 
     // Quick exit: nothing that could need a change.
     {
@@ -779,9 +783,11 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
     if (m_texts.size() >= kKeep) m_texts.clear();
-    QString out =
-        rewriteAccessSql(m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes) : sql,
-                         m_engine, backslash);
+    // One pass: the text as typed bounds what the rewrites together write.
+    TextPass pass(sql.size());
+    QString out = rewriteAccessSql(
+        m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes, pass) : sql, m_engine,
+        backslash, pass);
     m_texts.insert(sql, out);
     return out;
 }

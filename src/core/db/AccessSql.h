@@ -9,6 +9,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 // Outside string literals and [bracketed] names: #date# literals become quoted
 // ISO dates ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss' or 'HH:mm:ss'; month first
 // when that makes a date, else day first, as Jet reads them), true/false
@@ -31,6 +33,9 @@ namespace pellavo::db {
 enum class Backslash : unsigned char { Escapes, Plain };
 QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash);
 QString rewriteAccessSql(const QString& sql, Engine engine);
+// Within `pass` (TextBounds.h): its clock and "Cancelar", and its bound on
+// what the rewrite writes.
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash, TextPass& pass);
 
 // The body of a #…# literal (what stands between the #s) as Jet reads it:
 // the quoted ISO text rewriteAccessSql writes for it, or nothing when it is

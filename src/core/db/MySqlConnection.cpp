@@ -132,6 +132,28 @@ QString serverMessage(unsigned code, const char* message) {
     return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
 }
 
+// The server does not take the statement for its depth or its length: its
+// parser's stack (a syntax error of "memory exhausted"), its thread's stack,
+// selects nested too deep, too many columns or tables.
+bool tooComplex(unsigned code, const char* message) {
+    switch (code) {
+    case ER_TOO_HIGH_LEVEL_OF_NESTING_FOR_SELECT:
+    case ER_STACK_OVERRUN_NEED_MORE:
+    case ER_TOO_MANY_FIELDS:
+    case ER_TOO_MANY_TABLES:
+        return true;
+    case ER_PARSE_ERROR: {
+        // The parser's words come before " near '…'", which quotes the statement.
+        QString head = QString::fromUtf8(message);
+        if (const qsizetype near = head.indexOf(QLatin1String(" near '")); near >= 0) head.truncate(near);
+        return head.contains(QLatin1String("memory exhausted"), Qt::CaseInsensitive) ||
+               head.contains(QLatin1String("stack"), Qt::CaseInsensitive);
+    }
+    default:
+        return false;
+    }
+}
+
 // The connection is gone: closed by the server (restart, idle time-out,
 // kill) or cut (network, read or write time-out).
 bool connectionLost(unsigned code) {
@@ -893,6 +915,10 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     // Access keeps its digits, a day number outside Access's dates) is
     // Access's overflow.
     if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
+    // Report SQL too deep or too long for the server: said in Spanish, the
+    // server's words kept.
+    if (m_readOnly && tooComplex(code, message))
+        raise(mysql::adoErrorNumber(code), engineTooComplexText(Engine::MySql, serverMessage(code, message)));
     QString detail = serverMessage(code, message);
     const QString serverWords = detail;
     if (connectionLost(code)) {

@@ -204,17 +204,16 @@ void ReportGuard::refreshHidden() {
 // ------------------------------------------------------------ the checks
 
 reportsql::Scan ReportGuard::checkText(const QString& sql) {
-    const bool backslash = m_s.backslashEscapes();
-    if (const auto pattern = reportsql::untranslatedFormat(sql, backslash))
+    // The text is read once; the checks read its tokens.
+    reportsql::Scan scan = reportsql::scanMySql(sql, m_s.backslashEscapes());
+    if (const auto pattern = reportsql::untranslatedFormat(scan))
         raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
-    if (reportsql::formatPatternNotWritten(sql, backslash)) raise(err::ReadOnlyRefused, formatPatternRefusedText());
-    if (reportsql::exclusiveOrLeft(sql, backslash))
-        raise(err::ReadOnlyRefused, accessArithmeticRefusedText(QStringLiteral("^")));
+    if (reportsql::formatPatternNotWritten(scan)) raise(err::ReadOnlyRefused, formatPatternRefusedText());
+    if (reportsql::exclusiveOrLeft(scan)) raise(err::ReadOnlyRefused, accessArithmeticRefusedText(QStringLiteral("^")));
     // TOP with ORDER BY is written as MariaDB's FETCH … WITH TIES.
-    if (!m_s.mariaDb() && reportsql::rowsWithTies(sql, backslash))
+    if (!m_s.mariaDb() && reportsql::rowsWithTies(scan))
         raise(err::ReadOnlyRefused, topRefusedText(QStringLiteral("TOP con ORDER BY, que este servidor MySQL no "
                                                                   "calcula con los empates de Access (MariaDB sí)")));
-    reportsql::Scan scan = reportsql::scanMySql(sql, backslash);
     if (!scan.refusal.isEmpty()) raise(err::ReadOnlyRefused, scan.refusal);
     const QString inUse = reportsql::serverName(m_s.database());
     m_namesHidden.clear();

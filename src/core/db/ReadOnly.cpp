@@ -46,6 +46,14 @@ QString readCutText(qint64 rows) {
         .arg(n);
 }
 
+QString engineTooComplexText(Engine engine, const QString& engineWords) {
+    return QStringLiteral("La consulta del reporte es demasiado larga o anida demasiados niveles (paréntesis, "
+                          "subconsultas, funciones u operaciones) para %1, y no se ejecuta. Escríbala más corta o "
+                          "con menos niveles. (%2)")
+        .arg(engine == Engine::MySql ? QStringLiteral("el servidor MySQL") : QStringLiteral("la base de datos"),
+             engineWords);
+}
+
 bool isSecretColumn(QStringView table, QStringView column) {
     return std::any_of(std::begin(kSecretColumns), std::end(kSecretColumns), [&](const SecretColumn& c) {
         return table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&

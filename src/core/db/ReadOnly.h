@@ -177,6 +177,12 @@ QString valueTooBigText(qint64 bytes);
 QString readBusyText();
 // "El resultado tiene más de N filas: …" (N with thousands points).
 QString readCutText(qint64 rows);
+// A statement the engine itself does not take for its depth or its length
+// (its parser's stack, the depth of an expression, the count of a
+// statement's terms or of its nested selects): a Spanish sentence, the
+// engine's words after it in brackets ("[SQLite 1] parser stack overflow",
+// "[MySQL 1473] Too high level of nesting for select").
+QString engineTooComplexText(Engine engine, const QString& engineWords);
 // The passwords report SQL never sees: the operators' tablet passwords
 // (usuario_tableta.clave, in the clear because the tablets need them), the
 // login hashes (usuario.clave) and the company's own (mi_empresa: the cloud

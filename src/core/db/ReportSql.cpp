@@ -7,6 +7,7 @@
 
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 
 namespace pellavo::db::reportsql {
 
@@ -28,6 +29,10 @@ QString fold(QStringView name) {
     QString out(name.size(), Qt::Uninitialized);
     for (qsizetype k = 0; k < name.size(); ++k) {
         const char32_t c = name[k].unicode();
+        if (c < 0x80) {
+            out[k] = QChar(char16_t(c >= U'A' && c <= U'Z' ? c + 32 : c));
+            continue;
+        }
         const char32_t up = QChar::toUpper(c);
         const char32_t low = c == 0x130 ? U'i' : QChar::toLower(c);  // İ, whose full lower case is two letters
         char32_t f = low;
@@ -160,7 +165,7 @@ struct Lexed {
 // reads otherwise than plain text is noted and refused: /*! … */ and
 // /*M! … */ hold code the server runs or skips by its version, braces are
 // ODBC escapes ({oj …}, {fn …}, {d …}) the server rewrites.
-Lexed lex(QStringView s, bool backslash, bool ansiQuotes) {
+Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
     Lexed out;
     auto& toks = out.toks;
     const qsizetype n = s.size();
@@ -176,6 +181,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes) {
     };
     if (s.contains(QChar(0))) uncheckable(QStringLiteral("un carácter nulo"));
     while (i < n) {
+        pass.step();
         const QChar c = s[i];
         const qsizetype b = i;
         if (blank(c)) {
@@ -265,15 +271,16 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes) {
     }
     // A name after a dot that qualifies nothing: ".usuario" is a table of the
     // schema in use, which the reading below would not see as one.
+    pass.step(qsizetype(toks.size()));
     for (size_t k = 0; k + 1 < toks.size(); ++k)
         if (isPunct(s, toks[k], u'.') && isName(toks[k + 1]) && !(k > 0 && qualifies(toks[k - 1], toks[k].begin)))
             uncheckable(QStringLiteral("un nombre que empieza con un punto (.tabla)"));
     return out;
 }
 
-bool isKeyword(const T& t, std::initializer_list<const char16_t*> words) {
+bool isKeyword(const T& t, std::initializer_list<QStringView> words) {
     if (t.kind != K::Word) return false;
-    return std::any_of(words.begin(), words.end(), [&](const char16_t* w) { return t.ident == QStringView(w); });
+    return std::any_of(words.begin(), words.end(), [&](QStringView w) { return t.ident == w; });
 }
 
 // Words after a table name that are not its alias.
@@ -334,7 +341,7 @@ std::vector<SecretTable> secretTables() {
     return out;
 }
 
-Reading read(QStringView s, const std::vector<T>& toks) {
+Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
     Reading r;
     r.secrets = secretTables();
     std::vector<Level> levels(1);
@@ -346,7 +353,9 @@ Reading read(QStringView s, const std::vector<T>& toks) {
         for (SecretTable& secret : r.secrets)
             secret.columnNamed = secret.columnNamed || secret.columns.contains(t.ident);
     }
+    pass.step(qsizetype(n));
     for (size_t i = 0; i < n; ++i) {
+        pass.step();
         const T& t = toks[i];
         Level& lv = levels.back();
         if (isKeyword(t, {u"select"})) {
@@ -438,9 +447,10 @@ QString passwordsRead(const Reading& r) {
 // GET_LOCK), run a statement under settings of its own (SET STATEMENT …
 // FOR, which can lift the read-only transaction and the time limit), show
 // the account's password hash (SHOW GRANTS, SHOW CREATE USER).
-QString sessionRefusal(QStringView s, const std::vector<T>& toks) {
+QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass) {
     const size_t n = toks.size();
-    const auto word = [&](size_t k, const char16_t* w) { return k < n && isKeyword(toks[k], {w}); };
+    pass.step(qsizetype(n));
+    const auto word = [&](size_t k, QStringView w) { return k < n && isKeyword(toks[k], {w}); };
     if (word(0, u"set")) return readOnlyRefusedText();
     if (word(0, u"show") && (word(1, u"grants") || (word(1, u"create") && word(2, u"user"))))
         return accountShownRefusedText();
@@ -459,11 +469,12 @@ QString sessionRefusal(QStringView s, const std::vector<T>& toks) {
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
 void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
-             QStringView s) {
+             QStringView s, TextPass& pass) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
     };
     for (size_t k = 0; k < toks.size(); ++k) {
+        pass.step();
         if (!isName(toks[k])) continue;
         const auto add = [&](const QString& schema) {
             QPair<QString, QString> key{schema, toks[k].ident};
@@ -482,7 +493,7 @@ void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
 // reserved word is no name there unless quoted or after a dot (IF (, IN (,
 // EXISTS ( are the server's own).
 void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
-             QStringView s) {
+             QStringView s, TextPass& pass) {
     const size_t n = toks.size();
     const auto add = [&](size_t k) {
         QString schema;
@@ -492,6 +503,7 @@ void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
         seen.insert(key);
         out.push_back({schema, toks[k].ident});
     };
+    pass.step(qsizetype(n));
     for (size_t k = 0; k + 1 < n; ++k) {
         if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
         const bool qualified = k > 0 && isPunct(s, toks[k - 1], u'.');
@@ -528,23 +540,83 @@ std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
 
 struct Shape {
     QString text;
-    std::vector<T> toks[2];  // double quotes as text, as names
+    bool backslash = false;
+    // The tokens with double quotes as text, and as names when the text
+    // holds one (else they read alike).
+    std::vector<T> toks[2];
+    bool quotes = false;
+    const std::vector<T>& tokens(bool ansi) const { return toks[ansi && quotes ? 1 : 0]; }
 };
+
+namespace {
+
+// Each bracket's closing token (n when never closed) and the commas of its
+// own level, read once: calls inside calls are not read again.
+struct Brackets {
+    std::vector<size_t> closing, firstComma, nextComma;
+};
+
+Brackets brackets(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+    const size_t n = toks.size();
+    Brackets b{std::vector<size_t>(n, n), std::vector<size_t>(n, n), std::vector<size_t>(n, n)};
+    std::vector<std::pair<size_t, size_t>> open;  // the bracket, its last comma
+    pass.step(qsizetype(n));
+    for (size_t k = 0; k < n; ++k) {
+        if (isPunct(s, toks[k], u'(')) {
+            open.emplace_back(k, n);
+        } else if (isPunct(s, toks[k], u')') && !open.empty()) {
+            b.closing[open.back().first] = k;
+            open.pop_back();
+        } else if (isPunct(s, toks[k], u',') && !open.empty()) {
+            auto& [at, last] = open.back();
+            (last == n ? b.firstComma[at] : b.nextComma[last]) = k;
+            last = k;
+        }
+    }
+    return b;
+}
+
+// The arguments of the call whose bracket is token `open`: token ranges
+// between its own commas, the last ending at its closing bracket (n when
+// not closed).
+std::vector<std::pair<size_t, size_t>> argumentsOf(const Brackets& b, size_t open, size_t n) {
+    std::vector<std::pair<size_t, size_t>> args;
+    size_t from = open + 1;
+    for (size_t c = b.firstComma[open]; c < n; c = b.nextComma[c]) {
+        args.emplace_back(from, c);
+        from = c + 1;
+    }
+    args.emplace_back(from, b.closing[open]);
+    return args;
+}
+
+// Whether token i begins a call of FORMAT (not a qualified name's).
+bool formatCall(QStringView s, const std::vector<T>& toks, size_t i) {
+    return i + 1 < toks.size() && isKeyword(toks[i], {u"format"}) && isPunct(s, toks[i + 1], u'(') &&
+           !(i > 0 && isPunct(s, toks[i - 1], u'.'));
+}
+
+}  // namespace
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
     auto shape = std::make_shared<Shape>();
     shape->text = sql.toString();
+    shape->backslash = backslash;
+    shape->quotes = sql.contains(u'"');
+    TextPass pass(sql.size());
     QSet<QPair<QString, QString>> seenNames, seenCalls;
-    // Double quotes hold text, or a name under ANSI_QUOTES: both readings.
+    // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
+    // when there are any.
     for (bool ansi : {false, true}) {
-        Lexed lexed = lex(sql, backslash, ansi);
+        if (ansi && !shape->quotes) break;
+        Lexed lexed = lex(sql, backslash, ansi, pass);
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
             out.refusal = uncheckableRefusedText(lexed.uncheckable);
-        if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks);
-        if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks));
-        namesOf(lexed.toks, seenNames, out.names, sql);
-        callsOf(lexed.toks, seenCalls, out.calls, sql);
+        if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass);
+        if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks, pass));
+        namesOf(lexed.toks, seenNames, out.names, sql, pass);
+        callsOf(lexed.toks, seenCalls, out.calls, sql, pass);
         shape->toks[ansi ? 1 : 0] = std::move(lexed.toks);
     }
     out.shape = std::move(shape);
@@ -556,10 +628,13 @@ bool sameButLiterals(const Scan& a, const Scan& b) {
     const Shape& x = *a.shape;
     const Shape& y = *b.shape;
     const auto text = [](const Shape& s, const T& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
-    for (int r = 0; r < 2; ++r) {
-        const std::vector<T>& p = x.toks[r];
-        const std::vector<T>& q = y.toks[r];
+    TextPass pass(x.text.size());
+    for (bool ansi : {false, true}) {
+        if (ansi && !x.quotes && !y.quotes) break;
+        const std::vector<T>& p = x.tokens(ansi);
+        const std::vector<T>& q = y.tokens(ansi);
         if (p.size() != q.size()) return false;
+        pass.step(qsizetype(p.size()));
         for (size_t k = 0; k < p.size(); ++k) {
             const T& t = p[k];
             const T& u = q[k];
@@ -591,28 +666,28 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
     return isSecretColumn(orgTable, orgName) ? secretColumnsRefusedText(orgTable) : QString();
 }
 
-bool exclusiveOrLeft(QStringView sql, bool backslash) {
-    const std::vector<T> toks = lex(sql, backslash, false).toks;
+bool exclusiveOrLeft(const Scan& scan) {
+    if (!scan.shape) return false;
+    const QStringView sql(scan.shape->text);
+    const std::vector<T>& toks = scan.shape->tokens(false);
     return std::any_of(toks.cbegin(), toks.cend(), [&](const T& t) { return isPunct(sql, t, u'^'); });
 }
 
-bool formatPatternNotWritten(QStringView sql, bool backslash) {
-    const std::vector<T> toks = lex(sql, backslash, false).toks;
+bool formatPatternNotWritten(const Scan& scan) {
+    if (!scan.shape) return false;
+    const QStringView sql(scan.shape->text);
+    const std::vector<T>& toks = scan.shape->tokens(false);
     const size_t n = toks.size();
+    TextPass pass(sql.size());
+    const Brackets b = brackets(sql, toks, pass);
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (!isKeyword(toks[i], {u"format"}) || !isPunct(sql, toks[i + 1], u'(')) continue;
-        if (i > 0 && isPunct(sql, toks[i - 1], u'.')) continue;
+        pass.step();
+        if (!formatCall(sql, toks, i)) continue;
         // The second argument at the call's own level: its first token and
         // the token after it.
-        int depth = 1;
-        size_t k = i + 2;
-        for (; k < n; ++k) {
-            if (isPunct(sql, toks[k], u'(')) ++depth;
-            else if (isPunct(sql, toks[k], u')') && --depth == 0) break;
-            else if (depth == 1 && isPunct(sql, toks[k], u',')) break;
-        }
-        if (k >= n || !isPunct(sql, toks[k], u',')) continue;  // one argument, or not closed
-        const size_t a = k + 1;
+        const size_t comma = b.firstComma[i + 1];
+        if (comma >= n) continue;  // one argument
+        const size_t a = comma + 1;
         if (a >= n) continue;
         const bool alone = a + 1 < n && (isPunct(sql, toks[a + 1], u',') || isPunct(sql, toks[a + 1], u')'));
         const bool written = toks[a].kind == K::Text || toks[a].kind == K::Number || isKeyword(toks[a], {u"null"});
@@ -621,52 +696,33 @@ bool formatPatternNotWritten(QStringView sql, bool backslash) {
     return false;
 }
 
-bool rowsWithTies(QStringView sql, bool backslash) {
-    const std::vector<T> toks = lex(sql, backslash, false).toks;
+bool rowsWithTies(const Scan& scan) {
+    if (!scan.shape) return false;
+    const std::vector<T>& toks = scan.shape->tokens(false);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], {u"with"}) && isKeyword(toks[i + 1], {u"ties"})) return true;
     return false;
 }
 
-std::optional<QString> untranslatedFormat(QStringView sql, bool backslash) {
-    const std::vector<T> toks = lex(sql, backslash, false).toks;
+std::optional<QString> untranslatedFormat(const Scan& scan) {
+    if (!scan.shape) return std::nullopt;
+    const QStringView sql(scan.shape->text);
+    const std::vector<T>& toks = scan.shape->tokens(false);
     const size_t n = toks.size();
-    // Each bracket's closing token (n when never closed) and the commas of
-    // its own level, read once: calls inside calls are not read again.
-    std::vector<size_t> closing(n, n), firstComma(n, n), nextComma(n, n);
-    {
-        std::vector<std::pair<size_t, size_t>> open;  // the bracket, its last comma
-        for (size_t k = 0; k < n; ++k) {
-            if (isPunct(sql, toks[k], u'(')) {
-                open.emplace_back(k, n);
-            } else if (isPunct(sql, toks[k], u')') && !open.empty()) {
-                closing[open.back().first] = k;
-                open.pop_back();
-            } else if (isPunct(sql, toks[k], u',') && !open.empty()) {
-                auto& [at, last] = open.back();
-                (last == n ? firstComma[at] : nextComma[last]) = k;
-                last = k;
-            }
-        }
-    }
+    TextPass pass(sql.size());
+    const Brackets b = brackets(sql, toks, pass);
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (!isKeyword(toks[i], {u"format"}) || !isPunct(sql, toks[i + 1], u'(')) continue;
-        if (i > 0 && isPunct(sql, toks[i - 1], u'.')) continue;
+        pass.step();
+        if (!formatCall(sql, toks, i)) continue;
         // The arguments at the call's own level.
-        std::vector<std::pair<size_t, size_t>> args;
-        size_t from = i + 2;
-        const size_t k = closing[i + 1];
-        for (size_t c = firstComma[i + 1]; c < n; c = nextComma[c]) {
-            args.emplace_back(from, c);
-            from = c + 1;
-        }
-        args.emplace_back(from, k);
-        // Format(x) writes the value's own text; MySQL has no FORMAT of one argument.
+        const std::vector<std::pair<size_t, size_t>> args = argumentsOf(b, i + 1, n);
+        pass.step(qsizetype(args.size()));
+        // Format(x) writes the value's own text; MySQL has no FORMAT(x).
         if (args.size() == 1) return QString();
         if (args.size() != 2 || args[1].second != args[1].first + 1) continue;
         const T& pattern = toks[args[1].first];
         if (pattern.kind != K::Text) continue;
-        const std::optional<QString> body = textBody(sql, pattern, backslash);
+        const std::optional<QString> body = textBody(sql, pattern, scan.shape->backslash);
         if (!body) return sql.mid(pattern.begin, pattern.end - pattern.begin).toString();
         return *body;
     }

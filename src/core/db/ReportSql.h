@@ -60,6 +60,8 @@ bool sameButLiterals(const Scan& a, const Scan& b);
 // Text in double quotes is read both as text and as a name (ANSI_QUOTES);
 // `backslash` says whether the server takes backslash escapes in quoted
 // text. The views and routines among the names are the caller's to look up.
+// One pass over the text, under the clock and "Cancelar" of the read it is
+// checked for (TextBounds.h).
 Scan scanMySql(QStringView sql, bool backslash);
 
 // A table or view name as the scan gives it (lower case, as the server
@@ -70,25 +72,28 @@ QString serverName(QStringView name);
 // (the prepared result's original table and column), else empty.
 QString secretResultColumn(QStringView orgTable, QStringView orgName);
 
+// The checks below read the tokens of a scan, as the server reads them with
+// double quotes holding text.
+
 // The first quoted pattern of a FORMAT(x, '…') call, the empty text for a
 // FORMAT(x) of one argument, or nothing. The Access rewrite has already
 // turned the patterns it can translate into DATE_FORMAT or into an
 // expression of MySQL's own FORMAT(x, decimals, locale): MySQL would read
 // any pattern left as a number of decimals, and has no FORMAT(x).
-std::optional<QString> untranslatedFormat(QStringView sql, bool backslash);
+std::optional<QString> untranslatedFormat(const Scan& scan);
 
 // Whether the server reads a ^ in the text: its exclusive or. The Access
 // rewrite has written every ^ it read as Access's power as POW; one the
 // server still finds is one the rewrite read otherwise (a text it took as
 // open, a "--" it took as a comment).
-bool exclusiveOrLeft(QStringView sql, bool backslash);
+bool exclusiveOrLeft(const Scan& scan);
 
 // Whether a FORMAT call's second argument is written otherwise than as one
 // quoted text, one number or NULL (an expression, a column): MySQL would
 // read it as its own FORMAT's number of decimals.
-bool formatPatternNotWritten(QStringView sql, bool backslash);
+bool formatPatternNotWritten(const Scan& scan);
 
 // Whether the server reads WITH TIES in the text (FETCH … ROWS WITH TIES).
-bool rowsWithTies(QStringView sql, bool backslash);
+bool rowsWithTies(const Scan& scan);
 
 }  // namespace pellavo::db::reportsql

@@ -822,6 +822,10 @@ void SqliteConnection::fail(int rc) const {
     if (m_readOnly)
         if (const int number = sqliteFunctionError(m_db))
             raise(number, spanishDescription(number, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    // Report SQL too deep or too long for the engine: said in Spanish, the
+    // engine's words kept.
+    if (m_readOnly && sqliteTooComplex(m_db))
+        raise(adoNumber(rc), engineTooComplexText(Engine::Sqlite, sqliteEngineWords(m_db)));
     const bool busy = (rc & 0xff) == SQLITE_BUSY;
     QString msg = busy ? sqliteBusyText() : sqliteFailureText(m_db, rc);
     if (m_db && m_level > 0 && !m_nest.failed() && sqlite3_get_autocommit(m_db)) {

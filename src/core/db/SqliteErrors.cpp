@@ -101,6 +101,24 @@ QString sqliteFailureText(sqlite3* db, int rc) {
     return QString::fromUtf8(f->text) + QStringLiteral(" (") + engineWords(code, message) + u')';
 }
 
+bool sqliteTooComplex(sqlite3* db) {
+    if (!db || (sqlite3_extended_errcode(db) & 0xff) != SQLITE_ERROR) return false;
+    const QString words = QString::fromUtf8(sqlite3_errmsg(db));
+    static const char* const kHeads[] = {
+        "parser stack overflow",          "Expression tree is too large", "too many terms in compound SELECT",
+        "too many arguments on function", "too many columns in result set", "too many columns on",
+        "too many FROM clause terms",     "too many terms in ORDER BY clause", "too many terms in GROUP BY clause",
+    };
+    for (const char* head : kHeads)
+        if (words.startsWith(QLatin1String(head))) return true;
+    // "at most 64 tables in a join"
+    return words.startsWith(QLatin1String("at most ")) && words.endsWith(QLatin1String(" tables in a join"));
+}
+
+QString sqliteEngineWords(sqlite3* db) {
+    return db ? engineWords(sqlite3_extended_errcode(db), sqlite3_errmsg(db)) : QString();
+}
+
 QString folderRefusedText(const QString& path) {
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != EACCES) return {};

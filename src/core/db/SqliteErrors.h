@@ -22,6 +22,14 @@ QString sqliteBusyText();
 // Another desk's lock is the caller's to say.
 QString sqliteFailureText(sqlite3* db, int rc);
 
+// Whether the last error of db is the engine's refusal of a statement for
+// its depth or its length (parser stack overflow, an expression tree too
+// large, too many terms, arguments, columns or tables).
+bool sqliteTooComplex(sqlite3* db);
+
+// The last error of db as the engine says it: "[SQLite code] words".
+QString sqliteEngineWords(sqlite3* db);
+
 // When a folder on the way to path does not let this user in, so that this
 // desk cannot tell whether the file is there: the sentence that says so,
 // naming that folder. Empty when the path can be looked at (the file there

@@ -128,8 +128,6 @@ void guarded(sqlite3_context* ctx, Body&& body) {
         return;                           \
     }
 
-int vbWeekday(const QDate& d) { return d.dayOfWeek() % 7 + 1; }  // Sunday = 1
-
 void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_null(ctx); return;
@@ -139,14 +137,27 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// Whether a call of Access's function took from `least` to `most`
+// arguments; any other count is its error 5 (in Spanish, where SQLite would
+// say so in English).
+bool takes(sqlite3_context* ctx, int argc, int least, int most) {
+    if (argc >= least && argc <= most) return true;
+    guarded(ctx, [] { raise(err::InvalidProcedureCall); });
+    return false;
+}
+
+// The optional first day of the week and first week of the year from
+// argument `from` on (Null or left out: the default).
+VbWeeks weeksOf(int argc, sqlite3_value** argv, int from) {
+    const auto optional = [&](int i) { return argc > i && !isNullArg(argv[i]) ? argInt(argv[i]) : 0; };
+    return vbWeeks(optional(from), optional(from + 1));
+}
+
 // Format(x[, pattern[, first day of the week[, first week of the year]]]).
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // Any other count of arguments is no Format of Access's (SQLite's own
     // format() is a printf, which report SQL does not reach).
-    if (argc < 1 || argc > 4) {
-        guarded(ctx, [] { raise(err::InvalidProcedureCall); });
-        return;
-    }
+    if (!takes(ctx, argc, 1, 4)) return;
     PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
         const QVariant x = argVariant(argv[0]);
@@ -155,8 +166,12 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             resultText(ctx, CStr(x));
             return;
         }
-        const auto optional = [&](int i) { return argc > i && !isNullArg(argv[i]) ? int(argInt(argv[i])) : 0; };
-        resultText(ctx, argc > 2 ? Format(x, pattern, optional(2), optional(3)) : Format(x, pattern));
+        if (argc <= 2) {
+            resultText(ctx, Format(x, pattern));
+            return;
+        }
+        const VbWeeks w = weeksOf(argc, argv, 2);
+        resultText(ctx, Format(x, pattern, w.firstDay + 1, w.firstWeek));
     });
 }
 
@@ -170,10 +185,14 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     else sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);  // as Jet does in a query
 }
 
-void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// DateDiff(interval, date1, date2[, first day of the week[, first week of
+// the year]]): 'ww' counts the weeks' first days after date1 up to date2.
+void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!takes(ctx, argc, 3, 5)) return;
     PELLAVO_NULL_IN_NULL_OUT(1)
     PELLAVO_NULL_IN_NULL_OUT(2)
     guarded(ctx, [&] {
+        const VbWeeks weeks = weeksOf(argc, argv, 3);
         const QString iv = argInterval(argv[0]);
         const QDateTime a = argDate(argv[1]), b = argDate(argv[2]);
         const QDate da = a.date(), db = b.date();
@@ -185,7 +204,7 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
         else if (iv == u"m") r = (db.year() * 12 + db.month()) - (da.year() * 12 + da.month());
         else if (iv == u"d" || iv == u"y") r = jb - ja;
         else if (iv == u"w") r = (jb - ja) / 7;
-        else if (iv == u"ww") r = ((jb - (vbWeekday(db) - 1)) - (ja - (vbWeekday(da) - 1))) / 7;
+        else if (iv == u"ww") r = ((jb - vbWeekday(db, weeks)) - (ja - vbWeekday(da, weeks))) / 7;
         else if (iv == u"h") r = (jb * 24 + sb / 3600) - (ja * 24 + sa / 3600);
         else if (iv == u"n") r = (jb * 1440 + sb / 60) - (ja * 1440 + sa / 60);
         else if (iv == u"s") r = (jb * 86400 + sb) - (ja * 86400 + sa);
@@ -219,7 +238,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
-qint64 datePart(const QString& iv, const QDateTime& d) {
+qint64 datePart(const QString& iv, const QDateTime& d, const VbWeeks& weeks = {}) {
     const QDate x = d.date();
     const QTime t = d.time();
     if (iv == u"yyyy") return x.year();
@@ -227,17 +246,32 @@ qint64 datePart(const QString& iv, const QDateTime& d) {
     if (iv == u"m") return x.month();
     if (iv == u"y") return x.dayOfYear();
     if (iv == u"d") return x.day();
-    if (iv == u"w") return vbWeekday(x);
-    if (iv == u"ww") return (x.dayOfYear() - 1 + vbWeekday(QDate(x.year(), 1, 1)) - 1) / 7 + 1;
+    if (iv == u"w") return vbWeekday(x, weeks);
+    if (iv == u"ww") return vbWeekOfYear(x, weeks);
     if (iv == u"h") return t.hour();
     if (iv == u"n") return t.minute();
     if (iv == u"s") return t.second();
     raise(err::InvalidProcedureCall);
 }
 
-void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// DatePart(interval, date[, first day of the week[, first week of the year]]).
+void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!takes(ctx, argc, 2, 4)) return;
     PELLAVO_NULL_IN_NULL_OUT(1)
-    guarded(ctx, [&] { sqlite3_result_int64(ctx, datePart(argInterval(argv[0]), argDate(argv[1]))); });
+    guarded(ctx, [&] {
+        const VbWeeks weeks = weeksOf(argc, argv, 2);
+        sqlite3_result_int64(ctx, datePart(argInterval(argv[0]), argDate(argv[1]), weeks));
+    });
+}
+
+// Weekday(date[, first day of the week]).
+void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!takes(ctx, argc, 1, 2)) return;
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const VbWeeks weeks = weeksOf(argc, argv, 1);
+        sqlite3_result_int64(ctx, vbWeekday(argDate(argv[0]).date(), weeks));
+    });
 }
 
 template <const char16_t* Interval>
@@ -246,7 +280,7 @@ void fnPart(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] { sqlite3_result_int64(ctx, datePart(QString::fromUtf16(Interval), argDate(argv[0]))); });
 }
 constexpr char16_t kYear[] = u"yyyy", kMonth[] = u"m", kDay[] = u"d", kHour[] = u"h", kMinute[] = u"n",
-                   kSecond[] = u"s", kWeekday[] = u"w";
+                   kSecond[] = u"s";
 
 void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
     for (int i = 0; i < 3; ++i) PELLAVO_NULL_IN_NULL_OUT(i)
@@ -570,9 +604,9 @@ const Def kFunctions[] = {
     {"format", 4, true, fnFormat},
     {"format", -1, true, fnFormat},
     {"nz", -1, true, fnNz},
-    {"datediff", 3, true, fnDateDiff},
+    {"datediff", -1, true, fnDateDiff},
     {"dateadd", 3, true, fnDateAdd},
-    {"datepart", 2, true, fnDatePart},
+    {"datepart", -1, true, fnDatePart},
     {"dateserial", 3, true, fnDateSerial},
     {"datevalue", 1, true, fnDateValue},
     {"year", 1, true, fnPart<kYear>},
@@ -581,7 +615,7 @@ const Def kFunctions[] = {
     {"hour", 1, true, fnPart<kHour>},
     {"minute", 1, true, fnPart<kMinute>},
     {"second", 1, true, fnPart<kSecond>},
-    {"weekday", 1, true, fnPart<kWeekday>},
+    {"weekday", -1, true, fnWeekday},
     {"now", 0, false, fnNow},
     {"date", 0, false, fnToday},
     {"time", 0, false, fnTimeNow},

@@ -7,11 +7,13 @@ struct sqlite3_context;
 
 namespace pellavo::db {
 
-// VAL, FORMAT (with Access's first day of the week and first week of the
-// year too), NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
-// MONTH, DAY, HOUR, MINUTE, SECOND, WEEKDAY, NOW, DATE(), TIME(), LEFT, RIGHT,
-// MID, LEN, UCASE, LCASE, INSTR(text, part) and INSTR(start, text, part)
-// (without regard to case, as Access compares text), INT, FIX, CDBL, CINT,
+// VAL, FORMAT, NZ, DATEDIFF, DATEADD, DATEPART, DATESERIAL, DATEVALUE, YEAR,
+// MONTH, DAY, HOUR, MINUTE, SECOND, WEEKDAY (Format, DateDiff, DatePart and
+// Weekday with Access's optional first day of the week and first week of
+// the year too; another count of their arguments is error 5), NOW, DATE(),
+// TIME(), LEFT, RIGHT, MID, LEN, UCASE, LCASE, INSTR(text, part) and
+// INSTR(start, text, part) (without regard to case, as Access compares
+// text), INT, FIX, CDBL, CINT,
 // CLNG, CSTR, CDATE, ROUND (halves to even, as Access rounds) and ISNULL
 // (Left, Right and IsNull as VBLEFT, VBRIGHT and VBISNULL: SQLite reserves
 // those words; the Access SQL rewrite renames the calls), and what that

@@ -522,36 +522,7 @@ const char16_t* const kMonthNames[] = {u"enero", u"febrero", u"marzo", u"abril",
 const char16_t* const kMonthAbbr[] = {u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
                                       u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
 
-// How the week letters count: the first day of the week (0 Sunday .. 6
-// Saturday) and which week is the first of the year (1 the week of 1
-// January, 2 the first with four days of the year, 3 the first whole one).
-struct Weeks {
-    int firstDay = 0;
-    int firstWeek = 1;
-};
-
-// Days from the week's first day to `d` (0..6).
-int intoWeek(const QDate& d, const Weeks& w) { return (d.dayOfWeek() % 7 - w.firstDay + 7) % 7; }
-
-// The day week 1 of `year` begins on.
-QDate firstWeekStart(int year, const Weeks& w) {
-    const QDate jan1(year, 1, 1);
-    const int into = intoWeek(jan1, w);
-    const QDate start = jan1.addDays(-into);
-    if (w.firstWeek == 2 && into > 3) return start.addDays(7);
-    if (w.firstWeek == 3 && into > 0) return start.addDays(7);
-    return start;
-}
-
-// The week of the year; a day before week 1 is in the last week of the year
-// before.
-int weekOfYear(const QDate& d, const Weeks& w) {
-    QDate start = firstWeekStart(d.year(), w);
-    if (d < start) start = firstWeekStart(d.year() - 1, w);
-    return int(start.daysTo(d) / 7) + 1;
-}
-
-QString formatDate(const Compiled& c, const QDateTime& dt, const Weeks& weeks = {}) {
+QString formatDate(const Compiled& c, const QDateTime& dt, const VbWeeks& weeks = {}) {
     if (!dt.isValid()) return {};
     if (c.kind != Compiled::Date) {
         if (c.kind == Compiled::General || c.kind == Compiled::GeneralDate) return dateText(dt);
@@ -580,8 +551,8 @@ QString formatDate(const Compiled& c, const QDateTime& dt, const Weeks& weeks = 
             put(out, u" de ");
             putInt(out, d.year(), 4);
             break;
-        case D::Weekday: putInt(out, intoWeek(d, weeks) + 1, 1); break;
-        case D::Week: putInt(out, weekOfYear(d, weeks), 1); break;
+        case D::Weekday: putInt(out, vbWeekday(d, weeks), 1); break;
+        case D::Week: putInt(out, vbWeekOfYear(d, weeks), 1); break;
         case D::Month: putInt(out, d.month(), 1); break;
         case D::Month2: putInt(out, d.month(), 2); break;
         case D::MonthAbbr: put(out, kMonthAbbr[d.month() - 1]); break;
@@ -699,12 +670,12 @@ namespace {
 bool isDateKind(const Compiled& c) { return c.kind == Compiled::Date || c.kind == Compiled::GeneralDate; }
 
 // A day number outside Access's dates raises error 6 (serialToDate).
-QString formatDouble(double value, const Compiled& c, const Weeks& weeks) {
+QString formatDouble(double value, const Compiled& c, const VbWeeks& weeks) {
     if (isDateKind(c)) return formatDate(c, serialToDate(value), weeks);
     return formatNumber(c, value);
 }
 
-QString formatValue(const QVariant& value, const QString& pattern, const Weeks& weeks) {
+QString formatValue(const QVariant& value, const QString& pattern, const VbWeeks& weeks) {
     if (isNull(value)) return {};
     const Compiled& c = compiled(pattern);
     switch (value.typeId()) {
@@ -753,12 +724,32 @@ QString Format(const QDate& value, const QString& pattern) {
 QString Format(const QVariant& value, const QString& pattern) { return formatValue(value, pattern, {}); }
 
 QString Format(const QVariant& value, const QString& pattern, int firstDayOfWeek, int firstWeekOfYear) {
+    return formatValue(value, pattern, vbWeeks(firstDayOfWeek, firstWeekOfYear));
+}
+
+VbWeeks vbWeeks(qint64 firstDayOfWeek, qint64 firstWeekOfYear) {
     if (firstDayOfWeek < 0 || firstDayOfWeek > 7 || firstWeekOfYear < 0 || firstWeekOfYear > 3)
         raise(err::InvalidProcedureCall);
-    Weeks weeks;
-    if (firstDayOfWeek > 0) weeks.firstDay = firstDayOfWeek - 1;
-    if (firstWeekOfYear > 0) weeks.firstWeek = firstWeekOfYear;
-    return formatValue(value, pattern, weeks);
+    VbWeeks weeks;
+    if (firstDayOfWeek > 0) weeks.firstDay = int(firstDayOfWeek) - 1;
+    if (firstWeekOfYear > 0) weeks.firstWeek = int(firstWeekOfYear);
+    return weeks;
+}
+
+int vbWeekday(const QDate& d, const VbWeeks& w) { return (d.dayOfWeek() % 7 - w.firstDay + 7) % 7 + 1; }
+
+int vbWeekOfYear(const QDate& d, const VbWeeks& w) {
+    if (w.firstWeek == 1) {
+        // Counted from the week of 1 January.
+        const QDate jan1(d.year(), 1, 1);
+        return int(jan1.addDays(1 - vbWeekday(jan1, w)).daysTo(d) / 7) + 1;
+    }
+    // A week belongs to the year holding its fourth day (the first with
+    // four days) or its first day (the first whole week), and is counted
+    // from that year's first.
+    const QDate start = d.addDays(1 - vbWeekday(d, w));
+    const QDate owner = w.firstWeek == 2 ? start.addDays(3) : start;
+    return int(QDate(owner.year(), 1, 1).daysTo(owner) / 7) + 1;
 }
 
 bool formatUsesWeeks(const QString& pattern) {

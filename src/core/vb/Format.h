@@ -30,6 +30,24 @@ QString Format(const QDateTime& value, const QString& pattern);
 QString Format(const QVariant& value, const QString& pattern, int firstDayOfWeek, int firstWeekOfYear = 0);
 // Whether a date pattern writes a week letter (w, ww).
 bool formatUsesWeeks(const QString& pattern);
+
+// Access's weeks, as its week letters, Weekday, DatePart and DateDiff count
+// them. vbWeeks takes Access's arguments: the first day of the week, 1
+// (Sunday, as without it) to 7 (Saturday), 0 the default; the first week of
+// the year, 1 (the week of 1 January, as without it), 2 (the first with four
+// days of the year), 3 (the first whole week), 0 the default. Out of range:
+// error 5.
+struct VbWeeks {
+    int firstDay = 0;   // 0 Sunday .. 6 Saturday
+    int firstWeek = 1;  // 1, 2 or 3
+};
+VbWeeks vbWeeks(qint64 firstDayOfWeek, qint64 firstWeekOfYear = 0);
+// The day of the week of `d`: 1 on the week's first day, to 7.
+int vbWeekday(const QDate& d, const VbWeeks& weeks = {});
+// The week of the year of `d`. A day before the year's first week is in the
+// last week of the year before; with the first week of four days, a day at
+// the end of December in the next year's first week is in week 1.
+int vbWeekOfYear(const QDate& d, const VbWeeks& weeks = {});
 // Whether the pattern writes a value as a date (a date pattern, or a named
 // date or time format).
 bool formatsAsDate(const QString& pattern);

@@ -307,7 +307,7 @@ TEST(ReportSql, FormatPatternsLeftUntranslated) {
         {"select format(x, '0.00%')", "0.00%"},
     };
     for (const Case& c : cases) {
-        const auto found = reportsql::untranslatedFormat(QString::fromUtf8(c.sql), true);
+        const auto found = reportsql::untranslatedFormat(reportsql::scanMySql(QString::fromUtf8(c.sql), true));
         if (!c.pattern) {
             EXPECT_FALSE(found.has_value()) << c.sql;
         } else {
@@ -332,5 +332,5 @@ TEST(ReportSql, ExclusiveOrTheServerWouldRead) {
         {"select 'C:\\' , 2 ^ 3'", true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reportsql::exclusiveOrLeft(QString::fromUtf8(c.sql), c.backslash), c.left) << c.sql;
+        EXPECT_EQ(reportsql::exclusiveOrLeft(reportsql::scanMySql(QString::fromUtf8(c.sql), c.backslash)), c.left) << c.sql;
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <functional>
 
 #include "LongTexts.h"
+#include "core/db/AccessDates.h"
 #include "core/db/AccessSql.h"
 #include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
@@ -28,20 +30,22 @@ enum Outcome : unsigned {
     Refused = 8,   // another refusal of the rewrite or the checks
 };
 
-// The local file's preparing: the rewrite and the sums of Currency columns
-// (every summed column taken for one); the server's: the rewrite and the
-// reading of its check.
+// The local file's preparing: the date arithmetic, the rewrite and the sums
+// of Currency columns (every summed column taken for one); the server's:
+// the date arithmetic, the rewrite and the reading of its check.
 Outcome prepare(const QString& sql, Engine engine) {
     try {
-        const QString out = db::rewriteAccessSql(sql, engine);
+        const QString out = db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, {}), engine);
         if (engine == Engine::Sqlite) {
             (void)db::exactCurrencySums(out, [](const QString& probe) {
                 return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
             });
         } else {
-            (void)db::reportsql::untranslatedFormat(out, true);
-            (void)db::reportsql::exclusiveOrLeft(out, true);
-            (void)db::reportsql::scanMySql(out, true);
+            const db::reportsql::Scan scan = db::reportsql::scanMySql(out, true);
+            (void)db::reportsql::untranslatedFormat(scan);
+            (void)db::reportsql::formatPatternNotWritten(scan);
+            (void)db::reportsql::exclusiveOrLeft(scan);
+            (void)db::reportsql::rowsWithTies(scan);
         }
         return Prepared;
     } catch (const VbError& e) {
@@ -72,8 +76,8 @@ TEST_F(TextBoundsTest, TheLongestTextsOfEveryKindArePreparedOrRefused) {
     const Case cases[] = {
         {LongText::NestedArithmetic, Prepared | TooDeep, Prepared | TooDeep},
         {LongText::NestedGroups, Prepared | TooDeep, Prepared | TooDeep},
-        // Too long to be written anew: left as written, which the server would read otherwise.
-        {LongText::FlatArithmetic, Prepared, Refused},
+        // Too long to be written anew, and read otherwise by both engines.
+        {LongText::FlatArithmetic, TooDeep, TooDeep},
         {LongText::NestedFormat, Prepared, TooBig},
         {LongText::ManySums, Prepared, Prepared},
         // Each select's sums asked of the engine with all the selects inside it.
@@ -81,6 +85,10 @@ TEST_F(TextBoundsTest, TheLongestTextsOfEveryKindArePreparedOrRefused) {
         {LongText::FlatChain, Prepared, Prepared},
         {LongText::NestedChain, TooDeep, TooDeep},
         {LongText::SignRun, Prepared, Prepared},
+        // Each day taken is a call around the one before on the file, a
+        // bracket around it on the server.
+        {LongText::DateDays, Prepared | TooDeep, TooDeep},
+        {LongText::NumberFormats, Prepared, Prepared},
     };
     for (const Case& c : cases) {
         const QString sql = test::longText(c.kind, db::textBounds().chars);
@@ -151,34 +159,46 @@ TEST_F(TextBoundsTest, AFormatInsideAFormatIsWrittenAsEachAlone) {
 }
 
 // Preparing a text looks at the clock and the "Cancelar" of its read as it
-// goes; what runs while the read breathes is no part of it.
+// goes, in each of its passes; what runs while the read breathes is no part
+// of it.
 TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
-    const QString sql = test::longText(LongText::FlatChain, db::textBounds().chars);
+    const QString chain = test::longText(LongText::FlatChain, db::textBounds().chars);
+    const QString days = test::longText(LongText::DateDays, db::textBounds().chars);
     bool cancel = false;
     db::ReadWatch watch;
     watch.cancelled = [&] { return cancel; };
-    const auto errorOf = [&](Engine engine) {
+    const auto errorOf = [&](const std::function<void()>& pass) {
         try {
-            (void)db::rewriteAccessSql(sql, engine);
+            pass();
         } catch (const VbError& e) {
             return std::make_pair(e.number(), e.description());
         }
         return std::make_pair(0, QString());
     };
-    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
-        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+    const auto rewrite = [&](Engine engine) { return [&, engine] { (void)db::rewriteAccessSql(chain, engine); }; };
+    // Each pass with a text it spends its time on.
+    const std::pair<const char*, std::function<void()>> passes[] = {
+        {"the rewrite, SQLite", rewrite(Engine::Sqlite)},
+        {"the rewrite, MySQL", rewrite(Engine::MySql)},
+        {"the date arithmetic, SQLite", [&] { (void)db::rewriteAccessDates(days, Engine::Sqlite, {}); }},
+        {"the date arithmetic, MySQL", [&] { (void)db::rewriteAccessDates(days, Engine::MySql, {}); }},
+        {"the server check's reading", [&] { (void)db::reportsql::scanMySql(chain, false); }},
+    };
+    for (const auto& [name, pass] : passes) {
+        SCOPED_TRACE(name);
         {
             cancel = true;
             const db::TextWatch read(watch, 60);
-            EXPECT_EQ(errorOf(engine), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
+            EXPECT_EQ(errorOf(pass), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
             cancel = false;
         }
-        {
-            QElapsedTimer started;
-            started.start();
-            const db::TextWatch read(watch, 0, started);
-            EXPECT_EQ(errorOf(engine), std::make_pair(int(err::ReadTimedOut), db::readTimedOutText(0)));
-        }
+        QElapsedTimer started;
+        started.start();
+        const db::TextWatch read(watch, 0, started);
+        EXPECT_EQ(errorOf(pass), std::make_pair(int(err::ReadTimedOut), db::readTimedOutText(0)));
+    }
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
         // A statement of the program run while the read breathes is not
         // watched by it; the read is stopped once its breath takes the press.
         std::pair<int, QString> meanwhile{-1, {}};
@@ -187,13 +207,13 @@ TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
         breathing.breathe = [&] {
             if (breathed) return;
             breathed = true;
-            meanwhile = errorOf(engine);
+            meanwhile = errorOf(rewrite(engine));
         };
         breathing.cancelled = [&] { return breathed; };
         const db::TextWatch read(breathing, 60);
         // The first breath comes a few tens of milliseconds into the read.
         std::pair<int, QString> got;
-        do got = errorOf(engine);
+        do got = errorOf(rewrite(engine));
         while (got.first == 0);
         EXPECT_EQ(got.first, err::ReadCancelled);
         EXPECT_EQ(meanwhile, std::make_pair(0, QString()));

@@ -155,6 +155,37 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Year(fecha) & '-' & Month(fecha) & '-' & Day(fecha)", "2024-3-1"},
         {"Hour(fecha) & ':' & Minute(fecha) & ':' & Second(fecha)", "6:0:0"},
         {"Weekday(fecha)", "6"},
+        // Access's first day of the week (1 Sunday .. 7 Saturday, 0 the
+        // default) and first week of the year (1 the week of 1 January, 2 the
+        // first of four days, 3 the first whole week), written as numbers.
+        {"Weekday(fecha, 2) & Weekday(fecha, 7) & Weekday(fecha, 0)", "576"},
+        {"DatePart('w', fecha, 2)", "5"},
+        {"DatePart('d', fecha, 2, 3)", "1"},
+        {"DatePart('ww', #03/03/2024#) & '|' & DatePart('ww', #03/03/2024#, 2)", "10|9"},
+        {"DatePart('ww', #01/01/2021#, 2, 1) & '|' & DatePart('ww', #01/01/2021#, 2, 2) & '|' & "
+         "DatePart('ww', #01/01/2021#, 2, 3)",
+         "1|53|52"},
+        {"DatePart('ww', #12/31/2024#) & '|' & DatePart('ww', #12/31/2024#, 2, 2) & '|' & "
+         "DatePart('ww', #12/31/2024#, 2, 3)",
+         "53|1|53"},
+        {"DatePart('ww', #01/01/2027#, 7, 3) & '|' & DatePart('ww', #01/02/2027#, 7, 3)", "52|1"},
+        {"DateDiff('ww', #03/02/2024#, #03/03/2024#, 2) & DateDiff('ww', #03/03/2024#, #03/04/2024#, 2)", "01"},
+        {"DateDiff('ww', #03/04/2024#, #03/18/2024#, 2) & '|' & DateDiff('ww', #03/18/2024#, #03/04/2024 12:00#, 2)",
+         "2|-2"},
+        {"DateDiff('w', #03/01/2024#, #03/15/2024 23:00#, 2) & DateDiff('d', fecha, #03/05/2024#, 1, 3)", "24"},
+        {"Format(#12/31/2024#, 'ww', 2, 2)", "1", refused(db::formatRefusedText(QStringLiteral("ww")))},
+        {"Weekday(Null, 2) & DatePart('ww', Null, 2, 2)", ""},
+        {"Weekday(fecha, 8)", invalid},
+        {"DatePart('ww', fecha, 1, 4)", invalid},
+        {"DateDiff('ww', fecha, fecha, -1 + 9)", invalid,
+         function("DateDiff con el primer día de la semana o la primera semana del año escritos de otro modo que "
+                  "como un número (1 a 7, 1 a 3)")},
+        {"Weekday(fecha, cabezas)", invalid,
+         function("Weekday con el primer día de la semana o la primera semana del año escritos de otro modo que "
+                  "como un número (1 a 7, 1 a 3)")},
+        {"Weekday(fecha, 2, 1)", invalid, function("Weekday con 3 argumentos")},
+        {"DatePart('yyyy', fecha, 1, 1, 1)", invalid, function("DatePart con 5 argumentos")},
+        {"DateDiff('d', fecha, fecha, 1, 1, 1)", invalid, function("DateDiff con 6 argumentos")},
         {"IIf(Now() > fecha, 'si', 'no')", "si"},
         {"Len(Time())", "8"},
         // Texts.

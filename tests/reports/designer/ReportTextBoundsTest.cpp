@@ -66,11 +66,11 @@ TEST_P(ReportTextBoundsTest, TheLongestTextsOfEveryKindGiveRowsOrARefusal) {
             db::ReadRows r = runner.read(sql);
             EXPECT_GE(r.rows->fieldCount(), 1);
         });
-        // A refusal of the program's, or the engine's own words for a text it
-        // cannot take; never a stop at the time limit.
+        // A refusal of the program's, or of the engine's said in Spanish;
+        // never a stop at the time limit.
         EXPECT_NE(number, err::ReadTimedOut) << qPrintable(text);
         EXPECT_NE(number, err::ReadCancelled) << qPrintable(text);
-        if (number == err::ReadOnlyRefused) EXPECT_TRUE(text.startsWith(QLatin1String("La consulta del reporte"))) << qPrintable(text);
+        if (number) EXPECT_TRUE(text.startsWith(QLatin1String("La consulta del reporte"))) << qPrintable(text);
         // The twin reads on.
         EXPECT_EQ(runner.read(QStringLiteral("select count(*) as n from grande")).rows->value(0).toInt(), 3);
     }
@@ -94,20 +94,89 @@ TEST_P(ReportTextBoundsTest, ALongerTextIsRefusedBeforeAnythingReadsIt) {
     EXPECT_NE(errorOf([&] { runner.read(sql.left(most)); }).first, err::ReadOnlyRefused);
 }
 
-// A text whose preparing takes a while (its rewrites, the check of what it
-// reads) is stopped there by "Cancelar": on the server nothing of it ran.
+// Texts far inside the size limit that the engine itself does not take for
+// their depth or length are said in Spanish, the engine's words kept after
+// it; the statement's other errors stay in the engine's words.
+TEST_P(ReportTextBoundsTest, ATextTooDeepForTheEngineIsSaidInSpanish) {
+    reports::ReadOnlySql runner(*m_conn);
+    const QString tooComplex = QStringLiteral("<demasiado>");
+    const QString rows = QStringLiteral("<filas>");
+    const auto outcome = [&](const QString& sql) {
+        const auto [number, text] = errorOf([&] { EXPECT_GE(runner.read(sql).rows->fieldCount(), 1); });
+        if (!number) return rows;
+        QString sentence = db::engineTooComplexText(GetParam(), QString());
+        sentence.chop(3);  // " ()"
+        const QString words = sqlite() ? QStringLiteral(" ([SQLite ") : QStringLiteral(" ([MySQL ");
+        if (text.startsWith(sentence + words) && text.endsWith(u')')) return tooComplex;
+        return text;
+    };
+    const auto calls = [](int levels) -> QString {
+        return QStringLiteral("select ") + QStringLiteral("abs(").repeated(levels) + QStringLiteral("1") +
+               QStringLiteral(")").repeated(levels) + QStringLiteral(" as x");
+    };
+    QString selects = QStringLiteral("select 1 as x");
+    for (int i = 0; i < 70; ++i) selects = QStringLiteral("select x from (%1) t%2").arg(selects).arg(i);
+    QStringList tables;
+    for (int i = 0; i < 65; ++i) tables << QStringLiteral("(select 1 as a) t%1").arg(i);
+    struct Case {
+        const char* name;
+        QString sql;
+        QString sqlite, mysql;  // the outcome, or how the engine's words begin
+    };
+    const Case cases[] = {
+        {"calls nested 1,000 deep", calls(1000), tooComplex, tooComplex},
+        {"calls nested 10,000 deep", calls(10000), tooComplex, tooComplex},
+        {"70 selects inside each other", selects, tooComplex, tooComplex},
+        {"1,000 terms", QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(1000) + QStringLiteral(" as x"),
+         tooComplex, tooComplex},
+        {"600 selects joined by UNION",
+         QStringList(600, QStringLiteral("select id from grande")).join(QStringLiteral(" union all ")), tooComplex,
+         rows},
+        {"a call of 200 arguments", QStringLiteral("select coalesce(%1) as x").arg(QStringList(200, QStringLiteral("1")).join(u',')),
+         tooComplex, rows},
+        {"65 tables", QStringLiteral("select 1 as x from ") + tables.join(QStringLiteral(", ")), tooComplex, tooComplex},
+        {"a column that is not there", QStringLiteral("select nada from grande"), QStringLiteral("no such column: nada"),
+         QStringLiteral("[MySQL 1054] Unknown column 'nada'")},
+        {"a syntax error naming a stack", QStringLiteral("select 1 fro stack"), QStringLiteral("near \"stack\": syntax error"),
+         QStringLiteral("[MySQL 1064] You have an error in your SQL syntax")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.sql.size(), 100'000);
+        const QString got = outcome(c.sql);
+        const QString& want = sqlite() ? c.sqlite : c.mysql;
+        if (want == tooComplex || want == rows) EXPECT_EQ(got.toStdString(), want.toStdString());
+        else EXPECT_TRUE(got.startsWith(want)) << qPrintable(got);
+    }
+}
+
+// A text whose preparing takes a while (its rewrites, its date arithmetic,
+// the check of what it reads) is stopped there by "Cancelar": no rows, and
+// on the server nothing of it ran.
 TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
     reports::ReadOnlySql runner(*m_conn);
-    const QString sql = test::longText(LongText::FlatChain, db::textBounds().chars);
     bool cancel = false;
     db::ReadWatch watch;
     watch.cancelled = [&] { return cancel; };
     runner.setWatch(watch);
-    const qint64 before = sqlite() ? 0 : db::mysql::sessionQuestions(runner.connection());
-    cancel = true;
-    EXPECT_EQ(errorOf([&] { runner.read(sql); }), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
-    if (!sqlite()) EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
-    cancel = false;
+    const auto cancelled = [&](const QString& sql) {
+        const qint64 before = sqlite() ? 0 : db::mysql::sessionQuestions(runner.connection());
+        cancel = true;
+        EXPECT_EQ(errorOf([&] { runner.read(sql); }), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
+        cancel = false;
+        if (!sqlite()) EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
+    };
+    for (const LongText kind : {LongText::FlatChain, LongText::DateDays}) {
+        SCOPED_TRACE(int(kind));
+        cancelled(test::longText(kind, db::textBounds().chars));
+    }
+    // The server's session keeps a text's rewrite: read again, the text is
+    // still read by the check, which stops there.
+    if (!sqlite()) {
+        const QString sql = test::longText(LongText::FlatChain, db::textBounds().chars);
+        (void)errorOf([&] { runner.read(sql); });
+        cancelled(sql);
+    }
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) as n from grande")).rows->value(0).toInt(), 3);
 }
 
