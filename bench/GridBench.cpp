@@ -1,5 +1,7 @@
-// Report grid: filling, grouping and sorting 20,000 rows of 12 columns.
+// Report grid: filling, grouping and sorting 20,000 rows of 12 columns, and
+// painting 20,000 long names that begin and end alike cut in a narrow column.
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTreeView>
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -115,5 +117,31 @@ void BM_GridSort(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridSort)->Unit(benchmark::kMillisecond);
+
+// 20,000 different pen names that begin and end alike, cut in the middle to
+// a grid 150 or 250 pixels wide, fitted to its width: the first paint after
+// the rows are filled again cuts the column's names apart, once.
+void BM_GridCutNamesApart(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Corral"), 100);
+    grid.addColumn(1, QStringLiteral("Cabezas"), 40);
+    grid.resize(int(state.range(0)), 800);
+    grid.show();
+    for (auto _ : state) {
+        grid.clearRecords();
+        for (int r = 0; r < kRowsGrid; ++r)
+            grid.addRecord({QStringLiteral("Corral del sector norte %1 de terminación").arg(r), r % 300});
+        grid.populate();
+        grid.view()->viewport()->grab();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridCutNamesApart)->Arg(60)->Arg(100)->Arg(150)->Arg(250)->Unit(benchmark::kMillisecond);
 
 }  // namespace
