@@ -752,6 +752,11 @@ void ReportGrid::userResized(ReportColumn* column, int size) {
     QTimer::singleShot(0, this, [this] { relayoutColumns(); });
 }
 
+void ReportGrid::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) contentChanged();
+}
+
 void ReportGrid::contentChanged() {
     d->contentDirty = true;
     relayoutColumns();

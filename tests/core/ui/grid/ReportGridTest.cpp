@@ -1510,6 +1510,48 @@ TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
     EXPECT_GT(checked, 10);
 }
 
+// The grid's type made larger (or smaller) after its names were cut: the
+// columns are measured again and the names cut again to the new type, each
+// within its cell and apart from the others. Without headings, which would
+// grow with the type and so lay the rows out again anyway.
+TEST(ReportGrid, CutNamesFollowTheGridsType) {
+    ReportGrid grid;
+    auto* recorder = new CellTextRecorder;
+    recorder->setParent(&grid);
+    recorder->column = 1;
+    grid.view()->setStyle(recorder);
+    grid.setShowHeader(false);
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.addColumn(1, QStringLiteral("Descripción"), 70);
+    const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
+                            QStringLiteral("Novillos livianos lote de terminación norte"),
+                            QStringLiteral("Vaquillonas de recría lote del bajo")};
+    for (const QString& h : herds) grid.addRecord({120, h});
+    grid.populate();
+    grid.resize(240, 200);
+    grid.show();
+    QFont type = grid.font();
+    for (const int points : {9, 14, 8}) {
+        SCOPED_TRACE(points);
+        type.setPointSize(points);
+        grid.setFont(type);
+        QCoreApplication::processEvents();
+        recorder->texts.clear();
+        recorder->tooWide.clear();
+        grid.view()->viewport()->grab();
+        ASSERT_EQ(recorder->texts.size(), herds.size());
+        EXPECT_EQ(recorder->tooWide, QStringList());
+        EXPECT_NE(recorder->texts[0], recorder->texts[1]);
+        EXPECT_NE(recorder->texts[0], herds[0]) << "cut at every size";
+        // Cut as tightly as the type needs: as wide as the cell lets it be.
+        const QFontMetrics fm(type);
+        const int room = pellavo::test::cellRect(grid, 2, 1).width();
+        EXPECT_GT(fm.horizontalAdvance(recorder->texts[2]), room / 2) << recorder->texts[2].toStdString();
+    }
+}
+
 // Columns kept inside the grid: a fixed "Hora" carrying the tree of the
 // grouping, auto-size columns of which one holds long texts, and two button
 // columns at the right. Whatever the width and however many rows (a
