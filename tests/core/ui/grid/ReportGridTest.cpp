@@ -1846,6 +1846,10 @@ TEST(ReportGrid, TabOnAnOpenCellListTakesTheHighlightedEntryAndMovesOn) {
         QComboBox* list = openCellList(grid);
         ASSERT_NE(list, nullptr);
         pellavo::test::systemKey(Qt::Key_Down);  // highlights "Soja"
+        // The key comes to the grid's window, as a desktop hands it, with
+        // the list still open over it.
+        ASSERT_EQ(QApplication::activeWindow(), grid.window());
+        ASSERT_TRUE(list->view()->isVisible());
         pellavo::test::systemKey(way.key);
         EXPECT_EQ(grid.record(0)->text(1), QStringLiteral("Soja"));
         EXPECT_EQ(grid.view()->currentIndex().column(), way.nextColumn);
