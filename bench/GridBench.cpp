@@ -1,5 +1,6 @@
 // Report grid: filling, grouping and sorting 20,000 rows of 12 columns, and
-// painting 20,000 long names that begin and end alike cut in a narrow column.
+// painting 20,000 long names that begin and end alike cut in a narrow column
+// (after a fill, and after a change of the grid's height).
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeView>
 #include <benchmark/benchmark.h>
@@ -143,5 +144,38 @@ void BM_GridCutNamesApart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridCutNamesApart)->Arg(60)->Arg(100)->Arg(150)->Arg(250)->Unit(benchmark::kMillisecond);
+
+// The same grid made taller and shorter again: its columns keep their
+// widths, and their names keep their cuts.
+void BM_GridCutNamesHeightChanged(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Corral"), 100);
+    grid.addColumn(1, QStringLiteral("Cabezas"), 40);
+    grid.resize(150, 800);
+    grid.show();
+    for (int r = 0; r < kRowsGrid; ++r)
+        grid.addRecord({QStringLiteral("Corral del sector norte %1 de terminación").arg(r), r % 300});
+    grid.populate();
+    for (const int height : {900, 800}) {  // laid out and painted at both heights once
+        grid.resize(150, height);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+    }
+    bool taller = true;
+    for (auto _ : state) {
+        grid.resize(150, taller ? 900 : 800);
+        taller = !taller;
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridCutNamesHeightChanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1510,6 +1510,46 @@ TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
     EXPECT_GT(checked, 10);
 }
 
+// A name cut apart from one that read like it reads as its plain cut again
+// once the other's text changes, in a column that keeps its
+// width (a grid that shares its width in proportion); and apart again when a
+// name like it comes back.
+TEST(ReportGrid, ANameCutApartReadsPlainlyOnceItsLookalikeIsGone) {
+    const QString pesados = QStringLiteral("Novillos pesados lote de terminación norte");
+    const QString livianos = QStringLiteral("Novillos livianos lote de terminación norte");
+    ReportGrid grid;
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Cabezas"), 60);
+    grid.addColumn(1, QStringLiteral("Descripción"), 100);
+    grid.addRecord({120, pesados});
+    grid.addRecord({130, livianos});
+    grid.addRecord({140, livianos});
+    grid.populate();
+    grid.show();
+    const auto apart = [&] { return grid.cellShownText(0, 1).startsWith(QChar(0x2026)); };
+    // The widest grid where their plain cuts read alike.
+    for (int w = 400; w > 100 && !apart(); w -= 5) {
+        grid.resize(w, 200);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+    }
+    ASSERT_TRUE(apart()) << grid.cellShownText(0, 1).toStdString();
+    const int width = grid.view()->header()->sectionSize(1);
+    grid.record(1)->item(1)->setValue(QStringLiteral("Vaquillonas de recría lote del bajo"));
+    grid.record(2)->item(1)->setValue(QStringLiteral("Vaquillonas de recría lote del alto"));
+    grid.redraw();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    ASSERT_EQ(grid.view()->header()->sectionSize(1), width);
+    EXPECT_FALSE(apart()) << grid.cellShownText(0, 1).toStdString();
+    grid.record(1)->item(1)->setValue(livianos);
+    grid.redraw();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(apart()) << grid.cellShownText(0, 1).toStdString();
+    EXPECT_NE(grid.cellShownText(0, 1), grid.cellShownText(1, 1));
+}
+
 // The grid's type made larger (or smaller) after its names were cut: the
 // columns are measured again and the names cut again to the new type, each
 // within its cell and apart from the others. Without headings, which would
