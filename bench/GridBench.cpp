@@ -120,7 +120,7 @@ void BM_GridSort(benchmark::State& state) {
 BENCHMARK(BM_GridSort)->Unit(benchmark::kMillisecond);
 
 // 20,000 different pen names that begin and end alike, cut in the middle to
-// a grid 150 or 250 pixels wide, fitted to its width: the first paint after
+// a grid 60 to 250 pixels wide, fitted to its width: the first paint after
 // the rows are filled again cuts the column's names apart, once.
 void BM_GridCutNamesApart(benchmark::State& state) {
     if (!pellavo::bench::ensureApp()) {
