@@ -54,8 +54,10 @@ void SqlEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 void SqlEdit::keyPressEvent(QKeyEvent* e) {
+    // A character typed, a line end or a tab: each adds to the text.
     const QString t = e->text();
-    if (!t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+    const bool agrega = !t.isEmpty() && (t.at(0).isPrint() || t.at(0) == u'\r' || t.at(0) == u'\t');
+    if (agrega && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
         !cabe(t.size(), QStringLiteral("La consulta"), QStringLiteral("no se puede escribir más")))
         return;
     QPlainTextEdit::keyPressEvent(e);
