@@ -564,6 +564,22 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
     conexionPrincipalIntacta();
 }
 
+// A filter's list longer than the row bound shows its first values and
+// says that the rest are left out, as a cut result does.
+TEST_P(FrmReportesLimitsTest, AFilterListPastTheRowBoundSaysItIsCut) {
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select receta as Receta, kilos as [Kilos'] from rv_cargas where receta like 'R1'");
+    o.filtros = {{"Receta", "Texto", "receta like 'R1'",
+                  "with recursive r(n) as (select 1 union all select n + 1 from r where n < 80) select n from r"}};
+    reporte(QStringLiteral("Filtro largo"), {o});
+    m_msgs->clear();
+    auto f = abrir(QStringLiteral("Filtro largo"));
+    EXPECT_EQ(f->CmbFiltro(0)->count(), 50);
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{QStringLiteral("La lista del filtro \"Receta\" tiene más de 50 valores: se muestran sólo los primeros 50.")});
+    EXPECT_EQ(f->Report()->columnCount(), 2);
+}
+
 // A read the database or one of the program's bounds refuses (a value past
 // the one-value bound, the company file held by another desk, the report's
 // session killed on the server) is said in the error box, and neither its
