@@ -645,8 +645,8 @@ const test::ChildRoleRegistration closedWithItsBox("login-closed-with-its-box", 
 TEST_F(LoginTest, EveryWindowClosedWhileTheWrongPasswordBoxIsUpEndsTheProgram) {
     const QString path = standardCompany();
     test::ChildProcess desk(QStringLiteral("login-closed-with-its-box"), {});
-    ASSERT_TRUE(desk.waitForLine("box up: " + kWrong.toUtf8(), 60000)) << qPrintable(desk.output());
-    EXPECT_EQ(desk.finish(60000), 0) << qPrintable(desk.output());
+    ASSERT_TRUE(desk.waitForLine("box up: " + kWrong.toUtf8())) << qPrintable(desk.output());
+    EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output());
     const QString said = desk.output();
     EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);
@@ -711,7 +711,7 @@ const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const 
 // What the desk says when it ended: its exit code 0, no memory fault seen
 // by the checked build.
 void expectEndedCleanly(test::ChildProcess& desk) {
-    EXPECT_EQ(desk.finish(60000), 0) << qPrintable(desk.output());
+    EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output());
     const QString said = desk.output();
     EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);
