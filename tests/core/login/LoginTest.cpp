@@ -554,6 +554,32 @@ TEST_F(LoginTest, LockedDatabaseInASharedFolderFollowsThePermission) {
     EXPECT_EQ(dir.read("permisos.ini"), QByteArray(" ")) << "the last case found it so";
 }
 
+// Another desk of this PC may choose another company (conexion.txt) while
+// the question is up: Yes opens the company it asked about, and the other
+// one, in use elsewhere, is neither opened nor joined.
+TEST_F(LoginTest, AForcedOpeningOpensTheCompanyItAskedAbout) {
+    const QString path = dir.file("Dropbox/Tambo.mdb");
+    const QString other = dir.file("Dropbox/Feedlot.mdb");
+    makeCompany(path, {{"a", "b", "A", "B", "1", "1"}});
+    makeCompany(other, {{"a", "b", "A", "B", "1", "1"}});
+    writeConnectionPath(QStringLiteral("conexion.txt"), path);
+    dir.write("permisos.ini", "Forzar:Si");
+    dir.write("Dropbox/Tambo.ldb", "1234 otra-pc");
+    dir.write("Dropbox/Feedlot.ldb", "5678 otra-pc");
+    script->setOnMsgBox([&](const ui::ScriptedMessages::Call& call) {
+        if (call.title == QLatin1String("Forzar Apertura")) writeConnectionPath(QStringLiteral("conexion.txt"), other);
+    });
+    script->pushAnswer(Answer::Yes);
+    frmAcceso w;
+    w.load();
+    script->setOnMsgBox({});
+    EXPECT_TRUE(w.connected());
+    EXPECT_EQ(G().Ruta_Base, path);
+    EXPECT_EQ(dir.read("Dropbox/Feedlot.ldb"), QByteArray("5678 otra-pc"));
+    EXPECT_EQ(lockStamps(dir.read("Dropbox/Tambo.ldb")), QList<QByteArray>{thisProcessLockStamp()});
+    CerrarConexionPrincipal();
+}
+
 TEST_F(LoginTest, LockFileIsKeptWhileOpenAndOnlyOursIsRemoved) {
     const QString path = standardCompany();
     const QString lock = dir.file("Campo.ldb");
