@@ -535,13 +535,4 @@ QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass
     return Operators(sql, engine == Engine::MySql, pass, backslash).render();
 }
 
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass) {
-    return rewriteAccessOperators(sql, engine, pass, engine == Engine::MySql);
-}
-
-QString rewriteAccessOperators(const QString& sql, Engine engine) {
-    TextPass pass(sql.size());
-    return rewriteAccessOperators(sql, engine, pass);
-}
-
 }  // namespace pellavo::db

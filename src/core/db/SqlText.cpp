@@ -277,30 +277,6 @@ private:
 
 SelectOrigins selectOrigins(QStringView sql) { return Origins(sql).read(); }
 
-std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsizetype to) {
-    std::vector<Item> items;
-    for (qsizetype t = from; t < to; ++t) {
-        if (toks[size_t(t)].kind != Tok::Open) {
-            items.push_back({t, t, false});
-            continue;
-        }
-        int depth = 0;
-        qsizetype e = t;
-        for (; e < to; ++e) {
-            const Tok k = toks[size_t(e)].kind;
-            if (k == Tok::Open) ++depth;
-            else if (k == Tok::Close && --depth == 0) break;
-        }
-        if (e >= to) {  // not closed: the rest is this group
-            items.push_back({t, to - 1, true});
-            break;
-        }
-        items.push_back({t, e, true});
-        t = e;
-    }
-    return items;
-}
-
 std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks) {
     std::vector<qsizetype> closing(toks.size(), -1);
     std::vector<qsizetype> open;

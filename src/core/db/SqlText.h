@@ -48,11 +48,10 @@ struct Item {
     qsizetype first, last;
     bool group;
 };
-std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsizetype to);
 // For each token, the token closing the bracket it opens; -1 for a token
 // that opens none or one never closed. One pass over the tokens.
 std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
-// levelItems with the brackets' closings read once for the whole text: a
+// `closing` is closingBrackets(toks), read once for the whole text: a
 // recursion over the levels reads each token once, however deep.
 std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
                              qsizetype to);
