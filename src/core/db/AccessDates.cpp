@@ -22,6 +22,7 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::oneOf;
 using sqltext::Tok;
 using sqltext::Token;
 
@@ -40,12 +41,6 @@ int precedence(Op op) {
     case Op::Mod: return 3;
     default: return 2;
     }
-}
-
-bool oneOf(QStringView w, std::initializer_list<const char16_t*> words) {
-    for (const char16_t* k : words)
-        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
-    return false;
 }
 
 // Words that are values, not columns.
@@ -142,10 +137,7 @@ public:
 
     QString rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
-        m_pass.step(size());
-        for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
-                return m_s.toString();
+        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
         read();
         markNeeded();
         if (probe) askEngine(probe);

@@ -16,6 +16,7 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::is;
 using sqltext::Tok;
 using sqltext::Token;
 
@@ -23,7 +24,6 @@ using sqltext::Token;
 // in one another, at most.
 constexpr int kMaxCopyingDepth = 64;
 
-bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
 
 enum class Fn : unsigned char {
     Plain,    // a bracket of its own, or a call written as it is

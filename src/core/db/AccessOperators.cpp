@@ -12,6 +12,7 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::oneOf;
 using sqltext::Tok;
 using sqltext::Token;
 using sqltext::tokenize;
@@ -31,12 +32,6 @@ int precedence(Op op) {
     case Op::Sub: return 1;
     default: return 0;
     }
-}
-
-bool oneOf(QStringView w, std::initializer_list<const char16_t*> words) {
-    for (const char16_t* k : words)
-        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
-    return false;
 }
 
 // Clause words after which a quotient is a whole count (LIMIT, OFFSET), or
@@ -79,9 +74,7 @@ public:
         // A text left open is read otherwise than the engine reads it (a
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
-        for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
-                return m_s.toString();
+        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
         refuseIntAndFix();
         m_out.reserve(m_s.size() + 16);
         renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);

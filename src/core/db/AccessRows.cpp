@@ -16,10 +16,10 @@ namespace pellavo::db {
 namespace {
 
 using sqltext::Edit;
+using sqltext::is;
 using sqltext::Tok;
 using sqltext::Token;
 
-bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
 
 // One SELECT of the statement and where its clauses begin (token indexes;
 // -1: none). It ends at the bracket closing its level, a ";", or the UNION

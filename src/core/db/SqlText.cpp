@@ -94,6 +94,12 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
     return toks;
 }
 
+bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash) {
+    if (toks.empty() || toks.back().kind != Tok::Text) return false;
+    const qsizetype b = toks.back().begin;
+    return quotedEnd(s, b, s[b], backslash) < 0;
+}
+
 bool endsExpression(QStringView word) {
     static const char16_t* const kWords[] = {
         u"all",    u"and",      u"any",       u"as",        u"asc",     u"between",  u"by",     u"case",
@@ -106,21 +112,18 @@ bool endsExpression(QStringView word) {
         u"select", u"set",      u"some",      u"then",      u"top",     u"transform", u"union", u"update",
         u"using",  u"values",   u"when",      u"where",     u"window",  u"with",     u"xor"};
     for (const char16_t* k : kWords)
-        if (word.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+        if (is(word, QStringView(k))) return true;
     return false;
 }
 
 namespace {
 
 bool isWord(QStringView s, const Token& t, QStringView w) {
-    return t.kind == Tok::Word && s.mid(t.begin, t.end - t.begin).compare(w, Qt::CaseInsensitive) == 0;
+    return t.kind == Tok::Word && is(s.mid(t.begin, t.end - t.begin), w);
 }
 
 bool isWordIn(QStringView s, const Token& t, std::initializer_list<const char16_t*> words) {
-    if (t.kind != Tok::Word) return false;
-    for (const char16_t* w : words)
-        if (isWord(s, t, QStringView(w))) return true;
-    return false;
+    return t.kind == Tok::Word && oneOf(s.mid(t.begin, t.end - t.begin), words);
 }
 
 // The token closing the bracket opened at `open`, or `end` when none does.

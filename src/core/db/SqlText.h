@@ -3,11 +3,21 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace pellavo::db::sqltext {
 
 inline bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Whether `w` is `name`, or one of `names`, without regard to case.
+inline bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
+inline bool oneOf(QStringView w, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* name : names)
+        if (is(w, QStringView(name))) return true;
+    return false;
+}
 
 // The end of a quoted run starting at i (opening quote q): the index after
 // its closing quote, or -1 when it is not closed. Doubled quotes and, with
@@ -36,6 +46,9 @@ struct Token {
 
 // Blanks and comments are skipped.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
+// Whether a quoted text of `s` is left open (the last token: an open quote
+// runs to the end), read with `backslash` escapes or without them.
+bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash);
 
 // Words that end an arithmetic expression of Access SQL: everything binding
 // looser, the clause words around expressions, and MySQL's word operators
