@@ -313,6 +313,48 @@ std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<q
     return items;
 }
 
+Brackets brackets(const std::vector<Token>& toks) {
+    const size_t n = toks.size();
+    Brackets b;
+    b.closing.assign(n, -1);
+    b.firstComma.assign(n, -1);
+    b.nextComma.assign(n, -1);
+    struct Open {
+        size_t at;
+        qsizetype lastComma;
+    };
+    std::vector<Open> open;
+    for (size_t k = 0; k < n; ++k) {
+        const Tok t = toks[k].kind;
+        if (t == Tok::Open) {
+            open.push_back({k, -1});
+        } else if (t == Tok::Close && !open.empty()) {
+            b.closing[open.back().at] = qsizetype(k);
+            open.pop_back();
+        } else if (t == Tok::Comma && !open.empty()) {
+            Open& o = open.back();
+            if (o.lastComma < 0) b.firstComma[o.at] = qsizetype(k);
+            else b.nextComma[size_t(o.lastComma)] = qsizetype(k);
+            o.lastComma = qsizetype(k);
+        }
+    }
+    b.allClosed = open.empty();
+    return b;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open) const {
+    std::vector<std::pair<qsizetype, qsizetype>> args;
+    const qsizetype close = closing[size_t(open)];
+    if (close == open + 1) return args;
+    qsizetype from = open + 1;
+    for (qsizetype c = firstComma[size_t(open)]; c >= 0; c = nextComma[size_t(c)]) {
+        args.emplace_back(from, c);
+        from = c + 1;
+    }
+    args.emplace_back(from, close);
+    return args;
+}
+
 QString applyEdits(QStringView s, std::vector<Edit> edits) {
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
     QString out;

@@ -69,6 +69,19 @@ std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
 std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
                              qsizetype to);
 
+// Each bracket's closing token and the commas of its own level, read in one
+// pass over the tokens.
+struct Brackets {
+    std::vector<qsizetype> closing;     // as closingBrackets
+    std::vector<qsizetype> firstComma;  // per opening token: the first comma of its level, or -1
+    std::vector<qsizetype> nextComma;   // per comma: the next comma of its level, or -1
+    bool allClosed = true;              // no bracket is left open
+    // The arguments of the closed bracket opened at `open`, as token ranges
+    // [first, past) between its commas: none for "()".
+    std::vector<std::pair<qsizetype, qsizetype>> arguments(qsizetype open) const;
+};
+Brackets brackets(const std::vector<Token>& toks);
+
 // The text with each edit's span [begin, end) replaced by its text, in the
 // order of their beginnings; the spans do not overlap.
 struct Edit {
