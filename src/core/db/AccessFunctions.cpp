@@ -516,6 +516,8 @@ private:
 
 QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;
+    // The local file has every function but IsNull under Access's name.
+    if (!mysql && !sql.contains(QLatin1String("isnull"), Qt::CaseInsensitive)) return sql;
     if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
     return Rewrite(sql, mysql, pass, backslash).render();
 }
