@@ -185,8 +185,8 @@ public:
 
 private:
     struct Frame {
-        Fn fn;
-        qsizetype start;  // where the call's text begins in the output
+        Fn fn = Fn::Plain;
+        qsizetype start = 0;  // where the call's text begins in the output
         // Copying calls: where each argument's text begins and ends.
         std::vector<qsizetype> argStart, argEnd;
         const Interval* interval = nullptr;
@@ -281,7 +281,10 @@ private:
     // A bracket opens: a call of `fn` written from `prefix` on (a copying
     // call is written when it closes).
     void begin(Fn fn, const QString& prefix, const Interval* interval = nullptr) {
-        m_frames.push_back({fn, m_out.size(), {}, {}, interval});
+        Frame& f = m_frames.emplace_back();
+        f.fn = fn;
+        f.start = m_out.size();
+        f.interval = interval;
         if (copying(fn)) {
             if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
             m_frames.back().argStart.push_back(m_out.size());
