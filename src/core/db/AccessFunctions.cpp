@@ -23,6 +23,8 @@ using sqltext::Token;
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
 constexpr int kMaxCopyingDepth = 64;
+// The most a call written anew (composed) adds of its own words.
+constexpr qint64 kComposedWords = 1024;
 
 
 enum class Fn : unsigned char {
@@ -274,9 +276,18 @@ private:
         m_frames.back().closing = QStringLiteral(") + %1) MOD 7 + 1)").arg(7 - f);
     }
 
-    static bool copying(Fn fn) {
-        return fn == Fn::CDate || fn == Fn::DateSerial || fn == Fn::InStr || fn == Fn::DatePartWeek;
+    // How many times a call that writes its arguments elsewhere or more than
+    // once (composed) writes the one it writes most; 0 for the others.
+    static int copies(Fn fn) {
+        switch (fn) {
+        case Fn::CDate: return 5;  // mySqlDateOfDayNumber
+        case Fn::DateSerial:       // the year
+        case Fn::DatePartWeek: return 4;  // the date (weekOfYear)
+        case Fn::InStr: return 1;
+        default: return 0;
+        }
     }
+    static bool copying(Fn fn) { return copies(fn) > 0; }
 
     // A bracket opens: a call of `fn` written from `prefix` on (a copying
     // call is written when it closes).
@@ -450,6 +461,9 @@ private:
         if (copying(f.fn)) {
             f.argEnd.push_back(m_out.size());
             --m_copyingDepth;
+            // Bounded before it is written, not once it is held: its
+            // arguments as often as it writes them, and its own words.
+            m_pass.output(qint64(f.start) + qint64(copies(f.fn)) * (m_out.size() - f.start) + kComposedWords);
             QStringList a;
             for (size_t i = 0; i < f.argStart.size(); ++i)
                 a << m_out.mid(f.argStart[i], f.argEnd[i] - f.argStart[i]).trimmed();
