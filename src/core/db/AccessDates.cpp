@@ -26,22 +26,9 @@ using sqltext::oneOf;
 using sqltext::Tok;
 using sqltext::Token;
 
-enum class Op : unsigned char { Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
-
-// Access's order: ^, then a sign, then * and /, then \, then Mod, then +
-// and -; all of them group from the left.
-constexpr int kSignPrecedence = 6;
-int precedence(Op op) {
-    switch (op) {
-    case Op::Pow: return 7;
-    case Op::Mul:
-    case Op::Div:
-    case Op::Rem: return 5;
-    case Op::IntDiv: return 4;
-    case Op::Mod: return 3;
-    default: return 2;
-    }
-}
+using Op = sqltext::ArithOp;
+using sqltext::kSignPrecedence;
+int precedence(Op op) { return sqltext::arithPrecedence(op); }
 
 // Words that are values, not columns.
 bool valueWord(QStringView w) {
@@ -349,18 +336,7 @@ private:
             boundary();
             return k;
         }
-        if (w.size() == 1) {
-            Op op;
-            switch (w[0].unicode()) {
-            case u'+': op = Op::Add; break;
-            case u'-': op = Op::Sub; break;
-            case u'*': op = Op::Mul; break;
-            case u'/': op = Op::Div; break;
-            case u'%': op = Op::Rem; break;
-            case u'\\': op = Op::IntDiv; break;
-            case u'^': op = Op::Pow; break;
-            default: boundary(); return k;
-            }
+        if (const Op op = sqltext::arithOp(w); op != Op::None) {
             if (!top().expectOperand) {
                 binary(op, k);
             } else if (op == Op::Add || op == Op::Sub) {

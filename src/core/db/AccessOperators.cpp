@@ -17,22 +17,11 @@ using sqltext::Tok;
 using sqltext::Token;
 using sqltext::tokenize;
 
-enum class Op : unsigned char { None, Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
+using Op = sqltext::ArithOp;
 
 // How tightly the binary operators below ^ bind, in Access's order; ^ binds
 // tighter than unary minus and is read apart (Parser::power).
-int precedence(Op op) {
-    switch (op) {
-    case Op::Mul:
-    case Op::Div:
-    case Op::Rem: return 4;
-    case Op::IntDiv: return 3;
-    case Op::Mod: return 2;
-    case Op::Add:
-    case Op::Sub: return 1;
-    default: return 0;
-    }
-}
+int precedence(Op op) { return op == Op::Pow ? 0 : sqltext::arithPrecedence(op); }
 
 // Clause words after which a quotient is a whole count (LIMIT, OFFSET), or
 // no longer is.
@@ -40,20 +29,6 @@ bool opensCount(QStringView w) { return oneOf(w, {u"limit", u"offset"}); }
 bool endsCount(QStringView w) {
     return oneOf(w, {u"select", u"from", u"where", u"group", u"having", u"order", u"union", u"except", u"intersect",
                      u"window", u"on", u"join", u"set", u"values", u"returning", u"top"});
-}
-
-Op operatorOf(QStringView t) {
-    if (t.size() != 1) return Op::None;
-    switch (t[0].unicode()) {
-    case u'+': return Op::Add;
-    case u'-': return Op::Sub;
-    case u'*': return Op::Mul;
-    case u'/': return Op::Div;
-    case u'%': return Op::Rem;
-    case u'\\': return Op::IntDiv;
-    case u'^': return Op::Pow;
-    default: return Op::None;
-    }
 }
 
 // Groups nested deeper than this are copied as written: SQLite refuses such
@@ -208,7 +183,7 @@ private:
                         k = j;
                         continue;
                     }
-                } else if (const Op op = operatorOf(w); op != Op::None) {
+                } else if (const Op op = sqltext::arithOp(w); op != Op::None) {
                     elems.push_back({Elem::Operator, k, k, op});
                     continue;
                 }

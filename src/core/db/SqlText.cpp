@@ -100,6 +100,34 @@ bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash)
     return quotedEnd(s, b, s[b], backslash) < 0;
 }
 
+ArithOp arithOp(QStringView t) {
+    if (t.size() != 1) return ArithOp::None;
+    switch (t[0].unicode()) {
+    case u'+': return ArithOp::Add;
+    case u'-': return ArithOp::Sub;
+    case u'*': return ArithOp::Mul;
+    case u'/': return ArithOp::Div;
+    case u'%': return ArithOp::Rem;
+    case u'\\': return ArithOp::IntDiv;
+    case u'^': return ArithOp::Pow;
+    default: return ArithOp::None;
+    }
+}
+
+int arithPrecedence(ArithOp op) {
+    switch (op) {
+    case ArithOp::Pow: return 7;
+    case ArithOp::Mul:
+    case ArithOp::Div:
+    case ArithOp::Rem: return 5;
+    case ArithOp::IntDiv: return 4;
+    case ArithOp::Mod: return 3;
+    case ArithOp::Add:
+    case ArithOp::Sub: return 2;
+    default: return 0;
+    }
+}
+
 bool endsExpression(QStringView word) {
     static const char16_t* const kWords[] = {
         u"all",    u"and",      u"any",       u"as",        u"asc",     u"between",  u"by",     u"case",

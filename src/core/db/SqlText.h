@@ -50,6 +50,16 @@ std::vector<Token> tokenize(QStringView s, bool backslash = false);
 // runs to the end), read with `backslash` escapes or without them.
 bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash);
 
+// Access's arithmetic operators, in its order: ^ binds tightest, then a
+// sign (unary minus or plus), then * / and %, then \, then Mod, then + and
+// -; all of them group from the left.
+enum class ArithOp : unsigned char { None, Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
+// The operator a token of one character is (Mod is a word); None else.
+ArithOp arithOp(QStringView token);
+// How tightly a binary operator binds: Pow 7 down to Add and Sub 2; None 0.
+int arithPrecedence(ArithOp op);
+constexpr int kSignPrecedence = 6;
+
 // Words that end an arithmetic expression of Access SQL: everything binding
 // looser, the clause words around expressions, and MySQL's word operators
 // (compared without regard to case).
