@@ -65,17 +65,19 @@ constexpr int kSignPrecedence = 6;
 // (compared without regard to case).
 bool endsExpression(QStringView word);
 
-// The items of tokens [from, to) at one level of brackets: a token alone, or
-// a group from its ( to its ) (to the last token when it is never closed).
+// For each token, the token closing the bracket it opens; -1 for a token
+// that opens none or one never closed. One pass over the tokens.
+std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
+
+// An item of one level of brackets: a token alone, or a group from its ( to
+// its ) (to the last token when it is never closed).
 struct Item {
     qsizetype first, last;
     bool group;
 };
-// For each token, the token closing the bracket it opens; -1 for a token
-// that opens none or one never closed. One pass over the tokens.
-std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
-// `closing` is closingBrackets(toks), read once for the whole text: a
-// recursion over the levels reads each token once, however deep.
+// The items of tokens [from, to); `closing` is closingBrackets(toks), read
+// once for the whole text, so a recursion over the levels reads each token
+// once, however deep.
 std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
                              qsizetype to);
 
