@@ -438,8 +438,7 @@ void BM_RevisionDelServidor(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         const db::reportsql::Scan scan = db::reportsql::scanMySql(sql, false);
-        benchmark::DoNotOptimize(db::reportsql::untranslatedFormat(scan));
-        benchmark::DoNotOptimize(db::reportsql::formatPatternNotWritten(scan));
+        benchmark::DoNotOptimize(db::reportsql::formatCalls(scan));
         benchmark::DoNotOptimize(db::reportsql::exclusiveOrLeft(scan));
         benchmark::DoNotOptimize(db::reportsql::rowsWithTies(scan));
         revision.push_back(double(t.nsecsElapsed()) / 1e6);

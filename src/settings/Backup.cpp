@@ -385,10 +385,9 @@ MainConnection& mainConnectionHooks() {
             if (G().Conexion_Principal) G().Conexion_Principal->close();
             G().Conexion_Principal.reset();
         },
-        [] {
-            if (G().Conexion_Principal) G().Conexion_Principal->close();
-            G().Conexion_Principal = db::openSqlite(G().Ruta_Base, db::OpenMode::Existing);
-        },
+        // Only the login opens a company file (its lock file first): until
+        // the shell puts its opener in, nothing is reopened.
+        [] { raise(err::InvalidProcedureCall, QStringLiteral("Falta la apertura de la base de datos de la empresa.")); },
     };
     return hooks;
 }

@@ -93,7 +93,8 @@ QString withHoldBack(const QString& text);
 QString compactionOutcome(bool compacted, bool backupOk);
 
 // How the backup closes and reopens the main connection; the shell puts the
-// login's opener in (lock file included). Defaults: plain SQLite on Ruta_Base.
+// login's opener in (lock file included). Defaults: the connection closed;
+// a reopening raises VbError 5 (no company file is opened but by the login).
 struct MainConnection {
     std::function<void()> close;
     std::function<void()> reopen;

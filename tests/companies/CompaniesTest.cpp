@@ -1,12 +1,10 @@
 // Multi-company mode: the catalogue, the chooser, the guard and the new
 // company screen, on real catalogue and company files in a temporary
 // program folder.
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QSysInfo>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -417,15 +415,15 @@ TEST(CompanyChooser, LockFilesCrossedWithThePermissionFile) {
 namespace {
 
 // Another desk with the company open: it opens what conexion.txt names (its
-// program folder is the test's), says "abierta", keeps it open until the
-// file its argument names appears, then closes it and says "cerrada".
-const test::ChildRoleRegistration kOpenDesk("company-open-desk", [](const QStringList& args) {
+// program folder is the test's), says "abierta", keeps it open until it is
+// told to close (a line on its input), then closes it and says "cerrada".
+const test::ChildRoleRegistration kOpenDesk("company-open-desk", [](const QStringList&) {
     setConnectionKind(QStringLiteral("Acces"));
     login::AbrirConexionPrincipal();
     std::printf("abierta\n");
     std::fflush(stdout);
-    const QDeadlineTimer deadline(60000);
-    while (!QFileInfo::exists(args.value(0)) && !deadline.hasExpired()) QThread::msleep(10);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) return 2;
     login::CerrarConexionPrincipal();
     std::printf("cerrada\n");
     std::fflush(stdout);
@@ -451,21 +449,17 @@ TEST(CompanyChooser, LockFileStaysWhileAnyDeskHasTheCompanyOpen) {
     const QString lock = env.dir.file("Tambo/Base_Velnor.ldb");
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
     const QByteArray here = thisProcessLockStamp();
-    int round = 0;
-    // A desk that closes when told: the name of the file it waits for.
-    auto release = [&](test::ChildProcess& desk, const QString& go) {
-        QFile f(go);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
+    // A desk that closes when told.
+    auto release = [&](test::ChildProcess& desk) {
+        ASSERT_TRUE(desk.send("cierre"));
         EXPECT_TRUE(desk.waitForLine("cerrada")) << qPrintable(desk.output());
         EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output());
     };
 
     for (const bool thisDeskClosesFirst : {false, true}) {
         SCOPED_TRACE(thisDeskClosesFirst ? "the first desk closes first" : "the second desk closes first");
-        const QString go = env.dir.file("cerrar-" + QString::number(++round));
         login::AbrirConexionPrincipal();
-        test::ChildProcess desk("company-open-desk", {go});
+        test::ChildProcess desk("company-open-desk", {});
         ASSERT_TRUE(desk.waitForLine("abierta")) << qPrintable(desk.output());
         EXPECT_EQ(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")).size(), 2) << "both desks named";
         EXPECT_TRUE(lockHeldByAnotherCopy(path));
@@ -474,9 +468,9 @@ TEST(CompanyChooser, LockFileStaysWhileAnyDeskHasTheCompanyOpen) {
             EXPECT_TRUE(QFileInfo::exists(lock));
             EXPECT_FALSE(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")).contains(here));
             EXPECT_EQ(chooserState(), "En Ejecucion");
-            release(desk, go);
+            release(desk);
         } else {
-            release(desk, go);
+            release(desk);
             EXPECT_TRUE(QFileInfo::exists(lock));
             EXPECT_EQ(lockStamps(env.dir.read("Tambo/Base_Velnor.ldb")), QList<QByteArray>{here});
             EXPECT_EQ(chooserState(), "En Ejecucion");
@@ -490,7 +484,7 @@ TEST(CompanyChooser, LockFileStaysWhileAnyDeskHasTheCompanyOpen) {
     // A desk that dies with the company open leaves it "En Ejecucion"; the
     // next desk that opens and closes it cleanly takes the dead one out.
     {
-        test::ChildProcess desk("company-open-desk", {env.dir.file("nunca")});
+        test::ChildProcess desk("company-open-desk", {});
         ASSERT_TRUE(desk.waitForLine("abierta")) << qPrintable(desk.output());
     }  // killed
     EXPECT_TRUE(QFileInfo::exists(lock));

@@ -21,20 +21,22 @@ using namespace pellavo;
 
 namespace {
 
-// A desk opening the catalogue on the company file given (with the busy
-// time-out given, in ms): says "listo" just before, and "reintento" when its
-// pass met another desk's lock and is tried again; gives the stock shown for
-// each feed, or the messages shown.
+// A desk opening the catalogue on the company file given (its first try
+// waiting a short while for another desk's lock): says "listo" just before,
+// and "reintento" when its pass met another desk's lock and is tried again,
+// each further try waiting for the lock as long as it takes; gives the
+// stock shown for each feed, or the messages shown.
 const test::ChildRoleRegistration openCatalogue("abrir-catalogo-alimentos", [](const QStringList& args) {
     db::seam::install([](db::seam::Point point, db::Engine) {
         if (point != db::seam::Point::Retry) return;
         std::printf("reintento\n");
         std::fflush(stdout);
+        db::setSqliteLockWait(*G().Conexion_Principal, 600000);
     });
     shell::installCompanyCatalog();
     G() = Globals();
     G().Conexion_Principal = db::openSqlite(args.value(0));
-    G().Conexion_Principal->execute(QStringLiteral("pragma busy_timeout = ") + args.value(1));
+    db::setSqliteLockWait(*G().Conexion_Principal, 1000);
     G().Ruta_Base = args.value(0);
     G().Stock_Fifo = true;
     G().Separador_Decimal = QStringLiteral(",");
@@ -97,12 +99,10 @@ protected:
 TEST_F(CatalogueTwoDesks, BothDesksLoadAndThePassIsMadeOnce) {
     conn->beginTrans();
     conn->execute(QStringLiteral("update alimentos set Total = 0 where id = 2"));
-    // The lock is let go once both met it and try again; each further try
-    // waits a second for it, and their tries with the pauses between leave
-    // room for the first desk's pass while the second waits.
-    const QString busyMs = QStringLiteral("1000");
-    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path, busyMs});
-    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path, busyMs});
+    // The lock is let go once both met it and try again; the second desk to
+    // get it waits through the first one's pass, however long it takes.
+    test::ChildProcess a(QStringLiteral("abrir-catalogo-alimentos"), {path});
+    test::ChildProcess b(QStringLiteral("abrir-catalogo-alimentos"), {path});
     ASSERT_TRUE(a.waitForLine("reintento")) << a.output().toStdString();
     ASSERT_TRUE(b.waitForLine("reintento")) << b.output().toStdString();
     conn->commitTrans();

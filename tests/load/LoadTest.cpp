@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -108,18 +109,18 @@ void saveRecipe(db::Connection& conn, int desk, int seq) {
     recipes::Grabar_Receta(conn, r, 0, false);
 }
 
-// A desk: connects, says "ready", waits for the go file, then saves in turns
+// A desk: connects, says "ready", waits to be told "go", then saves in turns
 // until its time is up (or its bound of saves), one line per save:
 // "save <kind> <desk> <seq> ok|refused|other <ms> <message>".
 const test::ChildRoleRegistration loadDesk("load-desk", [](const QStringList& args) {
-    const QString where = args.value(0), go = args.value(1);
-    const int desk = args.value(2).toInt(), ms = args.value(3).toInt(), bound = args.value(4).toInt();
+    const QString where = args.value(0);
+    const int desk = args.value(1).toInt(), ms = args.value(2).toInt(), bound = args.value(3).toInt();
     auto conn = connectTo(where);
     G().Conexion_Principal = conn;
     G().Stock_Fifo = true;
     G().Separador_Decimal = QStringLiteral(",");
     ui::ScopedScriptedMessages messages;
-    if (!test::readyThenWaitForGo(go)) return 4;
+    if (!test::readyThenWaitForGo()) return 4;
     const QDeadlineTimer end(ms);
     for (int seq = 0; seq < bound && !end.hasExpired(); ++seq) {
         const auto kind = Save(seq % 4);

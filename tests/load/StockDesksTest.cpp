@@ -75,11 +75,11 @@ void companyGlobals(const std::shared_ptr<db::Connection>& conn) {
 // A desk: "save <desk> <seq> ok|refused <ms> <number stored> <message>".
 const test::ChildRoleRegistration stockDesk("stock-desk", [](const QStringList& args) {
     const QString where = args.value(0);
-    const int desk = args.value(2).toInt(), ms = args.value(3).toInt();
+    const int desk = args.value(1).toInt(), ms = args.value(2).toInt();
     auto conn = test::openDesksCompany(where);
     companyGlobals(conn);
     ui::ScopedScriptedMessages messages;
-    if (!test::readyThenWaitForGo(args.value(1))) return 4;
+    if (!test::readyThenWaitForGo()) return 4;
     const QDeadlineTimer end(ms);
     for (int seq = 0; seq < 500 && !end.hasExpired(); ++seq) {
         QElapsedTimer wait;

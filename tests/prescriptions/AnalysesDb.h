@@ -2,8 +2,6 @@
 // and feeds, and trip readings with their loads and unloads on given days.
 #pragma once
 #include <QtCore/QDate>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
 #include <QtCore/QTime>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
@@ -11,16 +9,6 @@
 #include "PrescriptionsDb.h"
 
 namespace pellavo::test {
-
-// Lets the event loop run for a while (timers fire).
-inline void waitMs(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
 
 // Types the text into the widget key by key, as the user does.
 inline void typeKeys(QWidget* w, const QString& text) {

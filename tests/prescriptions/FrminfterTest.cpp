@@ -207,7 +207,9 @@ TEST_P(RecipeComparison, RangeModeFilterAndReversedRange) {
                                              QStringLiteral("recria|Maiz|0|10|10|0,00")}));
     EXPECT_EQ(footer(*w.Report).mid(0, 3), QStringList({QStringLiteral("Consumo total"), QString(),
                                                         QStringLiteral("12.500")}));
-    test::waitMs(350);
+    // Only the timer adds group totals: in range mode it is not started.
+    EXPECT_FALSE(w.T1->isActive());
+    QApplication::processEvents();
     EXPECT_EQ(shown(*w.Report).filter(QStringLiteral("TOTAL GRUPAL")).size(), 0);
 
     load(w, QDate(2024, 5, 1), QDate(2024, 5, 2), false, QStringLiteral("recria"));

@@ -22,31 +22,13 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::oneOf;
 using sqltext::Tok;
 using sqltext::Token;
 
-enum class Op : unsigned char { Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
-
-// Access's order: ^, then a sign, then * and /, then \, then Mod, then +
-// and -; all of them group from the left.
-constexpr int kSignPrecedence = 6;
-int precedence(Op op) {
-    switch (op) {
-    case Op::Pow: return 7;
-    case Op::Mul:
-    case Op::Div:
-    case Op::Rem: return 5;
-    case Op::IntDiv: return 4;
-    case Op::Mod: return 3;
-    default: return 2;
-    }
-}
-
-bool oneOf(QStringView w, std::initializer_list<const char16_t*> words) {
-    for (const char16_t* k : words)
-        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+using Op = sqltext::ArithOp;
+using sqltext::kSignPrecedence;
+int precedence(Op op) { return sqltext::arithPrecedence(op); }
 
 // Words that are values, not columns.
 bool valueWord(QStringView w) {
@@ -142,10 +124,7 @@ public:
 
     QString rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
-        m_pass.step(size());
-        for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
-                return m_s.toString();
+        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
         read();
         markNeeded();
         if (probe) askEngine(probe);
@@ -357,18 +336,7 @@ private:
             boundary();
             return k;
         }
-        if (w.size() == 1) {
-            Op op;
-            switch (w[0].unicode()) {
-            case u'+': op = Op::Add; break;
-            case u'-': op = Op::Sub; break;
-            case u'*': op = Op::Mul; break;
-            case u'/': op = Op::Div; break;
-            case u'%': op = Op::Rem; break;
-            case u'\\': op = Op::IntDiv; break;
-            case u'^': op = Op::Pow; break;
-            default: boundary(); return k;
-            }
+        if (const Op op = sqltext::arithOp(w); op != Op::None) {
             if (!top().expectOperand) {
                 binary(op, k);
             } else if (op == Op::Add || op == Op::Sub) {

@@ -16,14 +16,16 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::is;
 using sqltext::Tok;
 using sqltext::Token;
 
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
 constexpr int kMaxCopyingDepth = 64;
+// The most a call written anew (composed) adds of its own words.
+constexpr qint64 kComposedWords = 1024;
 
-bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
 
 enum class Fn : unsigned char {
     Plain,    // a bracket of its own, or a call written as it is
@@ -139,7 +141,8 @@ public:
 
     QString render() {
         // Brackets left open: the engine says so of the text as written.
-        if (!brackets()) return m_s.toString();
+        m_brackets = sqltext::brackets(m_toks);
+        if (!m_brackets.allClosed) return m_s.toString();
         m_out.reserve(m_s.size() + 64);
         const qsizetype n = qsizetype(m_toks.size());
         qsizetype at = 0;  // text before `at` is written, or passed over
@@ -184,8 +187,8 @@ public:
 
 private:
     struct Frame {
-        Fn fn;
-        qsizetype start;  // where the call's text begins in the output
+        Fn fn = Fn::Plain;
+        qsizetype start = 0;  // where the call's text begins in the output
         // Copying calls: where each argument's text begins and ends.
         std::vector<qsizetype> argStart, argEnd;
         const Interval* interval = nullptr;
@@ -211,38 +214,12 @@ private:
         return isWord(k - 1, u"like") && !isWord(k + 1, u"escape") && text(k).contains(u'\\');
     }
 
-    // Each bracket's closing token and its commas, in one pass; false when
-    // one is left open.
-    bool brackets() {
-        const qsizetype n = qsizetype(m_toks.size());
-        m_close.assign(size_t(n), n);
-        m_commas.assign(size_t(n), {});
-        std::vector<qsizetype> open;
-        for (qsizetype k = 0; k < n; ++k) {
-            const Tok kind = m_toks[size_t(k)].kind;
-            if (kind == Tok::Open) {
-                open.push_back(k);
-            } else if (kind == Tok::Close && !open.empty()) {
-                m_close[size_t(open.back())] = k;
-                open.pop_back();
-            } else if (kind == Tok::Comma && !open.empty()) {
-                m_commas[size_t(open.back())].push_back(k);
-            }
-        }
-        return open.empty();
-    }
+    // A call's arguments: token ranges between its commas (none for "()").
+    using Arguments = std::vector<std::pair<qsizetype, qsizetype>>;
 
-    // Arguments of the call whose bracket opens at `open` (0 for "()").
-    qsizetype argumentsOf(qsizetype open) const {
-        if (m_close[size_t(open)] == open + 1) return 0;
-        return qsizetype(m_commas[size_t(open)].size()) + 1;
-    }
-
-    // Argument `i` of the call opened at `open` when it is one quoted text.
-    std::optional<QString> textArgument(qsizetype open, qsizetype i) const {
-        const auto& commas = m_commas[size_t(open)];
-        const qsizetype from = i == 0 ? open + 1 : commas[size_t(i - 1)] + 1;
-        const qsizetype to = i < qsizetype(commas.size()) ? commas[size_t(i)] : m_close[size_t(open)];
+    // Argument `i` when it is one quoted text.
+    std::optional<QString> textArgument(const Arguments& args, qsizetype i) const {
+        const auto [from, to] = args[size_t(i)];
         if (to != from + 1 || m_toks[size_t(from)].kind != Tok::Text) return std::nullopt;
         const QStringView t = text(from);
         if (t.size() < 2 || t.back() != t.front()) return std::nullopt;
@@ -259,22 +236,13 @@ private:
         refuse(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s"));
     }
 
-    // Argument `i` of the call opened at `open`: its first token and the
-    // token past it.
-    std::pair<qsizetype, qsizetype> argument(qsizetype open, qsizetype i) const {
-        const auto& commas = m_commas[size_t(open)];
-        const qsizetype from = i == 0 ? open + 1 : commas[size_t(i - 1)] + 1;
-        const qsizetype to = i < qsizetype(commas.size()) ? commas[size_t(i)] : m_close[size_t(open)];
-        return {from, to};
-    }
-
     // Access's first day of the week and first week of the year, arguments
-    // `from` on of the call opened at `open` (of `args`), each written as a
-    // whole number: out of Access's range, its error 5, as there.
-    VbWeeks weeksArgument(QStringView name, qsizetype open, qsizetype from, qsizetype args) const {
+    // `from` on, each written as a whole number: out of Access's range, its
+    // error 5, as there.
+    VbWeeks weeksArgument(QStringView name, const Arguments& args, qsizetype from) const {
         qint64 values[2] = {0, 0};
-        for (qsizetype i = from; i < args; ++i) {
-            const auto [first, past] = argument(open, i);
+        for (qsizetype i = from; i < qsizetype(args.size()); ++i) {
+            const auto [first, past] = args[size_t(i)];
             bool ok = past == first + 1 && m_toks[size_t(first)].kind == Tok::Number;
             const double v = ok ? text(first).toDouble(&ok) : 0;
             if (!ok || v != std::trunc(v) || std::abs(v) > 1e6)
@@ -291,10 +259,10 @@ private:
     }
 
     // The call opened at `open` is written without its arguments from
-    // argument `i` on.
-    void leaveOut(qsizetype open, qsizetype i) {
-        m_frames.back().leaveOutFrom = m_commas[size_t(open)][size_t(i - 1)];
-        m_frames.back().close = m_close[size_t(open)];
+    // argument `i` on (from the comma before it).
+    void leaveOut(qsizetype open, const Arguments& args, qsizetype i) {
+        m_frames.back().leaveOutFrom = args[size_t(i)].first - 1;
+        m_frames.back().close = m_brackets.closing[size_t(open)];
     }
 
     // DAYOFWEEK of Access's Weekday, the week beginning on its first day.
@@ -308,14 +276,26 @@ private:
         m_frames.back().closing = QStringLiteral(") + %1) MOD 7 + 1)").arg(7 - f);
     }
 
-    static bool copying(Fn fn) {
-        return fn == Fn::CDate || fn == Fn::DateSerial || fn == Fn::InStr || fn == Fn::DatePartWeek;
+    // How many times a call that writes its arguments elsewhere or more than
+    // once (composed) writes the one it writes most; 0 for the others.
+    static int copies(Fn fn) {
+        switch (fn) {
+        case Fn::CDate: return 5;  // mySqlDateOfDayNumber
+        case Fn::DateSerial:       // the year
+        case Fn::DatePartWeek: return 4;  // the date (weekOfYear)
+        case Fn::InStr: return 1;
+        default: return 0;
+        }
     }
+    static bool copying(Fn fn) { return copies(fn) > 0; }
 
     // A bracket opens: a call of `fn` written from `prefix` on (a copying
     // call is written when it closes).
     void begin(Fn fn, const QString& prefix, const Interval* interval = nullptr) {
-        m_frames.push_back({fn, m_out.size(), {}, {}, interval});
+        Frame& f = m_frames.emplace_back();
+        f.fn = fn;
+        f.start = m_out.size();
+        f.interval = interval;
         if (copying(fn)) {
             if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
             m_frames.back().argStart.push_back(m_out.size());
@@ -330,7 +310,8 @@ private:
     qsizetype call(qsizetype k) {
         const QStringView name = text(k);
         const qsizetype open = k + 1;
-        const qsizetype args = argumentsOf(open);
+        const Arguments arguments = m_brackets.arguments(open);
+        const qsizetype args = qsizetype(arguments.size());
         if (!m_mysql) {
             if (!is(name, u"isnull")) return -1;
             begin(Fn::Plain, QStringLiteral("vbisnull("));
@@ -362,8 +343,8 @@ private:
         }
         if (is(name, u"weekday")) {
             arity(name, args, {1, 2});
-            weekday(weeksArgument(name, open, 1, args));
-            if (args > 1) leaveOut(open, 1);
+            weekday(weeksArgument(name, arguments, 1));
+            if (args > 1) leaveOut(open, arguments, 1);
             return open;
         }
         if (is(name, u"time")) {
@@ -389,13 +370,13 @@ private:
             if (add) arity(name, args, {3});
             else if (diff) arity(name, args, {3, 4, 5});
             else arity(name, args, {2, 3, 4});
-            const std::optional<QString> written = textArgument(open, 0);
+            const std::optional<QString> written = textArgument(arguments, 0);
             if (!written)
                 refuse(QStringLiteral("%1 con un intervalo que no está escrito entre comillas ('d', 'm', 'yyyy'…)")
                            .arg(name));
             const Interval* interval = intervalOf(*written);
             if (!interval) refuse(QStringLiteral("%1 con el intervalo '%2'").arg(name, *written));
-            const VbWeeks weeks = weeksArgument(name, open, fixed, args);
+            const VbWeeks weeks = weeksArgument(name, arguments, fixed);
             const bool byWeeks = QStringView(interval->access) == u"ww";
             if (add) {
                 begin(Fn::DateAdd, QStringLiteral("TIMESTAMPADD(%1, TRUNCATE(").arg(QStringView(interval->unit)),
@@ -417,17 +398,17 @@ private:
                 begin(Fn::DatePartWeek, {}, interval);
                 m_frames.back().weeks = weeks;
             }
-            if (args > fixed) leaveOut(open, fixed);
+            if (args > fixed) leaveOut(open, arguments, fixed);
             return open + 2;  // the interval and its comma are not written
         }
         if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
         if (is(name, u"format") && (args == 3 || args == 4)) {
-            const std::optional<QString> pattern = textArgument(open, 1);
+            const std::optional<QString> pattern = textArgument(arguments, 1);
             if (!pattern) return -1;  // the server's FORMAT(x, decimals, locale), or refused as it stands
             if (formatUsesWeeks(*pattern)) raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
             // Only weeks read the last arguments: Format(x, pattern).
             begin(Fn::Plain, name.toString() + u'(');
-            leaveOut(open, 2);
+            leaveOut(open, arguments, 2);
             return open;
         }
         return -1;
@@ -480,6 +461,9 @@ private:
         if (copying(f.fn)) {
             f.argEnd.push_back(m_out.size());
             --m_copyingDepth;
+            // Bounded before it is written, not once it is held: its
+            // arguments as often as it writes them, and its own words.
+            m_pass.output(qint64(f.start) + qint64(copies(f.fn)) * (m_out.size() - f.start) + kComposedWords);
             QStringList a;
             for (size_t i = 0; i < f.argStart.size(); ++i)
                 a << m_out.mid(f.argStart[i], f.argEnd[i] - f.argStart[i]).trimmed();
@@ -538,8 +522,7 @@ private:
     bool m_backslash;
     TextPass& m_pass;
     std::vector<Token> m_toks;
-    std::vector<qsizetype> m_close;
-    std::vector<std::vector<qsizetype>> m_commas;
+    sqltext::Brackets m_brackets;
     std::vector<Frame> m_frames;
     int m_copyingDepth = 0;
     QString m_out;
@@ -550,6 +533,8 @@ private:
 
 QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;
+    // The local file has every function but IsNull under Access's name.
+    if (!mysql && !sql.contains(QLatin1String("isnull"), Qt::CaseInsensitive)) return sql;
     if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
     return Rewrite(sql, mysql, pass, backslash).render();
 }

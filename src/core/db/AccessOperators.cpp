@@ -12,32 +12,16 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::oneOf;
 using sqltext::Tok;
 using sqltext::Token;
 using sqltext::tokenize;
 
-enum class Op : unsigned char { None, Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
+using Op = sqltext::ArithOp;
 
 // How tightly the binary operators below ^ bind, in Access's order; ^ binds
 // tighter than unary minus and is read apart (Parser::power).
-int precedence(Op op) {
-    switch (op) {
-    case Op::Mul:
-    case Op::Div:
-    case Op::Rem: return 4;
-    case Op::IntDiv: return 3;
-    case Op::Mod: return 2;
-    case Op::Add:
-    case Op::Sub: return 1;
-    default: return 0;
-    }
-}
-
-bool oneOf(QStringView w, std::initializer_list<const char16_t*> words) {
-    for (const char16_t* k : words)
-        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+int precedence(Op op) { return op == Op::Pow ? 0 : sqltext::arithPrecedence(op); }
 
 // Clause words after which a quotient is a whole count (LIMIT, OFFSET), or
 // no longer is.
@@ -45,20 +29,6 @@ bool opensCount(QStringView w) { return oneOf(w, {u"limit", u"offset"}); }
 bool endsCount(QStringView w) {
     return oneOf(w, {u"select", u"from", u"where", u"group", u"having", u"order", u"union", u"except", u"intersect",
                      u"window", u"on", u"join", u"set", u"values", u"returning", u"top"});
-}
-
-Op operatorOf(QStringView t) {
-    if (t.size() != 1) return Op::None;
-    switch (t[0].unicode()) {
-    case u'+': return Op::Add;
-    case u'-': return Op::Sub;
-    case u'*': return Op::Mul;
-    case u'/': return Op::Div;
-    case u'%': return Op::Rem;
-    case u'\\': return Op::IntDiv;
-    case u'^': return Op::Pow;
-    default: return Op::None;
-    }
 }
 
 // Groups nested deeper than this are copied as written: SQLite refuses such
@@ -79,9 +49,7 @@ public:
         // A text left open is read otherwise than the engine reads it (a
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
-        for (const Token& t : m_toks)
-            if (t.kind == Tok::Text && sqltext::quotedEnd(m_s, t.begin, m_s[t.begin], m_backslash) < 0)
-                return m_s.toString();
+        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
         refuseIntAndFix();
         m_out.reserve(m_s.size() + 16);
         renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);
@@ -215,7 +183,7 @@ private:
                         k = j;
                         continue;
                     }
-                } else if (const Op op = operatorOf(w); op != Op::None) {
+                } else if (const Op op = sqltext::arithOp(w); op != Op::None) {
                     elems.push_back({Elem::Operator, k, k, op});
                     continue;
                 }
@@ -533,15 +501,6 @@ bool mayHoldAccessOperators(QStringView sql, Engine engine) {
 QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     if (!mayHoldAccessOperators(sql, engine)) return sql;
     return Operators(sql, engine == Engine::MySql, pass, backslash).render();
-}
-
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass) {
-    return rewriteAccessOperators(sql, engine, pass, engine == Engine::MySql);
-}
-
-QString rewriteAccessOperators(const QString& sql, Engine engine) {
-    TextPass pass(sql.size());
-    return rewriteAccessOperators(sql, engine, pass);
 }
 
 }  // namespace pellavo::db

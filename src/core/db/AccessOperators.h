@@ -30,11 +30,8 @@ class TextPass;
 // Within the bounds of `pass` (TextBounds.h): a text nested too deep,
 // holding one expression of ^, \ or Mod of more than 1,000 terms and
 // operators, or growing too long is refused (textTooDeepText,
-// textTooBigText). `backslash`: quoted text takes backslash
-// escapes (see rewriteAccessSql; without it, as the engine's sessions read
-// it by default).
-QString rewriteAccessOperators(const QString& sql, Engine engine);
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass);
+// textTooBigText). `backslash`: quoted text takes backslash escapes (see
+// rewriteAccessSql).
 QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash);
 
 // Whether the text may hold anything rewriteAccessOperators changes.

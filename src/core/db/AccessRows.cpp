@@ -16,10 +16,10 @@ namespace pellavo::db {
 namespace {
 
 using sqltext::Edit;
+using sqltext::is;
 using sqltext::Tok;
 using sqltext::Token;
 
-bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
 
 // One SELECT of the statement and where its clauses begin (token indexes;
 // -1: none). It ends at the bracket closing its level, a ";", or the UNION
@@ -339,7 +339,7 @@ private:
         for (qsizetype k = a; k < b; ++k) {
             const Tok kind = m_toks[size_t(k)].kind;
             if (kind == Tok::Number || kind == Tok::Open || kind == Tok::Close || word(k, u"mod")) continue;
-            if (kind == Tok::Other && QStringView(u"+-*/%\\^").contains(text(k))) continue;
+            if (kind == Tok::Other && sqltext::arithOp(text(k)) != sqltext::ArithOp::None) continue;
             raise(err::ReadOnlyRefused, limitRefusedText(clause, false));
         }
         const std::optional<Value> v = evaluate(a, b);
@@ -359,32 +359,27 @@ private:
     // then + and -), whole numbers staying whole but for ^. Without
     // recursion: operators wait on a stack.
     std::optional<Value> evaluate(qsizetype a, qsizetype b) const {
-        enum Op : unsigned char { Neg, Pos, Pow, Mul, Div, Rem, IntDiv, Mod, Add, Sub, Open };
-        const auto precedence = [](Op op) {
-            switch (op) {
-            case Pow: return 6;
-            case Neg:
-            case Pos: return 5;
-            case Mul:
-            case Div:
-            case Rem: return 4;
-            case IntDiv: return 3;
-            case Mod: return 2;
-            case Add:
-            case Sub: return 1;
-            default: return 0;
-            }
+        using Op = sqltext::ArithOp;
+        // An operator waiting on the stack: binary, a sign, or an opening bracket.
+        struct Pending {
+            Op op;
+            enum Kind : unsigned char { Binary, Sign, Open } kind;
+        };
+        const auto precedence = [](const Pending& p) {
+            return p.kind == Pending::Sign ? sqltext::kSignPrecedence : sqltext::arithPrecedence(p.op);
         };
         std::vector<Value> values;
-        std::vector<Op> ops;
-        const auto apply = [&](Op op) -> bool {
-            if (op == Neg || op == Pos) {
+        std::vector<Pending> ops;
+        const auto apply = [&](const Pending& p) -> bool {
+            if (p.kind == Pending::Sign) {
                 if (values.empty()) return false;
                 Value& x = values.back();
-                if (op == Neg && x.kind == Value::Whole) x.whole = -x.whole;
-                if (op == Neg && x.kind == Value::Real) x.real = -x.real;
+                if (p.op == Op::Sub && x.kind == Value::Whole) x.whole = -x.whole;
+                if (p.op == Op::Sub && x.kind == Value::Real) x.real = -x.real;
                 return true;
             }
+            if (p.kind != Pending::Binary) return false;
+            const Op op = p.op;
             if (values.size() < 2) return false;
             const Value y = values.back();
             values.pop_back();
@@ -401,35 +396,38 @@ private:
             // \ and Mod: each side to a whole number, halves to even.
             const auto toWhole = [](const Value& v) { return v.kind == Value::Whole ? double(v.whole) : std::nearbyint(v.real); };
             switch (op) {
-            case Pow: real(std::pow(x.asReal(), y.asReal())); break;
-            case Mul:
-            case Add:
-            case Sub: {
+            case Op::Pow: real(std::pow(x.asReal(), y.asReal())); break;
+            case Op::Mul:
+            case Op::Add:
+            case Op::Sub: {
                 qint64 r = 0;
-                const bool overflow = !whole || (op == Mul   ? __builtin_mul_overflow(x.whole, y.whole, &r)
-                                                 : op == Add ? __builtin_add_overflow(x.whole, y.whole, &r)
-                                                             : __builtin_sub_overflow(x.whole, y.whole, &r));
+                const bool overflow = !whole || (op == Op::Mul   ? __builtin_mul_overflow(x.whole, y.whole, &r)
+                                                 : op == Op::Add ? __builtin_add_overflow(x.whole, y.whole, &r)
+                                                                 : __builtin_sub_overflow(x.whole, y.whole, &r));
                 if (!overflow) x.whole = r;
-                else real(op == Mul ? x.asReal() * y.asReal() : op == Add ? x.asReal() + y.asReal() : x.asReal() - y.asReal());
+                else
+                    real(op == Op::Mul   ? x.asReal() * y.asReal()
+                         : op == Op::Add ? x.asReal() + y.asReal()
+                                         : x.asReal() - y.asReal());
                 break;
             }
-            case Div:
+            case Op::Div:
                 if (y.asReal() == 0) x.kind = Value::Null;
                 else if (whole) x.whole = y.whole == -1 ? -x.whole : x.whole / y.whole;
                 else real(x.asReal() / y.asReal());
                 break;
-            case Rem:
-            case IntDiv:
-            case Mod: {
-                const double l = op == Rem ? std::trunc(x.asReal()) : toWhole(x);
-                const double r = op == Rem ? std::trunc(y.asReal()) : toWhole(y);
+            case Op::Rem:
+            case Op::IntDiv:
+            case Op::Mod: {
+                const double l = op == Op::Rem ? std::trunc(x.asReal()) : toWhole(x);
+                const double r = op == Op::Rem ? std::trunc(y.asReal()) : toWhole(y);
                 if (r == 0 || std::fabs(l) >= 9.2e18 || std::fabs(r) >= 9.2e18) {
                     x.kind = Value::Null;
                     break;
                 }
                 const qint64 li = qint64(l), ri = qint64(r);
                 x.kind = Value::Whole;
-                x.whole = op == IntDiv ? (ri == -1 ? -li : li / ri) : (ri == -1 ? 0 : li % ri);
+                x.whole = op == Op::IntDiv ? (ri == -1 ? -li : li / ri) : (ri == -1 ? 0 : li % ri);
                 break;
             }
             default: return false;
@@ -439,13 +437,13 @@ private:
         // A binary operator first works out what binds at least as tightly
         // before it (all of them group from the left); a sign applies to
         // what follows it.
-        const auto push = [&](Op op) -> bool {
-            if (op != Neg && op != Pos)
-                while (!ops.empty() && ops.back() != Open && precedence(ops.back()) >= precedence(op)) {
+        const auto push = [&](const Pending& p) -> bool {
+            if (p.kind == Pending::Binary)
+                while (!ops.empty() && ops.back().kind != Pending::Open && precedence(ops.back()) >= precedence(p)) {
                     if (!apply(ops.back())) return false;
                     ops.pop_back();
                 }
-            ops.push_back(op);
+            ops.push_back(p);
             return true;
         };
         bool operand = true;  // an operand (or a sign, or a bracket) comes next
@@ -469,31 +467,29 @@ private:
                 operand = false;
             } else if (kind == Tok::Open) {
                 if (!operand) return std::nullopt;
-                ops.push_back(Open);
+                ops.push_back({Op::None, Pending::Open});
             } else if (kind == Tok::Close) {
                 if (operand) return std::nullopt;
-                while (!ops.empty() && ops.back() != Open) {
+                while (!ops.empty() && ops.back().kind != Pending::Open) {
                     if (!apply(ops.back())) return std::nullopt;
                     ops.pop_back();
                 }
                 if (ops.empty()) return std::nullopt;
                 ops.pop_back();
             } else if (operand) {
-                if (t == u"-" || t == u"+") {
-                    if (!push(t == u"-" ? Neg : Pos)) return std::nullopt;
-                } else {
-                    return std::nullopt;
-                }
+                const Op op = sqltext::arithOp(t);
+                if (op != Op::Add && op != Op::Sub) return std::nullopt;
+                if (!push({op, Pending::Sign})) return std::nullopt;
             } else {
-                const Op op = t == u"+" ? Add : t == u"-" ? Sub : t == u"*" ? Mul : t == u"/" ? Div : t == u"%" ? Rem
-                            : t == u"\\" ? IntDiv : t == u"^" ? Pow : Mod;
-                if (!push(op)) return std::nullopt;
+                // The count holds only these operators and the word Mod.
+                const Op op = sqltext::arithOp(t);
+                if (!push({op == Op::None ? Op::Mod : op, Pending::Binary})) return std::nullopt;
                 operand = true;
             }
         }
         if (operand) return std::nullopt;
         while (!ops.empty()) {
-            if (ops.back() == Open || !apply(ops.back())) return std::nullopt;
+            if (ops.back().kind == Pending::Open || !apply(ops.back())) return std::nullopt;
             ops.pop_back();
         }
         if (values.size() != 1) return std::nullopt;

@@ -417,30 +417,10 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
 
     // Each bracket's closing token and the commas of its own level, and the
     // parameters before each token, read once.
-    std::vector<qsizetype> closing(n, -1), nextComma(n, -1), firstComma(n, -1);
+    const sqltext::Brackets brackets = sqltext::brackets(toks);
+    const std::vector<qsizetype>& closing = brackets.closing;
     std::vector<qsizetype> params(n + 1, 0);
     for (size_t k = 0; k < n; ++k) params[k + 1] = params[k] + (toks[k].kind == Tok::Param ? 1 : 0);
-    {
-        struct Open {
-            size_t at;
-            qsizetype lastComma;
-        };
-        std::vector<Open> open;
-        for (size_t k = 0; k < n; ++k) {
-            const Tok t = toks[k].kind;
-            if (t == Tok::Open) {
-                open.push_back({k, -1});
-            } else if (t == Tok::Close && !open.empty()) {
-                closing[open.back().at] = qsizetype(k);
-                open.pop_back();
-            } else if (t == Tok::Comma && !open.empty()) {
-                Open& o = open.back();
-                if (o.lastComma < 0) firstComma[o.at] = qsizetype(k);
-                else nextComma[size_t(o.lastComma)] = qsizetype(k);
-                o.lastComma = qsizetype(k);
-            }
-        }
-    }
 
     // An edit puts `text` in place of [begin, end), or, for a Format
     // (`format` >= 0), that translation's pieces with the value between them.
@@ -476,22 +456,16 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
         if (closeAt < 0) continue;  // not closed: the server says so
         const size_t close = size_t(closeAt);
         // The arguments: token ranges between the call's own commas.
-        std::vector<std::pair<size_t, size_t>> args;
-        size_t from = k + 2;
-        for (qsizetype c = firstComma[k + 1]; c >= 0; c = nextComma[size_t(c)]) {
-            args.emplace_back(from, size_t(c));
-            from = size_t(c) + 1;
-        }
-        args.emplace_back(from, close);
+        const std::vector<std::pair<qsizetype, qsizetype>> args = brackets.arguments(qsizetype(k + 1));
         if (nz && (args.size() == 1 || args.size() == 2) && args[0].second > args[0].first) {
             edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IFNULL(")});
             if (args.size() == 1) edits.push_back({toks[close].begin, toks[close].begin, QStringLiteral(",''")});
         } else if (iif && args.size() == 3) {
             edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IF(")});
         } else if (format && args.size() == 2 && args[1].second == args[1].first + 1 &&
-                   toks[args[1].first].kind == Tok::Text) {
-            const std::optional<QString> pattern = plainLiteral(text(args[1].first));
-            const auto [first, last] = args[0];
+                   toks[size_t(args[1].first)].kind == Tok::Text) {
+            const std::optional<QString> pattern = plainLiteral(text(size_t(args[1].first)));
+            const size_t first = size_t(args[0].first), last = size_t(args[0].second);
             if (!pattern || first == last || pattern->contains(kValueMark)) continue;
             const bool parameter = params[last] > params[first];
             const QString value(kValueMark);

@@ -206,9 +206,9 @@ void ReportGuard::refreshHidden() {
 reportsql::Scan ReportGuard::checkText(const QString& sql) {
     // The text is read once; the checks read its tokens.
     reportsql::Scan scan = reportsql::scanMySql(sql, m_s.backslashEscapes());
-    if (const auto pattern = reportsql::untranslatedFormat(scan))
-        raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
-    if (reportsql::formatPatternNotWritten(scan)) raise(err::ReadOnlyRefused, formatPatternRefusedText());
+    const reportsql::FormatCalls format = reportsql::formatCalls(scan);
+    if (format.untranslated) raise(err::ReadOnlyRefused, formatRefusedText(*format.untranslated));
+    if (format.patternNotWritten) raise(err::ReadOnlyRefused, formatPatternRefusedText());
     if (reportsql::exclusiveOrLeft(scan)) raise(err::ReadOnlyRefused, accessArithmeticRefusedText(QStringLiteral("^")));
     // TOP with ORDER BY is written as MariaDB's FETCH … WITH TIES.
     if (!m_s.mariaDb() && reportsql::rowsWithTies(scan))

@@ -673,29 +673,6 @@ bool exclusiveOrLeft(const Scan& scan) {
     return std::any_of(toks.cbegin(), toks.cend(), [&](const T& t) { return isPunct(sql, t, u'^'); });
 }
 
-bool formatPatternNotWritten(const Scan& scan) {
-    if (!scan.shape) return false;
-    const QStringView sql(scan.shape->text);
-    const std::vector<T>& toks = scan.shape->tokens(false);
-    const size_t n = toks.size();
-    TextPass pass(sql.size());
-    const Brackets b = brackets(sql, toks, pass);
-    for (size_t i = 0; i + 1 < n; ++i) {
-        pass.step();
-        if (!formatCall(sql, toks, i)) continue;
-        // The second argument at the call's own level: its first token and
-        // the token after it.
-        const size_t comma = b.firstComma[i + 1];
-        if (comma >= n) continue;  // one argument
-        const size_t a = comma + 1;
-        if (a >= n) continue;
-        const bool alone = a + 1 < n && (isPunct(sql, toks[a + 1], u',') || isPunct(sql, toks[a + 1], u')'));
-        const bool written = toks[a].kind == K::Text || toks[a].kind == K::Number || isKeyword(toks[a], {u"null"});
-        if (!alone || !written) return true;
-    }
-    return false;
-}
-
 bool rowsWithTies(const Scan& scan) {
     if (!scan.shape) return false;
     const std::vector<T>& toks = scan.shape->tokens(false);
@@ -704,8 +681,9 @@ bool rowsWithTies(const Scan& scan) {
     return false;
 }
 
-std::optional<QString> untranslatedFormat(const Scan& scan) {
-    if (!scan.shape) return std::nullopt;
+FormatCalls formatCalls(const Scan& scan) {
+    FormatCalls out;
+    if (!scan.shape) return out;
     const QStringView sql(scan.shape->text);
     const std::vector<T>& toks = scan.shape->tokens(false);
     const size_t n = toks.size();
@@ -718,15 +696,24 @@ std::optional<QString> untranslatedFormat(const Scan& scan) {
         const std::vector<std::pair<size_t, size_t>> args = argumentsOf(b, i + 1, n);
         pass.step(qsizetype(args.size()));
         // Format(x) writes the value's own text; MySQL has no FORMAT(x).
-        if (args.size() == 1) return QString();
-        if (args.size() != 2 || args[1].second != args[1].first + 1) continue;
-        const T& pattern = toks[args[1].first];
-        if (pattern.kind != K::Text) continue;
-        const std::optional<QString> body = textBody(sql, pattern, scan.shape->backslash);
-        if (!body) return sql.mid(pattern.begin, pattern.end - pattern.begin).toString();
-        return *body;
+        if (args.size() == 1) {
+            out.untranslated = QString();
+            return out;
+        }
+        // The second argument: one token, closed by a comma or the call's
+        // bracket.
+        const size_t a = args[1].first;
+        if (a >= n) continue;
+        const bool one = args[1].second == a + 1;
+        if (one && args.size() == 2 && toks[a].kind == K::Text) {
+            const std::optional<QString> body = textBody(sql, toks[a], scan.shape->backslash);
+            out.untranslated = body ? *body : sql.mid(toks[a].begin, toks[a].end - toks[a].begin).toString();
+            return out;
+        }
+        const bool written = toks[a].kind == K::Text || toks[a].kind == K::Number || isKeyword(toks[a], {u"null"});
+        if (!(one && a + 1 < n) || !written) out.patternNotWritten = true;
     }
-    return std::nullopt;
+    return out;
 }
 
 }  // namespace pellavo::db::reportsql

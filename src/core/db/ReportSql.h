@@ -75,23 +75,27 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName);
 // The checks below read the tokens of a scan, as the server reads them with
 // double quotes holding text.
 
-// The first quoted pattern of a FORMAT(x, '…') call, the empty text for a
-// FORMAT(x) of one argument, or nothing. The Access rewrite has already
-// turned the patterns it can translate into DATE_FORMAT or into an
-// expression of MySQL's own FORMAT(x, decimals, locale): MySQL would read
-// any pattern left as a number of decimals, and has no FORMAT(x).
-std::optional<QString> untranslatedFormat(const Scan& scan);
+// The FORMAT calls the server would read otherwise than Access's Format,
+// read in one walk over the tokens. The Access rewrite has already turned
+// the patterns it can translate into DATE_FORMAT or into an expression of
+// MySQL's own FORMAT(x, decimals, locale).
+struct FormatCalls {
+    // The first quoted pattern of a FORMAT(x, '…') call, the empty text for
+    // a FORMAT(x) of one argument, or nothing: MySQL would read any pattern
+    // left as a number of decimals, and has no FORMAT(x).
+    std::optional<QString> untranslated;
+    // A FORMAT call's second argument is written otherwise than as one
+    // quoted text, one number or NULL (an expression, a column): MySQL
+    // would read it as its own FORMAT's number of decimals.
+    bool patternNotWritten = false;
+};
+FormatCalls formatCalls(const Scan& scan);
 
 // Whether the server reads a ^ in the text: its exclusive or. The Access
 // rewrite has written every ^ it read as Access's power as POW; one the
 // server still finds is one the rewrite read otherwise (a text it took as
 // open, a "--" it took as a comment).
 bool exclusiveOrLeft(const Scan& scan);
-
-// Whether a FORMAT call's second argument is written otherwise than as one
-// quoted text, one number or NULL (an expression, a column): MySQL would
-// read it as its own FORMAT's number of decimals.
-bool formatPatternNotWritten(const Scan& scan);
 
 // Whether the server reads WITH TIES in the text (FETCH … ROWS WITH TIES).
 bool rowsWithTies(const Scan& scan);

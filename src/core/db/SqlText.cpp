@@ -94,6 +94,40 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
     return toks;
 }
 
+bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash) {
+    if (toks.empty() || toks.back().kind != Tok::Text) return false;
+    const qsizetype b = toks.back().begin;
+    return quotedEnd(s, b, s[b], backslash) < 0;
+}
+
+ArithOp arithOp(QStringView t) {
+    if (t.size() != 1) return ArithOp::None;
+    switch (t[0].unicode()) {
+    case u'+': return ArithOp::Add;
+    case u'-': return ArithOp::Sub;
+    case u'*': return ArithOp::Mul;
+    case u'/': return ArithOp::Div;
+    case u'%': return ArithOp::Rem;
+    case u'\\': return ArithOp::IntDiv;
+    case u'^': return ArithOp::Pow;
+    default: return ArithOp::None;
+    }
+}
+
+int arithPrecedence(ArithOp op) {
+    switch (op) {
+    case ArithOp::Pow: return 7;
+    case ArithOp::Mul:
+    case ArithOp::Div:
+    case ArithOp::Rem: return 5;
+    case ArithOp::IntDiv: return 4;
+    case ArithOp::Mod: return 3;
+    case ArithOp::Add:
+    case ArithOp::Sub: return 2;
+    default: return 0;
+    }
+}
+
 bool endsExpression(QStringView word) {
     static const char16_t* const kWords[] = {
         u"all",    u"and",      u"any",       u"as",        u"asc",     u"between",  u"by",     u"case",
@@ -106,21 +140,18 @@ bool endsExpression(QStringView word) {
         u"select", u"set",      u"some",      u"then",      u"top",     u"transform", u"union", u"update",
         u"using",  u"values",   u"when",      u"where",     u"window",  u"with",     u"xor"};
     for (const char16_t* k : kWords)
-        if (word.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+        if (is(word, QStringView(k))) return true;
     return false;
 }
 
 namespace {
 
 bool isWord(QStringView s, const Token& t, QStringView w) {
-    return t.kind == Tok::Word && s.mid(t.begin, t.end - t.begin).compare(w, Qt::CaseInsensitive) == 0;
+    return t.kind == Tok::Word && is(s.mid(t.begin, t.end - t.begin), w);
 }
 
 bool isWordIn(QStringView s, const Token& t, std::initializer_list<const char16_t*> words) {
-    if (t.kind != Tok::Word) return false;
-    for (const char16_t* w : words)
-        if (isWord(s, t, QStringView(w))) return true;
-    return false;
+    return t.kind == Tok::Word && oneOf(s.mid(t.begin, t.end - t.begin), words);
 }
 
 // The token closing the bracket opened at `open`, or `end` when none does.
@@ -277,30 +308,6 @@ private:
 
 SelectOrigins selectOrigins(QStringView sql) { return Origins(sql).read(); }
 
-std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsizetype to) {
-    std::vector<Item> items;
-    for (qsizetype t = from; t < to; ++t) {
-        if (toks[size_t(t)].kind != Tok::Open) {
-            items.push_back({t, t, false});
-            continue;
-        }
-        int depth = 0;
-        qsizetype e = t;
-        for (; e < to; ++e) {
-            const Tok k = toks[size_t(e)].kind;
-            if (k == Tok::Open) ++depth;
-            else if (k == Tok::Close && --depth == 0) break;
-        }
-        if (e >= to) {  // not closed: the rest is this group
-            items.push_back({t, to - 1, true});
-            break;
-        }
-        items.push_back({t, e, true});
-        t = e;
-    }
-    return items;
-}
-
 std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks) {
     std::vector<qsizetype> closing(toks.size(), -1);
     std::vector<qsizetype> open;
@@ -332,6 +339,48 @@ std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<q
         t = e;
     }
     return items;
+}
+
+Brackets brackets(const std::vector<Token>& toks) {
+    const size_t n = toks.size();
+    Brackets b;
+    b.closing.assign(n, -1);
+    b.firstComma.assign(n, -1);
+    b.nextComma.assign(n, -1);
+    struct Open {
+        size_t at;
+        qsizetype lastComma;
+    };
+    std::vector<Open> open;
+    for (size_t k = 0; k < n; ++k) {
+        const Tok t = toks[k].kind;
+        if (t == Tok::Open) {
+            open.push_back({k, -1});
+        } else if (t == Tok::Close && !open.empty()) {
+            b.closing[open.back().at] = qsizetype(k);
+            open.pop_back();
+        } else if (t == Tok::Comma && !open.empty()) {
+            Open& o = open.back();
+            if (o.lastComma < 0) b.firstComma[o.at] = qsizetype(k);
+            else b.nextComma[size_t(o.lastComma)] = qsizetype(k);
+            o.lastComma = qsizetype(k);
+        }
+    }
+    b.allClosed = open.empty();
+    return b;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open) const {
+    std::vector<std::pair<qsizetype, qsizetype>> args;
+    const qsizetype close = closing[size_t(open)];
+    if (close == open + 1) return args;
+    qsizetype from = open + 1;
+    for (qsizetype c = firstComma[size_t(open)]; c >= 0; c = nextComma[size_t(c)]) {
+        args.emplace_back(from, c);
+        from = c + 1;
+    }
+    args.emplace_back(from, close);
+    return args;
 }
 
 QString applyEdits(QStringView s, std::vector<Edit> edits) {

@@ -3,11 +3,21 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace pellavo::db::sqltext {
 
 inline bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Whether `w` is `name`, or one of `names`, without regard to case.
+inline bool is(QStringView w, QStringView name) { return w.compare(name, Qt::CaseInsensitive) == 0; }
+inline bool oneOf(QStringView w, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* name : names)
+        if (is(w, QStringView(name))) return true;
+    return false;
+}
 
 // The end of a quoted run starting at i (opening quote q): the index after
 // its closing quote, or -1 when it is not closed. Doubled quotes and, with
@@ -36,26 +46,53 @@ struct Token {
 
 // Blanks and comments are skipped.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
+// Whether a quoted text of `s` is left open (the last token: an open quote
+// runs to the end), read with `backslash` escapes or without them.
+bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash);
+
+// Access's arithmetic operators, in its order: ^ binds tightest, then a
+// sign (unary minus or plus), then * / and %, then \, then Mod, then + and
+// -; all of them group from the left.
+enum class ArithOp : unsigned char { None, Add, Sub, Mul, Div, Rem, IntDiv, Mod, Pow };
+// The operator a token of one character is (Mod is a word); None else.
+ArithOp arithOp(QStringView token);
+// How tightly a binary operator binds: Pow 7 down to Add and Sub 2; None 0.
+int arithPrecedence(ArithOp op);
+constexpr int kSignPrecedence = 6;
 
 // Words that end an arithmetic expression of Access SQL: everything binding
 // looser, the clause words around expressions, and MySQL's word operators
 // (compared without regard to case).
 bool endsExpression(QStringView word);
 
-// The items of tokens [from, to) at one level of brackets: a token alone, or
-// a group from its ( to its ) (to the last token when it is never closed).
+// For each token, the token closing the bracket it opens; -1 for a token
+// that opens none or one never closed. One pass over the tokens.
+std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
+
+// An item of one level of brackets: a token alone, or a group from its ( to
+// its ) (to the last token when it is never closed).
 struct Item {
     qsizetype first, last;
     bool group;
 };
-std::vector<Item> levelItems(const std::vector<Token>& toks, qsizetype from, qsizetype to);
-// For each token, the token closing the bracket it opens; -1 for a token
-// that opens none or one never closed. One pass over the tokens.
-std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
-// levelItems with the brackets' closings read once for the whole text: a
-// recursion over the levels reads each token once, however deep.
+// The items of tokens [from, to); `closing` is closingBrackets(toks), read
+// once for the whole text, so a recursion over the levels reads each token
+// once, however deep.
 std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
                              qsizetype to);
+
+// Each bracket's closing token and the commas of its own level, read in one
+// pass over the tokens.
+struct Brackets {
+    std::vector<qsizetype> closing;     // as closingBrackets
+    std::vector<qsizetype> firstComma;  // per opening token: the first comma of its level, or -1
+    std::vector<qsizetype> nextComma;   // per comma: the next comma of its level, or -1
+    bool allClosed = true;              // no bracket is left open
+    // The arguments of the closed bracket opened at `open`, as token ranges
+    // [first, past) between its commas: none for "()".
+    std::vector<std::pair<qsizetype, qsizetype>> arguments(qsizetype open) const;
+};
+Brackets brackets(const std::vector<Token>& toks);
 
 // The text with each edit's span [begin, end) replaced by its text, in the
 // order of their beginnings; the spans do not overlap.

@@ -40,7 +40,7 @@ struct TextBounds {
 TextBounds& textBounds();
 
 // "La consulta del reporte tiene N caracteres, más que los 1.000.000 …".
-// `what` names the text ("La consulta del reporte", "El SQL de la opción 2"),
+// `what` names the text ("La consulta del reporte", "La consulta de la opción 2"),
 // `outcome` says what happens to it ("no se ejecuta", "no se guarda").
 QString textTooLongText(qsizetype chars, const QString& what = {}, const QString& outcome = {});
 // A text whose brackets or expressions nest too deep to be read.

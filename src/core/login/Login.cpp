@@ -385,8 +385,11 @@ bool frmAcceso::connect_() {
         return false;
     }
 
+    // The company looked at here is the one opened, whatever another desk of
+    // this PC writes into conexion.txt while a question is up.
+    QString path;
     if (G().Tipo_Conexion == QLatin1String("Acces")) {
-        const QString path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
+        path = readConnectionPath(QString::fromLatin1(kCompanyConnectionFile));
         // A company being copied, replaced or deleted by a desk of this PC
         // is not offered to be forced open: its lock file is the work's.
         if (const QString working = path.isEmpty() ? QString() : companyAtWorkText(path); !working.isEmpty()) {
@@ -428,7 +431,7 @@ bool frmAcceso::connect_() {
     }
 
     try {
-        AbrirConexionPrincipal();
+        AbrirConexionPrincipal(path);
     } catch (const VbError& e) {
         // Another desk's work on the file: told, the database is the right one.
         if (e.number() == err::PermissionDenied) {

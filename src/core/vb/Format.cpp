@@ -759,6 +759,4 @@ bool formatUsesWeeks(const QString& pattern) {
                        [](const DateTok& t) { return t.kind == D::Weekday || t.kind == D::Week; });
 }
 
-bool formatsAsDate(const QString& pattern) { return isDateKind(compiled(pattern)); }
-
 }  // namespace pellavo

@@ -48,9 +48,6 @@ int vbWeekday(const QDate& d, const VbWeeks& weeks = {});
 // last week of the year before; with the first week of four days, a day at
 // the end of December in the next year's first week is in week 1.
 int vbWeekOfYear(const QDate& d, const VbWeeks& weeks = {});
-// Whether the pattern writes a value as a date (a date pattern, or a named
-// date or time format).
-bool formatsAsDate(const QString& pattern);
 
 // Access's named formats, matched whole and ignoring case, as this program
 // writes them:

@@ -2,9 +2,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QMimeData>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QTextDocument>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -20,7 +17,6 @@
 
 #include "core/Globals.h"
 #include "core/db/ReadOnly.h"
-#include "core/db/TextBounds.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
 #include "core/ui/Messages.h"
@@ -31,6 +27,7 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/designer/ReportWait.h"
+#include "reports/designer/SqlEdit.h"
 
 namespace pellavo::reports {
 
@@ -81,70 +78,6 @@ std::optional<qint32> colourNumber(const QString& text) {
     if (!ok || v < 0 || v > 0xFFFFFF) return std::nullopt;
     return static_cast<qint32>(v);
 }
-
-// Whether the text holds a run of characters without a blank so long that
-// laying it out at word boundaries would cost the editor a search to the
-// run's end for every line it fills.
-bool palabraLarga(QStringView texto) {
-    constexpr qsizetype kLarga = 1000;
-    qsizetype corrida = 0;
-    for (const QChar c : texto) {
-        corrida = c.isSpace() ? 0 : corrida + 1;
-        if (corrida > kLarga) return true;
-    }
-    return false;
-}
-
-// The SQL box: a text longer than a report's text may be cannot be pasted,
-// dropped or typed into it (a box says so and the text stays as it was),
-// and a text with a very long run without blanks (a statement pasted on one
-// line) wraps anywhere, so that the box answers however long it is.
-class SqlEdit : public QPlainTextEdit {
-public:
-    explicit SqlEdit(QWidget* parent) : QPlainTextEdit(parent) {
-        connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-            if (added > 0 || removed > 0) ajustarCorte(toPlainText());
-        });
-    }
-
-    void ajustarCorte(QStringView texto) {
-        const QTextOption::WrapMode modo =
-            palabraLarga(texto) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-        if (wordWrapMode() != modo) setWordWrapMode(modo);
-    }
-
-protected:
-    void insertFromMimeData(const QMimeData* source) override {
-        if (!source || !source->hasText()) return QPlainTextEdit::insertFromMimeData(source);
-        const QString texto = source->text();
-        if (!cabe(texto.size(), QStringLiteral("Con el texto pegado, la consulta"), QStringLiteral("no se pega")))
-            return;
-        // The wrapping is set before the text is laid out.
-        if (palabraLarga(texto)) setWordWrapMode(QTextOption::WrapAnywhere);
-        QPlainTextEdit::insertFromMimeData(source);
-    }
-
-    void keyPressEvent(QKeyEvent* e) override {
-        const QString t = e->text();
-        if (!t.isEmpty() && t.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            !cabe(t.size(), QStringLiteral("La consulta"), QStringLiteral("no se puede escribir más")))
-            return;
-        QPlainTextEdit::keyPressEvent(e);
-    }
-
-private:
-    // Whether `agregados` more characters in place of the selection keep the
-    // text within its length; a box says it when they do not.
-    bool cabe(qsizetype agregados, const QString& que, const QString& resultado) {
-        const QTextCursor c = textCursor();
-        const qsizetype total =
-            qsizetype(document()->characterCount()) - 1 - (c.selectionEnd() - c.selectionStart()) + agregados;
-        if (total <= db::textBounds().chars) return true;
-        ui::MsgBox(db::textTooLongText(total, que, resultado), ui::Buttons::Ok, ui::Icon::Exclamation,
-                   ui::kDefaultTitle, window());
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -288,8 +221,7 @@ FrmSQL::FrmSQL(const QString& sql, std::shared_ptr<db::Connection> inUse, QWidge
     m_col->setColorValue(kBlack);
     m_colF->setColorValue(kWhite);
     Abrir_Seteos();
-    static_cast<SqlEdit*>(m_txt)->ajustarCorte(sql);
-    m_txt->setPlainText(sql);
+    static_cast<SqlEdit*>(m_txt)->ponerTexto(sql);
     m_sqlOut = sql;
     m_reducida = 0;
     layoutControls();

@@ -24,6 +24,7 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/FrmSQL.h"
 #include "reports/designer/ReadOnlySql.h"
+#include "reports/designer/SqlEdit.h"
 
 namespace pellavo::reports {
 
@@ -206,7 +207,7 @@ void OptionTab::buildLayout() {
     m_pushButton2->setToolTip(QStringLiteral("Cerrar"));
     m_pushButton2->setFixedSize(24, 22);
     picker->addWidget(m_pushButton2, 0, 1, Qt::AlignRight);
-    m_txtSql = new QPlainTextEdit(m_frReemp);
+    m_txtSql = new SqlEdit(m_frReemp);
     m_txtSql->setObjectName(QStringLiteral("TxtSql"));
     m_txtSql->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     picker->addWidget(m_txtSql, 1, 0, 1, 2);
@@ -550,7 +551,7 @@ void OptionTab::abrirSelector(int row) {
         // "where" and the one character after it are left out; a text that
         // ends with "where" has nothing to offer.
         if (p + 5 >= m_sql.size()) pellavo::raise(err::InvalidProcedureCall);
-        m_txtSql->setPlainText(m_sql.mid(p + 6));
+        static_cast<SqlEdit*>(m_txtSql)->ponerTexto(m_sql.mid(p + 6));
         mostrarSelector();
         m_rowSel = row;
         // The box shows line ends as bare line feeds.

@@ -68,12 +68,12 @@ bool columnaMarcada(const QString& nombre) {
            nombre.contains(QLatin1Char('~'));
 }
 
-QString nombreSqlOpcion(int k) { return QStringLiteral("El SQL de la opción %1").arg(k + 1); }
+QString nombreSqlOpcion(int k) { return QStringLiteral("La consulta de la opción %1").arg(k + 1); }
 
-QString nombreSqlDetalle(int k) { return QStringLiteral("El SQL de detalle de la opción %1").arg(k + 1); }
+QString nombreSqlDetalle(int k) { return QStringLiteral("La consulta de detalle de la opción %1").arg(k + 1); }
 
 QString nombreSqlFiltro(int k, const QString& filtro) {
-    return QStringLiteral("El SQL de carga del filtro %1 de la opción %2").arg(filtro).arg(k + 1);
+    return QStringLiteral("La consulta de carga del filtro %1 de la opción %2").arg(filtro).arg(k + 1);
 }
 
 QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome) {

@@ -70,8 +70,8 @@ enum class ModoEdicion { Agregar, Sub, Modificar };
 // (db::textBounds().chars), saying which text it is and `outcome` ("no se
 // guarda"); empty when every text fits. k counts the options from 0.
 QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome);
-// "El SQL de la opción 2" (k from 0), "El SQL de detalle de la opción 2",
-// "El SQL de carga del filtro Alimento de la opción 2".
+// "La consulta de la opción 2" (k from 0), "La consulta de detalle de la opción 2",
+// "La consulta de carga del filtro Alimento de la opción 2".
 QString nombreSqlOpcion(int k);
 QString nombreSqlDetalle(int k);
 QString nombreSqlFiltro(int k, const QString& filtro);

@@ -181,7 +181,7 @@ qint64 insertarReporteLocal(db::Connection& conn, const ReporteNube& r, const QS
                                              : columna == QLatin1String("subSqlDb") ? nombreSqlDetalle(opcion)
                                              : columna.startsWith(QLatin1String("SQL"))
                                                  ? nombreSqlFiltro(opcion, fila.value(i - 3).toString())
-                                                 : QStringLiteral("El texto %1").arg(columna);
+                                                 : QStringLiteral("La columna %1").arg(columna);
                         raise(err::ReadOnlyRefused, db::textTooLongText(v.size(), cual + QStringLiteral(" del reporte ") + nombre,
                                                                         QStringLiteral("no se descarga")));
                     }

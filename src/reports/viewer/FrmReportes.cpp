@@ -547,13 +547,26 @@ bool FrmReportes::Cargar_Reporte(int k) {
     return true;
 }
 
+namespace {
+
+// A filter's list (the filter `filtro`) whose values passed the row bound:
+// only its first `valores` are listed.
+QString listaCortadaText(const QString& filtro, qint64 valores) {
+    const QString n = QLocale(QLocale::Spanish, QLocale::Argentina).toString(valores);
+    return QStringLiteral("La lista del filtro \"%1\" tiene más de %2 valores: se muestran sólo los primeros %2.")
+        .arg(filtro, n);
+}
+
+}  // namespace
+
 void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
-    std::unique_ptr<db::Recordset> rs;
+    db::ReadRows leido;
     {
         // Usually instant: the wait frame shows only for a read that takes a moment.
         const ReportWait espera(runner(), *m_wait, true);
-        rs = runner().read(sql).rows;
+        leido = runner().read(sql);
     }
+    std::unique_ptr<db::Recordset>& rs = leido.rows;
     QComboBox* cmb = m_cmbFiltro[size_t(fila)];
     cmb->clear();
     if (rs->eof()) {
@@ -570,6 +583,9 @@ void FrmReportes::Cargar_Filtro(const QString& sql, int fila) {
     }
     cmb->addItems(valores);
     ui::showPrompt(cmb, kSeleccione);
+    if (leido.cut)
+        ui::MsgBox(listaCortadaText(m_lblFiltro[size_t(fila)]->text(), valores.size()), ui::Buttons::Ok,
+                   ui::Icon::Exclamation, ui::kDefaultTitle, this);
 }
 
 void FrmReportes::leerGrafico(int k) {

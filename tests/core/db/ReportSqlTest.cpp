@@ -307,7 +307,7 @@ TEST(ReportSql, FormatPatternsLeftUntranslated) {
         {"select format(x, '0.00%')", "0.00%"},
     };
     for (const Case& c : cases) {
-        const auto found = reportsql::untranslatedFormat(reportsql::scanMySql(QString::fromUtf8(c.sql), true));
+        const auto found = reportsql::formatCalls(reportsql::scanMySql(QString::fromUtf8(c.sql), true)).untranslated;
         if (!c.pattern) {
             EXPECT_FALSE(found.has_value()) << c.sql;
         } else {

@@ -42,8 +42,7 @@ Outcome prepare(const QString& sql, Engine engine) {
             });
         } else {
             const db::reportsql::Scan scan = db::reportsql::scanMySql(out, true);
-            (void)db::reportsql::untranslatedFormat(scan);
-            (void)db::reportsql::formatPatternNotWritten(scan);
+            (void)db::reportsql::formatCalls(scan);
             (void)db::reportsql::exclusiveOrLeft(scan);
             (void)db::reportsql::rowsWithTies(scan);
         }

@@ -554,6 +554,32 @@ TEST_F(LoginTest, LockedDatabaseInASharedFolderFollowsThePermission) {
     EXPECT_EQ(dir.read("permisos.ini"), QByteArray(" ")) << "the last case found it so";
 }
 
+// Another desk of this PC may choose another company (conexion.txt) while
+// the question is up: Yes opens the company it asked about, and the other
+// one, in use elsewhere, is neither opened nor joined.
+TEST_F(LoginTest, AForcedOpeningOpensTheCompanyItAskedAbout) {
+    const QString path = dir.file("Dropbox/Tambo.mdb");
+    const QString other = dir.file("Dropbox/Feedlot.mdb");
+    makeCompany(path, {{"a", "b", "A", "B", "1", "1"}});
+    makeCompany(other, {{"a", "b", "A", "B", "1", "1"}});
+    writeConnectionPath(QStringLiteral("conexion.txt"), path);
+    dir.write("permisos.ini", "Forzar:Si");
+    dir.write("Dropbox/Tambo.ldb", "1234 otra-pc");
+    dir.write("Dropbox/Feedlot.ldb", "5678 otra-pc");
+    script->setOnMsgBox([&](const ui::ScriptedMessages::Call& call) {
+        if (call.title == QLatin1String("Forzar Apertura")) writeConnectionPath(QStringLiteral("conexion.txt"), other);
+    });
+    script->pushAnswer(Answer::Yes);
+    frmAcceso w;
+    w.load();
+    script->setOnMsgBox({});
+    EXPECT_TRUE(w.connected());
+    EXPECT_EQ(G().Ruta_Base, path);
+    EXPECT_EQ(dir.read("Dropbox/Feedlot.ldb"), QByteArray("5678 otra-pc"));
+    EXPECT_EQ(lockStamps(dir.read("Dropbox/Tambo.ldb")), QList<QByteArray>{thisProcessLockStamp()});
+    CerrarConexionPrincipal();
+}
+
 TEST_F(LoginTest, LockFileIsKeptWhileOpenAndOnlyOursIsRemoved) {
     const QString path = standardCompany();
     const QString lock = dir.file("Campo.ldb");
@@ -645,8 +671,8 @@ const test::ChildRoleRegistration closedWithItsBox("login-closed-with-its-box", 
 TEST_F(LoginTest, EveryWindowClosedWhileTheWrongPasswordBoxIsUpEndsTheProgram) {
     const QString path = standardCompany();
     test::ChildProcess desk(QStringLiteral("login-closed-with-its-box"), {});
-    ASSERT_TRUE(desk.waitForLine("box up: " + kWrong.toUtf8(), 60000)) << qPrintable(desk.output());
-    EXPECT_EQ(desk.finish(60000), 0) << qPrintable(desk.output());
+    ASSERT_TRUE(desk.waitForLine("box up: " + kWrong.toUtf8())) << qPrintable(desk.output());
+    EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output());
     const QString said = desk.output();
     EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);
@@ -711,7 +737,7 @@ const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const 
 // What the desk says when it ended: its exit code 0, no memory fault seen
 // by the checked build.
 void expectEndedCleanly(test::ChildProcess& desk) {
-    EXPECT_EQ(desk.finish(60000), 0) << qPrintable(desk.output());
+    EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output());
     const QString said = desk.output();
     EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said);

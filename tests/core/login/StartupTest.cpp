@@ -41,7 +41,8 @@ TEST(StartupInstances, AnotherProcessOfTheSameExecutableIsFound) {
     const QString sleepExe = QStandardPaths::findExecutable(QStringLiteral("sleep"));
     ASSERT_FALSE(sleepExe.isEmpty());
     QProcess child;
-    child.start(sleepExe, {QStringLiteral("5")});
+    // Long past the test: it is killed below, however busy the machine.
+    child.start(sleepExe, {QStringLiteral("600")});
     ASSERT_TRUE(child.waitForStarted());
     EXPECT_TRUE(shell::otherInstances(sleepExe).contains(child.processId()));
     EXPECT_FALSE(shell::otherInstances().contains(QCoreApplication::applicationPid())) << "never itself";

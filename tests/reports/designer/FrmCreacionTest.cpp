@@ -237,7 +237,7 @@ TEST_P(FrmCreacionDb, SaveRefusalsAndFailuresLeaveNothing) {
         m_msgs->clear();
         f->cmdgrabar_Click();
         EXPECT_EQ(m_msgs->messageTexts(), QStringList{sqlDemasiadoLargo(larga, 1, "no se guarda")});
-        EXPECT_TRUE(m_msgs->messageTexts().value(0).startsWith("El SQL de detalle de la opción 2 tiene 214 caracteres"))
+        EXPECT_TRUE(m_msgs->messageTexts().value(0).startsWith("La consulta de detalle de la opción 2 tiene 214 caracteres"))
             << m_msgs->messageTexts().value(0).toStdString();
         EXPECT_EQ(m_msgs->calls()[0].title, "Guardar Reporte");
         EXPECT_EQ(f->tab(1)->opcion().subSql, larga.subSql);

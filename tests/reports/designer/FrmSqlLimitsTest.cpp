@@ -254,6 +254,13 @@ TEST_P(FrmSqlLimitsTest, ATextAsLongAsAReportsTakesAndAnswersAndNoMore) {
     EXPECT_EQ(m_msgs->messageTexts(),
               QStringList{db::textTooLongText(most + 1, QStringLiteral("La consulta"),
                                               QStringLiteral("no se puede escribir más"))});
+    // A line end or a tab typed adds to the text too.
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Tab}) {
+        m_msgs->clear();
+        test::systemKey(tecla);
+        EXPECT_EQ(f.TxtSql()->toPlainText().size(), most);
+        EXPECT_EQ(m_msgs->calls().size(), 1u);
+    }
 
     // The test run: a result or the engine's or the program's refusal, in a box.
     m_msgs->clear();

@@ -4,8 +4,11 @@
 // which keep the choices whose columns are still there.
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMetaObject>
 #include <QtCore/QTimer>
 #include <QtGui/QTextCursor>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -17,6 +20,8 @@
 #include <functional>
 
 #include "CellFit.h"
+#include "TimeScale.h"
+#include "core/db/TextBounds.h"
 #include "feeds/FeedsDb.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
@@ -296,6 +301,30 @@ TEST_F(OptionTabTest, PickerTypesTheSelectionAndWritesItsRow) {
     EXPECT_TRUE(o.sql.contains(m_tab.opcion().filtros[0].reemplazo));
     emit m_tab.reportF1()->itemButtonClick(0, OptionTab::ColReemplazo, 0);
     EXPECT_EQ(m_tab.txtSql()->textCursor().selectedText().size(), 7);
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
+}
+
+// The picker over an option's SQL as long as a report's text may be, its
+// condition one run without blanks (a statement pasted on one line): the
+// picker opens with the replacement selected and the tab answers (an event
+// posted to it is handled), where laying the run out at word boundaries
+// kept it busy for minutes.
+TEST_F(OptionTabTest, PickerOverTheLongestTextAnswers) {
+    const QString cabeza = QStringLiteral("select * from cargas where kilos > 100 and nota <> '");
+    Opcion o;
+    o.sql = cabeza + QString(db::textBounds().chars - cabeza.size() - 1, u'x') + u'\'';
+    ASSERT_FALSE(db::textTooLong(o.sql));
+    o.filtros = {{QStringLiteral("Kilos"), QStringLiteral("Numerico"), QStringLiteral("100"), {}}};
+    m_tab.mostrar(o);
+    QElapsedTimer espera;
+    espera.start();
+    emit m_tab.reportF1()->itemButtonClick(0, OptionTab::ColReemplazo, 0);
+    qint64 atendido = -1;
+    QMetaObject::invokeMethod(&m_tab, [&] { atendido = espera.elapsed(); }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(atendido >= 0, int(test::stopBoundMs(15'000)));
+    EXPECT_LT(atendido, test::stopBoundMs(15'000));
+    ASSERT_TRUE(m_tab.frReemp()->isVisible());
+    EXPECT_EQ(m_tab.txtSql()->textCursor().selectedText(), QStringLiteral("100"));
     EXPECT_TRUE(m_msgs->calls().isEmpty());
 }
 

@@ -138,7 +138,9 @@ TEST_P(ReportArithmeticTest, ADivisionInLimitCountsWholeRows) {
     reports::ReadOnlySql runner(*m_conn);
     for (const char* sql : {"select id from cargas order by id limit 10/3 offset 3/2",
                             "select id from cargas order by id limit (7 \\ 2) offset 5 mod 4",
-                            "select id from cargas order by id limit 3/2, 2 * 2 - 1"}) {
+                            "select id from cargas order by id limit 3/2, 2 * 2 - 1",
+                            // ^ binds tighter than the sign: the offset is -(2 ^ 2) + 5.
+                            "select id from cargas order by id limit 3 offset -2 ^ 2 + 5"}) {
         SCOPED_TRACE(sql);
         const db::ReadRows rows = runner.read(QString::fromUtf8(sql));
         ASSERT_EQ(rows.rows->recordCount(), 3);

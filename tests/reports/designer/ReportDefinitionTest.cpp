@@ -138,10 +138,10 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
             QString which;
         };
         const Case cases[] = {
-            {[&](ReportDefinition& d) { d.opciones[2].sql = largo; }, "El SQL de la opción 3" + tiene},
-            {[&](ReportDefinition& d) { d.opciones[0].subSql = largo; }, "El SQL de detalle de la opción 1" + tiene},
+            {[&](ReportDefinition& d) { d.opciones[2].sql = largo; }, "La consulta de la opción 3" + tiene},
+            {[&](ReportDefinition& d) { d.opciones[0].subSql = largo; }, "La consulta de detalle de la opción 1" + tiene},
             {[&](ReportDefinition& d) { d.opciones[0].filtros[2].sql = largo; },
-             "El SQL de carga del filtro Alimento de la opción 1" + tiene},
+             "La consulta de carga del filtro Alimento de la opción 1" + tiene},
         };
         const int reportes = count("reportes");
         for (const Case& c : cases) {

@@ -164,7 +164,9 @@ TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
         cancel = true;
         EXPECT_EQ(errorOf([&] { runner.read(sql); }), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
         cancel = false;
-        if (!sqlite()) EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
+        if (!sqlite()) {
+            EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
+        }
     };
     for (const LongText kind : {LongText::FlatChain, LongText::DateDays}) {
         SCOPED_TRACE(int(kind));

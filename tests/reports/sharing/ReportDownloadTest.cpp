@@ -164,7 +164,7 @@ TEST_P(ReportDownload, AFailureMidCopyWritesNothingOfThatReport) {
         {"update detalle_reporte_totaliza set id_campo = '1.5' where id_cli = 23 and id = 7"},
         {"update detalle_reporte_agrupa set opcion = 'uno' where id_cli = 23 and id = 5"},
         // A child's SQL longer than a report's text may be.
-        {"select 1", 30000, "El SQL de la opción 2 del reporte Hijo A tiene 40.014 caracteres"},
+        {"select 1", 30000, "La consulta de la opción 2 del reporte Hijo A tiene 40.014 caracteres"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.update);

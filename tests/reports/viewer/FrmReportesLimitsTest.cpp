@@ -564,6 +564,22 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
     conexionPrincipalIntacta();
 }
 
+// A filter's list longer than the row bound shows its first values and
+// says that the rest are left out, as a cut result does.
+TEST_P(FrmReportesLimitsTest, AFilterListPastTheRowBoundSaysItIsCut) {
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select receta as Receta, kilos as [Kilos'] from rv_cargas where receta like 'R1'");
+    o.filtros = {{"Receta", "Texto", "receta like 'R1'",
+                  "with recursive r(n) as (select 1 union all select n + 1 from r where n < 80) select n from r"}};
+    reporte(QStringLiteral("Filtro largo"), {o});
+    m_msgs->clear();
+    auto f = abrir(QStringLiteral("Filtro largo"));
+    EXPECT_EQ(f->CmbFiltro(0)->count(), 50);
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{QStringLiteral("La lista del filtro \"Receta\" tiene más de 50 valores: se muestran sólo los primeros 50.")});
+    EXPECT_EQ(f->Report()->columnCount(), 2);
+}
+
 // A read the database or one of the program's bounds refuses (a value past
 // the one-value bound, the company file held by another desk, the report's
 // session killed on the server) is said in the error box, and neither its
@@ -757,6 +773,52 @@ TEST_P(FrmReportesLimitsTest, TheLongestTextsOfEveryKindEndInRowsOrAMessage) {
                                                QString::fromStdString(test::engineName({GetParam(), 0})));
         conexionPrincipalIntacta();
     }
+}
+
+// A filter that takes the report's text past its length, by the
+// placeholder put in for it at loading or by the value chosen in it, stops
+// the report with the length's message, and no rows: the text is not run.
+TEST_P(FrmReportesLimitsTest, AFilterThatTakesTheTextPastItsLengthStopsTheReport) {
+    db::readBounds().seconds = 60;  // far more than preparing the text takes
+    const qsizetype most = db::textBounds().chars;
+    // `cabeza` and a comment, `total` characters in all.
+    const auto hasta = [](const QString& cabeza, qsizetype total) -> QString {
+        return cabeza + QStringLiteral(" /*") + QString(total - cabeza.size() - 5, u'x') + QStringLiteral("*/");
+    };
+    const auto todosDicenElLargo = [&] {
+        ASSERT_FALSE(m_msgs->calls().isEmpty());
+        for (const QString& t : m_msgs->messageTexts())
+            EXPECT_TRUE(t.contains(QStringLiteral("que puede tener una consulta de reporte"))) << qPrintable(t.left(300));
+    };
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    // The placeholder of a numeric filter is longer than its replacement
+    // text: the text passes its length as the report loads.
+    o.sql = hasta(QStringLiteral("select id as Id from rv_cargas where kilos > 10"), most);
+    o.filtros = {{QStringLiteral("Kilos"), QStringLiteral("Numerico"), QStringLiteral("kilos > 10"), QString()}};
+    reporte(QStringLiteral("Largo al cargar"), {o});
+    m_msgs->clear();
+    auto f = abrir(QStringLiteral("Largo al cargar"));
+    todosDicenElLargo();
+    m_msgs->clear();
+    f->CmdVer_Click();
+    todosDicenElLargo();
+    EXPECT_EQ(f->Report()->recordCount(), 0);
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+    // A text filter's placeholder fits; the value chosen in it does not.
+    o.sql = hasta(QStringLiteral("select id as Id from rv_cargas where alimento like 'Maiz'"), most - 20);
+    o.filtros = {{QStringLiteral("Alimento"), QStringLiteral("Texto"), QStringLiteral("alimento like 'Maiz'"),
+                  QString()}};
+    reporte(QStringLiteral("Largo al elegir"), {o});
+    m_msgs->clear();
+    f = abrir(QStringLiteral("Largo al elegir"));
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    f->CmbFiltro(0)->setEditText(QString(100, u'M'));
+    f->CmdVer_Click();
+    todosDicenElLargo();
+    EXPECT_EQ(f->Report()->recordCount(), 0);
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+    conexionPrincipalIntacta();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesLimitsTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),
