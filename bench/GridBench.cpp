@@ -119,6 +119,21 @@ void BM_GridSort(benchmark::State& state) {
 }
 BENCHMARK(BM_GridSort)->Unit(benchmark::kMillisecond);
 
+// A grid fitted to its width whose pens' names are cut in their middle.
+void setNameColumns(ReportGrid& grid) {
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Corral"), 100);
+    grid.addColumn(1, QStringLiteral("Cabezas"), 40);
+}
+
+// 20,000 different pen names that begin and end alike.
+void fillNames(ReportGrid& grid) {
+    for (int r = 0; r < kRowsGrid; ++r)
+        grid.addRecord({QStringLiteral("Corral del sector norte %1 de terminación").arg(r), r % 300});
+    grid.populate();
+}
+
 // 20,000 different pen names that begin and end alike, cut in the middle to
 // a grid 60 to 250 pixels wide, fitted to its width: the first paint after
 // the rows are filled again cuts the column's names apart, once.
@@ -128,17 +143,12 @@ void BM_GridCutNamesApart(benchmark::State& state) {
         return;
     }
     ReportGrid grid;
-    grid.setFitColumnsToWidth(true);
-    grid.setTextElideMode(Qt::ElideMiddle);
-    grid.addColumn(0, QStringLiteral("Corral"), 100);
-    grid.addColumn(1, QStringLiteral("Cabezas"), 40);
+    setNameColumns(grid);
     grid.resize(int(state.range(0)), 800);
     grid.show();
     for (auto _ : state) {
         grid.clearRecords();
-        for (int r = 0; r < kRowsGrid; ++r)
-            grid.addRecord({QStringLiteral("Corral del sector norte %1 de terminación").arg(r), r % 300});
-        grid.populate();
+        fillNames(grid);
         grid.view()->viewport()->grab();
         benchmark::DoNotOptimize(grid.rowCount());
     }
@@ -153,15 +163,10 @@ void BM_GridCutNamesHeightChanged(benchmark::State& state) {
         return;
     }
     ReportGrid grid;
-    grid.setFitColumnsToWidth(true);
-    grid.setTextElideMode(Qt::ElideMiddle);
-    grid.addColumn(0, QStringLiteral("Corral"), 100);
-    grid.addColumn(1, QStringLiteral("Cabezas"), 40);
+    setNameColumns(grid);
     grid.resize(150, 800);
     grid.show();
-    for (int r = 0; r < kRowsGrid; ++r)
-        grid.addRecord({QStringLiteral("Corral del sector norte %1 de terminación").arg(r), r % 300});
-    grid.populate();
+    fillNames(grid);
     for (const int height : {900, 800}) {  // laid out and painted at both heights once
         grid.resize(150, height);
         QCoreApplication::processEvents();

@@ -1466,6 +1466,25 @@ public:
     mutable QStringList tooWide;
 };
 
+// A grid that keeps its columns inside its width: the heads, and the herds'
+// names cut in their middle, whose painted texts the recorder keeps.
+struct HerdNamesGrid {
+    ReportGrid grid;
+    CellTextRecorder* recorder = new CellTextRecorder;
+    explicit HerdNamesGrid(const QStringList& herds, bool headings = true) {
+        recorder->setParent(&grid);
+        recorder->column = 1;
+        grid.view()->setStyle(recorder);
+        if (!headings) grid.setShowHeader(false);
+        grid.setFitColumnsToWidth(true);
+        grid.setTextElideMode(Qt::ElideMiddle);
+        grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid.addColumn(1, QStringLiteral("Descripción"), 70);
+        for (const QString& h : herds) grid.addRecord({120, h});
+        grid.populate();
+    }
+};
+
 }  // namespace
 
 // The names of a column, cut to fit a grid that keeps its columns inside
@@ -1473,22 +1492,14 @@ public:
 // middle words, the same herd in two rows alike, every text within its
 // cell, and each cut one whole as a tooltip.
 TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
-    ReportGrid grid;
-    auto* recorder = new CellTextRecorder;
-    recorder->setParent(&grid);
-    recorder->column = 1;
-    grid.view()->setStyle(recorder);
-    grid.setFitColumnsToWidth(true);
-    grid.setTextElideMode(Qt::ElideMiddle);
-    grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid.addColumn(1, QStringLiteral("Descripción"), 70);
     const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
                             QStringLiteral("Novillos pesados lote de terminación sur"),
                             QStringLiteral("Novillos livianos lote de terminación norte"),
                             QStringLiteral("Vaquillonas de recría lote del bajo"),
                             QStringLiteral("Novillos pesados lote de terminación norte")};
-    for (const QString& h : herds) grid.addRecord({120, h});
-    grid.populate();
+    HerdNamesGrid g(herds);
+    ReportGrid& grid = g.grid;
+    CellTextRecorder* recorder = g.recorder;
     grid.show();
     int checked = 0;
     for (int width = grid.minimumSizeHint().width(); width < 600; width += 7) {
@@ -1555,21 +1566,12 @@ TEST(ReportGrid, ANameCutApartReadsPlainlyOnceItsLookalikeIsGone) {
 // within its cell and apart from the others. Without headings, which would
 // grow with the type and so lay the rows out again anyway.
 TEST(ReportGrid, CutNamesFollowTheGridsType) {
-    ReportGrid grid;
-    auto* recorder = new CellTextRecorder;
-    recorder->setParent(&grid);
-    recorder->column = 1;
-    grid.view()->setStyle(recorder);
-    grid.setShowHeader(false);
-    grid.setFitColumnsToWidth(true);
-    grid.setTextElideMode(Qt::ElideMiddle);
-    grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid.addColumn(1, QStringLiteral("Descripción"), 70);
     const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
                             QStringLiteral("Novillos livianos lote de terminación norte"),
                             QStringLiteral("Vaquillonas de recría lote del bajo")};
-    for (const QString& h : herds) grid.addRecord({120, h});
-    grid.populate();
+    HerdNamesGrid g(herds, false);
+    ReportGrid& grid = g.grid;
+    CellTextRecorder* recorder = g.recorder;
     grid.resize(240, 200);
     grid.show();
     QFont type = grid.font();
