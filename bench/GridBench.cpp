@@ -1,5 +1,8 @@
-// Report grid: filling, grouping and sorting 20,000 rows of 12 columns.
+// Report grid: filling, grouping and sorting 20,000 rows of 12 columns, and
+// painting 20,000 long names that begin and end alike cut in a narrow column
+// (after a fill, and after a change of the grid's height).
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTreeView>
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -115,5 +118,69 @@ void BM_GridSort(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridSort)->Unit(benchmark::kMillisecond);
+
+// A grid fitted to its width whose pens' names are cut in their middle.
+void setNameColumns(ReportGrid& grid) {
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Corral"), 100);
+    grid.addColumn(1, QStringLiteral("Cabezas"), 40);
+}
+
+// 20,000 different pen names that begin and end alike.
+void fillNames(ReportGrid& grid) {
+    for (int r = 0; r < kRowsGrid; ++r)
+        grid.addRecord({QStringLiteral("Corral del sector norte %1 de terminación").arg(r), r % 300});
+    grid.populate();
+}
+
+// 20,000 different pen names that begin and end alike, cut in the middle to
+// a grid 60 to 250 pixels wide, fitted to its width: the first paint after
+// the rows are filled again cuts the column's names apart, once.
+void BM_GridCutNamesApart(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setNameColumns(grid);
+    grid.resize(int(state.range(0)), 800);
+    grid.show();
+    for (auto _ : state) {
+        grid.clearRecords();
+        fillNames(grid);
+        grid.view()->viewport()->grab();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridCutNamesApart)->Arg(60)->Arg(100)->Arg(150)->Arg(250)->Unit(benchmark::kMillisecond);
+
+// The same grid made taller and shorter again: its columns keep their
+// widths, and their names keep their cuts.
+void BM_GridCutNamesHeightChanged(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setNameColumns(grid);
+    grid.resize(150, 800);
+    grid.show();
+    fillNames(grid);
+    for (const int height : {900, 800}) {  // laid out and painted at both heights once
+        grid.resize(150, height);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+    }
+    bool taller = true;
+    for (auto _ : state) {
+        grid.resize(150, taller ? 900 : 800);
+        taller = !taller;
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridCutNamesHeightChanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,14 +3,12 @@
 #include "core/services/CNumbers.h"
 #include "core/services/LocalTime.h"
 #include "core/ui/ScreenWatch.h"
-#include "core/ui/controls/ComboLists.h"
 #include "shell/Startup.h"
 
 int main(int argc, char** argv) {
     pellavo::core::fixLocalTimeZone();
     QApplication app(argc, argv);
     pellavo::core::keepCNumbers();  // the application took the desktop's locale
-    pellavo::ui::watchComboBoxes();
     pellavo::ui::watchScreens();
     QApplication::setApplicationName(QStringLiteral("Pellavo"));
     QApplication::setOrganizationName(QStringLiteral("Pellavo"));

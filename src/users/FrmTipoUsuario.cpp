@@ -209,10 +209,12 @@ void FrmTipoUsuario::changeEvent(QEvent* event) {
 }
 
 void FrmTipoUsuario::medirListas() {
-    const int barra = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstInicial);
+    // A list's vertical bar as wide as the list lays it out (the style's bare
+    // extent scales with the type's resolution, the bar itself may not).
+    const auto barra = [](const QAbstractScrollArea* lista) { return lista->verticalScrollBar()->sizeHint().width(); };
     // The room an item view keeps on each side of a cell's text.
     const int margen = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lisMenu) + 1);
-    lstInicial->setFixedWidth(lstInicial->sizeHintForColumn(0) + margen + 2 * lstInicial->frameWidth() + barra);
+    lstInicial->setFixedWidth(lstInicial->sizeHintForColumn(0) + margen + 2 * lstInicial->frameWidth() + barra(lstInicial));
 
     // An entry's number (the ribbon's are of up to three figures) beside its icon.
     const int icono = lisMenu->iconSize().width() > 0 ? lisMenu->iconSize().width() : 16;
@@ -228,8 +230,11 @@ void FrmTipoUsuario::medirListas() {
     inicial = std::max(inicial, static_cast<const QAbstractItemView*>(lisMenu)->sizeHintForColumn(MInicial));
     lisMenu->setColumnWidth(MCod, cod);
     lisMenu->setColumnWidth(MInicial, inicial);
+    // The last column takes the rest, and never less than the width it is
+    // given here (a stretched last section keeps its own width at least).
     const int detalle = lisMenu->header()->sectionSizeHint(MDetalle);
-    lisMenu->setMinimumWidth(cod + inicial + detalle + 2 * lisMenu->frameWidth() + barra);
+    lisMenu->setColumnWidth(MDetalle, detalle);
+    lisMenu->setMinimumWidth(cod + inicial + detalle + 2 * lisMenu->frameWidth() + barra(lisMenu));
 }
 
 void FrmTipoUsuario::bloquearListas(bool bloqueadas) {

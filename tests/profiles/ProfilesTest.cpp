@@ -17,7 +17,45 @@ using ui::Answer;
 
 namespace {
 
-class ProfilesScreen : public test::ProfileScreenTest {};
+class ProfilesScreen : public test::ProfileScreenTest {
+protected:
+    // Every entry of every tab restricted: the restricted list scrolls down,
+    // its vertical bar takes room, and its headings and "Menu Inicial" still
+    // show whole with no sideways bar, in both looks on both desktops.
+    void fullListFits() {
+        profile(2, "Operario", {});
+        test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& where) {
+            openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+                s.txtTipo->setText("2");
+                s.CmdBuscardoc_Click();
+                s.CmdMp_Click();
+                for (int i = 0; i < s.lstInicial->count(); ++i) {
+                    s.lstInicial->setCurrentRow(i);
+                    s.lstInicial_Click();
+                    s.AgregarTodos_Click();
+                }
+                test::settleLayouts();
+                test::saveShot(&s, "frmTipoUsuario-todos-" + where);
+                ASSERT_TRUE(s.lisMenu->verticalScrollBar()->isVisible()) << s.lisMenu->topLevelItemCount();
+                EXPECT_LE(s.lisMenu->header()->length(), s.lisMenu->viewport()->width());
+                for (int c = 0; c < s.lisMenu->columnCount(); ++c)
+                    if (!s.lisMenu->isColumnHidden(c))
+                        EXPECT_GE(s.lisMenu->header()->sectionSize(c), s.lisMenu->header()->sectionSizeHint(c))
+                            << s.lisMenu->headerItem()->text(c).toStdString();
+                for (int i = 0; i < s.lstInicial->count(); ++i)
+                    EXPECT_LE(s.lstInicial->fontMetrics().horizontalAdvance(s.lstInicial->item(i)->text()),
+                              s.lstInicial->visualItemRect(s.lstInicial->item(i)).width())
+                        << s.lstInicial->item(i)->text().toStdString();
+                s.CmdSAl_Click();
+                s.CmdCp_Click();
+            });
+        });
+    }
+};
+
+// The same at a smaller type resolution, where the style's bare scroll bar
+// extent is narrower than the bar the lists lay out.
+class FontDpi80ProfilesScreen : public ProfilesScreen {};
 
 }  // namespace
 
@@ -307,6 +345,10 @@ TEST_F(ProfilesScreen, WholeOnEveryDesktop) {
         });
     });
 }
+
+TEST_F(ProfilesScreen, AFullRestrictedListFitsItsFrame) { fullListFits(); }
+
+TEST_F(FontDpi80ProfilesScreen, AFullRestrictedListFitsItsFrame) { fullListFits(); }
 
 // The screens ask for the profile's rights themselves, whoever opens them.
 TEST_F(ProfilesScreen, ScreensRefuseARestrictedProfile) {

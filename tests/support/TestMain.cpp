@@ -14,7 +14,6 @@
 #include "core/services/LocalTime.h"
 #include "core/ui/Modal.h"
 #include "core/ui/ScreenWatch.h"
-#include "core/ui/controls/ComboLists.h"
 
 namespace {
 
@@ -89,7 +88,6 @@ int main(int argc, char** argv) {
         qunsetenv(proxy);
     QApplication app(argc, argv);
     pellavo::core::keepCNumbers();  // as the program does
-    pellavo::ui::watchComboBoxes();  // as the program does
     pellavo::ui::watchScreens();     // as the program does
     // Run again as another desk: play the role, run no tests.
     if (const auto code = pellavo::test::runChildRole(QApplication::arguments().mid(1))) return *code;

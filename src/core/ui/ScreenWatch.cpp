@@ -9,6 +9,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include "core/ui/controls/ComboLists.h"
+
 namespace pellavo::ui {
 
 namespace {
@@ -46,7 +48,7 @@ protected:
         default:
             break;
         }
-        return false;
+        return comboBoxEvent(watched, event);
     }
 };
 

@@ -11,14 +11,16 @@
 //   a thin edge of its own: without it a screen opened over another of the
 //   same colour cannot be told from it, the one below seeming to go on
 //   beside and under the one above.
+// - Every combo box and text box shows its names as ComboLists.h says.
 #pragma once
 
 class QWidget;
 
 namespace pellavo::ui {
 
-// From now on every push button and window of the application behaves so:
-// the program calls it once, right after making its application object.
+// From now on every push button, window, combo box and text box of the
+// application behaves so: the program calls it once, right after making its
+// application object.
 void watchScreens();
 
 // Whether the desktop draws no frame around this top-level window.

@@ -4,6 +4,9 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "core/ui/controls/NameCut.h"
 
 using namespace pellavo::ui;
@@ -15,6 +18,8 @@ const QChar kEllipsis(0x2026);
 struct NameSet {
     const char* what;
     QStringList names;
+    // What the narrowest room tried holds between two "…".
+    QString holds = QStringLiteral("W");
 };
 
 const NameSet kSets[] = {
@@ -35,20 +40,33 @@ const NameSet kSets[] = {
       QStringLiteral("Lote 1 de terminación del sector sur")}},
 };
 
+// Many names that share all but a number in their middle, in the order a
+// table gives them (the names most alike are not next to each other), in
+// rooms that hold the longest number.
+NameSet manyPens() {
+    NameSet set{"muchos corrales", {}, QStringLiteral("0000")};
+    for (int n : {1, 12, 2, 120, 21, 112, 11, 212, 121, 3, 13, 31, 113, 131, 311, 1131})
+        set.names << QStringLiteral("Corral del sector norte %1 de terminación").arg(n);
+    return set;
+}
+
 }  // namespace
 
-// At every width that holds a letter between two "…", each cut name fits its
-// room and no two different names of a set read alike; a name that fits is
-// whole; the same name in two rows is cut the same way.
+// At every width that holds a letter (or a set's longest number) between two
+// "…", each cut name fits its room and no two different names of a set read
+// alike; a name that fits is whole; the same name in two rows is cut the
+// same way.
 TEST(NameCut, DifferentNamesNeverReadAlikeAtAnyWidth) {
     const QFontMetrics fm(QApplication::font());
-    const int least = 2 * fm.horizontalAdvance(kEllipsis) + fm.horizontalAdvance(QLatin1Char('W'));
-    for (const NameSet& set : kSets) {
+    std::vector<NameSet> sets(std::begin(kSets), std::end(kSets));
+    sets.push_back(manyPens());
+    for (const NameSet& set : sets) {
         SCOPED_TRACE(set.what);
         QStringList names = set.names;
         names << names.front();  // the first again, as in another row
         int widest = 0;
         for (const QString& n : names) widest = qMax(widest, fm.horizontalAdvance(n));
+        const int least = 2 * fm.horizontalAdvance(kEllipsis) + fm.horizontalAdvance(set.holds);
         for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight}) {
             for (int width = least; width <= widest + 2; ++width) {
                 const QStringList cut = cutApart(fm, names, width, mode);

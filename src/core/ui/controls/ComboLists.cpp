@@ -86,50 +86,42 @@ bool paintClosedText(QComboBox* box) {
     return true;
 }
 
-// Application-wide: sees every combo box's list open and every combo box's
-// line edit made ready to be shown, whoever made the box.
-class ComboBoxWatcher : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            if (!watched->isWidgetType()) return false;
-            auto* w = static_cast<QWidget*>(watched);
-            if (!w->isWindow()) return false;
-            auto* box = qobject_cast<QComboBox*>(w->parentWidget());
-            if (box && box->view() && box->view()->window() == w) widenOpenList(box);
-        } else if (event->type() == QEvent::Paint) {
-            auto* box = qobject_cast<QComboBox*>(watched);
-            return box && paintClosedText(box);
-        } else if (event->type() == QEvent::ToolTip) {
-            // A cut name shows whole as the box's tooltip.
-            auto* box = qobject_cast<QComboBox*>(watched);
-            if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
-            return true;
-        } else if (event->type() == QEvent::FocusOut) {
-            // A text box left shows its name's beginning again, however far
-            // the typing scrolled it (not while its window is only behind
-            // another, or a menu of its own is open: the user comes back to
-            // where the cursor stands).
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-                !qobject_cast<QComboBox*>(edit->parentWidget()))
-                QMetaObject::invokeMethod(edit, [edit] { if (!edit->hasFocus()) edit->setCursorPosition(0); },
-                                          Qt::QueuedConnection);
-        } else if (event->type() == QEvent::Polish) {
-            auto* edit = qobject_cast<QLineEdit*>(watched);
-            auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
-            if (box && box->lineEdit() == edit) showBeginningOfSetTexts(box, edit);
-        }
-        return false;
-    }
-};
-
 }  // namespace
+
+bool comboBoxEvent(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow()) return false;
+        auto* box = qobject_cast<QComboBox*>(w->parentWidget());
+        if (box && box->view() && box->view()->window() == w) widenOpenList(box);
+    } else if (event->type() == QEvent::Paint) {
+        auto* box = qobject_cast<QComboBox*>(watched);
+        return box && paintClosedText(box);
+    } else if (event->type() == QEvent::ToolTip) {
+        // A cut name shows whole as the box's tooltip.
+        auto* box = qobject_cast<QComboBox*>(watched);
+        if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
+        return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        // A text box left shows its name's beginning again, however far
+        // the typing scrolled it (not while its window is only behind
+        // another, or a menu of its own is open: the user comes back to
+        // where the cursor stands).
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !qobject_cast<QComboBox*>(edit->parentWidget()))
+            QMetaObject::invokeMethod(edit, [edit] { if (!edit->hasFocus()) edit->setCursorPosition(0); },
+                                      Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Polish) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        auto* box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
+        if (box && box->lineEdit() == edit) showBeginningOfSetTexts(box, edit);
+    }
+    return false;
+}
 
 QStringList closedTexts(QComboBox* box) {
     QStringList out;
@@ -158,14 +150,6 @@ void widenOpenList(QComboBox* box) {
     if (shown.right() > room.right()) shown.moveRight(room.right());
     if (shown.left() < room.left()) shown.moveLeft(room.left());
     if (shown != popup->geometry()) popup->setGeometry(shown);
-}
-
-void watchComboBoxes() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    for (QObject* child : app->children())
-        if (dynamic_cast<ComboBoxWatcher*>(child)) return;
-    app->installEventFilter(new ComboBoxWatcher(app));
 }
 
 }  // namespace pellavo::ui

@@ -17,6 +17,8 @@
 #include <QtCore/QStringList>
 
 class QComboBox;
+class QEvent;
+class QObject;
 
 namespace pellavo::ui {
 
@@ -29,8 +31,10 @@ void widenOpenList(QComboBox* box);
 // the other entries where it does not fit the box as it stands.
 QStringList closedTexts(QComboBox* box);
 
-// From now on every combo box and text box of the application behaves so,
-// whoever made it: the program calls it once, right after making its application object.
-void watchComboBoxes();
+// What every combo box and text box of the application gets, whoever made
+// it: the screens' watch (ScreenWatch.h) hands this every event of the
+// application. True when it took the event (it painted the box itself or
+// showed its tooltip).
+bool comboBoxEvent(QObject* watched, QEvent* event);
 
 }  // namespace pellavo::ui

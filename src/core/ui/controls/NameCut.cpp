@@ -34,6 +34,23 @@ qsizetype commonSuffix(const QString& a, const QString& b) {
     return i;
 }
 
+// For each name of a group (indexes into names), the longest start it
+// shares with another name of the group: in the group's names in order, the
+// name most like another stands next to it.
+std::vector<qsizetype> likestStarts(const QStringList& names, const std::vector<int>& group) {
+    std::vector<size_t> order(group.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return names.at(group[a]) < names.at(group[b]); });
+    std::vector<qsizetype> likest(group.size(), 0);
+    for (size_t k = 1; k < order.size(); ++k) {
+        const qsizetype shared = commonPrefix(names.at(group[order[k - 1]]), names.at(group[order[k]]));
+        likest[order[k - 1]] = std::max(likest[order[k - 1]], shared);
+        likest[order[k]] = std::max(likest[order[k]], shared);
+    }
+    return likest;
+}
+
 // A character is never split.
 qsizetype wholeCharacterAt(const QString& s, qsizetype i) {
     if (i > 0 && i < s.size() && s.at(i).isLowSurrogate()) --i;
@@ -96,7 +113,9 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
             const QString tail = first.right(suffix);
             const qsizetype space = tail.indexOf(QLatin1Char(' '));
             const qsizetype wordsEnd = space < 0 ? 0 : tail.size() - space;
-            for (int i : group) {
+            std::vector<qsizetype> likest;  // worked out once a name of the group needs it
+            for (size_t k = 0; k < group.size(); ++k) {
+                const int i = group[k];
                 const QString& name = distinct.at(i);
                 if (out.at(i) == name) continue;  // shown whole
                 Cut& c = cuts[size_t(i)];
@@ -106,9 +125,8 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
                     c.end = wordsEnd;
                 } else if (!c.fromDifference) {
                     // From where it parts from the name most like it.
-                    qsizetype from = 0;
-                    for (int j : group)
-                        if (j != i) from = std::max(from, commonPrefix(name, distinct.at(j)));
+                    if (likest.empty()) likest = likestStarts(distinct, group);
+                    const qsizetype from = likest[k];
                     c.fromDifference = true;
                     c.start = wholeCharacterAt(name, std::min(from, name.size() - 1));
                 } else {

@@ -344,9 +344,13 @@ struct ReportGrid::Impl {
     // Cut texts of each column (by position), by the room of the cell and
     // the font (bold or not) they are cut for: whole text -> cut text, for
     // the texts of the displayed rows that do not fit that room. Emptied
-    // whenever the rows, the widths or the cutting change.
+    // whenever the rows, their texts, the type or the cutting change, and a
+    // column's own whenever its width changes.
     std::vector<QHash<int, QHash<QString, QString>>> cellCuts;
     void forgetCuts() { cellCuts.clear(); }
+    void forgetCuts(int position) {
+        if (position >= 0 && size_t(position) < cellCuts.size()) cellCuts[size_t(position)].clear();
+    }
 
     bool applyingExpansion = false;
     bool relayouting = false;

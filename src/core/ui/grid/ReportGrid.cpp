@@ -423,6 +423,7 @@ ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
 
     QHeaderView* h = d->view->header();
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        d->forgetCuts(logical);
         d->totalsView->header()->resizeSection(logical, size);
         d->footer->update();
         if (d->relayouting || logical < 0 || logical >= columnCount()) return;
@@ -752,6 +753,11 @@ void ReportGrid::userResized(ReportColumn* column, int size) {
     QTimer::singleShot(0, this, [this] { relayoutColumns(); });
 }
 
+void ReportGrid::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) contentChanged();
+}
+
 void ReportGrid::contentChanged() {
     d->contentDirty = true;
     relayoutColumns();
@@ -1025,8 +1031,12 @@ void ReportGrid::relayoutColumns() {
     }
     d->relayouting = true;
     auto done = qScopeGuard([this] { d->relayouting = false; });
-    d->forgetCuts();
-    if (d->contentDirty || d->contentWidth.size() != m_columns.size()) measureContent();
+    // The cells' texts changed: their cuts go (a column whose width changes
+    // forgets its own as it is resized).
+    if (d->contentDirty || d->contentWidth.size() != m_columns.size()) {
+        d->forgetCuts();
+        measureContent();
+    }
     QHeaderView* h = d->view->header();
     QHeaderView* th = d->totalsView->header();
 

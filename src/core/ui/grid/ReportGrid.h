@@ -645,6 +645,10 @@ signals:
     void columnGrouped(int column);
     void rowExpanded(int row, bool expanded);
 
+protected:
+    // A new type: the columns are measured again and their names cut again.
+    void changeEvent(QEvent* event) override;
+
 private:
     friend class ReportItem;
     friend class ReportRecord;

@@ -1466,6 +1466,25 @@ public:
     mutable QStringList tooWide;
 };
 
+// A grid that keeps its columns inside its width: the heads, and the herds'
+// names cut in their middle, whose painted texts the recorder keeps.
+struct HerdNamesGrid {
+    ReportGrid grid;
+    CellTextRecorder* recorder = new CellTextRecorder;
+    explicit HerdNamesGrid(const QStringList& herds, bool headings = true) {
+        recorder->setParent(&grid);
+        recorder->column = 1;
+        grid.view()->setStyle(recorder);
+        if (!headings) grid.setShowHeader(false);
+        grid.setFitColumnsToWidth(true);
+        grid.setTextElideMode(Qt::ElideMiddle);
+        grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid.addColumn(1, QStringLiteral("Descripción"), 70);
+        for (const QString& h : herds) grid.addRecord({120, h});
+        grid.populate();
+    }
+};
+
 }  // namespace
 
 // The names of a column, cut to fit a grid that keeps its columns inside
@@ -1473,22 +1492,14 @@ public:
 // middle words, the same herd in two rows alike, every text within its
 // cell, and each cut one whole as a tooltip.
 TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
-    ReportGrid grid;
-    auto* recorder = new CellTextRecorder;
-    recorder->setParent(&grid);
-    recorder->column = 1;
-    grid.view()->setStyle(recorder);
-    grid.setFitColumnsToWidth(true);
-    grid.setTextElideMode(Qt::ElideMiddle);
-    grid.addColumn(0, QStringLiteral("Cabezas"), 40)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid.addColumn(1, QStringLiteral("Descripción"), 70);
     const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
                             QStringLiteral("Novillos pesados lote de terminación sur"),
                             QStringLiteral("Novillos livianos lote de terminación norte"),
                             QStringLiteral("Vaquillonas de recría lote del bajo"),
                             QStringLiteral("Novillos pesados lote de terminación norte")};
-    for (const QString& h : herds) grid.addRecord({120, h});
-    grid.populate();
+    HerdNamesGrid g(herds);
+    ReportGrid& grid = g.grid;
+    CellTextRecorder* recorder = g.recorder;
     grid.show();
     int checked = 0;
     for (int width = grid.minimumSizeHint().width(); width < 600; width += 7) {
@@ -1508,6 +1519,79 @@ TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
         if (pellavo::test::cutCells(grid).size() >= 3) ++checked;
     }
     EXPECT_GT(checked, 10);
+}
+
+// A name cut apart from one that read like it reads as its plain cut again
+// once the other's text changes, in a column that keeps its
+// width (a grid that shares its width in proportion); and apart again when a
+// name like it comes back.
+TEST(ReportGrid, ANameCutApartReadsPlainlyOnceItsLookalikeIsGone) {
+    const QString pesados = QStringLiteral("Novillos pesados lote de terminación norte");
+    const QString livianos = QStringLiteral("Novillos livianos lote de terminación norte");
+    ReportGrid grid;
+    grid.setFitColumnsToWidth(true);
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Cabezas"), 60);
+    grid.addColumn(1, QStringLiteral("Descripción"), 100);
+    grid.addRecord({120, pesados});
+    grid.addRecord({130, livianos});
+    grid.addRecord({140, livianos});
+    grid.populate();
+    grid.show();
+    const auto apart = [&] { return grid.cellShownText(0, 1).startsWith(QChar(0x2026)); };
+    // The widest grid where their plain cuts read alike.
+    for (int w = 400; w > 100 && !apart(); w -= 5) {
+        grid.resize(w, 200);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+    }
+    ASSERT_TRUE(apart()) << grid.cellShownText(0, 1).toStdString();
+    const int width = grid.view()->header()->sectionSize(1);
+    grid.record(1)->item(1)->setValue(QStringLiteral("Vaquillonas de recría lote del bajo"));
+    grid.record(2)->item(1)->setValue(QStringLiteral("Vaquillonas de recría lote del alto"));
+    grid.redraw();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    ASSERT_EQ(grid.view()->header()->sectionSize(1), width);
+    EXPECT_FALSE(apart()) << grid.cellShownText(0, 1).toStdString();
+    grid.record(1)->item(1)->setValue(livianos);
+    grid.redraw();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(apart()) << grid.cellShownText(0, 1).toStdString();
+    EXPECT_NE(grid.cellShownText(0, 1), grid.cellShownText(1, 1));
+}
+
+// The grid's type made larger (or smaller) after its names were cut: the
+// columns are measured again and the names cut again to the new type, each
+// within its cell and apart from the others. Without headings, which would
+// grow with the type and so lay the rows out again anyway.
+TEST(ReportGrid, CutNamesFollowTheGridsType) {
+    const QStringList herds{QStringLiteral("Novillos pesados lote de terminación norte"),
+                            QStringLiteral("Novillos livianos lote de terminación norte"),
+                            QStringLiteral("Vaquillonas de recría lote del bajo")};
+    HerdNamesGrid g(herds, false);
+    ReportGrid& grid = g.grid;
+    CellTextRecorder* recorder = g.recorder;
+    grid.resize(240, 200);
+    grid.show();
+    QFont type = grid.font();
+    for (const int points : {9, 14, 8}) {
+        SCOPED_TRACE(points);
+        type.setPointSize(points);
+        grid.setFont(type);
+        QCoreApplication::processEvents();
+        recorder->texts.clear();
+        recorder->tooWide.clear();
+        grid.view()->viewport()->grab();
+        ASSERT_EQ(recorder->texts.size(), herds.size());
+        EXPECT_EQ(recorder->tooWide, QStringList());
+        EXPECT_NE(recorder->texts[0], recorder->texts[1]);
+        EXPECT_NE(recorder->texts[0], herds[0]) << "cut at every size";
+        // Cut as tightly as the type needs: as wide as the cell lets it be.
+        const QFontMetrics fm(type);
+        const int room = pellavo::test::cellRect(grid, 2, 1).width();
+        EXPECT_GT(fm.horizontalAdvance(recorder->texts[2]), room / 2) << recorder->texts[2].toStdString();
+    }
 }
 
 // Columns kept inside the grid: a fixed "Hora" carrying the tree of the
@@ -1804,6 +1888,10 @@ TEST(ReportGrid, TabOnAnOpenCellListTakesTheHighlightedEntryAndMovesOn) {
         QComboBox* list = openCellList(grid);
         ASSERT_NE(list, nullptr);
         pellavo::test::systemKey(Qt::Key_Down);  // highlights "Soja"
+        // The key comes to the grid's window, as a desktop hands it, with
+        // the list still open over it.
+        ASSERT_EQ(QApplication::activeWindow(), grid.window());
+        ASSERT_TRUE(list->view()->isVisible());
         pellavo::test::systemKey(way.key);
         EXPECT_EQ(grid.record(0)->text(1), QStringLiteral("Soja"));
         EXPECT_EQ(grid.view()->currentIndex().column(), way.nextColumn);
