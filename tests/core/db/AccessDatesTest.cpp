@@ -1,6 +1,6 @@
 // The date rewrite of report SQL as a text pass: what it asks the engine,
 // and what it costs on long and deeply nested texts. What the rewritten
-// statements give on each engine is in ReportDatesTest.
+// statements give on each engine is in ReportArithmeticTest.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
