@@ -14,7 +14,7 @@
 #include "milk/MilkCsv.h"
 #include "milk/MilkImport.h"
 #include "milk/PitTrip.h"
-#include "TimeScale.h"
+#include "RecordingConnection.h"
 
 using namespace pellavo;
 using namespace pellavo::milk;
@@ -334,8 +334,10 @@ TEST_P(MilkImport, BadPickedFilesStoreNothing) {
     }
 }
 
-// 1,500 rows, the last one without a line end, well under a second.
-TEST_P(MilkImport, LargeDelProFileIsQuick) {
+// 1,500 rows, the last one without a line end, summed by herd in memory: the
+// herds are read once and the milking is stored in one transaction as its
+// header and a line a herd, whatever the number of rows.
+TEST_P(MilkImport, LargeDelProFileIsStoredInAStatementPerHerd) {
     for (int h = 1; h <= 20; ++h) coded(QString::number(h), QStringLiteral("R%1").arg(h), QString::number(h));
     QByteArray text = "Grupo,Nombre,Vacas,Litros,x,Fosa\r\n";
     for (int i = 0; i < 1500; ++i) {
@@ -343,16 +345,17 @@ TEST_P(MilkImport, LargeDelProFileIsQuick) {
         if (i < 1499) text += "\r\n";
     }
     const QString path = writeFile(folder.path(), "Ordenes_20240301.csv", text);
-    QElapsedTimer t;
-    t.start();
-    const CsvImport r = LeerDatos_CSV(conn(), path, settings, "Perez, Juan");
-    const qint64 ms = t.elapsed();
+    test::RecordingConnection counting(conn());
+    const CsvImport r = LeerDatos_CSV(counting, path, settings, "Perez, Juan");
     ASSERT_TRUE(r.stored);
     // 75 rows of 12.5 a herd: 937.5 each, the running total 938, 1876, ...
     EXPECT_EQ(header(r.id, "Total_Litros").toInt(), 20 * 938);
     EXPECT_EQ(count("Detalle_Produccion_Lactea"), 20);
-    EXPECT_LT(ms, 1000 * test::timeScale());
-    RecordProperty("import_ms", int(ms));
+    // The herds read, the header and the 20 lines: a statement a row would be 1,500 more.
+    EXPECT_EQ(counting.transactionsBegun, 1);
+    EXPECT_EQ(counting.writes(), 1 + 20);
+    EXPECT_LE(counting.statements.size(), size_t(2 + 20));
+    RecordProperty("statements", int(counting.statements.size()));
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // reports, one local transaction each.
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QThread>
 #include <QtWidgets/QPushButton>
 
 #include "TransferFixture.h"
@@ -12,7 +14,8 @@
 #include "exchange/CloudChannel.h"
 #include "reports/sharing/ReportDownload.h"
 #include "reports/viewer/FrmReportes.h"
-#include "TimeScale.h"
+#include "RecordingConnection.h"
+#include "exchange/CloudSql.h"
 
 using namespace pellavo;
 using namespace pellavo::reports;
@@ -76,6 +79,28 @@ protected:
             out << r->item(1)->value().toString();
             for (int k = 0; k < r->childCount(); ++k) out << "  " + r->child(k)->item(1)->value().toString();
         }
+        return out;
+    }
+
+    // The built-in account's connections and selects as the test server
+    // counts them, once its connections have closed (a statement is counted
+    // just after its reply goes out).
+    struct AccountCounts {
+        qint64 connections = 0;
+        qint64 selects = 0;
+    };
+    static AccountCounts builtInAccountCounts() {
+        db::Connection& c = cloud();
+        const QString user = s_remote->builtIn().user;
+        const QDeadlineTimer closing(60000);
+        while (c.scalar("select count(*) from information_schema.PROCESSLIST where USER = ?", {user}).toInt() > 0 &&
+               !closing.hasExpired())
+            QThread::msleep(5);
+        AccountCounts out;
+        auto rs = c.open("select TOTAL_CONNECTIONS, SELECT_COMMANDS from information_schema.USER_STATISTICS "
+                         "where USER = ?",
+                         {user}, db::LockType::ReadOnly);
+        if (!rs->eof()) out = {rs->value(0).toLongLong(), rs->value(1).toLongLong()};
         return out;
     }
 
@@ -262,8 +287,11 @@ TEST_P(ReportDownload, TheListingsTickIsWhatComes) {
     EXPECT_EQ(listed(*f), QStringList{"Compras (Feedlot Sur)"});
 }
 
-// Twenty ticked reports with two children each, through the stand-ins.
-TEST_P(ReportDownload, TwentyTickedReportsWithChildrenComeWithinASecond) {
+// Twenty ticked reports with two children each, through the stand-ins: one
+// account check on one connection for the whole download, the same reads for
+// each report (its row, its four detail tables, its children and their four
+// each), and a local transaction a report with one insert a row.
+TEST_P(ReportDownload, TwentyTickedReportsComeOverOneChannelInATransactionEach) {
     auto f = form();
     for (int k = 0; k < 20; ++k) {
         const int id = 100 + 3 * k;
@@ -276,15 +304,37 @@ TEST_P(ReportDownload, TwentyTickedReportsWithChildrenComeWithinASecond) {
         }
         offer(*f, id, "Feedlot Sur", 23);
     }
-    QElapsedTimer t;
-    t.start();
+    // The database route: the server counts what each account did while
+    // userstat is on; it is set back as it was.
+    const bool statsWereOn = web() || cloud().scalar("select @@global.userstat").toInt() != 0;
+    if (!statsWereOn) cloud().execute("set global userstat = 1");
+    const auto restore = qScopeGuard([&] {
+        if (!statsWereOn) cloud().execute("set global userstat = 0");
+    });
+    const AccountCounts before = web() ? AccountCounts{} : builtInAccountCounts();
+    auto counting = std::make_shared<test::RecordingConnection>(local());
+    G().Conexion_Principal = counting;
     download(*f);
-    const qint64 ms = t.elapsed();
+    G().Conexion_Principal = s_local->conn;
     EXPECT_EQ(m_msgs->messageTexts(), QStringList());
     EXPECT_EQ(names().size(), 60);
     EXPECT_EQ(column(local(), "select count(*) from detalle_reporte"), QStringList{"60"});
-    std::printf("[ MEASURE  ] download of 20 reports with 2 children (%s): %lld ms\n", web() ? "web" : "odbc", ms);
-    EXPECT_LT(ms, 1000 * test::timeScale());
+
+    // A report: its row, 4 detail reads, its children, 4 reads for each of the 2.
+    constexpr int kReads = 1 + 20 * (1 + 4 + 1 + 2 * 4);
+    if (web()) {
+        const QStringList sent = webService().statements();
+        EXPECT_EQ(sent.count(exchange::accountCheckSql(17, "secreto")), 1);
+        EXPECT_EQ(sent.size(), kReads);
+    } else {
+        const AccountCounts after = builtInAccountCounts();
+        EXPECT_EQ(after.connections - before.connections, 1);
+        EXPECT_EQ(after.selects - before.selects, kReads);
+    }
+    // 60 reports, 60 options and 20 groupings; the list read once afterwards.
+    EXPECT_EQ(counting->transactionsBegun, 20);
+    EXPECT_EQ(counting->writes(), 60 + 60 + 20);
+    EXPECT_EQ(counting->statements.size() - size_t(counting->writes()), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ReportDownload, ::testing::Values(true, false), test::routeName);

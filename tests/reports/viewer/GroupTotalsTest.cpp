@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QAbstractItemModel>
+#include <QtWidgets/QTreeView>
 
 #include "core/Globals.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
 #include "reports/viewer/GroupTotals.h"
-#include "TimeScale.h"
 
 using namespace pellavo;
 using namespace pellavo::reports;
@@ -351,11 +351,10 @@ TEST_F(GroupTotalsGrid, ALongGroupingIsTotalledInOnePass) {
         grid.addRecord({QString::number(i), QStringLiteral("M%1").arg(i / 10, 4, 10, QLatin1Char('0')), double(i % 7),
                         double(i % 5 + 1), ""});
     groupBy({1});
-    QElapsedTimer t;
-    t.start();
+    // Each populate rebuilds the displayed rows (one reset of the grid's model).
+    int populated = 0;
+    QObject::connect(grid.view()->model(), &QAbstractItemModel::modelReset, [&] { ++populated; });
     EXPECT_EQ(pass(), 2000);
-    const qint64 ms = t.elapsed();
+    EXPECT_EQ(populated, 1);  // the helper's own populate; once a group would be 2,001
     EXPECT_EQ(grid.recordCount(), 22000);
-    EXPECT_LT(ms, 3000 * test::timeScale()) << ms << " ms";
-    RecordProperty("pass_ms", int(ms));
 }
