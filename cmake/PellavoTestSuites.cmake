@@ -47,10 +47,6 @@ foreach(_line IN LISTS _lines)
   endif()
 endforeach()
 
-# Suites that hold a time bound on a whole exchange run alone: among the
-# other suites of a loaded machine their clock measures the machine.
-set(_alone "Routes/ReportDownload")
-
 set(_content "")
 foreach(_suite IN LISTS _suites)
   # A suite named for a type resolution ("FontDpi80/...") runs under it: Qt
@@ -76,10 +72,6 @@ foreach(_suite IN LISTS _suites)
       set(_timeout ${_most})
     endif()
     string(APPEND _content " TIMEOUT ${_timeout}")
-    list(FIND _alone "${_suite}" _at)
-    if(NOT _at EQUAL -1)
-      string(APPEND _content " RUN_SERIAL TRUE")
-    endif()
   endif()
   string(APPEND _content ")\n")
 endforeach()

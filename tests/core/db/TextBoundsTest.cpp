@@ -67,38 +67,48 @@ protected:
 // Texts as long as a report's text may be, of every kind, on both engines.
 // Where the recursion over a text fits the stack depends on the build's
 // frames: either outcome may come, never a crash.
-TEST_F(TextBoundsTest, TheLongestTextsOfEveryKindArePreparedOrRefused) {
-    struct Case {
-        LongText kind;
-        unsigned sqlite, mysql;  // the outcomes that may come
-    };
-    const Case cases[] = {
-        {LongText::NestedArithmetic, Prepared | TooDeep, Prepared | TooDeep},
-        {LongText::NestedGroups, Prepared | TooDeep, Prepared | TooDeep},
-        // Too long to be written anew, and read otherwise by both engines.
-        {LongText::FlatArithmetic, TooDeep, TooDeep},
-        {LongText::NestedFormat, Prepared, TooBig},
-        {LongText::ManySums, Prepared, Prepared},
-        // Each select's sums asked of the engine with all the selects inside it.
-        {LongText::NestedSelects, TooBig, Prepared},
-        {LongText::FlatChain, Prepared, Prepared},
-        {LongText::NestedChain, TooDeep, TooDeep},
-        {LongText::SignRun, Prepared, Prepared},
-        // Each day taken is a call around the one before on the file, a
-        // bracket around it on the server.
-        {LongText::DateDays, Prepared | TooDeep, TooDeep},
-        {LongText::NumberFormats, Prepared, Prepared},
-    };
-    for (const Case& c : cases) {
-        const QString sql = test::longText(c.kind, db::textBounds().chars);
-        for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
-            SCOPED_TRACE(int(c.kind));
-            SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
-            const Outcome got = prepare(sql, engine);
-            EXPECT_NE(got & (engine == Engine::Sqlite ? c.sqlite : c.mysql), 0u) << got;
-        }
+namespace {
+
+struct LongCase {
+    LongText kind;
+    unsigned sqlite, mysql;  // the outcomes that may come
+};
+const LongCase kLongCases[] = {
+    {LongText::NestedArithmetic, Prepared | TooDeep, Prepared | TooDeep},
+    {LongText::NestedGroups, Prepared | TooDeep, Prepared | TooDeep},
+    // Too long to be written anew, and read otherwise by both engines.
+    {LongText::FlatArithmetic, TooDeep, TooDeep},
+    {LongText::NestedFormat, Prepared, TooBig},
+    {LongText::ManySums, Prepared, Prepared},
+    // Each select's sums asked of the engine with all the selects inside it.
+    {LongText::NestedSelects, TooBig, Prepared},
+    {LongText::FlatChain, Prepared, Prepared},
+    {LongText::NestedChain, TooDeep, TooDeep},
+    {LongText::SignRun, Prepared, Prepared},
+    // Each day taken is a call around the one before on the file, a
+    // bracket around it on the server.
+    {LongText::DateDays, Prepared | TooDeep, TooDeep},
+    {LongText::NumberFormats, Prepared, Prepared},
+};
+
+// Each kind its own test: a million characters take a while in the checked
+// build on a busy machine.
+class LongTextPrepare : public TextBoundsTest, public ::testing::WithParamInterface<LongCase> {};
+
+}  // namespace
+
+TEST_P(LongTextPrepare, IsPreparedOrRefused) {
+    const LongCase& c = GetParam();
+    const QString sql = test::longText(c.kind, db::textBounds().chars);
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        const Outcome got = prepare(sql, engine);
+        EXPECT_NE(got & (engine == Engine::Sqlite ? c.sqlite : c.mysql), 0u) << got;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LongTextPrepare, ::testing::ValuesIn(kLongCases),
+                         [](const auto& info) { return "Kind" + std::to_string(info.index); });
 
 // The bounds are those in force, for the whole text: a recursion over a
 // text takes at most the stack given it, however its levels are made, and a

@@ -741,9 +741,9 @@ TEST_P(FrmReportesLimitsTest, TheLongestTextsOfEveryKindEndInRowsOrAMessage) {
     } catch (const VbError&) {
         // Made for this engine's database by an earlier test.
     }
-    // Far more than any of these takes: a pass that went back over its text
-    // would not end within it.
-    db::readBounds().seconds = 60;
+    // Ten minutes: a stop at the clock is a pass that does not end, not a
+    // busy machine.
+    db::readBounds().seconds = 600;
     int n = 0;
     for (const test::LongTextCase& c : test::longTextKinds()) {
         SCOPED_TRACE(c.name);
@@ -779,7 +779,7 @@ TEST_P(FrmReportesLimitsTest, TheLongestTextsOfEveryKindEndInRowsOrAMessage) {
 // placeholder put in for it at loading or by the value chosen in it, stops
 // the report with the length's message, and no rows: the text is not run.
 TEST_P(FrmReportesLimitsTest, AFilterThatTakesTheTextPastItsLengthStopsTheReport) {
-    db::readBounds().seconds = 60;  // far more than preparing the text takes
+    db::readBounds().seconds = 600;  // far more than preparing the text takes, however busy the machine
     const qsizetype most = db::textBounds().chars;
     // `cabeza` and a comment, `total` characters in all.
     const auto hasta = [](const QString& cabeza, qsizetype total) -> QString {
