@@ -100,6 +100,8 @@ protected:
         ViewerDbTest::TearDown();
     }
 
+    // A report whose SQL is a million characters of the kind-th kind.
+    void longTextEndsInRowsOrAMessage(size_t kind);
     void unaOpcion(const QString& nombre, const QString& sql) {
         test::OpcionFixture o;
         o.nombre = QStringLiteral("Unica");
@@ -732,7 +734,8 @@ TEST_P(FrmReportesLimitsTest, AReadNothingCouldStopIsNoResult) {
 // the window opens and runs them to rows or a message, each within the
 // read's clock, and answers meanwhile (an event posted as the run starts is
 // handled long before a window that does not answer would handle it).
-TEST_P(FrmReportesLimitsTest, TheLongestTextsOfEveryKindEndInRowsOrAMessage) {
+void FrmReportesLimitsTest::longTextEndsInRowsOrAMessage(size_t kind) {
+    ASSERT_EQ(test::longTextKinds().size(), 11u) << "a test below for each kind";
     try {
         m_conn->execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
                             .arg(GetParam() == db::Engine::Sqlite ? QStringLiteral("currency")
@@ -744,36 +747,52 @@ TEST_P(FrmReportesLimitsTest, TheLongestTextsOfEveryKindEndInRowsOrAMessage) {
     // Ten minutes: a stop at the clock is a pass that does not end, not a
     // busy machine.
     db::readBounds().seconds = 600;
-    int n = 0;
-    for (const test::LongTextCase& c : test::longTextKinds()) {
-        SCOPED_TRACE(c.name);
-        const QString nombre = QStringLiteral("Largo %1").arg(++n);
-        unaOpcion(nombre, test::longText(c.kind, db::textBounds().chars));
-        m_msgs->clear();
-        auto f = abrir(nombre);
-        const int alAbrir = int(m_msgs->calls().size());
-        QElapsedTimer reloj;
-        reloj.start();
-        qint64 atendido = -1;
-        QMetaObject::invokeMethod(f.get(), [&] { atendido = reloj.elapsed(); }, Qt::QueuedConnection);
-        f->CmdVer_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(atendido >= 0, int(test::stopBoundMs(15'000)));
-        EXPECT_LT(atendido, test::stopBoundMs(15'000));
-        // Rows, or the run's message: a refusal or the engine's own words.
-        if (int(m_msgs->calls().size()) == alAbrir) {
-            EXPECT_GE(f->Report()->recordCount(), 1);
-        } else {
-            const QString dice = m_msgs->calls().back().text;
-            EXPECT_FALSE(dice.contains(QStringLiteral("tiempo máximo"))) << qPrintable(dice);
-            EXPECT_FALSE(dice.contains(QStringLiteral("se canceló"))) << qPrintable(dice);
-            EXPECT_EQ(f->Report()->recordCount(), 0);
-        }
-        EXPECT_TRUE(f->FrEspere()->isHidden());
-        if (n == 1) test::saveShot(f.get(), QStringLiteral("FrmReportes_texto_largo_") +
-                                               QString::fromStdString(test::engineName({GetParam(), 0})));
-        conexionPrincipalIntacta();
+    const test::LongTextCase& c = test::longTextKinds().at(kind);
+    SCOPED_TRACE(c.name);
+    const QString nombre = QStringLiteral("Largo %1").arg(kind + 1);
+    unaOpcion(nombre, test::longText(c.kind, db::textBounds().chars));
+    m_msgs->clear();
+    auto f = abrir(nombre);
+    const int alAbrir = int(m_msgs->calls().size());
+    QElapsedTimer reloj;
+    reloj.start();
+    qint64 atendido = -1;
+    QMetaObject::invokeMethod(f.get(), [&] { atendido = reloj.elapsed(); }, Qt::QueuedConnection);
+    f->CmdVer_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(atendido >= 0, int(test::stopBoundMs(15'000)));
+    EXPECT_LT(atendido, test::stopBoundMs(15'000));
+    // Rows, or the run's message: a refusal or the engine's own words.
+    if (int(m_msgs->calls().size()) == alAbrir) {
+        EXPECT_GE(f->Report()->recordCount(), 1);
+    } else {
+        const QString dice = m_msgs->calls().back().text;
+        EXPECT_FALSE(dice.contains(QStringLiteral("tiempo máximo"))) << qPrintable(dice);
+        EXPECT_FALSE(dice.contains(QStringLiteral("se canceló"))) << qPrintable(dice);
+        EXPECT_EQ(f->Report()->recordCount(), 0);
     }
+    EXPECT_TRUE(f->FrEspere()->isHidden());
+    if (kind == 0)
+        test::saveShot(f.get(), QStringLiteral("FrmReportes_texto_largo_") +
+                                    QString::fromStdString(test::engineName({GetParam(), 0})));
+    conexionPrincipalIntacta();
 }
+
+// Each kind its own test: a million characters take a while in the checked
+// build on a busy machine.
+#define PELLAVO_LONG_TEXT_KIND(n) \
+    TEST_P(FrmReportesLimitsTest, TheLongestTextOfKind##n##EndsInRowsOrAMessage) { longTextEndsInRowsOrAMessage(n); }
+PELLAVO_LONG_TEXT_KIND(0)
+PELLAVO_LONG_TEXT_KIND(1)
+PELLAVO_LONG_TEXT_KIND(2)
+PELLAVO_LONG_TEXT_KIND(3)
+PELLAVO_LONG_TEXT_KIND(4)
+PELLAVO_LONG_TEXT_KIND(5)
+PELLAVO_LONG_TEXT_KIND(6)
+PELLAVO_LONG_TEXT_KIND(7)
+PELLAVO_LONG_TEXT_KIND(8)
+PELLAVO_LONG_TEXT_KIND(9)
+PELLAVO_LONG_TEXT_KIND(10)
+#undef PELLAVO_LONG_TEXT_KIND
 
 // A filter that takes the report's text past its length, by the
 // placeholder put in for it at loading or by the value chosen in it, stops
