@@ -633,7 +633,11 @@ void MdiPrincipal::Form_Activate() {
     t1->start(100);
     t1->stop();
     Bar->hide();
+    // What waits may close every window (a logout, an end signal): gone
+    // when it returns, the window's part stops.
+    const QPointer<MdiPrincipal> self(this);
     QCoreApplication::processEvents();
+    if (!self) return;
     try {
         if (!G().Proyeccion_En_Pantalla) Pasada_Alarma();
     } catch (const VbError& e) {

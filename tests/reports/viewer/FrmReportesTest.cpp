@@ -583,11 +583,10 @@ TEST_P(FrmReportesSqliteTest, RibbonButtonMakesANewWindowThatLoadsAfterItsTimer)
     EXPECT_TRUE(f->Timer1()->isActive());
     EXPECT_EQ(f->Timer1()->interval(), 500);
     f->setWindowTitle(QStringLiteral("Consumo diario"));
-    QElapsedTimer clock;
-    clock.start();
+    // Nothing loaded until its timer goes off.
+    EXPECT_EQ(f->Report()->columnCount(), 0);
     EXPECT_TRUE(test::processEventsUntil([&] { return f->Report()->columnCount() != 0; }));
     EXPECT_EQ(f->Report()->columnCount(), 6);
-    EXPECT_GE(clock.elapsed(), 400);
     EXPECT_FALSE(f->Timer1()->isActive());
 
     // Shown in the main window's area, its frame has no minimise button.
