@@ -2,6 +2,7 @@
 
 #include <QtCore/QLocale>
 
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::db {
@@ -40,7 +41,7 @@ QString readTimedOutText(int seconds) {
 }
 
 QString readCutText(qint64 rows) {
-    const QString n = QLocale(QLocale::Spanish, QLocale::Argentina).toString(rows);
+    const QString n = thousands(rows);
     return QStringLiteral("El resultado tiene más de %1 filas: se muestran sólo las primeras %1. Los totales, los "
                           "totales grupales y el gráfico corresponden a esas filas.")
         .arg(n);

@@ -17,7 +17,6 @@ constexpr qint64 kTextBreathMs = 20;
 
 thread_local TextWatch* t_watch = nullptr;
 
-QString thousands(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Argentina).toString(n); }
 
 // Where this call's frame lies on the stack (the frame, never a copy of a
 // local the checked build keeps elsewhere).
@@ -31,6 +30,8 @@ QString thousands(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Argentin
 }
 
 }  // namespace
+
+QString thousands(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Argentina).toString(n); }
 
 TextBounds& textBounds() {
     static TextBounds bounds;

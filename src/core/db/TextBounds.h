@@ -39,6 +39,10 @@ struct TextBounds {
 // The bounds in force; the tests make them small.
 TextBounds& textBounds();
 
+// A count as the messages write it, with points between its thousands
+// ("1.000.000").
+QString thousands(qint64 n);
+
 // "La consulta del reporte tiene N caracteres, más que los 1.000.000 …".
 // `what` names the text ("La consulta del reporte", "La consulta de la opción 2"),
 // `outcome` says what happens to it ("no se ejecuta", "no se guarda").

@@ -27,7 +27,6 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/designer/ReportWait.h"
-#include "reports/designer/SqlEdit.h"
 
 namespace pellavo::reports {
 
@@ -221,7 +220,7 @@ FrmSQL::FrmSQL(const QString& sql, std::shared_ptr<db::Connection> inUse, QWidge
     m_col->setColorValue(kBlack);
     m_colF->setColorValue(kWhite);
     Abrir_Seteos();
-    static_cast<SqlEdit*>(m_txt)->ponerTexto(sql);
+    m_txt->ponerTexto(sql);
     m_sqlOut = sql;
     m_reducida = 0;
     layoutControls();

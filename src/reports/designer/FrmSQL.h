@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "reports/designer/SqlEdit.h"
+
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -112,7 +114,7 @@ private:
     bool m_closed = false;
 
     ShadowTitle* m_title = nullptr;
-    QPlainTextEdit* m_txt = nullptr;
+    SqlEdit* m_txt = nullptr;
     QGroupBox* m_frOp = nullptr;
     QComboBox* m_font = nullptr;
     ColourCombo* m_col = nullptr;

@@ -24,7 +24,6 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/FrmSQL.h"
 #include "reports/designer/ReadOnlySql.h"
-#include "reports/designer/SqlEdit.h"
 
 namespace pellavo::reports {
 
@@ -551,7 +550,7 @@ void OptionTab::abrirSelector(int row) {
         // "where" and the one character after it are left out; a text that
         // ends with "where" has nothing to offer.
         if (p + 5 >= m_sql.size()) pellavo::raise(err::InvalidProcedureCall);
-        static_cast<SqlEdit*>(m_txtSql)->ponerTexto(m_sql.mid(p + 6));
+        m_txtSql->ponerTexto(m_sql.mid(p + 6));
         mostrarSelector();
         m_rowSel = row;
         // The box shows line ends as bare line feeds.

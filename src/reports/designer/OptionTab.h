@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "reports/designer/ReportDefinition.h"
+#include "reports/designer/SqlEdit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -133,7 +134,7 @@ private:
     QPushButton* m_cmdUp = nullptr;
     QPushButton* m_cmdDown = nullptr;
     ui::DraggableFrame* m_frReemp = nullptr;
-    QPlainTextEdit* m_txtSql = nullptr;
+    SqlEdit* m_txtSql = nullptr;
     QPushButton* m_cmdSel = nullptr;
     QPushButton* m_pushButton2 = nullptr;
 };

@@ -552,7 +552,7 @@ namespace {
 // A filter's list (the filter `filtro`) whose values passed the row bound:
 // only its first `valores` are listed.
 QString listaCortadaText(const QString& filtro, qint64 valores) {
-    const QString n = QLocale(QLocale::Spanish, QLocale::Argentina).toString(valores);
+    const QString n = db::thousands(valores);
     return QStringLiteral("La lista del filtro \"%1\" tiene más de %2 valores: se muestran sólo los primeros %2.")
         .arg(filtro, n);
 }
@@ -1272,7 +1272,7 @@ void FrmReportes::Graficar_Reporte() {
         r.titulo += QStringLiteral(" (reporte incompleto: se detuvo antes de terminar)");
     else if (Resultado_Cortado)
         r.titulo += QStringLiteral(" (resultado cortado: sólo las primeras %1 filas)")
-                        .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(Filas_Cortado));
+                        .arg(db::thousands(Filas_Cortado));
     r.tipo = m_cmbTipo->currentText();
     r.agrupadoPor = m_cmbColum->currentText();
     r.columnaGrupo = Columna_Grupo;
