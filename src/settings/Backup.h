@@ -39,8 +39,13 @@ struct CabEntry {
 // ":", or a control character), so that no name leads outside the folder.
 QString cabinetEntryPath(const QString& folder, const QString& name);
 
-// "BackUp_" + d + "-" + m + "-" + yyyy + ".cab" in the folder (no leading zeros).
-QString backupCabinetPath(const QString& folder, const QDate& day);
+// The day's cabinet of the company whose database file is `company`:
+// "BackUp_" + d + "-" + m + "-" + yyyy + "_" + the name of the company's
+// folder + "_" + eight letters and digits of its path + ".cab" in the folder
+// (no leading zeros). Every company's cabinet of the day has a name of its
+// own, even when their files share a name and the backup folder serves them
+// all; a second backup of the company on the same day writes to the same name.
+QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company);
 
 // Writes the files into one cabinet, each under its file name. The cabinet
 // is written beside its final name, read back and compared with the files
