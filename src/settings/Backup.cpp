@@ -277,10 +277,13 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
                 fail(QStringLiteral("El .CAB escrito no coincide con ") + s.path);
         }
     }
-    if (!flushToDisk(part.path)) fail(QStringLiteral("No se puede escribir en ") + target.path());
+    if (!flushToDisk(part.path))
+        fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(errno)));
     if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Replace);
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
-        fail(QStringLiteral("No se puede reemplazar ") + cabinetPath);
+        fail(QStringLiteral("No se puede reemplazar ") + cabinetPath + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(errno)));
     part.path.clear();
     partLife.release();  // it is the cabinet now
     if (progress) progress(100);
@@ -365,8 +368,10 @@ QString Comprimir_Backup(QString& folder) {
         }
         writeCabinet(backupCabinetPath(folder, QDate::currentDate(), g.Ruta_Base), {g.Ruta_Base});
         g.Resultado_Backup = QStringLiteral("ok");
-    } catch (const VbError&) {
-    } catch (const std::exception&) {
+    } catch (const VbError& e) {
+        backupHoldBack() = QStringLiteral("No se pudo escribir el archivo de BackUp: ") + e.description();
+    } catch (const std::exception& e) {
+        backupHoldBack() = QStringLiteral("No se pudo escribir el archivo de BackUp: ") + QString::fromLocal8Bit(e.what());
     }
     return g.Resultado_Backup;
 }

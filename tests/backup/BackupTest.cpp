@@ -149,23 +149,26 @@ TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
         const char* what;
         std::function<void()> arrange;
         QString text;
+        QString why;  // how the line after the text begins (the failure's reason)
         bool cabinet;
     };
-    const QString cabName = QFileInfo(todaysCabinet(m_folder, m_path)).fileName();
+    const QString cab = todaysCabinet(m_folder, m_path);
     const Case cases[] = {
-        {"both done", [] {}, kBothDone, true},
-        {"cabinet cannot take its name, compaction done",
-         [&] { QDir(m_folder).mkpath(cabName + "/ocupado"); }, kBackupFailedCompacted, false},
+        {"both done", [] {}, kBothDone, {}, true},
+        {"cabinet cannot take its name, compaction done", [&] { QDir().mkpath(cab + "/ocupado"); },
+         kBackupFailedCompacted, "No se pudo escribir el archivo de BackUp: No se puede reemplazar " + cab + ": ",
+         false},
         {"compacted copy fails its check",
          [] {
              db::compactionStepHook() = [](db::CompactionStep s) {
                  if (s == db::CompactionStep::Check) throw std::runtime_error("check");
              };
          },
-         kCompactionFailed, true},
+         kCompactionFailed, "La copia compactada no pasó la verificación de integridad (check); la base de datos no se "
+                            "modificó: ", true},
         {"another running copy holds the database",
-         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); },
-         kBothFailed + "\r\n" + heldByOtherMachine(lockFilePath(m_path)), false},
+         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); }, kBothFailed,
+         heldByOtherMachine(lockFilePath(m_path)), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +182,11 @@ TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
         c.arrange();
 
         shell::hooks::Realizar_Backup();
-        EXPECT_EQ(G().Mensaje_Backup, c.text);
-        EXPECT_EQ(QFileInfo(todaysCabinet(m_folder, m_path)).isFile(), c.cabinet);
+        if (c.why.isEmpty())
+            EXPECT_EQ(G().Mensaje_Backup, c.text);
+        else
+            EXPECT_TRUE(G().Mensaje_Backup.startsWith(c.text + "\r\n" + c.why)) << G().Mensaje_Backup.toStdString();
+        EXPECT_EQ(QFileInfo(cab).isFile(), c.cabinet);
         EXPECT_TRUE(partFiles(m_folder).isEmpty());
         EXPECT_TRUE(mainOpen());
         if (c.cabinet) {
