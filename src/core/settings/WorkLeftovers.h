@@ -1,14 +1,16 @@
 // The hidden temporaries of the works on company files, cabinets and
 // archives, and what is left of them when a work is killed. Every work names
 // its temporaries here, and the sweep recognises these names only:
-// - a cabinet is written beside its name (".<cabinet>.cab.<pid>.<n>.part");
+// - a cabinet is written beside its name (".<cabinet>.<pid>.<n>.part", the
+//   cabinet's name ending in ".cab");
 // - a compaction writes its copy into its folder, and, when that lies on
-//   another file system, a second copy beside the database
-//   (".<database>.mdb.<pid>.<n>.compactando", with the engine's journal
-//   beside it while the copy is written);
+//   another file system or the copy is kept, a second copy beside the
+//   database (".<database>.<pid>.<n>.compactando", the database's name
+//   ending in ".mdb", with the engine's journal beside it while the copy is
+//   written);
 // - a space release writes its archive, and the opening of an archive its
-//   database, beside their names (".<archive>.mdb.ZL.<pid>.<n>.parcial",
-//   ".<database>.mdb.<pid>.<n>.parcial");
+//   database, beside their names (".<archive>.<pid>.<n>.parcial", the name
+//   ending in ".mdb.ZL" or ".mdb");
 // - a cabinet is checked in ".verifica_XXXXXX", extracted into
 //   ".extrae_XXXXXX" and a restore gathers its files in ".recuperar_XXXXXX",
 //   each folder holding the file kWorkLifeFile, which no cabinet may hold.
