@@ -528,6 +528,41 @@ TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
     older->close();
 }
 
+// A desk whose company folder is closed to its user meanwhile (its
+// permissions taken away, chmod 000) is told so on its save, and not that
+// the file was replaced (nothing replaced it); opening again says the same
+// of the folder. As the user of a desk: permission bits hold.
+TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasReplaced) {
+    login::CerrarConexionPrincipal();
+    const QString path = m_dir.file("Campo/empresa.mdb");
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    login::AbrirConexionPrincipal(path);
+    QFile::setPermissions(folder, {});
+    VbError save(0, {}), reopen(0, {});
+    const bool ran = runWithoutFilePrivileges([&] {
+        save = errorOf([&] {
+            db::runTransaction(conn(), [&] { conn().execute("insert into relleno (datos) values ('x')"); });
+        });
+        reopen = errorOf([&] { login::AbrirConexionPrincipal(path); });
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    login::CerrarConexionPrincipal();
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_TRUE(save.description().startsWith("No se puede grabar en el archivo de la base de datos " + path +
+                                              ": no hay permiso para entrar en la carpeta " + folder +
+                                              ". Pida permiso sobre la carpeta y vuelva a intentarlo."))
+        << save.what();
+    EXPECT_EQ(reopen.description(), "No se pudo abrir el archivo de la base de datos " + path +
+                                        ": no hay permiso para entrar en la carpeta " + folder +
+                                        ". Pida permiso sobre la carpeta y vuelva a intentarlo.")
+        << reopen.what();
+    login::AbrirConexionPrincipal(path);
+    EXPECT_EQ(conn().scalar("select count(*) from relleno where datos = 'x'").toInt(), 0);
+    login::CerrarConexionPrincipal();
+}
+
 // A backup held back by a line of another PC that nobody can judge says
 // which PC holds it and how to free it, on a line of its own after the
 // outcome text; done as it says, the next backup goes through.
