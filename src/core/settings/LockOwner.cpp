@@ -422,6 +422,7 @@ QString unwritableLockText(const QString& lockPath, int error) {
     case EISDIR: why = QStringLiteral("en su lugar hay una carpeta"); break;
     case ENOSPC:
     case EDQUOT: why = QStringLiteral("el disco está lleno"); break;
+    case EFBIG: why = QStringLiteral("no puede crecer más"); break;
     default: why = QStringLiteral("error %1 del sistema").arg(error); break;
     }
     return QStringLiteral("No se puede escribir el archivo de bloqueo ") + QDir::toNativeSeparators(lockPath) +

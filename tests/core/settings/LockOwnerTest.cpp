@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +62,24 @@ const test::ChildRoleRegistration kLockDesk("lock-desk", [](const QStringList& a
             answer("?");
         }
     }
+    return 0;
+});
+
+// A desk on a disk that has no room for a longer lock file: files it
+// writes may not grow past the size of the lock file of the database its
+// first argument names. It joins that lock file and says how it went:
+// "unida", or "sin-unir" and the errno.
+const test::ChildRoleRegistration kFullDiskDesk("full-disk-desk", [](const QStringList& args) {
+    const QString lock = lockFilePath(args.value(0));
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t room = rlim_t(QFileInfo(lock).size());
+    const struct rlimit limit {room, room};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    int error = 0;
+    if (joinLockFile(lock, &error) == JoinOutcome::Joined)
+        answer("unida");
+    else
+        std::printf("sin-unir %d\n", error);
     return 0;
 });
 
@@ -403,4 +422,28 @@ TEST(LockOwnerTest, AnUnwritableLockFileStopsOnlyTheWorksOfACompanyThatCanBeWrit
               "aunque la empresa y su carpeta se pueden escribir: sin su renglón en ese archivo, los otros puestos no "
               "sabrían que la empresa está en uso. Habilite la escritura en ese archivo o, si ningún puesto tiene la "
               "empresa abierta, bórrelo.");
+}
+
+// A lock file that cannot take this desk's line (no room left for it) is
+// left with the lines it had: the other desks are still named.
+TEST(LockOwnerTest, ALockFileWithNoRoomForTheLineKeepsTheOtherDesksLines) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath("Tambo.mdb");
+    const QString lock = lockFilePath(database);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    // A desk gone (its line is dropped on the way) and one of another PC.
+    const QByteArray before =
+        QByteArray::number(qint64(child)) + ' ' + QSysInfo::machineHostName().toUtf8() + "\n4242 otra-pc";
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    test::ChildProcess desk(QStringLiteral("full-disk-desk"), {database});
+    ASSERT_EQ(desk.finish(120000), 0) << desk.output().toStdString();
+    EXPECT_TRUE(desk.output().contains(QStringLiteral("sin-unir %1").arg(EFBIG))) << desk.output().toStdString();
+    EXPECT_EQ(bytesOf(lock), before);
 }
