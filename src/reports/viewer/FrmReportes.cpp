@@ -733,7 +733,7 @@ QString conDiferencia(QString sql, const QString& desde, const QString& hasta) {
     const qsizetype p = sql.indexOf(QLatin1String("datediff"));
     if (p < 0) return sql;
     const qsizetype q = sql.indexOf(QLatin1String("#)"));
-    if (q < p) pellavo::raise(err::InvalidProcedureCall, vbErrorDescriptionEs(err::InvalidProcedureCall));
+    if (q < p) pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall));
     const QString D = G().Delimitador_Fecha;
     const QString piece = sql.mid(p, q - p);
     sql.replace(piece, QStringLiteral("datediff('d', ") + D + desde + D + QStringLiteral(", ") + D + hasta);
@@ -842,7 +842,7 @@ QString FrmReportes::detalleDe(const QString& plantilla, const QVariantList& val
             QString t = v.toString();
             return t.replace(u'\'', QStringLiteral("''"));
         },
-        [] { pellavo::raise(err::InvalidProcedureCall, vbErrorDescriptionEs(err::InvalidProcedureCall)); });
+        [] { pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall)); });
 }
 
 void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle, qint64 bytesLeidos) {
