@@ -310,6 +310,7 @@ void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataC
 void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillViewerUnloadsReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -660,6 +661,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillOperatorScores(conn, o, n);
     fillViewerReport(conn, o, n);
     fillViewerGroupedReport(conn, o, n);
+    fillViewerUnloadsReport(conn, o, n);
     return n;
 }
 
@@ -1105,6 +1107,36 @@ void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, 
     tx.commit();
     ++n.reports;
     n.reportOptions += 2;
+}
+
+// The report window's third report: every unload of the range the trips
+// cover, in trip order, with its herd, recipe and day.
+void fillViewerUnloadsReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.viewerUnloadsReport) return;
+    const bool sqlite = conn.engine() == db::Engine::Sqlite;
+    const auto fecha = [&](const QDate& d) {
+        return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
+    };
+    const QString rango = QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
+                          QStringLiteral(" and ") + fecha(o.lastDay);
+    const QString sql =
+        QStringLiteral("select r.descripcion as Rodeo, v.des_receta as Receta, date(v.fecha) as Dia, d.Kg_Real as "
+                       "[Kilos'], d.Kg_Sug as [Sugerido']\r\nfrom lectura_descarga d, lectura_viajes v, rodeos r\r\n"
+                       "where v.id = d.id_viaje and r.id = d.id_rodeo and ") +
+        rango + QStringLiteral("\r\norder by v.fecha, v.id, d.id_mod");
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("insert into reportes (Nombre, Icono, Hijo) values (?, '5', null)"),
+                 {QStringLiteral("Descargas por rodeo")});
+    const qint64 id = conn.scalar(QStringLiteral("select max(Id) from reportes")).toLongLong();
+    conn.execute(QStringLiteral("insert into detalle_reporte (id, Opcion, Nombre, SQLdb, Filtro1, Tipo1, reemplazo1, "
+                                "SQL1, subSqlDb) values (?, '0', 'Por descarga', ?, 'Fecha', 'Fecha', ?, '', '')"),
+                 {id, sql, rango});
+    conn.execute(QStringLiteral("insert into detalle_reporte_grafico (Id, Opcion, Tipo_Grafico, Eje, Campo) values "
+                                "(?, 0, 'Lineas', 'Y', ?)"),
+                 {id, QStringLiteral("Kilos'")});
+    tx.commit();
+    ++n.reports;
+    ++n.reportOptions;
 }
 
 }  // namespace
