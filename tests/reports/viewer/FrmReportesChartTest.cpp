@@ -15,6 +15,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "ViewerDb.h"
 #include "audit/FrmAuditoria.h"
 #include "core/ui/charts/Chart.h"
@@ -175,34 +176,36 @@ TEST_P(FrmReportesChartTest, AThousandsOfRunsChartLabelsWhatItsWidthShows) {
                            "like 'Novillos%' order by id");
     const qint64 id = reporte(QStringLiteral("Descargas por rodeo"), {o});
     grafico(id, 0, QStringLiteral("Lineas"), QStringLiteral("Y"), QStringLiteral("Kilos'"));
-    auto f = abrir(QStringLiteral("Descargas por rodeo"));
-    f->resize(1024, 768);
-    f->show();
-    f->CmdVer()->click();
-    QApplication::processEvents();
-    ASSERT_EQ(f->Tabb()->currentIndex(), 0);
-    const ui::Chart& c = *f->Chart();
-    ASSERT_EQ(c.seriesCount(), 1);
-    EXPECT_EQ(c.xLabels().size(), 3000);
-    EXPECT_EQ(c.seriesValues(0).size(), 3000);
-    const auto ejeX = [&] {
-        const QList<QAbstractAxis*> axes = c.view()->chart()->axes(Qt::Horizontal);
-        return axes.size() == 1 ? qobject_cast<QCategoryAxis*>(axes.first()) : nullptr;
-    };
-    const auto caben = [&](const QCategoryAxis* x) { return c.width() / QFontMetrics(x->labelsFont()).height(); };
-    const QCategoryAxis* x = ejeX();
-    ASSERT_NE(x, nullptr);
-    EXPECT_GT(x->count(), 0);
-    EXPECT_LE(x->count(), caben(x));
-    f->Tabb()->setCurrentIndex(1);
-    QApplication::processEvents();
-    x = ejeX();
-    ASSERT_NE(x, nullptr);
-    EXPECT_GT(x->count(), 5);
-    EXPECT_LE(x->count(), caben(x));
-    test::saveShot(f.get(), QStringLiteral("FrmReportes-grafico-3000-corridas"));
-    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
-    f->close();
+    // On both desktops in both looks (the labels' type changes their room).
+    test::forEachDesktop([&](const test::DesktopLook&, int ancho, const QRect&, const QString& donde) {
+        auto f = abrir(QStringLiteral("Descargas por rodeo"));
+        f->resize(ancho, 700);
+        f->show();
+        f->CmdVer()->click();
+        QApplication::processEvents();
+        ASSERT_EQ(f->Tabb()->currentIndex(), 0);
+        const ui::Chart& c = *f->Chart();
+        ASSERT_EQ(c.seriesCount(), 1);
+        EXPECT_EQ(c.xLabels().size(), 3000);
+        EXPECT_EQ(c.seriesValues(0).size(), 3000);
+        const auto ejeX = [&] {
+            const QList<QAbstractAxis*> axes = c.view()->chart()->axes(Qt::Horizontal);
+            return axes.size() == 1 ? qobject_cast<QCategoryAxis*>(axes.first()) : nullptr;
+        };
+        const auto caben = [&](const QCategoryAxis* x) { return c.width() / QFontMetrics(x->labelsFont()).height(); };
+        const QCategoryAxis* x = ejeX();
+        ASSERT_NE(x, nullptr);
+        EXPECT_LE(x->count(), caben(x));
+        f->Tabb()->setCurrentIndex(1);
+        QApplication::processEvents();
+        x = ejeX();
+        ASSERT_NE(x, nullptr);
+        EXPECT_GE(x->count(), 3);
+        EXPECT_LE(x->count(), caben(x));
+        test::saveShot(f.get(), QStringLiteral("FrmReportes-grafico-3000-corridas-") + donde);
+        EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+        f->close();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesChartTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),

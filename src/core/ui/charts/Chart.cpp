@@ -139,12 +139,16 @@ int labelsThatFit(qreal chartWidth, const QFont& font) {
 // position carries its label, k chosen again whenever the chart's width
 // changes, so that the labels measured and drawn are only those the plot
 // shows apart: turned by their angle, two labels stand a line of type apart
-// (a chart of thousands of positions measures some dozens). The other
-// positions keep their labels in the points' hints.
+// (a chart of thousands of positions measures some dozens). A label that
+// would reach past either end of the plot is left out rather than cut. The
+// other positions keep their labels in the points' hints.
 class SparseXAxis {
 public:
     SparseXAxis(QCategoryAxis* axis, QStringList labels, int angle)
-        : m_axis(axis), m_labels(std::move(labels)), m_sine(std::sin(std::clamp(std::abs(angle), 1, 90) * M_PI / 180)) {
+        : m_axis(axis), m_labels(std::move(labels)) {
+        const qreal radians = std::clamp(std::abs(angle), 1, 90) * M_PI / 180;
+        m_sine = std::sin(radians);
+        m_cosine = std::cos(radians);
         m_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         m_axis->setStartValue(-0.5);
         m_axis->setRange(-0.5, m_labels.size() - 0.5);
@@ -152,21 +156,32 @@ public:
 
     void fit(qreal chartWidth) {
         const qsizetype n = m_labels.size();
+        const QFontMetrics fm(m_axis->labelsFont());
         const qsizetype room = std::max(1, int(labelsThatFit(chartWidth, m_axis->labelsFont()) * m_sine));
         const qsizetype step = std::max<qsizetype>(1, (n + room - 1) / room);
-        if (step == m_step) return;
+        const int width = int(chartWidth);
+        if (step == m_step && width == m_width) return;
         m_step = step;
+        m_width = width;
         for (const QString& label : m_axis->categoriesLabels()) m_axis->remove(label);
         // Centred: the first and the last labelled positions half a step in.
-        for (qsizetype i = step / 2; i < n; i += step) m_axis->append(m_labels[i], qreal(i));
+        const qreal plot = std::max<qreal>(1, chartWidth - 100);
+        for (qsizetype i = step / 2; i < n; i += step) {
+            // A turned label stands centred under its position.
+            const qreal half = (fm.horizontalAdvance(m_labels[i]) * m_cosine + fm.height() * m_sine) / 2;
+            const qreal at = (i + 0.5) * plot / n;
+            if (half > at || half > plot - at) continue;
+            m_axis->append(m_labels[i], qreal(i));
+        }
         m_axis->setRange(-0.5, n - 0.5);
     }
 
 private:
     QCategoryAxis* m_axis;
     QStringList m_labels;  // unique, one per position
-    qreal m_sine;          // of the labels' angle
+    qreal m_sine = 1, m_cosine = 0;  // of the labels' angle
     qsizetype m_step = 0;
+    int m_width = 0;
 };
 
 // The chart with the framed look: boxed title, legend and plot area placed

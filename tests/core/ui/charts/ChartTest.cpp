@@ -305,10 +305,11 @@ TEST(Chart, AnAxisOfThousandsOfPositionsLabelsWhatItsWidthShows) {
             const QStringList shown = x->categoriesLabels();
             const qreal line = QFontMetrics(x->labelsFont()).height();
             EXPECT_GT(shown.size(), 3);
-            // Spread over the whole axis: no step left unlabelled at its ends.
+            // Spread over the whole axis, but for the ends where a turned
+            // label would reach past the plot.
             const qreal step = x->endValue(shown[1]) - x->endValue(shown[0]);
-            EXPECT_LE(x->endValue(shown.first()), step);
-            EXPECT_GE(x->endValue(shown.last()) + step, herds.size() - 1);
+            EXPECT_LE(x->endValue(shown.first()), 3 * step);
+            EXPECT_GE(x->endValue(shown.last()) + 3 * step, herds.size() - 1);
             qreal last = -1e9;
             for (const QString& label : shown) {
                 const int at = int(x->endValue(label));
