@@ -1017,16 +1017,22 @@ void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, Compa
     tx.commit();
 }
 
-// The report window's report: per day, over the whole range the trips
-// cover, in the engine's own date literals.
-void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
-    if (!o.viewerReport) return;
+// The report windows' reports: the range the trips cover, as a date filter
+// of the trips ("v") in the engine's own date literals.
+QString rangoDeViajes(const db::Connection& conn, const CompanyDataOptions& o) {
     const bool sqlite = conn.engine() == db::Engine::Sqlite;
     const auto fecha = [&](const QDate& d) {
         return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
     };
-    const QDate desde = o.lastDay.addYears(-o.years).addDays(1);
-    const QString rango = QStringLiteral("v.fecha between ") + fecha(desde) + QStringLiteral(" and ") + fecha(o.lastDay);
+    return QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
+           QStringLiteral(" and ") + fecha(o.lastDay);
+}
+
+// The report window's report: per day, over the whole range the trips
+// cover, in the engine's own date literals.
+void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.viewerReport) return;
+    const QString rango = rangoDeViajes(conn, o);
     const QString receta = QStringLiteral("v.des_receta like 'Receta 001'");
     const QString sql =
         QStringLiteral("select date(v.fecha) as Fecha, year(v.fecha) * 100 + month(v.fecha) as Mes, sum(c.Kg_Real) as "
@@ -1061,12 +1067,7 @@ void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, Company
 // merged by its grouping entries, and with a drill-down to the loads.
 void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
     if (!o.viewerGroupedReport) return;
-    const bool sqlite = conn.engine() == db::Engine::Sqlite;
-    const auto fecha = [&](const QDate& d) {
-        return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
-    };
-    const QString rango = QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
-                          QStringLiteral(" and ") + fecha(o.lastDay);
+    const QString rango = rangoDeViajes(conn, o);
     const QString desde = QStringLiteral("\r\nfrom lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id\r\nwhere ");
     const QString agrupado =
         QStringLiteral("select v.des_receta as Receta, c.Descripcion as Alimento, date(v.fecha) as Fecha, "
@@ -1113,12 +1114,7 @@ void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, 
 // cover, in trip order, with its herd, recipe and day.
 void fillViewerUnloadsReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
     if (!o.viewerUnloadsReport) return;
-    const bool sqlite = conn.engine() == db::Engine::Sqlite;
-    const auto fecha = [&](const QDate& d) {
-        return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
-    };
-    const QString rango = QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
-                          QStringLiteral(" and ") + fecha(o.lastDay);
+    const QString rango = rangoDeViajes(conn, o);
     const QString sql =
         QStringLiteral("select r.descripcion as Rodeo, v.des_receta as Receta, date(v.fecha) as Dia, d.Kg_Real as "
                        "[Kilos'], d.Kg_Sug as [Sugerido']\r\nfrom lectura_descarga d, lectura_viajes v, rodeos r\r\n"

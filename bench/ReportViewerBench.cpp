@@ -109,24 +109,51 @@ void BM_ReporteAbre(benchmark::State& state) {
 }
 BENCHMARK(BM_ReporteAbre)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A report window over the bench company (arg 0 the engine), shown at
+// 1024x768 with report `nombre` open, its messages scripted; the company
+// connection and kind are given back when it goes.
+struct VentanaReporte {
+    std::shared_ptr<db::Connection> conn;
+    ui::ScopedScriptedMessages mensajes;
+    reports::FrmReportes w;
+    ~VentanaReporte() {
+        G().Conexion_Principal.reset();
+        setConnectionKind(QStringLiteral("Acces"));
+    }
+    // Skips the run when a message was shown or `bien` is false.
+    void comprobar(benchmark::State& state, bool bien) {
+        if (!mensajes->calls().isEmpty() || !bien)
+            state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
+    }
+};
+
+// Null (the run skipped) without an application or a server.
+std::unique_ptr<VentanaReporte> abrirVentana(benchmark::State& state, const QString& nombre) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return nullptr;
+    }
+    auto conn = conexionReportViewer(state);
+    if (!conn) return nullptr;
+    G().Conexion_Principal = conn;
+    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
+    auto v = std::make_unique<VentanaReporte>();
+    v->conn = conn;
+    v->w.resize(1024, 768);
+    v->w.show();
+    v->w.abrir(nombre);
+    return v;
+}
+
 // Runs report `nombre` from `desde` to the end of 2024, option `opcion`
 // (its drill-down rows expanded when `expandir`), against its bare final
 // SQL read to the end; with the group-total pass its timer would run 300 ms
 // later. Counts the records and, when expanded, their drill-down rows.
 void correrReporte(benchmark::State& state, const QString& nombre, QDate desde, int opcion, bool expandir) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    auto conn = conexionReportViewer(state);
-    if (!conn) return;
-    ui::ScopedScriptedMessages mensajes;
-    G().Conexion_Principal = conn;
-    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
-    reports::FrmReportes w;
-    w.resize(1024, 768);
-    w.show();
-    w.abrir(nombre);
+    const std::unique_ptr<VentanaReporte> v = abrirVentana(state, nombre);
+    if (!v) return;
+    db::Connection& conn = *v->conn;
+    reports::FrmReportes& w = v->w;
     if (opcion != 0) w.Op(opcion)->setChecked(true);
     if (expandir) w.ChExp()->setChecked(true);
     w.DTdesde()->setValue(desde);
@@ -137,7 +164,7 @@ void correrReporte(benchmark::State& state, const QString& nombre, QDate desde, 
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        bench::readAll(*conn, sql);
+        bench::readAll(conn, sql);
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         w.CmdVer_Click();
@@ -152,10 +179,7 @@ void correrReporte(benchmark::State& state, const QString& nombre, QDate desde, 
     bench::reportMedians(state, bare, obra);
     state.counters["filas"] = filas;
     if (expandir) state.counters["cargas"] = hijos;
-    if (!mensajes->calls().isEmpty() || filas == 0 || (expandir && hijos == 0))
-        state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
-    G().Conexion_Principal.reset();
-    setConnectionKind(QStringLiteral("Acces"));
+    v->comprobar(state, filas > 0 && (!expandir || hijos > 0));
 }
 
 QDate desdeSegun(const benchmark::State& state) {
@@ -196,19 +220,9 @@ BENCHMARK(BM_ReporteAgrupado)
 // time to show and paint the chart's page. Reports the medians, the chart's
 // ratio and the chart's x positions.
 void BM_ReporteDescargas(benchmark::State& state) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    auto conn = conexionReportViewer(state);
-    if (!conn) return;
-    ui::ScopedScriptedMessages mensajes;
-    G().Conexion_Principal = conn;
-    G().Fecha_Datos_Reales = QDate(2024, 12, 31);
-    reports::FrmReportes w;
-    w.resize(1024, 768);
-    w.show();
-    w.abrir(QStringLiteral("Descargas por rodeo"));
+    const std::unique_ptr<VentanaReporte> v = abrirVentana(state, QStringLiteral("Descargas por rodeo"));
+    if (!v) return;
+    reports::FrmReportes& w = v->w;
     w.DTdesde()->setValue(QDate(2023, 11, 6));
     w.DThasta()->setValue(QDate(2024, 12, 31));
     const QString sql = w.sqlFinal();
@@ -225,7 +239,7 @@ void BM_ReporteDescargas(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        bench::readAll(*conn, sql);
+        bench::readAll(*v->conn, sql);
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
         sin.push_back(cargar(-1));
         con.push_back(cargar(lineas));
@@ -247,10 +261,7 @@ void BM_ReporteDescargas(benchmark::State& state) {
     state.counters["pagina_grafico_ms"] = bench::median(pagina);
     state.counters["filas"] = w.Report()->recordCount();
     state.counters["etiquetas_x"] = w.Chart()->xLabels().size();
-    if (!mensajes->calls().isEmpty() || w.Report()->recordCount() == 0 || w.Chart()->seriesCount() != 1)
-        state.SkipWithError(mensajes->messageTexts().join(u'\n').toUtf8().constData());
-    G().Conexion_Principal.reset();
-    setConnectionKind(QStringLiteral("Acces"));
+    v->comprobar(state, w.Report()->recordCount() > 0 && w.Chart()->seriesCount() == 1);
 }
 BENCHMARK(BM_ReporteDescargas)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
