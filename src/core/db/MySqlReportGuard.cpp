@@ -147,7 +147,7 @@ bool showsDefinitions(const reportsql::TableName& t) {
 QString ReportGuard::opened() {
     ++m_openings;
     m_viewsSeen = 0;
-    m_viewsKnown = true;
+    m_views = ViewsCount::Known;
     m_namesHidden.clear();
     m_copiedForResult.clear();
     m_checkedReads.clear();
@@ -397,11 +397,21 @@ ReportGuard::Check ReportGuard::checkOf(const reportsql::Scan& scan, bool laterR
     if (namesOtherSchemasPasswords(scan)) return Check::LookedUp;
     const CheckedRead* alike = earlierReadAlike(scan);
     if (!m_s.mariaDb()) return laterRead && alike ? Check::AsEarlierRead : Check::LookedUp;
-    if (!m_viewsKnown || reportsql::showsTableStatus(scan) ||
-        std::any_of(scan.names.cbegin(), scan.names.cend(), showsDefinitions))
+    if (reportsql::showsTableStatus(scan) || std::any_of(scan.names.cbegin(), scan.names.cend(), showsDefinitions) ||
+        (alike && alike->showsDefinitions))
         return Check::LookedUp;
-    if (alike && alike->views >= 0 && !alike->showsDefinitions) return Check::InStatement;
+    // Alike a read that opened no view, the server is asked whether a name
+    // of it is a view now, not for its count.
+    if (alike && alike->views == 0) return Check::InStatement;
+    if (m_views == ViewsCount::Unknown) return Check::LookedUp;
+    if (alike && alike->views > 0) return Check::InStatement;
     return namesAView(scan) ? Check::LookedUp : Check::InStatement;
+}
+
+bool ReportGuard::countChecked(Check check, const reportsql::Scan& scan) const {
+    if (check != Check::InStatement) return false;
+    const CheckedRead* alike = earlierReadAlike(scan);
+    return !(alike && alike->views == 0);
 }
 
 std::optional<qint64> ReportGuard::openedViews() {
@@ -421,7 +431,7 @@ qint64 ReportGuard::viewsPreparing(const QString& statement) {
     const std::optional<qint64> after = openedViews();
     if (m_openings != openings || !before || !after) return -1;
     m_viewsSeen = *after;
-    m_viewsKnown = true;
+    m_views = ViewsCount::Known;
     return *after - *before;
 }
 
@@ -459,7 +469,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     };
     // What the count grows by from here, only the statement's prepare
     // opened, unless a statement before it may have opened views too.
-    const bool countKnown = m_viewsKnown;
+    const bool countKnown = m_views == ViewsCount::Known;
     const qint64 before = m_viewsSeen;
     // The first look-up tells (or, on a server that is not MariaDB, a
     // statement before it) whether preparing opened a view. Where that is
@@ -471,7 +481,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     const bool statusInLookUp = m_s.mariaDb();
     std::optional<qint64> opened = statusInLookUp ? std::optional<qint64>(-1) : openedViews();
     const bool counted = opened.has_value();
-    const bool namesFirst = statusInLookUp ? viewsLikely || !m_viewsKnown || namesAView(checked)
+    const bool namesFirst = statusInLookUp ? viewsLikely || !countKnown || namesAView(checked)
                                            : !counted || *opened != m_viewsSeen;
     if (namesFirst) level.names = scan.names;
     bool ownNames = namesFirst;  // `level.names` are the statement's own
@@ -489,7 +499,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
         if (first && counted) {
             openedOne = *opened != m_viewsSeen;
             m_viewsSeen = *opened;
-            m_viewsKnown = true;
+            m_views = ViewsCount::Known;
             if (openedOne && !namesFirst) {
                 level.names = scan.names;
                 ownNames = true;
@@ -562,7 +572,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     }
     if (m_viewNames.size() > 4096) m_viewNames.clear();
     // Running it opens its views again: the count is no longer known.
-    if (readsViews) m_viewsKnown = false;
+    if (readsViews) m_views = ViewsCount::Unknown;
 }
 
 QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const {
@@ -585,9 +595,11 @@ QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>
 // One branch per schema, naming it by equality: the server looks in that
 // schema's folder alone (most "schemas" of a statement are aliases, for
 // which it finds no folder at once), and opens the definitions of the
-// tables named only. A view is judged by what its definition reads; the
-// server's descriptions of itself are read as they are.
-QStringList ReportGuard::foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds) const {
+// tables named only. A view is judged by what its definition reads (with
+// `views`, any view among the names is one); the server's descriptions of
+// itself are read as they are.
+QStringList ReportGuard::foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds,
+                                              bool views) const {
     QMap<QString, QStringList> bySchema;
     for (const reportsql::TableName& t : names)
         if (plausible(t.schema) && plausible(t.table) && !systemSchema(t.schema) &&
@@ -597,10 +609,12 @@ QStringList ReportGuard::foreignTableBranches(const std::vector<reportsql::Table
     for (auto it = bySchema.cbegin(); it != bySchema.cend(); ++it) {
         const QString schema = m_s.literal(it.key());
         out << QStringLiteral("SELECT %1 FROM information_schema.tables WHERE table_schema = %2 AND table_name IN "
-                              "(%3) AND table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(engine, '') NOT IN (%4)")
+                              "(%3) AND (%4table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(engine, '') NOT IN "
+                              "(%5))")
                    .arg(kinds ? QStringLiteral("'E', %1, LOWER(table_name), engine, NULL").arg(schema)
                               : QStringLiteral("1"),
-                        schema, it.value().join(u','), kOwnEngines);
+                        schema, it.value().join(u','), views ? QStringLiteral("table_type = 'VIEW' OR ") : QString(),
+                        kOwnEngines);
     }
     return out;
 }
@@ -714,12 +728,16 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
                                "'OPENED_VIEWS';\n");
     if (check == Check::InStatement) {
         // Preparing it opened no view, or as many as the read it differs
-        // from only in its literals, whose views are as they were read.
+        // from only in its literals, whose views are as they were read; or,
+        // alike a read that opened none, none of its names is a view now.
         const CheckedRead* alike = earlierReadAlike(scan);
         if (alike && alike->views < 0) alike = nullptr;
-        QStringList checks{QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
-                                          "variable_name = 'OPENED_VIEWS') = %1")
-                               .arg(m_viewsSeen + (alike ? alike->views : 0))};
+        const bool counted = countChecked(check, scan);
+        QStringList checks;
+        if (counted)
+            checks << QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
+                                     "variable_name = 'OPENED_VIEWS') = %1")
+                          .arg(m_viewsSeen + (alike ? alike->views : 0));
         std::vector<reportsql::TableName> calls = alike ? alike->calls : scan.calls;
         std::vector<reportsql::TableName> tables = scan.names;
         if (alike) {
@@ -735,9 +753,10 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
                 if (t.schema.isEmpty()) t.schema = inUse;
         for (const QString& branch : routineBranches(calls, false))
             checks << QStringLiteral("NOT EXISTS (%1)").arg(branch);
-        const QStringList foreign = foreignTableBranches(tables, false);
+        const QStringList foreign = foreignTableBranches(tables, false, !counted);
         if (!foreign.isEmpty())
             checks << QStringLiteral("NOT EXISTS (%1)").arg(foreign.join(QStringLiteral(" UNION ALL ")));
+        if (checks.isEmpty()) checks << QStringLiteral("TRUE");
         body = QStringLiteral("IF ") + checks.join(QStringLiteral(" AND ")) + QStringLiteral(" THEN\n") + body +
                QStringLiteral("ELSE SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") + m_s.literal(kServerSaysNo) +
                QStringLiteral("; END IF;\n");
@@ -758,9 +777,10 @@ ReportGuard::Retry ReportGuard::retry(unsigned code, const QString& message) con
 void ReportGuard::readEnded(Check check, const reportsql::Scan& scan, std::optional<qint64> viewsAfter) {
     // Whether the server read its count of views after it, said it is as
     // it was, or may not know (MySQL: a read may open views as it runs,
-    // those of information_schema.columns).
+    // those of information_schema.columns; a read whose count the server
+    // did not check).
     const bool counted = textCountsViews(check, scan);
-    const bool unchanged = m_s.mariaDb() && check == Check::InStatement && !counted;
+    const bool unchanged = m_s.mariaDb() && countChecked(check, scan) && !counted;
     // What the server checked, for the later reads of the result that
     // differ from it only in their literals.
     if (check == Check::LookedUp && m_lastChecked.scan.shape == scan.shape && !earlierReadAlike(scan)) {
@@ -779,9 +799,14 @@ void ReportGuard::readEnded(Check check, const reportsql::Scan& scan, std::optio
     if (m_checkedReads.size() > kCheckedPerResult) m_checkedReads.erase(m_checkedReads.begin());
     if (counted && viewsAfter) {
         m_viewsSeen = *viewsAfter;
-        m_viewsKnown = true;
-    } else if (!unchanged) {
-        m_viewsKnown = false;
+        m_views = ViewsCount::Known;
+    } else if (unchanged) {
+        // The server found the count as it was, and the read opens no view.
+        m_views = ViewsCount::Known;
+    } else if (m_s.mariaDb() && check == Check::InStatement) {
+        if (m_views == ViewsCount::Known) m_views = ViewsCount::NoneByName;
+    } else {
+        m_views = ViewsCount::Unknown;
     }
 }
 

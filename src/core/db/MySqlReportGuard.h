@@ -28,12 +28,13 @@
 // locks after it. Unless the look-ups ran just before, the compound
 // statement runs the read only when the server says, right before it, that
 // preparing the statement opened no view (the session's Opened_views count
-// is what it was), or for a later read of a result that differs from one of
-// its looked-up reads only in its numbers and quoted texts (a report's
-// drill-down rows), that it opened as many as that one and that those
-// views' definitions are as the look-up read them; that no routine answers
-// to its calls or theirs; and that none of the tables they name is of an
-// engine that reads elsewhere: one statement, as the bare read. Otherwise
+// is what it was); or, for a later read of a result that differs from one
+// of its checked reads only in its numbers and quoted texts (a report's
+// drill-down rows), that none of its names is a view now where that one
+// opened none, or that it opened as many as that one and that those views'
+// definitions are as the look-up read them; that no routine answers to its
+// calls or theirs; and that none of the tables they name is of an engine
+// that reads elsewhere: one statement, as the bare read. Otherwise
 // the server signals before anything of the read has run, and the statement
 // takes the long way: the look-ups of checkServer, then the read. On MySQL,
 // which has no such compound statement, a read is looked up first, but a
@@ -149,7 +150,8 @@ public:
     QByteArray textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const;
     // Whether textToSend() ends with the session's Opened_views count after
     // the read (its last result): not where the server checked that the
-    // read opens no view, which leaves the count as it was.
+    // read opens no view, which leaves the count as it was, nor for a read
+    // alike one that opened none, after which the count is not known.
     bool textCountsViews(Check check, const reportsql::Scan& scan) const;
     // Whether textToSend() lets go of the user locks itself when it ends
     // without an error.
@@ -165,7 +167,7 @@ public:
     // A statement of the session other than the guard's own failed to
     // prepare, or ran otherwise than through textToSend(): the views it
     // opened are not known.
-    void viewsUnknown() { m_viewsKnown = false; }
+    void viewsUnknown() { m_views = ViewsCount::Unknown; }
     // Lets go of the user locks the session may hold; a session that cannot
     // is opened again (the server lets go of what the old one held).
     void releaseUserLocks() noexcept { m_s.quietly(QByteArrayLiteral("DO RELEASE_ALL_LOCKS()")); }
@@ -238,7 +240,12 @@ private:
     // The tables among `names` (their schemas filled in) of an engine that
     // reads elsewhere, one SELECT branch per schema: with `kinds` the rows
     // lookUp reads, else 1.
-    QStringList foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds) const;
+    QStringList foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds,
+                                     bool views = false) const;
+    // Whether the server checks its count of views before the read (not
+    // for a read alike a read that opened none: the server is asked whether
+    // any of its names is a view now).
+    bool countChecked(Check check, const reportsql::Scan& scan) const;
     // The copies of `tables` (those the company's database has), made anew
     // when `again` (the session may hold them already), after `settings`.
     void hideSecrets(const QStringList& tables, bool again, const std::vector<QByteArray>& settings = {});
@@ -257,11 +264,14 @@ private:
     // the end of a read's text): 0 when the session has just been opened.
     // It only grows.
     qint64 m_viewsSeen = 0;
-    // No statement but the prepare of the one being read has opened a view
-    // since m_viewsSeen was read: what the count grew by, that prepare
-    // opened. Otherwise the count may have grown for statements before it
-    // (a failed prepare, a read of views or of information_schema).
-    bool m_viewsKnown = true;
+    // What m_viewsSeen tells of the count now. Known: no statement but the
+    // prepare of the one being read has opened a view since it was read;
+    // what the count grew by, that prepare opened. NoneByName: since then
+    // only reads ran whose names the server said were no views (drill-down
+    // rows alike a read that opened none): most likely Known. Unknown: the
+    // count may have grown for statements before it (a failed prepare, a
+    // read of views or of information_schema).
+    enum class ViewsCount { Known, NoneByName, Unknown } m_views = ViewsCount::Known;
     QStringList m_namesHidden;      // the hidden tables the statement checked last names
     QStringList m_copiedForResult;  // those copied since the first read of the result being read
     // The reads of the result being read that the server checked, and what
