@@ -77,7 +77,7 @@ const QSet<QString>& reservedWords(bool mariaDb) {
     });
     static const QSet<QString> mySqlWords = common + wordSet({
         "database", "dual", "generated", "get", "io_after_gtids", "io_before_gtids", "master_bind", "option",
-        "optimizer_costs", "schema", "stored", "virtual",
+        "schema", "stored", "virtual",
     });
     return mariaDb ? mariaDbWords : mySqlWords;
 }

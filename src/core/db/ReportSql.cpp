@@ -504,23 +504,24 @@ void namesOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out
 
 // Every name a routine could be called by: a name right before "(" (blanks
 // and comments between them as the server allows for stored functions),
-// with its schema when a dot qualifies it, and the name after CALL.
+// with its schema when a dot qualifies it, and the name after CALL (a
+// procedure's, whatever word it is: never bare).
 void callsOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out, QStringView s, TextPass& pass) {
     const size_t n = toks.size();
-    const auto add = [&](size_t k, bool glued) {
+    const auto add = [&](size_t k, bool bare, bool glued) {
         QString schema;
         if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident;
-        addName(seen, out, {schema, toks[k].ident, bareWord(s, toks, k), glued});
+        addName(seen, out, {schema, toks[k].ident, bare, glued});
     };
     pass.step(qsizetype(n));
     for (size_t k = 0; k + 1 < n; ++k) {
         if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
-        add(k, toks[k].end == toks[k + 1].begin);
+        add(k, bareWord(s, toks, k), toks[k].end == toks[k + 1].begin);
     }
     if (n >= 2 && isKeyword(toks[0], {u"call"}) && isName(toks[1])) {
         size_t k = 1;
         while (k + 2 < n && isPunct(s, toks[k + 1], u'.') && isName(toks[k + 2])) k += 2;
-        add(k, false);
+        add(k, false, false);
     }
 }
 

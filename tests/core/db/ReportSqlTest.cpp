@@ -276,7 +276,9 @@ TEST(ReportSql, EveryNameARoutineCouldBeCalledBy) {
     // A word written both ways is looked up as the one that calls a routine.
     EXPECT_EQ(callsOf("select sum(a), sum (b), count(c), count/**/(d), max(e), `max`(f) from t"),
               (QSet<QString>{".sum w", ".count w", ".max g"}));
-    EXPECT_EQ(callsOf("call p"), (QSet<QString>{".p w"}));
+    // CALL names a procedure, whatever the word.
+    EXPECT_EQ(callsOf("call p"), (QSet<QString>{".p"}));
+    EXPECT_EQ(callsOf("call concat()"), (QSet<QString>{".concat"}));
     EXPECT_EQ(callsOf("CALL otra.p()"), (QSet<QString>{"otra.p"}));
     EXPECT_TRUE(callsOf("select nick from usuario").isEmpty());
 }

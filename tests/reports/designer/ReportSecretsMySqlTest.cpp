@@ -416,7 +416,8 @@ TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
     const std::vector<QString> made{QStringLiteral("view `select`"), QStringLiteral("view `from`"),
                                     QStringLiteral("function `count`"), QStringLiteral("function `sum`"),
                                     QStringLiteral("function `left`"), QStringLiteral("function slow"),
-                                    QStringLiteral("function `day`"), QStringLiteral("function `concat`")};
+                                    QStringLiteral("function `day`"), QStringLiteral("function `concat`"),
+                                    QStringLiteral("procedure `year`")};
     const auto drop = qScopeGuard([&] {
         for (const QString& m : made) c->execute(QStringLiteral("drop %1").arg(m));
     });
@@ -427,7 +428,8 @@ TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
                             "create function `left`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
                             "create function slow(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
                             "create function `day`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
-                            "create function `concat`(x int) returns int no sql return get_lock('pellavo-palabra', 0)"})
+                            "create function `concat`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create procedure `year`() select get_lock('pellavo-palabra', 0) as x"})
         c->execute(QString::fromUtf8(ddl));
     const auto function = [](const char* name) {
         return QStringLiteral("error %1: %2")
@@ -451,6 +453,9 @@ TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
         {"SELECT DAY('2024-03-05') AS d, CONCAT ('a', 'b') AS c", QStringLiteral("d|c\n5|ab"), true},
         {"SELECT `day`(1) AS d", function("day")},
         {"SELECT {db}.concat(1) AS c", function("concat")},
+        {"CALL year()", QStringLiteral("error %1: %2")
+                            .arg(err::ReadOnlyRefused)
+                            .arg(db::storedRoutineRefusedText(QStringLiteral("year"), true, {}))},
         {"SELECT * FROM `select`",
          QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(db::secretColumnsRefusedText(u"usuario"))},
         {"SELECT id_usuario FROM `from`",
