@@ -290,8 +290,11 @@ QString accessArithmeticRefusedText(const QString& what);
 // they are at that moment, or on MySQL, for a later read of a result that
 // differs from a checked one only in its numbers and quoted texts, as that
 // one found them; a view that preparing it opened where none of its names
-// is one is refused; its result columns' origins are checked, the tables
-// with passwords of another database are refused), and keeps no Format
+// is one is refused where the server counts the views opened; its result
+// columns' origins are checked, the tables with passwords of another
+// database are refused), reads no table of an engine that reads another
+// connection or another place, directly or through a view, nor the tables'
+// definitions or status while the server holds one, and keeps no Format
 // pattern the server writes otherwise (see MySqlReportGuard.h).
 // On both, one statement per text: a second one after ";" is refused.
 // Its open() reads within the bounds above too (a cut result just ends).
