@@ -242,19 +242,27 @@ private:
     }
 
     // SQLite, TOP n with ORDER BY: LIMIT the count of the rows RANK()
-    // puts at n or better, over the same rows and ORDER BY.
+    // puts at n or better, over the same rows and ORDER BY. The select is
+    // read again inside, each of its items written once under a name (its
+    // own alias, or one of ours when ORDER BY names it by number or alias),
+    // and each other ORDER BY term once under a name of ours; the ranking
+    // orders by those names. So the text grows with the typed one however
+    // often ORDER BY names an item ("ORDER BY 1, 1, 1 …").
     QString tiedCount(const Select& q) const {
         const qsizetype listFrom = q.count + 1;
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         // The select list's items: their expressions and aliases.
         struct Item {
-            qsizetype a, b;  // the expression
-            QString alias;   // lower case, unquoted
+            qsizetype a, b;      // the expression
+            qsizetype end;       // the item with its alias
+            QString alias;       // unquoted, as written
             bool star;
+            bool named = false;  // ORDER BY names it: written with a name
         };
         std::vector<Item> items;
         for (const auto& [a, b] : split(q, listFrom, listTo)) {
-            Item it{a, b, {}, b > a && text(b - 1) == u"*"};
+            m_pass.step();
+            Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
             if (b - a >= 3 && word(b - 2, u"as")) {
                 it.alias = text(b - 1).toString();
                 it.b = b - 2;
@@ -263,40 +271,68 @@ private:
                 it.alias = text(b - 1).toString();
                 it.b = b - 1;
             }
-            if (it.alias.size() > 1 && QStringView(u"[`\"").contains(it.alias.front()))
+            if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
                 it.alias = it.alias.mid(1, it.alias.size() - 2);
             items.push_back(std::move(it));
         }
-        // The ORDER BY terms, a number or an alias read as its item's expression.
+        const auto itemName = [&](size_t i) -> QString {
+            const Item& it = items[i];
+            if (it.alias.isEmpty()) return QStringLiteral("pellavo_c%1").arg(i + 1);
+            return u'"' + QString(it.alias).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+        };
+        // The ORDER BY terms: an item's name, or a term of its own.
         QStringList terms;
+        QStringList own;  // "expression AS pellavo_oK"
+        qint64 written = 0;
         for (auto [a, b] : split(q, q.order + 2, q.end)) {
+            m_pass.step(b - a + 1);
             qsizetype core = b;
             if (core - 1 > a && (word(core - 1, u"first") || word(core - 1, u"last")) && word(core - 2, u"nulls"))
                 core -= 2;
             if (core - 1 > a && (word(core - 1, u"asc") || word(core - 1, u"desc"))) --core;
             const QString modifiers = core < b ? QStringLiteral(" ") + rendered(core, b) : QString();
-            QString expression = rendered(a, core);
+            std::optional<size_t> item;
             if (core == a + 1 && m_toks[size_t(a)].kind == Tok::Number) {
                 const qsizetype p = text(a).toLongLong();
                 if (std::any_of(items.begin(), items.end(), [](const Item& i) { return i.star; }))
                     refuseTop(QStringLiteral("TOP con ORDER BY por número de columna después de un *: nombre la "
                                              "columna en ORDER BY"));
-                if (p >= 1 && p <= qsizetype(items.size()))
-                    expression = rendered(items[size_t(p - 1)].a, items[size_t(p - 1)].b);
+                if (p >= 1 && p <= qsizetype(items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (m_toks[size_t(a)].kind == Tok::Word || m_toks[size_t(a)].kind == Tok::Name)) {
                 QString name = text(a).toString();
                 if (name.size() > 1 && QStringView(u"[`\"").contains(name.front())) name = name.mid(1, name.size() - 2);
-                for (const Item& i : items)
-                    if (!i.alias.isEmpty() && i.alias.compare(name, Qt::CaseInsensitive) == 0) {
-                        expression = rendered(i.a, i.b);
-                        break;
-                    }
+                for (size_t i = 0; i < items.size() && !item; ++i)
+                    if (!items[i].alias.isEmpty() && items[i].alias.compare(name, Qt::CaseInsensitive) == 0) item = i;
             }
-            terms << expression + modifiers;
+            QString term;
+            if (item) {
+                items[*item].named = true;
+                term = itemName(*item);
+            } else {
+                term = QStringLiteral("pellavo_o%1").arg(own.size() + 1);
+                own << rendered(a, core) + QStringLiteral(" AS ") + term;
+                written += own.back().size();
+            }
+            terms << term + modifiers;
+            written += terms.back().size() + 2;
+            // Bounded while it is written, not once it is held.
+            m_pass.output(m_s.size() + written);
         }
-        return QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT %1, RANK() OVER (ORDER BY %2) AS pellavo_rango %3) "
-                              "WHERE pellavo_rango <= %4)")
-            .arg(rendered(listFrom, listTo), terms.join(QStringLiteral(", ")), rendered(listTo, q.order),
+        // The select list again, each item once.
+        QStringList list;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            m_pass.step(it.end - it.a + 1);
+            QString written1 = rendered(it.a, it.end);
+            if (it.named && it.alias.isEmpty()) written1 += QStringLiteral(" AS ") + itemName(i);
+            written += written1.size() + 2;
+            m_pass.output(m_s.size() + written);
+            list << std::move(written1);
+        }
+        list += own;
+        return QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS pellavo_rango FROM "
+                              "(SELECT %2 %3)) WHERE pellavo_rango <= %4)")
+            .arg(terms.join(QStringLiteral(", ")), list.join(QStringLiteral(", ")), rendered(listTo, q.order),
                  text(q.count));
     }
 

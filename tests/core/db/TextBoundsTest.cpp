@@ -86,9 +86,18 @@ const LongCase kLongCases[] = {
     {LongText::NestedChain, TooDeep, TooDeep},
     {LongText::SignRun, Prepared, Prepared},
     // Each day taken is a call around the one before on the file, a
-    // bracket around it on the server.
-    {LongText::DateDays, Prepared | TooDeep, TooDeep},
+    // bracket around it on the server (the server says whether it reads
+    // them so deep).
+    {LongText::DateDays, Prepared | TooDeep, Prepared | TooDeep},
     {LongText::NumberFormats, Prepared, Prepared},
+    // Each item written once however often ORDER BY names it.
+    {LongText::TopByNumber, Prepared, Prepared},
+    {LongText::TopByAlias, Prepared, Prepared},
+    {LongText::LongOrderBy, Prepared, Prepared},
+    {LongText::CurrencySums, Prepared, Prepared},
+    // The server is given their arguments several times: nested so deep,
+    // refused before they are written.
+    {LongText::NestedCopyingCalls, Prepared, TooDeep},
 };
 
 // Each kind its own test: a million characters take a while in the checked
@@ -137,6 +146,19 @@ TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
     const QString eleven = QStringLiteral("select ") + QStringLiteral("Format(").repeated(11) +
                            QStringLiteral("fecha") + QStringLiteral(", \"dd/mm/yy\")").repeated(11);
     EXPECT_EQ(prepare(eleven, Engine::MySql), TooBig);
+}
+
+// TOP with an ORDER BY that names its items by number or alias, however
+// often, writes each item once on the local file: the text grows with the
+// typed one, and a long ORDER BY is read.
+TEST_F(TextBoundsTest, TopWithOrderByWritesEachItemOnce) {
+    for (const LongText kind : {LongText::TopByNumber, LongText::TopByAlias}) {
+        SCOPED_TRACE(int(kind));
+        const QString sql = test::longText(kind, 20'000);
+        const QString out = db::rewriteAccessSql(sql, Engine::Sqlite);
+        EXPECT_LT(out.size(), 8 * sql.size());
+        EXPECT_EQ(out.count(QLatin1String("+id")), 2 * sql.count(QLatin1String("+id")));
+    }
 }
 
 // A Format inside a Format is written as the outer one's translation with

@@ -254,6 +254,13 @@ TEST_P(ReportFunctionsTest, TopTakesTheFirstRowsAndTheirTies) {
         {"select top 2 k, id from pesadas order by 1 desc", "30 20 20"},
         {"select top 3 k from pesadas order by k", "5 10 20 20"},
         {"select top 1 k, count(*) as n from pesadas group by k order by count(*) desc", "20"},
+        // ORDER BY naming an item again and again, by number and by alias,
+        // and a term of its own.
+        {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d", "60 40 40"},
+        {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d, 2 desc", "60 40"},
+        {"select top 1 k as [los kilos] from pesadas order by [los kilos]", "5"},
+        {"select top 2 id from pesadas order by k * -1, id", "4 2"},
+        {"select sum(id) from (select top 2 id from pesadas order by k * -1) x", "9"},
         {"select count(*) from pesadas where id > 0 and 3 = (select count(*) from (select top 2 id from pesadas "
          "order by k desc) x)",
          "5"},
