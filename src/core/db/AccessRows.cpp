@@ -55,7 +55,7 @@ public:
         std::vector<size_t> tied;  // SQLite: TOP with ORDER BY
         for (size_t i = 0; i < m_selects.size(); ++i) {
             Select& q = m_selects[i];
-            if (m_mysql && q.limit >= 0) counts(q);
+            if (q.limit >= 0) counts(q);
             if (q.top < 0) continue;
             top(q);
             if (!m_mysql && q.order >= 0) tied.push_back(i);
@@ -336,8 +336,10 @@ private:
                  text(q.count));
     }
 
-    // MySQL: each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m)
-    // written as arithmetic becomes its whole number.
+    // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
+    // arithmetic: on MySQL its whole number; on both, a count past the whole
+    // numbers is an overflow and one that is not whole is refused, in
+    // Spanish.
     void counts(const Select& q) {
         qsizetype from = q.limit + 1;
         bool limit = true;  // the count being read is LIMIT's (else OFFSET's)
@@ -376,12 +378,22 @@ private:
             const Tok kind = m_toks[size_t(k)].kind;
             if (kind == Tok::Number || kind == Tok::Open || kind == Tok::Close || word(k, u"mod")) continue;
             if (kind == Tok::Other && sqltext::arithOp(text(k)) != sqltext::ArithOp::None) continue;
+            // The local file reads a subquery or a column there itself.
+            if (!m_mysql) return;
             raise(err::ReadOnlyRefused, limitRefusedText(clause, false));
         }
         const std::optional<Value> v = evaluate(a, b);
-        if (!v || v->kind == Value::Null || (v->kind == Value::Real && v->real != std::trunc(v->real)) ||
-            (v->kind == Value::Real && std::fabs(v->real) >= 9.2e18))
+        // What the local file works out alike (a division by zero) it says itself.
+        if (!m_mysql && (!v || v->kind == Value::Null)) return;
+        if (!v || v->kind == Value::Null || (v->kind == Value::Real && v->real != std::trunc(v->real)))
             raise(err::ReadOnlyRefused, limitRefusedText(clause, true));
+        // A whole count past the server's (and the local file's) whole
+        // numbers: an overflow, as the local file says it.
+        constexpr double kPast = 9223372036854775808.0;  // 2^63
+        if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast))
+            raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
+        // The local file works out a whole count alike.
+        if (!m_mysql) return;
         qint64 n = v->kind == Value::Whole ? v->whole : qint64(v->real);
         QString written = QString::number(n);
         // As the local file reads them: a negative LIMIT is every row, a
@@ -410,8 +422,16 @@ private:
             if (p.kind == Pending::Sign) {
                 if (values.empty()) return false;
                 Value& x = values.back();
-                if (p.op == Op::Sub && x.kind == Value::Whole) x.whole = -x.whole;
-                if (p.op == Op::Sub && x.kind == Value::Real) x.real = -x.real;
+                // The negation of the least whole number is no whole number
+                // (a Double, as the local file takes it).
+                if (p.op == Op::Sub && x.kind == Value::Whole && x.whole == std::numeric_limits<qint64>::min()) {
+                    x.kind = Value::Real;
+                    x.real = -double(x.whole);
+                } else if (p.op == Op::Sub && x.kind == Value::Whole) {
+                    x.whole = -x.whole;
+                } else if (p.op == Op::Sub && x.kind == Value::Real) {
+                    x.real = -x.real;
+                }
                 return true;
             }
             if (p.kind != Pending::Binary) return false;
@@ -449,6 +469,7 @@ private:
             }
             case Op::Div:
                 if (y.asReal() == 0) x.kind = Value::Null;
+                else if (whole && y.whole == -1 && x.whole == std::numeric_limits<qint64>::min()) real(-x.asReal());
                 else if (whole) x.whole = y.whole == -1 ? -x.whole : x.whole / y.whole;
                 else real(x.asReal() / y.asReal());
                 break;
@@ -546,7 +567,7 @@ private:
 QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;
     if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive) &&
-        !(mysql && sql.contains(QLatin1String("limit"), Qt::CaseInsensitive)))
+        !sql.contains(QLatin1String("limit"), Qt::CaseInsensitive))
         return sql;
     return Rows(sql, mysql, pass, backslash).render();
 }

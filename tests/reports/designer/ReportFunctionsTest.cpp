@@ -229,9 +229,17 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"(1 = 1) & ''", "1"},
         {"'7,5' \\ 2", "4", "3"},
         {"Format(kilos, Null)", "1200,5", kEmpty},
+        // Counts of LIMIT past the whole numbers the engines hold.
+        {"select id from lotes limit 9223372036854775807 + 1", overflow},
+        {"select id from lotes limit -(-9223372036854775807 - 1)", overflow},
+        {"select id from lotes limit (-9223372036854775807 - 1) / -1", overflow},
+        {"select id from lotes limit 9223372036854775807", "1"},
+        {"select id from lotes limit 5 / 2.0", refused(db::limitRefusedText(QStringLiteral("LIMIT"), true))},
     };
     for (const Case& c : cases) {
-        const QString sql = QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
+        const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))
+                                ? QString::fromUtf8(c.sql)
+                                : QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
         SCOPED_TRACE(sql.toStdString());
         EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
     }
