@@ -79,8 +79,11 @@ public:
     // (TextWatch), and the screen breathes.
     void step(qsizetype units = 1) {
         m_pending += units;
+        m_work += units;
         if (m_pending >= kStepUnits) look();
     }
+    // The units of work stepped so far, by every pass over the text.
+    qint64 work() const { return m_work; }
 
     // Raises textTooBigText() when a rewritten text of `chars` characters
     // passes outputBound().
@@ -94,6 +97,7 @@ private:
     const char* m_base;
     qint64 m_bound;
     qsizetype m_pending = 0;
+    qint64 m_work = 0;
 };
 
 // The clock and the person waiting of a read, for the passes over its text

@@ -9,6 +9,7 @@
 
 #include "LongTexts.h"
 #include "core/db/AccessDates.h"
+#include "core/db/AccessOperators.h"
 #include "core/db/AccessSql.h"
 #include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
@@ -158,6 +159,21 @@ TEST_F(TextBoundsTest, TopWithOrderByWritesEachItemOnce) {
         const QString out = db::rewriteAccessSql(sql, Engine::Sqlite);
         EXPECT_LT(out.size(), 8 * sql.size());
         EXPECT_EQ(out.count(QLatin1String("+id")), 2 * sql.count(QLatin1String("+id")));
+    }
+}
+
+// What a rewrite writes in the engine's words wakes no later pass: the
+// INTERVAL the date rewrite writes for days taken from a date is no Int of
+// Access's for the operator rewrite to read the whole text for.
+TEST_F(TextBoundsTest, TheProgramsOwnWordsWakeNoPass) {
+    const QString days = test::longText(LongText::DateDays, 100'000);
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        db::TextPass pass(days.size());
+        const QString dated = db::rewriteAccessDates(days, engine, {}, false, pass);
+        const qint64 dates = pass.work();
+        EXPECT_EQ(db::rewriteAccessOperators(dated, engine, pass, false), dated);
+        EXPECT_EQ(pass.work(), dates);
     }
 }
 
