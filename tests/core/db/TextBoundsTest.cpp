@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <functional>
 
 #include "LongTexts.h"
@@ -107,12 +108,19 @@ class LongTextPrepare : public TextBoundsTest, public ::testing::WithParamInterf
 
 }  // namespace
 
+// On a thread with the smallest stack the program's threads get (1 MB, a
+// desktop thread's): a pass whose recursion took more than its allowance
+// would crash here, where the test's own main thread would let it pass.
 TEST_P(LongTextPrepare, IsPreparedOrRefused) {
     const LongCase& c = GetParam();
     const QString sql = test::longText(c.kind, db::textBounds().chars);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
-        const Outcome got = prepare(sql, engine);
+        Outcome got = Prepared;
+        std::unique_ptr<QThread> thread(QThread::create([&] { got = prepare(sql, engine); }));
+        thread->setStackSize(1024 * 1024);
+        thread->start();
+        ASSERT_TRUE(thread->wait());
         EXPECT_NE(got & (engine == Engine::Sqlite ? c.sqlite : c.mysql), 0u) << got;
     }
 }
@@ -124,7 +132,19 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LongTextPrepare, ::testing::ValuesIn(kLongCases)
 // text takes at most the stack given it, however its levels are made, and a
 // rewrite grows at most as much as it may.
 TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
+    // Each pass that recurses, alone in a text of 100 levels: the &
+    // rewrite, the operator rewrite (\ in each level), and the server
+    // check's reading.
     const QString chain = test::longText(LongText::NestedChain, 1000);  // 100 levels
+    const QString operators = QStringLiteral("select ") + QStringLiteral("1 \\ (").repeated(100) +
+                              QStringLiteral("3") + QStringLiteral(")").repeated(100) + QStringLiteral(" as x");
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        EXPECT_EQ(prepare(operators, engine), Prepared);
+        db::textBounds().stackBytes = 2048;
+        EXPECT_EQ(prepare(operators, engine), TooDeep);
+        db::textBounds() = m_bounds;
+    }
     const QString format = QStringLiteral("select ") + QStringLiteral("Format(").repeated(3) +
                            QStringLiteral("kilos") + QStringLiteral(", \"dd/mm/yyyy\")").repeated(3);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {

@@ -165,7 +165,11 @@ TEST_P(ReportArithmeticTest, ADivisionInLimitCountsWholeRows) {
 
 // A sum of a Currency column is exact to its 4 decimals, as Access adds
 // Currency (the server keeps it as a DECIMAL); a Double column's sum is a
-// Double's, as in Access. The column keeps its name.
+// Double's, as in Access. The column keeps its name. Only the local file
+// sums Currency through the program (currency_sum): the server sums its
+// DECIMAL(19,4) itself, so the server's instance guards the figures, not
+// the program's sum (the server's own Currency past 15 digits is guarded by
+// ReportFunctionsTest's table).
 TEST_P(ReportArithmeticTest, ACurrencySumIsExact) {
     const bool sqlite = GetParam() == Engine::Sqlite;
     m_conn->execute(QStringLiteral("create table movimientos (id integer, total %1, kilos double)")

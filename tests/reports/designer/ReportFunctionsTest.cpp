@@ -122,6 +122,23 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"12345678901234567890 \\ 10", overflow},
         {"9007199254740993 \\ 1", "9007199254740993", overflow},
         {"900719925474099 \\ 10", "90071992547409"},
+        // The server's exact numbers end at 2^53.
+        {"9007199254740991 \\ 1", "9007199254740991"},
+        {"-9007199254740991 \\ 1", "-9007199254740991"},
+        {"9007199254740992 \\ 1", "9007199254740992", overflow},
+        {"-9007199254740992 \\ 1", "-9007199254740992", overflow},
+        {"Format(9007199254740990, '0')", "9007199254740990"},
+        {"Format(9007199254740992, '0')", "9007199254740992", overflow},
+        {"Format(-9007199254740992, '0.0')", "-9007199254740992,0", overflow},
+        // Access's dates end at 31/12/9999 and begin at 1/1/100.
+        {"CDate(2958465.5)", "31/12/9999 12:00:00"},
+        {"CDate(2958466)", overflow},
+        {"CDate(-657434)", "01/01/0100"},
+        {"CDate(-657435)", overflow},
+        {"Format(2958465, 'Short Date')", "31/12/9999"},
+        {"Format(2958466, 'Short Date')", overflow},
+        {"Format(-657434, 'dd/mm/yyyy')", "01/01/0100"},
+        {"Format(-657435, 'dd/mm/yyyy')", overflow},
         // Nz and IIf.
         {"Nz(vacio, 'x') & Nz(texto)", "xMaíz Entero"},
         {"IIf(kilos > 1000, 'mucho', 'poco')", "mucho"},
