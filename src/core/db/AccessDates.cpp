@@ -541,8 +541,7 @@ private:
         const Node& x = m_nodes[size_t(n)];
         const qsizetype k = tokenAt(x.begin);
         if (k >= size() || tok(k).kind != Tok::Text || tok(k).end != x.end) return std::nullopt;
-        const QChar q = m_s[x.begin];
-        return m_s.mid(x.begin + 1, x.end - x.begin - 2).toString().replace(QString(2, q), QString(q));
+        return sqltext::textLiteral(text(k), m_backslash);
     }
 
     // ------------------------------------------------------------ kinds

@@ -116,22 +116,6 @@ const Interval* intervalOf(const QString& text) {
     return nullptr;
 }
 
-// The body of a quoted text token, its doubled quotes (and escapes) read.
-QString textBody(QStringView t, bool backslash) {
-    QString out;
-    const QChar q = t.front();
-    for (qsizetype k = 1; k + 1 < t.size(); ++k) {
-        const QChar c = t[k];
-        if (backslash && c == u'\\' && k + 2 < t.size()) {
-            out += t[++k];
-        } else {
-            out += c;
-            if (c == q) ++k;
-        }
-    }
-    return out;
-}
-
 class Rewrite {
 public:
     Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
@@ -221,9 +205,7 @@ private:
     std::optional<QString> textArgument(const Arguments& args, qsizetype i) const {
         const auto [from, to] = args[size_t(i)];
         if (to != from + 1 || m_toks[size_t(from)].kind != Tok::Text) return std::nullopt;
-        const QStringView t = text(from);
-        if (t.size() < 2 || t.back() != t.front()) return std::nullopt;
-        return textBody(t, m_backslash);
+        return sqltext::textLiteral(text(from), m_backslash);
     }
 
     [[noreturn]] void refuse(const QString& what) const {

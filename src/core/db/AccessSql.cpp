@@ -353,8 +353,8 @@ bool mentionsAccessFunction(QStringView s) {
 // The body of a '…' literal with its doubled quotes read; nothing when it
 // holds a backslash, whose meaning depends on the server's mode.
 std::optional<QString> plainLiteral(QStringView t) {
-    if (t.size() < 2 || t.front() != u'\'' || t.back() != u'\'' || t.contains(u'\\')) return std::nullopt;
-    return t.mid(1, t.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (t.size() < 2 || t.front() != u'\'' || t.contains(u'\\')) return std::nullopt;
+    return sqltext::textLiteral(t, false);
 }
 
 // Format(x, pattern) for a number x in MySQL's words. Format reads a Double

@@ -517,25 +517,6 @@ void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
     }
 }
 
-// The body of a quoted text token with its doubled quotes (and, with
-// `backslash`, its escapes) read; nothing when it is not closed.
-std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
-    const QChar q = s[t.begin];
-    if (t.end - t.begin < 2 || s[t.end - 1] != q) return std::nullopt;
-    const QStringView body = s.mid(t.begin + 1, t.end - t.begin - 2);
-    QString out;
-    for (qsizetype k = 0; k < body.size(); ++k) {
-        const QChar c = body[k];
-        if (backslash && c == u'\\' && k + 1 < body.size()) {
-            out += body[++k];
-        } else {
-            out += c;
-            if (c == q) ++k;  // doubled
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 struct Shape {
@@ -706,7 +687,7 @@ FormatCalls formatCalls(const Scan& scan) {
         if (a >= n) continue;
         const bool one = args[1].second == a + 1;
         if (one && args.size() == 2 && toks[a].kind == K::Text) {
-            const std::optional<QString> body = textBody(sql, toks[a], scan.shape->backslash);
+            const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.shape->backslash);
             out.untranslated = body ? *body : sql.mid(toks[a].begin, toks[a].end - toks[a].begin).toString();
             return out;
         }

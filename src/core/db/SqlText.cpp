@@ -25,6 +25,25 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
     return -1;
 }
 
+std::optional<QString> textLiteral(QStringView quoted, bool backslash) {
+    if (quoted.size() < 2) return std::nullopt;
+    const QChar q = quoted.front();
+    if (quotedEnd(quoted, 0, q, backslash) != quoted.size()) return std::nullopt;
+    const QStringView body = quoted.mid(1, quoted.size() - 2);
+    QString out;
+    out.reserve(body.size());
+    for (qsizetype k = 0; k < body.size(); ++k) {
+        const QChar c = body[k];
+        if (backslash && c == u'\\' && k + 1 < body.size()) {
+            out += body[++k];
+        } else {
+            out += c;
+            if (c == q) ++k;  // doubled
+        }
+    }
+    return out;
+}
+
 std::vector<Token> tokenize(QStringView s, bool backslash) {
     std::vector<Token> toks;
     const qsizetype n = s.size();
