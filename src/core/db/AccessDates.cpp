@@ -221,7 +221,7 @@ private:
                 return k;
             }
         }
-        if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
+        if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right", u"asc"}))) {
             keyword(k, w);
             return k;
         }

@@ -140,7 +140,7 @@ private:
                     continue;
                 }
                 const bool call = k + 1 < n && items[k + 1].group;
-                if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
+                if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right", u"asc"}))) {
                     elems.push_back({Elem::Boundary, k, k});
                     continue;
                 }

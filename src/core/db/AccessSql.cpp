@@ -196,7 +196,9 @@ private:
             const QStringView w = text(t);
             if (w.compare(u"mod", Qt::CaseInsensitive) == 0) return Role::Arith;
             const bool call = k + 1 < items.size() && items[k + 1].group;
-            if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0) &&
+            // Left(, Right( and Asc( are Access's functions, not the words.
+            if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0 ||
+                 w.compare(u"asc", Qt::CaseInsensitive) == 0) &&
                 call)
                 return Role::Primary;
             return endsOperand(w) ? Role::Boundary : Role::Primary;
@@ -759,6 +761,10 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     if (m_texts.size() >= kKeep) m_texts.clear();
     // One pass: the text as typed bounds what the rewrites together write.
     TextPass pass(sql.size());
+    // Report SQL: Access's functions called with counts Access does not
+    // take, or that the engine does not give Access's value for, are
+    // refused before any engine reads them.
+    if (m_dates) checkAccessFunctionCalls(sql, m_engine, backslash == Backslash::Escapes, pass);
     QString out = rewriteAccessSql(
         m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes, pass) : sql, m_engine,
         backslash, pass);
