@@ -655,9 +655,14 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
                 copied = end + 1;
             }
             i = end + 1;
-        } else if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+        } else if (sqltext::dashComment(s, i)) {
             const qsizetype end = s.indexOf(u'\n', i);
             i = end < 0 ? n : end + 1;
+        } else if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            // Two minus signs: written apart, so the engine reads no comment.
+            flush(i + 1);
+            out += u' ';
+            copied = ++i;
         } else if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
             i = end < 0 ? n : end + 2;

@@ -25,6 +25,13 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
     return -1;
 }
 
+bool dashComment(QStringView s, qsizetype i) {
+    if (!(i + 1 < s.size() && s[i] == u'-' && s[i + 1] == u'-')) return false;
+    if (i + 2 >= s.size()) return true;
+    const QChar next = s[i + 2];
+    return !(next == u'+' || next == u'-' || next == u'(' || next == u'.' || (next >= u'0' && next <= u'9'));
+}
+
 std::optional<QString> textLiteral(QStringView quoted, bool backslash) {
     if (quoted.size() < 2) return std::nullopt;
     const QChar q = quoted.front();
@@ -56,7 +63,7 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
             ++i;
             continue;
         }
-        if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+        if (dashComment(s, i)) {
             const qsizetype end = s.indexOf(u'\n', i);
             i = end < 0 ? n : end + 1;
             continue;

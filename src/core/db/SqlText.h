@@ -32,6 +32,13 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash);
 // rewrite and check.
 std::optional<QString> textLiteral(QStringView quoted, bool backslash);
 
+// Whether "--" at i begins a comment as report SQL reads it. Access has no
+// comments: a "--" right before a sign, an opening bracket or a figure is
+// two minus signs (10 --(3) is 13, 10 --3 too), as the server reads it;
+// anything else after it ("-- " before a blank or the line's end, "--x")
+// stays a comment, as texts written for the engines rely on.
+bool dashComment(QStringView s, qsizetype i);
+
 enum class Tok : unsigned char {
     Word,       // name or keyword
     Number,

@@ -122,13 +122,11 @@ TEST_P(ReportArithmeticTest, AccessOperatorsGiveAccessFiguresOrARefusal) {
         EXPECT_EQ(text.toStdString(), GetParam() == Engine::MySql && c.server ? c.server : c.local);
     }
 
-    // A ^ the server reads otherwise than the rewrite (two minus signs where
-    // the rewrite saw a comment) would be its exclusive or: refused.
-    if (GetParam() == Engine::MySql) {
-        QString text, refusal;
-        EXPECT_EQ(cell(QStringLiteral("select 10 --(3 ^ 1)"), text, &refusal), err::ReadOnlyRefused) << text.toStdString();
-        EXPECT_EQ(refusal, db::accessArithmeticRefusedText(QStringLiteral("^")));
-    }
+    // "--" right before a bracket is two minus signs to the rewrite, as to
+    // Access and the server: the power is written as one on both engines.
+    QString text;
+    EXPECT_EQ(cell(QStringLiteral("select 10 --(3 ^ 1)"), text), 0);
+    EXPECT_EQ(text.toStdString(), "13");
 }
 
 // LIMIT and OFFSET count whole rows on the file; the server takes only a

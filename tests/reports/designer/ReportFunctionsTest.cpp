@@ -279,6 +279,11 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"TimeValue('18:15')", "18:15:00", function("TimeValue")},
         {"select First(k) & '|' & Last(k) from pesadas", "10|5", function("First")},
         {"Rnd() < 1", "1", function("Rnd")},
+        // Access has no comments: "--" before a figure or a bracket is two
+        // minus signs; "-- " before a blank stays a comment.
+        {"10 --(3 ^ 1)", "13"},
+        {"10 --3 & ''", "13"},
+        {"10 -- 3", "10"},
         // Counts of LIMIT past the whole numbers the engines hold.
         {"select id from lotes limit 9223372036854775807 + 1", overflow},
         {"select id from lotes limit -(-9223372036854775807 - 1)", overflow},
