@@ -601,18 +601,62 @@ private:
         if (size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
             m_firstSelect > 0)
             prefix = m_s.left(m_firstSelect).toString();
-        for (Scope& scope : m_scopes) {
+        const auto send = [&](const QString& text) {
+            chars += text.size();
+            if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
+            m_pass.step(text.size());
+            return probe(text);
+        };
+        const auto fromOf = [&](const Scope& scope) {
+            return m_s.mid(scope.fromBegin, scope.fromEnd - scope.fromBegin).toString();
+        };
+        const auto askable = [](const Scope& scope) {
+            return !scope.columns.isEmpty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
+        };
+        std::vector<bool> told(m_scopes.size(), false);
+        // On the server every ask is a round trip: the SELECTs are asked
+        // together, each as a derived table of its columns under names of
+        // their own, once per statement. One that does not prepare alone (a
+        // column of the query around it) makes them be asked one by one.
+        if (m_mysql) {
+            QStringList tables;
+            qsizetype columns = 0;
+            for (size_t i = 0; i < m_scopes.size(); ++i) {
+                m_pass.step();
+                const Scope& scope = m_scopes[i];
+                if (!askable(scope)) continue;
+                QStringList named;
+                for (qsizetype c = 0; c < scope.columns.size(); ++c)
+                    named << QStringLiteral("%1 AS pellavo_c%2").arg(scope.columns[c]).arg(c);
+                tables << QStringLiteral("(SELECT %1 %2) AS pellavo_s%3")
+                              .arg(named.join(QStringLiteral(", ")), fromOf(scope))
+                              .arg(i);
+                columns += scope.columns.size();
+            }
+            if (tables.size() > 1) {
+                const std::vector<bool> all =
+                    send(prefix + QStringLiteral("SELECT * FROM ") + tables.join(QStringLiteral(", ")));
+                if (all.size() == size_t(columns)) {
+                    size_t at = 0;
+                    for (size_t i = 0; i < m_scopes.size(); ++i) {
+                        Scope& scope = m_scopes[i];
+                        if (!askable(scope)) continue;
+                        scope.dates.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at) + scope.columns.size());
+                        at += size_t(scope.columns.size());
+                        told[i] = true;
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < m_scopes.size(); ++i) {
+            Scope& scope = m_scopes[i];
             m_pass.step();
-            if (scope.columns.isEmpty()) continue;
+            if (scope.columns.isEmpty() || told[i]) continue;
             scope.dates.assign(size_t(scope.columns.size()), false);
-            if (scope.fromBegin < 0 || scope.fromEnd < scope.fromBegin) continue;
-            const QString from = m_s.mid(scope.fromBegin, scope.fromEnd - scope.fromBegin).toString();
+            if (!askable(scope)) continue;
+            const QString from = fromOf(scope);
             const auto ask = [&](const QStringList& columns) {
-                const QString text = prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
-                chars += text.size();
-                if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
-                m_pass.step(text.size());
-                return probe(text);
+                return send(prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
             };
             const std::vector<bool> all = ask(scope.columns);
             if (all.size() == size_t(scope.columns.size())) {
