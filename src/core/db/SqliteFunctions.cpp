@@ -236,6 +236,8 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         } else {
             raise(err::InvalidProcedureCall);
         }
+        // Past Access's dates (1/1/100 to 31/12/9999): error 5, as there.
+        if (!r.isValid() || r.date().year() < 100 || r.date().year() > 9999) raise(err::InvalidProcedureCall);
         resultDate(ctx, r);
     });
 }
