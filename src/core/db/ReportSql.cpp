@@ -1,6 +1,7 @@
 #include "core/db/ReportSql.h"
 
 #include <QtCore/QSet>
+#include <deque>
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -15,10 +16,15 @@ namespace {
 
 enum class K : unsigned char { Word, Name, Text, Number, Variable, Punct };
 
+// A token of the server's reading. A name's folded, unquoted spelling is a
+// view into the text folded once (or, for a quoted name holding doubled
+// quotes, into a spelling of its own), so reading a token allocates
+// nothing: the scan of a million characters costs a few times their
+// tokenizing.
 struct T {
     qsizetype begin, end;
     K kind;
-    QString ident;       // Word and Name: the name, lower case, unquoted
+    QStringView ident;   // Word and Name: the name, lower case, unquoted
     bool closed = true;  // Text: its closing quote is there
 };
 
@@ -45,16 +51,16 @@ QString fold(QStringView name) {
 // The server's blanks: ASCII space, tab, line feed, vertical tab, form feed
 // and carriage return. Any other character past ASCII is part of a name to
 // it (a no-break space included), as are letters, digits, "_" and "$".
-bool blank(QChar c) {
+[[gnu::always_inline]] inline bool blank(QChar c) {
     const char16_t u = c.unicode();
     return u == u' ' || (u >= 0x09 && u <= 0x0D);
 }
-bool wordChar(QChar c) {
+[[gnu::always_inline]] inline bool wordChar(QChar c) {
     const char16_t u = c.unicode();
     return u >= 0x80 || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
            u == u'_' || u == u'$';
 }
-bool digit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+[[gnu::always_inline]] inline bool digit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 bool hexDigit(QChar c) {
     const char16_t u = c.unicode();
     return digit(c) || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
@@ -117,9 +123,9 @@ qsizetype digitsEnd(QStringView s, qsizetype i) {
 
 // The server's reserved words: none of them is a name unless quoted or
 // right before a dot.
-bool reserved(const QString& word) {
-    static const QSet<QString> words = [] {
-        QSet<QString> out;
+bool reserved(QStringView word) {
+    static const QStringList spelled = [] {
+        QStringList out;
         for (const char* w :
              {"accessible", "add", "all", "alter", "analyze", "and", "as", "asc", "asensitive", "before", "between",
               "bigint", "binary", "blob", "both", "by", "call", "cascade", "case", "change", "char", "character",
@@ -148,7 +154,12 @@ bool reserved(const QString& word) {
               "unique", "unlock", "unsigned", "update", "usage", "use", "using", "utc_date", "utc_time",
               "utc_timestamp", "values", "varbinary", "varchar", "varcharacter", "varying", "when", "where",
               "while", "window", "with", "write", "xor", "year_month", "zerofill"})
-            out.insert(QString::fromLatin1(w));
+            out << QString::fromLatin1(w);
+        return out;
+    }();
+    static const QSet<QStringView> words = [] {
+        QSet<QStringView> out;
+        for (const QString& w : spelled) out.insert(QStringView(w));
         return out;
     }();
     return words.contains(word);
@@ -159,15 +170,25 @@ struct Lexed {
     QString uncheckable;  // the first form found that the check cannot read as the server does
 };
 
+// What the tokens' names are views into: the text folded as the server
+// compares names (one character for one), and the spellings of quoted
+// names that hold doubled quotes.
+struct Spellings {
+    QString folded;
+    std::deque<QString> own;
+};
+
 // The statement's tokens as MariaDB reads them: "#" and "-- " (a blank or
 // control character after the dashes) comment to the end of the line,
 // "--x" is two minus signs, /* … */ comments do not nest. What the server
 // reads otherwise than plain text is noted and refused: /*! … */ and
 // /*M! … */ hold code the server runs or skips by its version, braces are
 // ODBC escapes ({oj …}, {fn …}, {d …}) the server rewrites.
-Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
+Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, TextPass& pass) {
     Lexed out;
     auto& toks = out.toks;
+    toks.reserve(size_t(s.size() / 2 + 16));
+    const QStringView folded(spellings.folded);
     const qsizetype n = s.size();
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < n ? s[k] : QChar(); };
@@ -217,9 +238,15 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
             const qsizetype e = sqltext::quotedEnd(s, i, c, false);
             i = e < 0 ? n : e;
             const qsizetype bodyEnd = e < 0 ? n : e - 1;
-            QString name = s.mid(b + 1, bodyEnd - b - 1).toString();
+            const QStringView body = s.mid(b + 1, bodyEnd - b - 1);
+            if (!body.contains(QString(2, c))) {
+                toks.push_back({b, i, K::Name, folded.mid(b + 1, bodyEnd - b - 1)});
+                continue;
+            }
+            QString name = body.toString();
             name.replace(QString(2, c), QString(c));
-            toks.push_back({b, i, K::Name, fold(name)});
+            spellings.own.push_back(fold(name));
+            toks.push_back({b, i, K::Name, QStringView(spellings.own.back())});
             continue;
         }
         if (c == u'@') {
@@ -256,12 +283,12 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
                 continue;
             }
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
+            toks.push_back({b, i, K::Word, folded.mid(b, i - b)});
             continue;
         }
         if (wordChar(c)) {
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
+            toks.push_back({b, i, K::Word, folded.mid(b, i - b)});
             continue;
         }
         if (c == u'{' || c == u'}')
@@ -280,7 +307,11 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
 
 bool isKeyword(const T& t, std::initializer_list<QStringView> words) {
     if (t.kind != K::Word) return false;
-    return std::any_of(words.begin(), words.end(), [&](QStringView w) { return t.ident == w; });
+    const qsizetype size = t.ident.size();
+    const QChar first = t.ident.front();
+    for (QStringView w : words)
+        if (w.size() == size && w.front() == first && t.ident == w) return true;
+    return false;
 }
 
 // Words after a table name that are not its alias.
@@ -401,7 +432,7 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
         if (isPunct(s, t, u'*')) {
             const T* prev = i > 0 ? &toks[i - 1] : nullptr;
             if (prev && isPunct(s, *prev, u'.')) {
-                if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident;
+                if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident.toString();
             } else if (prev && (beforeStar(*prev) || isPunct(s, *prev, u','))) {
                 r.starSelects.insert(lv.select);
             }
@@ -410,7 +441,7 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
         }
         if (lv.expectTable && isName(t)) {
             // A table: [schema .] name, then maybe [AS] alias.
-            QString table = t.ident;
+            QStringView table = t.ident;
             while (i + 2 < n && isPunct(s, toks[i + 1], u'.') && isName(toks[i + 2])) {
                 table = toks[i + 2].ident;
                 i += 2;
@@ -418,10 +449,10 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
             for (SecretTable& secret : r.secrets) {
                 if (table != secret.table) continue;
                 secret.selects.insert(lv.select);
-                secret.names.insert(table);
+                secret.names.insert(table.toString());
                 size_t a = i + 1;
                 if (a < n && isKeyword(toks[a], {u"as"})) ++a;
-                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident);
+                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident.toString());
             }
             lv.expectTable = false;
             continue;
@@ -468,19 +499,22 @@ QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass
 // and each a.b as the name b of schema a, but for the column c of a.b.c
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
-void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
+void namesOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& seen, std::vector<TableName>& out,
              QStringView s, TextPass& pass) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
     };
+    QStringView last;  // the last name alone added (a name read again and again is looked up once)
     for (size_t k = 0; k < toks.size(); ++k) {
         pass.step();
         if (!isName(toks[k])) continue;
-        const auto add = [&](const QString& schema) {
-            QPair<QString, QString> key{schema, toks[k].ident};
+        if (toks[k].ident == last && !qualified(k)) continue;
+        last = toks[k].ident;
+        const auto add = [&](QStringView schema) {
+            const QPair<QStringView, QStringView> key{schema, toks[k].ident};
             if (seen.contains(key)) return;
             seen.insert(key);
-            out.push_back({schema, toks[k].ident});
+            out.push_back({schema.toString(), toks[k].ident.toString()});
         };
         add({});
         if (qualified(k) && !qualified(k - 2)) add(toks[k - 2].ident);
@@ -492,16 +526,16 @@ void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
 // with its schema when a dot qualifies it, and the name after CALL. A
 // reserved word is no name there unless quoted or after a dot (IF (, IN (,
 // EXISTS ( are the server's own).
-void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
+void callsOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& seen, std::vector<TableName>& out,
              QStringView s, TextPass& pass) {
     const size_t n = toks.size();
     const auto add = [&](size_t k) {
-        QString schema;
+        QStringView schema;
         if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident;
-        QPair<QString, QString> key{schema, toks[k].ident};
+        const QPair<QStringView, QStringView> key{schema, toks[k].ident};
         if (seen.contains(key)) return;
         seen.insert(key);
-        out.push_back({schema, toks[k].ident});
+        out.push_back({schema.toString(), toks[k].ident.toString()});
     };
     pass.step(qsizetype(n));
     for (size_t k = 0; k + 1 < n; ++k) {
@@ -521,6 +555,7 @@ void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, st
 
 struct Shape {
     QString text;
+    Spellings spellings;  // what the tokens' names are views into
     bool backslash = false;
     // The tokens with double quotes as text, and as names when the text
     // holds one (else they read alike).
@@ -585,13 +620,14 @@ Scan scanMySql(QStringView sql, bool backslash) {
     shape->text = sql.toString();
     shape->backslash = backslash;
     shape->quotes = sql.contains(u'"');
+    shape->spellings.folded = fold(sql);
     TextPass pass(sql.size());
-    QSet<QPair<QString, QString>> seenNames, seenCalls;
+    QSet<QPair<QStringView, QStringView>> seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
     // when there are any.
     for (bool ansi : {false, true}) {
         if (ansi && !shape->quotes) break;
-        Lexed lexed = lex(sql, backslash, ansi, pass);
+        Lexed lexed = lex(sql, backslash, ansi, shape->spellings, pass);
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
             out.refusal = uncheckableRefusedText(lexed.uncheckable);
         if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass);
@@ -669,10 +705,13 @@ FormatCalls formatCalls(const Scan& scan) {
     const std::vector<T>& toks = scan.shape->tokens(false);
     const size_t n = toks.size();
     TextPass pass(sql.size());
-    const Brackets b = brackets(sql, toks, pass);
+    // The brackets are read only when there is a FORMAT call to read.
+    std::optional<Brackets> read;
     for (size_t i = 0; i + 1 < n; ++i) {
         pass.step();
         if (!formatCall(sql, toks, i)) continue;
+        if (!read) read = brackets(sql, toks, pass);
+        const Brackets& b = *read;
         // The arguments at the call's own level.
         const std::vector<std::pair<size_t, size_t>> args = argumentsOf(b, i + 1, n);
         pass.step(qsizetype(args.size()));
