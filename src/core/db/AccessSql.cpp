@@ -773,6 +773,7 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     QString out = rewriteAccessSql(
         m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes, pass) : sql, m_engine,
         backslash, pass);
+    if (m_last) out = m_last(out, pass);
     m_texts.insert(sql, out);
     return out;
 }
