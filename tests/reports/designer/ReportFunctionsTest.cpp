@@ -279,6 +279,12 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"TimeValue('18:15')", "18:15:00", function("TimeValue")},
         {"select First(k) & '|' & Last(k) from pesadas", "10|5", function("First")},
         {"Rnd() < 1", "1", function("Rnd")},
+        // + of two texts joins them, as & does but with Null.
+        {"'1' + '1'", "11"},
+        {"Left(texto, 3) + '!' + IIf(cabezas > 100, 'a', 'b')", "Ma\u00ed!a"},
+        {"Format(kilos, '0') + ' kg'", "1201 kg"},
+        {"Null + 'a'", ""},
+        {"'2' + 3", "5"},
         // Access has no comments: "--" before a figure or a bracket is two
         // minus signs; "-- " before a blank stays a comment.
         {"10 --(3 ^ 1)", "13"},
