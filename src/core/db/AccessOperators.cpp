@@ -415,7 +415,7 @@ private:
     // Tokens [from, to) of one level, written to m_out; the level's text
     // runs [start, stop).
     void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop, bool count, int depth) {
-        const TextPass::Deeper deeper(m_pass);
+        const TextPass::Recursion recursion(m_pass);
         Level lv;
         lv.items = itemsOf(from, to);
         lv.elems = elemsOf(lv.items);

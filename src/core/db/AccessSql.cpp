@@ -216,7 +216,7 @@ private:
     // Tokens [from, to) of one level, written to m_out; the level's text
     // runs [start, stop).
     void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) {
-        const TextPass::Deeper deeper(m_pass);
+        const TextPass::Recursion recursion(m_pass);
         const std::vector<Item> items = sqltext::levelItems(m_toks, m_closing, from, to);
         m_pass.step(qsizetype(items.size()));
 

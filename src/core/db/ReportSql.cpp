@@ -14,16 +14,16 @@ namespace pellavo::db::reportsql {
 
 namespace {
 
-enum class K : unsigned char { Word, Name, Text, Number, Variable, Punct };
+enum class ServerKind : unsigned char { Word, Name, Text, Number, Variable, Punct };
 
 // A token of the server's reading. A name's folded, unquoted spelling is a
 // view into the text folded once (or, for a quoted name holding doubled
 // quotes, into a spelling of its own), so reading a token allocates
 // nothing: the scan of a million characters costs a few times their
 // tokenizing.
-struct T {
+struct ServerToken {
     qsizetype begin, end;
-    K kind;
+    ServerKind kind;
     QStringView ident;   // Word and Name: the name, lower case, unquoted
     bool closed = true;  // Text: its closing quote is there
 };
@@ -71,8 +71,8 @@ qsizetype lineEnd(QStringView s, qsizetype i) {
     return e < 0 ? s.size() : e + 1;
 }
 
-bool isPunct(QStringView s, const T& t, char16_t c) { return t.kind == K::Punct && s[t.begin] == QChar(c); }
-bool isName(const T& t) { return t.kind == K::Word || t.kind == K::Name; }
+bool isPunct(QStringView s, const ServerToken& t, char16_t c) { return t.kind == ServerKind::Punct && s[t.begin] == QChar(c); }
+bool isName(const ServerToken& t) { return t.kind == ServerKind::Word || t.kind == ServerKind::Name; }
 
 // Past the digits, decimals and exponent of a number from i.
 qsizetype numberEnd(QStringView s, qsizetype i) {
@@ -166,7 +166,7 @@ bool reserved(QStringView word) {
 }
 
 struct Lexed {
-    std::vector<T> toks;
+    std::vector<ServerToken> toks;
     QString uncheckable;  // the first form found that the check cannot read as the server does
 };
 
@@ -197,8 +197,8 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
     };
     // Whether token t is a name that a dot at `dot` qualifies: any word
     // right before the dot, else one that is not a reserved word.
-    const auto qualifies = [](const T& t, qsizetype dot) {
-        return isName(t) && (t.end == dot || t.kind == K::Name || !reserved(t.ident));
+    const auto qualifies = [](const ServerToken& t, qsizetype dot) {
+        return isName(t) && (t.end == dot || t.kind == ServerKind::Name || !reserved(t.ident));
     };
     if (s.contains(QChar(0))) uncheckable(QStringLiteral("un carácter nulo"));
     while (i < n) {
@@ -231,7 +231,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
         if (c == u'\'' || (c == u'"' && !ansiQuotes)) {
             const qsizetype e = sqltext::quotedEnd(s, i, c, backslash);
             i = e < 0 ? n : e;
-            toks.push_back({b, i, K::Text, {}, e >= 0});
+            toks.push_back({b, i, ServerKind::Text, {}, e >= 0});
             continue;
         }
         if (c == u'`' || c == u'"') {
@@ -240,13 +240,13 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
             const qsizetype bodyEnd = e < 0 ? n : e - 1;
             const QStringView body = s.mid(b + 1, bodyEnd - b - 1);
             if (!body.contains(QString(2, c))) {
-                toks.push_back({b, i, K::Name, folded.mid(b + 1, bodyEnd - b - 1)});
+                toks.push_back({b, i, ServerKind::Name, folded.mid(b + 1, bodyEnd - b - 1)});
                 continue;
             }
             QString name = body.toString();
             name.replace(QString(2, c), QString(c));
             spellings.own.push_back(fold(name));
-            toks.push_back({b, i, K::Name, QStringView(spellings.own.back())});
+            toks.push_back({b, i, ServerKind::Name, QStringView(spellings.own.back())});
             continue;
         }
         if (c == u'@') {
@@ -258,7 +258,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
                 // @@session.sql_mode, @a.b: a variable's name takes dots.
                 while (i < n && (wordChar(s[i]) || s[i] == u'.')) ++i;
             }
-            toks.push_back({b, i, K::Variable, {}});
+            toks.push_back({b, i, ServerKind::Variable, {}});
             continue;
         }
         // A dot right after a name, with a name's character right after it,
@@ -266,35 +266,35 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
         // begins with: db.12 is table 12 of db, db.12.clave its column,
         // db.1e5 a table too. Any other dot before a digit begins a number
         // (.5; `db`.12 is a name and the number .12).
-        const bool separated = !toks.empty() && toks.back().kind == K::Word && toks.back().end == i;
+        const bool separated = !toks.empty() && toks.back().kind == ServerKind::Word && toks.back().end == i;
         if (c == u'.' && digit(at(i + 1)) && !separated) {
             i = numberEnd(s, i);
-            toks.push_back({b, i, K::Number, {}});
+            toks.push_back({b, i, ServerKind::Number, {}});
             continue;
         }
         if (digit(c)) {
             const bool qualified = !toks.empty() && isPunct(s, toks.back(), u'.') && toks.back().end == i &&
-                                   toks.size() >= 2 && toks[toks.size() - 2].kind == K::Word &&
+                                   toks.size() >= 2 && toks[toks.size() - 2].kind == ServerKind::Word &&
                                    toks[toks.size() - 2].end == toks.back().begin;
             const qsizetype e = qualified ? -1 : digitsEnd(s, i);
             if (e >= 0) {
                 i = e;
-                toks.push_back({b, i, K::Number, {}});
+                toks.push_back({b, i, ServerKind::Number, {}});
                 continue;
             }
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, K::Word, folded.mid(b, i - b)});
+            toks.push_back({b, i, ServerKind::Word, folded.mid(b, i - b)});
             continue;
         }
         if (wordChar(c)) {
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, K::Word, folded.mid(b, i - b)});
+            toks.push_back({b, i, ServerKind::Word, folded.mid(b, i - b)});
             continue;
         }
         if (c == u'{' || c == u'}')
             uncheckable(QStringLiteral("una secuencia ODBC entre llaves ({oj …}, {fn …}, {d …})"));
         ++i;
-        toks.push_back({b, i, K::Punct, {}});
+        toks.push_back({b, i, ServerKind::Punct, {}});
     }
     // A name after a dot that qualifies nothing: ".usuario" is a table of the
     // schema in use, which the reading below would not see as one.
@@ -305,8 +305,8 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
     return out;
 }
 
-bool isKeyword(const T& t, std::initializer_list<QStringView> words) {
-    if (t.kind != K::Word) return false;
+bool isKeyword(const ServerToken& t, std::initializer_list<QStringView> words) {
+    if (t.kind != ServerKind::Word) return false;
     const qsizetype size = t.ident.size();
     const QChar first = t.ident.front();
     for (QStringView w : words)
@@ -315,7 +315,7 @@ bool isKeyword(const T& t, std::initializer_list<QStringView> words) {
 }
 
 // Words after a table name that are not its alias.
-bool endsTableName(const T& t) {
+bool endsTableName(const ServerToken& t) {
     return isKeyword(t, {u"on", u"using", u"where", u"join", u"inner", u"cross", u"left", u"right", u"natural",
                          u"straight_join", u"full", u"outer", u"group", u"order", u"limit", u"having", u"union",
                          u"except", u"intersect", u"window", u"for", u"lock", u"partition", u"use", u"ignore",
@@ -323,14 +323,14 @@ bool endsTableName(const T& t) {
 }
 
 // Words after which "*" is every column of the select.
-bool beforeStar(const T& t) {
+bool beforeStar(const ServerToken& t) {
     return isKeyword(t, {u"select", u"distinct", u"distinctrow", u"all", u"high_priority", u"straight_join",
                          u"sql_small_result", u"sql_big_result", u"sql_buffer_result", u"sql_cache",
                          u"sql_no_cache", u"sql_calc_found_rows"});
 }
 
 // Clauses that end a FROM list.
-bool endsFrom(const T& t) {
+bool endsFrom(const ServerToken& t) {
     return isKeyword(t, {u"where", u"group", u"having", u"order", u"limit", u"union", u"except", u"intersect",
                          u"window", u"for", u"lock", u"into", u"procedure", u"returning"});
 }
@@ -372,13 +372,13 @@ std::vector<SecretTable> secretTables() {
     return out;
 }
 
-Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
     Reading r;
     r.secrets = secretTables();
     std::vector<Level> levels(1);
     int selects = 0;
     const size_t n = toks.size();
-    for (const T& t : toks) {
+    for (const ServerToken& t : toks) {
         if (!isName(t)) continue;
         if (t.ident == QLatin1String(kTabletPasswords)) r.tabletPasswords = true;
         for (SecretTable& secret : r.secrets)
@@ -387,7 +387,7 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
     pass.step(qsizetype(n));
     for (size_t i = 0; i < n; ++i) {
         pass.step();
-        const T& t = toks[i];
+        const ServerToken& t = toks[i];
         Level& lv = levels.back();
         if (isKeyword(t, {u"select"})) {
             lv.select = ++selects;
@@ -430,7 +430,7 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
             continue;
         }
         if (isPunct(s, t, u'*')) {
-            const T* prev = i > 0 ? &toks[i - 1] : nullptr;
+            const ServerToken* prev = i > 0 ? &toks[i - 1] : nullptr;
             if (prev && isPunct(s, *prev, u'.')) {
                 if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident.toString();
             } else if (prev && (beforeStar(*prev) || isPunct(s, *prev, u','))) {
@@ -478,7 +478,7 @@ QString passwordsRead(const Reading& r) {
 // GET_LOCK), run a statement under settings of its own (SET STATEMENT …
 // FOR, which can lift the read-only transaction and the time limit), show
 // the account's password hash (SHOW GRANTS, SHOW CREATE USER).
-QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+QString sessionRefusal(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
     const size_t n = toks.size();
     pass.step(qsizetype(n));
     const auto word = [&](size_t k, QStringView w) { return k < n && isKeyword(toks[k], {w}); };
@@ -499,7 +499,7 @@ QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass
 // and each a.b as the name b of schema a, but for the column c of a.b.c
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
-void namesOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& seen, std::vector<TableName>& out,
+void namesOf(const std::vector<ServerToken>& toks, QSet<QPair<QStringView, QStringView>>& seen, std::vector<TableName>& out,
              QStringView s, TextPass& pass) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
@@ -526,7 +526,7 @@ void namesOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& 
 // with its schema when a dot qualifies it, and the name after CALL. A
 // reserved word is no name there unless quoted or after a dot (IF (, IN (,
 // EXISTS ( are the server's own).
-void callsOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& seen, std::vector<TableName>& out,
+void callsOf(const std::vector<ServerToken>& toks, QSet<QPair<QStringView, QStringView>>& seen, std::vector<TableName>& out,
              QStringView s, TextPass& pass) {
     const size_t n = toks.size();
     const auto add = [&](size_t k) {
@@ -541,7 +541,7 @@ void callsOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& 
     for (size_t k = 0; k + 1 < n; ++k) {
         if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
         const bool qualified = k > 0 && isPunct(s, toks[k - 1], u'.');
-        if (toks[k].kind == K::Word && reserved(toks[k].ident) && !qualified) continue;
+        if (toks[k].kind == ServerKind::Word && reserved(toks[k].ident) && !qualified) continue;
         add(k);
     }
     if (n >= 2 && isKeyword(toks[0], {u"call"}) && isName(toks[1])) {
@@ -553,15 +553,15 @@ void callsOf(const std::vector<T>& toks, QSet<QPair<QStringView, QStringView>>& 
 
 }  // namespace
 
-struct Shape {
+struct ServerTokens {
     QString text;
     Spellings spellings;  // what the tokens' names are views into
     bool backslash = false;
     // The tokens with double quotes as text, and as names when the text
     // holds one (else they read alike).
-    std::vector<T> toks[2];
+    std::vector<ServerToken> toks[2];
     bool quotes = false;
-    const std::vector<T>& tokens(bool ansi) const { return toks[ansi && quotes ? 1 : 0]; }
+    const std::vector<ServerToken>& tokens(bool ansi) const { return toks[ansi && quotes ? 1 : 0]; }
 };
 
 namespace {
@@ -572,7 +572,7 @@ struct Brackets {
     std::vector<size_t> closing, firstComma, nextComma;
 };
 
-Brackets brackets(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+Brackets brackets(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
     const size_t n = toks.size();
     Brackets b{std::vector<size_t>(n, n), std::vector<size_t>(n, n), std::vector<size_t>(n, n)};
     std::vector<std::pair<size_t, size_t>> open;  // the bracket, its last comma
@@ -607,7 +607,7 @@ std::vector<std::pair<size_t, size_t>> argumentsOf(const Brackets& b, size_t ope
 }
 
 // Whether token i begins a call of FORMAT (not a qualified name's).
-bool formatCall(QStringView s, const std::vector<T>& toks, size_t i) {
+bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
     return i + 1 < toks.size() && isKeyword(toks[i], {u"format"}) && isPunct(s, toks[i + 1], u'(') &&
            !(i > 0 && isPunct(s, toks[i - 1], u'.'));
 }
@@ -616,7 +616,7 @@ bool formatCall(QStringView s, const std::vector<T>& toks, size_t i) {
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
-    auto shape = std::make_shared<Shape>();
+    auto shape = std::make_shared<ServerTokens>();
     shape->text = sql.toString();
     shape->backslash = backslash;
     shape->quotes = sql.contains(u'"');
@@ -642,33 +642,33 @@ Scan scanMySql(QStringView sql, bool backslash) {
 
 bool sameButLiterals(const Scan& a, const Scan& b) {
     if (!a.shape || !b.shape) return false;
-    const Shape& x = *a.shape;
-    const Shape& y = *b.shape;
-    const auto text = [](const Shape& s, const T& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
+    const ServerTokens& x = *a.shape;
+    const ServerTokens& y = *b.shape;
+    const auto text = [](const ServerTokens& s, const ServerToken& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
     TextPass pass(x.text.size());
     for (bool ansi : {false, true}) {
         if (ansi && !x.quotes && !y.quotes) break;
-        const std::vector<T>& p = x.tokens(ansi);
-        const std::vector<T>& q = y.tokens(ansi);
+        const std::vector<ServerToken>& p = x.tokens(ansi);
+        const std::vector<ServerToken>& q = y.tokens(ansi);
         if (p.size() != q.size()) return false;
         pass.step(qsizetype(p.size()));
         for (size_t k = 0; k < p.size(); ++k) {
-            const T& t = p[k];
-            const T& u = q[k];
+            const ServerToken& t = p[k];
+            const ServerToken& u = q[k];
             if (t.kind != u.kind) return false;
             switch (t.kind) {
-            case K::Number:
+            case ServerKind::Number:
                 continue;
-            case K::Word:
-            case K::Name:
+            case ServerKind::Word:
+            case ServerKind::Name:
                 if (t.ident != u.ident) return false;
                 continue;
-            case K::Text:
+            case ServerKind::Text:
                 // Both closed, with the same quote.
                 if (t.closed && u.closed && x.text[t.begin] == y.text[u.begin]) continue;
                 [[fallthrough]];
-            case K::Variable:
-            case K::Punct:
+            case ServerKind::Variable:
+            case ServerKind::Punct:
                 if (text(x, t) != text(y, u)) return false;
                 continue;
             }
@@ -686,13 +686,13 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
 bool exclusiveOrLeft(const Scan& scan) {
     if (!scan.shape) return false;
     const QStringView sql(scan.shape->text);
-    const std::vector<T>& toks = scan.shape->tokens(false);
-    return std::any_of(toks.cbegin(), toks.cend(), [&](const T& t) { return isPunct(sql, t, u'^'); });
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    return std::any_of(toks.cbegin(), toks.cend(), [&](const ServerToken& t) { return isPunct(sql, t, u'^'); });
 }
 
 bool rowsWithTies(const Scan& scan) {
     if (!scan.shape) return false;
-    const std::vector<T>& toks = scan.shape->tokens(false);
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], {u"with"}) && isKeyword(toks[i + 1], {u"ties"})) return true;
     return false;
@@ -702,7 +702,7 @@ FormatCalls formatCalls(const Scan& scan) {
     FormatCalls out;
     if (!scan.shape) return out;
     const QStringView sql(scan.shape->text);
-    const std::vector<T>& toks = scan.shape->tokens(false);
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
     const size_t n = toks.size();
     TextPass pass(sql.size());
     // The brackets are read only when there is a FORMAT call to read.
@@ -725,12 +725,12 @@ FormatCalls formatCalls(const Scan& scan) {
         const size_t a = args[1].first;
         if (a >= n) continue;
         const bool one = args[1].second == a + 1;
-        if (one && args.size() == 2 && toks[a].kind == K::Text) {
+        if (one && args.size() == 2 && toks[a].kind == ServerKind::Text) {
             const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.shape->backslash);
             out.untranslated = body ? *body : sql.mid(toks[a].begin, toks[a].end - toks[a].begin).toString();
             return out;
         }
-        const bool written = toks[a].kind == K::Text || toks[a].kind == K::Number || isKeyword(toks[a], {u"null"});
+        const bool written = toks[a].kind == ServerKind::Text || toks[a].kind == ServerKind::Number || isKeyword(toks[a], {u"null"});
         if (!(one && a + 1 < n) || !written) out.patternNotWritten = true;
     }
     return out;

@@ -495,7 +495,7 @@ private:
             if (!watch || !watch->breathe || lastBreath.elapsed() < kBreathMs) return;
             lastBreath.start();
             breathing = true;
-            const TextWatch::Aside aside;
+            const TextWatch::Unwatched unwatched;
             try {
                 watch->breathe();
             } catch (...) {

@@ -7,7 +7,7 @@
 //
 //   TextPass pass(sql.size());
 //   for (…) { pass.step(); … }                 // the read's clock and "Cancelar"
-//   void level(…) { TextPass::Deeper d(pass); … level(…); }  // the stack
+//   void level(…) { TextPass::Recursion r(pass); … level(…); }  // the stack
 //   pass.output(out.size());                   // the rewritten text's size
 //
 // Each raises err::ReadOnlyRefused with its Spanish text past its bound
@@ -66,12 +66,15 @@ public:
     TextPass(const TextPass&) = delete;
     TextPass& operator=(const TextPass&) = delete;
 
-    // One level of a recursion over the text: raises textTooDeepText() once
-    // the stack below the pass's start passes textBounds().stackBytes.
-    class Deeper {
+    // One level of a recursion over the text, charged to the pass's stack
+    // allowance: raises textTooDeepText() once the stack below the pass's
+    // start passes textBounds().stackBytes.
+    class Recursion {
     public:
-        explicit Deeper(const TextPass& pass) { pass.deeper(); }
+        explicit Recursion(const TextPass& pass) { pass.deeper(); }
     };
+    // The former name, kept while other branches still say it.
+    using Deeper = Recursion;
     void deeper() const;
 
     // `units` more of the text's work done (tokens, characters, nodes):
@@ -117,17 +120,20 @@ public:
 
     // The watch of the read under way on this thread, if any.
     static TextWatch* current();
-    // While one lives (a read breathing), what runs is not watched.
-    class Aside {
+    // While one lives (a read breathing), what runs is not watched: the
+    // program's own statements run then are no part of the read.
+    class Unwatched {
     public:
-        Aside();
-        ~Aside();
-        Aside(const Aside&) = delete;
-        Aside& operator=(const Aside&) = delete;
+        Unwatched();
+        ~Unwatched();
+        Unwatched(const Unwatched&) = delete;
+        Unwatched& operator=(const Unwatched&) = delete;
 
     private:
         TextWatch* m_held;
     };
+    // The former name, kept while other branches still say it.
+    using Aside = Unwatched;
     qint64 elapsedMs() const { return m_started.elapsed(); }
     // Raises when the read is late or stopped; lets the screen breathe.
     void look();
