@@ -236,7 +236,7 @@ private:
         try {
             return vbWeeks(values[0], values[1]);
         } catch (const VbError& e) {
-            raise(e.number(), vbErrorDescriptionEs(e.number()));
+            raise(e.number(), vbErrorDescription(e.number()));
         }
     }
 
@@ -563,7 +563,7 @@ void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, Te
         const qsizetype args = qsizetype(brackets.arguments(qsizetype(k + 1)).size());
         const QString name = QString::fromUtf16(f->name);
         if (args < f->fewest || args > f->most) {
-            if (!mysql) raise(err::InvalidProcedureCall, vbErrorDescriptionEs(err::InvalidProcedureCall));
+            if (!mysql) raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall));
             raise(err::ReadOnlyRefused,
                   accessFunctionRefusedText(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s")));
         }

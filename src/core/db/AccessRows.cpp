@@ -391,7 +391,7 @@ private:
         // numbers: an overflow, as the local file says it.
         constexpr double kPast = 9223372036854775808.0;  // 2^63
         if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast))
-            raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
+            raise(err::Overflow, vbErrorDescription(err::Overflow));
         // The local file works out a whole count alike.
         if (!m_mysql) return;
         qint64 n = v->kind == Value::Whole ? v->whole : qint64(v->real);

@@ -914,7 +914,7 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     // Report SQL: a number past what the server holds (past 2^53 where
     // Access keeps its digits, a day number outside Access's dates) is
     // Access's overflow.
-    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
+    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescription(err::Overflow));
     // Report SQL too deep or too long for the server: said in Spanish, the
     // server's words kept.
     if (m_readOnly && tooComplex(code, message))
