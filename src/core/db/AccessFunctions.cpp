@@ -18,7 +18,7 @@ namespace {
 
 using sqltext::is;
 using sqltext::Tok;
-using sqltext::Token;
+using Token = sqltext::Span;
 
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
@@ -119,7 +119,7 @@ const Interval* intervalOf(const QString& text) {
 class Rewrite {
 public:
     Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::spans(s, backslash)) {
         m_pass.step(qsizetype(m_toks.size()));
     }
 
@@ -549,7 +549,7 @@ const std::vector<AccessFunction>& accessFunctions() { return kAccessFunctions; 
 void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass) {
     if (!sql.contains(u'(')) return;
     const bool mysql = engine == Engine::MySql;
-    const std::vector<Token> toks = sqltext::tokenize(sql, backslash);
+    const std::vector<Token> toks = sqltext::spans(sql, backslash);
     pass.step(qsizetype(toks.size()));
     const sqltext::Brackets brackets = sqltext::brackets(toks);
     const auto text = [&](size_t k) { return sql.mid(toks[k].begin, toks[k].end - toks[k].begin); };

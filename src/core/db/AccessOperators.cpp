@@ -14,8 +14,8 @@ namespace {
 
 using sqltext::oneOf;
 using sqltext::Tok;
-using sqltext::Token;
-using sqltext::tokenize;
+using Token = sqltext::Span;
+using sqltext::spans;
 
 using Op = sqltext::ArithOp;
 
@@ -40,7 +40,7 @@ constexpr size_t kMaxTerms = 1000;
 class Operators {
 public:
     Operators(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(tokenize(s, backslash)),
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(spans(s, backslash)),
           m_closing(sqltext::closingBrackets(m_toks)) {
         m_pass.step(qsizetype(m_toks.size()));
     }

@@ -10,6 +10,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QTime>
 #include <QtCore/QVarLengthArray>
+#include <functional>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -22,106 +23,8 @@ namespace {
 using sqltext::isWordChar;
 using sqltext::quotedEnd;
 using sqltext::Tok;
-using sqltext::Token;
-using sqltext::tokenize;
-
-// Reads 1..maxDigits digits at p.
-bool number(QStringView s, qsizetype& p, int maxDigits, int& value, int& digits) {
-    value = 0;
-    digits = 0;
-    while (p < s.size() && digits < maxDigits && s[p].isDigit() && s[p].unicode() < 128) {
-        value = value * 10 + (s[p].unicode() - '0');
-        ++digits;
-        ++p;
-    }
-    return digits > 0 && (p >= s.size() || !s[p].isDigit());
-}
-
-void skipBlanks(QStringView s, qsizetype& p) {
-    while (p < s.size() && s[p] == u' ') ++p;
-}
-
-// "hh:nn[:ss] [AM|PM]" filling the rest of s from p.
-bool parseTime(QStringView s, qsizetype p, QTime& out) {
-    int h, m, sec = 0, d;
-    if (!number(s, p, 2, h, d) || p >= s.size() || s[p] != u':') return false;
-    ++p;
-    if (!number(s, p, 2, m, d) || d != 2) return false;
-    if (p < s.size() && s[p] == u':') {
-        ++p;
-        if (!number(s, p, 2, sec, d) || d != 2) return false;
-    }
-    skipBlanks(s, p);
-    if (p < s.size()) {
-        const QStringView ampm = s.mid(p);
-        const bool am = ampm.compare(u"AM", Qt::CaseInsensitive) == 0;
-        const bool pm = ampm.compare(u"PM", Qt::CaseInsensitive) == 0;
-        if ((!am && !pm) || h < 1 || h > 12) return false;
-        if (am && h == 12) h = 0;
-        if (pm && h != 12) h += 12;
-    }
-    if (!QTime::isValid(h, m, sec)) return false;
-    out = QTime(h, m, sec);
-    return true;
-}
-
-// The body of a #…# literal: month/day/year (blank, '/' or '-' between, or
-// year-month-day), an optional time, or a time alone. Writes the quoted
-// replacement and returns true when the body is such a literal.
-bool dateLiteral(QStringView body, QString& out) {
-    qsizetype p = 0;
-    skipBlanks(body, p);
-    qsizetype end = body.size();
-    while (end > p && body[end - 1] == u' ') --end;
-    body = body.mid(0, end);
-    if (p >= body.size()) return false;
-
-    QTime time;
-    bool hasTime = false;
-    {
-        // Time alone: digits then ':' before any date separator.
-        qsizetype q = p;
-        while (q < body.size() && body[q].isDigit()) ++q;
-        if (q < body.size() && body[q] == u':') {
-            if (!parseTime(body, p, time)) return false;
-            out += u'\'' + time.toString(u"HH:mm:ss") + u'\'';
-            return true;
-        }
-    }
-    int a, b, c, da, db, dc;
-    if (!number(body, p, 4, a, da) || p >= body.size()) return false;
-    const QChar sep1 = body[p];
-    if (sep1 != u' ' && sep1 != u'/' && sep1 != u'-') return false;
-    ++p;
-    if (!number(body, p, 2, b, db) || p >= body.size()) return false;
-    const QChar sep2 = body[p];
-    if (sep2 != u' ' && sep2 != u'/' && sep2 != u'-') return false;
-    ++p;
-    if (!number(body, p, 4, c, dc)) return false;
-    int y, m, d;
-    if (da == 4) {  // year-month-day
-        if (dc > 2) return false;
-        y = a, m = b, d = c;
-    } else {
-        if (da > 2 || (dc != 4 && dc != 2)) return false;
-        m = a, d = b, y = c;
-        if (dc == 2) y += y < 30 ? 2000 : 1900;
-        // Month first when that is a date, else day first, as Jet reads it.
-        if (!QDate::isValid(y, m, d)) std::swap(m, d);
-    }
-    if (!QDate::isValid(y, m, d)) return false;
-    if (p < body.size()) {
-        if (body[p] != u' ') return false;
-        skipBlanks(body, p);
-        if (!parseTime(body, p, time)) return false;
-        hasTime = time != QTime(0, 0);
-    }
-    out += u'\'';
-    out += QDate(y, m, d).toString(u"yyyy-MM-dd");
-    if (hasTime) out += u' ' + time.toString(u"HH:mm:ss");
-    out += u'\'';
-    return true;
-}
+using Token = sqltext::Span;
+using sqltext::spans;
 
 // The body of a Jet "double-quoted" text as a 'single-quoted' one.
 void appendSingleQuoted(QString& out, QStringView body, bool backslash) {
@@ -164,7 +67,7 @@ bool endsOperand(QStringView w) {
 class Concatenation {
 public:
     Concatenation(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, backslash)),
+        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(spans(s, backslash)),
           m_closing(sqltext::closingBrackets(m_toks)) {
         m_pass.step(qsizetype(m_toks.size()));
     }
@@ -412,7 +315,7 @@ constexpr QChar kValueMark(0xFDD0);
 // bounded by the pass.
 QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
     const QStringView s(sql);
-    const std::vector<Token> toks = tokenize(s, backslash);
+    const std::vector<Token> toks = spans(s, backslash);
     const size_t n = toks.size();
     pass.step(qsizetype(n));
     auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
@@ -581,11 +484,7 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
 
 }  // namespace
 
-std::optional<QString> accessDateLiteral(QStringView body) {
-    QString out;
-    if (!dateLiteral(body, out)) return std::nullopt;
-    return out;
-}
+std::optional<QString> accessDateLiteral(QStringView body) { return sqltext::dateLiteral(body); }
 
 QString rewriteAccessSql(const QString& sql, Engine engine) {
     return rewriteAccessSql(sql, engine, engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain);
@@ -596,162 +495,124 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
     return rewriteAccessSql(sql, engine, backslashMode, pass);
 }
 
-QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode, TextPass& pass) {
-    const QStringView s(sql);
-    const qsizetype n = s.size();
-    const bool mysql = engine == Engine::MySql;
-    const bool backslash = backslashMode == Backslash::Escapes;
+namespace {
 
-    // Quick exit: nothing that could need a change.
-    {
-        bool maybe = false;
-        for (qsizetype i = 0; i < n && !maybe; ++i) {
-            const char16_t c = s[i].unicode();
-            maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
-                    c == u'V' || c == u'"' || c == u'&';
-        }
-        if (!maybe && !s.contains(u'(') && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine))
-            return sql;
-    }
-
-    QString out;
-    out.reserve(n + 16);
-    // Parenthesis depths at which a VAL( call was opened (SQLite only).
-    QVarLengthArray<int, 8> valDepths;
-    int depth = 0;
-    bool concatenates = false;
-    qsizetype i = 0;
-    qsizetype copied = 0;  // s[copied, i) not yet written to out
-    auto flush = [&](qsizetype upTo) {
-        if (upTo > copied) out += s.mid(copied, upTo - copied);
-        copied = upTo;
+// Jet's texts, dates and words in the engine's, token by token: a "…" text
+// as a '…' one, a #…# date as its quoted ISO text, True and False as -1 and
+// 0, on MySQL a [name] as `name`; on SQLite Left( and Right( (join words to
+// it) as vbleft( and vbright(, and Val(x) as CAST(VAL(x) AS NUMERIC), so
+// that Val(x) = '12' compares as numbers.
+void writeJetWords(sqltext::Statement& st, bool mysql) {
+    const auto qualified = [&](qsizetype k) { return k > 0 && st[k].gapSize == 0 && st[k - 1].is(u'.'); };
+    const auto callOf = [&](qsizetype k, std::initializer_list<const char16_t*> names) {
+        return k + 1 < st.size() && st[k + 1].kind == sqltext::Tok::Open && sqltext::oneOf(st.text(k), names);
     };
-
-    while (i < n) {
-        pass.step();
-        const QChar c = s[i];
-        const char16_t u = c.unicode();
-        if (u == u'"') {
-            // Jet reads "…" as text, as '…'.
-            const qsizetype end = quotedEnd(s, i, c, backslash);
-            if (end < 0) {
-                i = n;
+    const auto closed = [&](const sqltext::Token& t, QChar end) { return t.size >= 2 && t.text().back() == end; };
+    // What writes anew: its first token, if any.
+    const auto changes = [&](qsizetype k) {
+        const sqltext::Token& t = st[k];
+        if (t.written) return false;
+        switch (t.kind) {
+        case sqltext::Tok::Date: return true;
+        case sqltext::Tok::Text:
+            return t.at->unicode() == u'"' && sqltext::quotedEnd(t.text(), 0, u'"', st.backslash()) == t.size;
+        case sqltext::Tok::Name: return mysql && t.at->unicode() == u'[' && closed(t, u']');
+        case sqltext::Tok::Word:
+            if (qualified(k)) return false;
+            return sqltext::oneOf(t.text(), {u"true", u"false"}) ||
+                   (!mysql && callOf(k, {u"left", u"right", u"val"}));
+        default: return false;
+        }
+    };
+    qsizetype first = 0;
+    while (first < st.size() && !changes(first)) ++first;
+    if (first == st.size()) return;
+    // The brackets closing the Val( calls, on SQLite.
+    std::vector<qsizetype> closing;
+    std::vector<bool> closesVal;
+    if (!mysql) {
+        closing = sqltext::closingBrackets(st.tokens());
+        closesVal.assign(size_t(st.size()), false);
+    }
+    sqltext::TokenWriter out(st);
+    out.carry(0, first);
+    for (qsizetype k = first; k < st.size(); ++k) {
+        const sqltext::Token& t = st[k];
+        if (!mysql && closesVal[size_t(k)]) {
+            out.gapOf(k);
+            out.write(u") AS NUMERIC)");
+            continue;
+        }
+        if (!changes(k)) {
+            out.carry(k);
+            continue;
+        }
+        out.gapOf(k);
+        switch (t.kind) {
+        case sqltext::Tok::Date: out.write(*sqltext::dateLiteral(t.text().mid(1, t.size - 2))); break;
+        case sqltext::Tok::Text: {
+            QString single;
+            appendSingleQuoted(single, t.text().mid(1, t.size - 2), st.backslash());
+            out.write(single);
+            break;
+        }
+        case sqltext::Tok::Name:
+            out.write(QString(u'`' + t.text().mid(1, t.size - 2).toString().replace(QStringLiteral("`"), QStringLiteral("``")) +
+                              u'`'));
+            break;
+        default:
+            if (t.isWord(u"true")) {
+                out.write(u"-1");
+            } else if (t.isWord(u"false")) {
+                out.write(u"0");
+            } else if (t.isWord(u"val")) {
+                // The bracket goes with the call's name, the blanks before it too.
+                out.write(u"CAST(VAL(");
+                if (closing[size_t(k + 1)] >= 0) closesVal[size_t(closing[size_t(k + 1)])] = true;
+                ++k;
             } else {
-                flush(i);
-                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), backslash);
-                copied = i = end;
+                out.write(t.isWord(u"left") ? u"vbleft" : u"vbright");
             }
-        } else if (u == u'\'' || u == u'`') {
-            const qsizetype end = quotedEnd(s, i, c, backslash && u != u'`');
-            i = end < 0 ? n : end;
-        } else if (u == u'[') {
-            qsizetype end = s.indexOf(u']', i + 1);
-            if (end < 0) end = n - 1;
-            if (mysql) {
-                flush(i);
-                out += u'`';
-                out += s.mid(i + 1, end - i - 1).toString().replace(QStringLiteral("`"), QStringLiteral("``"));
-                out += u'`';
-                copied = end + 1;
-            }
-            i = end + 1;
-        } else if (sqltext::dashComment(s, i)) {
-            const qsizetype end = s.indexOf(u'\n', i);
-            i = end < 0 ? n : end + 1;
-        } else if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            // Two minus signs: written apart, so the engine reads no comment.
-            flush(i + 1);
-            out += u' ';
-            copied = ++i;
-        } else if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (u == u'#') {
-            const qsizetype close = s.indexOf(u'#', i + 1);
-            QString lit;
-            if (close > i + 1 && close - i <= 40 && dateLiteral(s.mid(i + 1, close - i - 1), lit)) {
-                flush(i);
-                out += lit;
-                copied = close + 1;
-                i = close + 1;
-            } else if (close > i + 1 && close - i <= 40) {
-                i = close + 1;  // not a date: left as written, slashes and all
-            } else {
-                ++i;
-            }
-        } else if (c.isLetter() || u == u'_') {
-            const qsizetype start = i;
-            while (i < n && isWordChar(s[i])) ++i;
-            const QStringView w = s.mid(start, i - start);
-            const bool qualified = start > 0 && s[start - 1] == u'.';
-            if (qualified || (w.size() != 4 && w.size() != 5 && w.size() != 3)) continue;
-            if (w.compare(u"true", Qt::CaseInsensitive) == 0) {
-                flush(start);
-                out += u"-1";
-                copied = i;
-            } else if (w.compare(u"false", Qt::CaseInsensitive) == 0) {
-                flush(start);
-                out += u'0';
-                copied = i;
-            } else if (!mysql && (w.compare(u"left", Qt::CaseInsensitive) == 0 ||
-                                  w.compare(u"right", Qt::CaseInsensitive) == 0)) {
-                // LEFT and RIGHT are join words to SQLite: the functions go by other names.
-                qsizetype p = i;
-                while (p < n && s[p].isSpace()) ++p;
-                if (p < n && s[p] == u'(') {
-                    flush(start);
-                    out += w.size() == 4 ? u"vbleft" : u"vbright";
-                    copied = i;
-                }
-            } else if (!mysql && w.compare(u"val", Qt::CaseInsensitive) == 0) {
-                // VAL(x) gets numeric affinity so that VAL(x) = '12' compares as numbers.
-                qsizetype p = i;
-                while (p < n && s[p].isSpace()) ++p;
-                if (p < n && s[p] == u'(') {
-                    flush(start);
-                    out += u"CAST(VAL(";
-                    copied = p + 1;
-                    i = p + 1;
-                    ++depth;
-                    valDepths.append(depth);
-                }
-            }
-        } else if (c.isDigit()) {
-            while (i < n && (isWordChar(s[i]) || s[i] == u'.')) ++i;
-        } else if (u == u'(') {
-            ++depth;
-            ++i;
-        } else if (u == u')') {
-            if (!valDepths.isEmpty() && valDepths.back() == depth) {
-                valDepths.pop_back();
-                flush(i);
-                out += u") AS NUMERIC)";
-                copied = i + 1;
-            }
-            --depth;
-            ++i;
-        } else {
-            concatenates |= u == u'&';
-            ++i;
         }
     }
-    QString result;
-    if (copied == 0) {
-        result = sql;
-    } else {
-        flush(n);
-        result = std::move(out);
-    }
+    out.finish();
+}
+
+// A rewrite not yet reading the statement's tokens: it reads the
+// statement's text and the statement is read again from what it writes.
+void throughText(sqltext::Statement& st, const std::function<QString(const QString&)>& rewrite) {
+    const QString before = st.text();
+    const QString after = rewrite(before);
+    if (after.constData() != before.constData() && after != before) st.readAgain(after);
+}
+
+}  // namespace
+
+void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
+    const bool mysql = engine == Engine::MySql;
+    const bool backslash = st.backslash();
+    TextPass& pass = st.pass();
+    writeJetWords(st, mysql);
     // Access's TOP and functions first: what the later passes write is the
     // engine's. Before MySQL's words for Format, whose value it writes more
     // than once.
-    result = rewriteAccessRows(result, engine, pass, backslash);
-    result = rewriteAccessFunctions(result, engine, pass, backslash);
-    result = rewriteAccessOperators(result, engine, pass, backslash);
-    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result, pass, backslash);
-    if (concatenates) result = Concatenation(result, mysql, pass, backslash).render();
-    pass.output(result.size());
-    return result;
+    rewriteAccessRows(st, engine);
+    throughText(st, [&](const QString& t) { return rewriteAccessFunctions(t, engine, pass, backslash); });
+    throughText(st, [&](const QString& t) { return rewriteAccessOperators(t, engine, pass, backslash); });
+    if (mysql)
+        throughText(st, [&](const QString& t) {
+            return mentionsAccessFunction(t) ? mySqlFunctions(t, pass, backslash) : t;
+        });
+    if (std::any_of(st.tokens().begin(), st.tokens().end(), [](const sqltext::Token& t) { return t.kind == sqltext::Tok::Amp; }))
+        throughText(st, [&](const QString& t) { return Concatenation(t, mysql, pass, backslash).render(); });
+}
+
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode, TextPass& pass) {
+    sqltext::Statement st(sql, backslashMode == Backslash::Escapes, pass);
+    rewriteAccessSql(st, engine);
+    const QString out = st.text();
+    pass.output(out.size());
+    return out;
 }
 
 QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
@@ -766,13 +627,18 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     if (m_texts.size() >= kKeep) m_texts.clear();
     // One pass: the text as typed bounds what the rewrites together write.
     TextPass pass(sql.size());
+    const bool escapes = backslash == Backslash::Escapes;
+    sqltext::Statement st(sql, escapes, pass);
     // Report SQL: Access's functions called with counts Access does not
     // take, or that the engine does not give Access's value for, are
     // refused before any engine reads them.
-    if (m_dates) checkAccessFunctionCalls(sql, m_engine, backslash == Backslash::Escapes, pass);
-    QString out = rewriteAccessSql(
-        m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes, pass) : sql, m_engine,
-        backslash, pass);
+    if (m_dates) {
+        checkAccessFunctionCalls(st.text(), m_engine, escapes, pass);
+        rewriteAccessDates(st, m_engine, m_dates);
+    }
+    rewriteAccessSql(st, m_engine);
+    QString out = st.text();
+    pass.output(out.size());
     if (m_last) out = m_last(out, pass);
     m_texts.insert(sql, out);
     return out;

@@ -11,6 +11,9 @@
 namespace pellavo::db {
 
 class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // Outside string literals and [bracketed] names: #date# literals become quoted
 // ISO dates ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss' or 'HH:mm:ss'; month first
@@ -37,6 +40,8 @@ QString rewriteAccessSql(const QString& sql, Engine engine);
 // Within `pass` (TextBounds.h): its clock and "Cancelar", and its bound on
 // what the rewrite writes.
 QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash, TextPass& pass);
+// The statement's tokens rewritten so, in place.
+void rewriteAccessSql(sqltext::Statement& statement, Engine engine);
 
 // The body of a #…# literal (what stands between the #s) as Jet reads it:
 // the quoted ISO text rewriteAccessSql writes for it, or nothing when it is

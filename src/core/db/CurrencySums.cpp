@@ -12,12 +12,12 @@ namespace pellavo::db {
 namespace {
 
 using sqltext::Tok;
-using sqltext::Token;
-using sqltext::tokenize;
+using Token = sqltext::Span;
+using sqltext::spans;
 
 class Sums {
 public:
-    Sums(QStringView s, TextPass& pass) : m_s(s), m_pass(pass), m_toks(tokenize(s)) {
+    Sums(QStringView s, TextPass& pass) : m_s(s), m_pass(pass), m_toks(spans(s)) {
         m_pass.step(size());
         // The bracket each token stands in (an opening or closing bracket
         // in the one around it): -1 for the statement's own level; and the

@@ -984,7 +984,7 @@ QString oneStatement(const QString& sql, bool backslash) {
     for (size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i].kind == sqltext::Tok::Semicolon) {
             if (i + 1 < tokens.size()) raise(err::ReadOnlyRefused, readOnlyRefusedText());
-            return sql.left(tokens[i].begin);
+            return sql.left(tokens[i].at - sql.constData());
         }
     return sql;
 }

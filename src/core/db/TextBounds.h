@@ -93,14 +93,29 @@ public:
     void output(qint64 chars) const;
     qint64 outputBound() const { return m_bound; }
 
+    // `chars` more characters written by a rewrite of the statement (its
+    // own words, or a part of the statement written again): raises
+    // textTooBigText() once the text as typed and everything every rewrite
+    // of it wrote pass outputBound() together.
+    void charge(qint64 chars) {
+        m_written += chars;
+        if (m_typed + m_written > m_bound) tooBig();
+    }
+    // What the rewrites wrote so far.
+    qint64 written() const { return m_written; }
+
 private:
     static constexpr qsizetype kStepUnits = 8192;
     void look();
 
+    [[noreturn]] static void tooBig();
+
     const char* m_base;
+    qint64 m_typed;
     qint64 m_bound;
     qsizetype m_pending = 0;
     qint64 m_work = 0;
+    qint64 m_written = 0;
 };
 
 // The clock and the person waiting of a read, for the passes over its text
