@@ -6,6 +6,7 @@
 #include "core/vb/VbError.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pellavo::db {
@@ -14,8 +15,7 @@ namespace {
 
 using sqltext::oneOf;
 using sqltext::Tok;
-using Token = sqltext::Span;
-using sqltext::spans;
+using sqltext::Token;
 
 using Op = sqltext::ArithOp;
 
@@ -39,22 +39,19 @@ constexpr size_t kMaxTerms = 1000;
 
 class Operators {
 public:
-    Operators(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(spans(s, backslash)),
-          m_closing(sqltext::closingBrackets(m_toks)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Operators(sqltext::Statement& st, bool mysql)
+        : m_st(st), m_toks(st.tokens()), m_mysql(mysql), m_pass(st.pass()),
+          m_closing(sqltext::closingBrackets(m_toks)), m_out(st) {}
 
-    QString render() {
+    void render() {
         // A text left open is read otherwise than the engine reads it (a
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
-        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
+        if (sqltext::textLeftOpen(m_toks, m_st.backslash())) return;
         refuseIntAndFix();
-        m_out.reserve(m_s.size() + 16);
-        renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);
+        renderLevel(0, qsizetype(m_toks.size()), false, 0);
         if (!m_refusal.isEmpty()) raise(err::ReadOnlyRefused, m_refusal);
-        return std::move(m_out);
+        m_out.finish();
     }
 
 private:
@@ -82,7 +79,7 @@ private:
         int depth;
     };
 
-    QStringView text(const Token& t) const { return m_s.mid(t.begin, t.end - t.begin); }
+    static QStringView text(const Token& t) { return t.text(); }
     const Token& tok(qsizetype k) const { return m_toks[size_t(k)]; }
 
     // MySQL has no function whose result is a date for a date and a number
@@ -91,7 +88,7 @@ private:
     void refuseIntAndFix() {
         if (!m_mysql) return;
         for (size_t k = 0; k < m_toks.size(); ++k) {
-            if (m_toks[k].kind != Tok::Word) continue;
+            if (m_toks[k].kind != Tok::Word || m_toks[k].written) continue;
             if (k == 0 && oneOf(text(m_toks[k]), {u"create", u"alter"})) return;
             if (k + 1 >= m_toks.size() || m_toks[k + 1].kind != Tok::Open) continue;
             if (k > 0 && text(m_toks[k - 1]) == u".") continue;
@@ -133,8 +130,9 @@ private:
             case Tok::Word: {
                 const QStringView w = text(t);
                 // MySQL reserves MOD: bare, it is always the operator (after
-                // END too, which closes no operand here).
-                if (w.compare(u"mod", Qt::CaseInsensitive) == 0 &&
+                // END too, which closes no operand here). The program's own
+                // MOD is the engine's, no operation of Access's.
+                if (!t.written && w.compare(u"mod", Qt::CaseInsensitive) == 0 &&
                     (afterOperand || (m_mysql && !(k + 1 < n && items[k + 1].group)))) {
                     elems.push_back({Elem::Operator, k, k, Op::Mod});
                     continue;
@@ -152,8 +150,8 @@ private:
                 const QStringView w = text(t);
                 if ((w.endsWith(u'e') || w.endsWith(u'E')) && w.front().isDigit() && k + 2 < n &&
                     isTok(k + 1, Tok::Other) && (textOf(k + 1) == u"-" || textOf(k + 1) == u"+") &&
-                    isTok(k + 2, Tok::Number) && tok(items[k + 1].first).begin == t.end &&
-                    tok(items[k + 2].first).begin == tok(items[k + 1].first).end) {
+                    isTok(k + 2, Tok::Number) && tok(items[k + 1].first).gapSize == 0 &&
+                    tok(items[k + 2].first).gapSize == 0) {
                     elems.push_back({Elem::Operand, k, k + 2});
                     k += 2;
                     continue;
@@ -172,15 +170,6 @@ private:
                     if (afterOperand && k + 1 < n && named) {
                         elems.back().last = k + 1;
                         ++k;
-                        continue;
-                    }
-                } else if (w == u"#") {
-                    // #…# that is not a date stays as written.
-                    size_t j = k + 1;
-                    while (j < n && !(isTok(j, Tok::Other) && textOf(j) == u"#")) ++j;
-                    if (j < n && tok(items[j].first).begin - t.begin <= 40 && j > k + 1) {
-                        elems.push_back({Elem::Boundary, k, j});
-                        k = j;
                         continue;
                     }
                 } else if (const Op op = sqltext::arithOp(w); op != Op::None) {
@@ -283,13 +272,13 @@ private:
         bool m_translates = false;
     };
 
-    qsizetype beginOf(const Level& lv, size_t elem) const { return tok(lv.items[lv.elems[elem].first].first).begin; }
-    qsizetype endOf(const Level& lv, size_t elem) const { return tok(lv.items[lv.elems[elem].last].last).end; }
+    // An element's first token.
+    qsizetype firstOf(const Level& lv, size_t elem) const { return lv.items[lv.elems[elem].first].first; }
 
+    // An item, its first token without its gap.
     void writeItem(const Level& lv, const Item& it) {
-        const Token& first = tok(it.first);
         if (!it.group) {
-            m_out += text(first);
+            m_out.carryBare(it.first);
             return;
         }
         const Token& last = tok(it.last);
@@ -297,61 +286,65 @@ private:
         if (lv.depth >= kMaxNesting) {
             // SQLite refuses such depths itself; the server would read
             // Access's operators there otherwise.
-            const QStringView span = m_s.mid(first.begin, last.end - first.begin);
-            if (m_mysql && m_refusal.isEmpty() && mayHoldAccessOperators(span, Engine::MySql))
+            if (m_mysql && m_refusal.isEmpty() && mayHoldAccessOperators(it.first, it.last + 1))
                 m_refusal = textTooDeepText();
-            m_out += span;
+            m_out.carryBare(it.first);
+            m_out.carry(it.first + 1, it.last + 1);
             return;
         }
         // A bracket inside LIMIT counts too, unless it is a query of its own.
         const bool query = it.last > it.first + 1 && tok(it.first + 1).kind == Tok::Word &&
                            oneOf(text(tok(it.first + 1)), {u"select", u"with"});
         const bool count = lv.count && !query;
-        m_out += u'(';
+        m_out.carryBare(it.first);
         if (closed) {
-            renderLevel(it.first + 1, it.last, first.end, last.begin, count, lv.depth + 1);
-            m_out += u')';
+            renderLevel(it.first + 1, it.last, count, lv.depth + 1);
+            m_out.carry(it.last);
         } else {
-            renderLevel(it.first + 1, it.last + 1, first.end, last.end, count, lv.depth + 1);
+            renderLevel(it.first + 1, it.last + 1, count, lv.depth + 1);
         }
     }
 
-    // An element as written (its brackets rewritten), a / on SQLite with
-    // "* 1.0" before it.
+    // An element as written (its brackets rewritten), its first token
+    // without its gap; a / of Access's on SQLite with "* 1.0" before it.
     void writeElem(const Level& lv, size_t e) {
         const Elem& el = lv.elems[e];
-        if (el.kind == Elem::Operator && el.op == Op::Div && !m_mysql && !lv.count) {
-            const qsizetype b = beginOf(lv, e);
-            m_out += b > 0 && m_s[b - 1].isSpace() ? u"* 1.0 " : u"*1.0";
-        }
         for (size_t k = el.first; k <= el.last; ++k) {
-            if (k > el.first) {
-                const qsizetype prev = tok(lv.items[k - 1].last).end;
-                m_out += m_s.mid(prev, tok(lv.items[k].first).begin - prev);
-            }
+            if (k > el.first) m_out.gapOf(lv.items[k].first);
             writeItem(lv, lv.items[k]);
         }
     }
 
-    void writeBetween(const Level& lv, size_t before, size_t after) {
-        const qsizetype a = endOf(lv, before);
-        m_out += m_s.mid(a, beginOf(lv, after) - a);
+    // The gap before element e, then e.
+    void writeGapAndElem(const Level& lv, size_t e) {
+        const Elem& el = lv.elems[e];
+        const qsizetype first = firstOf(lv, e);
+        m_out.gapOf(first);
+        if (el.kind == Elem::Operator && el.op == Op::Div && !m_mysql && !lv.count && !tok(first).written) {
+            const QStringView gap = tok(first).gap();
+            m_out.write(!gap.isEmpty() && gap.back().isSpace() ? u"* 1.0 " : u"*1.0");
+        }
+        writeElem(lv, e);
     }
 
     // An expression's tree written anew, one node after the other from a
     // stack of its own: the tree may be as deep as the expression is long.
+    // Its first element goes without its gap (written before it); inside a
+    // call written anew (POW(a, b)), its operands go without theirs.
     void writeTree(const Level& lv, int root) {
         struct Frame {
             int node;
             int stage;
+            bool withGap;  // the subtree's first element with the gap before it
         };
-        std::vector<Frame> stack{{root, 0}};
+        std::vector<Frame> stack{{root, 0, false}};
         while (!stack.empty()) {
             Frame& f = stack.back();
             const Node& x = lv.nodes[size_t(f.node)];
             m_pass.step();
             if (x.kind == Node::Leaf) {
-                writeElem(lv, x.elem);
+                if (f.withGap) writeGapAndElem(lv, x.elem);
+                else writeElem(lv, x.elem);
                 stack.pop_back();
                 continue;
             }
@@ -360,47 +353,46 @@ private:
                     stack.pop_back();
                     continue;
                 }
-                writeElem(lv, x.elem);
-                writeBetween(lv, x.elem, lv.nodes[size_t(x.a)].first);
-                if (m_out.endsWith(u'-') && lv.nodes[size_t(x.a)].minusFirst) m_out += u' ';
-                stack.push_back({x.a, 0});
+                if (f.withGap) writeGapAndElem(lv, x.elem);
+                else writeElem(lv, x.elem);
+                stack.push_back({x.a, 0, true});
                 continue;
             }
             const Op op = lv.elems[x.elem].op;
+            const bool call = op == Op::Pow || op == Op::IntDiv || op == Op::Mod;
             const int stage = f.stage++;
             const int a = x.a, b = x.b;
+            const bool withGap = f.withGap;
             switch (stage) {
             case 0:
-                if (op == Op::Pow) m_out += m_mysql ? u"POW(" : u"vbpow(";
-                else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out += op == Op::Mod ? u"vbmod(" : u"vbidiv(";
-                else if (op == Op::Mod) m_out += u"MOD(ROUND((";
-                else if (op == Op::IntDiv) m_out += u"(ROUND((";
+                if (call && withGap) m_out.gapOf(firstOf(lv, x.first));
+                if (op == Op::Pow) m_out.write(m_mysql ? u"POW(" : u"vbpow(");
+                else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out.write(op == Op::Mod ? u"vbmod(" : u"vbidiv(");
+                else if (op == Op::Mod) m_out.write(u"MOD(ROUND((");
+                else if (op == Op::IntDiv) m_out.write(u"(ROUND((");
                 // ROUND((x) * POW(2, 971) / POW(2, 971)): past 2^53 the
                 // server no longer holds every whole number, an error there
                 // (mySqlExactDouble).
-                stack.push_back({a, 0});
+                stack.push_back({a, 0, !call && withGap});
                 break;
             case 1:
                 if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) {
-                    m_out += u", ";
+                    m_out.write(u", ");
                 } else if (op == Op::Mod) {
-                    m_out += u") * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((";
+                    m_out.write(u") * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((");
                 } else if (op == Op::IntDiv) {
-                    m_out += u") * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((";
+                    m_out.write(u") * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((");
                 } else {
-                    writeBetween(lv, lv.nodes[size_t(a)].last, x.elem);
-                    writeElem(lv, x.elem);
-                    writeBetween(lv, x.elem, lv.nodes[size_t(b)].first);
+                    writeGapAndElem(lv, x.elem);
                 }
-                stack.push_back({b, 0});
+                stack.push_back({b, 0, !call});
                 break;
             default:
-                if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) m_out += u')';
-                else if (op == Op::Mod || op == Op::IntDiv) m_out += u") * POW(2, 971) / POW(2, 971)), 0))";
+                if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) m_out.write(u")");
+                else if (op == Op::Mod || op == Op::IntDiv) m_out.write(u") * POW(2, 971) / POW(2, 971)), 0))");
                 stack.pop_back();
                 break;
             }
-            m_pass.output(m_out.size());
         }
     }
 
@@ -412,9 +404,8 @@ private:
             m_refusal = accessArithmeticRefusedText(text(tok(lv.items[el.first].first)).toString());
     }
 
-    // Tokens [from, to) of one level, written to m_out; the level's text
-    // runs [start, stop).
-    void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop, bool count, int depth) {
+    // Tokens [from, to) of one level, written to m_out.
+    void renderLevel(qsizetype from, qsizetype to, bool count, int depth) {
         const TextPass::Recursion recursion(m_pass);
         Level lv;
         lv.items = itemsOf(from, to);
@@ -429,24 +420,15 @@ private:
             const bool sign = el.kind == Elem::Operator && (el.op == Op::Add || el.op == Op::Sub);
             lv.signsEnd[k] = sign ? lv.signsEnd[k + 1] : k;
         }
-        qsizetype at = start;  // text before `at` is written
-        const auto gapTo = [&](qsizetype b) {
-            m_out += m_s.mid(at, b - at);
-            at = b;
-        };
-        const auto plain = [&](size_t e) {
-            gapTo(beginOf(lv, e));
-            writeElem(lv, e);
-            at = endOf(lv, e);
-        };
+        const auto plain = [&](size_t e) { writeGapAndElem(lv, e); };
         size_t e = 0;
         while (e < lv.elems.size()) {
             const Elem& el = lv.elems[e];
             if (el.kind == Elem::Boundary) {
-                const QStringView w = text(tok(lv.items[el.first].first));
-                if (!lv.items[el.first].group && tok(lv.items[el.first].first).kind == Tok::Word) {
-                    if (opensCount(w)) lv.count = true;
-                    else if (endsCount(w)) lv.count = false;
+                const Token& t = tok(lv.items[el.first].first);
+                if (!lv.items[el.first].group && t.kind == Tok::Word) {
+                    if (opensCount(t.text())) lv.count = true;
+                    else if (endsCount(t.text())) lv.count = false;
                 }
                 plain(e++);
                 continue;
@@ -467,25 +449,28 @@ private:
                 continue;
             }
             if (p.translates()) {
-                gapTo(beginOf(lv, e));
+                m_out.gapOf(firstOf(lv, e));
                 writeTree(lv, *root);
-                at = endOf(lv, p.pos() - 1);
             } else {
                 for (size_t k = e; k < p.pos(); ++k) plain(k);
             }
             e = p.pos();
         }
-        m_out += m_s.mid(at, stop - at);
-        m_pass.output(m_out.size());
     }
 
-    QStringView m_s;
+    // Whether tokens [from, to) hold an operation of Access's that this
+    // rewrite writes anew, as typed.
+    bool mayHoldAccessOperators(qsizetype from, qsizetype to) const {
+        return db::mayHoldAccessOperators(std::span<const Token>(m_toks).subspan(size_t(from), size_t(to - from)),
+                                          m_mysql);
+    }
+
+    sqltext::Statement& m_st;
+    const std::vector<Token>& m_toks;
     bool m_mysql;
-    bool m_backslash;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
     std::vector<qsizetype> m_closing;
-    QString m_out;
+    sqltext::TokenWriter m_out;
     QString m_refusal;
 };
 
@@ -493,32 +478,29 @@ private:
 
 namespace {
 
-// Whether `sql` holds the word `name` (not a part of a longer word, such as
-// the INTERVAL the date rewrite writes) followed by a bracket.
-bool holdsCall(QStringView sql, QStringView name) {
-    for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
-         at = sql.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        if (at > 0 && sqltext::isWordChar(sql[at - 1])) continue;
-        qsizetype p = at + name.size();
-        if (p < sql.size() && sqltext::isWordChar(sql[p])) continue;
-        while (p < sql.size() && sql[p].isSpace()) ++p;
-        if (p < sql.size() && sql[p] == u'(') return true;
-    }
-    return false;
+// Whether tokens `name` and `open` are a call of the word `name` typed.
+bool typedCall(const Token& name, const Token& open, QStringView w) {
+    return name.typedWord(w) && open.kind == Tok::Open;
 }
 
 }  // namespace
 
-bool mayHoldAccessOperators(QStringView sql, Engine engine) {
-    const bool mysql = engine == Engine::MySql;
-    return sql.contains(u'^') || sql.contains(u'\\') || (!mysql && sql.contains(u'/')) ||
-           sql.contains(u"mod", Qt::CaseInsensitive) ||
-           (mysql && (holdsCall(sql, u"int") || holdsCall(sql, u"fix")));
+bool mayHoldAccessOperators(std::span<const Token> toks, bool mysql) {
+    for (size_t k = 0; k < toks.size(); ++k) {
+        const Token& t = toks[k];
+        if (t.written) continue;
+        if (t.kind == Tok::Other && (t.is(u'^') || t.is(u'\\') || (!mysql && t.is(u'/')))) return true;
+        if (t.isWord(u"mod")) return true;
+        if (mysql && k + 1 < toks.size() && (typedCall(t, toks[k + 1], u"int") || typedCall(t, toks[k + 1], u"fix")))
+            return true;
+    }
+    return false;
 }
 
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
-    if (!mayHoldAccessOperators(sql, engine)) return sql;
-    return Operators(sql, engine == Engine::MySql, pass, backslash).render();
+void rewriteAccessOperators(sqltext::Statement& st, Engine engine) {
+    const bool mysql = engine == Engine::MySql;
+    if (!mayHoldAccessOperators(st.tokens(), mysql)) return;
+    Operators(st, mysql).render();
 }
 
 }  // namespace pellavo::db

@@ -598,7 +598,7 @@ void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
     // than once.
     rewriteAccessRows(st, engine);
     throughText(st, [&](const QString& t) { return rewriteAccessFunctions(t, engine, pass, backslash); });
-    throughText(st, [&](const QString& t) { return rewriteAccessOperators(t, engine, pass, backslash); });
+    rewriteAccessOperators(st, engine);
     if (mysql)
         throughText(st, [&](const QString& t) {
             return mentionsAccessFunction(t) ? mySqlFunctions(t, pass, backslash) : t;

@@ -97,10 +97,12 @@ bool parseTime(QStringView s, qsizetype p, QTime& out) {
     return true;
 }
 
-// The closing "#" of a #…# span from i, within 40 characters, or -1.
+// The closing "#" of a #…# span from i, within 40 characters of the same
+// line (the server reads a "#" as a comment to the line's end), or -1.
 qsizetype hashClose(QStringView s, qsizetype i) {
     const qsizetype close = s.indexOf(u'#', i + 1);
-    return close > i + 1 && close - i <= 40 ? close : -1;
+    if (close <= i + 1 || close - i > 40) return -1;
+    return s.mid(i + 1, close - i - 1).contains(u'\n') ? -1 : close;
 }
 
 }  // namespace
