@@ -23,8 +23,7 @@ namespace {
 using sqltext::isWordChar;
 using sqltext::quotedEnd;
 using sqltext::Tok;
-using Token = sqltext::Span;
-using sqltext::spans;
+using sqltext::Token;
 
 // The body of a Jet "double-quoted" text as a 'single-quoted' one.
 void appendSingleQuoted(QString& out, QStringView body, bool backslash) {
@@ -66,23 +65,20 @@ bool endsOperand(QStringView w) {
 
 class Concatenation {
 public:
-    Concatenation(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(spans(s, backslash)),
-          m_closing(sqltext::closingBrackets(m_toks)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Concatenation(sqltext::Statement& st, bool mysql)
+        : m_toks(st.tokens()), m_mysql(mysql), m_pass(st.pass()), m_closing(sqltext::closingBrackets(m_toks)),
+          m_out(st) {}
 
-    QString render() {
-        m_out.reserve(m_s.size() + 16);
-        renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size());
-        return std::move(m_out);
+    void render() {
+        renderLevel(0, qsizetype(m_toks.size()));
+        m_out.finish();
     }
 
 private:
     using Item = sqltext::Item;  // tokens; a bracketed group spans ( … )
     enum class Role { Boundary, Arith, Amp, Primary, Call };
 
-    QStringView text(const Token& t) const { return m_s.mid(t.begin, t.end - t.begin); }
+    static QStringView text(const Token& t) { return t.text(); }
 
     Role roleOf(const std::vector<Item>& items, size_t k) const {
         const Item& it = items[k];
@@ -97,7 +93,7 @@ private:
         switch (t.kind) {
         case Tok::Word: {
             const QStringView w = text(t);
-            if (w.compare(u"mod", Qt::CaseInsensitive) == 0) return Role::Arith;
+            if (t.typedWord(u"mod")) return Role::Arith;
             const bool call = k + 1 < items.size() && items[k + 1].group;
             // Left(, Right( and Asc( are Access's functions, not the words.
             if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0 ||
@@ -116,9 +112,8 @@ private:
         }
     }
 
-    // Tokens [from, to) of one level, written to m_out; the level's text
-    // runs [start, stop).
-    void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) {
+    // Tokens [from, to) of one level, written to m_out.
+    void renderLevel(qsizetype from, qsizetype to) {
         const TextPass::Recursion recursion(m_pass);
         const std::vector<Item> items = sqltext::levelItems(m_toks, m_closing, from, to);
         m_pass.step(qsizetype(items.size()));
@@ -175,68 +170,50 @@ private:
         }
         if (!items.empty()) close(items.size() - 1);
 
-        qsizetype at = start;  // text before `at` is written
-        auto gapTo = [&](size_t k) {
-            const qsizetype b = m_toks[size_t(items[k].first)].begin;
-            m_out += m_s.mid(at, b - at);
-            at = b;
-        };
-        auto afterItem = [&](size_t k) { return m_toks[size_t(items[k].last)].end; };
         size_t c = 0;
         for (size_t k = 0; k < items.size(); ++k) {
-            gapTo(k);
+            m_out.gapOf(items[k].first);
             if (c < chains.size() && chains[c].first == k) {
                 const Chain& ch = chains[c++];
-                m_out += m_mysql ? u"CONCAT(" : u"(";
+                m_out.write(m_mysql ? u"CONCAT(" : u"(");
                 for (size_t o = 0; o < ch.operands.size(); ++o) {
-                    if (o > 0) m_out += m_mysql ? u"," : u"||";
+                    if (o > 0) m_out.write(m_mysql ? u"," : u"||");
                     // The local file writes a number as Jet does (vbcat).
-                    m_out += m_mysql ? u"COALESCE(" : u"vbcat(";
+                    m_out.write(m_mysql ? u"COALESCE(" : u"vbcat(");
                     renderItems(items, ch.operands[o].first, ch.operands[o].second);
-                    m_out += m_mysql ? u",'')" : u")";
+                    m_out.write(m_mysql ? u",'')" : u")");
                 }
-                m_out += u')';
+                m_out.write(u")");
                 k = ch.last;
             } else {
                 renderItems(items, k, k);
             }
-            at = afterItem(k);
         }
-        m_out += m_s.mid(at, stop - at);
-        m_pass.output(m_out.size());
     }
 
-    // Items [a, b] with the text between them, written to m_out.
+    // Items [a, b] with the gaps between them (not the one before a).
     void renderItems(const std::vector<Item>& items, size_t a, size_t b) {
         for (size_t k = a; k <= b; ++k) {
             const Item& it = items[k];
-            if (k > a) {
-                const qsizetype prev = m_toks[size_t(items[k - 1].last)].end;
-                m_out += m_s.mid(prev, m_toks[size_t(it.first)].begin - prev);
-            }
-            const Token& first = m_toks[size_t(it.first)];
-            if (!it.group) {
-                m_out += text(first);
-                continue;
-            }
+            if (k > a) m_out.gapOf(it.first);
+            m_out.carryBare(it.first);
+            if (!it.group) continue;
             const Token& last = m_toks[size_t(it.last)];
             const bool closed = it.last > it.first && last.kind == Tok::Close;
-            m_out += u'(';
             if (closed) {
-                renderLevel(it.first + 1, it.last, first.end, last.begin);
-                m_out += u')';
+                renderLevel(it.first + 1, it.last);
+                m_out.carry(it.last);
             } else {
-                renderLevel(it.first + 1, it.last + 1, first.end, last.end);
+                renderLevel(it.first + 1, it.last + 1);
             }
         }
     }
 
-    QStringView m_s;
+    const std::vector<Token>& m_toks;
     bool m_mysql;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
     std::vector<qsizetype> m_closing;
-    QString m_out;
+    sqltext::TokenWriter m_out;
 };
 
 // ---------------------------------------------------------------------------
@@ -313,12 +290,21 @@ constexpr QChar kValueMark(0xFDD0);
 // translation: each translation is kept as its pieces around the value, and
 // the text is written once at the end, its length known beforehand and
 // bounded by the pass.
-QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
-    const QStringView s(sql);
-    const std::vector<Token> toks = spans(s, backslash);
+void mySqlFunctions(sqltext::Statement& st) {
+    using sqltext::beforeGap;
+    using sqltext::beforeToken;
+    const std::vector<Token>& toks = st.tokens();
     const size_t n = toks.size();
-    pass.step(qsizetype(n));
-    auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
+    TextPass& pass = st.pass();
+    auto text = [&](size_t k) { return toks[k].text(); };
+    // Nz, IIf and Format as typed, and called.
+    const auto called = [&](size_t k) {
+        return toks[k].kind == Tok::Word && !toks[k].written && toks[k + 1].kind == Tok::Open &&
+               !(k > 0 && text(k - 1) == u".") && sqltext::oneOf(text(k), {u"nz", u"iif", u"format"});
+    };
+    size_t first = 0;
+    while (first + 1 < n && !called(first)) ++first;
+    if (first + 1 >= n) return;
 
     // Each bracket's closing token and the commas of its own level, and the
     // parameters before each token, read once.
@@ -326,18 +312,18 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
     const std::vector<qsizetype>& closing = brackets.closing;
     std::vector<qsizetype> params(n + 1, 0);
     for (size_t k = 0; k < n; ++k) params[k + 1] = params[k] + (toks[k].kind == Tok::Param ? 1 : 0);
+    pass.step(qsizetype(n));
 
-    // An edit puts `text` in place of [begin, end), or, for a Format
+    // An edit puts `words` in place of places [from, to), or, for a Format
     // (`format` >= 0), that translation's pieces with the value between them.
     struct Edit {
-        qsizetype begin, end;
-        QString text;
+        qsizetype from, to;
+        QString words;
         int format = -1;
     };
     struct Translation {
         QStringList pieces;
-        qsizetype from, to;  // the value
-        qint64 size = 0;     // of the whole translation, the value written anew
+        qsizetype from, to;  // the value's places
     };
     std::vector<Edit> edits;
     std::vector<Translation> formats;
@@ -349,25 +335,24 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                text(last - 2).compare(u"datetime", Qt::CaseInsensitive) == 0 &&
                text(last - 3).compare(u"as", Qt::CaseInsensitive) == 0;
     };
-    for (size_t k = 0; k + 1 < n; ++k) {
-        if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
-        if (k > 0 && text(k - 1) == u".") continue;  // a qualified name
+    for (size_t k = first; k + 1 < n; ++k) {
+        if (!called(k)) continue;
         const QStringView name = text(k);
         const bool nz = name.compare(u"nz", Qt::CaseInsensitive) == 0;
         const bool iif = name.compare(u"iif", Qt::CaseInsensitive) == 0;
-        const bool format = name.compare(u"format", Qt::CaseInsensitive) == 0;
-        if (!nz && !iif && !format) continue;
         const qsizetype closeAt = closing[k + 1];
         if (closeAt < 0) continue;  // not closed: the server says so
         const size_t close = size_t(closeAt);
+        const qsizetype call = beforeToken(qsizetype(k)), open = beforeGap(qsizetype(k) + 2);
         // The arguments: token ranges between the call's own commas.
         const std::vector<std::pair<qsizetype, qsizetype>> args = brackets.arguments(qsizetype(k + 1));
         if (nz && (args.size() == 1 || args.size() == 2) && args[0].second > args[0].first) {
-            edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IFNULL(")});
-            if (args.size() == 1) edits.push_back({toks[close].begin, toks[close].begin, QStringLiteral(",''")});
+            edits.push_back({call, open, QStringLiteral("IFNULL(")});
+            if (args.size() == 1)
+                edits.push_back({beforeToken(qsizetype(close)), beforeToken(qsizetype(close)), QStringLiteral(",''")});
         } else if (iif && args.size() == 3) {
-            edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IF(")});
-        } else if (format && args.size() == 2 && args[1].second == args[1].first + 1 &&
+            edits.push_back({call, open, QStringLiteral("IF(")});
+        } else if (!nz && !iif && args.size() == 2 && args[1].second == args[1].first + 1 &&
                    toks[size_t(args[1].first)].kind == Tok::Text) {
             const std::optional<QString> pattern = plainLiteral(text(size_t(args[1].first)));
             const size_t first = size_t(args[0].first), last = size_t(args[0].second);
@@ -389,13 +374,13 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                 if (!letters || letters->contains(u'\\')) continue;
                 translated = mySqlDateText(value, *letters, general, parameter || castToDatetime(first, last));
             }
-            formats.push_back({translated.split(kValueMark), toks[first].begin, toks[last - 1].end});
-            edits.push_back({toks[k].begin, toks[close].end, {}, int(formats.size()) - 1});
+            formats.push_back({translated.split(kValueMark), beforeToken(qsizetype(first)), beforeGap(qsizetype(last))});
+            edits.push_back({call, beforeGap(qsizetype(close) + 1), {}, int(formats.size()) - 1});
         }
         // Inside a Format's value the calls are read on as anywhere else.
     }
-    if (edits.empty()) return sql;
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    if (edits.empty()) return;
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
 
     // after[i]: the first edit past edit i and all the edits inside it.
     const size_t count = edits.size();
@@ -403,7 +388,7 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
     {
         std::vector<size_t> open;
         for (size_t i = 0; i < count; ++i) {
-            while (!open.empty() && edits[i].begin >= edits[open.back()].end) {
+            while (!open.empty() && edits[i].from >= edits[open.back()].to) {
                 after[open.back()] = i;
                 open.pop_back();
             }
@@ -411,53 +396,35 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
             else after[i] = i + 1;
         }
     }
-    // The length of each translation, the innermost first, and of the whole
-    // text, saturated past the pass's bound.
-    // (Once past the bound, a length stays there.)
-    const qint64 bound = pass.outputBound();
-    const auto grown = [&](size_t first, size_t last, qsizetype from, qsizetype to) {
-        qint64 size = to - from;
-        for (size_t j = first; j < last && size <= bound; j = after[j]) {
-            const Edit& e = edits[j];
-            const qint64 put = e.format >= 0 ? formats[size_t(e.format)].size : e.text.size();
-            size += put - (e.end - e.begin);
-        }
-        return std::min(size, bound + 1);
-    };
-    for (size_t i = count; i-- > 0;) {
-        if (edits[i].format < 0) continue;
-        Translation& t = formats[size_t(edits[i].format)];
-        const qint64 value = grown(i + 1, after[i], t.from, t.to);
-        qint64 size = 0;
-        for (const QString& piece : t.pieces) size += piece.size();
-        const qint64 times = qint64(t.pieces.size()) - 1;
-        t.size = std::min(bound + 1, size + (value > 0 && times > bound / value ? bound + 1 : times * value));
-        pass.step();
-    }
-    const qint64 total = grown(0, count, 0, s.size());
-    pass.output(total);
 
-    // Written once, from a stack of spans and translations.
-    QString out;
-    out.reserve(qsizetype(total));
+    // Written from a stack of spans and translations; a value written again
+    // is charged as it is written (TokenWriter).
+    sqltext::TokenWriter out(st);
+    const qsizetype end = beforeGap(qsizetype(n));
+    const auto plain = [&](qsizetype from, qsizetype to) {
+        for (qsizetype p = from; p < to && p < end; ++p) {
+            if (p % 2 == 0) out.gapOf(p / 2);
+            else out.carryBare(p / 2);
+        }
+    };
     struct Frame {
         bool span;
         size_t edit;           // span: the next edit to look at
-        qsizetype pos, end;    // span: what is left of it
+        qsizetype pos, end;    // span: the places left of it
         int format = -1;       // translation: which
         qsizetype piece = 0;   // translation: the next piece
     };
-    std::vector<Frame> stack{{true, 0, 0, s.size()}};
+    std::vector<Frame> stack{{true, 0, 0, end}};
     while (!stack.empty()) {
         pass.step();
         Frame& f = stack.back();
         if (f.span) {
-            if (f.edit < count && edits[f.edit].begin < f.end) {
+            if (f.edit < count && edits[f.edit].from < f.end) {
                 const Edit& e = edits[f.edit];
-                out += s.mid(f.pos, e.begin - f.pos);
-                f.pos = e.end;
+                plain(f.pos, e.from);
+                f.pos = e.to;
                 if (e.format < 0) {
-                    out += e.text;
+                    out.write(e.words);
                     ++f.edit;
                 } else {
                     const size_t inside = f.edit + 1;
@@ -465,13 +432,13 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                     stack.push_back({false, inside, 0, 0, e.format, 0});
                 }
             } else {
-                out += s.mid(f.pos, f.end - f.pos);
+                plain(f.pos, f.end);
                 stack.pop_back();
             }
             continue;
         }
         const Translation& t = formats[size_t(f.format)];
-        out += t.pieces[f.piece++];
+        out.write(t.pieces[f.piece++]);
         if (f.piece < t.pieces.size()) {
             const size_t inside = f.edit;
             stack.push_back({true, inside, t.from, t.to});
@@ -479,7 +446,7 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
             stack.pop_back();
         }
     }
-    return out;
+    out.finish();
 }
 
 }  // namespace
@@ -599,12 +566,10 @@ void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
     rewriteAccessRows(st, engine);
     throughText(st, [&](const QString& t) { return rewriteAccessFunctions(t, engine, pass, backslash); });
     rewriteAccessOperators(st, engine);
-    if (mysql)
-        throughText(st, [&](const QString& t) {
-            return mentionsAccessFunction(t) ? mySqlFunctions(t, pass, backslash) : t;
-        });
-    if (std::any_of(st.tokens().begin(), st.tokens().end(), [](const sqltext::Token& t) { return t.kind == sqltext::Tok::Amp; }))
-        throughText(st, [&](const QString& t) { return Concatenation(t, mysql, pass, backslash).render(); });
+    if (mysql) mySqlFunctions(st);
+    if (std::any_of(st.tokens().begin(), st.tokens().end(),
+                    [](const sqltext::Token& t) { return t.kind == sqltext::Tok::Amp && !t.written; }))
+        Concatenation(st, mysql).render();
 }
 
 QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode, TextPass& pass) {
