@@ -602,9 +602,8 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
         rewriteAccessDates(st, m_engine, m_dates);
     }
     rewriteAccessSql(st, m_engine);
+    if (m_last) m_last(st);
     QString out = st.text();
-    pass.output(out.size());
-    if (m_last) out = m_last(out, pass);
     m_texts.insert(sql, out);
     return out;
 }

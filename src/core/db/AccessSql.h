@@ -67,9 +67,9 @@ public:
     // what its report's read asked).
     void countDates(DateColumnsProbe probe);
     // Report SQL: a last rewrite of the engine's (the local file's exact
-    // sums of Currency columns), run within the same pass, so that what
-    // every rewrite writes is bounded as one.
-    using LastRewrite = std::function<QString(const QString& sql, TextPass& pass)>;
+    // sums of Currency columns), of the same statement's tokens, so that
+    // what every rewrite writes is charged to one pass.
+    using LastRewrite = std::function<void(sqltext::Statement& statement)>;
     void finishWith(LastRewrite last) {
         forget();
         m_last = std::move(last);
