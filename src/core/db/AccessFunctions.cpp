@@ -546,16 +546,21 @@ const AccessFunction* accessFunction(QStringView name) {
 
 const std::vector<AccessFunction>& accessFunctions() { return kAccessFunctions; }
 
-void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass) {
-    if (!sql.contains(u'(')) return;
+void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
+    const std::vector<sqltext::Token>& toks = st.tokens();
+    TextPass& pass = st.pass();
+    const auto call = [&](size_t k) {
+        return toks[k].kind == Tok::Word && !toks[k].written && toks[k + 1].kind == Tok::Open;
+    };
+    size_t first = 0;
+    while (first + 1 < toks.size() && !call(first)) ++first;
+    if (first + 1 >= toks.size()) return;
     const bool mysql = engine == Engine::MySql;
-    const std::vector<Token> toks = sqltext::spans(sql, backslash);
-    pass.step(qsizetype(toks.size()));
     const sqltext::Brackets brackets = sqltext::brackets(toks);
-    const auto text = [&](size_t k) { return sql.mid(toks[k].begin, toks[k].end - toks[k].begin); };
-    for (size_t k = 0; k + 1 < toks.size(); ++k) {
+    const auto text = [&](size_t k) { return toks[k].text(); };
+    for (size_t k = first; k + 1 < toks.size(); ++k) {
         pass.step();
-        if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
+        if (!call(k)) continue;
         if (k > 0 && text(k - 1) == u".") continue;  // a function of a schema
         if (k > 0 && toks[k - 1].kind == Tok::Word && is(text(k - 1), u"call")) continue;  // a procedure's name
         const AccessFunction* f = accessFunction(text(k));

@@ -9,6 +9,9 @@
 namespace pellavo::db {
 
 class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // SQLite: IsNull(x) becomes vbisnull(x) (SQLite reads ISNULL as an
 // operator); the other functions are the connection's own (see
@@ -65,8 +68,9 @@ const std::vector<AccessFunction>& accessFunctions();
 // argumento")), and a call of one the engine does not give Access's value
 // for (accessFunctionRefusedText on the server, localFunctionRefusedText on
 // the local file). A qualified name (schema.f) is no function of Access's.
-// One pass over the text's tokens within `pass`.
-void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass);
+// Only calls as typed are read (the program's own words are the engine's),
+// within the statement's pass.
+void checkAccessFunctionCalls(const sqltext::Statement& statement, Engine engine);
 
 // A day number (days since 30/12/1899, the time as the fraction) or a date
 // `value` as a MySQL DATETIME: a number, or a text that reads as one, is a

@@ -598,7 +598,7 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     // take, or that the engine does not give Access's value for, are
     // refused before any engine reads them.
     if (m_dates) {
-        checkAccessFunctionCalls(st.text(), m_engine, escapes, pass);
+        checkAccessFunctionCalls(st, m_engine);
         rewriteAccessDates(st, m_engine, m_dates);
     }
     rewriteAccessSql(st, m_engine);

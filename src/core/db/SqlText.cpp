@@ -432,8 +432,9 @@ QString TokenWriter::textFrom(qsizetype from) const {
     return out;
 }
 
-void TokenWriter::finish() {
+void TokenWriter::finish(bool tail) {
     m_s.m_tokens = std::move(m_out);
+    if (!tail) m_s.m_tail = {};
     if (!m_pendingGap.isEmpty()) {
         m_s.m_pass.charge(m_pendingGap.size() + m_s.m_tail.size());
         m_s.m_tail = QStringView(m_s.keep({m_pendingGap, m_s.m_tail}), m_pendingGap.size() + m_s.m_tail.size());

@@ -201,7 +201,9 @@ public:
     void put(const Token& t, bool again);
     // Tokens written so far, as written (the gap before the first left out).
     QString textFrom(qsizetype from) const;
-    void finish();
+    // The list written takes the place of the one read; with `tail`, the
+    // blanks and comments after the last token read follow it.
+    void finish(bool tail = true);
 
 private:
     void put(qsizetype k, bool withGap);
