@@ -22,6 +22,7 @@
 #include "shell/MdiPrincipal.h"
 #include "shell/Panels.h"
 #include "shell/ShellHooks.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::shell::dashboard {
 
@@ -347,12 +348,12 @@ void Buscar_Puntaje_OP(MdiPrincipal& w) {
 void Grafico_Comparativo(MdiPrincipal& w) {
     try {
         const Ventana v = ventanaDe(G().Fecha_Datos_Reales);
-        db::Connection& conn = conexion();
         w.Bar->setValue(0);
         w.Bar->show();
         w.Bar->raise();
-        QCoreApplication::processEvents();
-        const ComparativoDiario datos = comparativoDiario(conn, v);
+        // The bar paints; the connection is the one in place after it.
+        ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
+        const ComparativoDiario datos = comparativoDiario(conexion(), v);
         if (datos.filas > 0) {
             w.Bar->setMaximum(datos.filas);
             w.Bar->setValue(datos.filas);
