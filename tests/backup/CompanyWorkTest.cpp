@@ -349,6 +349,48 @@ TEST_F(CompanyWorkTest, InADropboxFolderTheClosingDeskKeepsItsLineAndNoForcingIs
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
 }
 
+// A company in a folder whose name holds ".mdb" keeps its lock file beside
+// its file, in that folder, which a desk can write: a desk opening the
+// company while another replaces its file (the close-time compaction) is
+// told to wait, and opens once it is done. In a Dropbox folder the lock file
+// of the open company is found, so forcing the opening is asked.
+TEST_F(CompanyWorkTest, ACompanyInAFolderNamedLikeADatabaseKeepsItsLockFileBesideIt) {
+    login::CerrarConexionPrincipal();
+    m_dir.write("permisos.ini", "Forzar:Si");
+    for (const char* folder : {"Campo.mdb", "Dropbox/Campo.mdb"}) {
+        SCOPED_TRACE(folder);
+        const QString path = m_dir.file(QString::fromLatin1(folder) + "/empresa.mdb");
+        const QString lock = m_dir.file(QString::fromLatin1(folder) + "/empresa.ldb");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(QFile::copy(m_path, path));
+        makeBackupDue(path);
+        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+
+        ChildProcess closing(QStringLiteral("closing-desk"), {});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        EXPECT_EQ(lockStamps(fileBytes(lock)).size(), 1) << "the open desk is named beside the file";
+        if (inSyncedFolder(path)) {
+            EXPECT_EQ(checkLockedDatabase(path), LockedDatabaseAction::AskToForce);
+        }
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_TRUE(closing.waitForLine("reemplazando", bound())) << closing.output().toStdString();
+        QStringList said;
+        EXPECT_FALSE(opens(&said));
+        EXPECT_EQ(said, QStringList{companyBeingReplacedText()});
+        EXPECT_FALSE(G().Conexion_Principal);
+
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
+        EXPECT_FALSE(QFileInfo::exists(lock)) << "the last desk closed";
+        ASSERT_TRUE(opens(&said));
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        EXPECT_EQ(lockStamps(fileBytes(lock)), QList<QByteArray>{thisProcessLockStamp()});
+        login::CerrarConexionPrincipal();
+    }
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+}
+
 // The same for a restore over the company's file.
 TEST_F(CompanyWorkTest, ADeskOpeningDuringARestoreWaitsForTheRestoredFile) {
     // The cabinet holds the company with one row more.
@@ -484,6 +526,41 @@ TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
         QStringLiteral("El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y "
                        "vuelva a abrir el programa."))) << e.description().toStdString();
     older->close();
+}
+
+// A desk whose company folder is closed to its user meanwhile (its
+// permissions taken away, chmod 000) is told so on its save, and not that
+// the file was replaced (nothing replaced it); opening again says the same
+// of the folder. As the user of a desk: permission bits hold.
+TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasReplaced) {
+    login::CerrarConexionPrincipal();
+    const QString path = m_dir.file("Campo/empresa.mdb");
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    login::AbrirConexionPrincipal(path);
+    QFile::setPermissions(folder, {});
+    VbError save(0, {}), reopen(0, {});
+    const bool ran = runWithoutFilePrivileges([&] {
+        save = errorOf([&] {
+            db::runTransaction(conn(), [&] { conn().execute("insert into relleno (datos) values ('x')"); });
+        });
+        reopen = errorOf([&] { login::AbrirConexionPrincipal(path); });
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    login::CerrarConexionPrincipal();
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_TRUE(save.description().startsWith("No se puede grabar en el archivo de la base de datos " + path +
+                                              ": no hay permiso para entrar en la carpeta " + folder +
+                                              ". Pida permiso sobre la carpeta y vuelva a intentarlo."))
+        << save.what();
+    EXPECT_EQ(reopen.description(), "No se pudo abrir el archivo de la base de datos " + path +
+                                        ": no hay permiso para entrar en la carpeta " + folder +
+                                        ". Pida permiso sobre la carpeta y vuelva a intentarlo.")
+        << reopen.what();
+    login::AbrirConexionPrincipal(path);
+    EXPECT_EQ(conn().scalar("select count(*) from relleno where datos = 'x'").toInt(), 0);
+    login::CerrarConexionPrincipal();
 }
 
 // A backup held back by a line of another PC that nobody can judge says
