@@ -351,8 +351,9 @@ void Grafico_Comparativo(MdiPrincipal& w) {
         w.Bar->setValue(0);
         w.Bar->show();
         w.Bar->raise();
-        // The bar paints; the connection is the one in place after it.
-        ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
+        // What runs meanwhile may replace the connection (a backup): the
+        // chart reads on the one in place after it.
+        ui::letEventsThrough();
         const ComparativoDiario datos = comparativoDiario(conexion(), v);
         if (datos.filas > 0) {
             w.Bar->setMaximum(datos.filas);
