@@ -253,8 +253,8 @@ TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
     const QString work = QString::fromLatin1(step.work);
     SCOPED_TRACE(std::string(test::deskEndName(end)) + " at " + step.at);
     auto desk = startDesk(step.gate ? QString::fromLatin1(step.at) : QString());
-    std::optional<test::HeldRead> otherDesk;
     std::shared_ptr<db::Connection> other;
+    std::optional<test::HeldRead> otherDesk;  // its read, on `other`
     if (work == QLatin1String("backup")) {
         ASSERT_TRUE(desk->send("backup"));
     } else if (work == QLatin1String("save")) {
@@ -285,7 +285,8 @@ TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
         test::askDeskToEnd(*desk, end);
     } else {
         ASSERT_TRUE(desk->waitForLine("at " + at)) << qPrintable(desk->output());
-        if (at == "save:Retry:1") letGo();
+        // Past its first write, the save has met the other desk already.
+        if (at != "save:Write:1") letGo();
         test::endDeskAtGate(*desk, end);
     }
     letGo();
