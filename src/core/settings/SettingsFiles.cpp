@@ -102,6 +102,10 @@ bool inSyncedFolder(const QString& path) {
     return path.contains(QLatin1String("Dropbox")) || path.contains(QLatin1String("Google Drive"));
 }
 
+bool refusedInFileName(QChar c) {
+    return QStringView(u"/\\:*?\"<>|").contains(c) || c.unicode() < 32 || c.unicode() == 127;
+}
+
 LockedDatabaseAction lockedDatabaseAction(const QString& databasePath, bool lockFileExists,
                                           const QString& permission) {
     if (!inSyncedFolder(databasePath) || !lockFileExists) return LockedDatabaseAction::Open;

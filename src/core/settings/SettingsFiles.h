@@ -50,6 +50,11 @@ QString readForceOpenPermission();
 // do not.
 bool inSyncedFolder(const QString& path);
 
+// Whether a character cannot stand in a file name on every file system a
+// folder may lie on (a shared folder of Windows among them): one of
+// / \ : * ? " < > | or a control character.
+bool refusedInFileName(QChar c);
+
 enum class LockedDatabaseAction { Open, AskToForce, Refuse };
 // The lock file that sits beside a database, in its folder: every ".mdb"
 // of the file's own name replaced by ".ldb" (as written: ".MDB" stays). A
