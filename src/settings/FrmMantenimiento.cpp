@@ -202,7 +202,7 @@ void FrmMantenimiento::Setear_Controles() {
 }
 
 QString FrmMantenimiento::freshCabinetPath(const QString& folder) const {
-    return folder + maintenanceCabinetName(QDateTime::currentDateTime());
+    return folder + maintenanceCabinetName(QDateTime::currentDateTime(), G().Ruta_Base);
 }
 
 void FrmMantenimiento::Abrir_Seteos() {
@@ -267,7 +267,7 @@ void FrmMantenimiento::chkRutaDefecto_Click() {
 void FrmMantenimiento::cmdExaminarBackUp_Click() {
     const QString folder = ui::messages().chooseFolder(kFolderTitle, QDir::homePath(), this);
     if (folder.isEmpty()) return;
-    txtRutaBackUp->setText(joined(folder, maintenanceCabinetName(QDateTime::currentDateTime())));
+    txtRutaBackUp->setText(joined(folder, maintenanceCabinetName(QDateTime::currentDateTime(), G().Ruta_Base)));
 }
 
 void FrmMantenimiento::Progreso(int percent) {

@@ -88,9 +88,19 @@ TEST(MaintenanceText, SizeTextAndCabinetName) {
                  {1000000, "977 KBytes"}, {1000001, "1 MBytes"}, {5LL * 1024 * 1024 * 1024, "5.120 MBytes"}};
     for (const auto& c : cases) EXPECT_EQ(settings::sizeText(c.n), QString::fromUtf8(c.text)) << c.n;
     QLocale::setDefault(QLocale::c());
-    const QString name = settings::maintenanceCabinetName(QDateTime(QDate(2026, 3, 4), QTime(9, 5)));
-    EXPECT_TRUE(name.startsWith("BD_mi")) << name.toStdString();
-    EXPECT_TRUE(name.endsWith("_4_3_2026_09_05.cab")) << name.toStdString();
+    // The minute, then the company: two companies whose files share a name
+    // get two names in the same minute, one company the same name.
+    const QDateTime minute(QDate(2026, 3, 4), QTime(9, 5));
+    const QString uno = settings::maintenanceCabinetName(minute, "/datos/Uno/empresa.mdb");
+    const QString dos = settings::maintenanceCabinetName(minute, "/datos/Dos/empresa.mdb");
+    EXPECT_TRUE(uno.startsWith("BD_mi")) << uno.toStdString();
+    EXPECT_TRUE(uno.endsWith("_4_3_2026_09_05_" + settings::companyFileMark("/datos/Uno/empresa.mdb") + ".cab"))
+        << uno.toStdString();
+    EXPECT_TRUE(settings::companyFileMark("/datos/Uno/empresa.mdb").startsWith("Uno_"));
+    EXPECT_NE(uno, dos);
+    EXPECT_EQ(settings::maintenanceCabinetName(minute.addSecs(59), "/datos/Uno/empresa.mdb"), uno);
+    // No company open yet (the login's restore): the minute ends it.
+    EXPECT_TRUE(settings::maintenanceCabinetName(minute, "").endsWith("_4_3_2026_09_05.cab"));
 }
 
 TEST_F(Maintenance, SettingsFileMissingShortGarbledOrOverlong) {
