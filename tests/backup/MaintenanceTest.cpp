@@ -11,6 +11,7 @@
 #include <QtWidgets/QTabWidget>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "core/login/Credentials.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
@@ -396,18 +397,58 @@ TEST_F(Maintenance, LoginRestoreAsksForAUserWhoseProfileMayRestore) {
     EXPECT_EQ(shown, 1);
 }
 
-TEST_F(Maintenance, ScreenFitsAt1024x768) {
-    for (int accion : {0, 1}) {
-        auto w = open(accion);
-        w->resize(w->sizeHint().expandedTo(QSize(640, 480)));
-        w->show();
-        QCoreApplication::processEvents();
-        EXPECT_LE(w->width(), 1024);
-        EXPECT_LE(w->height(), 768);
-        EXPECT_EQ(test::overlappingControls(w.get()), QStringList());
-        saveShot(w.get(), accion == 0 ? "frmMantenimiento_backup" : "frmMantenimiento_restore");
-        w->Form_Unload();
+// The screen fits the farm offices' desktops in both looks, and the name
+// of the cabinet it proposes, or of the one chosen for a restore (date, time
+// and company), is in sight whole in its box, also for companies whose long
+// names begin alike.
+TEST_F(Maintenance, ScreenFitsEveryDesktopWithTheCabinetNameWhole) {
+    login::CerrarConexionPrincipal();
+    const QString companies[] = {m_dir.file("Establecimiento Ganadero San José del Norte/empresa.mdb"),
+                                 m_dir.file("Establecimiento Ganadero San José del Sur/empresa.mdb")};
+    QString cabinets[2];
+    for (int i = 0; i < 2; ++i) {
+        QDir().mkpath(QFileInfo(companies[i]).absolutePath());
+        ASSERT_TRUE(QFile::copy(m_path, companies[i]));
+        cabinets[i] = m_folder + "/" + settings::maintenanceCabinetName(QDateTime::currentDateTime(), companies[i]);
+        settings::writeCabinet(cabinets[i], {companies[i]});
     }
+    // The box shows from its left edge on the folder's last letters at
+    // most, never the name's first; its tip is the whole path.
+    const auto nameWhole = [](QLineEdit* box, const QString& company) {
+        const QString path = box->text();
+        const QString name = path.mid(settings::folderPart(path).size());
+        EXPECT_TRUE(name.contains(QFileInfo(company).absoluteDir().dirName())) << name.toStdString();
+        EXPECT_EQ(box->cursorPosition(), path.size());
+        EXPECT_LT(box->cursorPositionAt(QPoint(0, box->height() / 2)), path.size() - name.size())
+            << name.toStdString();
+        EXPECT_EQ(box->toolTip(), path);
+    };
+    forEachDesktop([&](const DesktopLook&, int, const QRect& area, const QString& where) {
+        for (int i = 0; i < 2; ++i) {
+            login::AbrirConexionPrincipal(companies[i]);
+            for (int accion : {0, 1}) {
+                auto w = open(accion);
+                if (accion == 0) {
+                    w->chkRutaDefecto->click();
+                } else {
+                    messages->pushPath(cabinets[i]);
+                    w->cmdExaminarRecuperar->click();
+                    EXPECT_EQ(w->lstArchivosCab->count(), 1);
+                }
+                w->resize(w->sizeHint().expandedTo(QSize(640, 480)).boundedTo(area.size()));
+                w->show();
+                QCoreApplication::processEvents();
+                EXPECT_LE(w->frameGeometry().width(), area.width());
+                EXPECT_LE(w->frameGeometry().height(), area.height());
+                EXPECT_EQ(test::overlappingControls(w.get()), QStringList());
+                nameWhole(accion == 0 ? w->txtRutaBackUp : w->txtRutaRecuperar, companies[i]);
+                saveShot(w.get(), QStringLiteral("frmMantenimiento_%1_%2_%3")
+                                      .arg(accion == 0 ? "backup" : "restore", where, QString::number(i)));
+                w->Form_Unload();
+            }
+        }
+    });
+    EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join('|').toStdString();
 }
 
 // Names of entries are bare file names wherever they come from: one with a
@@ -561,3 +602,4 @@ TEST(CabinetEntryPath, BareNamesOnly) {
         EXPECT_TRUE(settings::cabinetEntryPath("/d/destino", QString::fromUtf8(name)).isEmpty());
     }
 }
+
