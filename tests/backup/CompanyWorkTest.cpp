@@ -1074,15 +1074,17 @@ TEST_F(CompanyWorkTest, TwoCompaniesBackingUpByHandInTheSameMinuteEachKeepTheirC
 
     std::unique_ptr<ChildProcess> desks[2];
     QString proposed[2];
-    // The names are made when proposed: both proposals in one minute (a
-    // pair that straddles the turn of a minute is made again).
+    // The names are made when proposed: both desks start at once, so that
+    // both propose in one minute (a pair that straddles the turn of a minute
+    // is made again).
     for (int tries = 0;; ++tries) {
         ASSERT_LT(tries, 3);
         QString minute[2];
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
             desks[i] = std::make_unique<ChildProcess>(
                 QStringLiteral("closing-desk"),
                 QStringList{QStringLiteral("ninguna"), QStringLiteral("mantenimiento"), companies[i], shared});
+        for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(desks[i]->waitForLine("abierta", bound())) << desks[i]->output().toStdString();
             proposed[i] = saidAfter(*desks[i], "propuesta ");
             const QString ending = "_" + settings::companyFileMark(companies[i]) + ".cab";
