@@ -29,6 +29,7 @@
 #include "core/ui/WaitWindow.h"
 #include "core/vb/VbError.h"
 #include "settings/Maintenance.h"
+#include "core/ui/EventWaits.h"
 
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -503,7 +504,7 @@ void Realizar_Backup(QWidget* parent) {
             ui::showError(e, QStringLiteral("Realizar_Backup"), QStringLiteral("MdiPrincipal"), parent);
         }
     }
-    QCoreApplication::processEvents();
+    ui::letEventsThrough();
 }
 
 QString shutdownMessagePath(const QString& company) {

@@ -54,6 +54,7 @@
 #include "shell/Ribbon.h"
 #include "shell/ShellHooks.h"
 #include "users/Access.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::shell {
 
@@ -638,7 +639,7 @@ void MdiPrincipal::Form_Activate() {
     // What waits may close every window (a logout, an end signal): gone
     // when it returns, the window's part stops.
     const QPointer<MdiPrincipal> self(this);
-    QCoreApplication::processEvents();
+    ui::letEventsThrough();
     if (!self) return;
     try {
         if (!G().Proyeccion_En_Pantalla) Pasada_Alarma();
@@ -984,7 +985,7 @@ void MdiPrincipal::T2_Timer() {
         }
         Cerrar_Proceso(QStringLiteral("vbalCmdBar"));
         hooks::dar_viajes_automaticos();
-        QCoreApplication::processEvents();
+        ui::letEventsThrough();
         if (!self) return;
         Cargar_Barra_Estado();
         if (G().Mostrar_Grafico) Grafico_Panel();
@@ -1049,7 +1050,9 @@ bool MdiPrincipal::Form_Unload() {
             std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
             QString folder;
             passing([&] { hide(); });
+            // Empty when it is null or cannot be read (no connection, no row).
             passing([&] {
+                if (!rs) return;
                 const QVariant v = rs->value(1);
                 folder = v.isNull() ? QString() : v.toString();
             });

@@ -19,6 +19,7 @@
 
 #include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::ui::gridimpl {
 
@@ -601,6 +602,7 @@ void Header::mouseMoveEvent(QMouseEvent* event) {
         auto* mime = new QMimeData;
         mime->setData(GroupBox::mimeType(), QByteArray::number(section));
         drag->setMimeData(mime);
+        const EventWait wait;
         drag->exec(Qt::MoveAction);
         return;
     }
@@ -637,7 +639,11 @@ void Header::contextMenuEvent(QContextMenuEvent* event) {
         box = menu.addAction(m_grid->showGroupBox() ? QStringLiteral("Ocultar cuadro de agrupación")
                                                     : QStringLiteral("Mostrar cuadro de agrupación"));
     }
-    QAction* chosen = menu.exec(event->globalPos());
+    QAction* chosen = nullptr;
+    {
+        const EventWait wait;
+        chosen = menu.exec(event->globalPos());
+    }
     if (!chosen) return;
     if (chosen == asc || chosen == desc) {
         m_grid->sortBy(c, chosen == asc);
