@@ -212,8 +212,8 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     lstDetalle->setItemDelegateForColumn(DNombre, new CaptionsApart(lstDetalle, DNombre));
     l2->addWidget(lstDetalle);
     // Both lists of entries at their measured widths, with no stretch: what
-    // the room lacks is taken from both alike, what it has over is given to
-    // both alike, so their captions keep the same room.
+    // the room lacks is taken from both in equal parts, so their captions
+    // keep the same room; what it has over goes to them both.
     listas->addWidget(frDetalle);
     FrRestringir = new QGroupBox(FrListas);
     auto* l3 = new QVBoxLayout(FrRestringir);

@@ -8,7 +8,6 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QStyleOptionViewItem>
-#include <iostream>
 
 #include "Desktop.h"
 #include "profiles/ProfileFixture.h"
@@ -195,8 +194,6 @@ protected:
                     EXPECT_EQ(read(s.lisMenu, F::MInicial, "tabs"), texts(s.lisMenu, F::MInicial));
                     read(s.lisMenu, F::MDetalle, "Menú Restringidos");
                     const int menuRoom = s.lisMenu->header()->sectionSize(F::MDetalle);
-                    std::cerr << where.toStdString() << ": caption columns " << captionRoom << " / " << menuRoom
-                              << " px, window " << s.frameGeometry().width() << " px\n";
                     cut.removeDuplicates();
                     if (ancho == 1366) {
                         EXPECT_EQ(cut, QStringList());
