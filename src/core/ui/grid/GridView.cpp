@@ -17,7 +17,6 @@
 #include <QtWidgets/QToolTip>
 #include <algorithm>
 
-#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
 
 namespace pellavo::ui::gridimpl {
@@ -666,14 +665,15 @@ const ReportItem* Delegate::itemOf(const QModelIndex& index) const {
 QString Delegate::shownText(const QStyleOptionViewItem& cell, const QModelIndex& index) const {
     if (cell.text.isEmpty()) return cell.text;
     // A text too long for its room is cut as the grid cuts it, apart from
-    // the other texts of its column.
+    // the other texts of its column (a total row's, from the other total
+    // rows').
     const QWidget* w = cell.widget;
     const QStyle* style = w ? w->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
     if (cell.fontMetrics.horizontalAdvance(cell.text) <= room) return cell.text;
     return index.model() == m_grid->d->model ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
-                                             : cutName(cell.fontMetrics, cell.text, room, cell.textElideMode);
+                                             : m_grid->cutTotalText(index.column(), cell.text, cell.font, room);
 }
 
 int Delegate::buttonsWidth(const ReportItem* item) {

@@ -1537,6 +1537,7 @@ TEST(ReportGrid, ANameCutApartReadsPlainlyOnceItsLookalikeIsGone) {
     grid.addRecord({130, livianos});
     grid.addRecord({140, livianos});
     grid.populate();
+    grid.setCutSettleDelay(0);  // cut at each width tried
     grid.show();
     const auto apart = [&] { return grid.cellShownText(0, 1).startsWith(QChar(0x2026)); };
     // The widest grid where their plain cuts read alike.
