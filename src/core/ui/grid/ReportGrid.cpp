@@ -1765,6 +1765,30 @@ QString ReportGrid::cellShownText(int rowIndex, int column) const {
     return d->view->shownText(d->model->indexOf(r.m_node, c->m_position));
 }
 
+QString ReportGrid::totalShownText(int totalIndex, int column) const {
+    const ReportColumn* c = columnByItemIndex(column);
+    if (!c || totalIndex < 0 || totalIndex >= totalRecordCount() || d->totalsView->isColumnHidden(c->m_position))
+        return {};
+    const QModelIndex index = d->totalsModel->index(totalIndex, c->m_position);
+    const ReportItem* item = m_totals[size_t(totalIndex)]->itemOrNull(column);
+    if (!item || item->caption().isEmpty()) return {};
+    // The cell laid out as the totals' delegate draws it.
+    struct View : QTreeView {
+        using QTreeView::initViewItemOption;
+    };
+    struct Options : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    auto* delegate = static_cast<gridimpl::Delegate*>(d->totalsView->itemDelegate());
+    QStyleOptionViewItem opt;
+    (d->totalsView->*&View::initViewItemOption)(&opt);
+    opt.rect = d->totalsView->visualRect(index);
+    opt.rect.setWidth(qMax(0, opt.rect.width() - gridimpl::Delegate::buttonsWidth(item)));
+    (delegate->*&Options::initStyleOption)(&opt, index);
+    opt.widget = d->totalsView;
+    return delegate->shownText(opt, index);
+}
+
 void ReportGrid::expandAll() {
     {
         // Every row opens: providers give their children first (the rows

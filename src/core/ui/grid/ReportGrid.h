@@ -526,6 +526,8 @@ public:
     // text, or the text cut to the cell's room as it is painted; "" for
     // group rows, missing items and hidden columns. A bad row raises 5.
     QString cellShownText(int row, int column) const;
+    // The text a total row's cell under a column (item index) shows.
+    QString totalShownText(int totalIndex, int column) const;
     void expandAll();
     void collapseAll();
 
