@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -125,7 +126,14 @@ struct Reading {
 // The narrowest room that holds a part of each name telling it apart: a
 // beginning no other name begins with, an ending no other name ends with, or
 // a run of letters no other name holds, each with its "…".
-std::vector<int> tellingRooms(const QFontMetrics& fm, const QStringList& names) {
+std::vector<int> tellingRooms(const QFontMetrics& metrics, const QStringList& names) {
+    // What a view needs to show a text uncut: its width to the fraction of
+    // a pixel, rounded up.
+    const QFontMetricsF exact(metrics);
+    struct Rounded {
+        const QFontMetricsF& f;
+        int horizontalAdvance(const QString& t) const { return int(std::ceil(f.horizontalAdvance(t))); }
+    } fm{exact};
     const int n = int(names.size());
     struct Suffix {
         int k, i;
@@ -204,13 +212,16 @@ TEST(NameCut, EveryNameIsToldApartOnceItsRoomHoldsAPartThatTellsIt) {
             QStringList names = set.names;
             const std::vector<int> rooms = tellingRooms(fm, names);
             names << names.front();  // the first again, as in another row
-            std::vector<int> whole;
-            for (const QString& n : names) whole.push_back(fm.horizontalAdvance(n));
-            const int widest = *std::max_element(whole.begin(), whole.end());
-            QHash<QString, int> measured;  // cut texts come back at many widths
+            // Widths to the fraction of a pixel: a view cuts a text again that
+            // is wider than its room by any fraction.
+            const QFontMetricsF exact(fm);
+            std::vector<qreal> whole;
+            for (const QString& n : names) whole.push_back(exact.horizontalAdvance(n));
+            const int widest = int(std::ceil(*std::max_element(whole.begin(), whole.end())));
+            QHash<QString, qreal> measured;  // cut texts come back at many widths
             const auto advance = [&](const QString& t) {
                 auto it = measured.constFind(t);
-                if (it == measured.constEnd()) it = measured.insert(t, fm.horizontalAdvance(t));
+                if (it == measured.constEnd()) it = measured.insert(t, exact.horizontalAdvance(t));
                 return *it;
             };
             const NameCutter cutter(names);
@@ -241,3 +252,4 @@ TEST(NameCut, EveryNameIsToldApartOnceItsRoomHoldsAPartThatTellsIt) {
         }
     }
 }
+

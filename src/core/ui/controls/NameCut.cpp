@@ -289,6 +289,7 @@ std::shared_ptr<const Widths> measure(const NameCutter::Study& study, const QFon
 // name.
 struct Scratch {
     const QFontMetrics& fm;
+    QFontMetricsF exact;
     std::vector<Layout> bare, covered;
     std::vector<std::pair<qreal, Layout>> order;
 };
@@ -387,13 +388,15 @@ private:
         return out;
     }
     // Within the room: the summed widths of its pieces, or where they come
-    // within a pixel or two of the room's edge, the text measured whole.
+    // within a pixel or two of the room's edge, the text measured whole, to
+    // the fraction of a pixel (a view cuts a text again that is wider than
+    // its room by any fraction).
     static constexpr qreal kNearEdge = 1.5;
     bool fits(const Layout& l) const {
         const qreal w = estimate(l);
         if (w <= m_width - kNearEdge) return true;
         if (w > m_width + kNearEdge) return false;
-        return m_m.fm.horizontalAdvance(text(l)) <= m_width;
+        return m_m.exact.horizontalAdvance(text(l)) <= m_width;
     }
 
     bool heldOnlyHere(int a, int b) const {
@@ -496,7 +499,8 @@ private:
         return {0, at, m_n};
     }
 
-    // Words: a window grows to whole words, and by whole words.
+    // Words: a window grows to whole words, and by whole words; one that
+    // begins with a blank takes the word before it.
     int coverStart(int i) const {
         if (i >= m_n) return m_n;
         if (space(i)) {
@@ -506,10 +510,11 @@ private:
         while (i > 0 && !space(i - 1)) --i;
         return i;
     }
+    // A window that ends in a blank keeps it ("…lote 8 …": lote 8, not
+    // lote 80); else it reaches its word's end.
     int coverEnd(int e) const {
         if (e <= 0) return 0;
-        if (space(e - 1))
-            while (e < m_n && space(e)) ++e;
+        if (space(e - 1)) return e;
         while (e < m_n && !space(e)) ++e;
         return e;
     }
@@ -650,6 +655,22 @@ private:
         for (const Layout& b : bare) {
             if (fits(b)) {
                 out = b;
+                // Grown a letter at a time towards its words' ends, the
+                // right first.
+                const int right = coverEnd(b.e), left = coverStart(b.s);
+                for (bool more = true; more;) {
+                    more = false;
+                    if (out.e < right && fits(joined({out.s, out.e + 1, m_n}))) {
+                        out = joined({out.s, out.e + 1, m_n});
+                        more = true;
+                    }
+                    if (out.s > left && fits({out.s - 1, out.e, m_n})) {
+                        --out.s;
+                        more = true;
+                    }
+                }
+                if (out.s > 0 && m_name[out.s].isLowSurrogate()) ++out.s;
+                if (out.e < m_n && m_name[out.e].isLowSurrogate()) --out.e;
                 return true;
             }
             if (estimate(b) > m_width + kNearEdge) break;
@@ -750,7 +771,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
     ++s_setsCut;
     const QString type = typeKey(fm);
     if (!m_widths || m_widths->type != type) m_widths = measure(*m_study, fm, type);
-    Scratch m{fm, {}, {}, {}};
+    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
     // The whole set first; then the names it left alike, among themselves:
     // a cut that tells a name apart from a few names reads unlike every cut
     // that told its own name apart from all of them.
@@ -804,7 +825,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
 // ------------------------------------------------------------------ helpers
 
 QString cutName(const QFontMetrics& fm, const QString& name, int width, Qt::TextElideMode mode) {
-    if (fm.horizontalAdvance(name) <= width) return name;
+    if (QFontMetricsF(fm).horizontalAdvance(name) <= width) return name;
     return fm.elidedText(name, mode == Qt::ElideNone ? Qt::ElideRight : mode, qMax(0, width));
 }
 

@@ -347,10 +347,11 @@ struct ReportGrid::Impl {
     // studied once (core/ui/controls/NameCut.h), and their cut texts by the
     // room of the cell and the font (bold or not) they are cut for, for the
     // texts that do not fit that room. Emptied whenever the rows, their
-    // texts, the type or the cutting change. While a column's width changes
-    // its cuts wait: the cells show the cuts they had where those still fit,
-    // else a plain cut, until the width has stayed put for a moment
-    // (cutSettle); then the cuts of the rooms it passed through go.
+    // texts, the type or the cutting change. While the width of a column of
+    // many names changes its cuts wait: the cells show the cuts they had
+    // where those still fit, else a plain cut, until the width has stayed put
+    // for a moment (cutSettle); then the cuts of the rooms it passed through
+    // go.
     struct ColumnCuts {
         NameCutter names;
         bool studied = false;
@@ -371,10 +372,19 @@ struct ReportGrid::Impl {
         cuts.clear();
         totalCuts.clear();
     }
-    // A column's width changed: its cuts wait until it settles.
+    // A column's width changed: a column of a few hundred names is cut
+    // again at once (that costs a millisecond or two); a larger one's cuts
+    // wait until its width settles.
+    static constexpr int kCutAtEveryWidth = 500;
     void widthChanging(int position) {
         if (position < 0 || size_t(position) >= cuts.size() || cuts[size_t(position)].byRoom.isEmpty()) return;
-        cuts[size_t(position)].resizing = true;
+        ColumnCuts& column = cuts[size_t(position)];
+        if (column.names.size() <= kCutAtEveryWidth) {
+            column.byRoom.clear();
+            column.last[0] = column.last[1] = -1;
+            return;
+        }
+        column.resizing = true;
         if (cutSettle) cutSettle->start();
     }
 

@@ -671,7 +671,9 @@ QString Delegate::shownText(const QStyleOptionViewItem& cell, const QModelIndex&
     const QStyle* style = w ? w->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
-    if (cell.fontMetrics.horizontalAdvance(cell.text) <= room) return cell.text;
+    // (A view cuts a text again that is wider than its room by any fraction
+    // of a pixel.)
+    if (QFontMetricsF(cell.font).horizontalAdvance(cell.text) <= room) return cell.text;
     return index.model() == m_grid->d->model ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
                                              : m_grid->cutTotalText(index.column(), cell.text, cell.font, room);
 }

@@ -718,7 +718,7 @@ QString ReportGrid::cutCellText(int position, const QString& text, const QFont& 
             // The width is still changing: the cut the text had, where it
             // still fits, else a plain cut for now.
             const QString had = column.byRoom.value(column.last[bold]).value(text);
-            if (!had.isEmpty() && fm.horizontalAdvance(had) <= room) return had;
+            if (!had.isEmpty() && QFontMetricsF(font).horizontalAdvance(had) <= room) return had;
             return cutName(fm, text, room, mode);
         }
         // The column's texts cut apart at this room, once: a text must read

@@ -581,9 +581,10 @@ public:
     // read alike once cut, however many rows it shows (see
     // core/ui/controls/NameCut.h: a cut shows the part of its name no other
     // name of the column holds), nor two texts of its total rows; a cut cell
-    // shows its whole text as a tooltip. A column whose width is changing
-    // keeps the cuts that still fit and cuts its names apart again once its
-    // width has stayed put for a moment (setCutSettleDelay, 250 ms).
+    // shows its whole text as a tooltip. A column of more than a few hundred
+    // names whose width is changing keeps the cuts that still fit and cuts
+    // its names apart again once its width has stayed put for a moment
+    // (setCutSettleDelay, 250 ms); a smaller one is cut again at each width.
     void setTextElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode textElideMode() const;
     void setCutSettleDelay(int ms);

@@ -1456,8 +1456,11 @@ public:
             if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
                 if (cell->index.column() == column) {
                     texts[cell->index.row()] = cell->text;
-                    if (cell->fontMetrics.horizontalAdvance(cell->text) >
-                        subElementRect(SE_ItemViewItemText, cell, widget).width())
+                    // The view cuts a text again that is wider than its room by
+                    // any fraction of a pixel.
+                    const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+                    if (QFontMetricsF(cell->font).horizontalAdvance(cell->text) >
+                        subElementRect(SE_ItemViewItemText, cell, widget).width() - 2 * margin)
                         tooWide << cell->text;
                 }
         QProxyStyle::drawControl(element, option, painter, widget);
