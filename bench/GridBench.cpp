@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
+#include "core/ui/controls/NameCut.h"
 
 using pellavo::ui::ReportGrid;
 
@@ -28,13 +29,14 @@ const QStringList& recipes() {
     return list;
 }
 
-// Columns wide enough for their cells, so that a fill cuts no text
-// whether the grid sizes its columns or not.
 void setColumns(ReportGrid& grid) {
-    for (int c = 0; c < kColumnsGrid; ++c) grid.addColumn(c, QStringLiteral("Columna %1").arg(c), 110);
+    for (int c = 0; c < kColumnsGrid; ++c) grid.addColumn(c, QStringLiteral("Columna %1").arg(c), 60);
     grid.column(0)->setVisible(false);
 }
 
+// Values that fit their columns (a grid 1,200 pixels wide shares about 109
+// pixels to each), so that a fill cuts no text whether the grid sizes its
+// columns or not.
 void fill(ReportGrid& grid) {
     const QStringList& names = recipes();
     const QDate first(2025, 1, 1);
@@ -44,7 +46,7 @@ void fill(ReportGrid& grid) {
         values << r << first.addDays(r % 365) << names[r % names.size()]
                << QStringLiteral("Alimento %1").arg((r * 31) % 500) << double(r % 1000) * 1.5
                << QString::number((r * 17) % 10000) << (r * 13) % 7 << QStringLiteral("Turno %1").arg(r % 3)
-               << double(r) / 7.0 << QStringLiteral("Op %1").arg(r % 25) << QString() << r % 2;
+               << double(r % 10000) / 8.0 << QStringLiteral("Op %1").arg(r % 25) << QString() << r % 2;
         grid.addRecord(values);
     }
 }
@@ -192,9 +194,11 @@ BENCHMARK(BM_GridCutNamesHeightChanged)->Unit(benchmark::kMillisecond);
 // 20,000 names of a grid fitted to its width while the window's edge is
 // dragged: each step narrows or widens the grid by 5 pixels, lays it out and
 // paints it. Long names that begin and end alike, cut in the middle, against
-// short names that fit: the cuts wait for the width to settle (the cells
-// keep the cuts that still fit, or a plain cut), so a step costs about what
-// the same step costs over names that fit.
+// names that fit the column at every step ("Corral norte 19999", about as
+// long as what the cut ones show): the cuts wait for the width to settle
+// (the cells keep the cuts they had when the column is no narrower, else a
+// plain cut), so a step costs about what the same step costs over names
+// that fit. "cuts" counts the names cut apart during the drag.
 void dragEdge(benchmark::State& state, bool longNames) {
     if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
@@ -206,12 +210,13 @@ void dragEdge(benchmark::State& state, bool longNames) {
     grid.show();
     for (int r = 0; r < kRowsGrid; ++r)
         grid.addRecord({longNames ? QStringLiteral("Corral del sector norte %1 de terminación").arg(r)
-                                  : QStringLiteral("Corral %1").arg(r),
+                                  : QStringLiteral("Corral norte %1").arg(r),
                         r % 300});
     grid.populate();
     QCoreApplication::processEvents();
     grid.view()->viewport()->grab();  // cut once at the first width
     grid.setCutSettleDelay(3600 * 1000);
+    const quint64 before = pellavo::ui::setsCutApart();
     int step = 0;
     for (auto _ : state) {
         const int width = 190 + 5 * std::abs(step++ % 24 - 12);  // 250 down to 190 and back
@@ -220,6 +225,7 @@ void dragEdge(benchmark::State& state, bool longNames) {
         grid.view()->viewport()->grab();
         benchmark::DoNotOptimize(grid.rowCount());
     }
+    state.counters["cuts"] = double(pellavo::ui::setsCutApart() - before);  // names cut apart during the drag
 }
 
 void BM_GridDragEdgeCutNames(benchmark::State& state) { dragEdge(state, true); }

@@ -244,12 +244,33 @@ void NameCutter::Study::studyRuns() {
 
 // ------------------------------------------------------------------ cutting
 
+namespace {
+
+// What tells one type from another, from what its metrics hold ready (no
+// text shaped): its resolution, heights and the advances of a few letters.
+QString typeKey(const QFontMetrics& fm) {
+    const QFontMetricsF f(fm);
+    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+        .arg(fm.fontDpi())
+        .arg(f.height())
+        .arg(f.ascent())
+        .arg(f.averageCharWidth())
+        .arg(f.maxWidth())
+        .arg(f.horizontalAdvance(QLatin1Char('M')))
+        .arg(f.horizontalAdvance(QLatin1Char('i')))
+        .arg(f.horizontalAdvance(QLatin1Char('0')));
+}
+
+}  // namespace
+
 // The widths of a study's letters in one type, worked out once: each
 // letter's advance and the kerning it takes from the letter before it, so
 // that a run of letters is about as wide as the sum of its own (ligatures
 // and the rest of shaping move it by less than a pixel).
 struct NameCutter::Widths {
     QString type;      // what the type's metrics were
+    QFontMetrics metrics{QFont()};  // the metrics themselves (the same type, told at once)
+    bool of(const QFontMetrics& fm) const { return metrics == fm || type == typeKey(fm); }
     qreal ellipsis = 0;
     // For name k, from offset[k] + k: the width of its first i letters.
     std::vector<float> sum;
@@ -270,17 +291,6 @@ struct Layout {
 };
 
 using Widths = NameCutter::Widths;
-
-QString typeKey(const QFontMetrics& fm) {
-    static const QString probe = QStringLiteral("AaBbMmWwTeVaíñ0123 .,…");
-    const QFontMetricsF f(fm);
-    return QStringLiteral("%1/%2/%3/%4/%5")
-        .arg(fm.fontDpi())
-        .arg(f.height())
-        .arg(f.ascent())
-        .arg(f.horizontalAdvance(probe))
-        .arg(f.averageCharWidth());
-}
 
 std::shared_ptr<const Widths> measure(const NameCutter::Study& study, const QFontMetrics& fm, const QString& type);
 
@@ -694,6 +704,7 @@ private:
 std::shared_ptr<const Widths> measure(const NameCutter::Study& study, const QFontMetrics& fm, const QString& type) {
     auto w = std::make_shared<Widths>();
     w->type = type;
+    w->metrics = fm;
     const QFontMetricsF f(fm);
     w->ellipsis = f.horizontalAdvance(kEllipsis);
     const int n = int(study.names.size());
@@ -769,8 +780,8 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
     QHash<QString, QString> out;
     if (isEmpty()) return out;
     ++s_setsCut;
-    const QString type = typeKey(fm);
-    if (!m_widths || m_widths->type != type) m_widths = measure(*m_study, fm, type);
+    if (!m_widths || !m_widths->of(fm)) m_widths = measure(*m_study, fm, typeKey(fm));
+    const QString type = m_widths->type;
     Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
     // The whole set first; then the names it left alike, among themselves:
     // a cut that tells a name apart from a few names reads unlike every cut
@@ -838,5 +849,22 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
 }
 
 quint64 setsCutApart() { return s_setsCut.load(); }
+
+qreal NameCutter::widthOf(const QFontMetrics& fm, const QString& name) const {
+    auto k = m_study ? m_study->index.constFind(name) : QHash<QString, int>::const_iterator();
+    if (!m_study || k == m_study->index.constEnd() || !m_widths || !m_widths->of(fm))
+        return QFontMetricsF(fm).horizontalAdvance(name);
+    return m_widths->sum[m_study->offset[size_t(*k)] + size_t(*k) + size_t(name.size())];
+}
+
+QString NameCutter::cutAlone(const QFontMetrics& fm, const QString& name, int width, Qt::TextElideMode mode) const {
+    auto k = m_study ? m_study->index.constFind(name) : QHash<QString, int>::const_iterator();
+    if (!m_study || k == m_study->index.constEnd() || !m_widths || !m_widths->of(fm))
+        return cutName(fm, name, width, mode);
+    qint64 checks = 0;
+    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
+    NameCut c(*m_study, *m_widths, *k, m, width, checks);
+    return c.fitsWhole() ? name : c.plainCut(mode);
+}
 
 }  // namespace pellavo::ui

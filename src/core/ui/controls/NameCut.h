@@ -59,6 +59,13 @@ public:
     // apart from all the others (a name that fits is not in it: it shows
     // whole).
     QHash<QString, QString> cut(const QFontMetrics& fm, int width, Qt::TextElideMode mode = Qt::ElideMiddle) const;
+    // A name's width, and the name alone cut to width pixels (as cutName
+    // does), from the widths of its letters worked out by the last cut in
+    // that type: what a view shows while its width is changing, without
+    // shaping the text again.
+    qreal widthOf(const QFontMetrics& fm, const QString& name) const;
+    QString cutAlone(const QFontMetrics& fm, const QString& name, int width,
+                     Qt::TextElideMode mode = Qt::ElideMiddle) const;
 
     struct Study;
     struct Widths;

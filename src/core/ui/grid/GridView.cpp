@@ -666,14 +666,14 @@ QString Delegate::shownText(const QStyleOptionViewItem& cell, const QModelIndex&
     if (cell.text.isEmpty()) return cell.text;
     // A text too long for its room is cut as the grid cuts it, apart from
     // the other texts of its column (a total row's, from the other total
-    // rows').
+    // rows'). The room is the style's, whatever the text (a letter stands
+    // in for it: a long text is not laid out for nothing).
     const QWidget* w = cell.widget;
     const QStyle* style = w ? w->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
-    // (A view cuts a text again that is wider than its room by any fraction
-    // of a pixel.)
-    if (QFontMetricsF(cell.font).horizontalAdvance(cell.text) <= room) return cell.text;
+    QStyleOptionViewItem letter(cell);
+    letter.text = QStringLiteral("x");
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &letter, w).width() - 2 * margin;
     return index.model() == m_grid->d->model ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
                                              : m_grid->cutTotalText(index.column(), cell.text, cell.font, room);
 }

@@ -712,29 +712,35 @@ QString ReportGrid::cutCellText(int position, const QString& text, const QFont& 
     Impl::ColumnCuts& column = d->cuts[size_t(position)];
     const int bold = font.bold() ? 1 : 0;
     const int key = room * 2 + bold;
+    // The column's texts already cut to this room: a text not among the
+    // cut ones fits.
     auto found = column.byRoom.constFind(key);
-    if (found == column.byRoom.constEnd()) {
-        if (column.resizing) {
-            // The width is still changing: the cut the text had, where it
-            // still fits, else a plain cut for now.
+    if (found != column.byRoom.constEnd() && column.names.holds(text)) return found->value(text, text);
+    if (column.names.widthOf(fm, text) <= room) return text;
+    if (column.resizing) {
+        // The width is still changing: the cut the text had, where the
+        // column is no narrower than it was then, else a plain cut for now.
+        if (column.last[bold] >= 0 && column.last[bold] / 2 <= room) {
             const QString had = column.byRoom.value(column.last[bold]).value(text);
-            if (!had.isEmpty() && QFontMetricsF(font).horizontalAdvance(had) <= room) return had;
-            return cutName(fm, text, room, mode);
+            if (!had.isEmpty()) return had;
         }
-        // The column's texts cut apart at this room, once: a text must read
-        // unlike every other text of the column, those shown whole too.
-        if (!column.studied) {
-            QStringList texts;
-            const int item = m_columns[size_t(position)]->m_itemIndex;
-            for (const Node* n : d->displayed)
-                if (const ReportItem* it = n->record ? n->record->itemOrNull(item) : nullptr) texts << it->shownText();
-            column.names = NameCutter(texts);
-            column.studied = true;
-        }
+        return column.names.cutAlone(fm, text, room, mode);
+    }
+    // The column's texts cut apart at this room, once: a text must read
+    // unlike every other text of the column, those shown whole too.
+    if (!column.studied) {
+        QStringList texts;
+        const int item = m_columns[size_t(position)]->m_itemIndex;
+        for (const Node* n : d->displayed)
+            if (const ReportItem* it = n->record ? n->record->itemOrNull(item) : nullptr) texts << it->shownText();
+        column.names = NameCutter(texts);
+        column.studied = true;
+    }
+    if (found == column.byRoom.constEnd()) {
         found = column.byRoom.insert(key, column.names.cut(fm, room, mode));
         column.last[bold] = key;
     }
-    return found->value(text, cutName(fm, text, room, mode));
+    return column.names.holds(text) ? found->value(text, text) : cutName(fm, text, room, mode);
 }
 
 QString ReportGrid::cutTotalText(int position, const QString& text, const QFont& font, int room) const {
@@ -751,7 +757,7 @@ QString ReportGrid::cutTotalText(int position, const QString& text, const QFont&
         cuts.texts = texts;
         cuts.cut = NameCutter(texts).cut(fm, room, mode);
     }
-    return cuts.cut.value(text, cutName(fm, text, room, mode));
+    return texts.contains(text) ? cuts.cut.value(text, text) : cutName(fm, text, room, mode);
 }
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
