@@ -64,6 +64,7 @@
 #include "CompanyDataGenerator.h"
 #include "CellFit.h"
 #include "Desktop.h"
+#include "FarmNames.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -486,26 +487,15 @@ public:
         s_company = bench::makeCompanyDataFile(o);
         // Names of the length farms use, many beginning alike and ending
         // alike, some differing only in their middle or at their end: the
-        // herds as a feedlot names its lots (the first four without a
-        // number, the others "Novillos <livianos|pesados|medianos> lote N de
-        // terminación <norte|sur>"), recipes, scenarios and pens that part
-        // in one word. The long-named herds unload in a trip of each of the
+        // herds as a feedlot names its lots (FarmNames.h), recipes,
+        // scenarios and pens that part in one word. The long-named herds unload in a trip of each of the
         // two recipes that differ only in their middle, and the first two herds in
         // a trip of each scenario, so that the herd screen's distribution
         // shows both recipes and a total for each scenario.
-        for (int id = 5; id <= o.herds; ++id) {
-            static const char* const kinds[] = {"livianos", "pesados", "medianos"};
-            s_company->conn->execute(QStringLiteral("update rodeos set descripcion = 'Novillos %1 lote %2 de terminación %3' "
-                                                    "where id = '%2'")
-                                         .arg(QLatin1String(kinds[id % 3]))
-                                         .arg(id)
-                                         .arg(id % 2 ? QStringLiteral("sur") : QStringLiteral("norte")));
-        }
+        for (int id = 1; id <= o.herds; ++id)
+            s_company->conn->execute(QStringLiteral("update rodeos set descripcion = ? where id = ?"),
+                                     {farmHerd(id), QString::number(id)});
         for (const char* sql : {
-                 "update rodeos set descripcion = 'Novillos livianos lote de terminación norte' where id = '1'",
-                 "update rodeos set descripcion = 'Novillos livianos lote de terminación sur' where id = '2'",
-                 "update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '3'",
-                 "update rodeos set descripcion = 'Novillos pesados lote de terminación sur' where id = '4'",
                  "update dietas set descripcion = 'Dieta de terminación con silaje de maíz' where id_dieta = 1",
                  "update dietas set descripcion = 'Dieta de terminación con grano húmedo' where id_dieta = 2",
                  "update dietas set descripcion = 'Dieta de recría con silaje de maíz' where id_dieta = 3",

@@ -22,6 +22,7 @@
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "CellFit.h"
+#include "FarmNames.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "core/ui/controls/ComboLists.h"
 #include "core/ui/controls/NameCut.h"
@@ -234,13 +235,7 @@ TEST(ComboLists, ANameTooLongForABoxThatIsNotEditableIsCutApart) {
 // another entry; new entries, another room or another type cut its names
 // again, once, and what it shows still reads apart from every other entry.
 TEST(ComboLists, ABoxThatIsNotEditableCutsItsNamesAgainOnlyWhenTheyOrItsRoomOrTypeChange) {
-    QStringList herds;
-    for (int id = 5; id < 1005; ++id)
-        herds << QStringLiteral("Novillos %1 lote %2 de terminación %3")
-                     .arg(id % 3 ? QStringLiteral("pesados") : QStringLiteral("livianos"))
-                     .arg(id)
-                     .arg(id % 2 ? QStringLiteral("sur") : QStringLiteral("norte"));
-    Window w(kKinds[0], herds);
+    Window w(kKinds[0], test::farmHerds(1000));
     auto* recorder = new LabelRecorder;
     recorder->setParent(w.box);
     w.box->setStyle(recorder);
@@ -266,7 +261,7 @@ TEST(ComboLists, ABoxThatIsNotEditableCutsItsNamesAgainOnlyWhenTheyOrItsRoomOrTy
     EXPECT_EQ(paints([] {}), 0u);
     EXPECT_EQ(paints([&] { w.box->setCurrentIndex(500); }), 0u);
     EXPECT_TRUE(readsApart()) << recorder->label.toStdString();
-    EXPECT_EQ(paints([&] { w.box->addItem(QStringLiteral("Novillos pesados lote 500 de terminación sur oeste")); }), 1u);
+    EXPECT_EQ(paints([&] { w.box->addItem(QStringLiteral("Novillos pesados lote 501 de terminación sur oeste")); }), 1u);
     EXPECT_EQ(paints([&] { w.box->setFixedWidth(w.box->width() + 30); }), 1u);
     EXPECT_TRUE(readsApart()) << recorder->label.toStdString();
     EXPECT_EQ(paints([&] {

@@ -10,8 +10,10 @@
 #include <random>
 #include <vector>
 
+#include "FarmNames.h"
 #include "core/ui/controls/NameCut.h"
 
+using namespace pellavo;
 using namespace pellavo::ui;
 
 namespace {
@@ -23,29 +25,7 @@ struct NameSet {
     QStringList names;
 };
 
-// The herds of a farm as the farm names them: the first four without a
-// number, the others "Novillos <livianos|pesados|medianos> lote N de
-// terminación <norte|sur>".
-QString herd(int id) {
-    switch (id) {
-    case 1: return QStringLiteral("Novillos livianos lote de terminación norte");
-    case 2: return QStringLiteral("Novillos livianos lote de terminación sur");
-    case 3: return QStringLiteral("Novillos pesados lote de terminación norte");
-    case 4: return QStringLiteral("Novillos pesados lote de terminación sur");
-    default: break;
-    }
-    static const char* const kinds[] = {"livianos", "pesados", "medianos"};
-    return QStringLiteral("Novillos %1 lote %2 de terminación %3")
-        .arg(QLatin1String(kinds[id % 3]))
-        .arg(id)
-        .arg(id % 2 ? QStringLiteral("sur") : QStringLiteral("norte"));
-}
-
-NameSet herds(int count) {
-    NameSet set{std::to_string(count) + " rodeos", {}};
-    for (int id = 1; id <= count; ++id) set.names << herd(id);
-    return set;
-}
+NameSet herds(int count) { return {std::to_string(count) + " rodeos", test::farmHerds(count)}; }
 
 // Random sets of names built the way farms build them: a kind of animal, a
 // few words that tell lots apart, numbers, places; recipes and scenarios.

@@ -8,6 +8,8 @@
 #include <QtWidgets/QTreeView>
 
 #include "CellFit.h"
+#include "Desktop.h"
+#include "FarmNames.h"
 #include "ViewerDb.h"
 #include "core/db/Connection.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -19,31 +21,13 @@ using test::OpcionFixture;
 
 namespace {
 
-// The herds as a feedlot names its lots: the first four without a number,
-// the others "Novillos <livianos|pesados|medianos> lote N de terminación
-// <norte|sur>".
-QString herd(int id) {
-    switch (id) {
-    case 1: return QStringLiteral("Novillos livianos lote de terminación norte");
-    case 2: return QStringLiteral("Novillos livianos lote de terminación sur");
-    case 3: return QStringLiteral("Novillos pesados lote de terminación norte");
-    case 4: return QStringLiteral("Novillos pesados lote de terminación sur");
-    default: break;
-    }
-    static const char* const kinds[] = {"livianos", "pesados", "medianos"};
-    return QStringLiteral("Novillos %1 lote %2 de terminación %3")
-        .arg(QLatin1String(kinds[id % 3]))
-        .arg(id)
-        .arg(id % 2 ? QStringLiteral("sur") : QStringLiteral("norte"));
-}
-
 class FrmReportesNamesTest : public test::ViewerDbTest {};
 
 }  // namespace
 
 // A report listing 21,000 unloads of 300 herds, its "Rodeo" column narrowed
-// by the user to 110 pixels: every name shows its middle cut away, not its
-// end, and no two herds read alike in any row.
+// by the user to 110 pixels, in small and large type: every name shows its
+// middle cut away, not its end, and no two herds read alike in any row.
 TEST_P(FrmReportesNamesTest, ANarrowedColumnOfHerdsReadsApartPastTwentyThousandRows) {
     db::Connection& c = *m_conn;
     c.execute(QStringLiteral("create table if not exists rv_descargas (id integer primary key, rodeo varchar(60), "
@@ -52,7 +36,7 @@ TEST_P(FrmReportesNamesTest, ANarrowedColumnOfHerdsReadsApartPastTwentyThousandR
     {
         db::Transaction t(c);
         for (int r = 0; r < 21000; ++r)
-            c.execute(QStringLiteral("insert into rv_descargas values (?, ?, ?)"), {r + 1, herd(1 + (r * 7) % 300), r % 500});
+            c.execute(QStringLiteral("insert into rv_descargas values (?, ?, ?)"), {r + 1, test::farmHerd(1 + (r * 7) % 300), r % 500});
         t.commit();
     }
     OpcionFixture o;
@@ -68,13 +52,25 @@ TEST_P(FrmReportesNamesTest, ANarrowedColumnOfHerdsReadsApartPastTwentyThousandR
     ui::ReportGrid& g = *f.Report();
     ASSERT_EQ(g.rowCount(), 21000);
     g.setCutSettleDelay(0);
-    g.view()->header()->resizeSection(0, 110);
-    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
-    g.view()->viewport()->grab();
-    const QString first = g.cellShownText(0, 0);
-    EXPECT_TRUE(first.contains(QChar(0x2026)) && !first.endsWith(QChar(0x2026))) << first.toStdString();
-    EXPECT_EQ(test::cutTextsAlike(g), QStringList());
-    test::saveShot(&f, QStringLiteral("FrmReportes_rodeos"));
+    // In the offices' looks, small and large type, on both desktops.
+    for (const test::DesktopLook& look : {test::DesktopLook{"fusion", 9, "fusion9"},
+                                          test::DesktopLook{"fusion", 10, "fusion10"},
+                                          test::DesktopLook{"windows", 12, "windows12"}}) {
+        test::ScopedDesktopLook aspecto(look);
+        for (const int ancho : {1024, 1366}) {
+            const QString donde = QString::fromLatin1(look.name) + QLatin1Char('-') + QString::number(ancho);
+            SCOPED_TRACE(donde.toStdString());
+            f.resize(ancho, 768);
+            QApplication::processEvents();
+            g.view()->header()->resizeSection(0, 110);
+            for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+            g.view()->viewport()->grab();
+            const QString first = g.cellShownText(0, 0);
+            EXPECT_TRUE(first.contains(QChar(0x2026)) && !first.endsWith(QChar(0x2026))) << first.toStdString();
+            EXPECT_EQ(test::cutTextsAlike(g), QStringList());
+            test::saveShot(&f, QStringLiteral("FrmReportes_rodeos-") + donde);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesNamesTest, ::testing::Values(db::Engine::Sqlite), test::engineName);

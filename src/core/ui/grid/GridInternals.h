@@ -121,6 +121,24 @@ public:
 
 private:
     const ReportItem* itemOf(const QModelIndex& index) const;
+    // The room the style gives a cell's text, as wide as the cell lets any
+    // text be: the same for every cell of a column's width, features, type
+    // and style, so worked out once for each (a long text is laid out only
+    // for that).
+    int textRoom(const QStyleOptionViewItem& cell) const;
+    struct RoomKey {
+        int width, features, decoration;
+        QFont font;
+        const QStyle* style;
+        bool operator==(const RoomKey& o) const {
+            return width == o.width && features == o.features && decoration == o.decoration && style == o.style &&
+                   font == o.font;
+        }
+        friend size_t qHash(const RoomKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.width, k.features, k.decoration, k.style, k.font);
+        }
+    };
+    mutable QHash<RoomKey, int> m_rooms;
     ReportGrid* m_grid;
     int m_pressedButton = -1;
     QPersistentModelIndex m_pressedIndex;

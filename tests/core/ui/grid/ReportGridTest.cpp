@@ -28,6 +28,7 @@
 
 #include "CellFit.h"
 #include "Desktop.h"
+#include "FarmNames.h"
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "TestSupport.h"
@@ -1531,13 +1532,7 @@ TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
 // within its cell. The cut covers every row of the column, not only those
 // in sight, so no two names of it read alike wherever the user scrolls.
 TEST(ReportGrid, ANameColumnIsCutApartOnceItsWidthStopsChanging) {
-    QStringList herds;
-    for (int id = 1; id <= 3000; ++id)
-        herds << QStringLiteral("Novillos %1 lote %2 de terminación %3")
-                     .arg(id % 3 ? QStringLiteral("pesados") : QStringLiteral("livianos"))
-                     .arg(id)
-                     .arg(id % 2 ? QStringLiteral("sur") : QStringLiteral("norte"));
-    HerdNamesGrid g(herds);
+    HerdNamesGrid g(pellavo::test::farmHerds(3000));
     ReportGrid& grid = g.grid;
     grid.resize(320, 300);
     grid.show();
@@ -1607,12 +1602,7 @@ TEST(ReportGrid, TotalRowsCutTheirNamesApart) {
 // rows of 300 herds, each name read apart from the others in a narrow
 // column, in every row.
 TEST(ReportGrid, NamesAreCutApartPastTwentyThousandRows) {
-    QStringList herds;
-    for (int id = 1; id <= 300; ++id)
-        herds << QStringLiteral("Novillos %1 lote %2 de terminación %3")
-                     .arg(id % 3 ? QStringLiteral("pesados") : QStringLiteral("livianos"))
-                     .arg(id)
-                     .arg(id % 2 ? QStringLiteral("sur") : QStringLiteral("norte"));
+    const QStringList herds = pellavo::test::farmHerds(300);
     QStringList rows;
     for (int r = 0; r < 25000; ++r) rows << herds[(r * 7) % herds.size()];
     HerdNamesGrid g(rows);
