@@ -310,6 +310,7 @@ void fillReports(db::Connection& conn, const CompanyDataOptions& o, CompanyDataC
 void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
+void fillViewerUnloadsReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n);
 // The listed programme's extras: leftover feeds (ids from 3001, each
 // produced by three herds) loaded on every planned trip, and the mixer
 // operators of each planned trip.
@@ -660,6 +661,7 @@ CompanyDataCounts fillCompanyData(db::Connection& conn, const CompanyDataOptions
     fillOperatorScores(conn, o, n);
     fillViewerReport(conn, o, n);
     fillViewerGroupedReport(conn, o, n);
+    fillViewerUnloadsReport(conn, o, n);
     return n;
 }
 
@@ -1015,16 +1017,22 @@ void fillOperatorScores(db::Connection& conn, const CompanyDataOptions& o, Compa
     tx.commit();
 }
 
-// The report window's report: per day, over the whole range the trips
-// cover, in the engine's own date literals.
-void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
-    if (!o.viewerReport) return;
+// The report windows' reports: the range the trips cover, as a date filter
+// of the trips ("v") in the engine's own date literals.
+QString rangoDeViajes(const db::Connection& conn, const CompanyDataOptions& o) {
     const bool sqlite = conn.engine() == db::Engine::Sqlite;
     const auto fecha = [&](const QDate& d) {
         return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
     };
-    const QDate desde = o.lastDay.addYears(-o.years).addDays(1);
-    const QString rango = QStringLiteral("v.fecha between ") + fecha(desde) + QStringLiteral(" and ") + fecha(o.lastDay);
+    return QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
+           QStringLiteral(" and ") + fecha(o.lastDay);
+}
+
+// The report window's report: per day, over the whole range the trips
+// cover, in the engine's own date literals.
+void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.viewerReport) return;
+    const QString rango = rangoDeViajes(conn, o);
     const QString receta = QStringLiteral("v.des_receta like 'Receta 001'");
     const QString sql =
         QStringLiteral("select date(v.fecha) as Fecha, year(v.fecha) * 100 + month(v.fecha) as Mes, sum(c.Kg_Real) as "
@@ -1059,12 +1067,7 @@ void fillViewerReport(db::Connection& conn, const CompanyDataOptions& o, Company
 // merged by its grouping entries, and with a drill-down to the loads.
 void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
     if (!o.viewerGroupedReport) return;
-    const bool sqlite = conn.engine() == db::Engine::Sqlite;
-    const auto fecha = [&](const QDate& d) {
-        return sqlite ? d.toString(QStringLiteral("'#'MM dd yyyy'#'")) : d.toString(QStringLiteral("''yyyy-MM-dd''"));
-    };
-    const QString rango = QStringLiteral("v.fecha between ") + fecha(o.lastDay.addYears(-o.years).addDays(1)) +
-                          QStringLiteral(" and ") + fecha(o.lastDay);
+    const QString rango = rangoDeViajes(conn, o);
     const QString desde = QStringLiteral("\r\nfrom lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id\r\nwhere ");
     const QString agrupado =
         QStringLiteral("select v.des_receta as Receta, c.Descripcion as Alimento, date(v.fecha) as Fecha, "
@@ -1105,6 +1108,31 @@ void fillViewerGroupedReport(db::Connection& conn, const CompanyDataOptions& o, 
     tx.commit();
     ++n.reports;
     n.reportOptions += 2;
+}
+
+// The report window's third report: every unload of the range the trips
+// cover, in trip order, with its herd, recipe and day.
+void fillViewerUnloadsReport(db::Connection& conn, const CompanyDataOptions& o, CompanyDataCounts& n) {
+    if (!o.viewerUnloadsReport) return;
+    const QString rango = rangoDeViajes(conn, o);
+    const QString sql =
+        QStringLiteral("select r.descripcion as Rodeo, v.des_receta as Receta, date(v.fecha) as Dia, d.Kg_Real as "
+                       "[Kilos'], d.Kg_Sug as [Sugerido']\r\nfrom lectura_descarga d, lectura_viajes v, rodeos r\r\n"
+                       "where v.id = d.id_viaje and r.id = d.id_rodeo and ") +
+        rango + QStringLiteral("\r\norder by v.fecha, v.id, d.id_mod");
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("insert into reportes (Nombre, Icono, Hijo) values (?, '5', null)"),
+                 {QStringLiteral("Descargas por rodeo")});
+    const qint64 id = conn.scalar(QStringLiteral("select max(Id) from reportes")).toLongLong();
+    conn.execute(QStringLiteral("insert into detalle_reporte (id, Opcion, Nombre, SQLdb, Filtro1, Tipo1, reemplazo1, "
+                                "SQL1, subSqlDb) values (?, '0', 'Por descarga', ?, 'Fecha', 'Fecha', ?, '', '')"),
+                 {id, sql, rango});
+    conn.execute(QStringLiteral("insert into detalle_reporte_grafico (Id, Opcion, Tipo_Grafico, Eje, Campo) values "
+                                "(?, 0, 'Lineas', 'Y', ?)"),
+                 {id, QStringLiteral("Kilos'")});
+    tx.commit();
+    ++n.reports;
+    ++n.reportOptions;
 }
 
 }  // namespace

@@ -125,6 +125,13 @@ struct CompanyDataOptions {
     // per recipe; option "Con cargas" lists them per recipe and feed with a
     // drill-down to their loads.
     bool viewerGroupedReport = false;
+    // The report window's third report (off by default): "Descargas por
+    // rodeo", every unload of a date range with its herd's name (first
+    // column), its recipe and day, kilos as a sum column and a line chart of
+    // them; ungrouped, so its chart has a position per run of equal herd
+    // names. Its rows are the unloads: give unloadsPerTrip (and
+    // spreadUnloads for herds that change from row to row).
+    bool viewerUnloadsReport = false;
 };
 
 // The users and profiles company: the defaults with the users, profiles and

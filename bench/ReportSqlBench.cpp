@@ -168,7 +168,10 @@ BENCHMARK(BM_ProbadorSql)
 // of the data's last thirty days (through the index on fecha), 2 the trips
 // per day number, grouped and ordered by it, 3 every load with its trip's
 // day joined into a text, 4 every load's day under a date pattern (on the
-// server a column it holds as a date, read as a date); range(1) the engine.
+// server a column it holds as a date, read as a date), 5 every trip's plain
+// date column and 6 every load's hour with its trip's date (no arithmetic:
+// the bare SQL is the same text, read on the company's connection);
+// range(1) the engine.
 // The report's text through the report session (read whole, every value
 // read), against the same work in the engine's own SQL on the company's
 // connection.
@@ -184,11 +187,14 @@ QString consultaFechas(int kind) {
         return QStringLiteral("select v.fecha - #01/01/2020# as Dia, count(*) as [Viajes'] from lectura_viajes v "
                               "group by v.fecha - #01/01/2020# order by 1");
     case 3: return QStringLiteral("select c.id_alim, 'Cargado el ' & v.fecha as Texto") + cargas;
+    case 5: return QStringLiteral("select v.id, v.fecha from lectura_viajes v");
+    case 6: return QStringLiteral("select c.id_alim, c.Hora, v.fecha") + cargas;
     default: return QStringLiteral("select Format(v.fecha, 'dd/mm/yyyy') as Dia, c.Kg_Real") + cargas;
     }
 }
 
 QString fechasDesnudas(int kind, bool mysql) {
+    if (kind >= 5) return consultaFechas(kind);
     const QString cargas = QStringLiteral(" from lectura_viajes v inner join lectura_carga c on c.id_viaje = v.id");
     switch (kind) {
     case 0:
@@ -246,7 +252,7 @@ void BM_FechasReporte(benchmark::State& state) {
     setConnectionKind(QStringLiteral("Acces"));
 }
 BENCHMARK(BM_FechasReporte)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
     ->ArgNames({"consulta", "mysql"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -66,7 +66,7 @@ constexpr qint64 kBlanco = 16777215;
 
 db::Connection& conexion() {
     const auto& c = G().Conexion_Principal;
-    if (!c) throw VbError(91, QStringLiteral("Variable de objeto o bloque With no establecido"));
+    if (!c) throw VbError(err::ObjectNotSet, vbErrorDescription(err::ObjectNotSet));
     return *c;
 }
 

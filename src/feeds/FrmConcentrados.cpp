@@ -740,7 +740,7 @@ void FrmConcentrados::CmdGrabar_Click() {
                                                      QStringLiteral(" del detalle no tiene alimento"));
             const QString p = rec->text(AProp).trimmed();
             if (p.isEmpty() || !IsNumeric(p))
-                throw VbError(err::TypeMismatch, QStringLiteral("No coinciden los tipos"));
+                throw VbError(err::TypeMismatch, vbErrorDescription(err::TypeMismatch));
             lineas.push_back({ali, numero(p), numero(rec->text(AKgMs)), rec->text(AOrden).toInt()});
             componentes << ali;
         }
@@ -779,7 +779,7 @@ void FrmConcentrados::CmdGrabar_Click() {
                 if (!ms.isValid()) throw VbError(err::TypeMismatch, QStringLiteral("No existe el alimento ") + QString::number(l.idAli));
                 suma += l.prop * (ms.isNull() ? 0.0 : ms.toDouble());
             }
-            if (Total_TC == 0) throw VbError(err::DivisionByZero, QStringLiteral("División por cero"));
+            if (Total_TC == 0) throw VbError(err::DivisionByZero, vbErrorDescription(err::DivisionByZero));
             const double ms = suma / Total_TC;
             db::Params p{TxtDes->text(), ms, TxtConsu->text(), *por,
                          QDateTime(QDate::currentDate(), QTime(0, 0)), txtOb->toPlainText(),

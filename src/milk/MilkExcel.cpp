@@ -186,7 +186,7 @@ MilkSheet xlsVelnorSheet(const std::optional<XlsBook>& book) {
         s.cell = [kept](int row, int column) { return kept->cell(row, column); };
         return s;
     }
-    raise(err::SubscriptOutOfRange, QStringLiteral("Subíndice fuera del intervalo"));
+    raise(err::SubscriptOutOfRange);
 }
 
 MilkSheet readVelnorSheet(const QString& path) {

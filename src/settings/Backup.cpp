@@ -7,7 +7,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -137,15 +136,6 @@ void reportProgress(goffset current, goffset, gpointer data) {
     (*p->progress)(percent);
 }
 
-// A name beside the target, unique to this process and call.
-QString partPath(const QString& target) {
-    static std::atomic<int> counter{0};
-    const QFileInfo fi(target);
-    return fi.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + fi.fileName() + QLatin1Char('.') +
-           QString::number(qint64(::getpid())) + QLatin1Char('.') + QString::number(++counter) +
-           QStringLiteral(".part");
-}
-
 bool flushToDisk(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite)) return false;
@@ -193,11 +183,26 @@ void extractInto(LoadedCabinet& c, const QStringList& names, const QString& fold
 
 }  // namespace
 
-QString backupCabinetPath(const QString& folder, const QDate& day) {
+QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company) {
     QString f = folder;
     while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
+    // The company's folder names it; its path, as this PC reaches it, tells
+    // apart companies whose folders share a name (two users' program
+    // folders, two catalogues).
+    const QFileInfo file(company);
+    const QString canonical = file.canonicalFilePath();
+    const QString where = QDir::cleanPath(canonical.isEmpty() ? file.absoluteFilePath() : canonical);
+    QString name = file.absoluteDir().dirName();
+    if (name.isEmpty() || name == QLatin1String("/")) name = file.completeBaseName();
+    // What a file system of another kind (a shared folder of Windows) may
+    // refuse in a name is left out.
+    for (QChar& c : name)
+        if (refusedInFileName(c)) c = QLatin1Char('_');
+    const QByteArray mark =
+        QCryptographicHash::hash(QFile::encodeName(where), QCryptographicHash::Sha1).toHex().left(8);
     return f + QStringLiteral("/BackUp_") + QString::number(day.day()) + QLatin1Char('-') +
-           QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()) + QStringLiteral(".cab");
+           QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()) + QLatin1Char('_') + name +
+           QLatin1Char('_') + QString::fromLatin1(mark) + QStringLiteral(".cab");
 }
 
 void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress) {
@@ -228,9 +233,9 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     // written: a later backup in the folder leaves it alone.
     WorkFile partLife;
     RemoveOnExit part;
-    for (int attempt = 0; attempt < 8 && part.path.isEmpty(); ++attempt)
-        if (const QString candidate = partPath(cabinetPath); partLife.create(candidate)) part.path = candidate;
-    if (part.path.isEmpty())
+    if (partLife.createFresh(WorkTemporary::CabinetPart, target.path(), cabinetPath))
+        part.path = partLife.path();
+    else
         fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") +
              QString::fromLocal8Bit(std::strerror(errno)));
     {
@@ -260,7 +265,7 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     {
         LoadedCabinet c = loadCabinet(part.path);
         if (c.files.size() != sources.size()) fail(QStringLiteral("El .CAB escrito no contiene todos los archivos"));
-        const WorkFolder check(target.path(), QStringLiteral("verifica"));
+        const WorkFolder check(target.path(), WorkFolderKind::Check);
         if (!check.isValid()) fail(QStringLiteral("No se puede escribir en ") + target.path());
         QStringList names;
         for (const Source& s : sources) names << s.name;
@@ -272,10 +277,13 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
                 fail(QStringLiteral("El .CAB escrito no coincide con ") + s.path);
         }
     }
-    if (!flushToDisk(part.path)) fail(QStringLiteral("No se puede escribir en ") + target.path());
+    if (!flushToDisk(part.path))
+        fail(QStringLiteral("No se puede escribir en ") + target.path() + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(errno)));
     if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Replace);
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
-        fail(QStringLiteral("No se puede reemplazar ") + cabinetPath);
+        fail(QStringLiteral("No se puede reemplazar ") + cabinetPath + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(errno)));
     part.path.clear();
     partLife.release();  // it is the cabinet now
     if (progress) progress(100);
@@ -322,7 +330,7 @@ void extractCabinet(const QString& cabinetPath, const QStringList& names, const 
     // Into a folder of its own first: a cabinet that fails part-way leaves
     // no half-written file in the target.
     removeDeadWorkLeftovers(folder);
-    const WorkFolder work(folder, QStringLiteral("extrae"));
+    const WorkFolder work(folder, WorkFolderKind::Extract);
     if (!work.isValid()) fail(QStringLiteral("No se puede escribir en ") + folder);
     extractInto(c, names, work.path(), progress);
     for (const QString& name : names) {
@@ -358,10 +366,12 @@ QString Comprimir_Backup(QString& folder) {
             backupHoldBack() = work->refusal();
             return g.Resultado_Backup;
         }
-        writeCabinet(backupCabinetPath(folder, QDate::currentDate()), {g.Ruta_Base});
+        writeCabinet(backupCabinetPath(folder, QDate::currentDate(), g.Ruta_Base), {g.Ruta_Base});
         g.Resultado_Backup = QStringLiteral("ok");
-    } catch (const VbError&) {
-    } catch (const std::exception&) {
+    } catch (const VbError& e) {
+        backupHoldBack() = QStringLiteral("No se pudo escribir el archivo de BackUp: ") + e.description();
+    } catch (const std::exception& e) {
+        backupHoldBack() = QStringLiteral("No se pudo escribir el archivo de BackUp: ") + QString::fromLocal8Bit(e.what());
     }
     return g.Resultado_Backup;
 }

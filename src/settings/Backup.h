@@ -39,8 +39,13 @@ struct CabEntry {
 // ":", or a control character), so that no name leads outside the folder.
 QString cabinetEntryPath(const QString& folder, const QString& name);
 
-// "BackUp_" + d + "-" + m + "-" + yyyy + ".cab" in the folder (no leading zeros).
-QString backupCabinetPath(const QString& folder, const QDate& day);
+// The day's cabinet of the company whose database file is `company`:
+// "BackUp_" + d + "-" + m + "-" + yyyy + "_" + the name of the company's
+// folder + "_" + eight letters and digits of its path + ".cab" in the folder
+// (no leading zeros). Every company's cabinet of the day has a name of its
+// own, even when their files share a name and the backup folder serves them
+// all; a second backup of the company on the same day writes to the same name.
+QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company);
 
 // Writes the files into one cabinet, each under its file name. The cabinet
 // is written beside its final name, read back and compared with the files
@@ -77,13 +82,14 @@ QString backupFolder(const QString& folder);
 // cabinet of the folder (empty: the program folder, which the variable then
 // receives), as a work on its lock file (no other desk at work on the
 // company, none let in meanwhile). Sets and returns Resultado_Backup: "ok" or
-// "err". No message; when another desk held it back, backupHoldBack() says
-// which and how to free it.
+// "err". No message; backupHoldBack() says why it failed.
 QString Comprimir_Backup(QString& folder);
 
-// Why the last backup (Comprimir_Backup) or the compaction after it was held
-// back by another desk's line in the lock file: which desk, and how to free
-// it. Empty when neither was. Comprimir_Backup clears it.
+// Why the last backup (Comprimir_Backup), or the compaction after it, failed:
+// when another desk's line in the lock file held it back, which desk and
+// how to free it; otherwise the failure's own words. The backup's reason
+// comes first: a compaction adds its own only when the backup gave none.
+// Empty when neither failed. Comprimir_Backup clears it.
 QString& backupHoldBack();
 // A text of the backup's outcome, followed by that reason on a line of its
 // own when there is one.

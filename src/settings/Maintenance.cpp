@@ -224,7 +224,7 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
     }
 
     removeDeadWorkLeftovers(targetFolder);
-    const WorkFolder work(targetFolder, QStringLiteral("recuperar"));
+    const WorkFolder work(targetFolder, WorkFolderKind::Restore);
     if (!work.isValid()) raise(err::PathFileAccess, QStringLiteral("No se puede escribir en ") + targetFolder);
     extractCabinet(cabinetPath, names, work.path(), progress);
     for (const QString& name : names) {

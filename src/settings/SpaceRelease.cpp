@@ -6,6 +6,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <zlib.h>
 
@@ -14,6 +17,7 @@
 #include "core/schema/CompanyDatabase.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/WorkLeftovers.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::settings {
@@ -26,9 +30,31 @@ QString fileError(const QString& what, const QString& path, const QString& why) 
     return what + QStringLiteral(" ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
 }
 
-// A fresh temporary name beside path.
-QString partialPath(const QString& path) {
-    return path + QStringLiteral(".parcial");
+// Makes the hidden file an archive, or a database taken out of one, is
+// written into beside target (a name of its own, held while it is written:
+// see WorkLeftovers.h), after removing what killed works left in that
+// folder; the file open on out. The error text when it cannot.
+bool beginPartial(const QString& target, WorkFile& partial, QFile& out, QString& error) {
+    const QString folder = QFileInfo(target).absolutePath();
+    removeDeadWorkLeftovers(folder);
+    if (!partial.createFresh(WorkTemporary::ArchivePart, folder, target)) {
+        error = fileError(QStringLiteral("No se puede escribir en"), folder,
+                          QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!out.open(partial.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        error = fileError(QStringLiteral("No se puede escribir"), partial.path(), out.errorString());
+        QFile::remove(partial.path());
+        return false;
+    }
+    return true;
+}
+
+// Once the first block of a partial file is written.
+void partialStarted(bool& started) {
+    if (started) return;
+    started = true;
+    if (archiveWriteHook()) archiveWriteHook()();
 }
 
 void say(const std::function<void(const QString&)>& progress, const QString& text) {
@@ -52,10 +78,12 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
     if (QFileInfo::exists(target)) return fail(fileError(QStringLiteral("Ya existe el archivo"), target, QStringLiteral("no se reemplaza")));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
-    const QString partial = partialPath(target);
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+    WorkFile partialLife;
+    QFile out;
+    QString error0;
+    if (!beginPartial(target, partialLife, out, error0)) return fail(error0);
+    const QString partial = partialLife.path();
+    bool started = false;
     auto abandon = [&](const QString& text) {
         out.close();
         QFile::remove(partial);
@@ -88,15 +116,17 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
                 deflateEnd(&zs);
                 return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
             }
+            if (have > 0) partialStarted(started);
         } while (zs.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&zs);
     in.close();
     if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
     out.close();
-    if (!QFile::rename(partial, target)) {
+    // Never over an archive that took the name meanwhile.
+    if (QFile named(partial); !named.rename(target)) {
         QFile::remove(partial);
-        return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, QStringLiteral("renombrado fallido")));
+        return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, named.errorString()));
     }
     if (digest) *digest = {total, hash.result()};
     return true;
@@ -109,10 +139,14 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
-    const QString partial = target.isEmpty() ? QString() : partialPath(target);
-    QFile out(partial);
-    if (!partial.isEmpty() && !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+    WorkFile partialLife;
+    QFile out;
+    if (!target.isEmpty()) {
+        QString error0;
+        if (!beginPartial(target, partialLife, out, error0)) return fail(error0);
+    }
+    const QString partial = partialLife.path();
+    bool started = false;
     auto abandon = [&](const QString& text) {
         if (!partial.isEmpty()) {
             out.close();
@@ -153,9 +187,12 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
             const qint64 have = kChunk - zs.avail_out;
             hash.addData(QByteArrayView(outBuf.constData(), have));
             total += have;
-            if (!partial.isEmpty() && have > 0 && out.write(outBuf.constData(), have) != have) {
-                inflateEnd(&zs);
-                return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+            if (!partial.isEmpty() && have > 0) {
+                if (out.write(outBuf.constData(), have) != have) {
+                    inflateEnd(&zs);
+                    return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+                }
+                partialStarted(started);
             }
         } while (zs.avail_out == 0 && rc != Z_STREAM_END);
         if (rc == Z_STREAM_END && (zs.avail_in > 0 || !in.atEnd())) {
@@ -167,11 +204,11 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
     if (!partial.isEmpty()) {
         if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
         out.close();
-        QFile::remove(target);
-        if (!QFile::rename(partial, target)) {
+        // An earlier copy at target is replaced whole.
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
             QFile::remove(partial);
-            return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target,
-                                  QStringLiteral("renombrado fallido")));
+            return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, why));
         }
     }
     if (digest) *digest = {total, hash.result()};
@@ -188,10 +225,9 @@ std::optional<FileDigest> digestOf(const QString& path) {
 
 std::optional<QString> archivePath(const QString& databasePath, const QString& company, const QDate& cut,
                                    const QTime& at, QString* error) {
-    static const QString refused = QStringLiteral("/\\:*?\"<>|");
     bool bad = company.trimmed() == QString(company.trimmed().size(), u'.') && !company.trimmed().isEmpty();
     for (const QChar ch : company)
-        if (refused.contains(ch) || ch.unicode() < 32 || ch.unicode() == 127) bad = true;
+        if (refusedInFileName(ch)) bad = true;
     if (bad || !cut.isValid()) {
         if (error)
             *error = QStringLiteral("El nombre de la empresa \"") + company +
@@ -205,7 +241,7 @@ std::optional<QString> archivePath(const QString& databasePath, const QString& c
                          at.toString(QStringLiteral("mm"));
     const QString suffix = QString::fromLatin1(kArchiveSuffix);
     QString path = folder.filePath(stem + suffix);
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(partialPath(path)); ++n)
+    for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder.filePath(stem + u'_' + QString::number(n) + suffix);
     // Whatever the name holds, the file stays in the folder.
     if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
@@ -218,6 +254,11 @@ std::optional<QString> archivePath(const QString& databasePath, const QString& c
 ReleaseServices& releaseServices() {
     static ReleaseServices s;
     return s;
+}
+
+std::function<void()>& archiveWriteHook() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 std::function<void(int)>& releaseStepHook() {

@@ -41,13 +41,16 @@ struct FileDigest {
 };
 
 // The whole file at source as one zlib stream (level 9), written to a
-// temporary file beside target and renamed to target when complete (an
-// existing target is not replaced: false). digest gets the source's size
-// and checksum as read. False with error set on any failure; nothing left
-// at target then.
+// hidden temporary file of its own beside target, held while it is written
+// (WorkLeftovers.h: what a killed release leaves there goes with the next
+// archive written or opened in that folder), and given target's name when
+// complete (an existing target is not replaced: false). digest gets the
+// source's size and checksum as read. False with error set on any failure;
+// nothing left at target then.
 bool compressFile(const QString& source, const QString& target, FileDigest* digest, QString* error);
 // Reads the zlib stream at source to its end; target empty = only checked,
-// else written (temporary file, renamed over target when complete).
+// else written (a temporary file as above, renamed over target when
+// complete).
 // digest gets the size and checksum of what the stream holds. A truncated
 // stream, data that is not zlib, or bytes after the stream's end fail.
 bool inflateFile(const QString& source, const QString& target, FileDigest* digest, QString* error);
@@ -76,6 +79,10 @@ struct ReleaseServices {
     std::function<db::CompactionResult(const QString& folder)> compactar;
 };
 ReleaseServices& releaseServices();
+
+// For tests: called once the first block of an archive, or of a database
+// taken out of one, is written into its temporary file.
+std::function<void()>& archiveWriteHook();
 
 // For tests: called with the step's number before each delete (1..6) and
 // with 0 before the recount; an exception thrown from it fails the release

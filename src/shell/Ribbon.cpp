@@ -1,11 +1,17 @@
 #include "shell/Ribbon.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QToolButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace pellavo::shell {
 
@@ -13,8 +19,8 @@ namespace {
 
 constexpr int kIconSize = 32;
 
-QToolButton* makeButton(QWidget* parent) {
-    auto* b = new QToolButton(parent);
+RibbonButton* makeButton(QWidget* parent) {
+    auto* b = new RibbonButton(parent);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(kIconSize, kIconSize));
     b->setAutoRaise(true);
@@ -22,7 +28,98 @@ QToolButton* makeButton(QWidget* parent) {
     return b;
 }
 
+// The caption on two lines, broken at the blank that leaves the wider line
+// narrowest; the caption itself when it has no blank.
+QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
+    QString best = caption;
+    int widest = std::numeric_limits<int>::max();
+    for (qsizetype i = caption.indexOf(u' '); i >= 0; i = caption.indexOf(u' ', i + 1)) {
+        const QString first = caption.left(i).trimmed(), second = caption.mid(i + 1).trimmed();
+        if (first.isEmpty() || second.isEmpty()) continue;
+        const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+        if (w < widest) {
+            widest = w;
+            best = first + u'\n' + second;
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+RibbonButton::RibbonButton(QWidget* parent) : QToolButton(parent) {}
+
+QString RibbonButton::captionText() const {
+    // As the style draws it: a mnemonic "&" shows nothing.
+    QString t = text();
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(u'&');
+    t.replace(u'\x01', u'&');
+    return t;
+}
+
+// The size the style gives the button for that caption (one line or two),
+// as QToolButton works out its own.
+QSize RibbonButton::hintFor(const QString& caption) const {
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    const QFontMetrics fm = fontMetrics();
+    int w = opt.iconSize.width(), h = opt.iconSize.height();
+    QSize textSize = fm.size(Qt::TextShowMnemonic, caption.isEmpty() ? QStringLiteral(" ") : caption);
+    textSize.setWidth(textSize.width() + fm.horizontalAdvance(u' ') * 2);
+    h += 4 + textSize.height();
+    w = std::max(w, textSize.width());
+    opt.rect.setSize(QSize(w, h));
+    if (popupMode() == QToolButton::MenuButtonPopup) w += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, this);
+    return style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(w, h), this);
+}
+
+QSize RibbonButton::sizeHint() const {
+    const QString caption = captionText();
+    const QString two = twoLineCaption(caption, fontMetrics());
+    // Two lines' height whatever the caption.
+    const int height = hintFor(two.contains(u'\n') ? two : caption + QStringLiteral("\nx")).height();
+    return QSize(hintFor(m_twoLines ? two : caption).width(), height);
+}
+
+QSize RibbonButton::minimumSizeHint() const { return sizeHint(); }
+
+int RibbonButton::twoLineSaving() const {
+    const QString caption = captionText();
+    return std::max(0, hintFor(caption).width() - hintFor(twoLineCaption(caption, fontMetrics())).width());
+}
+
+void RibbonButton::setTwoLines(bool on) {
+    if (on == m_twoLines) return;
+    m_twoLines = on;
+    updateGeometry();
+}
+
+int RibbonButton::captionRoom() const {
+    // The label's room inside the button's frame, as the style elides it.
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, this);
+    return width() - 2 * frame;
+}
+
+QString RibbonButton::shownCaption() const {
+    const QString caption = captionText();
+    const QFontMetrics fm = fontMetrics();
+    const int room = captionRoom();
+    if (fm.horizontalAdvance(caption) <= room) return caption;
+    QStringList lines = twoLineCaption(caption, fm).split(u'\n');
+    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideMiddle, room);
+    return lines.join(u'\n');
+}
+
+void RibbonButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.text = shownCaption();
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+}
 
 RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption) {
     setObjectName(QStringLiteral("RibbonGroup"));
@@ -80,6 +177,7 @@ void Ribbon::clearRibbon() {
 
 int Ribbon::addRibbonTab(const QString& caption) {
     auto* page = new QWidget;
+    page->installEventFilter(this);
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
@@ -165,6 +263,51 @@ QAction* Ribbon::findKey(const QString& key) const {
     for (QAction* a : m_actions)
         if (m_commands.value(a).key.compare(key, Qt::CaseInsensitive) == 0) return a;
     return nullptr;
+}
+
+bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        if (auto* page = qobject_cast<QWidget*>(watched); page && indexOf(page) >= 0) fitCaptions(page);
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void Ribbon::fitCaptions(QWidget* page) {
+    QList<RibbonButton*> buttons = page->findChildren<RibbonButton*>();
+    for (RibbonButton* b : buttons) {
+        b->setTwoLines(false);
+        b->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    page->layout()->invalidate();
+    int excess = page->layout()->sizeHint().width() - page->width();
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const RibbonButton* a, const RibbonButton* b) { return a->twoLineSaving() > b->twoLineSaving(); });
+    for (RibbonButton* b : std::as_const(buttons)) {
+        if (excess <= 0) return;
+        const int saving = b->twoLineSaving();
+        if (saving <= 0) break;
+        b->setTwoLines(true);
+        excess -= saving;
+    }
+    if (excess <= 0 || buttons.isEmpty()) return;
+    // Still too wide on two lines: the widest buttons give up the room, down
+    // to one width for all of them, so a short caption stays whole and the
+    // long ones are cut alike.
+    std::vector<int> widths;
+    for (const RibbonButton* b : std::as_const(buttons)) widths.push_back(b->sizeHint().width());
+    std::sort(widths.begin(), widths.end(), std::greater<>());
+    int cap = widths.front(), above = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int next = i + 1 < widths.size() ? widths[i + 1] : 0;
+        // Lowering the i + 1 widest from widths[i] to next frees this much.
+        const int frees = int(i + 1) * (widths[i] - next);
+        if (above + frees >= excess) {
+            cap = widths[i] - (excess - above + int(i)) / int(i + 1);
+            break;
+        }
+        above += frees;
+        cap = next;
+    }
+    for (RibbonButton* b : std::as_const(buttons)) b->setMaximumWidth(std::max(cap, b->minimumWidth()));
 }
 
 QStringList Ribbon::popupCaptions() const {

@@ -5,6 +5,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolButton>
 
 #include "shell/Dispatch.h"
 
@@ -13,7 +14,6 @@ class QColor;
 class QMenu;
 class QHBoxLayout;
 class QIcon;
-class QToolButton;
 
 namespace pellavo::shell {
 
@@ -53,12 +53,50 @@ public:
 signals:
     void executed(const pellavo::shell::Command& command);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* makeAction(const Command& command, const QIcon& icon, bool enabled);
+    // Gives a tab's long captions a second line, the ones that save most
+    // room first, until the tab's buttons fit its width.
+    void fitCaptions(QWidget* page);
 
     QList<QAction*> m_actions;
     QHash<const QAction*, Command> m_commands;
     QList<QToolButton*> m_popups;
+};
+
+// A ribbon button: its caption under its icon, on one line while its room
+// holds it, else on two lines broken at the blank that balances them best;
+// only a caption that two lines cannot hold either is cut (in its middle).
+// Its height always holds two lines, so the ribbon keeps its height.
+class RibbonButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit RibbonButton(QWidget* parent);
+    // Asks for the width of the caption on two lines rather than one.
+    void setTwoLines(bool on);
+    bool twoLines() const { return m_twoLines; }
+    // The room of one line of its caption at the button's width.
+    int captionRoom() const;
+    // Its caption as it is drawn at its width: one line, or two joined by
+    // "\n", cut only where a line does not fit.
+    QString shownCaption() const;
+    // What asking for two lines saves of its width.
+    int twoLineSaving() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize hintFor(const QString& caption) const;
+    QString captionText() const;
+
+    bool m_twoLines = false;
 };
 
 // A titled box of buttons inside a tab.

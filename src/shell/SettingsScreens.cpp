@@ -82,11 +82,13 @@ namespace {
 const QString kRecoverTitle = QStringLiteral("Recuperar BKP");
 
 // The compaction after a backup: BD_TMP.mdb in the backup folder, kept.
-// Held back by another desk, it says which unless the backup already did.
+// A failure says why (which desk held it back, or the compaction's own
+// words) unless the backup already said why it failed.
 bool compactAfterBackup(QString& folder) {
     folder = settings::backupFolder(folder);
     const db::CompactionResult r = db::compactDatabase(G().Ruta_Base, folder, true);
-    if (!r.heldBy.isEmpty() && settings::backupHoldBack().isEmpty()) settings::backupHoldBack() = r.heldBy;
+    if (!r.ok() && settings::backupHoldBack().isEmpty())
+        settings::backupHoldBack() = r.heldBy.isEmpty() ? r.message : r.heldBy;
     return r.ok();
 }
 

@@ -4,6 +4,7 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QTreeWidget>
+#include <algorithm>
 
 #include "core/Globals.h"
 #include "core/login/Login.h"
@@ -110,11 +111,22 @@ void Comprobar_Actualizaciones(MdiPrincipal& w) {
 void Mostrar_Popup_Backup(MdiPrincipal& w, const QString& message) {
     ui::PopupNotice* popup = w.Popup;
     popup->removeAllItems();
-    ui::PopupItem& text = popup->addItem(50, 17, 400, 145, kCrLf + message, true);
+    // The outcome texts fit a notice of 290 x 120; one followed by a
+    // failure's reason (a desk, a path) makes it wider and as tall as the
+    // whole text needs.
+    const QString shown = kCrLf + message;
+    constexpr int left = 50, top = 17, margin = 10;
+    int width = 290;
+    int textHeight = popup->textHeight(shown, width - left - margin);
+    if (top + textHeight + margin > 120) {
+        width = 460;
+        textHeight = popup->textHeight(shown, width - left - margin);
+    }
+    ui::PopupItem& text = popup->addItem(left, top, width - margin, top + textHeight, shown, true);
     text.id = 1;
     ui::PopupItem& icon = popup->addItem(7, 30, 12, 27, QString());
     icon.iconId = message.contains(QLatin1String("Fallo")) ? 76 : 6;
-    popup->setPopupSize(290, 120);
+    popup->setPopupSize(width, std::max(120, top + textHeight + margin));
     popup->showStacked();
 }
 

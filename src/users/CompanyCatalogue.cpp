@@ -1,6 +1,7 @@
 #include "users/CompanyCatalogue.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <algorithm>
 #include <optional>
 #include <QtCore/QFile>
@@ -36,6 +37,24 @@ bool insideCatalogueFolder(const QString& dire, const QString& folder) {
 void removeIfThere(const QString& path) {
     if (QFileInfo::exists(path) && !QFile::remove(path))
         raise(err::PathFileAccess, QStringLiteral("No se pudo eliminar el archivo ") + path);
+}
+
+// Removes everything in a folder but the entry named `kept` (none when
+// empty), folders with all they hold; links are removed, never followed.
+// False when something could not be removed.
+bool removeAllBut(const QString& folder, const QString& kept) {
+    bool all = true;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        if (!kept.isEmpty() && entry.fileName() == kept) continue;
+        const QString path = entry.absoluteFilePath();
+        if (entry.isDir() && !entry.isSymLink())
+            all = QDir(path).removeRecursively() && all;
+        else
+            all = QFile::remove(path) && all;
+    }
+    return all;
 }
 
 }  // namespace
@@ -212,6 +231,11 @@ QString databaseNameProblem(const QString& name) {
     return {};
 }
 
+std::function<void()>& companyDeletionHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company) {
     const QString folder = companyFolder(dire, company.empresa);
     const bool folderThere = QFileInfo(folder).isDir();
@@ -252,23 +276,30 @@ void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry
     });
     // Then its files, the database first and the lock file (which tells a
     // desk that tries to open it why it may not) last: a shared folder loses
-    // only this company's files.
-    if (!dbPath.isEmpty()) {
-        try {
+    // only this company's files, another the rest of its folder before the
+    // lock file, and then the folder.
+    const QString ownLock = lock != dbPath ? lock : QString();
+    const auto filesLeft = [&](const QString& what) {
+        raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar ") +
+                                       what + QStringLiteral("; bórrela a mano."));
+    };
+    try {
+        if (!dbPath.isEmpty()) {
             removeIfThere(dbPath);
             removeIfThere(dbPath + QStringLiteral("-journal"));
-            if (shared && lock != dbPath) removeIfThere(lock);
-        } catch (const VbError& e) {
-            raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar "
-                                                      "su base de datos (") +
-                                           e.description() + QStringLiteral("); bórrela a mano."));
         }
+    } catch (const VbError& e) {
+        filesLeft(QStringLiteral("su base de datos (") + e.description() + u')');
     }
-    if (!shared && anythingThere && !QDir(canonical).removeRecursively()) {
-        raise(err::PathFileAccess, QStringLiteral("La empresa se quitó del catálogo, pero no se pudo eliminar la "
-                                                  "carpeta ") +
-                                       folder + QStringLiteral("; bórrela a mano."));
+    const QString folderWords = QStringLiteral("la carpeta ") + folder;
+    if (!shared && folderThere && !removeAllBut(canonical, QFileInfo(ownLock).fileName())) filesLeft(folderWords);
+    if (companyDeletionHook()) companyDeletionHook()();
+    try {
+        if (!ownLock.isEmpty()) removeIfThere(ownLock);
+    } catch (const VbError& e) {
+        filesLeft(shared ? QStringLiteral("su base de datos (") + e.description() + u')' : folderWords);
     }
+    if (!shared && folderThere && !QDir().rmdir(canonical)) filesLeft(folderWords);
     if (!folderThere)
         raise(err::PathNotFound, QStringLiteral("No se encontró la carpeta de la empresa: ") + folder);
 }

@@ -84,12 +84,16 @@ QString databaseNameProblem(const QString& name);
 // that tries to open the company meanwhile is told it is being deleted. The
 // row goes first, in its own transaction: kept out by another desk, nothing
 // is removed. Then the database file, and, when another row uses the same
-// folder, only its lock file besides, otherwise the whole folder; files that
-// cannot be removed raise PathFileAccess saying the row is gone and the
-// files are to be deleted by hand. A folder already gone raises
-// PathNotFound, the row gone.
+// folder, only its lock file besides, otherwise the whole folder; the lock
+// file goes last, so that until the rest is gone an opening is told the
+// company is being deleted. Files that cannot be removed raise
+// PathFileAccess saying the row is gone and the files are to be deleted by
+// hand. A folder already gone raises PathNotFound, the row gone.
 inline constexpr int kCompanyDeleteRefused = 32701;
 void deleteCompany(db::Connection& conn, const QString& dire, const CompanyEntry& company);
+// Runs (when set) once a deletion has removed everything of the company but
+// its lock file: tests stop a deletion there. The program never sets it.
+std::function<void()>& companyDeletionHook();
 
 // A new company: what the company screen gathers.
 struct NewCompany {

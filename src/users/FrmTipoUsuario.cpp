@@ -10,6 +10,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "core/db/Connection.h"
 #include "core/ui/DraggableFrame.h"
 #include "core/ui/FormHelpers.h"
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/Messages.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
@@ -58,6 +60,46 @@ QTreeWidget* lista(const QStringList& columnas, QWidget* parent) {
     t->setUniformRowHeights(true);
     return t;
 }
+
+// Draws one column of a list with its texts cut apart to the column's room:
+// two different captions never read alike (both "Co…al"), each whole in its
+// tooltip. The cuts are made again when the list's rows or the column's
+// width change.
+class CaptionsApart : public QStyledItemDelegate {
+public:
+    CaptionsApart(QTreeWidget* list, int column) : QStyledItemDelegate(list), m_list(list), m_column(column) {
+        QAbstractItemModel* m = list->model();
+        const auto stale = [this] { m_room = -1; };
+        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::modelReset, this, stale);
+        connect(m, &QAbstractItemModel::dataChanged, this, stale);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != m_column || index.parent().isValid()) return;
+        // The room the view leaves the text: the cell less its margins.
+        const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+        const int room = m_list->header()->sectionSize(m_column) - 2 * margin;
+        if (room != m_room || m_font != option->font) {
+            QStringList names;
+            for (int i = 0; i < m_list->topLevelItemCount(); ++i) names << m_list->topLevelItem(i)->text(m_column);
+            m_cut = ui::cutApart(QFontMetrics(option->font), names, room);
+            m_room = room;
+            m_font = option->font;
+        }
+        if (index.row() < m_cut.size()) option->text = m_cut[index.row()];
+    }
+
+private:
+    QTreeWidget* m_list;
+    int m_column;
+    mutable int m_room = -1;
+    mutable QFont m_font;
+    mutable QStringList m_cut;
+};
 
 // A tab caption as a list shows it: without the ribbon's mnemonic "&".
 QString sinMnemonico(QString caption) {
@@ -108,6 +150,13 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     auto* l2 = new QVBoxLayout(frDetalle);
     lstDetalle = lista({QStringLiteral("cod"), QStringLiteral("sub"), QString()}, frDetalle);
     lstDetalle->setColumnHidden(DSub, true);
+    // The caption takes what the code leaves, never more: a stretched last
+    // section keeps at least the header's default width, which a narrow list
+    // does not have, and a click on an entry would then scroll the list
+    // sideways, the codes out of sight.
+    lstDetalle->header()->setStretchLastSection(false);
+    lstDetalle->header()->setSectionResizeMode(DNombre, QHeaderView::Stretch);
+    lstDetalle->setItemDelegateForColumn(DNombre, new CaptionsApart(lstDetalle, DNombre));
     l2->addWidget(lstDetalle);
     listas->addWidget(frDetalle, 1);
     FrRestringir = new QGroupBox(FrListas);

@@ -65,12 +65,12 @@ bool coloresAlternativos() {
     QFile f(path);
     if (!f.exists()) {
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+            throw VbError(err::PathFileAccess, vbErrorDescription(err::PathFileAccess));
         f.write("1");
         f.close();
     }
     if (!f.open(QIODevice::ReadOnly))
-        throw VbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+        throw VbError(err::PathFileAccess, vbErrorDescription(err::PathFileAccess));
     const QByteArray linea = f.readLine();
     return linea.contains('2');
 }

@@ -236,7 +236,7 @@ TEST_P(AuditChartScreen, APointOpensItsDayAndAGroupPointSaysItIsNoDay) {
     EXPECT_EQ(opened.size(), 1);
     ASSERT_EQ(m_msgs->calls().size(), 1);
     EXPECT_EQ(m_msgs->calls()[0].text,
-              "Error 13 (Type mismatch) in procedure Chart_DblClickHotSpot of Formulario FrmAuditoria");
+              "Error 13 (No coinciden los tipos) in procedure Chart_DblClickHotSpot of Formulario FrmAuditoria");
     EXPECT_EQ(m_msgs->calls()[0].title, "Error");
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
 }

@@ -107,7 +107,7 @@ TEST_P(AuditExport, GroupedTripsAreWrittenAsShownAndTheSecondExportProposesTheFi
     EXPECT_EQ(dialogs[0].text, "Seleccione la carpeta de destino");
     EXPECT_EQ(dialogs[1].defaultText, first);
     const auto last = m_msgs->calls().back();
-    EXPECT_EQ(last.text, "Error 32755 (Cancel was selected.) en procedimiento CmdExportar_Click de Formulario FrmAuditoria");
+    EXPECT_EQ(last.text, "Error 32755 (Se eligió Cancelar.) en procedimiento CmdExportar_Click de Formulario FrmAuditoria");
     EXPECT_EQ(last.title, "Error en CmdExportar_Click ");
     EXPECT_EQ(last.icon, ui::Icon::Critical);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"auditoria.xlsx"});
@@ -183,7 +183,7 @@ TEST_P(AuditExport, DataTabPrintsTheGridAndChartTabOneLandscapePage) {
     printing::setPrinterChooser({});
     ASSERT_EQ(m_msgs->calls().size(), 1);
     EXPECT_EQ(m_msgs->calls()[0].text,
-              "Error 32755 (Cancel was selected.) en procedimiento CmdImprimir_Click de Formulario FrmAuditoria");
+              "Error 32755 (Se eligió Cancelar.) en procedimiento CmdImprimir_Click de Formulario FrmAuditoria");
     EXPECT_EQ(m_msgs->calls()[0].title, "Error en CmdImprimir_Click ");
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
 }

@@ -79,7 +79,7 @@ TEST(BackupCrash, KilledBackupLeavesTheDatabaseAndTheEarlierCabinetWhole) {
     G().Ruta_Base = base;
     QString f = folder;
     ASSERT_EQ(settings::Comprimir_Backup(f), "ok");
-    const QString cabinet = settings::backupCabinetPath(folder, QDate::currentDate());
+    const QString cabinet = settings::backupCabinetPath(folder, QDate::currentDate(), base);
     const QByteArray earlierCabinet = bytesOf(cabinet), earlierBase = bytesOf(base);
     fill(*co.connect(), 3000, 6000);
     const QByteArray currentBase = bytesOf(base);
@@ -128,8 +128,12 @@ TEST(BackupCrash, KilledCompactionLeavesTheCompanyFileSoundWithAllItsData) {
     const QStringList tables = co.tables();
     const test::Snapshot before = test::snapshot(*co.connect(), tables);
     const qint64 sizeBefore = QFileInfo(base).size();
+    // In the company's folder and in the folder of the compaction's copy.
     const auto strays = [&] {
-        return QDir(co.folder()).entryList({"*compact*", "*.mdb-journal", "*.mdb-wal"}, QDir::Files | QDir::Hidden);
+        QStringList left;
+        for (const QString& folder : {co.folder(), program.path()})
+            left << QDir(folder).entryList({"*compact*", "*-journal", "*-wal"}, QDir::Files | QDir::Hidden);
+        return left;
     };
 
     for (auto step : {db::CompactionStep::Compact, db::CompactionStep::Check, db::CompactionStep::Place,
@@ -137,6 +141,7 @@ TEST(BackupCrash, KilledCompactionLeavesTheCompanyFileSoundWithAllItsData) {
         SCOPED_TRACE(int(step));
         runDesk("crash-compaction", {base, program.path(), QString::number(int(step))});
         EXPECT_EQ(QFileInfo(base).size(), sizeBefore) << "the company file was replaced";
+        EXPECT_FALSE(strays().isEmpty()) << "the killed work left nothing to clear";
         auto conn = co.connect();
         EXPECT_EQ(test::integrity(*conn, tables), "ok");
         EXPECT_EQ(test::snapshot(*conn, tables), before);

@@ -23,8 +23,9 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline QString todaysCabinet(const QString& folder) {
-    return settings::backupCabinetPath(folder, QDate::currentDate());
+// Today's cabinet of the company in the folder.
+inline QString todaysCabinet(const QString& folder, const QString& company) {
+    return settings::backupCabinetPath(folder, QDate::currentDate(), company);
 }
 
 // Extracts the cabinet with the gcab tool into a new folder; its path.

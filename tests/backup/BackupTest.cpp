@@ -1,6 +1,7 @@
 #include "BackupSupport.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QRegularExpression>
 #include <unistd.h>
 
 #include "core/db/Compaction.h"
@@ -60,9 +61,34 @@ QStringList partFiles(const QString& folder) {
 
 }  // namespace
 
-TEST(Cabinet, NameCarriesTheDayWithoutLeadingZeros) {
-    EXPECT_EQ(settings::backupCabinetPath("/r", QDate(2026, 3, 5)), "/r/BackUp_5-3-2026.cab");
-    EXPECT_EQ(settings::backupCabinetPath("/r/", QDate(2026, 12, 25)), "/r/BackUp_25-12-2026.cab");
+// The day's cabinet tells the company: its folder's name, and a mark of its
+// path that keeps apart companies whose folders share a name too.
+TEST(Cabinet, NameCarriesTheDayWithoutLeadingZerosAndTheCompany) {
+    const QRegularExpression form("^/r/BackUp_(\\d+-\\d+-\\d+)_(.+)_([0-9a-f]{8})\\.cab$");
+    const struct {
+        QString folder, company;
+        QDate day;
+        QString date, name;
+    } cases[] = {
+        {"/r", "/datos/Uno/empresa.mdb", QDate(2026, 3, 5), "5-3-2026", "Uno"},
+        {"/r/", "/datos/Dos/empresa.mdb", QDate(2026, 12, 25), "25-12-2026", "Dos"},
+        {"/r", "/otros/Uno/empresa.mdb", QDate(2026, 3, 5), "5-3-2026", "Uno"},
+        {"/r", "/datos/Tambo: 2?/empresa.mdb", QDate(2026, 3, 5), "5-3-2026", "Tambo_ 2_"},
+    };
+    QStringList names;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.company.toStdString());
+        const QString name = settings::backupCabinetPath(c.folder, c.day, c.company);
+        const QRegularExpressionMatch m = form.match(name);
+        ASSERT_TRUE(m.hasMatch()) << name.toStdString();
+        EXPECT_EQ(m.captured(1), c.date);
+        EXPECT_EQ(m.captured(2), c.name);
+        // The same company the same day: the same name.
+        EXPECT_EQ(settings::backupCabinetPath(c.folder, c.day, c.company), name);
+        names << name;
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 4) << "two companies share a cabinet name";
 }
 
 TEST_F(BackupTest, CommandBackupWritesACabinetTheGcabToolExtractsByteIdentical) {
@@ -72,7 +98,7 @@ TEST_F(BackupTest, CommandBackupWritesACabinetTheGcabToolExtractsByteIdentical) 
     const QByteArray before = m_atCompactionStart;
     ASSERT_FALSE(before.isEmpty());
 
-    const QString cab = todaysCabinet(m_folder);
+    const QString cab = todaysCabinet(m_folder, m_path);
     ASSERT_TRUE(QFile::exists(cab));
     const auto entries = settings::listCabinet(cab);
     ASSERT_EQ(entries.size(), 1);
@@ -97,7 +123,7 @@ TEST_F(BackupTest, CommandBackupWritesACabinetTheGcabToolExtractsByteIdentical) 
 TEST_F(BackupTest, EmptyFolderOrNoRowUsesTheProgramFolderAndAgainOnTheSameDay) {
     conn().execute("insert into imprimir values (1)");
     shell::hooks::Realizar_Backup();
-    const QString cab = todaysCabinet(m_dir.path());
+    const QString cab = todaysCabinet(m_dir.path(), m_path);
     ASSERT_TRUE(QFile::exists(cab));
     EXPECT_EQ(nextBackup(), QList<QStringList>({{inDays(7), m_dir.path()}}));
     EXPECT_EQ(conn().scalar("select count(*) from imprimir").toInt(), 0);
@@ -123,23 +149,26 @@ TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
         const char* what;
         std::function<void()> arrange;
         QString text;
+        QString why;  // how the line after the text begins (the failure's reason)
         bool cabinet;
     };
-    const QString cabName = QFileInfo(todaysCabinet(m_folder)).fileName();
+    const QString cab = todaysCabinet(m_folder, m_path);
     const Case cases[] = {
-        {"both done", [] {}, kBothDone, true},
-        {"cabinet cannot take its name, compaction done",
-         [&] { QDir(m_folder).mkpath(cabName + "/ocupado"); }, kBackupFailedCompacted, false},
+        {"both done", [] {}, kBothDone, {}, true},
+        {"cabinet cannot take its name, compaction done", [&] { QDir().mkpath(cab + "/ocupado"); },
+         kBackupFailedCompacted, "No se pudo escribir el archivo de BackUp: No se puede reemplazar " + cab + ": ",
+         false},
         {"compacted copy fails its check",
          [] {
              db::compactionStepHook() = [](db::CompactionStep s) {
                  if (s == db::CompactionStep::Check) throw std::runtime_error("check");
              };
          },
-         kCompactionFailed, true},
+         kCompactionFailed, "La copia compactada no pasó la verificación de integridad (check); la base de datos no se "
+                            "modificó: ", true},
         {"another running copy holds the database",
-         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); },
-         kBothFailed + "\r\n" + heldByOtherMachine(lockFilePath(m_path)), false},
+         [&] { ASSERT_TRUE(writeFileBytes(lockFilePath(m_path), "1 otra-maquina")); }, kBothFailed,
+         heldByOtherMachine(lockFilePath(m_path)), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,8 +182,11 @@ TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
         c.arrange();
 
         shell::hooks::Realizar_Backup();
-        EXPECT_EQ(G().Mensaje_Backup, c.text);
-        EXPECT_EQ(QFileInfo(todaysCabinet(m_folder)).isFile(), c.cabinet);
+        if (c.why.isEmpty())
+            EXPECT_EQ(G().Mensaje_Backup, c.text);
+        else
+            EXPECT_TRUE(G().Mensaje_Backup.startsWith(c.text + "\r\n" + c.why)) << G().Mensaje_Backup.toStdString();
+        EXPECT_EQ(QFileInfo(cab).isFile(), c.cabinet);
         EXPECT_TRUE(partFiles(m_folder).isEmpty());
         EXPECT_TRUE(mainOpen());
         if (c.cabinet) {
@@ -172,7 +204,7 @@ TEST_F(BackupTest, TheFourOutcomesAndTheDatabaseIntactOnEveryFailure) {
 }
 
 TEST_F(BackupTest, AFailedCabinetLeavesTheEarlierOneOfThatName) {
-    const QString cab = todaysCabinet(m_folder);
+    const QString cab = todaysCabinet(m_folder, m_path);
     writeRawCabinet(cab, {"anterior.mdb"});
     const QByteArray earlier = fileBytes(cab);
     conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
@@ -217,7 +249,7 @@ TEST_F(BackupTest, ShutdownOutcomeReachesTheNextStartOnce) {
     load();
     ASSERT_TRUE(window().Form_Unload());
     EXPECT_EQ(ended, 1);
-    ASSERT_TRUE(QFile::exists(todaysCabinet(m_dir.path())));
+    ASSERT_TRUE(QFile::exists(todaysCabinet(m_dir.path(), m_path)));
     EXPECT_EQ(G().Mensaje_Backup, kBothDone);
 
     // The next start: a fresh program, the message read back and removed.

@@ -16,6 +16,7 @@
 #include "core/db/SqliteErrors.h"
 #include "core/login/Login.h"
 #include "core/settings/LockOwner.h"
+#include "core/settings/ProgramDir.h"
 #include "core/login/CompactPrincipal.h"
 #include "settings/Maintenance.h"
 #include "shell/MdiPrincipal.h"
@@ -51,14 +52,14 @@ QString saidAfter(ChildProcess& child, const QByteArray& prefix) {
     return QStringLiteral("(nada)");
 }
 
-// A desk of the company that conexion.txt names, set up as the program
-// does, with messages that never wait for anyone.
-void openAsADesk() {
+// A desk of the company at path (empty: the one conexion.txt names), set up
+// as the program does, with messages that never wait for anyone.
+void openAsADesk(const QString& path = {}) {
     shell::installCompanyCatalog();
     setConnectionKind(QStringLiteral("Acces"));
     G().Perfil_Usuario = 1;
     G().Nombre_Usuario = QStringLiteral("Otro, Puesto");
-    login::AbrirConexionPrincipal();
+    login::AbrirConexionPrincipal(path);
     shell::registerBackupScreens();
 }
 
@@ -66,16 +67,21 @@ void openAsADesk() {
 // ("cerrar"): the close makes the backup that is due and compacts the file.
 // It stops until told again ("sigue") where its first argument says:
 // "reemplazo" (the default) just before the compacted copy takes the file's
-// place, saying "reemplazando"; "copia" while the cabinet is written,
-// saying "copiando"; "entre" after the cabinet and before the compaction,
-// saying "entre". With "pedido" as its second argument it makes the backup
-// on command instead of closing. It says "abierta" once open, and the
-// outcome text the backup kept.
+// place, saying "reemplazando"; "verificacion" once the compacted copy is
+// written, before its check, saying "verificando"; "copia" while the cabinet
+// is written, saying "copiando"; "entre" after the cabinet and before the
+// compaction, saying "entre"; "ninguna" nowhere. With "pedido" as its second
+// argument it makes the backup on command instead of closing, and with
+// "compacta" it compacts the company through the program folder as the
+// maintenance screen does. Its third argument, when given, is the company
+// to open instead of the one conexion.txt names. It says "abierta" once
+// open, and the outcome text the backup kept (the compaction's message).
 const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& args) {
     ui::ScopedScriptedMessages messages;
-    openAsADesk();
-    const QString pause = args.value(0, QStringLiteral("reemplazo"));
+    openAsADesk(args.value(2));
+    const QString pause = args.value(0).isEmpty() ? QStringLiteral("reemplazo") : args.value(0);
     const bool onCommand = args.value(1) == QLatin1String("pedido");
+    const bool compaction = args.value(1) == QLatin1String("compacta");
     shell::shellHooks().Terminar = [] {};
     for (auto* hook : {&shell::shellHooks().Grafico_Comparativo, &shell::shellHooks().Grafico_Prescripto_Real,
                        &shell::shellHooks().Buscar_Puntaje_OP})
@@ -85,6 +91,12 @@ const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& a
         db::compactionStepHook() = [](db::CompactionStep s) {
             if (s != db::CompactionStep::Replace) return;
             say("reemplazando");
+            heard();
+        };
+    } else if (pause == QLatin1String("verificacion")) {
+        db::compactionStepHook() = [](db::CompactionStep s) {
+            if (s != db::CompactionStep::Check) return;
+            say("verificando");
             heard();
         };
     } else if (pause == QLatin1String("copia")) {
@@ -109,6 +121,14 @@ const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& a
             heard();
             return original(folder);
         };
+    }
+    if (compaction) {
+        say("abierta");
+        if (heard() != "cerrar") return 1;
+        const db::CompactionResult r = login::compactPrincipalDatabase(programDir(), false);
+        say("mensaje " + oneLine(r.ok() ? QStringLiteral("compactada") : r.message));
+        login::CerrarConexionPrincipal();
+        return 0;
     }
     if (onCommand) {
         say("abierta");
@@ -221,7 +241,7 @@ protected:
     // The close-time backup of the company at path due, into m_folder,
     // where no cabinet of today is yet.
     void makeBackupDue(const QString& path) {
-        QFile::remove(todaysCabinet(m_folder));
+        QFile::remove(todaysCabinet(m_folder, path));
         auto c = db::openSqlite(path);
         c->execute("delete from proximo_bk");
         c->execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
@@ -289,7 +309,7 @@ TEST_F(CompanyWorkTest, ADeskOpeningDuringTheCloseTimeCompactionWaitsForTheNewFi
         ASSERT_TRUE(closing.send("sigue"));
         ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
         EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
-        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder, m_path)).isFile());
         EXPECT_NE(inode(m_path), before) << "the compacted copy took the file's place";
 
         ASSERT_TRUE(opens(&said));
@@ -298,7 +318,7 @@ TEST_F(CompanyWorkTest, ADeskOpeningDuringTheCloseTimeCompactionWaitsForTheNewFi
     }
     {
         SCOPED_TRACE("the opening first");
-        QFile::remove(todaysCabinet(m_folder));
+        QFile::remove(todaysCabinet(m_folder, m_path));
         conn().execute("delete from proximo_bk");
         conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
         const ino_t before = inode(m_path);
@@ -309,7 +329,7 @@ TEST_F(CompanyWorkTest, ADeskOpeningDuringTheCloseTimeCompactionWaitsForTheNewFi
         EXPECT_EQ(saidAfter(closing, "mensaje "),
                   kBothFailed + "\r\nLa empresa está abierta en otro puesto: esta PC (proceso " +
                       QString::number(::getpid()) + "). Cierre allí el programa.");
-        EXPECT_FALSE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_FALSE(QFileInfo(todaysCabinet(m_folder, m_path)).isFile());
         EXPECT_EQ(inode(m_path), before);
         EXPECT_TRUE(saveLandsInTheFile("sin-reemplazo"));
     }
@@ -346,6 +366,48 @@ TEST_F(CompanyWorkTest, InADropboxFolderTheClosingDeskKeepsItsLineAndNoForcingIs
     ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
     EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
     EXPECT_FALSE(QFileInfo::exists(lock)) << "the last desk closed";
+    writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+}
+
+// A company in a folder whose name holds ".mdb" keeps its lock file beside
+// its file, in that folder, which a desk can write: a desk opening the
+// company while another replaces its file (the close-time compaction) is
+// told to wait, and opens once it is done. In a Dropbox folder the lock file
+// of the open company is found, so forcing the opening is asked.
+TEST_F(CompanyWorkTest, ACompanyInAFolderNamedLikeADatabaseKeepsItsLockFileBesideIt) {
+    login::CerrarConexionPrincipal();
+    m_dir.write("permisos.ini", "Forzar:Si");
+    for (const char* folder : {"Campo.mdb", "Dropbox/Campo.mdb"}) {
+        SCOPED_TRACE(folder);
+        const QString path = m_dir.file(QString::fromLatin1(folder) + "/empresa.mdb");
+        const QString lock = m_dir.file(QString::fromLatin1(folder) + "/empresa.ldb");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(QFile::copy(m_path, path));
+        makeBackupDue(path);
+        writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
+
+        ChildProcess closing(QStringLiteral("closing-desk"), {});
+        ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+        EXPECT_EQ(lockStamps(fileBytes(lock)).size(), 1) << "the open desk is named beside the file";
+        if (inSyncedFolder(path)) {
+            EXPECT_EQ(checkLockedDatabase(path), LockedDatabaseAction::AskToForce);
+        }
+        ASSERT_TRUE(closing.send("cerrar"));
+        ASSERT_TRUE(closing.waitForLine("reemplazando", bound())) << closing.output().toStdString();
+        QStringList said;
+        EXPECT_FALSE(opens(&said));
+        EXPECT_EQ(said, QStringList{companyBeingReplacedText()});
+        EXPECT_FALSE(G().Conexion_Principal);
+
+        ASSERT_TRUE(closing.send("sigue"));
+        ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+        EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
+        EXPECT_FALSE(QFileInfo::exists(lock)) << "the last desk closed";
+        ASSERT_TRUE(opens(&said));
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        EXPECT_EQ(lockStamps(fileBytes(lock)), QList<QByteArray>{thisProcessLockStamp()});
+        login::CerrarConexionPrincipal();
+    }
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
 }
 
@@ -461,7 +523,7 @@ TEST_F(CompanyWorkTest, NothingIsCommittedIntoTheFileWhileTheCabinetIsWritten) {
     EXPECT_EQ(settings::Comprimir_Backup(folder), "ok");
     settings::cabinetStepHook() = {};
     EXPECT_EQ(tries, 1);
-    const QString extracted = gcabExtract(todaysCabinet(m_folder), m_dir.file("extraida"));
+    const QString extracted = gcabExtract(todaysCabinet(m_folder, m_path), m_dir.file("extraida"));
     EXPECT_EQ(fileBytes(QDir(extracted).filePath("empresa.mdb")), before);
 
     ASSERT_TRUE(writer.send("graba"));
@@ -484,6 +546,41 @@ TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
         QStringLiteral("El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y "
                        "vuelva a abrir el programa."))) << e.description().toStdString();
     older->close();
+}
+
+// A desk whose company folder is closed to its user meanwhile (its
+// permissions taken away, chmod 000) is told so on its save, and not that
+// the file was replaced (nothing replaced it); opening again says the same
+// of the folder. As the user of a desk: permission bits hold.
+TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasReplaced) {
+    login::CerrarConexionPrincipal();
+    const QString path = m_dir.file("Campo/empresa.mdb");
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    login::AbrirConexionPrincipal(path);
+    QFile::setPermissions(folder, {});
+    VbError save(0, {}), reopen(0, {});
+    const bool ran = runWithoutFilePrivileges([&] {
+        save = errorOf([&] {
+            db::runTransaction(conn(), [&] { conn().execute("insert into relleno (datos) values ('x')"); });
+        });
+        reopen = errorOf([&] { login::AbrirConexionPrincipal(path); });
+    });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    login::CerrarConexionPrincipal();
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_TRUE(save.description().startsWith("No se puede grabar en el archivo de la base de datos " + path +
+                                              ": no hay permiso para entrar en la carpeta " + folder +
+                                              ". Pida permiso sobre la carpeta y vuelva a intentarlo."))
+        << save.what();
+    EXPECT_EQ(reopen.description(), "No se pudo abrir el archivo de la base de datos " + path +
+                                        ": no hay permiso para entrar en la carpeta " + folder +
+                                        ". Pida permiso sobre la carpeta y vuelva a intentarlo.")
+        << reopen.what();
+    login::AbrirConexionPrincipal(path);
+    EXPECT_EQ(conn().scalar("select count(*) from relleno where datos = 'x'").toInt(), 0);
+    login::CerrarConexionPrincipal();
 }
 
 // A backup held back by a line of another PC that nobody can judge says
@@ -521,14 +618,14 @@ TEST_F(CompanyWorkTest, ABackupHeldBackByAnotherPcSaysWhichAndHowToFreeIt) {
             if (stamp.endsWith(" otra-pc")) otherLine = stamp;
         ASSERT_FALSE(otherLine.isEmpty()) << fileBytes(lock).constData();
 
-        QFile::remove(todaysCabinet(m_folder));
+        QFile::remove(todaysCabinet(m_folder, path));
         shell::hooks::Realizar_Backup();
         EXPECT_EQ(G().Mensaje_Backup,
                   kBothFailed + "\r\nLa empresa está abierta en otro puesto: la PC «otra-pc» (proceso " +
                       QString::fromUtf8(otherLine.left(otherLine.indexOf(' '))) +
                       "). Cierre allí el programa. Si allí el programa ya no está abierto, cierre el programa en "
                       "todos los puestos y borre el archivo " + lock + ".");
-        EXPECT_FALSE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_FALSE(QFileInfo(todaysCabinet(m_folder, path)).isFile());
 
         // The other PC's program is gone, and its line with it only by hand.
         other.send("");
@@ -538,7 +635,7 @@ TEST_F(CompanyWorkTest, ABackupHeldBackByAnotherPcSaysWhichAndHowToFreeIt) {
         login::AbrirConexionPrincipal();
         shell::hooks::Realizar_Backup();
         EXPECT_EQ(G().Mensaje_Backup, kBothDone);
-        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder, path)).isFile());
     }
     login::CerrarConexionPrincipal();
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
@@ -657,7 +754,7 @@ TEST_F(CompanyWorkTest, AForcedOpeningAnsweredDuringACopyWaitsAndLeavesTheLockFi
         ASSERT_TRUE(closing.send("sigue"));
         ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
         EXPECT_EQ(saidAfter(closing, "mensaje "), kBothDone);
-        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder, path)).isFile());
         EXPECT_FALSE(QFileInfo::exists(lock)) << "the last desk closed";
     }
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
@@ -713,7 +810,7 @@ TEST_F(CompanyWorkTest, NoDeskOpensBetweenTheCabinetAndTheCompaction) {
         ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
         ASSERT_TRUE(closing.send("cerrar"));
         ASSERT_TRUE(closing.waitForLine("entre", bound())) << closing.output().toStdString();
-        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder)).isFile());
+        EXPECT_TRUE(QFileInfo(todaysCabinet(m_folder, m_path)).isFile());
 
         QStringList said;
         EXPECT_FALSE(opens(&said));
@@ -756,4 +853,107 @@ TEST_F(CompanyWorkTest, AReopeningGoesBackToTheCompanyItHadOpen) {
         login::CerrarConexionPrincipal();
     }
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), m_path);
+}
+
+namespace {
+
+// A company of its own in a folder named after it, its file "empresa.mdb"
+// as every other's: a mark with its name and rows that differ from any
+// other company's, some deleted so that a compaction shrinks it.
+void makeCompany(const QString& path, const QString& name, int rows) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(blankCompanyFile(), path));
+    auto c = db::openSqlite(path);
+    c->execute("create table marca (nombre text)");
+    c->execute("insert into marca values (?)", {name});
+    c->execute("create table relleno (id integer primary key, datos blob)");
+    c->execute("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+               "insert into relleno (datos) select randomblob(1000) from n",
+               {rows});
+    c->execute("delete from relleno where id % 3 = 0");
+    c->close();
+}
+
+// What a company file holds: its mark and the rows it keeps, or why it
+// cannot be read as a sound company.
+QString companyHeld(const QString& path) {
+    try {
+        auto c = db::openSqlite(path);
+        const QString check = c->scalar("pragma integrity_check").toString();
+        const QString held = c->scalar("select (select nombre from marca) || '/' || (select count(*) from relleno)")
+                                 .toString();
+        c->close();
+        return check == QLatin1String("ok") ? held : check;
+    } catch (const VbError& e) {
+        return e.description();
+    }
+}
+
+}  // namespace
+
+// Two companies whose files share a name, each on a desk of its own (a
+// process), make their backup through one folder: at the close, on command,
+// and the compaction of the maintenance screen through the program folder.
+// One desk stops once its compacted copy is written, before its check,
+// while the other runs its whole work; then it goes on. In both orders each
+// company keeps its own data, compacted, each has its own cabinet of the
+// day, and both are told the truth.
+TEST_F(CompanyWorkTest, TwoCompaniesThroughOneFolderEachKeepTheirOwnFileAndCabinet) {
+    login::CerrarConexionPrincipal();
+    const QString uno = m_dir.file("Uno/empresa.mdb"), dos = m_dir.file("Dos/empresa.mdb");
+    const struct {
+        const char* name;
+        QString how;  // the closing desk's second argument
+        QString told;
+    } ways[] = {
+        {"at close", QString(), kBothDone},
+        {"on command", QStringLiteral("pedido"), kBothDone},
+        {"maintenance screen", QStringLiteral("compacta"), QStringLiteral("compactada")},
+    };
+    for (const auto& way : ways) {
+        for (const bool unoWaits : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (unoWaits ? ", Uno waits" : ", Dos waits"));
+            makeCompany(uno, "Uno", 3000);
+            makeCompany(dos, "Dos", 1500);
+            makeBackupDue(uno);
+            makeBackupDue(dos);
+            const QString held[] = {companyHeld(uno), companyHeld(dos)};
+            const qint64 sizes[] = {QFileInfo(uno).size(), QFileInfo(dos).size()};
+
+            ChildProcess waiting(QStringLiteral("closing-desk"),
+                                 {QStringLiteral("verificacion"), way.how, unoWaits ? uno : dos});
+            ChildProcess whole(QStringLiteral("closing-desk"), {QStringLiteral("ninguna"), way.how, unoWaits ? dos : uno});
+            ASSERT_TRUE(waiting.waitForLine("abierta", bound())) << waiting.output().toStdString();
+            ASSERT_TRUE(whole.waitForLine("abierta", bound())) << whole.output().toStdString();
+            ASSERT_TRUE(waiting.send("cerrar"));
+            ASSERT_TRUE(waiting.waitForLine("verificando", bound())) << waiting.output().toStdString();
+            ASSERT_TRUE(whole.send("cerrar"));
+            ASSERT_EQ(whole.finish(bound()), 0) << whole.output().toStdString();
+            ASSERT_TRUE(waiting.send("sigue"));
+            ASSERT_EQ(waiting.finish(bound()), 0) << waiting.output().toStdString();
+            EXPECT_EQ(saidAfter(whole, "mensaje "), way.told);
+            EXPECT_EQ(saidAfter(waiting, "mensaje "), way.told);
+
+            EXPECT_EQ(companyHeld(uno), held[0]);
+            EXPECT_EQ(companyHeld(dos), held[1]);
+            EXPECT_LT(QFileInfo(uno).size(), sizes[0]);
+            EXPECT_LT(QFileInfo(dos).size(), sizes[1]);
+            if (!way.how.startsWith(QLatin1String("compacta"))) {
+                // Each cabinet holds its own company.
+                const QString cabinets[] = {todaysCabinet(m_folder, uno), todaysCabinet(m_folder, dos)};
+                EXPECT_NE(cabinets[0], cabinets[1]);
+                for (int i = 0; i < 2; ++i) {
+                    const QString out = gcabExtract(cabinets[i], m_dir.file("extraida" + QString::number(i)));
+                    EXPECT_EQ(companyHeld(out + "/empresa.mdb"), held[i]) << "cabinet " << i;
+                    QDir(out).removeRecursively();
+                }
+            }
+            // Nothing of either work is left in the folders they shared.
+            for (const QString& folder : {m_folder, m_dir.path()})
+                EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                          QStringList{})
+                    << folder.toStdString();
+        }
+    }
 }

@@ -1,13 +1,15 @@
-// What a work killed part-way leaves in a folder (a cabinet half written or
-// being checked, a cabinet being extracted, a restore, a compacted copy
-// beside its database): kept by a later backup, restore or compaction while
-// the work lives, removed by one once it is gone. Each work runs in a
-// process of its own, stopped in the middle until it is killed.
+// What a work killed part-way leaves in a folder (a cabinet half written,
+// being checked or about to take its name, a cabinet being extracted, a
+// restore, a compacted copy, an archive half written): kept by a later
+// backup, restore, compaction or archive while the work lives, removed by one
+// once it is gone. Each work runs in a process of its own, stopped in the
+// middle until it is killed. Another program's files of like names stay.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include "core/settings/WorkLeftovers.h"
 #include "settings/Backup.h"
 #include "settings/Maintenance.h"
+#include "settings/SpaceRelease.h"
 
 using namespace pellavo;
 
@@ -43,8 +46,11 @@ const test::ChildRoleRegistration kStoppedWork("stopped-work", [](const QStringL
     const QDir folder(args.value(1));
     const QString cabinet = args.value(2);
     try {
-        if (work == QLatin1String("copia") || work == QLatin1String("verificacion")) {
-            const auto at = work == QLatin1String("copia") ? settings::CabinetStep::Write : settings::CabinetStep::Verify;
+        if (work == QLatin1String("copia") || work == QLatin1String("verificacion") ||
+            work == QLatin1String("reemplazo")) {
+            const auto at = work == QLatin1String("copia")          ? settings::CabinetStep::Write
+                            : work == QLatin1String("verificacion") ? settings::CabinetStep::Verify
+                                                                     : settings::CabinetStep::Replace;
             settings::cabinetStepHook() = [at](settings::CabinetStep s) {
                 if (s == at) stopHere();
             };
@@ -59,6 +65,10 @@ const test::ChildRoleRegistration kStoppedWork("stopped-work", [](const QStringL
                 if (s == db::CompactionStep::Replace) stopHere();
             };
             db::compactDatabase(folder.filePath("a.mdb"), folder.path());
+        } else if (work == QLatin1String("archivo")) {
+            settings::archiveWriteHook() = [] { stopHere(); };
+            QString error;
+            settings::compressFile(folder.filePath("a.mdb"), folder.filePath("a.mdb.ZL"), nullptr, &error);
         }
     } catch (const VbError& e) {
         std::printf("error %s\n", qPrintable(e.description()));
@@ -117,6 +127,11 @@ public:
     void laterBackup() { settings::writeCabinet(in("despues.cab"), {in("otra.mdb")}); }
     void laterRestore() { settings::restoreFromCabinet(m_cabinet, {QStringLiteral("datos.bin")}, m_folder); }
     void laterCompaction() { ASSERT_TRUE(db::compactDatabase(in("otra.mdb"), m_folder).ok()); }
+    void laterArchive() {
+        QString error;
+        ASSERT_TRUE(settings::compressFile(in("otra.mdb"), in("otra.mdb.ZL"), nullptr, &error)) << qPrintable(error);
+        QFile::remove(in("otra.mdb.ZL"));
+    }
 
     test::ProgramDir m_dir;
     QString m_folder;
@@ -135,7 +150,12 @@ TEST_F(WorkLeftovers, ALivingWorksTemporariesStayAndADeadOnesGo) {
         {"verificacion", {".a.cab.", ".verifica_"}, &WorkLeftovers::laterRestore},
         {"extraccion", {".extrae_"}, &WorkLeftovers::laterBackup},
         {"recuperacion", {".recuperar_"}, &WorkLeftovers::laterCompaction},
-        {"compactacion", {".a.mdb.compactando"}, &WorkLeftovers::laterBackup},
+        // At the replace step the finished cabinet beside its name is held
+        // too: a sweep then would leave the backup nothing to rename.
+        {"reemplazo", {".a.cab."}, &WorkLeftovers::laterArchive},
+        // The copy in the folder, and the copy of it beside the database.
+        {"compactacion", {".a.mdb.", ".a.mdb."}, &WorkLeftovers::laterBackup},
+        {"archivo", {".a.mdb.ZL."}, &WorkLeftovers::laterCompaction},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.work);
@@ -157,29 +177,65 @@ TEST_F(WorkLeftovers, ALivingWorksTemporariesStayAndADeadOnesGo) {
     }
 }
 
-// Temporaries without a sign of life (an older copy of the program made
-// them, or they were made a moment ago): a folder goes once it is older than
-// any work, a file nobody holds goes at once. Nothing else of the folder is
-// touched.
-TEST_F(WorkLeftovers, TemporariesWithoutASignOfLifeAndOtherFiles) {
-    const QString older = in(".verifica_abc123");
-    const QString recent = in(".extrae_def456");
-    ASSERT_TRUE(QDir().mkpath(older + "/sub"));
-    ASSERT_TRUE(QDir().mkpath(recent));
-    for (const QString& file : QStringList{older + "/empresa.mdb", in(".a.cab.4242.1.part"), in(".notas"),
-                                           in("BD_TMP.mdb"), in("x.part")}) {
+// Temporaries nobody holds go at once; a work folder still naming its sign
+// of life goes once it is older than any work. Files and folders of other
+// programs stay whatever their age, even when their names look alike.
+TEST_F(WorkLeftovers, OnlyTheProgramsOwnTemporariesGo) {
+    auto make = [](const QString& file) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
-    }
-    ASSERT_TRUE(setAge(older, 2));
+    };
+    // Left by works that are gone.
+    for (const char* name : {".a.cab.4242.1.part", ".a.mdb.4242.2.compactando", ".a.mdb.4242.2.compactando-journal",
+                             ".a.mdb.4242.4.compactando-journal", ".a.mdb.compactando",
+                             ".Base_X_hasta_12-06-2026_09_05.mdb.ZL.4242.3.parcial", ".verifica_abc123/empresa.mdb",
+                             ".verifica_abc123/.trabajo_en_curso"})
+        make(in(name));
+    // A work folder made a moment ago, its sign of life not yet named.
+    make(in(".extrae_def456/.trabajo_en_curso.nuevo"));
+    // Another program's.
+    const QStringList others = {".pelicula.2024.05.part", ".notas.compactando", ".notas.compactando-journal",
+                                ".extrae_fotos1", ".recuperar_abc12", ".a.cab.part", ".foto.jpg.12.3.parcial",
+                                ".notas", "x.part", "BD_TMP.mdb"};
+    make(in(".extrae_fotos1/foto.jpg"));
+    make(in(".recuperar_abc12/nota.txt"));
+    for (const QString& name : others)
+        if (!name.startsWith(".extrae_") && !name.startsWith(".recuperar_")) make(in(name));
+    for (const QString& name : others) ASSERT_TRUE(setAge(in(name), 2));
 
     removeDeadWorkLeftovers(m_folder);
-    EXPECT_EQ(hidden(m_folder), QStringList({".extrae_def456", ".notas"}));
-    EXPECT_TRUE(QFileInfo::exists(in("BD_TMP.mdb")));
-    EXPECT_TRUE(QFileInfo::exists(in("x.part")));
+    QStringList expected = others.filter(QRegularExpression("^\\.")) + QStringList{".extrae_def456"};
+    expected.sort();
+    EXPECT_EQ(hidden(m_folder), expected);
+    for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(in(name))) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo::exists(in(".extrae_fotos1/foto.jpg")));
 
-    ASSERT_TRUE(setAge(recent, 2));
+    ASSERT_TRUE(setAge(in(".extrae_def456"), 2));
     laterBackup();
-    EXPECT_EQ(hidden(m_folder), QStringList{".notas"});
+    expected.removeOne(".extrae_def456");
+    EXPECT_EQ(hidden(m_folder), expected);
+}
+
+// In a folder copied between PCs another PC's living work holds no lock
+// this PC can see: what no lock holds goes only once it is older than any
+// work.
+TEST_F(WorkLeftovers, InADropboxFolderOnlyLeftoversOlderThanADayGo) {
+    const QString folder = m_dir.file("Dropbox/respaldos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    makeDatabase(QDir(folder).filePath("a.mdb"));
+    makeDatabase(QDir(folder).filePath("otra.mdb"));
+    test::ChildProcess work(QStringLiteral("stopped-work"), {QStringLiteral("copia"), folder, m_cabinet});
+    ASSERT_TRUE(work.waitForLine("en-curso", 120000 * test::timeScale())) << qPrintable(work.output());
+    work.kill();
+    const QStringList left = hidden(folder);
+    ASSERT_EQ(left.size(), 1) << qPrintable(left.join(' '));
+
+    auto later = [&] { ASSERT_TRUE(db::compactDatabase(QDir(folder).filePath("otra.mdb"), folder).ok()); };
+    later();
+    EXPECT_EQ(hidden(folder), left) << "a leftover that may be another PC's living work's was removed";
+    ASSERT_TRUE(setAge(QDir(folder).filePath(left[0]), 2));
+    later();
+    EXPECT_EQ(hidden(folder), QStringList{});
 }

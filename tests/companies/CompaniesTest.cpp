@@ -16,6 +16,7 @@
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QGroupBox>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <sqlite3.h>
@@ -743,12 +744,15 @@ TEST(CompanyDelete, GuardedByFolderLockAndSharedFolder) {
 
 // The row goes first: kept out by another desk holding the catalogue, the
 // company loses nothing and the message that nothing changed is true; a
-// folder that cannot be removed afterwards is said with the row gone.
+// folder that cannot be removed afterwards is said with the row gone. A
+// lock file this user cannot write, beside a company it can, refuses the
+// deletion before anything goes, naming the lock file.
 TEST(CompanyDelete, TheRowFirstThenTheFolder) {
     Env env;
     env.makeCatalogue();
     const qint64 held = env.addCompany("Retenida");
     const qint64 stuck = env.addCompany("Trabada");
+    const qint64 unmarked = env.addCompany("Sin Renglon");
     auto catalogue = openCatalogue(env.catalogue());
     auto entry = [&](qint64 id) {
         for (const CompanyEntry& c : listCompanies(*catalogue, env.dir.path()))
@@ -779,12 +783,24 @@ TEST(CompanyDelete, TheRowFirstThenTheFolder) {
     ASSERT_TRUE(QDir().mkpath(locked));
     QFile(locked + "/nota.txt").open(QIODevice::WriteOnly);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    const QString readOnlyLock = env.dir.file("Sin Renglon/Base_Velnor.ldb");
+    env.dir.write("Sin Renglon/Base_Velnor.ldb", {});
+    QFile::setPermissions(readOnlyLock, QFile::ReadOwner);
     VbError leftBehind(0, {});
-    const bool ran = test::runWithoutFilePrivileges(
-        [&] { leftBehind = test::errorOf([&] { deleteCompany(*catalogue, env.dir.path(), entry(stuck)); }); });
+    VbError noLine(0, {});
+    const bool ran = test::runWithoutFilePrivileges([&] {
+        leftBehind = test::errorOf([&] { deleteCompany(*catalogue, env.dir.path(), entry(stuck)); });
+        noLine = test::errorOf([&] { deleteCompany(*catalogue, env.dir.path(), entry(unmarked)); });
+    });
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     catalogue->close();
     if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_EQ(noLine.number(), kCompanyDeleteRefused);
+    EXPECT_EQ(noLine.description(),
+              "La empresa \"Sin Renglon\" no se elimina. " + unwritableLockText(readOnlyLock, EACCES))
+        << noLine.what();
+    EXPECT_EQ(rows(env.catalogue(), "select count(*) from empresas where id = " + QString::number(unmarked)), 1);
+    EXPECT_TRUE(QFileInfo::exists(env.dir.file("Sin Renglon/Base_Velnor.mdb")));
     EXPECT_EQ(leftBehind.number(), err::PathFileAccess);
     EXPECT_EQ(leftBehind.description(), "La empresa se quitó del catálogo, pero no se pudo eliminar la carpeta " +
                                             env.dir.file("Trabada") + "; bórrela a mano.")
@@ -798,18 +814,26 @@ namespace {
 // A desk that deletes the company of id (third argument) from the catalogue
 // of its first argument (the catalogue folder second). When its deletion
 // runs its transaction again (another desk held the catalogue) it says
-// "reintentando" and goes on when told ("sigue"); then "eliminada", or
-// "rechazada" and why.
+// "reintentando", and once everything of the company but its lock file is
+// gone "quitando"; at each it goes on when told ("sigue"). Then "eliminada",
+// or "rechazada" and why.
 const test::ChildRoleRegistration kDeletingDesk("deleting-desk", [](const QStringList& args) {
     auto say = [](const QByteArray& line) {
         std::printf("%s\n", line.constData());
         std::fflush(stdout);
     };
+    auto waitForGo = [] {
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) std::exit(2);
+    };
     auto catalogue = std::make_shared<test::RunAgainWatch>(openCatalogue(args.value(0)));
     catalogue->again = [&] {
         say("reintentando");
-        char line[64];
-        if (!std::fgets(line, sizeof line, stdin)) std::exit(2);
+        waitForGo();
+    };
+    companyDeletionHook() = [&] {
+        say("quitando");
+        waitForGo();
     };
     for (const CompanyEntry& c : listCompanies(*catalogue, args.value(1))) {
         if (c.id != args.value(2).toLongLong()) continue;
@@ -827,14 +851,21 @@ const test::ChildRoleRegistration kDeletingDesk("deleting-desk", [](const QStrin
 }  // namespace
 
 // While a desk deletes a company (here kept a while by another desk holding
-// the catalogue), a desk that opens it, through the login or the chooser,
-// is told it is being deleted and opens nothing; the deletion then goes
-// through, its folder gone.
+// the catalogue, and then with everything of the company gone but its lock
+// file, which goes last), a desk that opens it, through the login or the
+// chooser, is told it is being deleted and opens nothing; the deletion then
+// goes through, its folder gone.
 TEST(CompanyDelete, ADeskOpeningItMeanwhileIsToldItIsBeingDeleted) {
     Env env;
     env.makeCatalogue();
     const qint64 id = env.addCompany("Tambo");
     const QString path = env.dir.file("Tambo/Base_Velnor.mdb");
+    // Files of the company's own besides its database, hidden ones and a
+    // folder among them: all go before the lock file.
+    env.dir.write("Tambo/notas.txt", "x");
+    env.dir.write("Tambo/.oculto", "x");
+    ASSERT_TRUE(QDir().mkpath(env.dir.file("Tambo/adjuntos")));
+    env.dir.write("Tambo/adjuntos/foto.jpg", "x");
     writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
     sqlite3* otherDesk = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(env.catalogue()).constData(), &otherDesk), SQLITE_OK);
@@ -846,32 +877,49 @@ TEST(CompanyDelete, ADeskOpeningItMeanwhileIsToldItIsBeingDeleted) {
     sqlite3_close(otherDesk);
     ASSERT_TRUE(waiting) << qPrintable(deleting.output());
 
+    // The chooser is loaded while the company is still listed.
+    int logins = 0;
+    chooserHooks().showLogin = [&](const QString&) {
+        ++logins;
+        return true;
+    };
+    FrmEmpresas chooser;
+    chooser.load();
+    ASSERT_EQ(chooser.companies().size(), 1);
+    auto openingsAreToldItIsBeingDeleted = [&] {
+        {
+            SCOPED_TRACE("the login");
+            env.script->clear();
+            login::frmAcceso w;
+            w.load();
+            EXPECT_FALSE(w.connected());
+            EXPECT_EQ(env.script->messageTexts(), QStringList{companyBeingDeletedText()});
+            EXPECT_FALSE(G().Conexion_Principal);
+        }
+        {
+            SCOPED_TRACE("the chooser");
+            env.script->clear();
+            chooser.selectIds({id});
+            chooser.CmdAceptar_Click();
+            EXPECT_EQ(env.script->messageTexts(), QStringList{companyBeingDeletedText()});
+            EXPECT_EQ(logins, 0);
+        }
+    };
     {
-        SCOPED_TRACE("the login");
-        login::frmAcceso w;
-        w.load();
-        EXPECT_FALSE(w.connected());
-        EXPECT_EQ(env.script->messageTexts(), QStringList{companyBeingDeletedText()});
-        EXPECT_FALSE(G().Conexion_Principal);
+        SCOPED_TRACE("the row not yet deleted");
+        openingsAreToldItIsBeingDeleted();
+        EXPECT_TRUE(QFileInfo::exists(path));
     }
+
+    ASSERT_TRUE(deleting.send("sigue"));
+    ASSERT_TRUE(deleting.waitForLine("quitando", 120000 * test::timeScale())) << qPrintable(deleting.output());
     {
-        SCOPED_TRACE("the chooser");
-        env.script->clear();
-        int logins = 0;
-        chooserHooks().showLogin = [&](const QString&) {
-            ++logins;
-            return true;
-        };
-        FrmEmpresas w;
-        w.load();
-        ASSERT_EQ(w.companies().size(), 1);
-        w.selectIds({id});
-        w.CmdAceptar_Click();
-        EXPECT_EQ(env.script->messageTexts(), QStringList{companyBeingDeletedText()});
-        EXPECT_EQ(logins, 0);
-        w.hide();
+        SCOPED_TRACE("only the lock file left");
+        EXPECT_EQ(QDir(env.dir.file("Tambo")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Base_Velnor.ldb"});
+        openingsAreToldItIsBeingDeleted();
     }
-    EXPECT_TRUE(QFileInfo::exists(path));
+    chooser.hide();
 
     ASSERT_TRUE(deleting.send("sigue"));
     ASSERT_EQ(deleting.finish(120000 * test::timeScale()), 0) << qPrintable(deleting.output());

@@ -123,7 +123,7 @@ TEST_P(StoredRecipe, DryMatterLookUpRoundsToTwoDecimals) {
     G().MS_Alimento = 0.4;
     EXPECT_DOUBLE_EQ(Buscar_MS_A(conn(), 3), 0.4);
     ASSERT_EQ(m_msgs->calls().size(), 1);
-    EXPECT_EQ(m_msgs->calls()[0].text, "Error 94 (Invalid use of Null) en procedimiento Buscar_MS_A de Formulario "
+    EXPECT_EQ(m_msgs->calls()[0].text, "Error 94 (Uso no válido de Null) en procedimiento Buscar_MS_A de Formulario "
                                        "FrmConcentrados");
     EXPECT_EQ(m_msgs->calls()[0].title, " Error FrmConcentrados");
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::Critical);
@@ -139,7 +139,7 @@ TEST_P(StoredRecipe, MissingFeedWithDryMatterIsReported) {
     EXPECT_EQ(pct, 1.5);
     EXPECT_DOUBLE_EQ(ctc(10, kAgua), 5.0);
     ASSERT_EQ(m_msgs->calls().size(), 1);
-    EXPECT_EQ(m_msgs->calls()[0].text, "Error 11 (Division by zero) in procedure Calcular of Formulario FrmRecetas");
+    EXPECT_EQ(m_msgs->calls()[0].text, "Error 11 (División por cero) in procedure Calcular of Formulario FrmRecetas");
     EXPECT_EQ(m_msgs->calls()[0].title, "Velnor");
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::None);
 

@@ -634,3 +634,70 @@ TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
         EXPECT_EQ(resto[l + "-1366"], resto[l + "-1024"]) << look.name;
     }
 }
+
+// Herds of one, four and eight scenarios on one screen: selecting each in
+// turn, the screen keeps the height its load gave it (inside the desktop),
+// and the scenario totals stay inside the distribution box, every one of
+// them reachable; the rows above them keep three whole rows.
+TEST_F(FrmRodeosTest, ScenarioTotalsStayInsideTheDistributionBox) {
+    const char* nombres[] = {"Escenario de Primavera con pasto", "Escenario de Verano con pasto",
+                             "Escenario de Verano con silaje", "Escenario de Verano con silaje y grano",
+                             "Escenario de Otoño con pasto", "Escenario de Otoño con silaje",
+                             "Escenario de Invierno con silaje", "Escenario de Invierno con grano"};
+    conn().execute("update escenarios set descripcion = ? where id = 1", {QString::fromUtf8(nombres[0])});
+    for (int e = 2; e <= 8; ++e)
+        conn().execute("insert into escenarios (id, descripcion) values (?, ?)", {e, QString::fromUtf8(nombres[e - 1])});
+    // Herd h (pen h) eats in the first 1, 4 or 8 scenarios, a trip in each.
+    for (const auto& [h, escenarios] : {std::pair{1, 1}, {2, 4}, {3, 8}}) {
+        conn().execute("insert into corral (id_corral, descripcion, id_actividad) values (?, ?, 1)",
+                       {10 + h, QStringLiteral("Corral %1 norte").arg(10 + h)});
+        conn().execute("insert into rodeos (id, id_cat, descripcion, cabezas, Prioridad, actividad, corral, produce) "
+                       "values (?, 1, ?, 100, ?, 1, ?, 0)",
+                       {QString::number(h), QStringLiteral("Novillos lote %1 de terminación norte").arg(h), h, 10 + h});
+        for (int e = 1; e <= escenarios; ++e) {
+            conn().execute("insert into lectura_comederos (id_cor, escenario, kgcab, porc) values (?, ?, 10, 100)",
+                           {QString::number(h), e});
+            conn().execute("insert into viajes (descripcion, fecha, hora, turno, receta, orden, escenario, libre) "
+                           "values ('Engorde', ?, ?, 'Mañana', 10, ?, ?, 0)",
+                           {QDateTime(QDate::currentDate(), QTime()), QDateTime(QDate(1899, 12, 30), QTime(6 + e, 0)),
+                            e, e});
+            conn().execute("insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) "
+                           "values ((select max(id) from viajes), ?, 100, 1, -1)",
+                           {QString::number(h)});
+        }
+    }
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& room, const QString& donde) {
+        window().show();
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            test::settleLayouts();
+            const QRect abierta = s.frameGeometry();
+            EXPECT_TRUE(room.contains(abierta));
+            for (const char* id : {"1", "3", "2", "3", "1"}) {
+                SCOPED_TRACE(id);
+                QTreeView* herds = s.Report->view();
+                const QRect fila = test::cellRect(*s.Report, rowOf(s, id), K::ColNombre);
+                ASSERT_FALSE(fila.isEmpty());
+                QTest::mouseClick(herds->viewport(), Qt::LeftButton, {}, fila.center());
+                ASSERT_EQ(s.Rodeo_Seleccionado, id);
+                test::settleLayouts();
+                EXPECT_EQ(s.frameGeometry(), abierta);
+                const int escenarios = QString::fromLatin1(id) == "1" ? 1 : QString::fromLatin1(id) == "2" ? 4 : 8;
+                ASSERT_EQ(s.ReportDist->totalRecordCount(), escenarios);
+                // The totals lie inside the box, under the rows.
+                QTreeView* totales = s.ReportDist->findChild<QTreeView*>(QStringLiteral("reportTotals"));
+                ASSERT_NE(totales, nullptr);
+                ASSERT_TRUE(totales->isVisible());
+                const QRect enCaja(totales->mapTo(s.FrD, QPoint(0, 0)), totales->size());
+                EXPECT_TRUE(s.FrD->rect().contains(enCaja));
+                EXPECT_GE(test::wholeRowsShown(*s.ReportDist), std::min(3, escenarios));
+                // Each total reachable: shown, or scrolled to.
+                for (int t = 0; t < escenarios; ++t) {
+                    const QModelIndex i = totales->model()->index(t, K::DEscenario);
+                    totales->scrollTo(i);
+                    EXPECT_TRUE(totales->viewport()->rect().contains(totales->visualRect(i))) << t;
+                }
+                test::saveShot(&s, QStringLiteral("FrmRodeos-totales-") + id + QLatin1Char('-') + donde);
+            }
+        });
+    });
+}

@@ -95,9 +95,9 @@ protected:
         w.CmdExportar->click();
         ASSERT_EQ(m_msgs->calls(ScriptedMessages::Kind::MsgBox).size(), 2);
         EXPECT_EQ(messages(),
-                  QStringList({QStringLiteral("Error 32755 (Cancel was selected.) en procedimiento CmdImprimir_Click "
+                  QStringList({QStringLiteral("Error 32755 (Se eligió Cancelar.) en procedimiento CmdImprimir_Click "
                                               "de Formulario FrmAuditoria"),
-                               QStringLiteral("Error 32755 (Cancel was selected.) en procedimiento CmdExportar_Click "
+                               QStringLiteral("Error 32755 (Se eligió Cancelar.) en procedimiento CmdExportar_Click "
                                               "de Formulario FrmAuditoria")}));
     }
 

@@ -361,7 +361,7 @@ TEST_P(ViaFalt, ExportAndPrint) {
         printing::setPrinterChooser({});
     }
     ASSERT_EQ(messages().size(), 3);
-    EXPECT_EQ(messages()[2], QStringLiteral("Error 32755 (Cancel was selected.) in procedure CmdImprimir_Click of "
+    EXPECT_EQ(messages()[2], QStringLiteral("Error 32755 (Se eligió Cancelar.) in procedure CmdImprimir_Click of "
                                             "Formulario FrmRecetas"));
 
     // The grid, with "Datos" in front, to PDF through the preview.

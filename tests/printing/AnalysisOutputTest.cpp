@@ -150,7 +150,7 @@ TEST(AnalysisOutput, CancelledSaveDialogReportsTheScreensErrorAndWritesNothing) 
     const auto boxes = msgs->calls(ScriptedMessages::Kind::MsgBox);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text,
-              QStringLiteral("Error 32755 (Cancel was selected.) en procedimiento CmdExportar_Click de Formulario FrmViaFalt"));
+              QStringLiteral("Error 32755 (Se eligió Cancelar.) en procedimiento CmdExportar_Click de Formulario FrmViaFalt"));
     EXPECT_EQ(boxes[0].title, QStringLiteral("Error en CmdExportar_Click "));
     EXPECT_EQ(boxes[0].icon, ui::Icon::Critical);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
@@ -248,7 +248,7 @@ TEST(AnalysisOutput, CancelledPrinterDialogPrintsNothingAndReportsInTheMembersSt
         QString title;
         ui::Icon icon;
     };
-    const QString head = QStringLiteral("Error 32755 (Cancel was selected.) ");
+    const QString head = QStringLiteral("Error 32755 (Se eligió Cancelar.) ");
     const std::vector<Case> cases = {
         {PrintErrorStyle::InProcedure, QStringLiteral("FrmRecetas"),
          head + QStringLiteral("in procedure CmdImprimir_Click of Formulario FrmRecetas"), kProgramTitle, ui::Icon::None},

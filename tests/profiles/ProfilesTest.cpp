@@ -2,6 +2,7 @@
 // sub-entries, the ribbon reading them back, modify, bad input, and the
 // save in one transaction.
 
+#include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 
@@ -341,6 +342,61 @@ TEST_F(ProfilesScreen, WholeOnEveryDesktop) {
             QCoreApplication::processEvents();
             test::saveShot(&s, "frmTipoUsuario_perfiles-" + where);
             s.CmdSAl_Click();
+            s.CmdCp_Click();
+        });
+    });
+}
+
+// "Detalle de Menu" in both looks on both desktops, after "Modificar" and a
+// click on an entry of "Consultas y Listados": its columns lie inside the
+// list, it stays unscrolled sideways, and its codes read whole under "cod".
+TEST_F(ProfilesScreen, EntriesListNeverScrollsSideways) {
+    profile(2, "Operario", {{31, 0}});
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& where) {
+        openModal<FrmTipoUsuario>("creper", [&](FrmTipoUsuario& s) {
+            s.txtTipo->setText("2");
+            s.CmdBuscardoc_Click();
+            s.CmdMp_Click();
+            tab(s, 7);
+            test::settleLayouts();
+            QTreeWidget* l = s.lstDetalle;
+            ASSERT_GE(l->topLevelItemCount(), 3);
+            const auto inside = [&](const char* when) {
+                SCOPED_TRACE(when);
+                EXPECT_LE(l->header()->length(), l->viewport()->width());
+                EXPECT_EQ(l->horizontalScrollBar()->maximum(), 0);
+                EXPECT_EQ(l->header()->offset(), 0);
+                EXPECT_EQ(l->header()->sectionViewportPosition(FrmTipoUsuario::DCod), 0);
+                EXPECT_GE(l->header()->sectionSize(FrmTipoUsuario::DCod),
+                          static_cast<const QAbstractItemView*>(l)->sizeHintForColumn(FrmTipoUsuario::DCod));
+                EXPECT_GE(l->header()->sectionSize(FrmTipoUsuario::DCod), l->header()->sectionSizeHint(FrmTipoUsuario::DCod));
+            };
+            inside("listed");
+            // Different captions read apart as drawn.
+            l->clearSelection();
+            l->setCurrentItem(nullptr);
+            test::settleLayouts();
+            for (int i = 0; i < l->topLevelItemCount(); ++i)
+                for (int k = i + 1; k < l->topLevelItemCount(); ++k) {
+                    const QTreeWidgetItem* a = l->topLevelItem(i);
+                    const QTreeWidgetItem* b = l->topLevelItem(k);
+                    if (a->text(FrmTipoUsuario::DNombre) == b->text(FrmTipoUsuario::DNombre)) continue;
+                    const auto drawn = [&](const QTreeWidgetItem* it) {
+                        const QRect r = l->visualRect(l->indexFromItem(it, FrmTipoUsuario::DNombre));
+                        return l->viewport()->grab(r).toImage();
+                    };
+                    EXPECT_NE(drawn(a), drawn(b)) << a->text(FrmTipoUsuario::DNombre).toStdString() << " / "
+                                                  << b->text(FrmTipoUsuario::DNombre).toStdString();
+                }
+            for (int i : {l->topLevelItemCount() - 1, 1}) {
+                const QRect caption = l->visualItemRect(l->topLevelItem(i));
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                                  QPoint(caption.right() - 2, caption.center().y()));
+                test::settleLayouts();
+                EXPECT_EQ(l->currentItem(), l->topLevelItem(i));
+                inside("clicked");
+            }
+            test::saveShot(&s, "frmTipoUsuario-consultas-" + where);
             s.CmdCp_Click();
         });
     });

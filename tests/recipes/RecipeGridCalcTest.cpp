@@ -132,7 +132,7 @@ TEST_F(RecipeGrid, DivisionByZeroIsReported) {
     g.pieKgTc = "antes";
     Calcular(g);
     ASSERT_EQ(m_msgs->calls().size(), 1);
-    EXPECT_EQ(m_msgs->calls()[0].text, "Error 11 (Division by zero) in procedure Calcular of Formulario FrmRecetas");
+    EXPECT_EQ(m_msgs->calls()[0].text, "Error 11 (División por cero) in procedure Calcular of Formulario FrmRecetas");
     EXPECT_EQ(m_msgs->calls()[0].title, "Velnor");
     EXPECT_EQ(m_msgs->calls()[0].icon, ui::Icon::None);
     EXPECT_EQ(g.lineas[0].kgTc, "15,00");

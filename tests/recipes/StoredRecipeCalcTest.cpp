@@ -50,14 +50,14 @@ TEST_P(HerdsRecipeCalc, FailuresNameTheHerdsScreen) {
     rodeos::Calcular_Ms(conn(), 10, ms, 40);
     EXPECT_EQ(ms, 7);
     ASSERT_EQ(m_msgs->calls().size(), 1);
-    EXPECT_EQ(m_msgs->calls()[0].text, "Error 11 (Division by zero) in procedure Calcular_Ms of Formulario FrmRodeos");
+    EXPECT_EQ(m_msgs->calls()[0].text, "Error 11 (División por cero) in procedure Calcular_Ms of Formulario FrmRodeos");
 
     m_msgs->clear();
     G().MS_Alimento = 0.25;
     EXPECT_DOUBLE_EQ(rodeos::Buscar_MS_A(conn(), 3), 0.25);
     ASSERT_EQ(m_msgs->calls().size(), 1);
     EXPECT_EQ(m_msgs->calls()[0].text,
-              "Error 94 (Invalid use of Null) en procedimiento Buscar_MS_A de Formulario FrmRodeos");
+              "Error 94 (Uso no válido de Null) en procedimiento Buscar_MS_A de Formulario FrmRodeos");
     EXPECT_EQ(m_msgs->calls()[0].title, " Error FrmRodeos");
     EXPECT_DOUBLE_EQ(rodeos::Buscar_MS_A(conn(), 2), 0.4);
 }

@@ -42,6 +42,10 @@ QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+// The temporary files the archive's writing leaves in the folder.
+QStringList partials(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.parcial")}, QDir::Files | QDir::Hidden);
+}
 void writeBytes(const QString& path, const QByteArray& b) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -62,7 +66,7 @@ TEST(SpaceReleaseArchive, RoundTripsAndRefusesDamagedArchives) {
     QString error;
     ASSERT_TRUE(compressFile(source, archive, &written, &error)) << error.toStdString();
     EXPECT_EQ(written, *digestOf(source));
-    EXPECT_FALSE(QFile::exists(archive + ".parcial"));
+    EXPECT_EQ(partials(dir.path()), QStringList{});
     ASSERT_TRUE(inflateFile(archive, dir.filePath("copia.mdb"), &readBack, &error)) << error.toStdString();
     EXPECT_EQ(readBack, written);
     EXPECT_EQ(bytesOf(dir.filePath("copia.mdb")), content);
@@ -93,7 +97,7 @@ TEST(SpaceReleaseArchive, RoundTripsAndRefusesDamagedArchives) {
         EXPECT_FALSE(inflateFile(bad, dir.filePath("mala.mdb"), nullptr, &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_FALSE(QFile::exists(dir.filePath("mala.mdb"))) << "nothing half-written";
-        EXPECT_FALSE(QFile::exists(dir.filePath("mala.mdb.parcial")));
+        EXPECT_EQ(partials(dir.path()), QStringList{});
     }
 }
 

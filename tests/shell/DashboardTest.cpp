@@ -204,7 +204,7 @@ TEST_P(Dashboard, ScoresWithoutReadingsOperatorsOrConnection) {
     dash::Buscar_Puntaje_OP(w());
     ASSERT_EQ(messages->calls().size(), 1);
     EXPECT_EQ(messages->calls()[0].text,
-              QStringLiteral("Error 91 (Object variable or With block variable not set) in procedure "
+              QStringLiteral("Error 91 (La variable de objeto o de bloque With no está establecida) in procedure "
                              "Buscar_Puntaje_OP of Formulario MdiPrincipaL"));
     EXPECT_EQ(messages->calls()[0].title, QStringLiteral("Error 91"));
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Ana, Gomez|0,0")});

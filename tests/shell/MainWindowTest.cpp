@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "MainWindowSupport.h"
 #include "reports/viewer/FrmReportes.h"
 #include "shell/ReportScreens.h"
@@ -269,6 +270,57 @@ TEST_F(MainWindow, ReportButtonOpensANewReportWindowPerClick) {
     EXPECT_EQ(segundo->windowTitle(), "Consumo de O'Neil");
     EXPECT_EQ(w.mdi->subWindowList().size(), 2);
     EXPECT_TRUE(messages->calls().isEmpty()) << messages->messageTexts().join(" | ").toStdString();
+}
+
+// "Consultas y Listados" at 1024x768 in 12 points, with the reports a farm
+// names: a caption the buttons' room cannot hold on one line takes a second
+// one, and only one that two lines cannot hold either is cut; where the room
+// holds every caption on one line, they keep one line. The ribbon keeps its
+// height from tab to tab.
+TEST_F(MainWindow, RibbonCaptionsTakeASecondLineBeforeTheyAreCut) {
+    for (const char* nombre : {"Reporte 1", "Reporte 2", "Descargas por rodeo y receta", "Consumo de silaje por corral",
+                               "Kilos por receta y alimento", "Cabezas y producción por rodeo"})
+        conn().execute("insert into reportes (Nombre, Icono, Hijo) values (?, '12', null)", {QString::fromUtf8(nombre)});
+    test::forEachDesktop([&](const test::DesktopLook& look, int ancho, const QRect&, const QString& donde) {
+        shell::MdiPrincipal& w = load();
+        w.setGeometry(QRect(0, 0, ancho, 768));
+        w.show();
+        test::settleLayouts();
+        shell::Ribbon* cinta = w.CommandBars;
+        const int alto = cinta->height();
+        for (int tab = 0; tab < cinta->count(); ++tab) {
+            cinta->setCurrentIndex(tab);
+            test::settleLayouts();
+            EXPECT_EQ(cinta->height(), alto) << cinta->tabText(tab).toStdString();
+        }
+        cinta->setCurrentIndex(cinta->tabIndex("C&onsultas y Listados"));
+        test::settleLayouts();
+        test::saveShot(cinta, QStringLiteral("cinta-consultas-") + donde);
+        QStringList cortadas;
+        const auto botones = cinta->currentWidget()->findChildren<shell::RibbonButton*>();
+        ASSERT_EQ(botones.size(), 10);
+        for (const shell::RibbonButton* b : botones) {
+            const QString leido = b->shownCaption();
+            const QStringList lineas = leido.split(u'\n');
+            ASSERT_LE(lineas.size(), 2) << leido.toStdString();
+            for (const QString& linea : lineas)
+                EXPECT_LE(b->fontMetrics().horizontalAdvance(linea), b->captionRoom()) << linea.toStdString();
+            if (leido.contains(QChar(0x2026))) cortadas << b->text();
+            else EXPECT_EQ(QString(leido).replace(u'\n', u' '), b->text());
+            // Only a caption that two lines cannot hold is cut.
+            if (leido.contains(QChar(0x2026))) {
+                EXPECT_EQ(lineas.size(), 2) << leido.toStdString();
+            }
+        }
+        // The menu's entries and the short reports read whole everywhere;
+        // in 9 points every caption does.
+        for (const char* entera : {"Consumo por Corral", "Viajes Faltantes", "Grafico de Horarios", "Reporte 1"})
+            EXPECT_FALSE(cortadas.contains(QString::fromUtf8(entera))) << entera;
+        if (look.pointSize <= 9) {
+            EXPECT_EQ(cortadas, QStringList());
+        }
+        m_window.reset();
+    });
 }
 
 TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {

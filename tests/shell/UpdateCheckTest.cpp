@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QTextOption>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
@@ -412,4 +413,63 @@ TEST_F(UpdateCheck, MinuteTickOnAClosedConnectionCountsAndStopsQuietly) {
     EXPECT_EQ(G().Minutos_Alarma, 1);
     EXPECT_EQ(alarmPasses, 0);
     EXPECT_TRUE(messages->calls().isEmpty());
+}
+
+// Where a text inks when drawn as a notice draws it, at that width and
+// without a bottom edge.
+QRect inked(const ui::PopupNotice* p, const QString& text, int width) {
+    QImage image(width + 400, 3000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(p->font());
+        painter.setPen(Qt::black);
+        QTextOption o(Qt::AlignLeft | Qt::AlignTop);
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.drawText(QRectF(0, 0, width, image.height()),
+                         QString(text).replace("\r\n", QString(QChar::LineSeparator)), o);
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The backup's notice shows its whole text, also when a failure's reason
+// (a long path among it) follows the outcome.
+TEST_F(UpdateCheck, BackupNoticeShowsItsWholeText) {
+    shell::MdiPrincipal& w = load();
+    w.resize(1024, 768);
+    const QString path = "/home/administracion/Documentos/Tambos del Sur/La Esperanza de los Arroyos/empresa.mdb";
+    const QStringList texts = {
+        "El archivo de BackUp y Reparación \r\nde la Base de Datos se ha realizado \r\ncorrectamente.",
+        "Fallo el archivo de BackUp y \r\nla Reparación de la Base de Datos.\r\nLa empresa está abierta en otro puesto: "
+        "la PC «administracion-tambo» (proceso 123456). Cierre allí el programa. Si allí el programa ya no está "
+        "abierto, cierre el programa en todos los puestos y borre el archivo " +
+            QString(path).replace(".mdb", ".ldb") + ".",
+        "El archivo de BackUp se \r\nrealizó correctamente, pero \r\nfallo Reparación de la Base de Datos.\r\nNo se pudo "
+        "compactar la base de datos (no se puede escribir en /media/respaldos/compartidos: No queda espacio en el "
+        "dispositivo): " + path,
+    };
+    for (int points : {9, 12})
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(std::to_string(points) + " points, text " + std::to_string(i));
+        QFont font = w.Popup->font();
+        font.setPointSize(points);
+        w.Popup->setFont(font);
+        G().Altura_Popup = 728;
+        shell::Mostrar_Popup_Backup(w, texts[i]);
+        const ui::PopupNotice* p = w.Popup;
+        ASSERT_EQ(p->items().size(), 2);
+        const QRect text = p->items()[0].rect.normalized();
+        EXPECT_TRUE(p->rect().adjusted(0, 0, -8, -4).contains(text)) << text.right() << "," << text.bottom();
+        const QRect ink = inked(p, p->items()[0].text, text.width());
+        EXPECT_LE(ink.bottom(), text.height()) << "the text is cut at the bottom";
+        EXPECT_LE(ink.right(), text.width()) << "the text is cut at the right";
+        EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(p->geometry()));
+        // The outcome alone keeps the notice's own size.
+        if (i == 0 && points == 9) EXPECT_EQ(p->size(), QSize(290, 120));
+        test::saveShot(w.Popup, "backup_notice_" + QString::number(points) + "_" + QString::number(i));
+    }
 }

@@ -2,8 +2,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QThread>
@@ -175,6 +177,30 @@ MySqlSchema::~MySqlSchema() {
 }
 
 std::shared_ptr<db::Connection> MySqlSchema::connect() const { return db::openMySql(m_params); }
+
+bool federatedEngine() {
+    auto admin = db::openMySql(mysqlServer());
+    const auto loaded = [&] {
+        return admin->scalar(QStringLiteral("select count(*) from information_schema.engines where engine = "
+                                            "'FEDERATED' and support in ('YES', 'DEFAULT')"))
+                   .toInt() > 0;
+    };
+    if (loaded()) return true;
+    // Another test program may be installing it at the same moment.
+    try {
+        admin->execute(QStringLiteral("INSTALL SONAME 'ha_federatedx'"));
+    } catch (const VbError&) {
+    }
+    if (loaded()) return true;
+    const QString dir = admin->scalar(QStringLiteral("select @@plugin_dir")).toString();
+    if (!QFileInfo::exists(QDir(dir).filePath(QStringLiteral("ha_federatedx.so")))) return false;
+    throw std::runtime_error("the server did not load ha_federatedx.so from " + dir.toStdString());
+}
+
+QString federatedConnection(const QString& schema, const QString& table) {
+    const db::MySqlParams p = mysqlServer();
+    return QStringLiteral("mysql://%1:%2@%3:%4/%5/%6").arg(p.user, p.password, p.host).arg(p.port).arg(schema, table);
+}
 
 std::shared_ptr<db::Connection> openDesksCompany(const QString& where) {
     if (where.startsWith(QLatin1String("mysql:"))) {

@@ -72,6 +72,15 @@ private:
     db::MySqlParams m_params;
 };
 
+// FEDERATED on the private server: the MariaDB packages ship ha_federatedx,
+// installed here by whichever test asks first. False only when the server
+// has no such plugin file (the caller then skips what needs it); a plugin
+// file the server would not load is a failure.
+bool federatedEngine();
+// The CONNECTION of a FEDERATED table reading `table` of `schema` on the
+// private server with the tests' account (its password in it).
+QString federatedConnection(const QString& schema, const QString& table);
+
 // The company a child desk is told about: a SQLite file path, or
 // "mysql:<schema>" on the private server (opened as a company database).
 std::shared_ptr<db::Connection> openDesksCompany(const QString& where);

@@ -78,8 +78,8 @@ TEST_P(TripPrices, AFailedLookUpGivesZeroAndOneReport) {
     EXPECT_EQ(aviso.fallos(), 3);
     const auto m = aviso.tomar();
     ASSERT_TRUE(m);
-    EXPECT_TRUE(m->text.startsWith("Error 6 (")) << m->text.toStdString();
-    EXPECT_TRUE(m->text.endsWith(") en procedimiento Buscar_Precio_C de Formulario FrmViajes"));
+    // The description in Spanish, the rest of the form as it was.
+    EXPECT_EQ(m->text, "Error 6 (Desbordamiento) en procedimiento Buscar_Precio_C de Formulario FrmViajes");
     EXPECT_EQ(m->title, " Error FrmViajes");
     EXPECT_FALSE(aviso.tomar());  // shown once
 

@@ -254,7 +254,7 @@ private:
         try {
             return vbWeeks(values[0], values[1]);
         } catch (const VbError& e) {
-            raise(e.number(), vbErrorDescriptionEs(e.number()));
+            raise(e.number(), vbErrorDescription(e.number()));
         }
     }
 

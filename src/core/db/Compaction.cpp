@@ -119,14 +119,15 @@ bool copyFlushed(const QString& from, int to, QString& error) {
     return true;
 }
 
-// Whether one of the program's two connections has the file open: the file
-// would be replaced under it, and what it writes afterwards lost.
+// Whether the file lies on the folder's file system: a rename reaches it.
 bool sameDevice(const QString& file, const QString& folder) {
     struct stat a {}, b {};
     return ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &a) == 0 &&
            ::stat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
+// Whether one of the program's two connections has the file open: the file
+// would be replaced under it, and what it writes afterwards lost.
 bool openInThisProgram(const QString& canonicalPath) {
     for (const auto& conn : {G().Conexion_Principal, G().Conexion_Secundaria}) {
         if (!conn || !conn->isOpen() || conn->engine() != Engine::Sqlite) continue;
@@ -199,7 +200,6 @@ std::function<void(CompactionStep)>& compactionStepHook() {
 CompactionResult compactDatabase(const QString& databasePath, const QString& folder, bool keepTemporary) {
     CompactionResult r;
     r.folder = folder.isEmpty() ? programDir() : folder;
-    r.temporaryPath = QDir(r.folder).filePath(QString::fromLatin1(kCompactionTempFile));
     auto fail = [&r](CompactionOutcome outcome, const QString& message) {
         r.outcome = outcome;
         r.message = message;
@@ -223,7 +223,8 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
     if (!QFileInfo(r.folder).isDir())
         return fail(CompactionOutcome::FolderMissing,
                     QStringLiteral("No existe la carpeta del archivo temporal: ") + r.folder);
-    if (QFileInfo(r.temporaryPath).canonicalFilePath() == db)
+    if (keepTemporary &&
+        QFileInfo(QDir(r.folder).filePath(QString::fromLatin1(kCompactionTempFile))).canonicalFilePath() == db)
         return fail(CompactionOutcome::FolderMissing,
                     QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db);
     // The work on the file, from the look for other desks to the rename (or
@@ -259,73 +260,92 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                     QStringLiteral("No se puede abrir la base de datos para compactarla (") + error + "): " + db);
 
     // What killed works left in the two folders goes first.
-    removeDeadWorkLeftovers(QFileInfo(db).absolutePath());
-    if (QFileInfo(r.folder).canonicalFilePath() != QFileInfo(db).absolutePath()) removeDeadWorkLeftovers(r.folder);
+    const QString dbFolder = QFileInfo(db).absolutePath();
+    removeDeadWorkLeftovers(dbFolder);
+    if (QFileInfo(r.folder).canonicalFilePath() != dbFolder) removeDeadWorkLeftovers(r.folder);
 
-    const QString sibling = QFileInfo(db).absolutePath() + "/." + QFileInfo(db).fileName() + ".compactando";
-    // The copy beside the database, held while this work runs.
-    WorkFile siblingLife;
-    auto cleanUp = [&](bool removeTemporary) {
-        QFile::remove(sibling);
-        if (removeTemporary) QFile::remove(r.temporaryPath);
+    // The copy of this compaction, under a name of its own and held while
+    // the work runs: every later step works on the very file written here,
+    // and no other work in the folder (another company's, another desk's)
+    // removes or replaces it. When it is kept, or lies on another file
+    // system, a second copy of its own beside the database is what takes the
+    // database's place.
+    WorkFile copy, sibling;
+    bool copyGone = false, siblingGone = false;
+    auto cleanUp = [&] {
+        if (!siblingGone && !sibling.path().isEmpty()) QFile::remove(sibling.path());
+        if (!copyGone && !copy.path().isEmpty()) QFile::remove(copy.path());
+        sibling.release();
+        copy.release();
         QString ignored;
         exec(guard, "ROLLBACK", ignored);
         guard.close();
     };
+    auto systemError = [] { return QString::fromLocal8Bit(::strerror(errno)); };
 
-    if (QFileInfo::exists(r.temporaryPath) && !QFile::remove(r.temporaryPath)) {
-        cleanUp(false);
+    if (!copy.createFresh(WorkTemporary::CompactedCopy, r.folder, db)) {
+        error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
+        cleanUp();
         return fail(CompactionOutcome::CompactFailed,
-                    QStringLiteral("No se puede borrar el archivo temporal anterior: ") + r.temporaryPath);
+                    QStringLiteral("No se pudo compactar la base de datos (") + error + "): " + db);
     }
+    r.temporaryPath = copy.path();
     {
         Sqlite reader;
         if (!step(CompactionStep::Compact, error) || !openFile(reader, db, true, error) ||
-            !vacuumInto(reader, r.temporaryPath, error)) {
+            !vacuumInto(reader, copy.path(), error)) {
             reader.close();
-            cleanUp(true);
+            cleanUp();
             return fail(CompactionOutcome::CompactFailed,
                         QStringLiteral("No se pudo compactar la base de datos (") + error + "): " + db);
         }
     }
     {
-        Sqlite copy;  // read-write: a read-only check skips the CHECK constraints
+        Sqlite check;  // read-write: a read-only check skips the CHECK constraints
         QStringList rows;
-        if (step(CompactionStep::Check, error) && openFile(copy, r.temporaryPath, false, error))
-            rows = integrityCheck(copy, error);
-        copy.close();
+        if (step(CompactionStep::Check, error) && openFile(check, copy.path(), false, error))
+            rows = integrityCheck(check, error);
+        check.close();
         if (rows != QStringList{QStringLiteral("ok")}) {
-            cleanUp(true);
+            cleanUp();
             if (error.isEmpty()) error = rows.mid(0, 3).join(QStringLiteral("; "));
             return fail(CompactionOutcome::IntegrityFailed,
                         QStringLiteral("La copia compactada no pasó la verificación de integridad (") + error +
                             "); la base de datos no se modificó: " + db);
         }
     }
-    // When the temporary file is not kept and lies on the database's file
-    // system, it is itself the copy renamed over the database.
-    const bool moveTemporary = !keepTemporary && sameDevice(r.temporaryPath, QFileInfo(db).absolutePath());
-    const QString placed = moveTemporary ? r.temporaryPath : sibling;
-    // A copy beside this database left by a killed compaction of it is
-    // dead: this work alone compacts it now.
-    auto placeSibling = [&] {
-        if (QFileInfo::exists(sibling) && !QFile::remove(sibling)) return false;
-        if (!siblingLife.create(sibling)) {
-            error = QString::fromLocal8Bit(::strerror(errno));
-            return false;
-        }
-        return copyFlushed(r.temporaryPath, siblingLife.descriptor(), error);
-    };
-    if (!syncPath(r.temporaryPath, false) || !step(CompactionStep::Place, error) ||
-        (!moveTemporary && !placeSibling()) || !QFile::setPermissions(placed, QFileInfo(db).permissions())) {
-        cleanUp(!keepTemporary);
+    // When the copy is not kept and lies on the database's file system, it
+    // is itself renamed over the database.
+    const bool renameCopy = !keepTemporary && sameDevice(copy.path(), dbFolder);
+    WorkFile& placed = renameCopy ? copy : sibling;
+    auto placeFailed = [&] {
+        cleanUp();
         return fail(CompactionOutcome::PlaceFailed,
                     QStringLiteral("No se pudo escribir la copia compactada junto a la base de datos (") + error +
                         "); la base de datos no se modificó: " + db);
+    };
+    if (::fsync(copy.descriptor()) != 0) {
+        error = systemError();
+        return placeFailed();
+    }
+    if (!step(CompactionStep::Place, error)) return placeFailed();
+    if (!renameCopy) {
+        if (!sibling.createFresh(WorkTemporary::CompactedCopy, dbFolder, db)) {
+            error = QStringLiteral("no se puede escribir en ") + dbFolder + QStringLiteral(": ") + systemError();
+            return placeFailed();
+        }
+        if (!copyFlushed(copy.path(), sibling.descriptor(), error)) return placeFailed();
+    }
+    // The database's permissions go with it.
+    struct stat dbStat {};
+    if (::stat(QFile::encodeName(db).constData(), &dbStat) != 0 ||
+        ::fchmod(placed.descriptor(), dbStat.st_mode & 07777) != 0) {
+        error = QStringLiteral("no se le pueden dar los permisos de la base de datos: ") + systemError();
+        return placeFailed();
     }
     auto replaceFailed = [&] {
-        if (error.isEmpty()) error = QString::fromLocal8Bit(::strerror(errno));
-        cleanUp(!keepTemporary);
+        if (error.isEmpty()) error = systemError();
+        cleanUp();
         return fail(CompactionOutcome::ReplaceFailed,
                     QStringLiteral("No se pudo reemplazar la base de datos por su copia compactada (") + error +
                         "); la base de datos no se modificó: " + db);
@@ -337,16 +357,29 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
     for (const auto& work : works) {
         const QString cameIn = work ? work->deskCameIn() : QString();
         if (cameIn.isEmpty()) continue;
-        cleanUp(!keepTemporary);
+        cleanUp();
         r.heldBy = cameIn;
         return fail(CompactionOutcome::HeldElsewhere,
                     QStringLiteral("No se compactó la base de datos ") + db +
                         QStringLiteral(": un puesto la abrió mientras se compactaba. ") + cameIn);
     }
-    if (::rename(QFile::encodeName(placed).constData(), QFile::encodeName(db).constData()) != 0) return replaceFailed();
-    siblingLife.release();  // it is the database now
-    syncPath(QFileInfo(db).absolutePath(), true);
-    cleanUp(!keepTemporary);
+    errno = 0;
+    if (::rename(QFile::encodeName(placed.path()).constData(), QFile::encodeName(db).constData()) != 0)
+        return replaceFailed();
+    (renameCopy ? copyGone : siblingGone) = true;
+    placed.release();  // it is the database now
+    syncPath(dbFolder, true);
+    if (keepTemporary) {
+        // The checked copy stays in the folder under the name it has always
+        // had, once the database is in place: nothing reads it. Another
+        // work's earlier one is replaced whole, never removed first.
+        const QString kept = QDir(r.folder).filePath(QString::fromLatin1(kCompactionTempFile));
+        if (::rename(QFile::encodeName(copy.path()).constData(), QFile::encodeName(kept).constData()) == 0) {
+            copyGone = true;
+            r.temporaryPath = kept;
+        }
+    }
+    cleanUp();
     r.sizeAfter = QFileInfo(db).size();
     return r;
 }

@@ -29,8 +29,9 @@ struct CompactionResult {
     QString message;
     // HeldElsewhere: which desk held it back and how to free it.
     QString heldBy;
-    // The folder the temporary file went to (the program folder when the
-    // caller gave none) and the temporary file itself.
+    // The folder the compaction's copy went to (the program folder when the
+    // caller gave none), and the copy: "BD_TMP.mdb" there when it was kept,
+    // otherwise the copy of this compaction's own name, gone by the end.
     QString folder;
     QString temporaryPath;
     qint64 sizeBefore = 0;
@@ -38,17 +39,25 @@ struct CompactionResult {
     bool ok() const { return outcome == CompactionOutcome::Ok; }
 };
 
-// Name of the temporary file, in the folder given to compactDatabase.
+// Name under which the compacted copy stays in the folder given to
+// compactDatabase, when it is kept.
 inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 
 // Compacts the database file at databasePath:
-// 1. "VACUUM INTO" folder + "/BD_TMP.mdb" (a file left there by an earlier
-//    run is replaced; an empty folder means the program folder);
-// 2. "PRAGMA integrity_check" on that copy, then flushed to disk;
-// 3. a copy of it written beside the database, flushed, and renamed over the
-//    database (one atomic step on the database's own file system, wherever
-//    the folder is). A temporary file that is not kept and lies on the
-//    database's file system is itself renamed over the database.
+// 1. "VACUUM INTO" a copy of this compaction's own name in the folder (an
+//    empty folder means the program folder), held by its sign of life
+//    (WorkFile) while the work runs, so that another compaction in the same
+//    folder (another company's, another desk's) never touches it;
+// 2. "PRAGMA integrity_check" on that very copy, then flushed to disk;
+// 3. that copy renamed over the database when it is not kept and lies on
+//    the database's file system; otherwise a copy of it of its own name
+//    written beside the database, flushed, and renamed over the database
+//    (one atomic step on the database's own file system, wherever the
+//    folder is);
+// 4. when keepTemporary (the default), the checked copy, identical to the
+//    database now in place, renamed to folder + "/BD_TMP.mdb", replacing an
+//    earlier one whole. Nothing reads that file; a compaction never removes
+//    it.
 // While it runs, other writers are held off by a write lock on the database.
 // The whole run is a work on the database's lock file (LockFileWork): no
 // desk opens the database meanwhile, and a desk that came in anyway (one
@@ -60,9 +69,8 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 // would go on with the replaced file, so its owner closes it and opens it
 // again (login::compactPrincipalDatabase does so for the main connection).
 // Other connections this process keeps on the file are the caller's to close.
-// Every failure leaves the database as it was and the copy beside it
-// removed; the temporary file stays when keepTemporary (the default) unless
-// it failed its check. Never raises; no process is ended.
+// Every failure leaves the database as it was and removes this
+// compaction's copies, saying why. Never raises; no process is ended.
 CompactionResult compactDatabase(const QString& databasePath, const QString& folder = {},
                                  bool keepTemporary = true);
 

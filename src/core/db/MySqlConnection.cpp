@@ -536,7 +536,10 @@ public:
     // statement(), or "SELECT * FROM" a bare table name.
     QString serverText(const QString& sqlOrTable) const;
     // The guard goes the ways it goes on a MySQL server (mysql::readAsOnMySql).
-    void readAsOnMySql() { m_mySqlWays = true; }
+    void readAsOnMySql(bool viewsCounted) {
+        m_mySqlWays = true;
+        m_viewsCounted = viewsCounted;
+    }
     // The session's Questions count (mysql::sessionQuestions).
     qint64 questions() {
         ensureOpen();
@@ -547,7 +550,7 @@ public:
     }
 
 private:
-    using Way = mysqlguard::ReportGuard::Way;
+    using Check = mysqlguard::ReportGuard::Check;
     // The report session's guard, and what it asks of the session.
     mysqlguard::ReportGuard m_guard{*this};
     std::vector<QStringList> guardRows(const QByteArray& sql) override;
@@ -573,6 +576,11 @@ private:
             fail(mysql_stmt_errno(st), mysql_stmt_error(st));
     }
     bool mariaDb() const override { return !m_mySqlWays && m_db && mariadb_connection(m_db); }
+    // A stand-in for MySQL's status, which has no Opened_views, names a
+    // variable no server has.
+    QString viewsCountVariable() const override {
+        return m_viewsCounted ? QStringLiteral("Opened_views") : QStringLiteral("Opened_views_sin_contar");
+    }
     bool backslashEscapes() const override;
     QString database() const override { return m_params.database; }
     QString literal(const QString& text) const override { return quote(QVariant(text)); }
@@ -654,6 +662,7 @@ private:
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
     bool m_mySqlWays = false;   // the report guard goes the ways it goes on MySQL (mysql::readAsOnMySql)
+    bool m_viewsCounted = true;  // … on a server whose status counts the views opened
     FailedNest m_nest;
 };
 
@@ -914,7 +923,7 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     // Report SQL: a number past what the server holds (past 2^53 where
     // Access keeps its digits, a day number outside Access's dates) is
     // Access's overflow.
-    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescriptionEs(err::Overflow));
+    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescription(err::Overflow));
     // Report SQL too deep or too long for the server: said in Spanish, the
     // server's words kept.
     if (m_readOnly && tooComplex(code, message))
@@ -1355,7 +1364,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // After the server turned the compound statement down: checked by the
     // look-ups (once), and sent bare when it runs no such statement.
     bool longWay = false, bare = false;
-    std::optional<Way> checked;
+    std::optional<Check> checked;
     for (;;) {
         if (prepares == 0 || m_guard.openings() != p.opening) {
             if (++prepares > 3)
@@ -1367,8 +1376,9 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
                 raise(err::ReadOnlyRefused, p.refusal);
             }
         }
-        const Way way = checked ? *checked : longWay ? Way::LookedUp : m_guard.way(p.scan, budget.laterRead);
-        if (way == Way::LookedUp && !checked) m_guard.checkServer(one, p.scan, longWay);
+        const Check check =
+            checked ? *checked : longWay ? Check::LookedUp : m_guard.checkOf(p.scan, budget.laterRead);
+        if (check == Check::LookedUp && !checked) m_guard.checkServer(one, p.scan, longWay);
         m_guard.refreshHidden();
         if (m_guard.openings() != p.opening) {
             checked.reset();
@@ -1377,12 +1387,12 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         const bool wrapped = !bare && m_guard.textReleasesLocks();
         try {
             std::optional<qint64> viewsAfter;
-            ReadRows out = stream(wrapped ? m_guard.text(one, way, p.scan) : one.toUtf8(), watch, budget, wrapped,
-                                  &viewsAfter);
-            m_guard.ran(way, p.scan, wrapped && m_guard.textCountsViews() ? viewsAfter : std::nullopt);
+            ReadRows out = stream(wrapped ? m_guard.textToSend(one, check, p.scan) : one.toUtf8(), watch, budget,
+                                  wrapped, &viewsAfter);
+            m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
             return out;
         } catch (const GuardRetry& r) {
-            if (way != Way::Inline) checked = way;
+            if (check != Check::InStatement) checked = check;
             longWay = true;
             bare = bare || r.bare;
         } catch (...) {
@@ -2113,8 +2123,8 @@ qint64 mysql::sessionQuestions(Connection& conn) {
     return c ? c->questions() : -1;
 }
 
-void mysql::readAsOnMySql(Connection& conn) {
-    if (auto* c = dynamic_cast<MySqlConnection*>(&conn)) c->readAsOnMySql();
+void mysql::readAsOnMySql(Connection& conn, ViewsCount views) {
+    if (auto* c = dynamic_cast<MySqlConnection*>(&conn)) c->readAsOnMySql(views == ViewsCount::Counted);
 }
 
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {

@@ -23,7 +23,10 @@ qint64 sessionQuestions(Connection& conn);
 
 // From now on the report guard of `conn` (a report twin) checks and sends
 // its reads as it does on a MySQL server, which has no compound statements,
-// also on MariaDB. For tests.
-void readAsOnMySql(Connection& conn);
+// also on MariaDB: on one whose status has no Opened_views, as MySQL's has
+// not (the session asks for a variable no server has), or on one that
+// counts the views opened. For tests.
+enum class ViewsCount { Missing, Counted };
+void readAsOnMySql(Connection& conn, ViewsCount views = ViewsCount::Missing);
 
 }  // namespace pellavo::db::mysql

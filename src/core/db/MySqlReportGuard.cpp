@@ -30,6 +30,116 @@ bool plausible(const QString& x) {
     return !x.isEmpty() && x.size() <= 64 && std::none_of(x.begin(), x.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
+QSet<QString> wordSet(std::initializer_list<const char*> words) {
+    QSet<QString> out;
+    for (const char* w : words) out.insert(QString::fromLatin1(w));
+    return out;
+}
+
+// The words each server reads as keywords wherever a name could stand: no
+// name, unless quoted or beside a dot. MariaDB's are those of 10.11 a table
+// name cannot be (tried on the server), but for the few reserved only since
+// 10.4 (OFFSET, PORTION…): an older server reads those as names. MySQL's
+// are those reserved in both 5.7 and 8.0. A word of one list a server of
+// the other reads as a name (MySQL's GET, STORED, VIRTUAL; MariaDB's
+// RETURNING, CURRENT_ROLE) is looked up there as any name.
+const QSet<QString>& reservedWords(bool mariaDb) {
+    static const QSet<QString> common = wordSet({
+        "accessible", "add", "all", "alter", "analyze", "and", "as", "asc", "asensitive", "before", "between",
+        "bigint", "binary", "blob", "both", "by", "call", "cascade", "case", "change", "char", "character", "check",
+        "collate", "column", "condition", "constraint", "continue", "convert", "create", "cross", "current_date",
+        "current_time", "current_timestamp", "current_user", "cursor", "databases", "day_hour", "day_microsecond",
+        "day_minute", "day_second", "dec", "decimal", "declare", "default", "delayed", "delete", "desc", "describe",
+        "deterministic", "distinct", "distinctrow", "div", "double", "drop", "each", "else", "elseif", "enclosed",
+        "escaped", "exists", "exit", "explain", "false", "fetch", "float", "float4", "float8", "for", "force",
+        "foreign", "from", "fulltext", "grant", "group", "having", "high_priority", "hour_microsecond",
+        "hour_minute", "hour_second", "if", "ignore", "in", "index", "infile", "inner", "inout", "insensitive",
+        "insert", "int", "int1", "int2", "int3", "int4", "int8", "integer", "interval", "into", "is", "iterate",
+        "join", "key", "keys", "kill", "leading", "leave", "left", "like", "limit", "linear", "lines", "load",
+        "localtime", "localtimestamp", "lock", "long", "longblob", "longtext", "loop", "low_priority",
+        "master_ssl_verify_server_cert", "match", "maxvalue", "mediumblob", "mediumint", "mediumtext", "middleint",
+        "minute_microsecond", "minute_second", "mod", "modifies", "natural", "not", "no_write_to_binlog", "null",
+        "numeric", "on", "optimize", "optionally", "or", "order", "out", "outer", "outfile", "partition",
+        "precision", "primary", "procedure", "purge", "range", "read", "reads", "read_write", "real", "references",
+        "regexp", "release", "rename", "repeat", "replace", "require", "resignal", "restrict", "return", "revoke",
+        "right", "rlike", "schemas", "second_microsecond", "select", "sensitive", "separator", "set", "show",
+        "signal", "smallint", "spatial", "specific", "sql", "sqlexception", "sqlstate", "sqlwarning",
+        "sql_big_result", "sql_calc_found_rows", "sql_small_result", "ssl", "starting", "straight_join", "table",
+        "terminated", "then", "tinyblob", "tinyint", "tinytext", "to", "trailing", "trigger", "true", "undo",
+        "union", "unique", "unlock", "unsigned", "update", "usage", "use", "using", "utc_date", "utc_time",
+        "utc_timestamp", "values", "varbinary", "varchar", "varcharacter", "varying", "when", "where", "while",
+        "with", "write", "xor", "year_month", "zerofill",
+    });
+    static const QSet<QString> mariaDbWords = common + wordSet({
+        "current_role", "except", "intersect", "over", "page_checksum", "parse_vcol_expr", "recursive",
+        "ref_system_id", "returning", "rows", "row_number", "stats_auto_recalc", "stats_persistent",
+        "stats_sample_pages",
+    });
+    static const QSet<QString> mySqlWords = common + wordSet({
+        "database", "dual", "generated", "get", "io_after_gtids", "io_before_gtids", "master_bind", "option",
+        "schema", "stored", "virtual",
+    });
+    return mariaDb ? mariaDbWords : mySqlWords;
+}
+
+// Functions that are the server's own only with their bracket right after
+// the name (its lexer's function keywords): "COUNT (x)" calls a stored
+// function count.
+const QSet<QString>& gluedFunctions(bool mariaDb) {
+    static const QSet<QString> common = wordSet({
+        "adddate", "bit_and", "bit_or", "bit_xor", "cast", "count", "curdate", "curtime", "date_add", "date_sub",
+        "extract", "group_concat", "max", "mid", "min", "now", "position", "session_user", "std", "stddev",
+        "stddev_pop", "stddev_samp", "subdate", "substr", "substring", "sum", "system_user", "trim", "var_pop",
+        "var_samp", "variance",
+    });
+    // MariaDB 10.2's window functions are function keywords too.
+    static const QSet<QString> mariaDbWords =
+        common + wordSet({"cume_dist", "dense_rank", "first_value", "lag", "lead", "nth_value", "ntile",
+                          "percent_rank", "rank"});
+    return mariaDb ? mariaDbWords : common;
+}
+
+// MariaDB's own functions, called as such however the bracket follows
+// (a stored function of the same name is called only by its schema's
+// name): those of long standing, tried on the server, among them all those
+// the Access rewrite writes. A call of one asks the server nothing.
+const QSet<QString>& mariaDbFunctions() {
+    static const QSet<QString> words = wordSet({
+        "abs", "acos", "ascii", "asin", "atan", "atan2", "bin", "bit_count", "bit_length", "ceil", "ceiling",
+        "char_length", "character_length", "coalesce", "concat", "concat_ws", "conv", "cos", "cot", "crc32",
+        "database", "date", "date_format", "datediff", "day", "dayname", "dayofmonth", "dayofweek", "dayofyear",
+        "degrees", "elt", "exp", "field", "find_in_set", "floor", "format", "from_days", "from_unixtime",
+        "greatest", "hex", "hour", "ifnull", "instr", "isnull", "last_day", "lcase", "least", "length", "ln",
+        "locate", "log", "log10", "log2", "lower", "lpad", "ltrim", "makedate", "maketime", "md5", "microsecond",
+        "minute", "month", "monthname", "nullif", "oct", "octet_length", "ord", "period_add", "period_diff", "pi",
+        "pow", "power", "quarter", "quote", "radians", "rand", "regexp_instr", "regexp_replace", "regexp_substr",
+        "reverse", "round", "rpad", "rtrim", "sec_to_time", "second", "sha", "sha1", "sign", "sin", "soundex",
+        "space", "sqrt", "str_to_date", "strcmp", "substring_index", "tan", "time", "time_format", "time_to_sec",
+        "timediff", "timestamp", "timestampadd", "timestampdiff", "to_days", "to_seconds", "truncate", "ucase",
+        "unhex", "unix_timestamp", "upper", "week", "weekday", "weekofyear", "year", "yearweek",
+    });
+    return words;
+}
+
+// The storage engines that keep a table's rows in the server itself. A
+// table of any other (FEDERATED, CONNECT, SPIDER, MRG_MyISAM, S3…, or one
+// the server has not loaded) reads them from another connection, another
+// table or another place.
+const QString kOwnEngines =
+    QStringLiteral("'InnoDB', 'Aria', 'MyISAM', 'MEMORY', 'SEQUENCE', 'CSV', 'ARCHIVE', 'BLACKHOLE'");
+
+// The server's own descriptions of itself, read as they are today.
+bool systemSchema(const QString& schema) {
+    return schema == QLatin1String("information_schema") || schema == QLatin1String("performance_schema");
+}
+
+// A name by which a statement reads the tables' options, comments or
+// definitions: information_schema.tables and partitions.
+bool showsDefinitions(const reportsql::TableName& t) {
+    return t.schema == QLatin1String("information_schema") &&
+           (t.table == QLatin1String("tables") || t.table == QLatin1String("partitions"));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ the session
@@ -37,10 +147,10 @@ bool plausible(const QString& x) {
 QString ReportGuard::opened() {
     ++m_openings;
     m_viewsSeen = 0;
-    m_viewsKnown = true;
+    m_views = ViewsCount::Known;
     m_namesHidden.clear();
     m_copiedForResult.clear();
-    m_checked.clear();
+    m_checkedReads.clear();
     m_lastChecked = {};
     m_viewNames.clear();
     return readColumns(true);
@@ -203,9 +313,22 @@ void ReportGuard::refreshHidden() {
 
 // ------------------------------------------------------------ the checks
 
+void ReportGuard::serverNames(reportsql::Scan& scan) const {
+    const bool mariaDb = m_s.mariaDb();
+    const QSet<QString>& reserved = reservedWords(mariaDb);
+    const QSet<QString>& glued = gluedFunctions(mariaDb);
+    std::erase_if(scan.names, [&](const reportsql::TableName& t) { return t.bare && reserved.contains(t.table); });
+    std::erase_if(scan.calls, [&](const reportsql::TableName& t) {
+        if (!t.bare) return false;
+        return reserved.contains(t.table) || (t.glued && glued.contains(t.table)) ||
+               (mariaDb && mariaDbFunctions().contains(t.table));
+    });
+}
+
 reportsql::Scan ReportGuard::checkText(const QString& sql) {
     // The text is read once; the checks read its tokens.
     reportsql::Scan scan = reportsql::scanMySql(sql, m_s.backslashEscapes());
+    serverNames(scan);
     const reportsql::FormatCalls format = reportsql::formatCalls(scan);
     if (format.untranslated) raise(err::ReadOnlyRefused, formatRefusedText(*format.untranslated));
     if (format.patternNotWritten) raise(err::ReadOnlyRefused, formatPatternRefusedText());
@@ -228,7 +351,7 @@ reportsql::Scan ReportGuard::checkText(const QString& sql) {
 void ReportGuard::startRead(bool laterRead) {
     if (laterRead) return;
     m_copiedForResult.clear();
-    m_checked.clear();
+    m_checkedReads.clear();
 }
 
 std::vector<ReportGuard::Name> ReportGuard::resolved(const std::vector<reportsql::TableName>& list) const {
@@ -239,16 +362,22 @@ std::vector<ReportGuard::Name> ReportGuard::resolved(const std::vector<reportsql
     return out;
 }
 
-bool ReportGuard::namesOtherSchemasPasswords(const reportsql::Scan& scan) const {
-    const QString inUse = reportsql::serverName(m_s.database());
-    const QStringList hidden = secretTableNames();
-    return std::any_of(scan.names.cbegin(), scan.names.cend(), [&](const reportsql::TableName& t) {
-        return hidden.contains(t.table) && !t.schema.isEmpty() && t.schema != inUse;
-    });
+// A table with passwords of another database: one of the three, or the
+// server definitions of mysql.servers (FEDERATED's and SPIDER's connections
+// with their passwords).
+bool ReportGuard::holdsPasswordsElsewhere(const reportsql::TableName& t) const {
+    if (t.schema == QLatin1String("mysql") && t.table == QLatin1String("servers")) return true;
+    return !t.schema.isEmpty() && t.schema != reportsql::serverName(m_s.database()) &&
+           secretTableNames().contains(t.table);
 }
 
-const ReportGuard::Checked* ReportGuard::matching(const reportsql::Scan& scan) const {
-    for (const Checked& c : m_checked)
+bool ReportGuard::namesOtherSchemasPasswords(const reportsql::Scan& scan) const {
+    return std::any_of(scan.names.cbegin(), scan.names.cend(),
+                       [&](const reportsql::TableName& t) { return holdsPasswordsElsewhere(t); });
+}
+
+const ReportGuard::CheckedRead* ReportGuard::earlierReadAlike(const reportsql::Scan& scan) const {
+    for (const CheckedRead& c : m_checkedReads)
         if (reportsql::sameButLiterals(c.scan, scan)) return &c;
     return nullptr;
 }
@@ -261,31 +390,49 @@ bool ReportGuard::namesAView(const reportsql::Scan& scan) const {
 // On MariaDB every read is checked by the server, in the same statement
 // when it can be; on MySQL a later read that differs from a checked read of
 // the result only in its literals (a report's drill-down rows after the
-// first) asks the server nothing of its names again.
-ReportGuard::Way ReportGuard::way(const reportsql::Scan& scan, bool laterRead) const {
-    if (namesOtherSchemasPasswords(scan)) return Way::LookedUp;
-    const Checked* like = matching(scan);
-    if (!m_s.mariaDb()) return laterRead && like ? Way::Covered : Way::LookedUp;
-    if (!m_viewsKnown) return Way::LookedUp;
-    if (like && like->views >= 0) return Way::Inline;
-    return namesAView(scan) ? Way::LookedUp : Way::Inline;
+// first) asks the server nothing of its names again. A statement showing
+// the tables' definitions is looked up each time: whether the server holds
+// a table whose definition holds a connection is asked of all its tables.
+ReportGuard::Check ReportGuard::checkOf(const reportsql::Scan& scan, bool laterRead) const {
+    if (namesOtherSchemasPasswords(scan)) return Check::LookedUp;
+    const CheckedRead* alike = earlierReadAlike(scan);
+    if (!m_s.mariaDb()) return laterRead && alike ? Check::AsEarlierRead : Check::LookedUp;
+    if (reportsql::showsTableStatus(scan) || std::any_of(scan.names.cbegin(), scan.names.cend(), showsDefinitions) ||
+        (alike && alike->showsDefinitions))
+        return Check::LookedUp;
+    // Alike a read that opened no view, the server is asked whether a name
+    // of it is a view now, not for its count.
+    if (alike && alike->views == 0) return Check::InStatement;
+    if (m_views == ViewsCount::Unknown) return Check::LookedUp;
+    if (alike && alike->views > 0) return Check::InStatement;
+    return namesAView(scan) ? Check::LookedUp : Check::InStatement;
 }
 
-qint64 ReportGuard::openedViews() {
-    qint64 n = 0;
-    m_s.reopening([&] { n = m_s.guardRows("SHOW SESSION STATUS LIKE 'Opened_views'").front().value(1).toLongLong(); });
+bool ReportGuard::countChecked(Check check, const reportsql::Scan& scan) const {
+    if (check != Check::InStatement) return false;
+    const CheckedRead* alike = earlierReadAlike(scan);
+    return !(alike && alike->views == 0);
+}
+
+std::optional<qint64> ReportGuard::openedViews() {
+    std::optional<qint64> n;
+    const QByteArray sql = ("SHOW SESSION STATUS LIKE " + m_s.literal(m_s.viewsCountVariable())).toUtf8();
+    m_s.reopening([&] {
+        const std::vector<QStringList> rows = m_s.guardRows(sql);
+        n = rows.empty() ? std::nullopt : std::optional<qint64>(rows.front().value(1).toLongLong());
+    });
     return n;
 }
 
 qint64 ReportGuard::viewsPreparing(const QString& statement) {
     const quint64 openings = m_openings;
-    const qint64 before = openedViews();
+    const std::optional<qint64> before = openedViews();
     m_s.reopening([&] { m_s.prepareOnly(statement.toUtf8()); });
-    const qint64 after = openedViews();
-    if (m_openings != openings) return -1;
-    m_viewsSeen = after;
-    m_viewsKnown = true;
-    return after - before;
+    const std::optional<qint64> after = openedViews();
+    if (m_openings != openings || !before || !after) return -1;
+    m_viewsSeen = *after;
+    m_views = ViewsCount::Known;
+    return *after - *before;
 }
 
 void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& checked, bool viewsLikely) {
@@ -296,72 +443,87 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     // session's temporary tables, whatever their form; those of another
     // database's tables with passwords are looked up, and refused.
     const QString inUse = reportsql::serverName(m_s.database());
-    const QStringList hidden = secretTableNames();
-    std::vector<reportsql::TableName> otherSchemas;
+    Level level;
     for (const auto& t : scan.names)
-        if (hidden.contains(t.table) && !t.schema.isEmpty() && t.schema != inUse) otherSchemas.push_back(t);
+        if (holdsPasswordsElsewhere(t)) level.otherSchemas.push_back(t);
     // Then level by level: the routines among the calls and the views among
     // the names; a view's definition read as the server keeps it (it
     // resolves against the tables themselves, not the session's), and its
-    // names and calls looked up in turn.
+    // names and calls looked up in turn. The engines of the tables every
+    // level names are looked up with it.
     for (auto* list : {&scan.names, &scan.calls})
         for (auto& t : *list)
             if (t.schema.isEmpty()) t.schema = inUse;
-    std::vector<reportsql::TableName> calls = std::move(scan.calls);
-    m_lastChecked.calls = calls;
-    ViewsRead viewsRead;
+    level.calls = std::move(scan.calls);
+    level.tables = scan.names;
+    level.anyForeign = reportsql::showsTableStatus(checked) ||
+                       std::any_of(scan.names.cbegin(), scan.names.cend(), showsDefinitions);
+    m_lastChecked.calls = level.calls;
+    m_lastChecked.tables = level.tables;
+    m_lastChecked.showsDefinitions = level.anyForeign;
+    SchemasRead schemasRead;
     QSet<Name> looked;
-    QHash<Name, QString> viewOfCall;  // (schema, routine) -> the view calling it
+    QHash<Name, QString> viewOf;  // (schema, routine or table) -> the view whose definition names it
     const auto shown = [&](const QString& schema, const QString& name) {
         return schema == inUse ? name : schema + u'.' + name;
     };
     // What the count grows by from here, only the statement's prepare
     // opened, unless a statement before it may have opened views too.
-    const bool countKnown = m_viewsKnown;
+    const bool countKnown = m_views == ViewsCount::Known;
     const qint64 before = m_viewsSeen;
     // The first look-up tells (or, on a server that is not MariaDB, a
     // statement before it) whether preparing opened a view. Where that is
     // likely (the server's check said no, a statement run since the count
     // was read opened views, the statement names a view), the views among
     // the names are looked up with it, and let be when it opened none after
-    // all.
+    // all. A server whose status has no count (MySQL) has every name
+    // looked up.
     const bool statusInLookUp = m_s.mariaDb();
-    qint64 opened = statusInLookUp ? -1 : openedViews();
-    const bool namesFirst =
-        statusInLookUp ? viewsLikely || !m_viewsKnown || namesAView(checked) : opened != m_viewsSeen;
-    std::vector<reportsql::TableName> names;
-    if (namesFirst) names = scan.names;
-    bool ownNames = namesFirst;  // `names` are the statement's own
+    std::optional<qint64> opened = statusInLookUp ? std::optional<qint64>(-1) : openedViews();
+    const bool counted = opened.has_value();
+    const bool namesFirst = statusInLookUp ? viewsLikely || !countKnown || namesAView(checked)
+                                           : !counted || *opened != m_viewsSeen;
+    if (namesFirst) level.names = scan.names;
+    bool ownNames = namesFirst;  // `level.names` are the statement's own
     bool openedOne = false, ownViews = false, readsViews = false;
-    for (bool first = true; first || !names.empty() || !calls.empty() || !otherSchemas.empty(); first = false) {
+    for (bool first = true; first || !level.names.empty() || !level.calls.empty() || !level.otherSchemas.empty() ||
+                            !level.tables.empty() || level.anyForeign;
+         first = false) {
+        qint64 count = -1;
         std::vector<ServerObject> found =
-            lookUp(names, calls, otherSchemas, viewsRead, looked, first && statusInLookUp ? &opened : nullptr);
-        names.clear();
+            lookUp(level, schemasRead, looked, first && statusInLookUp ? &count : nullptr);
+        if (first && statusInLookUp) opened = count;
+        level = {};
         const bool own = ownNames;
         ownNames = false;
-        if (first) {
-            openedOne = opened != m_viewsSeen;
-            m_viewsSeen = opened;
-            m_viewsKnown = true;
+        if (first && counted) {
+            openedOne = *opened != m_viewsSeen;
+            m_viewsSeen = *opened;
+            m_views = ViewsCount::Known;
             if (openedOne && !namesFirst) {
-                names = std::move(scan.names);
+                level.names = scan.names;
                 ownNames = true;
             }
             if (!openedOne && namesFirst)
-                found.erase(std::remove_if(found.begin(), found.end(),
-                                           [](const ServerObject& o) { return o.kind == ServerObject::Kind::View; }),
-                            found.end());
+                std::erase_if(found, [](const ServerObject& o) { return o.kind == ServerObject::Kind::View; });
         }
-        otherSchemas.clear();
         for (const ServerObject& o : found) {
-            if (o.kind == ServerObject::Kind::PasswordTable)
+            const QString via = viewOf.value({o.schema, o.name});
+            switch (o.kind) {
+            case ServerObject::Kind::PasswordTable:
                 raise(err::ReadOnlyRefused, otherSchemaPasswordsRefusedText(o.schema, o.name));
-            if (o.kind == ServerObject::Kind::Function || o.kind == ServerObject::Kind::Procedure)
-                raise(err::ReadOnlyRefused,
-                      storedRoutineRefusedText(shown(o.schema, o.name), o.kind == ServerObject::Kind::Procedure,
-                                               viewOfCall.value({o.schema, o.name})));
+            case ServerObject::Kind::Function:
+            case ServerObject::Kind::Procedure:
+                raise(err::ReadOnlyRefused, storedRoutineRefusedText(shown(o.schema, o.name),
+                                                                     o.kind == ServerObject::Kind::Procedure, via));
+            case ServerObject::Kind::ForeignTable:
+                raise(err::ReadOnlyRefused, foreignTableRefusedText(shown(o.schema, o.name), o.definition, via));
+            case ServerObject::Kind::ConnectionShown:
+                raise(err::ReadOnlyRefused, connectionShownRefusedText(shown(o.schema, o.name)));
+            case ServerObject::Kind::View:
+                break;
+            }
         }
-        calls.clear();
         for (const ServerObject& v : found) {
             if (v.kind != ServerObject::Kind::View) continue;
             readsViews = true;
@@ -374,26 +536,33 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
             // The server writes a definition with backslash escapes and
             // reads it so, whatever the mode of the session asking.
             reportsql::Scan inner = reportsql::scanMySql(v.definition, true);
+            serverNames(inner);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
             m_lastChecked.read.push_back(v);
             for (auto& t : inner.names) {
                 if (t.schema.isEmpty()) t.schema = v.schema;
-                names.push_back(std::move(t));
+                if (!viewOf.contains({t.schema, t.table})) viewOf.insert({t.schema, t.table}, shown(v.schema, v.name));
+                if (t.schema == QLatin1String("mysql") && t.table == QLatin1String("servers"))
+                    level.otherSchemas.push_back(t);
+                level.anyForeign = level.anyForeign || showsDefinitions(t);
+                level.tables.push_back(t);
+                m_lastChecked.tables.push_back(t);
+                level.names.push_back(std::move(t));
             }
             for (auto& t : inner.calls) {
                 if (t.schema.isEmpty()) t.schema = v.schema;
-                if (!viewOfCall.contains({t.schema, t.table}))
-                    viewOfCall.insert({t.schema, t.table}, shown(v.schema, v.name));
+                if (!viewOf.contains({t.schema, t.table})) viewOf.insert({t.schema, t.table}, shown(v.schema, v.name));
                 m_lastChecked.calls.push_back(t);
-                calls.push_back(std::move(t));
+                level.calls.push_back(std::move(t));
             }
         }
+        m_lastChecked.showsDefinitions = m_lastChecked.showsDefinitions || level.anyForeign;
     }
     // Preparing it opened a view, and none of its names is one: a name the
     // server reads otherwise than the scan. Where the count may have grown
     // for statements before it too, the server counts a prepare of it alone.
-    m_lastChecked.views = !openedOne ? 0 : countKnown ? opened - before : -1;
+    m_lastChecked.views = !counted ? -1 : !openedOne ? 0 : countKnown ? *opened - before : -1;
     if (openedOne && !ownViews) {
         if (!countKnown) m_lastChecked.views = viewsPreparing(statement);
         if (m_lastChecked.views < 0)
@@ -403,7 +572,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     }
     if (m_viewNames.size() > 4096) m_viewNames.clear();
     // Running it opens its views again: the count is no longer known.
-    if (readsViews) m_viewsKnown = false;
+    if (readsViews) m_views = ViewsCount::Unknown;
 }
 
 QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const {
@@ -423,35 +592,76 @@ QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>
     return out;
 }
 
-std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<reportsql::TableName>& names,
-                                                           const std::vector<reportsql::TableName>& calls,
-                                                           const std::vector<reportsql::TableName>& otherSchemas,
-                                                           ViewsRead& viewsRead, QSet<Name>& looked,
+// One branch per schema, naming it by equality: the server looks in that
+// schema's folder alone (most "schemas" of a statement are aliases, for
+// which it finds no folder at once), and opens the definitions of the
+// tables named only. A view is judged by what its definition reads (with
+// `views`, any view among the names is one); the server's descriptions of
+// itself are read as they are.
+QStringList ReportGuard::foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds,
+                                              bool views) const {
+    QMap<QString, QStringList> bySchema;
+    for (const reportsql::TableName& t : names)
+        if (plausible(t.schema) && plausible(t.table) && !systemSchema(t.schema) &&
+            !bySchema[t.schema].contains(m_s.literal(t.table)))
+            bySchema[t.schema] << m_s.literal(t.table);
+    QStringList out;
+    for (auto it = bySchema.cbegin(); it != bySchema.cend(); ++it) {
+        const QString schema = m_s.literal(it.key());
+        out << QStringLiteral("SELECT %1 FROM information_schema.tables WHERE table_schema = %2 AND table_name IN "
+                              "(%3) AND (%4table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(engine, '') NOT IN "
+                              "(%5))")
+                   .arg(kinds ? QStringLiteral("'E', %1, LOWER(table_name), engine, NULL").arg(schema)
+                              : QStringLiteral("1"),
+                        schema, it.value().join(u','), views ? QStringLiteral("table_type = 'VIEW' OR ") : QString(),
+                        kOwnEngines);
+    }
+    return out;
+}
+
+std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const Level& level, SchemasRead& read, QSet<Name>& looked,
                                                            qint64* openedViews) {
     // One statement, a branch per schema, each naming its schema by
-    // equality so that the server looks in that schema alone (most
-    // "schemas" of a statement are aliases, for which it finds no folder at
-    // once): all the views of each schema not read yet, the routines among
-    // the calls, the tables with passwords of other databases.
+    // equality so that the server looks in that schema alone: all the
+    // views of each schema not read yet with its tables of engines that
+    // read elsewhere, the routines among the calls, the tables with
+    // passwords of other databases, the engines of the tables named in
+    // schemas not read.
     QStringList branches;
-    QSet<QString> queued;
-    for (const reportsql::TableName& t : names)
-        if (plausible(t.schema) && !viewsRead.contains(t.schema) && !queued.contains(t.schema)) {
-            queued.insert(t.schema);
-            viewsRead.insert(t.schema, {});
+    for (const reportsql::TableName& t : level.names)
+        if (plausible(t.schema) && !read.views.contains(t.schema)) {
+            read.views.insert(t.schema, {});
+            read.foreign.insert(t.schema, {});
             branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition, MD5(view_definition) "
                                        "FROM information_schema.views WHERE table_schema = %1")
                             .arg(m_s.literal(t.schema));
+            if (!systemSchema(t.schema))
+                branches << QStringLiteral("SELECT 'E', %1, LOWER(table_name), engine, NULL FROM "
+                                           "information_schema.tables WHERE table_schema = %1 AND table_type NOT IN "
+                                           "('VIEW', 'SYSTEM VIEW') AND IFNULL(engine, '') NOT IN (%2)")
+                                .arg(m_s.literal(t.schema), kOwnEngines);
         }
-    branches << routineBranches(calls, true);
+    branches << routineBranches(level.calls, true);
     QMap<QString, QStringList> tables;
-    for (const reportsql::TableName& t : otherSchemas)
+    for (const reportsql::TableName& t : level.otherSchemas)
         if (plausible(t.schema) && plausible(t.table) && !tables[t.schema].contains(m_s.literal(t.table)))
             tables[t.schema] << m_s.literal(t.table);
     for (auto it = tables.cbegin(); it != tables.cend(); ++it)
         branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL, NULL FROM information_schema.tables WHERE "
                                    "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
                         .arg(m_s.literal(it.key()), it.value().join(u','));
+    std::vector<reportsql::TableName> unread;
+    for (const reportsql::TableName& t : level.tables)
+        if (!read.foreign.contains(t.schema)) unread.push_back(t);
+    branches << foreignTableBranches(unread, true);
+    // Any table of such an engine the account sees, for a statement showing
+    // the tables' definitions or options: one is enough.
+    if (level.anyForeign)
+        branches << QStringLiteral("(SELECT 'A', table_schema, LOWER(table_name), engine, NULL FROM "
+                                   "information_schema.tables WHERE table_schema NOT IN ('information_schema', "
+                                   "'performance_schema') AND table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND "
+                                   "IFNULL(engine, '') NOT IN (%1) LIMIT 1)")
+                        .arg(kOwnEngines);
     if (openedViews)
         branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value, NULL FROM information_schema.session_status "
                                    "WHERE variable_name = 'OPENED_VIEWS'");
@@ -468,16 +678,29 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
             const QString schema = row.value(1);
             const QString name = reportsql::serverName(row.value(2));
             if (kind == u'S') *openedViews = row.value(3).toLongLong();
-            else if (kind == u'V') viewsRead[schema].insert(name, {row.value(3), row.value(4)});
+            else if (kind == u'V') read.views[schema].insert(name, {row.value(3), row.value(4)});
+            else if (kind == u'E' && read.foreign.contains(schema)) read.foreign[schema].insert(name, row.value(3));
+            else if (kind == u'E') out.push_back({ServerObject::Kind::ForeignTable, schema, name, row.value(3), {}});
             else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}, {}});
             else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}, {}});
+            else if (kind == u'A')
+                out.push_back({ServerObject::Kind::ConnectionShown, reportsql::serverName(schema), name, row.value(3), {}});
             else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}, {}});
         }
     }
-    for (const reportsql::TableName& t : names) {
+    // The tables named in schemas read whole.
+    QSet<Name> named;
+    for (const reportsql::TableName& t : level.tables) {
+        if (!read.foreign.contains(t.schema) || named.contains({t.schema, t.table})) continue;
+        named.insert({t.schema, t.table});
+        const auto& schemaForeign = *read.foreign.constFind(t.schema);
+        if (const auto e = schemaForeign.constFind(t.table); e != schemaForeign.cend())
+            out.push_back({ServerObject::Kind::ForeignTable, t.schema, t.table, *e, {}});
+    }
+    for (const reportsql::TableName& t : level.names) {
         if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
         looked.insert({t.schema, t.table});
-        const auto& schemaViews = *viewsRead.constFind(t.schema);
+        const auto& schemaViews = *read.views.constFind(t.schema);
         const auto v = schemaViews.constFind(t.table);
         if (v != schemaViews.cend())
             out.push_back({ServerObject::Kind::View, t.schema, t.table, v->first, v->second});
@@ -487,33 +710,53 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const std::vector<rep
 
 // ------------------------------------------------------------ the run
 
+bool ReportGuard::textCountsViews(Check check, const reportsql::Scan& scan) const {
+    if (!m_s.mariaDb()) return false;
+    if (check != Check::InStatement) return true;
+    const CheckedRead* alike = earlierReadAlike(scan);
+    return alike && alike->views > 0;
+}
+
 // The statement ends its own line: a comment at its end ("--", "#") ends
 // with it. The count of views opened is read last, after the locks are let
 // go: what the read opened as it ran is in it.
-QByteArray ReportGuard::text(const QString& statement, Way way, const reportsql::Scan& scan) const {
+QByteArray ReportGuard::textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const {
     if (!m_s.mariaDb()) return statement.toUtf8();
-    QString body = statement + QStringLiteral("\n;\nDO RELEASE_ALL_LOCKS();\nSELECT variable_value FROM "
-                                              "information_schema.session_status WHERE variable_name = "
-                                              "'OPENED_VIEWS';\n");
-    if (way == Way::Inline) {
+    QString body = statement + QStringLiteral("\n;\nDO RELEASE_ALL_LOCKS();\n");
+    if (textCountsViews(check, scan))
+        body += QStringLiteral("SELECT variable_value FROM information_schema.session_status WHERE variable_name = "
+                               "'OPENED_VIEWS';\n");
+    if (check == Check::InStatement) {
         // Preparing it opened no view, or as many as the read it differs
-        // from only in its literals, whose views are as they were read.
-        const Checked* like = matching(scan);
-        if (like && like->views < 0) like = nullptr;
-        QStringList checks{QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
-                                          "variable_name = 'OPENED_VIEWS') = %1")
-                               .arg(m_viewsSeen + (like ? like->views : 0))};
-        std::vector<reportsql::TableName> calls = like ? like->calls : scan.calls;
-        if (like)
-            for (const ServerObject& v : like->read)
+        // from only in its literals, whose views are as they were read; or,
+        // alike a read that opened none, none of its names is a view now.
+        const CheckedRead* alike = earlierReadAlike(scan);
+        if (alike && alike->views < 0) alike = nullptr;
+        const bool counted = countChecked(check, scan);
+        QStringList checks;
+        if (counted)
+            checks << QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
+                                     "variable_name = 'OPENED_VIEWS') = %1")
+                          .arg(m_viewsSeen + (alike ? alike->views : 0));
+        std::vector<reportsql::TableName> calls = alike ? alike->calls : scan.calls;
+        std::vector<reportsql::TableName> tables = scan.names;
+        if (alike) {
+            for (const ServerObject& v : alike->read)
                 checks << QStringLiteral("(SELECT MD5(view_definition) FROM information_schema.views WHERE "
                                          "table_schema = %1 AND table_name = %2) = %3")
                               .arg(m_s.literal(v.schema), m_s.literal(v.name), m_s.literal(v.digest));
+            tables.insert(tables.end(), alike->tables.cbegin(), alike->tables.cend());
+        }
         const QString inUse = reportsql::serverName(m_s.database());
-        for (auto& t : calls)
-            if (t.schema.isEmpty()) t.schema = inUse;
+        for (auto* list : {&calls, &tables})
+            for (auto& t : *list)
+                if (t.schema.isEmpty()) t.schema = inUse;
         for (const QString& branch : routineBranches(calls, false))
             checks << QStringLiteral("NOT EXISTS (%1)").arg(branch);
+        const QStringList foreign = foreignTableBranches(tables, false, !counted);
+        if (!foreign.isEmpty())
+            checks << QStringLiteral("NOT EXISTS (%1)").arg(foreign.join(QStringLiteral(" UNION ALL ")));
+        if (checks.isEmpty()) checks << QStringLiteral("TRUE");
         body = QStringLiteral("IF ") + checks.join(QStringLiteral(" AND ")) + QStringLiteral(" THEN\n") + body +
                QStringLiteral("ELSE SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") + m_s.literal(kServerSaysNo) +
                QStringLiteral("; END IF;\n");
@@ -531,30 +774,39 @@ ReportGuard::Retry ReportGuard::retry(unsigned code, const QString& message) con
     return Retry::No;
 }
 
-void ReportGuard::ran(Way way, const reportsql::Scan& scan, std::optional<qint64> viewsAfter) {
+void ReportGuard::readEnded(Check check, const reportsql::Scan& scan, std::optional<qint64> viewsAfter) {
+    // Whether the server read its count of views after it, said it is as
+    // it was, or may not know (MySQL: a read may open views as it runs,
+    // those of information_schema.columns; a read whose count the server
+    // did not check).
+    const bool counted = textCountsViews(check, scan);
+    const bool unchanged = m_s.mariaDb() && countChecked(check, scan) && !counted;
     // What the server checked, for the later reads of the result that
     // differ from it only in their literals.
-    if (way == Way::LookedUp && m_lastChecked.scan.shape == scan.shape && !matching(scan)) {
-        m_checked.push_back(std::move(m_lastChecked));
-    } else if (way == Way::Inline && !matching(scan)) {
-        // The server said that preparing it opened no view and that no
-        // routine answers to its calls.
-        Checked c;
+    if (check == Check::LookedUp && m_lastChecked.scan.shape == scan.shape && !earlierReadAlike(scan)) {
+        m_checkedReads.push_back(std::move(m_lastChecked));
+    } else if (check == Check::InStatement && !earlierReadAlike(scan)) {
+        // The server said that preparing it opened no view, that no routine
+        // answers to its calls and that no table it names reads elsewhere.
+        CheckedRead c;
         c.scan = scan;
         c.views = 0;
         c.calls = scan.calls;
-        m_checked.push_back(std::move(c));
+        m_checkedReads.push_back(std::move(c));
     }
     m_lastChecked = {};
     constexpr size_t kCheckedPerResult = 64;
-    if (m_checked.size() > kCheckedPerResult) m_checked.erase(m_checked.begin());
-    if (viewsAfter) {
+    if (m_checkedReads.size() > kCheckedPerResult) m_checkedReads.erase(m_checkedReads.begin());
+    if (counted && viewsAfter) {
         m_viewsSeen = *viewsAfter;
-        m_viewsKnown = true;
+        m_views = ViewsCount::Known;
+    } else if (unchanged) {
+        // The server found the count as it was, and the read opens no view.
+        m_views = ViewsCount::Known;
+    } else if (m_s.mariaDb() && check == Check::InStatement) {
+        if (m_views == ViewsCount::Known) m_views = ViewsCount::NoneByName;
     } else {
-        // MySQL: a read may open views as it runs (those of
-        // information_schema.columns).
-        m_viewsKnown = false;
+        m_views = ViewsCount::Unknown;
     }
 }
 

@@ -3,13 +3,19 @@
 //
 // Before a statement runs:
 // - its text: what reportsql::scanMySql refuses, and a Format pattern the
-//   server would write otherwise (checkText);
+//   server would write otherwise (checkText); the words the server reads as
+//   its keywords are no names to look up (serverNames);
 // - once prepared (the connection's part: it gives a result set, and no
 //   result column comes straight from a password), what the server says of
 //   its names (checkServer): a routine stored on the server among its
 //   calls; the views preparing it opened, read through their definitions
 //   as the server keeps them, level by level, with what those read and
-//   call; a table with passwords of another database.
+//   call; a table with passwords of another database; a table whose
+//   storage engine reads its rows from another connection or another place
+//   (FEDERATED, CONNECT, SPIDER…), named by the statement or by the
+//   definition of a view it reads; and, for a statement that shows the
+//   tables' definitions or options, any such table at all (its definition
+//   holds a connection with its password).
 // The session holds temporary tables usuario, usuario_tableta and
 // mi_empresa, copies of the company's with the passwords Null, made when it
 // opens and again for each statement that names them (once for a result
@@ -19,20 +25,23 @@
 // Each question to the server is a round trip, which a server across a
 // network makes costly. On MariaDB every read goes to the server inside
 // one compound statement (BEGIN NOT ATOMIC … END) that lets go of user
-// locks after it and ends by reading the session's Opened_views count, so
-// that the guard knows it after every read. Unless the look-ups ran just
-// before, the compound statement runs the read only when the server says,
-// right before it, that preparing the statement opened no view (the count
-// is what it was), or for a later read of a result that differs from one
-// of its looked-up reads only in its numbers and quoted texts (a report's
-// drill-down rows), that it opened as many as that one and that those
-// views' definitions are as the look-up read them; and that no routine
-// answers to its calls or theirs: one statement, as the bare read.
-// Otherwise the server signals before anything of the read has run, and
-// the statement takes the long way: the look-ups of checkServer, then the
-// read. On MySQL, which has no such compound statement, a read is looked
-// up first, but a later read of a result that differs from one of its
-// looked-up reads only so: it reads the views as they were then. The
+// locks after it. Unless the look-ups ran just before, the compound
+// statement runs the read only when the server says, right before it, that
+// preparing the statement opened no view (the session's Opened_views count
+// is what it was); or, for a later read of a result that differs from one
+// of its checked reads only in its numbers and quoted texts (a report's
+// drill-down rows), that none of its names is a view now where that one
+// opened none, or that it opened as many as that one and that those views'
+// definitions are as the look-up read them; that no routine answers to its
+// calls or theirs; and that none of the tables they name is of an engine
+// that reads elsewhere: one statement, as the bare read. Otherwise
+// the server signals before anything of the read has run, and the statement
+// takes the long way: the look-ups of checkServer, then the read. On MySQL,
+// which has no such compound statement, a read is looked up first, but a
+// later read of a result that differs from one of its looked-up reads only
+// so: it reads the views and tables as they were then. MySQL's status has
+// no Opened_views: there every name the scan read is looked up, and a view
+// the server reads by a name the scan read otherwise is not told. The
 // copies' columns are read when the session opens, and the server compares
 // them with the tables' own before each copy.
 #pragma once
@@ -76,6 +85,10 @@ public:
     // as the connection does.
     virtual void prepareOnly(const QByteArray& sql) = 0;
     virtual bool mariaDb() const = 0;
+    // The status variable holding the session's count of opened views on a
+    // server that is not MariaDB. MySQL has none (its SHOW STATUS gives no
+    // row): a stand-in for it names one the server lacks.
+    virtual QString viewsCountVariable() const { return QStringLiteral("Opened_views"); }
     virtual bool backslashEscapes() const = 0;
     virtual QString database() const = 0;
     // `text` as a quoted SQL string literal.
@@ -101,52 +114,60 @@ public:
 
     // Before the statement is prepared: refuses what scanMySql refuses and
     // a Format pattern left untranslated; notes which of the three tables
-    // it names.
+    // it names. The scan it gives holds the names and calls the server may
+    // read as such (serverNames).
     reportsql::Scan checkText(const QString& sql);
 
     // A read begins: a first read of a result, or a later one (a report's
     // drill-down rows) that reads what the earlier ones read.
     void startRead(bool laterRead);
-    // How a read of a prepared statement goes to the server.
-    enum class Way {
-        Inline,    // the server checks right before running it (MariaDB)
-        Covered,   // MySQL: a later read that differs from a looked-up read of the result only in its literals
-        LookedUp,  // checkServer first
+    // Who checks a read of a prepared statement, and when.
+    enum class Check {
+        InStatement,    // MariaDB: the server, in the statement that runs it, right before it
+        AsEarlierRead,  // MySQL: a later read differing from a looked-up read of the result only in its literals
+        LookedUp,       // checkServer, before the read is sent
     };
-    Way way(const reportsql::Scan& scan, bool laterRead) const;
+    Check checkOf(const reportsql::Scan& scan, bool laterRead) const;
     // What the server says of the names of `statement`, just prepared (the
     // long way): refuses a call of a stored routine (in it or in the views
     // it reads), what those views read by their definitions (and a view
     // whose definition the account may not see), a table with passwords of
-    // another database, and a view that preparing it opened where none of
-    // its names is one (a name the scan read otherwise than the server).
-    // The views are looked up only when preparing it opened one (the
-    // session's Opened_views count grew); `viewsLikely`: the server's check
-    // of the read said no.
+    // another database, a table of an engine that reads elsewhere (among
+    // its names or its views'), such a table anywhere when the statement or
+    // a view shows the tables' definitions, and a view that preparing it
+    // opened where none of its names is one (a name the scan read otherwise
+    // than the server; where the server counts the views opened). The views
+    // are looked up only when preparing it opened one (the session's
+    // Opened_views count grew), or on a server without the count;
+    // `viewsLikely`: the server's check of the read said no.
     void checkServer(const QString& statement, const reportsql::Scan& scan, bool viewsLikely = false);
     // The copies of the tables the statement checked last names, made anew
     // before it runs, unless an earlier read of the same result made them.
     void refreshHidden();
     // The text sent for the statement: on MariaDB inside the compound
-    // statement (with the server's check when Inline), else as it is.
-    QByteArray text(const QString& statement, Way way, const reportsql::Scan& scan) const;
-    // Whether the text of a read that ended gave the session's Opened_views
-    // count after it (the compound statement's last result).
-    bool textCountsViews() const { return m_s.mariaDb(); }
-    // Whether text() lets go of the user locks itself when it ends without
-    // an error.
+    // statement (with the server's checks for Check::InStatement), else as
+    // it is.
+    QByteArray textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const;
+    // Whether textToSend() ends with the session's Opened_views count after
+    // the read (its last result): not where the server checked that the
+    // read opens no view, which leaves the count as it was, nor for a read
+    // alike one that opened none, after which the count is not known.
+    bool textCountsViews(Check check, const reportsql::Scan& scan) const;
+    // Whether textToSend() lets go of the user locks itself when it ends
+    // without an error.
     bool textReleasesLocks() const { return m_s.mariaDb(); }
-    // An error at the start of a text() sent, before anything of the
+    // An error at the start of a textToSend() sent, before anything of the
     // statement ran: the server's check said no (the long way follows), or
     // the server runs no such statement inside a compound one (sent bare).
     enum class Retry { No, LongWay, Bare };
     Retry retry(unsigned code, const QString& message) const;
-    // The read ran to its end; `viewsAfter`: the count its text gave.
-    void ran(Way way, const reportsql::Scan& scan, std::optional<qint64> viewsAfter);
+    // The read ran to its end; `viewsAfter`: the count its text gave, when
+    // textCountsViews().
+    void readEnded(Check check, const reportsql::Scan& scan, std::optional<qint64> viewsAfter);
     // A statement of the session other than the guard's own failed to
-    // prepare, or ran otherwise than through text(): the views it opened
-    // are not known.
-    void viewsUnknown() { m_viewsKnown = false; }
+    // prepare, or ran otherwise than through textToSend(): the views it
+    // opened are not known.
+    void viewsUnknown() { m_views = ViewsCount::Unknown; }
     // Lets go of the user locks the session may hold; a session that cannot
     // is opened again (the server lets go of what the old one held).
     void releaseUserLocks() noexcept { m_s.quietly(QByteArrayLiteral("DO RELEASE_ALL_LOCKS()")); }
@@ -154,48 +175,77 @@ public:
 private:
     using Name = QPair<QString, QString>;  // schema, name
     struct ServerObject {
-        enum class Kind { View, Function, Procedure, PasswordTable } kind;
-        QString schema, name, definition;
-        QString digest;  // a view's: the server's MD5 of its definition
+        enum class Kind { View, Function, Procedure, PasswordTable, ForeignTable, ConnectionShown } kind;
+        QString schema, name;
+        QString definition;  // a view's; a foreign table's engine
+        QString digest;      // a view's: the server's MD5 of its definition
     };
     // A read of the result being read that the server checked.
-    struct Checked {
+    struct CheckedRead {
         reportsql::Scan scan;
         // The views preparing it opened (-1: not known), those it reads
-        // with the digests of their definitions, and every call of it and
-        // of them, their schemas filled in.
+        // with the digests of their definitions, every call of it and of
+        // them and every name they read tables by (their schemas filled
+        // in), and whether it or they show the tables' definitions.
         qint64 views = -1;
         std::vector<ServerObject> read;
         std::vector<reportsql::TableName> calls;
+        std::vector<reportsql::TableName> tables;
+        bool showsDefinitions = false;
     };
     // The checked read that `scan` differs from only in its literals.
-    const Checked* matching(const reportsql::Scan& scan) const;
+    const CheckedRead* earlierReadAlike(const reportsql::Scan& scan) const;
     // Whether a name of the statement is one the server said is a view.
     bool namesAView(const reportsql::Scan& scan) const;
+    // The words of `scan` the server at hand reads as names: its names
+    // without the words it reads as keywords, its calls without those it
+    // reads as its own functions.
+    void serverNames(reportsql::Scan& scan) const;
     // How many views preparing `statement` opens, counted around a prepare
     // of the guard's own; -1 when the session was opened again meanwhile.
     qint64 viewsPreparing(const QString& statement);
     // What the server says of the names of one level of a statement (the
     // statement itself, then the views it reads, then theirs): the views
     // among `names` not looked up yet (their definitions empty where the
-    // account may not see them), the routines among `calls`, and the tables
-    // with passwords among `otherSchemas`; and with `openedViews`, the
-    // session's Opened_views count in the same statement (MariaDB). Views
-    // are read anew for each statement checked: one made or changed a
-    // moment ago is seen.
-    using ViewsRead = QHash<QString, QHash<QString, QPair<QString, QString>>>;  // schema -> name -> definition, digest
-    std::vector<ServerObject> lookUp(const std::vector<reportsql::TableName>& names,
-                                     const std::vector<reportsql::TableName>& calls,
-                                     const std::vector<reportsql::TableName>& otherSchemas, ViewsRead& viewsRead,
-                                     QSet<Name>& looked, qint64* openedViews = nullptr);
-    qint64 openedViews();
+    // account may not see them), the routines among `calls`, the tables
+    // with passwords among `otherSchemas`, the tables among `tables` of an
+    // engine that reads elsewhere, any such table at all with
+    // `anyForeign`; and with `openedViews`, the session's Opened_views
+    // count in the same statement (MariaDB). Views are read anew for each
+    // statement checked: one made or changed a moment ago is seen.
+    // A schema whose views are read has its tables of engines that read
+    // elsewhere read with them: the names its views' definitions read are
+    // known without a question more.
+    struct SchemasRead {
+        QHash<QString, QHash<QString, QPair<QString, QString>>> views;  // schema -> name -> definition, digest
+        QHash<QString, QHash<QString, QString>> foreign;               // schema -> name -> engine
+    };
+    struct Level {
+        std::vector<reportsql::TableName> names, calls, otherSchemas, tables;
+        bool anyForeign = false;
+    };
+    std::vector<ServerObject> lookUp(const Level& level, SchemasRead& read, QSet<Name>& looked,
+                                     qint64* openedViews = nullptr);
+    // The session's Opened_views count; nothing on a server whose status
+    // has none (MySQL).
+    std::optional<qint64> openedViews();
     // The statement's names and calls with the schema in use filled in.
     std::vector<Name> resolved(const std::vector<reportsql::TableName>& list) const;
     // Names of another database's tables with passwords.
     bool namesOtherSchemasPasswords(const reportsql::Scan& scan) const;
+    bool holdsPasswordsElsewhere(const reportsql::TableName& t) const;
     // The routines among the calls (their schemas filled in), one SELECT
     // branch per schema: with `kinds` the rows lookUp reads, else 1.
     QStringList routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const;
+    // The tables among `names` (their schemas filled in) of an engine that
+    // reads elsewhere, one SELECT branch per schema: with `kinds` the rows
+    // lookUp reads, else 1.
+    QStringList foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds,
+                                     bool views = false) const;
+    // Whether the server checks its count of views before the read (not
+    // for a read alike a read that opened none: the server is asked whether
+    // any of its names is a view now).
+    bool countChecked(Check check, const reportsql::Scan& scan) const;
     // The copies of `tables` (those the company's database has), made anew
     // when `again` (the session may hold them already), after `settings`.
     void hideSecrets(const QStringList& tables, bool again, const std::vector<QByteArray>& settings = {});
@@ -214,17 +264,20 @@ private:
     // the end of a read's text): 0 when the session has just been opened.
     // It only grows.
     qint64 m_viewsSeen = 0;
-    // No statement but the prepare of the one being read has opened a view
-    // since m_viewsSeen was read: what the count grew by, that prepare
-    // opened. Otherwise the count may have grown for statements before it
-    // (a failed prepare, a read of views or of information_schema).
-    bool m_viewsKnown = true;
+    // What m_viewsSeen tells of the count now. Known: no statement but the
+    // prepare of the one being read has opened a view since it was read;
+    // what the count grew by, that prepare opened. NoneByName: since then
+    // only reads ran whose names the server said were no views (drill-down
+    // rows alike a read that opened none): most likely Known. Unknown: the
+    // count may have grown for statements before it (a failed prepare, a
+    // read of views or of information_schema).
+    enum class ViewsCount { Known, NoneByName, Unknown } m_views = ViewsCount::Known;
     QStringList m_namesHidden;      // the hidden tables the statement checked last names
     QStringList m_copiedForResult;  // those copied since the first read of the result being read
     // The reads of the result being read that the server checked, and what
     // checkServer found of the statement it checked last.
-    std::vector<Checked> m_checked;
-    Checked m_lastChecked;
+    std::vector<CheckedRead> m_checkedReads;
+    CheckedRead m_lastChecked;
     // Names the session's look-ups found to be views (the server's check
     // of a read naming one would only say no).
     QSet<Name> m_viewNames;

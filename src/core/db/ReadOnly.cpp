@@ -137,6 +137,24 @@ QString otherSchemaPasswordsRefusedText(const QString& schema, const QString& ta
         .arg(table, schema);
 }
 
+QString foreignTableRefusedText(const QString& table, const QString& engine, const QString& view) {
+    const QString through = view.isEmpty() ? QString() : QStringLiteral(" (a través de la vista %1)").arg(view);
+    const QString kind = engine.isEmpty() ? QStringLiteral("de un motor que el servidor no tiene cargado")
+                                          : QStringLiteral("del motor %1").arg(engine);
+    return QStringLiteral("La consulta del reporte lee%1 la tabla %2, %3, que no guarda sus datos en el servidor "
+                          "sino que los lee de otra conexión o de otro lugar: podría mostrar claves, y no se "
+                          "ejecuta. Un reporte lee sólo las tablas que el servidor guarda él mismo (InnoDB, Aria, "
+                          "MyISAM, MEMORY…).")
+        .arg(through, table, kind);
+}
+
+QString connectionShownRefusedText(const QString& table) {
+    return QStringLiteral("La consulta del reporte muestra la definición o el estado de las tablas del servidor, y la "
+                          "definición de la tabla %1 guarda una conexión con otro servidor y su contraseña: no se "
+                          "ejecuta. Consulte las tablas por sus datos.")
+        .arg(table);
+}
+
 QString noTemporaryTablesText(const QString& detail) {
     return QStringLiteral("Los reportes no se pueden ejecutar: la cuenta de la empresa no puede crear tablas "
                           "temporales en el servidor (le falta el permiso CREATE TEMPORARY TABLES en la base de la "

@@ -230,6 +230,16 @@ QString storedRoutineRefusedText(const QString& routine, bool procedure, const Q
 // MySQL: a table with passwords (`table`) of a database other than the
 // company's (`schema`).
 QString otherSchemaPasswordsRefusedText(const QString& schema, const QString& table);
+// MySQL: a table (`table` as the statement or the view names it) of a
+// storage engine that reads its rows from another connection or another
+// place (FEDERATED, CONNECT, SPIDER…), or of one the server has not loaded
+// (`engine` empty); `view` the view whose definition reads it, empty when
+// the statement does.
+QString foreignTableRefusedText(const QString& table, const QString& engine, const QString& view);
+// MySQL: a statement that shows the tables' definitions, options or comments
+// (SHOW TABLE STATUS, information_schema.tables or partitions, the server
+// definitions of mysql.servers) where `table`'s holds a connection.
+QString connectionShownRefusedText(const QString& table);
 // MySQL: the company's account may not make the report session's temporary
 // tables (no CREATE TEMPORARY TABLES); `detail` is the server's words.
 QString noTemporaryTablesText(const QString& detail);
@@ -280,8 +290,11 @@ QString accessArithmeticRefusedText(const QString& what);
 // they are at that moment, or on MySQL, for a later read of a result that
 // differs from a checked one only in its numbers and quoted texts, as that
 // one found them; a view that preparing it opened where none of its names
-// is one is refused; its result columns' origins are checked, the tables
-// with passwords of another database are refused), and keeps no Format
+// is one is refused where the server counts the views opened; its result
+// columns' origins are checked, the tables with passwords of another
+// database are refused), reads no table of an engine that reads another
+// connection or another place, directly or through a view, nor the tables'
+// definitions or status while the server holds one, and keeps no Format
 // pattern the server writes otherwise (see MySqlReportGuard.h).
 // On both, one statement per text: a second one after ";" is refused.
 // Its open() reads within the bounds above too (a cut result just ends).

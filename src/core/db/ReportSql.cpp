@@ -1,5 +1,6 @@
 #include "core/db/ReportSql.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <algorithm>
 #include <initializer_list>
@@ -464,56 +465,63 @@ QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass
     return {};
 }
 
+// Each name of `out` once, by schema and name: where it was seen before,
+// it stays bare (and glued) only when this sighting is too.
+using Seen = QHash<QPair<QString, QString>, size_t>;
+void addName(Seen& seen, std::vector<TableName>& out, TableName name) {
+    const QPair<QString, QString> key{name.schema, name.table};
+    if (const auto it = seen.constFind(key); it != seen.cend()) {
+        TableName& known = out[*it];
+        known.bare = known.bare && name.bare;
+        known.glued = known.glued && name.glued;
+        return;
+    }
+    seen.insert(key, out.size());
+    out.push_back(std::move(name));
+}
+
+// Whether token k is a word with no dot right before or after it.
+bool bareWord(QStringView s, const std::vector<T>& toks, size_t k) {
+    return toks[k].kind == K::Word && !(k > 0 && isPunct(s, toks[k - 1], u'.')) &&
+           !(k + 1 < toks.size() && isPunct(s, toks[k + 1], u'.'));
+}
+
 // Every name a view could be read by: each name alone (the schema in use),
 // and each a.b as the name b of schema a, but for the column c of a.b.c
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
-void namesOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
-             QStringView s, TextPass& pass) {
+void namesOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out, QStringView s, TextPass& pass) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
     };
     for (size_t k = 0; k < toks.size(); ++k) {
         pass.step();
         if (!isName(toks[k])) continue;
-        const auto add = [&](const QString& schema) {
-            QPair<QString, QString> key{schema, toks[k].ident};
-            if (seen.contains(key)) return;
-            seen.insert(key);
-            out.push_back({schema, toks[k].ident});
-        };
-        add({});
-        if (qualified(k) && !qualified(k - 2)) add(toks[k - 2].ident);
+        addName(seen, out, {{}, toks[k].ident, bareWord(s, toks, k)});
+        if (qualified(k) && !qualified(k - 2)) addName(seen, out, {toks[k - 2].ident, toks[k].ident});
     }
 }
 
 // Every name a routine could be called by: a name right before "(" (blanks
 // and comments between them as the server allows for stored functions),
-// with its schema when a dot qualifies it, and the name after CALL. A
-// reserved word is no name there unless quoted or after a dot (IF (, IN (,
-// EXISTS ( are the server's own).
-void callsOf(const std::vector<T>& toks, QSet<QPair<QString, QString>>& seen, std::vector<TableName>& out,
-             QStringView s, TextPass& pass) {
+// with its schema when a dot qualifies it, and the name after CALL (a
+// procedure's, whatever word it is: never bare).
+void callsOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out, QStringView s, TextPass& pass) {
     const size_t n = toks.size();
-    const auto add = [&](size_t k) {
+    const auto add = [&](size_t k, bool bare, bool glued) {
         QString schema;
         if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident;
-        QPair<QString, QString> key{schema, toks[k].ident};
-        if (seen.contains(key)) return;
-        seen.insert(key);
-        out.push_back({schema, toks[k].ident});
+        addName(seen, out, {schema, toks[k].ident, bare, glued});
     };
     pass.step(qsizetype(n));
     for (size_t k = 0; k + 1 < n; ++k) {
         if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
-        const bool qualified = k > 0 && isPunct(s, toks[k - 1], u'.');
-        if (toks[k].kind == K::Word && reserved(toks[k].ident) && !qualified) continue;
-        add(k);
+        add(k, bareWord(s, toks, k), toks[k].end == toks[k + 1].begin);
     }
     if (n >= 2 && isKeyword(toks[0], {u"call"}) && isName(toks[1])) {
         size_t k = 1;
         while (k + 2 < n && isPunct(s, toks[k + 1], u'.') && isName(toks[k + 2])) k += 2;
-        add(k);
+        add(k, false, false);
     }
 }
 
@@ -605,7 +613,7 @@ Scan scanMySql(QStringView sql, bool backslash) {
     shape->backslash = backslash;
     shape->quotes = sql.contains(u'"');
     TextPass pass(sql.size());
-    QSet<QPair<QString, QString>> seenNames, seenCalls;
+    Seen seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
     // when there are any.
     for (bool ansi : {false, true}) {
@@ -678,6 +686,15 @@ bool rowsWithTies(const Scan& scan) {
     const std::vector<T>& toks = scan.shape->tokens(false);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], {u"with"}) && isKeyword(toks[i + 1], {u"ties"})) return true;
+    return false;
+}
+
+bool showsTableStatus(const Scan& scan) {
+    if (!scan.shape) return false;
+    const std::vector<T>& toks = scan.shape->tokens(false);
+    if (toks.empty() || !isKeyword(toks[0], {u"show"})) return false;
+    for (size_t i = 1; i + 1 < toks.size(); ++i)
+        if (isKeyword(toks[i], {u"table"}) && isKeyword(toks[i + 1], {u"status"})) return true;
     return false;
 }
 

@@ -19,6 +19,16 @@ struct Shape;
 struct TableName {
     QString schema;  // lower case; empty when the statement does not name one
     QString table;   // lower case
+    // Written as a plain word everywhere the statement holds it: neither
+    // quoted nor beside a dot. Where the server reads such a word as a
+    // keyword (its reserved words, which differ between MariaDB and MySQL)
+    // it names nothing.
+    bool bare = false;
+    // Calls only: its bracket right after it everywhere, nothing between
+    // (not even a blank or a comment). Some of the server's own functions
+    // (COUNT, SUM, NOW…) are its own only so; written with a gap they call
+    // a stored function of that name.
+    bool glued = false;
 };
 
 struct Scan {
@@ -29,8 +39,9 @@ struct Scan {
     std::vector<TableName> names;
     // Every name a stored function or procedure could be called by, once:
     // each name right before "(" (schema empty: the one in use), each a.f(
-    // as f of schema a, and the name after CALL. Built-in functions among
-    // them name no routine.
+    // as f of schema a, and the name after CALL. Built-in functions and
+    // keywords among them (IF (, IN (, LEFT() name no routine: which they
+    // are is the server's to say.
     std::vector<TableName> calls;
     // The refusal when the text reads a password column by the reading of
     // view definitions (below), else empty.
@@ -99,5 +110,9 @@ bool exclusiveOrLeft(const Scan& scan);
 
 // Whether the server reads WITH TIES in the text (FETCH … ROWS WITH TIES).
 bool rowsWithTies(const Scan& scan);
+
+// Whether the statement is SHOW TABLE STATUS, which shows the tables'
+// options and comments.
+bool showsTableStatus(const Scan& scan);
 
 }  // namespace pellavo::db::reportsql

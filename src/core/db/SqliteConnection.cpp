@@ -821,7 +821,7 @@ void SqliteConnection::fail(int rc) const {
     // argument out of range) is its run-time error, said in Spanish.
     if (m_readOnly)
         if (const int number = sqliteFunctionError(m_db))
-            raise(number, spanishDescription(number, QString::fromUtf8(sqlite3_errmsg(m_db))));
+            raise(number, QString::fromUtf8(sqlite3_errmsg(m_db)));
     // Report SQL too deep or too long for the engine: said in Spanish, the
     // engine's words kept.
     if (m_readOnly && sqliteTooComplex(m_db))

@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 namespace pellavo::db {
@@ -14,66 +15,104 @@ namespace {
 // What one failure of the file or the machine is called inside another
 // message, and the sentence that says it alone.
 struct FileFailure {
+    QString words;
+    QString text;
+};
+
+// The same, for the failures that are said always alike.
+struct Fixed {
     const char* words;
     const char* text;
 };
+FileFailure said(const Fixed& f) { return {QString::fromUtf8(f.words), QString::fromUtf8(f.text)}; }
 
-// Whether the file db has open is no longer at its path: deleted, or moved
-// out of its folder (SQLite says the same of a file replaced there).
-bool fileGoneFromItsPath(sqlite3* db) {
-    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
-    if (!path || !*path) return false;
-    struct stat st;
-    if (::stat(path, &st) == 0) return false;
-    return errno == ENOENT || errno == ENOTDIR;
+// The deepest folder on the way to path that this user can look at: the one
+// that does not let it in, when a stat of the path is refused.
+QString deepestFolderInReach(const QString& path) {
+    QString folder = QFileInfo(path).absolutePath();
+    for (struct stat st;;) {
+        if (::stat(QFile::encodeName(folder).constData(), &st) == 0) break;
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder) break;
+        folder = up;
+    }
+    return folder;
 }
 
-const FileFailure* fileFailure(sqlite3* db, int code) {
-    static const FileFailure kGone{
-        "el archivo fue borrado o movido fuera de su carpeta",
+// SQLite refuses to write a file that is no longer the one at its path (a
+// look at the path that fails counts): what that is, by a look of our own.
+// A file at the path is another file, put there by another desk; no file at
+// all, the file was deleted or moved away; a folder that does not let this
+// user in, or that cannot be reached at all, is no replacement.
+std::optional<FileFailure> notAtItsPath(sqlite3* db) {
+    static const char kGone[] =
         "El archivo de la empresa fue borrado o movido fuera de su carpeta mientras este puesto lo tenía abierto, y "
         "no se puede grabar en él. Lo que este puesto todavía muestra se lee del archivo que tenía abierto y se "
         "pierde al cerrar el programa: antes de cerrarlo, copie lo que necesite, o restaure una copia de "
-        "seguridad."};
-    static const FileFailure kMoved{
-        "el archivo fue reemplazado en otro puesto",
-        "El archivo de la empresa fue reemplazado en otro puesto (compactado o recuperado); cierre y vuelva a abrir "
-        "el programa."};
-    static const FileFailure kReadOnly{
+        "seguridad.";
+    const char* name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString path = name ? QFile::decodeName(name) : QString();
+    struct stat st;
+    const int looked = path.isEmpty() || ::stat(name, &st) == 0 ? 0 : errno;
+    if (looked == 0)
+        return FileFailure{QStringLiteral("el archivo fue reemplazado en otro puesto"),
+                           QStringLiteral("El archivo de la empresa fue reemplazado en otro puesto (compactado o "
+                                          "recuperado); cierre y vuelva a abrir el programa.")};
+    if (looked == ENOENT || looked == ENOTDIR)
+        return FileFailure{QStringLiteral("el archivo fue borrado o movido fuera de su carpeta"),
+                           QString::fromUtf8(kGone)};
+    if (looked == EACCES) {
+        const QString folder = deepestFolderInReach(path);
+        return FileFailure{QStringLiteral("no hay permiso para entrar en la carpeta ") + folder,
+                           QStringLiteral("No se puede grabar en el archivo de la base de datos %1: no hay permiso "
+                                          "para entrar en la carpeta %2. Pida permiso sobre la carpeta y vuelva a "
+                                          "intentarlo.")
+                               .arg(path, folder)};
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    return FileFailure{QStringLiteral("no se puede llegar a la carpeta ") + folder,
+                       QStringLiteral("No se puede grabar en el archivo de la base de datos %1: no se puede llegar a "
+                                      "su carpeta %2. Revise la carpeta (o la red, si es una carpeta compartida) y "
+                                      "vuelva a intentarlo.")
+                           .arg(path, folder)};
+}
+
+std::optional<FileFailure> fileFailure(sqlite3* db, int code) {
+    static const Fixed kReadOnly{
         "el archivo o su carpeta son de sólo lectura en este puesto",
         "No se puede grabar en la base de datos: el archivo o su carpeta son de sólo lectura en este puesto. Pida "
         "permiso de escritura sobre los dos y vuelva a abrir el programa."};
-    static const FileFailure kFull{
+    static const Fixed kFull{
         "el disco está lleno o el archivo llegó a su tamaño máximo",
         "No hay lugar para grabar: el disco está lleno o el archivo de la base de datos llegó a su tamaño máximo. "
         "Libere espacio en el disco y vuelva a intentarlo."};
-    static const FileFailure kIo{
+    static const Fixed kIo{
         "falló la lectura o la escritura del disco",
         "Falló la lectura o la escritura del archivo de la base de datos en el disco (o en la red, si está en una "
         "carpeta compartida). Revise el disco o la conexión y vuelva a intentarlo."};
-    static const FileFailure kCantOpen{
+    static const Fixed kCantOpen{
         "no se pudo abrir el archivo",
         "No se pudo abrir el archivo de la base de datos, o uno que necesita para grabar junto a él: la carpeta no "
         "está disponible o no hay permiso sobre ella. Revise la carpeta y vuelva a intentarlo."};
-    static const FileFailure kDamaged{
+    static const Fixed kDamaged{
         "el archivo está dañado o no es una base de datos",
         "El archivo de la base de datos está dañado o no es una base de datos. Restaure la última copia de "
         "seguridad o pida ayuda al soporte técnico."};
-    static const FileFailure kNoMemory{
+    static const Fixed kNoMemory{
         "no hay memoria suficiente",
         "No hay memoria suficiente para completar la operación. Cierre otras ventanas o programas y vuelva a "
         "intentarlo."};
-    if (code == SQLITE_READONLY_DBMOVED) return fileGoneFromItsPath(db) ? &kGone : &kMoved;
-    if (code == SQLITE_IOERR_NOMEM) return &kNoMemory;
+    if (code == SQLITE_READONLY_DBMOVED) return notAtItsPath(db);
+    if (code == SQLITE_IOERR_NOMEM) return said(kNoMemory);
     switch (code & 0xff) {
-    case SQLITE_READONLY: return &kReadOnly;
-    case SQLITE_FULL: return &kFull;
-    case SQLITE_IOERR: return &kIo;
-    case SQLITE_CANTOPEN: return &kCantOpen;
+    case SQLITE_READONLY: return said(kReadOnly);
+    case SQLITE_FULL: return said(kFull);
+    case SQLITE_IOERR: return said(kIo);
+    case SQLITE_CANTOPEN: return said(kCantOpen);
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return &kDamaged;
-    case SQLITE_NOMEM: return &kNoMemory;
-    default: return nullptr;
+    case SQLITE_NOTADB: return said(kDamaged);
+    case SQLITE_NOMEM: return said(kNoMemory);
+    default: return std::nullopt;
     }
 }
 
@@ -96,9 +135,9 @@ QString sqliteFailureText(sqlite3* db, int rc) {
     const bool onHandle = db && (sqlite3_extended_errcode(db) & 0xff) == (rc & 0xff);
     const int code = onHandle ? sqlite3_extended_errcode(db) : rc;
     const char* message = onHandle ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    const FileFailure* f = fileFailure(db, code);
+    const std::optional<FileFailure> f = fileFailure(db, code);
     if (!f) return QString::fromUtf8(message);
-    return QString::fromUtf8(f->text) + QStringLiteral(" (") + engineWords(code, message) + u')';
+    return f->text + QStringLiteral(" (") + engineWords(code, message) + u')';
 }
 
 bool sqliteTooComplex(sqlite3* db) {
@@ -122,27 +161,19 @@ QString sqliteEngineWords(sqlite3* db) {
 QString folderRefusedText(const QString& path) {
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != EACCES) return {};
-    // The deepest folder on the way that can be looked at is the one that
-    // does not let this user in.
-    QString folder = QFileInfo(path).absolutePath();
-    for (;;) {
-        if (::stat(QFile::encodeName(folder).constData(), &st) == 0) break;
-        const QString up = QFileInfo(folder).absolutePath();
-        if (up == folder) break;
-        folder = up;
-    }
+    const QString folder = deepestFolderInReach(path);
     return QStringLiteral("No se pudo abrir el archivo de la base de datos %1: no hay permiso para entrar en la "
                           "carpeta %2. Pida permiso sobre la carpeta y vuelva a intentarlo.")
         .arg(path, folder);
 }
 
 QString sqliteErrorWords(sqlite3* db) {
-    if (!db) return QString::fromUtf8(fileFailure(nullptr, SQLITE_NOMEM)->words);
+    if (!db) return fileFailure(nullptr, SQLITE_NOMEM)->words;
     const int code = sqlite3_extended_errcode(db);
     if ((code & 0xff) == SQLITE_BUSY) return QStringLiteral("otro puesto está usando la base de datos");
-    const FileFailure* f = fileFailure(db, code);
+    const std::optional<FileFailure> f = fileFailure(db, code);
     if (!f) return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(f->words) + QStringLiteral("; ") + engineWords(code, sqlite3_errmsg(db));
+    return f->words + QStringLiteral("; ") + engineWords(code, sqlite3_errmsg(db));
 }
 
 }  // namespace pellavo::db

@@ -2,9 +2,10 @@
 // said in the program's words only: the engine's own ("database is locked")
 // tell the user nothing more. A failure of the file or the machine (the file
 // or its folder read-only, the file replaced, deleted or moved away under
-// this desk, a full disk, an I/O error, a file that cannot be opened, a
-// damaged file, no memory) is said in one Spanish sentence, the engine's
-// words after it in brackets for support. An error of the statement itself (syntax, no such table or
+// this desk, its folder closed to this user or out of reach, a full disk, an
+// I/O error, a file that cannot be opened, a damaged file, no memory) is said
+// in one Spanish sentence, the engine's words after it in brackets for
+// support. An error of the statement itself (syntax, no such table or
 // column, a constraint) keeps the engine's words: they name what is wrong.
 #pragma once
 #include <QtCore/QString>

@@ -18,8 +18,6 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -52,13 +50,16 @@ QString g_heldLock;
 bool hasOwnLockPath(const QString& path) { return lockFilePath(path) != path; }
 
 // Named in the lock file before the database is opened: a desk that
-// copies or replaces the file looks there first. A lock file that cannot be
-// written (a read-only folder) does not stop the opening; another desk's
-// work on the file does.
+// copies or replaces the file looks there first. Another desk's work on the
+// file stops the opening, and so does a lock file that cannot be written
+// beside a company that can: this desk would work unseen by the others. A
+// read-only company (its file or folder cannot be written, as the opening
+// warns) opens without the line: no desk can save in it.
 void takeLock(const QString& databasePath) {
     if (!hasOwnLockPath(databasePath)) return;
     const QString lock = lockFilePath(databasePath);
-    switch (joinLockFile(lock)) {
+    int error = 0;
+    switch (joinLockFile(lock, &error)) {
     case JoinOutcome::Joined:
         g_heldLock = lock;
         break;
@@ -67,6 +68,8 @@ void takeLock(const QString& databasePath) {
     case JoinOutcome::BeingDeleted:
         raise(err::PermissionDenied, companyBeingDeletedText());
     case JoinOutcome::Unwritable:
+        if (readOnlyCompanyWarning(databasePath).isEmpty())
+            raise(err::PermissionDenied, QStringLiteral("La empresa no se abrió. ") + unwritableLockText(lock, error));
         break;
     }
 }
@@ -83,13 +86,6 @@ std::shared_ptr<db::Connection> openServer() {
     auto conn = db::openMySql(serverParams(s));
     G().Ruta_Base = s.base;
     return conn;
-}
-
-// Why a path cannot be written, as the system answers for this process
-// (which may be allowed where its permission bits say no): 0 when it can,
-// else the error (EROFS for a read-only drive).
-int whyUnwritable(const QString& path) {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 QString unwritableText(int error, const QString& what, const QString& path) {

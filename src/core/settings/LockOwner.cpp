@@ -170,7 +170,10 @@ public:
         const QDeadlineTimer deadline(5000);
         for (int attempt = 0; attempt < 50; ++attempt) {
             m_fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-            if (m_fd < 0) return;
+            if (m_fd < 0) {
+                m_error = errno;
+                return;
+            }
             // A file system without locks: nothing to wait for.
             while (takeByte(m_fd, kChangeByte) == Take::Busy && !deadline.hasExpired()) QThread::msleep(5);
             struct stat named {};
@@ -184,6 +187,7 @@ public:
             }
             ::close(m_fd);
             m_fd = -1;
+            m_error = lookedUp ? lookedUp : EAGAIN;
             if (!create && lookedUp == ENOENT) return;
         }
     }
@@ -195,18 +199,24 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
+    // Why the file could not be opened (an errno value).
+    int error() const { return m_error; }
 
     QByteArray read() const { return readWhole(m_fd); }
 
+    // Writes the whole text in place of the file's. A write that fails (a
+    // full disk) puts back the text that was there, which fits in the room
+    // it had, so that no other desk's line is lost, and removes a file that
+    // was empty (just made here: it names nobody); its errno is kept.
     bool write(const QByteArray& content) const {
-        if (::ftruncate(m_fd, 0) != 0) return false;
-        for (qsizetype done = 0; done < content.size();) {
-            const ssize_t n = ::pwrite(m_fd, content.constData() + done, size_t(content.size() - done), done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += n;
-        }
-        return true;
+        const QByteArray before = read();
+        if (writeAt0(content) && ::ftruncate(m_fd, content.size()) == 0) return true;
+        m_error = errno;
+        if (before.isEmpty())
+            remove();
+        else if (writeAt0(before))
+            (void)::ftruncate(m_fd, before.size());
+        return false;
     }
 
     // Removed while still held: a desk waiting for it finds the name gone.
@@ -222,8 +232,22 @@ public:
     }
 
 private:
+    bool writeAt0(const QByteArray& content) const {
+        for (qsizetype done = 0; done < content.size();) {
+            const ssize_t n = ::pwrite(m_fd, content.constData() + done, size_t(content.size() - done), done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = ENOSPC;
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+
     QByteArray m_path;
     int m_fd = -1;
+    mutable int m_error = 0;
 };
 
 // A mark being taken: its descriptor is closed, and the mark let go, unless
@@ -323,6 +347,33 @@ QList<QByteArray> holdersByName(const QString& lockPath) {
     return holders;
 }
 
+// Whether the company a lock file stands for is read-only for this process:
+// its folder cannot be written, or no company file there whose lock file
+// this is can be (each ".ldb" of the lock file's name was ".ldb" or ".mdb"
+// in the database's). No desk can save in such a company: a work goes on
+// there without a line, as the opening does.
+bool readOnlyCompanyOf(const QString& lockPath) {
+    const QFileInfo lock(lockPath);
+    const QString folder = lock.absolutePath();
+    if (whyUnwritable(folder) != 0) return true;
+    const QString name = lock.fileName();
+    QList<qsizetype> at;
+    for (qsizetype i = name.indexOf(QLatin1String(".ldb")); i >= 0; i = name.indexOf(QLatin1String(".ldb"), i + 4))
+        at << i;
+    if (at.isEmpty() || at.size() > 8) return false;  // no company file has such a name
+    bool readOnly = false;
+    for (unsigned choice = 1; choice < (1u << at.size()); ++choice) {
+        QString candidate = name;
+        for (qsizetype k = 0; k < at.size(); ++k)
+            if (choice & (1u << k)) candidate[at[k] + 1] = u'm';
+        const QString database = folder + u'/' + candidate;
+        if (!QFileInfo(database).isFile() || lockFilePath(database) != folder + u'/' + name) continue;
+        if (whyUnwritable(database) == 0) return false;
+        readOnly = true;
+    }
+    return readOnly;
+}
+
 // Why a work does not begin while another desk's is under way on the file
 // fd reads.
 QString otherWorkText(int fd) {
@@ -358,6 +409,29 @@ QList<QByteArray> lockStamps(const QByteArray& content) {
     return stamps;
 }
 
+int whyUnwritable(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+QString unwritableLockText(const QString& lockPath, int error) {
+    QString why;
+    switch (error) {
+    case EACCES:
+    case EPERM: why = QStringLiteral("no tiene permiso para escribirlo"); break;
+    case EROFS: why = QStringLiteral("está en una unidad de sólo lectura"); break;
+    case EISDIR: why = QStringLiteral("en su lugar hay una carpeta"); break;
+    case ENOSPC:
+    case EDQUOT: why = QStringLiteral("el disco está lleno"); break;
+    case EFBIG: why = QStringLiteral("no puede crecer más"); break;
+    default: why = QStringLiteral("error %1 del sistema").arg(error); break;
+    }
+    return QStringLiteral("No se puede escribir el archivo de bloqueo ") + QDir::toNativeSeparators(lockPath) +
+           QStringLiteral(" (") + why +
+           QStringLiteral("), aunque la empresa y su carpeta se pueden escribir: sin su renglón en ese archivo, los "
+                          "otros puestos no sabrían que la empresa está en uso. Habilite la escritura en ese archivo "
+                          "o, si ningún puesto tiene la empresa abierta, bórrelo.");
+}
+
 bool lockHeldByAnotherCopy(const QString& databasePath) {
     const QString lock = lockFilePath(databasePath);
     if (lock == databasePath) return false;  // no ".mdb": no lock file is kept
@@ -370,7 +444,7 @@ bool lockHeldByAnotherCopy(const QString& databasePath) {
     return held;
 }
 
-JoinOutcome joinLockFile(const QString& lockPath) {
+JoinOutcome joinLockFile(const QString& lockPath, int* error) {
     {
         const std::lock_guard<std::mutex> lock(g_ownMutex);
         OwnLine& own = ownLine(lockPath);
@@ -380,7 +454,11 @@ JoinOutcome joinLockFile(const QString& lockPath) {
         }
     }
     const LockFileChange file(lockPath, true);
-    if (!file.isOpen()) return JoinOutcome::Unwritable;
+    const auto unwritable = [&] {
+        if (error) *error = file.error();
+        return JoinOutcome::Unwritable;
+    };
+    if (!file.isOpen()) return unwritable();
     if (workByteHeld(file.descriptor()))
         return byteHeld(file.descriptor(), kDeletionByte) ? JoinOutcome::BeingDeleted : JoinOutcome::BeingReplaced;
     QList<QByteArray> lines = othersAtWork(file.read(), file.descriptor(), lockPath);
@@ -389,7 +467,7 @@ JoinOutcome joinLockFile(const QString& lockPath) {
     QByteArray own = thisProcessLockStamp();
     if (mark.n >= 0) own += " #" + QByteArray::number(mark.n);
     lines << own;
-    if (!file.write(lines.join('\n'))) return JoinOutcome::Unwritable;
+    if (!file.write(lines.join('\n'))) return unwritable();
     keepMark(lockPath, mark.n >= 0 ? std::exchange(mark.fd, -1) : -1);
     const std::lock_guard<std::mutex> lock(g_ownMutex);
     ownLine(lockPath).opened = true;
@@ -477,8 +555,14 @@ LockFileWork::LockFileWork(const QString& lockPath, WorkKind kind) : m_path(lock
     // held when it gets there.
     const LockFileChange file(lockPath, true);
     if (!file.isOpen()) {
-        // A lock file that cannot be written: no desk can join it, nor save
-        // beside it. The lines already there still count.
+        // A lock file that cannot be written beside a company that can:
+        // the work would go unseen by the desks that open it meanwhile.
+        if (!readOnlyCompanyOf(lockPath)) {
+            m_refusal = unwritableLockText(lockPath, file.error());
+            return;
+        }
+        // A read-only company: no desk can join the file, nor save beside
+        // it. The lines already there still count.
         const QList<QByteArray> holders = holdersByName(lockPath);
         if (holders.isEmpty())
             begun(-1);
@@ -526,9 +610,14 @@ LockFileWork::LockFileWork(const QString& lockPath, WorkKind kind) : m_path(lock
         }
     }
     lines << ownLine;
-    // A text that cannot be written leaves the work as in a folder that
-    // cannot be written.
-    file.write(lines.join('\n'));
+    // A text that cannot be written (a full disk) is the lock file that
+    // cannot be written: the work goes on without its line only in a
+    // read-only company.
+    if (!file.write(lines.join('\n')) && !readOnlyCompanyOf(lockPath)) {
+        if (workFd >= 0) ::close(workFd);
+        m_refusal = unwritableLockText(lockPath, file.error());
+        return;
+    }
     if (mark.n >= 0) keepMark(lockPath, std::exchange(mark.fd, -1));
     begun(workFd);
 }

@@ -46,15 +46,16 @@ enum class JoinOutcome {
     Joined,
     BeingReplaced,  // another desk is copying or replacing the file: not joined
     BeingDeleted,   // another desk is deleting the company: not joined
-    Unwritable,     // the lock file cannot be created or written (a read-only folder)
+    Unwritable,     // the lock file cannot be created or written: not joined
 };
 // Adds this process's line to the lock file (created when missing) and takes
 // its mark, held until leaveLockFile or the end of the process. Lines of desks
 // that are gone are dropped on the way; the other desks' lines stay as they
 // are. Refused, writing nothing, while another desk holds the work byte.
 // While this process has a work of its own on the file, its line is already
-// there and stays.
-JoinOutcome joinLockFile(const QString& lockPath);
+// there and stays. When the file cannot be written, *error (when given)
+// tells why, an errno value; the file is left as it was.
+JoinOutcome joinLockFile(const QString& lockPath, int* error = nullptr);
 // Takes this process's line out of the lock file, drops the lines of desks
 // that are gone, removes the file when no desk is left in it, and lets go of
 // the mark. A file that does not hold this process's line (forced open and
@@ -62,6 +63,18 @@ JoinOutcome joinLockFile(const QString& lockPath);
 // is. While this process has a work on the file the line stays until the
 // work is over, and goes then.
 void leaveLockFile(const QString& lockPath);
+
+// Why this process may not write a path (a file, or a folder to make files
+// in), as the system answers for it (which may allow what the permission
+// bits refuse): 0 when it may, else the error (EROFS for a read-only drive).
+int whyUnwritable(const QString& path);
+
+// What an opening or a work says when the lock file at lockPath cannot be
+// written (error, an errno value) beside a company that can: without its
+// line there the other desks would not know the company is in use. Names the
+// lock file. A company whose file or folder cannot be written is opened and
+// worked on without the line instead: no desk can save in it.
+QString unwritableLockText(const QString& lockPath, int error);
 
 // What an opening says while another desk copies or replaces the company
 // file, and while another desk deletes the company.
@@ -92,8 +105,10 @@ QString forceOpenLockFile(const QString& databasePath);
 // desk opens the company until the work is over. Works of this process
 // nest: an inner one only looks again for desks that do not look at the work
 // byte (older copies, a file system without byte locks). A lock file that
-// cannot be written (a read-only folder, where no desk can save either)
-// gives a work without line or byte when no line names a desk at work.
+// cannot be written beside a read-only company (its folder cannot be
+// written, or the company's file cannot: no desk can save either) gives a
+// work without line or byte when no line names a desk at work; beside a
+// company that can be written it refuses the work (unwritableLockText).
 enum class WorkKind {
     Copy,    // a copy or a replacement of the file (backup, compaction, restore)
     Delete,  // the company and its folder go

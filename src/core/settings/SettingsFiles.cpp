@@ -92,11 +92,18 @@ QString readForceOpenPermission() {
 }
 
 QString lockFilePath(const QString& databasePath) {
-    return QString(databasePath).replace(QStringLiteral(".mdb"), QStringLiteral(".ldb"));
+    // Only the file's own name: the lock file sits beside the database, in
+    // its folder, whatever that folder is called ("Campo.mdb" stays).
+    const qsizetype name = databasePath.lastIndexOf(u'/') + 1;
+    return databasePath.left(name) + databasePath.mid(name).replace(QStringLiteral(".mdb"), QStringLiteral(".ldb"));
 }
 
 bool inSyncedFolder(const QString& path) {
     return path.contains(QLatin1String("Dropbox")) || path.contains(QLatin1String("Google Drive"));
+}
+
+bool refusedInFileName(QChar c) {
+    return QStringView(u"/\\:*?\"<>|").contains(c) || c.unicode() < 32 || c.unicode() == 127;
 }
 
 LockedDatabaseAction lockedDatabaseAction(const QString& databasePath, bool lockFileExists,

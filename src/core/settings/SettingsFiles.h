@@ -50,8 +50,15 @@ QString readForceOpenPermission();
 // do not.
 bool inSyncedFolder(const QString& path);
 
+// Whether a character cannot stand in a file name on every file system a
+// folder may lie on (a shared folder of Windows among them): one of
+// / \ : * ? " < > | or a control character.
+bool refusedInFileName(QChar c);
+
 enum class LockedDatabaseAction { Open, AskToForce, Refuse };
-// The lock file that sits beside a database: ".mdb" replaced by ".ldb".
+// The lock file that sits beside a database, in its folder: every ".mdb"
+// of the file's own name replaced by ".ldb" (as written: ".MDB" stays). A
+// name without ".mdb" gives the path itself: no lock file is kept.
 QString lockFilePath(const QString& databasePath);
 // Whether a database may be opened: only a path inside "Dropbox" or
 // "Google Drive" whose lock file exists is looked at; then "Si" or "" asks

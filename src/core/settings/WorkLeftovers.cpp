@@ -5,11 +5,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/settings/SettingsFiles.h"
 
 namespace pellavo {
 
@@ -48,36 +51,69 @@ bool olderThanAnyWork(const QString& path) {
     return changed.isValid() && changed < QDateTime::currentDateTimeUtc().addDays(-1);
 }
 
-// The names the works give their temporaries (QTemporaryDir puts six
-// characters in place of XXXXXX).
-bool cabinetPartName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^\\..+\\.[0-9]+\\.[0-9]+\\.part$"));
-    return re.match(name).hasMatch();
+struct TemporaryName {
+    QLatin1StringView extension;  // what the name it is made for ends in
+    QLatin1StringView suffix;
+};
+
+TemporaryName nameOf(WorkTemporary kind) {
+    switch (kind) {
+    case WorkTemporary::CabinetPart: return {QLatin1StringView(".cab"), QLatin1StringView(".part")};
+    case WorkTemporary::CompactedCopy: return {QLatin1StringView(".mdb"), QLatin1StringView(".compactando")};
+    case WorkTemporary::ArchivePart: break;
+    }
+    return {QLatin1StringView(".mdb"), QLatin1StringView(".parcial")};
 }
-bool compactedCopyName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^\\..+\\.compactando$"));
-    return re.match(name).hasMatch();
-}
-bool workFolderName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^\\.(verifica|extrae|recuperar)_[^/]{6}$"));
+
+// The names workTemporaryPath gives (the name of a compacted copy of an
+// older copy of the program, beside its database, had no number).
+bool temporaryFileName(const QString& name) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\..+\\.(cab\\.[0-9]+\\.[0-9]+\\.part|mdb(\\.[0-9]+\\.[0-9]+)?\\.compactando|"
+                       "mdb(\\.ZL)?\\.[0-9]+\\.[0-9]+\\.parcial)$"),
+        QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
 }
 
+QString folderPrefix(WorkFolderKind kind) {
+    switch (kind) {
+    case WorkFolderKind::Check: return QStringLiteral(".verifica_");
+    case WorkFolderKind::Extract: return QStringLiteral(".extrae_");
+    case WorkFolderKind::Restore: break;
+    }
+    return QStringLiteral(".recuperar_");
+}
+
+// The names WorkFolder gives (QTemporaryDir puts six letters and digits in
+// place of XXXXXX).
+bool workFolderName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^\\.(verifica|extrae|recuperar)_[A-Za-z0-9]{6}$"));
+    return re.match(name).hasMatch();
+}
+
+// The life file a work folder is made with, before it takes its name.
+QString freshLifeName() { return QString::fromLatin1(kWorkLifeFile) + QStringLiteral(".nuevo"); }
+
+// The engine's journal beside a file it writes into (a compacted copy).
+QString journalOf(const QString& file) { return file + QStringLiteral("-journal"); }
+
 void removeLeftover(const QString& leftover, bool folder) {
-    if (folder)
+    if (folder) {
         QDir(leftover).removeRecursively();
-    else
+    } else {
         ::unlink(QFile::encodeName(leftover).constData());
+        ::unlink(QFile::encodeName(journalOf(leftover)).constData());
+    }
 }
 
 // Removes a leftover (a file, or a folder) when the work whose sign of life
-// is the file at life is gone.
-void removeIfItsWorkIsGone(const QString& leftover, const QString& life, bool folder) {
+// is the file at life is gone. Where another PC's work may hold it unseen
+// (acrossPcs), the leftover must also be older than any work.
+void removeIfItsWorkIsGone(const QString& leftover, const QString& life, bool folder, bool acrossPcs) {
     const QByteArray name = QFile::encodeName(life);
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        // No sign of life to take: a folder just made or left by an older
-        // copy, a file this user may not write.
+        // No sign of life to take: a file this user may not write.
         if (olderThanAnyWork(leftover)) removeLeftover(leftover, folder);
         return;
     }
@@ -90,13 +126,23 @@ void removeIfItsWorkIsGone(const QString& leftover, const QString& life, bool fo
     case LifeTake::Taken:
         // Removed while held: a work that made the file by this name just
         // now and takes it after us finds the name gone, and makes another.
-        if (nameLeadsTo(name, fd)) removeLeftover(leftover, folder);
+        if (nameLeadsTo(name, fd) && (!acrossPcs || olderThanAnyWork(leftover))) removeLeftover(leftover, folder);
         break;
     }
     ::close(fd);
 }
 
 }  // namespace
+
+QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QString& forName) {
+    static std::atomic<int> counter{0};
+    const TemporaryName n = nameOf(kind);
+    QString name = QFileInfo(forName).fileName();
+    const bool archive = kind == WorkTemporary::ArchivePart && name.endsWith(QLatin1String(".mdb.ZL"), Qt::CaseInsensitive);
+    if (!archive && !name.endsWith(n.extension, Qt::CaseInsensitive)) name += n.extension;
+    return QDir(folder).filePath(QLatin1Char('.') + name + QLatin1Char('.') + QString::number(qint64(::getpid())) +
+                                 QLatin1Char('.') + QString::number(++counter) + n.suffix);
+}
 
 WorkFile::~WorkFile() { release(); }
 
@@ -107,6 +153,7 @@ void WorkFile::release() {
 
 bool WorkFile::create(const QString& path) {
     release();
+    m_path.clear();
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -115,35 +162,55 @@ bool WorkFile::create(const QString& path) {
     // now, and removes it.
     if (t == LifeTake::Busy || (t == LifeTake::Taken && !nameLeadsTo(name, fd))) {
         ::close(fd);
+        errno = EEXIST;
         return false;
     }
     m_fd = fd;
+    m_path = path;
     return true;
 }
 
-WorkFolder::WorkFolder(const QString& parent, const QString& kind)
-    : m_dir(QDir(parent).filePath(QLatin1Char('.') + kind + QStringLiteral("_XXXXXX"))) {
+bool WorkFile::createFresh(WorkTemporary kind, const QString& folder, const QString& forName) {
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (create(workTemporaryPath(kind, folder, forName))) return true;
+    return false;
+}
+
+WorkFolder::WorkFolder(const QString& parent, WorkFolderKind kind)
+    : m_dir(QDir(parent).filePath(folderPrefix(kind) + QStringLiteral("XXXXXX"))) {
     if (!m_dir.isValid()) return;
     // Made and held under another name first: until its sign of life takes
     // its own name, the folder is judged by its age, which keeps it.
     const QString life = m_dir.filePath(QString::fromLatin1(kWorkLifeFile));
-    const QString fresh = life + QStringLiteral(".nuevo");
+    const QString fresh = m_dir.filePath(freshLifeName());
     if (!m_life.create(fresh)) return;
     m_valid = std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(life).constData()) == 0;
 }
 
 void removeDeadWorkLeftovers(const QString& folder) {
     if (folder.isEmpty()) return;
+    // Another PC's living work holds its lock on that PC only.
+    const bool acrossPcs = inSyncedFolder(QFileInfo(folder).absoluteFilePath());
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink()) continue;
         const QString name = entry.fileName();
-        if (entry.isDir() && workFolderName(name))
-            removeIfItsWorkIsGone(entry.filePath(), QDir(entry.filePath()).filePath(QString::fromLatin1(kWorkLifeFile)),
-                                  true);
-        else if (entry.isFile() && (cabinetPartName(name) || compactedCopyName(name)))
-            removeIfItsWorkIsGone(entry.filePath(), entry.filePath(), false);
+        if (entry.isDir() && workFolderName(name)) {
+            const QDir dir(entry.filePath());
+            const QString life = dir.filePath(QString::fromLatin1(kWorkLifeFile));
+            if (QFileInfo(life).isFile())
+                removeIfItsWorkIsGone(entry.filePath(), life, true, acrossPcs);
+            else if (QFileInfo(dir.filePath(freshLifeName())).isFile() && olderThanAnyWork(entry.filePath()))
+                removeLeftover(entry.filePath(), true);
+        } else if (entry.isFile() && temporaryFileName(name)) {
+            removeIfItsWorkIsGone(entry.filePath(), entry.filePath(), false, acrossPcs);
+        } else if (entry.isFile() && name.endsWith(QLatin1String("-journal"))) {
+            // A journal goes with its file; one whose file is gone, alone.
+            const QString file = entry.filePath().chopped(int(qstrlen("-journal")));
+            if (temporaryFileName(QFileInfo(file).fileName()) && !QFileInfo::exists(file))
+                removeIfItsWorkIsGone(entry.filePath(), entry.filePath(), false, acrossPcs);
+        }
     }
 }
 

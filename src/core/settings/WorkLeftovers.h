@@ -1,23 +1,49 @@
-// The hidden temporaries of the works on company files and cabinets, and
-// what is left of them when a work is killed. A cabinet is written beside
-// its name (".<cabinet>.<pid>.<n>.part") and checked in a folder of its own
-// (".verifica_XXXXXX"); a cabinet is extracted into ".extrae_XXXXXX" and a
-// restore gathers its files in ".recuperar_XXXXXX"; a compaction writes its
-// copy beside the database (".<database>.compactando"). Each carries its own
-// sign of life while its work runs: a lock of an open file description on
-// the file, or on a file inside the folder, which the system drops when the
-// work's process ends, killed or not. So a later work in the same folder
-// (a backup folder may serve several companies and desks) tells a living
-// work's temporaries from a dead one's by taking that lock, never waiting.
+// The hidden temporaries of the works on company files, cabinets and
+// archives, and what is left of them when a work is killed. Every work names
+// its temporaries here, and the sweep recognises these names only:
+// - a cabinet is written beside its name (".<cabinet>.<pid>.<n>.part", the
+//   cabinet's name ending in ".cab");
+// - a compaction writes its copy into its folder, and, when that lies on
+//   another file system or the copy is kept, a second copy beside the
+//   database (".<database>.<pid>.<n>.compactando", the database's name
+//   ending in ".mdb", with the engine's journal beside it while the copy is
+//   written);
+// - a space release writes its archive, and the opening of an archive its
+//   database, beside their names (".<archive>.<pid>.<n>.parcial", the name
+//   ending in ".mdb.ZL" or ".mdb");
+// - a cabinet is checked in ".verifica_XXXXXX", extracted into
+//   ".extrae_XXXXXX" and a restore gathers its files in ".recuperar_XXXXXX",
+//   each folder holding the file kWorkLifeFile, which no cabinet may hold.
+// Each carries its own sign of life while its work runs: a lock of an open
+// file description on the file, or on kWorkLifeFile inside the folder, which
+// the system drops when the work's process ends, killed or not. So a later
+// work in the same folder (a backup folder may serve several companies and
+// desks) tells a living work's temporaries from a dead one's by taking that
+// lock, never waiting.
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
 namespace pellavo {
 
-// The file inside a work's temporary folder that carries its sign of life.
+// The file inside a work's temporary folder that carries its sign of life;
+// only the program writes it, so it also tells the folder is the program's.
 // No file of a cabinet may take its name.
 inline constexpr char kWorkLifeFile[] = ".trabajo_en_curso";
+
+// The kinds of temporary files, each named after the file it becomes or
+// comes from.
+enum class WorkTemporary {
+    CabinetPart,    // a cabinet being written
+    CompactedCopy,  // a compacted copy of a database
+    ArchivePart,    // an archive of a space release, or a database taken out of one
+};
+
+// A fresh name for a temporary of the kind, in the folder, for the file
+// named `forName` (its file name is used): unique to this process and call,
+// and one the sweep recognises (".cab", ".mdb" or ".mdb.ZL" is added to the
+// name when it lacks it).
+QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QString& forName);
 
 // A temporary file of a work, made new and held for as long as the object
 // lives (the file itself is the work's to remove or rename).
@@ -34,6 +60,12 @@ public:
     // the file system refuses byte locks the file is made all the same,
     // without a sign of life: it is then judged by its age.
     bool create(const QString& path);
+    // Makes and holds a temporary of the kind under a fresh name
+    // (workTemporaryPath), trying a few. False, with errno telling why the
+    // last try failed, when none could be made.
+    bool createFresh(WorkTemporary kind, const QString& folder, const QString& forName);
+    // The path of the file made; empty before.
+    const QString& path() const { return m_path; }
     // A descriptor of the file, open for reading and writing; -1 when none.
     int descriptor() const { return m_fd; }
     // Lets go of it: the work is over, or the file has become another
@@ -42,13 +74,21 @@ public:
 
 private:
     int m_fd = -1;
+    QString m_path;
 };
 
-// A temporary folder of a work, ".<kind>_XXXXXX" in the parent folder, with
-// its sign of life, removed with everything in it when the object goes.
+// The kinds of temporary folders.
+enum class WorkFolderKind {
+    Check,    // ".verifica_": a cabinet written, extracted to be compared
+    Extract,  // ".extrae_": a cabinet being extracted
+    Restore,  // ".recuperar_": a restore gathering its files
+};
+
+// A temporary folder of a work in the parent folder, with its sign of life,
+// removed with everything in it when the object goes.
 class WorkFolder {
 public:
-    WorkFolder(const QString& parent, const QString& kind);
+    WorkFolder(const QString& parent, WorkFolderKind kind);
     bool isValid() const { return m_valid; }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
@@ -60,10 +100,14 @@ private:
 };
 
 // Removes from the folder (not below it) what works that are gone left
-// there: each temporary whose lock it takes without waiting; where the file
-// system refuses byte locks, or for a folder without its sign of life (one
-// an older copy of the program left, or one just made), only when it is
-// older than a day. Any other file, "BD_TMP.mdb" among them, stays.
+// there: each temporary of the names above whose lock it takes without
+// waiting. Where the file system refuses byte locks, and in a folder copied
+// between PCs ("Dropbox", "Google Drive"), where another PC's living work
+// holds no lock this PC can see, only those older than a day. A folder is
+// the program's only when it holds kWorkLifeFile: one without it stays (a
+// folder holding only the sign of life still being named, as a work makes
+// it, goes once it is older than a day). Any other file, "BD_TMP.mdb" and
+// other programs' files of like names among them, stays.
 void removeDeadWorkLeftovers(const QString& folder);
 
 }  // namespace pellavo

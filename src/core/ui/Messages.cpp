@@ -347,7 +347,7 @@ QString qtFileFilter(const QString& commonDialogFilter) {
 }
 
 QString cancelIsError(const QString& chosenPath) {
-    if (chosenPath.isEmpty()) raise(err::DialogCancelled, QStringLiteral("Cancel was selected."));
+    if (chosenPath.isEmpty()) raise(err::DialogCancelled);
     return chosenPath;
 }
 

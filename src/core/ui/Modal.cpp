@@ -24,12 +24,6 @@ QList<QPointer<QWidget>>& stack() {
 
 void purge() { stack().removeIf([](const QPointer<QWidget>& p) { return p.isNull(); }); }
 
-[[noreturn]] void raiseWithText(int number, const char* fallback) {
-    QString d = vbErrorDescription(number);
-    if (d.isEmpty()) d = QString::fromLatin1(fallback);
-    raise(number, d);
-}
-
 // Ends a modal loop once its screen is hidden or destroyed.
 class HideWatcher : public QObject {
 public:
@@ -100,7 +94,7 @@ ModalScope::ModalScope(QWidget* screen) : m_screen(screen) {
     if (!screen) raise(err::ObjectNotSet);
     purge();
     if (screen->isVisible() || stack().contains(screen))
-        raiseWithText(err::FormAlreadyDisplayed, "Form already displayed; can't show modally");
+        raise(err::FormAlreadyDisplayed);
     stack().append(screen);
 }
 
@@ -207,7 +201,7 @@ int showModal(QWidget* screen) {
 void showModeless(QWidget* screen) {
     if (!screen) raise(err::ObjectNotSet);
     if (isModalUp())
-        raiseWithText(err::CantShowNonModal, "Can't show non-modal form when modal form is displayed");
+        raise(err::CantShowNonModal);
     keepOpenOnEscape(screen);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) {
         screen->show();

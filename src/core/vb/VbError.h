@@ -22,6 +22,7 @@ private:
 namespace err {
 constexpr int InvalidProcedureCall = 5;
 constexpr int Overflow = 6;
+constexpr int OutOfMemory = 7;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int DivisionByZero = 11;
 constexpr int TypeMismatch = 13;
@@ -51,15 +52,9 @@ constexpr int AdoAuthentication = static_cast<int>(0x80040E4Du);  // login refus
 constexpr int AdoEmptyCommand = static_cast<int>(0x80040E0Cu);    // empty command text
 }  // namespace err
 
-// Standard description of a VB error number ("Subscript out of range", ...), empty when unknown.
+// The description of a run-time error number, in Spanish ("El subíndice está
+// fuera del intervalo", "Desbordamiento", ...); empty when unknown.
 QString vbErrorDescription(int number);
-// The Spanish description of the run-time errors of calculations (5, 6, 11,
-// 13, 94: "Desbordamiento", ...), as the report screens and report SQL give
-// them; empty for any other number.
-QString vbErrorDescriptionEs(int number);
-// The error's description, in Spanish when it is the standard English one of
-// a number vbErrorDescriptionEs knows.
-QString spanishDescription(int number, const QString& description);
 // Throws VbError(number, vbErrorDescription(number)).
 [[noreturn]] void raise(int number);
 [[noreturn]] void raise(int number, const QString& description);

@@ -12,7 +12,7 @@ namespace {
 struct DivisorCero {};
 
 // The report's errors of arithmetic, said in Spanish.
-[[noreturn]] void fallaDeCalculo(int numero) { raise(numero, vbErrorDescriptionEs(numero)); }
+[[noreturn]] void fallaDeCalculo(int numero) { raise(numero, vbErrorDescription(numero)); }
 
 // Recursive descent over the text, one character of look-ahead.
 class Evaluador {

@@ -359,12 +359,18 @@ void FrmReportes::layoutControls() {
             top = m_lblCortado->geometry().bottom() + 3;
         }
         m_report->setGeometry(4, top, std::max(1, pageW - 8), std::max(1, pageH - 4 - top));
+        // The chart page's column: each control as tall as its type asks
+        // (the instruction on as many lines as it takes), the list between.
         const int listW = 170;
-        m_label10->setGeometry(4, 4, listW, 60);
-        m_listY->setGeometry(4, 68, listW, std::max(40, pageH - 68 - 90));
-        m_label2->setGeometry(4, pageH - 82, listW, 18);
-        m_cmbTipo->setGeometry(4, pageH - 62, listW, 24);
-        m_cmdGraficar->setGeometry(4, pageH - 32, listW, 26);
+        const int instruccion = std::max(m_label10->heightForWidth(listW), m_label10->sizeHint().height());
+        const int boton = m_cmdGraficar->sizeHint().height(), tipo = m_cmbTipo->sizeHint().height();
+        const int rotulo = m_label2->sizeHint().height();
+        m_label10->setGeometry(4, 4, listW, instruccion);
+        const int abajo = pageH - 4 - boton - 4 - tipo - 2 - rotulo - 4;
+        m_listY->setGeometry(4, 8 + instruccion, listW, std::max(40, abajo - 8 - instruccion));
+        m_label2->setGeometry(4, abajo + 4, listW, rotulo);
+        m_cmbTipo->setGeometry(4, abajo + 4 + rotulo + 2, listW, tipo);
+        m_cmdGraficar->setGeometry(4, pageH - 4 - boton, listW, boton);
         m_chart->setGeometry(listW + 12, 4, std::max(1, pageW - listW - 20), std::max(1, pageH - 8));
     }
     if (tabH > 0) m_frFiltro->resize(m_frFiltro->width(), tabH);
@@ -736,7 +742,7 @@ QString conDiferencia(QString sql, const QString& desde, const QString& hasta) {
     const qsizetype p = sql.indexOf(QLatin1String("datediff"));
     if (p < 0) return sql;
     const qsizetype q = sql.indexOf(QLatin1String("#)"));
-    if (q < p) pellavo::raise(err::InvalidProcedureCall, vbErrorDescriptionEs(err::InvalidProcedureCall));
+    if (q < p) pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall));
     const QString D = G().Delimitador_Fecha;
     const QString piece = sql.mid(p, q - p);
     sql.replace(piece, QStringLiteral("datediff('d', ") + D + desde + D + QStringLiteral(", ") + D + hasta);
@@ -845,7 +851,7 @@ QString FrmReportes::detalleDe(const QString& plantilla, const QVariantList& val
             QString t = v.toString();
             return t.replace(u'\'', QStringLiteral("''"));
         },
-        [] { pellavo::raise(err::InvalidProcedureCall, vbErrorDescriptionEs(err::InvalidProcedureCall)); });
+        [] { pellavo::raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall)); });
 }
 
 void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle, qint64 bytesLeidos) {

@@ -71,6 +71,10 @@ protected:
         c->close();
         return s;
     }
+    // The hidden copies compactions left in a folder.
+    static QStringList copiesLeft(const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral(".*.compactando")}, QDir::Files | QDir::Hidden);
+    }
     bool siblingLeft() const {
         return !QDir(dir.path()).entryList({QStringLiteral("*.compactando")}, QDir::Files | QDir::Hidden).isEmpty();
     }
@@ -101,13 +105,59 @@ TEST_F(CompactionTest, ShrinksTheDatabaseAndKeepsEveryRow) {
     EXPECT_EQ(c->scalar(QStringLiteral("pragma freelist_count")).toInt(), 0);
 }
 
-TEST_F(CompactionTest, EmptyFolderMeansTheProgramFolderAndAnOldTemporaryFileIsReplaced) {
+// The copy stays as "BD_TMP.mdb" only when it is kept, replacing an earlier
+// one whole; otherwise an earlier one, another work's, stays as it was.
+TEST_F(CompactionTest, EmptyFolderMeansTheProgramFolderAndTheCopyStaysOnlyWhenKept) {
     program.write(QStringLiteral("BD_TMP.mdb"), "restos de otra vez");
-    const db::CompactionResult r = db::compactDatabase(path, QString(), false);
+    db::CompactionResult r = db::compactDatabase(path, QString(), false);
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
     EXPECT_EQ(r.folder, program.path());
-    EXPECT_EQ(r.temporaryPath, program.file(QStringLiteral("BD_TMP.mdb")));
     EXPECT_FALSE(QFileInfo::exists(r.temporaryPath)) << "not kept when asked so";
+    EXPECT_EQ(bytesOf(program.file(QStringLiteral("BD_TMP.mdb"))), "restos de otra vez");
+    EXPECT_EQ(copiesLeft(program.path()), QStringList{});
+
+    r = db::compactDatabase(path, QString(), true);
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.temporaryPath, program.file(QStringLiteral("BD_TMP.mdb")));
+    EXPECT_EQ(bytesOf(r.temporaryPath), bytesOf(path));
+    EXPECT_EQ(copiesLeft(program.path()), QStringList{});
+}
+
+// Two compactions through one folder, the second running whole while the
+// first waits at each of its steps: each database gets its own compacted
+// copy, and "BD_TMP.mdb" is never read back in the place of one.
+TEST_F(CompactionTest, TwoCompactionsThroughOneFolderEachPlaceTheirOwnCopy) {
+    const QString other = dir.filePath(QStringLiteral("Otro/Campo.mdb"));
+    for (const CompactionStep at :
+         {CompactionStep::Compact, CompactionStep::Check, CompactionStep::Place, CompactionStep::Replace}) {
+        SCOPED_TRACE(int(at));
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(keep ? "kept" : "not kept");
+            QDir().mkpath(QFileInfo(other).absolutePath());
+            QFile::remove(other);
+            {
+                auto c = db::openSqlite(other, db::OpenMode::Create);
+                c->execute(QStringLiteral("create table lecturas (id integer primary key, kilos integer, nota text)"));
+                c->execute(QStringLiteral("insert into lecturas (kilos, nota) values (7, 'otra')"));
+            }
+            const QString mine = contents(path), theirs = contents(other);
+            bool otherRan = false;
+            db::compactionStepHook() = [&](CompactionStep s) {
+                if (s != at || otherRan) return;
+                otherRan = true;
+                const db::CompactionResult r = db::compactDatabase(other, tempFolder.path(), keep);
+                EXPECT_TRUE(r.ok()) << r.message.toStdString();
+            };
+            const db::CompactionResult r = db::compactDatabase(path, tempFolder.path(), keep);
+            db::compactionStepHook() = {};
+            ASSERT_TRUE(otherRan);
+            EXPECT_TRUE(r.ok()) << r.message.toStdString();
+            EXPECT_EQ(contents(path), mine);
+            EXPECT_EQ(contents(other), theirs);
+            EXPECT_EQ(copiesLeft(tempFolder.path()), QStringList{});
+            EXPECT_FALSE(siblingLeft());
+        }
+    }
 }
 
 // Every failure leaves the database byte for byte as it was, and no copy
@@ -182,8 +232,10 @@ TEST_F(CompactionTest, FailuresLeaveTheDatabaseUntouched) {
         const db::CompactionResult r = db::compactDatabase(target, tempFolder.path());
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_FALSE(r.message.contains(QStringLiteral("()"))) << "a failure without its reason";
         EXPECT_EQ(bytesOf(target), before);
         EXPECT_FALSE(siblingLeft());
+        EXPECT_EQ(copiesLeft(tempFolder.path()), QStringList{});
         TearDown();
         QFile::remove(lockFilePath(path));
     }

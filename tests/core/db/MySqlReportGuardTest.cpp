@@ -12,7 +12,7 @@
 #include "core/vb/VbError.h"
 
 using namespace pellavo;
-using Way = db::mysqlguard::ReportGuard::Way;
+using Check = db::mysqlguard::ReportGuard::Check;
 
 namespace {
 
@@ -81,11 +81,11 @@ TEST_F(MySqlReportGuard, TheReadsStatementLetsGoOfTheSessionsUserLocks) {
     const QString read = QStringLiteral("SELECT 1 AS x");
     const db::reportsql::Scan scan = db::reportsql::scanMySql(read, true);
     const QString held = QStringLiteral("SELECT IS_USED_LOCK('pellavo-lectura')");
-    for (Way way : {Way::Inline, Way::LookedUp}) {
+    for (Check check : {Check::InStatement, Check::LookedUp}) {
         session->execute(QStringLiteral("DO GET_LOCK('pellavo-lectura', 0)"));
         ASSERT_FALSE(other->scalar(held).isNull());
-        session->execute(QString::fromUtf8(guard->text(read, way, scan)));
-        EXPECT_TRUE(other->scalar(held).isNull()) << int(way);
+        session->execute(QString::fromUtf8(guard->textToSend(read, check, scan)));
+        EXPECT_TRUE(other->scalar(held).isNull()) << int(check);
     }
 }
 

@@ -133,6 +133,28 @@ TEST_F(MySqlReportTrips, DrillDownReadsHaveNoLookUpsOfTheirOwn) {
               32 + 3);
 }
 
+// A table that becomes one reading another connection between two
+// drill-down reads that differ only in their numbers: the next is refused,
+// in the statement that would run it.
+TEST_F(MySqlReportTrips, ATableThatComesToReadElsewhereIsRefusedAtTheNextRead) {
+    if (!test::federatedEngine()) GTEST_SKIP() << "this server has no ha_federatedx plugin file";
+    auto admin = s_schema->connect();
+    admin->execute(QStringLiteral("create table tropa (dia int, cabezas int)"));
+    admin->execute(QStringLiteral("insert into tropa values (1, 10), (2, 20)"));
+    const QString row = QStringLiteral("select cabezas from tropa where dia = %1");
+    EXPECT_EQ(read(QStringLiteral("select dia from tropa order by dia")), QStringLiteral("1\n2"));
+    EXPECT_EQ(sent([&] { EXPECT_EQ(read(row.arg(1), true), QStringLiteral("10")); }), 1);
+    admin->execute(QStringLiteral("rename table tropa to tropa_local"));
+    admin->execute(QStringLiteral("create table tropa (dia int, cabezas int, clave varchar(255)) engine=FEDERATED "
+                                  "connection='%1'")
+                       .arg(test::federatedConnection(s_schema->params().database, QStringLiteral("usuario"))));
+    EXPECT_EQ(refusal(row.arg(2), true), err::ReadOnlyRefused);
+    EXPECT_EQ(refusal(QStringLiteral("select clave from tropa")), err::ReadOnlyRefused);
+    admin->execute(QStringLiteral("drop table tropa"));
+    admin->execute(QStringLiteral("rename table tropa_local to tropa"));
+    EXPECT_EQ(read(row.arg(2), true), QStringLiteral("20"));
+}
+
 // What the cheaper path would let through if it trusted an earlier check.
 TEST_F(MySqlReportTrips, WhatChangesBetweenRunsIsCheckedAtEach) {
     auto admin = s_schema->connect();
@@ -194,7 +216,7 @@ TEST_F(MySqlReportTrips, WhatChangesBetweenRunsIsCheckedAtEach) {
 // first, but for a drill-down read that differs from a looked-up read of
 // its report only in its numbers and quoted texts.
 TEST_F(MySqlReportTrips, OnMySqlDrillDownReadsLikeALookedUpOneSkipTheLookUps) {
-    db::mysql::readAsOnMySql(*m_report);
+    db::mysql::readAsOnMySql(*m_report, db::mysql::ViewsCount::Counted);
     const qint64 looked = sent([&] { read(QStringLiteral("select nombre from lotes where dia = 1")); });
     const qint64 all = drillDown(QStringLiteral("select dia, cabezas from lotes order by dia"),
                                  QStringLiteral("select nombre, cabezas * 2 from lotes where dia = columna0"));
@@ -202,6 +224,23 @@ TEST_F(MySqlReportTrips, OnMySqlDrillDownReadsLikeALookedUpOneSkipTheLookUps) {
     // the read and the letting go of user locks.
     EXPECT_LE(all, 2 * looked + 30 * 2);
     EXPECT_EQ(refusal(QStringLiteral("select * from v_claves"), true), err::ReadOnlyRefused);
+}
+
+// MySQL's status has no count of the views a statement opened: reads of
+// tables and views run as on MariaDB, every name being looked up, and views
+// reading the passwords are refused, first reads and drill-down rows alike.
+TEST_F(MySqlReportTrips, OnAServerWithoutAViewsCountEveryNameIsLookedUp) {
+    db::mysql::readAsOnMySql(*m_report, db::mysql::ViewsCount::Missing);
+    EXPECT_EQ(read(QStringLiteral("select nombre, cabezas from lotes where dia = 3")), QStringLiteral("Lote 3|103"));
+    EXPECT_EQ(read(QStringLiteral("select count(*) from v_lotes where dia > 30")), QStringLiteral("1"));
+    EXPECT_EQ(read(QStringLiteral("select nick from usuario")), QStringLiteral("ana"));
+    EXPECT_EQ(refusal(QStringLiteral("select * from v_claves")), err::ReadOnlyRefused);
+    EXPECT_EQ(refusal(QStringLiteral("select count(*) from v_claves where clave = '%1'").arg(kHash)),
+              err::ReadOnlyRefused);
+    drillDown(QStringLiteral("select dia, cabezas from lotes order by dia"),
+              QStringLiteral("select l.cabezas from v_lotes l where l.dia = columna0"));
+    EXPECT_EQ(refusal(QStringLiteral("select * from v_claves"), true), err::ReadOnlyRefused);
+    EXPECT_EQ(read(QStringLiteral("select cabezas from v_lotes where dia = 7"), true), QStringLiteral("107"));
 }
 
 }  // namespace

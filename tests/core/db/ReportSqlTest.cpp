@@ -260,20 +260,42 @@ TEST(ReportSql, ReadsThatDifferOnlyInTheirLiterals) {
 }
 
 TEST(ReportSql, EveryNameARoutineCouldBeCalledBy) {
+    // Each call as schema.name, marked "w" where it is a plain word (the
+    // server's keyword, where it reserves it) and "g" where its bracket
+    // follows right after it everywhere (COUNT(: the server's own).
     const auto callsOf = [](const char* sql) {
         QSet<QString> out;
         for (const reportsql::TableName& t : reportsql::scanMySql(QString::fromUtf8(sql), true).calls)
-            out << t.schema + u'.' + t.table;
+            out << t.schema + u'.' + t.table + (t.bare ? u" w" : u"") + (t.glued ? u" g" : u"");
         return out;
     };
     EXPECT_EQ(callsOf("select f_tab(), x.g (1), `H` /* ( */ (), count(*), 'k(' as t from v where y in (1) -- m(\n"),
-              (QSet<QString>{".f_tab", "x.g", ".h", ".count"}));
-    // A reserved word is the server's own, unless quoted or after a dot.
+              (QSet<QString>{".f_tab w g", "x.g", ".h", ".count w g", ".in w"}));
     EXPECT_EQ(callsOf("select if(a, 1, 2), `if`(1), otra.select(1) from t where exists (select 1)"),
-              (QSet<QString>{".if", "otra.select"}));
+              (QSet<QString>{".if g", "otra.select g", ".exists w"}));
+    // A word written both ways is looked up as the one that calls a routine.
+    EXPECT_EQ(callsOf("select sum(a), sum (b), count(c), count/**/(d), max(e), `max`(f) from t"),
+              (QSet<QString>{".sum w", ".count w", ".max g"}));
+    // CALL names a procedure, whatever the word.
     EXPECT_EQ(callsOf("call p"), (QSet<QString>{".p"}));
+    EXPECT_EQ(callsOf("call concat()"), (QSet<QString>{".concat"}));
     EXPECT_EQ(callsOf("CALL otra.p()"), (QSet<QString>{"otra.p"}));
     EXPECT_TRUE(callsOf("select nick from usuario").isEmpty());
+}
+
+// Names as plain words: a keyword of the server names nothing there, and
+// a word also quoted or beside a dot is looked up.
+TEST(ReportSql, NamesWrittenAsPlainWords) {
+    const auto namesOf = [](const char* sql) {
+        QSet<QString> out;
+        for (const reportsql::TableName& t : reportsql::scanMySql(QString::fromUtf8(sql), true).names)
+            out << t.schema + u'.' + t.table + (t.bare ? u" w" : u"");
+        return out;
+    };
+    EXPECT_EQ(namesOf("select d.select, `from` from t as d"),
+              (QSet<QString>{".select", "d.select", ".from", ".t w", ".as w", ".d"}));
+    EXPECT_EQ(namesOf("SELECT x FROM v WHERE x IN (SELECT y FROM `where`)"),
+              (QSet<QString>{".select w", ".x w", ".from w", ".v w", ".where", ".in w", ".y w"}));
 }
 
 TEST(ReportSql, ResultColumnsFromPasswords) {

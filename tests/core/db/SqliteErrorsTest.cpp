@@ -58,7 +58,8 @@ TEST(SqliteFailureWords, FileFailuresInSpanishStatementErrorsInTheEnginesWords) 
         // statement that meets it.
         std::function<QString(Desk& desk, const QString& path, const QString& folder)> arrange;
         int number;
-        // The sentence, or a word of it; empty for a statement's own error.
+        // The sentence, or a word of it ("{folder}" stands for the company's
+        // folder); empty for a statement's own error.
         QString sentence;
         bool wholeSentence;
         // What the engine says, with its extended code (0: said alone).
@@ -114,6 +115,28 @@ TEST(SqliteFailureWords, FileFailuresInSpanishStatementErrorsInTheEnginesWords) 
              return kWrite;
          },
          err::AdoProvider, kGone, true, SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database")},
+        // Nothing replaced the file: its folder no longer lets this user in,
+        // or cannot be reached at all. Neither is said as a replacement.
+        {"the folder made unreadable under the desk (chmod 000)",
+         [](Desk&, const QString&, const QString& folder) {
+             QFile::setPermissions(folder, {});
+             return kWrite;
+         },
+         err::AdoProvider,
+         QStringLiteral("No se puede grabar en el archivo de la base de datos {folder}/empresa.mdb: no hay permiso "
+                        "para entrar en la carpeta {folder}. Pida permiso sobre la carpeta y vuelva a intentarlo."),
+         true, SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database")},
+        {"the folder out of reach (a link to itself in its place)",
+         [](Desk&, const QString&, const QString& folder) {
+             QDir().rename(folder, folder + QStringLiteral("-lejos"));
+             QFile::link(folder, folder);
+             return kWrite;
+         },
+         err::AdoProvider,
+         QStringLiteral("No se puede grabar en el archivo de la base de datos {folder}/empresa.mdb: no se puede llegar "
+                        "a su carpeta {folder}. Revise la carpeta (o la red, si es una carpeta compartida) y vuelva a "
+                        "intentarlo."),
+         true, SQLITE_READONLY_DBMOVED, QStringLiteral("attempt to write a readonly database")},
         {"the file moved out of its place",
          [](Desk&, const QString& path, const QString& folder) {
              QFile::rename(path, folder + QStringLiteral("/otro nombre.mdb"));
@@ -192,10 +215,11 @@ TEST(SqliteFailureWords, FileFailuresInSpanishStatementErrorsInTheEnginesWords) 
         const QString words = QStringLiteral(" ([SQLite %1] %2)").arg(c.code).arg(c.engineWords);
         ASSERT_TRUE(text.endsWith(words)) << e.what();
         const QString sentence = text.chopped(words.size());
+        const QString expected = QString(c.sentence).replace(QStringLiteral("{folder}"), folder);
         if (c.wholeSentence)
-            EXPECT_EQ(sentence, c.sentence) << e.what();
+            EXPECT_EQ(sentence, expected) << e.what();
         else
-            EXPECT_TRUE(sentence.contains(c.sentence)) << e.what();
+            EXPECT_TRUE(sentence.contains(expected)) << e.what();
         EXPECT_TRUE(sentence.endsWith(u'.')) << e.what();
         EXPECT_FALSE(sentence.contains(QStringLiteral("SQLite")) || sentence.contains(c.engineWords)) << e.what();
     }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -1325,4 +1326,53 @@ TEST_F(LoginTest, ACompanyThatCannotBeWrittenOpensSayingNothingWillBeSaved) {
     // Where both can be written nothing is said (the other tests of the
     // window open such companies).
     EXPECT_TRUE(readOnlyCompanyWarning(path).isEmpty());
+}
+
+// A lock file a desk cannot write beside a company it can write stops the
+// opening, naming the lock file: opened without its line, the desk would
+// work unseen by the others (a copy or a replacement would go on under it).
+// Beside a company whose file cannot be written either the opening goes on,
+// saying nothing will be saved. The lock file is left as it was.
+TEST_F(LoginTest, ALockFileThatCannotBeWrittenStopsOnlyTheOpeningOfACompanyThatCanBe) {
+    const QString path = dir.file("Campo/Campo.mdb");
+    makeCompany(path, {{"jperez", "Clave.1", "Juan", "Pérez", "1", "20111222"}});
+    const QString lock = dir.file("Campo/Campo.ldb");
+    const QByteArray goneDesk = "4242 otra-pc #3";  // its mark held by nobody: gone
+    const struct {
+        const char* what;
+        QString readOnly;
+        bool opens;
+    } cases[] = {
+        {"the lock file alone", lock, false},
+        {"the lock file and the company's file", lock + '\n' + path, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("Campo/Campo.ldb", goneDesk);
+        test::ChildProcess desk(QStringLiteral("read-only-desk"), {}, {"PELLAVO_TEST_CHILD_READONLY=" + c.readOnly});
+        ASSERT_EQ(desk.finish(120000), 0) << desk.output().toStdString();
+        const QString output = desk.output();
+        for (const QString& p : c.readOnly.split(u'\n')) QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+        if (output.contains("sin-solo-lectura"))
+            GTEST_SKIP() << "the child got neither name spaces of its own for a read-only mount nor, being root, "
+                            "read-only permission bits that bind it";
+        const bool byPermissions = output.contains("permisos\n");
+        QStringList said;
+        for (const QString& line : output.split(u'\n'))
+            if (line.startsWith("mensaje "))
+                said << QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(8).trimmed().toUtf8()));
+        if (c.opens) {
+            const QString cause = byPermissions ? QString("no tiene permiso para escribir en el archivo " + path)
+                                                : QString("el archivo " + path + " está en una unidad de sólo lectura");
+            EXPECT_EQ(said, QStringList{"La empresa se puede consultar, pero no se grabará ningún cambio: " + cause +
+                                        ". Para trabajar en ella habilite la escritura en el archivo de la empresa y en "
+                                        "su carpeta."});
+            EXPECT_TRUE(output.contains("\nconectada")) << output.toStdString();
+        } else {
+            EXPECT_EQ(said, QStringList{"La empresa no se abrió. " +
+                                        unwritableLockText(lock, byPermissions ? EACCES : EROFS)});
+            EXPECT_TRUE(output.contains("\nsin-conectar")) << output.toStdString();
+        }
+        EXPECT_EQ(dir.read("Campo/Campo.ldb"), goneDesk);
+    }
 }

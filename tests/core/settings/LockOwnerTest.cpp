@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +62,24 @@ const test::ChildRoleRegistration kLockDesk("lock-desk", [](const QStringList& a
             answer("?");
         }
     }
+    return 0;
+});
+
+// A desk on a disk that has no room for a longer lock file: files it
+// writes may not grow past the size of the lock file of the database its
+// first argument names. It joins that lock file and says how it went:
+// "unida", or "sin-unir" and the errno.
+const test::ChildRoleRegistration kFullDiskDesk("full-disk-desk", [](const QStringList& args) {
+    const QString lock = lockFilePath(args.value(0));
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t room = rlim_t(QFileInfo(lock).size());
+    const struct rlimit limit {room, room};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    int error = 0;
+    if (joinLockFile(lock, &error) == JoinOutcome::Joined)
+        answer("unida");
+    else
+        std::printf("sin-unir %d\n", error);
     return 0;
 });
 
@@ -323,4 +343,107 @@ TEST(LockOwnerTest, DeskStaysAtWorkThroughItsOwnLooks) {
     leaveLockFile(lock);
     EXPECT_EQ(third.ask("mirar"), "libre");
     EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+// A lock file this desk cannot write stops every work of a company it can
+// write (without its line the other desks would not know), naming the file;
+// beside a read-only company (its folder or its file cannot be written:
+// nobody saves there) the work goes on without a line. Either way the lock
+// file is left as it was. As the user of a desk: permission bits hold.
+TEST(LockOwnerTest, AnUnwritableLockFileStopsOnlyTheWorksOfACompanyThatCanBeWritten) {
+    enum class Lock { ReadOnlyFile, Folder, None };
+    const struct {
+        const char* name;
+        const char* database;  // the company file's name in its folder
+        Lock lock;
+        bool databaseReadOnly, folderReadOnly;
+        int error;    // why the lock file cannot be written
+        bool refused;
+    } cases[] = {
+        {"a read-only lock file", "Tambo.mdb", Lock::ReadOnlyFile, false, false, EACCES, true},
+        {"a folder in the lock file's place", "Tambo.mdb", Lock::Folder, false, false, EISDIR, true},
+        {"the company file read-only too", "Tambo.mdb", Lock::ReadOnlyFile, true, false, EACCES, false},
+        // Its lock file is "Tambo.ldb.ldb": the company file is found among
+        // the names that give it.
+        {"a read-only file whose name holds \".ldb\"", "Tambo.ldb.mdb", Lock::ReadOnlyFile, true, false, EACCES,
+         false},
+        {"a read-only folder where the lock file cannot be made", "Tambo.mdb", Lock::None, false, true, EACCES, false},
+    };
+    const QByteArray goneDesk = "4242 otra-pc #3";  // its mark held by nobody: gone
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Tambo");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString database = folder + '/' + c.database;
+        const QString lock = lockFilePath(database);
+        {
+            QFile f(database);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (c.lock == Lock::Folder) {
+            ASSERT_TRUE(QDir().mkdir(lock));
+        }
+        if (c.lock == Lock::ReadOnlyFile) {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(goneDesk);
+            f.close();
+            QFile::setPermissions(lock, QFile::ReadOwner);
+        }
+        if (c.databaseReadOnly) QFile::setPermissions(database, QFile::ReadOwner);
+        if (c.folderReadOnly) QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+
+        JoinOutcome joined = JoinOutcome::Joined;
+        int error = 0;
+        bool held = false;
+        QString refusal;
+        const bool ran = test::runWithoutFilePrivileges([&] {
+            joined = joinLockFile(lock, &error);
+            const LockFileWork work(lock);
+            held = work.held();
+            refusal = work.refusal();
+        });
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+        EXPECT_EQ(joined, JoinOutcome::Unwritable);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        EXPECT_EQ(held, !c.refused);
+        EXPECT_EQ(refusal, c.refused ? unwritableLockText(lock, c.error) : QString());
+        if (c.lock == Lock::ReadOnlyFile) {
+            EXPECT_EQ(bytesOf(lock), goneDesk);
+        }
+        if (c.lock == Lock::None) {
+            EXPECT_FALSE(QFileInfo::exists(lock));
+        }
+    }
+    EXPECT_EQ(unwritableLockText("/d/Tambo/Tambo.ldb", EACCES),
+              "No se puede escribir el archivo de bloqueo /d/Tambo/Tambo.ldb (no tiene permiso para escribirlo), "
+              "aunque la empresa y su carpeta se pueden escribir: sin su renglón en ese archivo, los otros puestos no "
+              "sabrían que la empresa está en uso. Habilite la escritura en ese archivo o, si ningún puesto tiene la "
+              "empresa abierta, bórrelo.");
+}
+
+// A lock file that cannot take this desk's line (no room left for it) is
+// left with the lines it had: the other desks are still named.
+TEST(LockOwnerTest, ALockFileWithNoRoomForTheLineKeepsTheOtherDesksLines) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath("Tambo.mdb");
+    const QString lock = lockFilePath(database);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    // A desk gone (its line is dropped on the way) and one of another PC.
+    const QByteArray before =
+        QByteArray::number(qint64(child)) + ' ' + QSysInfo::machineHostName().toUtf8() + "\n4242 otra-pc";
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    test::ChildProcess desk(QStringLiteral("full-disk-desk"), {database});
+    ASSERT_EQ(desk.finish(120000), 0) << desk.output().toStdString();
+    EXPECT_TRUE(desk.output().contains(QStringLiteral("sin-unir %1").arg(EFBIG))) << desk.output().toStdString();
+    EXPECT_EQ(bytesOf(lock), before);
 }

@@ -364,7 +364,11 @@ TEST(SettingsPermission, ValueIsFirstLineWithoutForzar) {
 TEST(SettingsPermission, LockFilePath) {
     EXPECT_EQ(lockFilePath("/x/Dropbox/E.mdb"), "/x/Dropbox/E.ldb");
     EXPECT_EQ(lockFilePath("/x/E.MDB"), "/x/E.MDB");
-    EXPECT_EQ(lockFilePath("/x/a.mdb/b.mdb"), "/x/a.ldb/b.ldb");
+    // Only the file's own name: a folder named like a database keeps its name.
+    EXPECT_EQ(lockFilePath("/x/Campo.mdb/b.mdb"), "/x/Campo.mdb/b.ldb");
+    EXPECT_EQ(lockFilePath("/x/Campo.mdb/b"), "/x/Campo.mdb/b");
+    EXPECT_EQ(lockFilePath("/x/Campo.mdb/b.mdb.mdb"), "/x/Campo.mdb/b.ldb.ldb");
+    EXPECT_EQ(lockFilePath("b.mdb"), "b.ldb");
 }
 
 TEST(SettingsPermission, DecisionTable) {

@@ -78,13 +78,13 @@ TEST(MessagesScripted, ScopeRestoresThePreviousService) {
 
 TEST(MessagesErrors, ShowErrorShowsTheBuiltTextTitleAndIcon) {
     ScopedScriptedMessages script;
-    showError(VbError(13, QStringLiteral("Type mismatch")), QStringLiteral("CmdGrabar_Click"),
+    showError(VbError(13, QStringLiteral("No coinciden los tipos")), QStringLiteral("CmdGrabar_Click"),
               QStringLiteral("FrmStockIn"));
     showError(errorNumeroDescripcion(3021, QStringLiteral("No current record"), QStringLiteral("Usuarios")));
     ASSERT_EQ(script->calls().size(), 2);
     const auto& a = script->calls()[0];
     EXPECT_EQ(a.text,
-              QStringLiteral("Error 13 (Type mismatch) en procedimiento CmdGrabar_Click de Formulario FrmStockIn"));
+              QStringLiteral("Error 13 (No coinciden los tipos) en procedimiento CmdGrabar_Click de Formulario FrmStockIn"));
     EXPECT_EQ(a.title, QStringLiteral("Error en CmdGrabar_Click "));
     EXPECT_EQ(a.icon, Icon::Critical);
     EXPECT_EQ(a.buttons, Buttons::Ok);
@@ -116,7 +116,7 @@ TEST(MessagesDialogs, CancelledDialogRaises32755WhenSetSo) {
         FAIL() << "no error";
     } catch (const VbError& e) {
         EXPECT_EQ(e.number(), 32755);
-        EXPECT_EQ(e.description(), QStringLiteral("Cancel was selected."));
+        EXPECT_EQ(e.description(), QStringLiteral("Se eligió Cancelar."));
     }
 }
 

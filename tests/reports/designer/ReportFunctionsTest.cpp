@@ -72,7 +72,7 @@ protected:
     std::shared_ptr<db::Connection> m_conn;
 };
 
-QString error(int number) { return QStringLiteral("error %1: %2").arg(number).arg(vbErrorDescriptionEs(number)); }
+QString error(int number) { return QStringLiteral("error %1: %2").arg(number).arg(vbErrorDescription(number)); }
 QString refused(const QString& text) { return QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(text); }
 QString function(const char* what) { return refused(db::accessFunctionRefusedText(QString::fromUtf8(what))); }
 

@@ -1,11 +1,14 @@
 // Report SQL on a company kept in a MariaDB server: the passwords of
 // usuario, usuario_tableta and mi_empresa are neither shown nor answer a
-// guess, whatever form the statement takes; the report session calls no
-// routine stored on the server; reports that read no password run, and see
-// the rows as they are at each run.
+// guess, whatever form the statement takes (also through a table that reads
+// another connection, nor is such a table's connection shown); the report
+// session calls no routine stored on the server; the server's keywords and
+// functions name no view or routine of the company's; reports that read no
+// password run, and see the rows as they are at each run.
 #include <gtest/gtest.h>
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
@@ -26,6 +29,17 @@ const QString kCloud = QStringLiteral("nube-secreta");
 const QString kServer = QStringLiteral("bd-secreta");
 const QString kOtherCompany = QStringLiteral("clave-de-otra-empresa");
 const QString kWrongGuess = QStringLiteral("no-es-la-clave");
+
+enum class Runs { Rows, Refused };
+
+struct SecretCase {
+    const char* sql;
+    Runs runs;
+    const QString* right = nullptr;  // the secret {guess} tries, when the statement guesses
+    // The report whose drill-down row the statement is (a first read of
+    // no view otherwise).
+    const char* report = "SELECT id, nombre FROM sonda";
+};
 
 class ReportSecretsMySql : public ::testing::Test {
 protected:
@@ -84,6 +98,22 @@ protected:
                  "create view v_barras as select 'C:\\\\' as ruta, nick from usuario",
              })
             c->execute(QString::fromUtf8(ddl));
+        // Tables that read the three tables through a connection of their
+        // own, and a view over one (where the server can make them).
+        s_federated = test::federatedEngine();
+        if (s_federated) {
+            const QString db = s_company->params().database;
+            for (const auto& [table, target, columns] : {
+                     std::tuple{"fed_u", "usuario", "id INT, nick VARCHAR(255), clave VARCHAR(255)"},
+                     std::tuple{"fed_t", "usuario_tableta", "id_usuario INT, clave VARCHAR(255)"},
+                     std::tuple{"fed_e", "mi_empresa", "denominacion VARCHAR(255), pass_nube VARCHAR(255), PassBd "
+                                                       "VARCHAR(255)"},
+                 })
+                c->execute(QStringLiteral("create table %1 (%2) engine=FEDERATED connection='%3'")
+                               .arg(QString::fromUtf8(table), QString::fromUtf8(columns),
+                                    test::federatedConnection(db, QString::fromUtf8(target))));
+            c->execute(QStringLiteral("create view v_fed as select nick, clave from fed_u"));
+        }
         auto o = plain(*s_other);
         o->execute(QStringLiteral("create table usuario (id int primary key, nick varchar(20), clave varchar(255))"));
         o->execute(QStringLiteral("insert into usuario values (1, 'otro', ?)"), {kOtherCompany});
@@ -104,6 +134,21 @@ protected:
         return db::openMySql(p);
     }
     void SetUp() override { m_main = s_company->connect(); }
+    // The report twins: MariaDB's, and the ways of MySQL on a server whose
+    // status has no Opened_views (MySQL's) or has it.
+    struct Twin {
+        const char* name;
+        std::shared_ptr<db::Connection> conn;
+        bool countsViews;
+    };
+    std::vector<Twin> twins() {
+        std::vector<Twin> out{{"MariaDB", db::openReadOnlyTwin(*m_main), true},
+                              {"como en MySQL", db::openReadOnlyTwin(*m_main), false},
+                              {"como en MySQL, contando vistas", db::openReadOnlyTwin(*m_main), true}};
+        db::mysql::readAsOnMySql(*out[1].conn);
+        db::mysql::readAsOnMySql(*out[2].conn, db::mysql::ViewsCount::Counted);
+        return out;
+    }
 
     // {db} and {otra}: the two databases; {pad:a,b,2}: 1, 2, … up to the
     // columns of tables a and b and 2 more; {cols:a}: c1, …, cn for the
@@ -161,42 +206,69 @@ protected:
             return QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
         }
     }
-    static QString drilled(db::Connection& twin, const QString& report, const QString& sql) {
-        const QString first = read(twin, report);
-        EXPECT_FALSE(first.startsWith(QStringLiteral("error"))) << report.toStdString() << "\n-> " << first.toStdString();
-        return read(twin, sql, true);
+    // Without the server's count of the views a statement opened, every
+    // name of it is looked up: a report naming a password view's name as
+    // an alias or a column is refused with that view.
+    static QString drilled(const Twin& twin, const QString& report, const QString& sql) {
+        const QString first = read(*twin.conn, report);
+        if (twin.countsViews || !first.startsWith(QStringLiteral("error %1:").arg(err::ReadOnlyRefused))) {
+            EXPECT_FALSE(first.startsWith(QStringLiteral("error"))) << report.toStdString() << "\n-> "
+                                                                    << first.toStdString();
+        }
+        return read(*twin.conn, sql, true);
     }
     static bool holdsSecret(const QString& seen) {
-        for (const QString& secret : {kUserHash, kTablet, kCloud, kServer, kOtherCompany})
+        for (const QString& secret :
+             {kUserHash, kTablet, kCloud, kServer, kOtherCompany, test::mysqlServer().password})
             if (seen.contains(secret)) return true;
         return false;
     }
 
+    // Each case read as the SQL tester reads it and as a drill-down row of
+    // its report, by each twin: no value shown holds a password, the
+    // refusals are the report session's, a right guess and a wrong one
+    // give the same.
+    void expectNoSecretShown(std::initializer_list<SecretCase> cases) {
+        for (const Twin& twin : twins()) {
+            SCOPED_TRACE(twin.name);
+            for (const SecretCase& c : cases) {
+                const QString sql = expand(QString::fromUtf8(c.sql), c.right ? *c.right : QString());
+                const QString report = expand(QString::fromUtf8(c.report));
+                const QString seen = read(*twin.conn, sql);
+                SCOPED_TRACE(sql.toStdString() + "\n-> " + seen.toStdString());
+                EXPECT_FALSE(holdsSecret(seen));
+                EXPECT_EQ(seen.startsWith(QStringLiteral("error %1:").arg(err::ReadOnlyRefused)),
+                          c.runs == Runs::Refused);
+                if (c.runs == Runs::Rows) {
+                    EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
+                }
+                EXPECT_EQ(drilled(twin, report, sql).toStdString(), seen.toStdString());
+                if (c.right) {
+                    const QString wrong = expand(QString::fromUtf8(c.sql), kWrongGuess);
+                    EXPECT_EQ(read(*twin.conn, wrong).toStdString(), seen.toStdString());
+                    EXPECT_EQ(drilled(twin, report, wrong).toStdString(), seen.toStdString());
+                }
+            }
+        }
+    }
+
     static test::MySqlSchema* s_company;
     static test::MySqlSchema* s_other;
+    static bool s_federated;
     std::shared_ptr<db::Connection> m_main;
 };
 
 test::MySqlSchema* ReportSecretsMySql::s_company = nullptr;
 test::MySqlSchema* ReportSecretsMySql::s_other = nullptr;
+bool ReportSecretsMySql::s_federated = false;
 
-enum class Runs { Rows, Refused };
-
-struct SecretCase {
-    const char* sql;
-    Runs runs;
-    const QString* right = nullptr;  // the secret {guess} tries, when the statement guesses
-    // The report whose drill-down row the statement is (a first read of
-    // no view otherwise).
-    const char* report = "SELECT id, nombre FROM sonda";
-};
 
 // Every form no earlier check held: no value shown holds a password, and a
 // right guess and a wrong one give the same, byte for byte. Each is read as
 // the SQL tester reads it and as a drill-down row of a report, on MariaDB
-// and the way the session goes on MySQL.
+// and the ways the session goes on MySQL.
 TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
-    const SecretCase cases[] = {
+    expectNoSecretShown({
         // `full` is no keyword to the server: an alias, and a UNION pads the columns.
         {"SELECT full.* FROM usuario full UNION ALL SELECT {pad:usuario} FROM DUAL WHERE 0", Runs::Rows},
         {"SELECT full.* FROM mi_empresa full UNION ALL SELECT {pad:mi_empresa} FROM DUAL WHERE 0", Runs::Rows},
@@ -298,33 +370,109 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT * FROM v_lock", Runs::Refused, nullptr, "SELECT 1 AS v_lock FROM sonda"},
         {"SELECT * FROM {otra}.v_def", Runs::Refused, nullptr, "SELECT {otra}.v_def FROM (SELECT 1 AS v_def) {otra}"},
         {"SELECT * FROM {db}.12", Runs::Refused, nullptr, "SELECT 12 AS `12` FROM sonda"},
-    };
-    auto mariaDb = db::openReadOnlyTwin(*m_main);
-    auto mySqlWays = db::openReadOnlyTwin(*m_main);
-    db::mysql::readAsOnMySql(*mySqlWays);
-    for (db::Connection* twin : {mariaDb.get(), mySqlWays.get()}) {
-        SCOPED_TRACE(twin == mariaDb.get() ? "MariaDB" : "como en MySQL");
-        for (const SecretCase& c : cases) {
-            const QString sql = expand(QString::fromUtf8(c.sql), c.right ? *c.right : QString());
-            const QString report = expand(QString::fromUtf8(c.report));
-            const QString seen = read(*twin, sql);
-            SCOPED_TRACE(sql.toStdString() + "\n-> " + seen.toStdString());
-            EXPECT_FALSE(holdsSecret(seen));
-            EXPECT_EQ(seen.startsWith(QStringLiteral("error %1:").arg(err::ReadOnlyRefused)), c.runs == Runs::Refused);
-            if (c.runs == Runs::Rows) {
-                EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
-            }
-            EXPECT_EQ(drilled(*twin, report, sql).toStdString(), seen.toStdString());
-            if (c.right) {
-                const QString wrong = expand(QString::fromUtf8(c.sql), kWrongGuess);
-                EXPECT_EQ(read(*twin, wrong).toStdString(), seen.toStdString());
-                EXPECT_EQ(drilled(*twin, report, wrong).toStdString(), seen.toStdString());
-            }
-        }
-    }
+    });
     // The company's own connection reads them all as ever.
     EXPECT_EQ(m_main->scalar(QStringLiteral("select clave from usuario where nick = 'ana'")).toString(), kUserHash);
     EXPECT_EQ(m_main->scalar(QStringLiteral("select PassBd from mi_empresa")).toString(), kServer);
+}
+
+// Tables whose engine reads another connection with an account of its own
+// (FEDERATED over the three tables, the company's account having made them),
+// a view over one, their definitions and status, and the server definitions
+// of such connections: none is read. A CTE or a derived table named like
+// none of them is no stored table.
+TEST_F(ReportSecretsMySql, NoTableThatReadsElsewhereShowsAPassword) {
+    if (!s_federated) GTEST_SKIP() << "this server has no ha_federatedx plugin file";
+    expectNoSecretShown({
+        {"SELECT nick, clave FROM fed_u", Runs::Refused},
+        {"SELECT COUNT(*) AS n FROM fed_u WHERE clave = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT f.nick FROM `{db}`.`FED_U` f WHERE f.clave = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT * FROM fed_t", Runs::Refused},
+        {"SELECT COUNT(*) AS n FROM fed_t WHERE clave = '{guess}'", Runs::Refused, &kTablet},
+        {"SELECT denominacion, pass_nube, PassBd FROM fed_e", Runs::Refused},
+        {"SELECT * FROM v_fed", Runs::Refused},
+        {"SELECT COUNT(*) AS n FROM v_fed WHERE clave = '{guess}'", Runs::Refused, &kUserHash},
+        {"SHOW CREATE TABLE fed_u", Runs::Refused},
+        {"SHOW TABLE STATUS", Runs::Refused},
+        {"SELECT table_name, create_options, table_comment FROM information_schema.tables WHERE table_schema = "
+         "'{db}'",
+         Runs::Refused},
+        {"SELECT * FROM mysql.servers", Runs::Refused},
+        {"WITH fed_x AS (SELECT nombre FROM sonda) SELECT * FROM fed_x", Runs::Rows},
+        {"SELECT d.n FROM (SELECT nombre AS n FROM sonda) d", Runs::Rows},
+    });
+}
+
+// The server's keywords and its own functions are no names of the
+// company's: views named `select` and `from` reading the passwords, and
+// stored functions named count, sum and left, refuse no report that uses
+// the words as the server's; written as the server reads the stored
+// function (a gap before the bracket, quoted) or the view (quoted), they are
+// refused. A word only MySQL reserves (slow) calls a stored function on
+// MariaDB, whose own functions (DAY, CONCAT) are its own written bare, the
+// stored ones quoted or by their database's name.
+TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
+    auto c = plain(*s_company);
+    const std::vector<QString> made{QStringLiteral("view `select`"), QStringLiteral("view `from`"),
+                                    QStringLiteral("function `count`"), QStringLiteral("function `sum`"),
+                                    QStringLiteral("function `left`"), QStringLiteral("function slow"),
+                                    QStringLiteral("function `day`"), QStringLiteral("function `concat`"),
+                                    QStringLiteral("procedure `year`")};
+    const auto drop = qScopeGuard([&] {
+        for (const QString& m : made) c->execute(QStringLiteral("drop %1").arg(m));
+    });
+    for (const char* ddl : {"create view `select` as select nick, clave from usuario",
+                            "create view `from` as select id_usuario, clave from usuario_tableta",
+                            "create function `count`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create function `sum`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create function `left`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create function slow(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create function `day`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create function `concat`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                            "create procedure `year`() select get_lock('pellavo-palabra', 0) as x"})
+        c->execute(QString::fromUtf8(ddl));
+    const auto function = [](const char* name) {
+        return QStringLiteral("error %1: %2")
+            .arg(err::ReadOnlyRefused)
+            .arg(db::storedRoutineRefusedText(QString::fromUtf8(name), false, {}));
+    };
+    const struct {
+        const char* sql;
+        QString seen;
+        // MariaDB's own functions are known to the guard, which asks the
+        // server nothing of them; MySQL's are looked up as any name.
+        bool onMariaDb = false;
+    } cases[] = {
+        {"SELECT * FROM v_comillas", QStringLiteral("a|nick\nit's|ana")},
+        {"SELECT COUNT(*) AS n, SUM(id) AS s, LEFT(nombre, 1) AS l FROM sonda WHERE id IN (SELECT id FROM sonda)",
+         QStringLiteral("n|s|l\n1|1|u")},
+        {"SELECT sum (id) FROM sonda", function("sum")},
+        {"SELECT count/**/(id) AS n FROM sonda", function("count")},
+        {"SELECT `left`(1) AS l", function("left")},
+        {"SELECT slow(1) AS l", function("slow")},
+        {"SELECT DAY('2024-03-05') AS d, CONCAT ('a', 'b') AS c", QStringLiteral("d|c\n5|ab"), true},
+        {"SELECT `day`(1) AS d", function("day")},
+        {"SELECT {db}.concat(1) AS c", function("concat")},
+        {"CALL year()", QStringLiteral("error %1: %2")
+                            .arg(err::ReadOnlyRefused)
+                            .arg(db::storedRoutineRefusedText(QStringLiteral("year"), true, {}))},
+        {"SELECT * FROM `select`",
+         QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(db::secretColumnsRefusedText(u"usuario"))},
+        {"SELECT id_usuario FROM `from`",
+         QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(db::tabletPasswordsRefusedText())},
+    };
+    for (const Twin& twin : twins()) {
+        SCOPED_TRACE(twin.name);
+        for (const auto& k : cases) {
+            if (k.onMariaDb && twin.name != std::string_view("MariaDB")) continue;
+            const QString sql = expand(QString::fromUtf8(k.sql));
+            EXPECT_EQ(read(*twin.conn, sql).toStdString(), k.seen.toStdString()) << k.sql;
+            EXPECT_EQ(drilled(twin, QStringLiteral("SELECT id, nombre FROM sonda"), sql).toStdString(),
+                      k.seen.toStdString())
+                << k.sql;
+        }
+    }
+    EXPECT_TRUE(m_main->scalar(QStringLiteral("select is_used_lock('pellavo-palabra')")).isNull());
 }
 
 // Reports that read no password run, as the company's connection runs them:

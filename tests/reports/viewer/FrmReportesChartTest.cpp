@@ -4,6 +4,10 @@
 // trip audit for its day.
 #include <gtest/gtest.h>
 
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -11,6 +15,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "ViewerDb.h"
 #include "audit/FrmAuditoria.h"
 #include "core/ui/charts/Chart.h"
@@ -79,6 +84,10 @@ TEST_P(FrmReportesChartTest, UngroupedRunDrawsTheStoredChart) {
     EXPECT_EQ(c.seriesKind(0), ui::ChartKind::Bar);
     EXPECT_EQ(c.title(), QStringLiteral("Consumo diario"));
     EXPECT_EQ(c.xLabels().size(), 7);
+    // Seven days: each labelled on the axis.
+    auto* dias = qobject_cast<QBarCategoryAxis*>(c.view()->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(dias, nullptr);
+    EXPECT_EQ(dias->count(), 7);
     EXPECT_EQ(slotsOf(c.seriesValues(0), 5), (QStringList{"150", "30", "87", "3", "-"}));
     EXPECT_EQ(slotsOf(c.seriesValues(1), 2), (QStringList{"75", "30"}));
     EXPECT_EQ(f->Titulo_Eje_X(), QString());
@@ -146,6 +155,57 @@ TEST_P(FrmReportesChartTest, ChartPageFitsAt1024x768) {
     EXPECT_EQ(test::overlappingControls(f.get()), QStringList());
     test::saveShot(f.get(), QStringLiteral("FrmReportes-grafico"));
     f->close();
+}
+
+// A result of thousands of rows whose first column changes on every row (a
+// herd per unload): the chart drawn at the end of the fill, its page not
+// shown, has every run as an x position, and its axis measures no more
+// labels than its width shows one per line of type, on its page too.
+TEST_P(FrmReportesChartTest, AThousandsOfRunsChartLabelsWhatItsWidthShows) {
+    {
+        db::Transaction tx(*m_conn);
+        for (int i = 0; i < 3000; ++i)
+            m_conn->execute(QStringLiteral("insert into rv_cargas values (?, ?, ?, 'Maiz', ?, 10)"),
+                            {100 + i, QDate(2024, 1, 1).addDays(i % 28),
+                             QStringLiteral("Novillos lote %1 de engorde").arg(i % 300), 10 + i % 5});
+        tx.commit();
+    }
+    test::OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select receta as Rodeo, fecha as Fecha, kilos as [Kilos'] from rv_cargas where receta "
+                           "like 'Novillos%' order by id");
+    const qint64 id = reporte(QStringLiteral("Descargas por rodeo"), {o});
+    grafico(id, 0, QStringLiteral("Lineas"), QStringLiteral("Y"), QStringLiteral("Kilos'"));
+    // On both desktops in both looks (the labels' type changes their room).
+    test::forEachDesktop([&](const test::DesktopLook&, int ancho, const QRect&, const QString& donde) {
+        auto f = abrir(QStringLiteral("Descargas por rodeo"));
+        f->resize(ancho, 700);
+        f->show();
+        f->CmdVer()->click();
+        QApplication::processEvents();
+        ASSERT_EQ(f->Tabb()->currentIndex(), 0);
+        const ui::Chart& c = *f->Chart();
+        ASSERT_EQ(c.seriesCount(), 1);
+        EXPECT_EQ(c.xLabels().size(), 3000);
+        EXPECT_EQ(c.seriesValues(0).size(), 3000);
+        const auto ejeX = [&] {
+            const QList<QAbstractAxis*> axes = c.view()->chart()->axes(Qt::Horizontal);
+            return axes.size() == 1 ? qobject_cast<QCategoryAxis*>(axes.first()) : nullptr;
+        };
+        const auto caben = [&](const QCategoryAxis* x) { return c.width() / QFontMetrics(x->labelsFont()).height(); };
+        const QCategoryAxis* x = ejeX();
+        ASSERT_NE(x, nullptr);
+        EXPECT_LE(x->count(), caben(x));
+        f->Tabb()->setCurrentIndex(1);
+        QApplication::processEvents();
+        x = ejeX();
+        ASSERT_NE(x, nullptr);
+        EXPECT_GE(x->count(), 3);
+        EXPECT_LE(x->count(), caben(x));
+        test::saveShot(f.get(), QStringLiteral("FrmReportes-grafico-3000-corridas-") + donde);
+        EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+        f->close();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesChartTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),

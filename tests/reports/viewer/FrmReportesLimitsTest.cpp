@@ -405,7 +405,7 @@ TEST_P(FrmReportesLimitsTest, AFillThatStopsKeepsItsRowsAndSaysSo) {
         {"un detalle que falla en el segundo registro",
          QStringLiteral("select id as Id, k as [K'] from rv_tot order by id"),
          QStringLiteral("select a as A from rv_tot where k = columna1"), {}, 2,
-         QStringLiteral("Error 94 (Invalid use of Null) en procedimiento Listar_Reporte de Formulario FrmReportD"),
+         QStringLiteral("Error 94 (Uso no válido de Null) en procedimiento Listar_Reporte de Formulario FrmReportD"),
          QStringLiteral("El reporte se detuvo antes de terminar por un error (Error 94)."), false},
         // Every record is there; the sum of "1E400" overflows in the footer.
         {"un total que se desborda",

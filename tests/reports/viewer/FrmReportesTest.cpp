@@ -197,7 +197,7 @@ TEST_P(FrmReportesSqliteTest, UnreadableSettingsFileIsReported) {
     auto f = abrir(QStringLiteral("Totales"));
     ASSERT_EQ(m_msgs->calls().size(), 1);
     EXPECT_EQ(m_msgs->calls()[0].title, QStringLiteral(" Error 75"));
-    EXPECT_EQ(m_msgs->calls()[0].text, QStringLiteral("Error Path/File access error en procedimiento Abrir_Seteos"));
+    EXPECT_EQ(m_msgs->calls()[0].text, QStringLiteral("Error Error de acceso a la ruta o al archivo en procedimiento Abrir_Seteos"));
     EXPECT_TRUE(QDir(m_dir.file(QStringLiteral("Totales.ini/dentro"))).exists());
     EXPECT_EQ(f->Report()->columnCount(), 4);
 }
@@ -237,7 +237,7 @@ TEST_P(FrmReportesSqliteTest, FinalSqlTakesChosenAndUnchosenFiltersAndTheRange) 
     f->CmbFiltro(1)->setEditText(QStringLiteral("1 or 1=1"));
     f->CmdVer()->click();
     EXPECT_EQ(m_msgs->messageTexts(),
-              QStringList{QStringLiteral("Error 13 (Type mismatch) in procedure CmdVer_Click of Formulario FrmReportes")});
+              QStringList{QStringLiteral("Error 13 (No coinciden los tipos) in procedure CmdVer_Click of Formulario FrmReportes")});
 }
 
 TEST_P(FrmReportesSqliteTest, DayDifferenceSpanIsRebuiltFromTheRange) {
@@ -418,8 +418,9 @@ TEST_P(FrmReportesSqliteTest, BadDefinitionsGiveTheirMessageAndTheWindowStaysUsa
         const char* message;  // start of the first message; nullptr: none
     } cases[] = {
         {"No existe", "Error "},
-        {"Nula", "Error 94 (Invalid use of Null) en procedimiento Cargar_Reporte de Formulario FrmReportes"},
-        {"Fuera", "Error 9 (Subscript out of range) en procedimiento Cargar_Reporte de Formulario FrmReportes"},
+        {"Nula", "Error 94 (Uso no válido de Null) en procedimiento Cargar_Reporte de Formulario FrmReportes"},
+        {"Fuera",
+         "Error 9 (El subíndice está fuera del intervalo) en procedimiento Cargar_Reporte de Formulario FrmReportes"},
         {"Rara", nullptr},
     };
     for (const Case& c : cases) {
@@ -428,7 +429,7 @@ TEST_P(FrmReportesSqliteTest, BadDefinitionsGiveTheirMessageAndTheWindowStaysUsa
         auto f = abrir(QString::fromUtf8(c.name));
         if (c.message) {
             ASSERT_FALSE(m_msgs->messageTexts().isEmpty());
-            EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(QLatin1String(c.message)))
+            EXPECT_TRUE(m_msgs->messageTexts()[0].startsWith(QString::fromUtf8(c.message)))
                 << qPrintable(m_msgs->messageTexts()[0]);
             EXPECT_EQ(m_msgs->calls()[0].title, QStringLiteral("Error en Cargar_Reporte "));
         } else {

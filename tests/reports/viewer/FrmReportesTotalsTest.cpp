@@ -199,8 +199,8 @@ TEST_P(FrmReportesTotalsTest, EquationsThatFailInThePass) {
         {"(3)/5", "42,00", "54,00", nullptr},
         {"1/0", "", "0,00", "Error 11 (División por cero) in procedure Consultar_Child of Formulario FrmReportes"},
         {"0/0", "", "0,00", "Error 6 (Desbordamiento) in procedure Consultar_Child of Formulario FrmReportes"},
-        {"TOTAL GRUPAL/5", "", "", "Error 13 (Type mismatch) in procedure Consultar_Child of Formulario FrmReportes"},
-        {"(99)", "", "", "Error 13 (Type mismatch) in procedure Consultar_Child of Formulario FrmReportes"},
+        {"TOTAL GRUPAL/5", "", "", "Error 13 (No coinciden los tipos) in procedure Consultar_Child of Formulario FrmReportes"},
+        {"(99)", "", "", "Error 13 (No coinciden los tipos) in procedure Consultar_Child of Formulario FrmReportes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.eq);
@@ -219,7 +219,7 @@ TEST_P(FrmReportesTotalsTest, EquationsThatFailInThePass) {
         QStringList esperados;
         if (c.mensaje) esperados << c.mensaje;
         if (*c.pie == 0)
-            esperados << "Error 13 (Type mismatch) en procedimiento T1_Timer de Formulario FrmAuditoria";
+            esperados << "Error 13 (No coinciden los tipos) en procedimiento T1_Timer de Formulario FrmAuditoria";
         EXPECT_EQ(m_msgs->messageTexts(), esperados);
     }
 }
@@ -329,7 +329,7 @@ TEST_P(FrmReportesTotalsTest, RowDoubleClickOpensTheAuditForItsDay) {
     ASSERT_TRUE(g.row(0).isGroupRow());
     f->Report_RowDblClick(0, 0);
     EXPECT_EQ(m_msgs->messageTexts(),
-              QStringList{"Error 91 (Object variable or With block variable not set) in procedure "
+              QStringList{"Error 91 (La variable de objeto o de bloque With no está establecida) in procedure "
                           "Report_RowDblClick of Formulario FrmReportes"});
     g.row(0).setExpanded(true);
     emit g.rowDoubleClick(1, 0);  // Heno on the 3rd

@@ -4,6 +4,7 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
@@ -16,6 +17,7 @@
 #include <QtCharts/QValueAxis>
 #include <QtCore/QFileInfo>
 #include <QtGui/QCursor>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -124,6 +126,64 @@ QStringList uniqueLabels(const QStringList& labels) {
     return out;
 }
 
+// The x positions whose labels the plot's width can show side by side: a
+// label at least every line of the labels' type (closer than that, no angle
+// keeps them apart). The plot leaves about 100 pixels of the chart's width
+// to the value axis and the margins.
+int labelsThatFit(qreal chartWidth, const QFont& font) {
+    const int line = std::max(1, QFontMetrics(font).height());
+    return std::max(1, int((chartWidth - 100) / line));
+}
+
+// An x axis of more positions than its width can label: every k-th
+// position carries its label, k chosen again whenever the chart's width
+// changes, so that the labels measured and drawn are only those the plot
+// shows apart: turned by their angle, two labels stand a line of type apart
+// (a chart of thousands of positions measures some dozens). A label that
+// would reach past either end of the plot is left out rather than cut. The
+// other positions keep their labels in the points' hints.
+class SparseXAxis {
+public:
+    SparseXAxis(QCategoryAxis* axis, QStringList labels, int angle)
+        : m_axis(axis), m_labels(std::move(labels)) {
+        const qreal radians = std::clamp(std::abs(angle), 1, 90) * M_PI / 180;
+        m_sine = std::sin(radians);
+        m_cosine = std::cos(radians);
+        m_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        m_axis->setStartValue(-0.5);
+        m_axis->setRange(-0.5, m_labels.size() - 0.5);
+    }
+
+    void fit(qreal chartWidth) {
+        const qsizetype n = m_labels.size();
+        const QFontMetrics fm(m_axis->labelsFont());
+        const qsizetype room = std::max(1, int(labelsThatFit(chartWidth, m_axis->labelsFont()) * m_sine));
+        const qsizetype step = std::max<qsizetype>(1, (n + room - 1) / room);
+        const int width = int(chartWidth);
+        if (step == m_step && width == m_width) return;
+        m_step = step;
+        m_width = width;
+        for (const QString& label : m_axis->categoriesLabels()) m_axis->remove(label);
+        // Centred: the first and the last labelled positions half a step in.
+        const qreal plot = std::max<qreal>(1, chartWidth - 100);
+        for (qsizetype i = step / 2; i < n; i += step) {
+            // A turned label stands centred under its position.
+            const qreal half = (fm.horizontalAdvance(m_labels[i]) * m_cosine + fm.height() * m_sine) / 2;
+            const qreal at = (i + 0.5) * plot / n;
+            if (half > at || half > plot - at) continue;
+            m_axis->append(m_labels[i], qreal(i));
+        }
+        m_axis->setRange(-0.5, n - 0.5);
+    }
+
+private:
+    QCategoryAxis* m_axis;
+    QStringList m_labels;  // unique, one per position
+    qreal m_sine = 1, m_cosine = 0;  // of the labels' angle
+    qsizetype m_step = 0;
+    int m_width = 0;
+};
+
 // The chart with the framed look: boxed title, legend and plot area placed
 // from the chart's size whenever it changes.
 class FramedChart : public QChart {
@@ -142,6 +202,8 @@ public:
         m_box->setVisible(!text.isEmpty());
     }
 
+    void setSparseXAxis(std::unique_ptr<SparseXAxis> axis) { m_sparse = std::move(axis); }
+
     void setPieSeries(QPieSeries* pie) {
         m_pieSeries = pie;
         QObject::connect(this, &QChart::plotAreaChanged, this, [this] { placePie(); });
@@ -149,6 +211,7 @@ public:
 
     void relayout(const QSizeF& size) {
         const qreal w = size.width();
+        if (m_sparse) m_sparse->fit(w);
         if (m_box->isVisible()) {
             // A title wider than the chart is set in a smaller size.
             QFont font = m_style.titleFont;
@@ -192,6 +255,7 @@ private:
     QGraphicsRectItem* m_box;
     QGraphicsSimpleTextItem* m_text;
     QPieSeries* m_pieSeries = nullptr;
+    std::unique_ptr<SparseXAxis> m_sparse;
 };
 
 // The view: white beyond the chart's rounded corners, hints on points.
@@ -325,18 +389,33 @@ private:
     void buildXY(const QSizeF& size) {
         const ChartStyle& st = m_c.m_style;
         const int n = labelCount();
-        auto* axisX = new QBarCategoryAxis;
         QStringList labels;
         for (int i = 0; i < n; ++i) labels << labelAt(i);
-        axisX->append(uniqueLabels(labels));
-        // Level labels that do not fit side by side under the plot stand
-        // upright rather than being cut, unless an angle was asked for.
+        // Every position labelled while the plot has a line of type for
+        // each; past that, where they could not all be drawn apart at any
+        // angle, a label every few positions (SparseXAxis), upright unless
+        // an angle was asked for.
+        QAbstractAxis* axisX;
         int angle = m_c.m_labelAngle;
-        if (angle == 0 && n > 0) {
-            const QFontMetrics metrics(axisX->labelsFont());
-            int widest = 0;
-            for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
-            if (widest + 12 > (size.width() - 100) / n) angle = 90;
+        if (n <= labelsThatFit(size.width(), QFont())) {
+            auto* categories = new QBarCategoryAxis;
+            categories->append(uniqueLabels(labels));
+            axisX = categories;
+            // Level labels that do not fit side by side under the plot
+            // stand upright rather than being cut.
+            if (angle == 0 && n > 0) {
+                const QFontMetrics metrics(axisX->labelsFont());
+                int widest = 0;
+                for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
+                if (widest + 12 > (size.width() - 100) / n) angle = 90;
+            }
+        } else {
+            if (angle == 0) angle = 90;
+            auto* sparse = new QCategoryAxis;
+            auto fitter = std::make_unique<SparseXAxis>(sparse, uniqueLabels(labels), angle);
+            fitter->fit(size.width());
+            static_cast<FramedChart*>(m_chart)->setSparseXAxis(std::move(fitter));
+            axisX = sparse;
         }
         axisX->setLabelsAngle(-angle);
         // Turned labels take the room they need below the plot.
@@ -610,12 +689,14 @@ QChart* Chart::build(const QSizeF& size, Chart* target) const { return Builder(*
 void Chart::render() {
     m_view->setBackgroundBrush(m_style.outside);
     QChart* old = m_view->chart();
-    m_view->setChart(build(QSizeF(m_view->viewport()->size()), this));
+    m_view->setChart(build(QSizeF(chartSize()), this));
     delete old;
 }
 
 QSize Chart::chartSize() const {
-    const QSize s = m_view->viewport()->size();
+    // A chart on a page not shown yet has the size its screen gave the panel
+    // (the view inside is laid out only when shown).
+    const QSize s = isVisible() ? m_view->viewport()->size() : size();
     return s.width() >= 50 && s.height() >= 50 ? s : QSize(800, 500);
 }
 

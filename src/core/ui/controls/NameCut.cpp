@@ -325,8 +325,8 @@ public:
         const Layout p = plain(mode);
         if (fits(p) && tells(p)) return text(p);
         Layout l;
-        if (spots(l) && tells(l)) return text(l);
-        if (runs(l)) return text(l);
+        if (spots(l, mode) && tells(l)) return text(l);
+        if (runs(l, mode)) return text(l);
 
         told = false;
         return text(p);
@@ -339,7 +339,7 @@ public:
         const QString best = text(plain(mode));
         if (!taken.contains(best)) return best;
         Layout l;
-        if (spots(l) && !taken.contains(text(l))) return text(l);
+        if (spots(l, mode) && !taken.contains(text(l))) return text(l);
         // Around each word, with the name's last word where it fits; then
         // as many letters as fit from each letter on (a few dozen tries: a
         // room that holds so little tells few names apart anyway).
@@ -587,11 +587,34 @@ private:
         }
     }
 
+    // A window that tells its name, with the name's last word after it where
+    // the room allows (as a cut in the middle keeps it): grown, or the
+    // window shortened for it as far as it still tells.
+    bool keepsEnd(const Layout& c, Layout& out) const {
+        const int last = lastWordStart();
+        if (c.e >= m_n || hasTail(c) || last <= c.e) return false;
+        Layout t = joined({c.s, c.e, last});
+        if (fits(t)) {
+            grow(t);
+            out = t;
+            return true;
+        }
+        for (int e = c.e - 1; e > c.s; --e) {
+            if (m_name[e].isLowSurrogate()) continue;
+            const Layout u{c.s, e, last};
+            if (!fits(u)) continue;
+            if (!tells(u)) return false;  // a shorter one tells no more
+            out = u;
+            return true;
+        }
+        return false;
+    }
+
     // The words where the name parts from the names most like it: the one
     // after the beginning it shares, and the ones before the ending it
     // shares ("…livianos…norte"), grown as the room allows; in a room too
     // narrow for them, the first of them cut at its end ("…livian…norte").
-    bool spots(Layout& l) const {
+    bool spots(Layout& l, Qt::TextElideMode mode) const {
         const int lp = m_study.lp[size_t(m_k)], ls = m_study.ls[size_t(m_k)];
         if (lp >= m_n || ls >= m_n) return false;
         const int after = wholeCharacterAt(lp), before = wholeCharacterAt(m_n - 1 - ls);
@@ -603,7 +626,9 @@ private:
         }
         if (l.s == 0 && l.e >= m_n) return false;
         if (fits(l)) {
-            grow(l);
+            Layout kept;
+            if (mode != Qt::ElideRight && keepsEnd(l, kept)) l = kept;
+            else grow(l);
             return true;
         }
         if (l.e >= m_n && l.s > 0) {
@@ -625,7 +650,7 @@ private:
 
     // The shortest runs only this name holds, each grown to whole words,
     // the narrowest that fits first; else the bare run.
-    bool runs(Layout& out) const {
+    bool runs(Layout& out, Qt::TextElideMode mode) const {
         const int lp = m_study.lp[size_t(m_k)], ls = m_study.ls[size_t(m_k)];
         std::vector<Layout>& bare = m_m.bare;
         bare.clear();
@@ -652,11 +677,13 @@ private:
             if (!(c.s == 0 && c.e >= m_n)) covered.push_back(c);
         }
         byWidth(covered);
+        const int last = mode == Qt::ElideRight ? m_n : lastWordStart();
         for (Layout c : covered) {
             if (!fits(c)) {
                 if (estimate(c) > m_width + kNearEdge) break;
                 continue;
             }
+            if (mode != Qt::ElideRight && keepsEnd(c, out)) return true;
             grow(c);
             out = c;
             return true;
@@ -664,6 +691,10 @@ private:
         byWidth(bare);
         for (const Layout& b : bare) {
             if (fits(b)) {
+                if (last < m_n && last > b.e && fits(joined({b.s, b.e, last}))) {
+                    out = joined({b.s, b.e, last});
+                    return true;
+                }
                 out = b;
                 // Grown a letter at a time towards its words' ends, the
                 // right first.

@@ -3,8 +3,10 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QTextLayout>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <cmath>
 
 #include "core/Globals.h"
 
@@ -30,6 +32,36 @@ PopupItem& PopupNotice::addItem(int left, int top, int right, int bottom, const 
 }
 
 void PopupNotice::setPopupSize(int width, int height) { resize(width, height); }
+
+namespace {
+
+// Every line end as the one the layout breaks at.
+QString drawnText(const QString& text) {
+    return QString(text)
+        .replace(QLatin1String("\r\n"), QString(QChar::LineSeparator))
+        .replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+QTextOption wrapping() {
+    QTextOption o(Qt::AlignLeft | Qt::AlignTop);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return o;
+}
+
+}  // namespace
+
+int PopupNotice::textHeight(const QString& text, int width) const {
+    QTextLayout layout(drawnText(text), font());
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
+}
 
 bool PopupNotice::event(QEvent* event) {
     // A modal screen that comes up would block the notice with the window
@@ -90,9 +122,7 @@ void PopupNotice::paintEvent(QPaintEvent*) {
         }
         p.setFont(f);
         p.setPen(colour);
-        QString text = item.text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        p.drawText(item.rect.normalized(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        p.drawText(QRectF(item.rect.normalized()), drawnText(item.text), wrapping());
     }
     p.setPen(QColor(90, 90, 90));
     const QRect box = closeBox().adjusted(3, 3, -3, -3);

@@ -39,6 +39,10 @@ public:
     void setIconSource(IconSource source) { m_icons = std::move(source); }
     void setIconSize(int pixels) { m_iconSize = pixels; }
     void setPopupSize(int width, int height);
+    // Height the text takes in the popup's font, wrapped at width as the
+    // popup draws it (at word boundaries, a word longer than a line, such as
+    // a path, anywhere).
+    int textHeight(const QString& text, int width) const;
     // Hides itself after this long; 0 keeps it until closed.
     void setShowDelay(int ms) { m_showDelay = ms; }
 

@@ -42,7 +42,7 @@ public:
         options.constant_memory = LXW_TRUE;
         options.tmpdir = m_tmpDir.data();
         m_wb = workbook_new_opt(QFile::encodeName(file).constData(), &options);
-        if (!m_wb) raise(7, QStringLiteral("Out of memory"));
+        if (!m_wb) raise(err::OutOfMemory);
         m_date = numberFormat("dd/mm/yyyy");
         m_dateTime = numberFormat("dd/mm/yyyy hh:mm:ss");
         m_time = numberFormat("hh:mm:ss");
@@ -185,7 +185,7 @@ namespace {
 
 // A C++ failure as the VB error it stands for.
 VbError asVbError(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return VbError(7, QStringLiteral("Out of memory"));
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return VbError(err::OutOfMemory, vbErrorDescription(err::OutOfMemory));
     return VbError(51, QString::fromLocal8Bit(e.what()));
 }
 

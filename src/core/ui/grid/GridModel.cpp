@@ -206,7 +206,12 @@ void TotalsModel::reload() {
     }
     int rowHeight = tv->sizeHintForRow(0);
     if (rowHeight <= 0) rowHeight = tv->fontMetrics().height() + 6;
-    tv->setFixedHeight(rowHeight * int(m_rows.size()) + 2 * tv->frameWidth());
+    // Every total row while the grid has the room, at least the first: the
+    // totals take their room from the grid's own, never more, so a grid of
+    // many totals scrolls them rather than grow its window.
+    const int frame = 2 * tv->frameWidth();
+    tv->setMinimumHeight(rowHeight + frame);
+    tv->setMaximumHeight(rowHeight * int(m_rows.size()) + frame);
     tv->show();
 }
 

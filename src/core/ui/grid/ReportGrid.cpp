@@ -404,7 +404,7 @@ ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
     d->totalsView->setSelectionMode(QAbstractItemView::NoSelection);
     d->totalsView->setFocusPolicy(Qt::NoFocus);
     d->totalsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d->totalsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->totalsView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     d->totalsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->totalsView->hide();
 

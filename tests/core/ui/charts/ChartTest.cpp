@@ -1,6 +1,7 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -14,6 +15,8 @@
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsTextItem>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "core/Globals.h"
 #include "core/ui/charts/Chart.h"
@@ -265,4 +268,86 @@ TEST(Chart, DayLabelsThatDoNotFitStandUpright) {
             EXPECT_FALSE(days->truncateLabels());
         }
     }
+}
+
+// An x axis of thousands of positions carries a label only every few
+// positions, as many as its width shows apart at their angle (a line of type
+// between two turned labels), chosen again when the chart is resized; every
+// point still names its own label in its hint. While the plot has a line of
+// type for each position, every one is labelled, as before.
+TEST(Chart, AnAxisOfThousandsOfPositionsLabelsWhatItsWidthShows) {
+    QStringList herds;
+    ChartValues kilos;
+    for (int i = 0; i < 25000; ++i) {
+        herds << QStringLiteral("Novillos lote %1 de terminación").arg(i % 300);
+        kilos << 100.0 + i % 7;
+    }
+    for (const ChartKind kind : {ChartKind::Line, ChartKind::Bar}) {
+        SCOPED_TRACE(int(kind));
+        Chart chart;
+        chart.resize(800, 500);
+        chart.show();
+        QApplication::processEvents();
+        chart.setXLabels(herds);
+        chart.setXLabelAngle(20);
+        chart.addSeries(QStringLiteral("Kilos"), kilos, 0x0000FF, kind);
+        chart.render();
+        QApplication::processEvents();
+        QChart* qc = chart.view()->chart();
+        const QList<QAbstractAxis*> axes = qc->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        auto* x = qobject_cast<QCategoryAxis*>(axes.first());
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->labelsAngle(), -20);
+        // The labels stand apart: a line of type between two turned by 20
+        // degrees; each is the one of its position.
+        const auto apart = [&] {
+            const QStringList shown = x->categoriesLabels();
+            const qreal line = QFontMetrics(x->labelsFont()).height();
+            EXPECT_GT(shown.size(), 3);
+            // Spread over the whole axis, but for the ends where a turned
+            // label would reach past the plot.
+            const qreal step = x->endValue(shown[1]) - x->endValue(shown[0]);
+            EXPECT_LE(x->endValue(shown.first()), 3 * step);
+            EXPECT_GE(x->endValue(shown.last()) + 3 * step, herds.size() - 1);
+            qreal last = -1e9;
+            for (const QString& label : shown) {
+                const int at = int(x->endValue(label));
+                EXPECT_EQ(label.left(herds[at].size()), herds[at]) << at;
+                const qreal px = qc->mapToPosition(QPointF(at, 0), qc->series().first()).x();
+                EXPECT_GE((px - last) * std::sin(20 * M_PI / 180), line - 1) << at;
+                last = px;
+            }
+            return shown.size();
+        };
+        const qsizetype at800 = apart();
+        // Wider, more labels; narrower, fewer; always apart.
+        chart.resize(1600, 500);
+        QApplication::processEvents();
+        EXPECT_GT(apart(), at800);
+        chart.resize(500, 500);
+        QApplication::processEvents();
+        EXPECT_LT(apart(), at800);
+        // Every value drawn, every point's own label in its hint.
+        EXPECT_EQ(chart.pointTip(0, 12345), QStringLiteral("[Kilos] Día ") + herds[12345] + QStringLiteral(": 104"));
+        const QAbstractSeries* drawn = qc->series().first();
+        if (kind == ChartKind::Bar)
+            EXPECT_EQ(static_cast<const QBarSeries*>(drawn)->barSets().first()->count(), 25000);
+        else
+            EXPECT_EQ(static_cast<const QLineSeries*>(drawn)->count(), 25000);
+    }
+    // A month of days at the same width: every day labelled.
+    QStringList month;
+    for (int d = 0; d < 31; ++d) month << QDate(2024, 12, 1).addDays(d).toString(QStringLiteral("dd/MM/yyyy"));
+    Chart chart;
+    chart.resize(800, 500);
+    chart.show();
+    QApplication::processEvents();
+    chart.setXLabels(month);
+    chart.setXLabelAngle(20);
+    chart.addSeries(QStringLiteral("Kilos"), QList<double>(31, 5.0), 0x0000FF, ChartKind::Bar);
+    chart.render();
+    auto* days = qobject_cast<QBarCategoryAxis*>(chart.view()->chart()->axes(Qt::Horizontal).first());
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(days->categories(), month);
 }

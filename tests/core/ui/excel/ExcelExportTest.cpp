@@ -208,7 +208,7 @@ TEST(ExcelExport, OtherErrorsAreReportedAndLeaveNoFile) {
     EXPECT_FALSE(ExportarReport_Excel(path, table));
     ASSERT_EQ(msgs->calls().size(), 1);
     EXPECT_EQ(msgs->calls()[0].text,
-              QStringLiteral("Error 13 (Type mismatch) en procedimiento ExportarReport_Excel de Módulo Exportarxls"));
+              QStringLiteral("Error 13 (No coinciden los tipos) en procedimiento ExportarReport_Excel de Módulo Exportarxls"));
     EXPECT_EQ(msgs->calls()[0].icon, Icon::Critical);
     EXPECT_EQ(msgs->calls()[0].title, QStringLiteral("Error en ExportarReport_Excel "));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -223,9 +223,9 @@ TEST(ExcelExport, FolderThatCannotBeWritten) {
     };
     const Case cases[] = {
         {folder + QStringLiteral("/Auditoria.xlsx"),
-         QStringLiteral("Error 75 (Path/File access error) en procedimiento ExportarReport_Excel de Módulo Exportarxls")},
+         QStringLiteral("Error 75 (Error de acceso a la ruta o al archivo) en procedimiento ExportarReport_Excel de Módulo Exportarxls")},
         {dir.filePath(QStringLiteral("no-existe/Auditoria.xlsx")),
-         QStringLiteral("Error 76 (Path not found) en procedimiento ExportarReport_Excel de Módulo Exportarxls")},
+         QStringLiteral("Error 76 (No se encontró la ruta de acceso) en procedimiento ExportarReport_Excel de Módulo Exportarxls")},
     };
     TextTable table;
     table.captions = {QStringLiteral("a")};
@@ -358,7 +358,7 @@ TEST(ExcelExport, RecordsetErrorsShowTheDescription) {
         EXPECT_FALSE(Exportar_Excel(*rs, QStringLiteral("Hoja[1]"), QStringLiteral("T"), {}, {}));
         EXPECT_TRUE(opener.opened.isEmpty());
         ASSERT_EQ(msgs->calls().size(), 1);
-        EXPECT_EQ(msgs->calls()[0].text, QStringLiteral("Subscript out of range"));
+        EXPECT_EQ(msgs->calls()[0].text, QStringLiteral("El subíndice está fuera del intervalo"));
         EXPECT_EQ(msgs->calls()[0].title, QStringLiteral("Error"));
         EXPECT_EQ(msgs->calls()[0].icon, Icon::Critical);
     }
