@@ -232,4 +232,3 @@ TEST(NameCut, EveryNameIsToldApartOnceItsRoomHoldsAPartThatTellsIt) {
         }
     }
 }
-

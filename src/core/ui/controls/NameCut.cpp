@@ -319,15 +319,18 @@ public:
 
     // The cut of the name, and whether it tells the name apart from every
     // other name of the study.
-    QString tellingCut(Qt::TextElideMode mode, bool& told) {
+    QString tellingCut(Qt::TextElideMode mode, bool& told, bool partsFirst = false) {
         told = m_width >= m_ellipsis;
         if (!told) return QString();  // a room that holds no "…" shows nothing
         const Layout p = plain(mode);
-        if (fits(p) && tells(p)) return text(p);
         Layout l;
-        if (spots(l, mode) && tells(l)) return text(l);
+        // Among names the room could not tell apart from the whole set,
+        // the words where they part read better than a plain cut that
+        // happens to tell them apart from one another.
+        if (partsFirst && spots(l, mode) && tells(l)) return text(l);
+        if (fits(p) && tells(p)) return text(p);
+        if (!partsFirst && spots(l, mode) && tells(l)) return text(l);
         if (runs(l, mode)) return text(l);
-
         told = false;
         return text(p);
     }
@@ -838,7 +841,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
         for (int k = 0; k < int(level->names.size()); ++k) {
             NameCut c(*level, *widths, k, m, width, checks);
             bool told = false;
-            const QString t = c.tellingCut(mode, told);
+            const QString t = c.tellingCut(mode, told, true);
             if (told) out.insert(level->names[k], t);
             else alike.push_back(k);
         }
