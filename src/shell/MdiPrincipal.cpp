@@ -419,8 +419,10 @@ void MdiPrincipal::Form_Load() {
         TimeDesc->stop();
         G().Minutos_Descarga = 0;
     }
-    // The outcome of the backup made at the last shut-down.
-    if (const QString kept = settings::takeShutdownMessage(); !kept.isEmpty()) G().Mensaje_Backup = kept;
+    // The outcome of the backup made at this company's last close (here or
+    // on another desk of the PC), and no other company's: after a change of
+    // company the outcome of the one left is kept for its own next start.
+    G().Mensaje_Backup = settings::takeShutdownMessage(G().Ruta_Base);
     T2->setInterval(1000);
     T2->start();
     d->loaded = true;
@@ -1079,7 +1081,7 @@ bool MdiPrincipal::Form_Unload() {
             passing([] { ui::unloadFrmBack(); });
             // Kept for the next start, whose popup shows it.
             if (!g.No_Reparar || g.Resultado_Backup == QLatin1String("ok"))
-                passing([&] { settings::keepShutdownMessage(g.Mensaje_Backup); });
+                passing([&] { settings::keepShutdownMessage(g.Ruta_Base, g.Mensaje_Backup); });
             passing([] { login::reopenMainConnection(); });
             if (g.Resultado_Backup == QLatin1String("ok")) {
                 passing([] { mainConnection().execute(QStringLiteral("delete from proximo_bk")); });

@@ -17,6 +17,15 @@ namespace pellavo::stock {
 
 namespace {
 
+// A stock balance is a figure of weight kept to four decimals, as the
+// vouchers keep their quantities (Currency): the difference of its sums
+// without a Double's drift past them (0,3 in and 0,1 + 0,2 out is 0, not
+// -5,55e-17 shown as "-0").
+double saldoExacto(double x) {
+    const double r = std::nearbyint(x * 10000.0) / 10000.0;
+    return r == 0 ? 0.0 : r;
+}
+
 // An id as the filter compares it: whole ids as integers (index friendly).
 QVariant idParam(double id) {
     const double r = std::trunc(id);
@@ -290,7 +299,7 @@ void saldoYPaso(db::Connection& conn, double idAlimento, double idConcentrado, d
                                           filtro + fecha,
                                       params(idp)));
     }
-    saldo = ingresos - egresos;
+    saldo = saldoExacto(ingresos - egresos);
 
     // A past balance is no consumption: bounded calls leave the lots alone.
     if (!G().Stock_Fifo || !(idAlimento > 0) || tope) return;
@@ -364,11 +373,17 @@ std::unordered_map<qint64, SaldoAlimento> saldosTodos(db::Connection& conn, cons
     };
     std::unordered_map<qint64, Vales> vales;
     {
-        auto rs = conn.open(QStringLiteral("select d.Id_Alim, sum(case when m.Ingreso = -1 then d.Cantidad end), "
+        // The quantities are Currency: the local file sums them exactly
+        // (currency_sum), as it sums a bare column and the server its
+        // DECIMAL.
+        const QString sum = conn.engine() == db::Engine::Sqlite ? QStringLiteral("currency_sum")
+                                                                : QStringLiteral("sum");
+        auto rs = conn.open(QStringLiteral("select d.Id_Alim, %1(case when m.Ingreso = -1 then d.Cantidad end), "
                                            "avg(case when m.Ingreso = -1 then d.Precio_Uni end), "
-                                           "sum(case when m.Egreso = -1 then d.Cantidad end) "
+                                           "%1(case when m.Egreso = -1 then d.Cantidad end) "
                                            "from Movimientos_Stock m, detalle_Movimiento_Stock d "
-                                           "where m.id = d.id and (m.Ingreso = -1 or m.Egreso = -1) ") +
+                                           "where m.id = d.id and (m.Ingreso = -1 or m.Egreso = -1) ")
+                                    .arg(sum) +
                                 (tope ? QStringLiteral(" and m.Fecha < ? ") : QString()) +
                                 QStringLiteral(" group by d.Id_Alim"),
                             p, db::LockType::ReadOnly);
@@ -402,7 +417,7 @@ std::unordered_map<qint64, SaldoAlimento> saldosTodos(db::Connection& conn, cons
         s.precio = vale.precio;
         if (esMezcla) ing += suma(mezclas, id);
         const double egr = vale.egresos + suma(cargas, id);
-        s.saldo = ing - egr;
+        s.saldo = saldoExacto(ing - egr);
         auto l = lotes.find(id);
         if (l == lotes.end()) continue;
         s.lotes = std::move(l->second);

@@ -6,9 +6,11 @@
 #include "RecordingConnection.h"
 #include "StockDb.h"
 #include "core/db/Connection.h"
+#include "stock/ReleaseRecount.h"
 #include "stock/StockBalance.h"
 
 #include <QtCore/QRegularExpression>
+#include <cmath>
 #include <functional>
 
 using namespace pellavo;
@@ -226,6 +228,35 @@ TEST_P(StockBalanceBatch, LotsAtTheirBalanceAreNotWritten) {
     EXPECT_EQ(despues.writes(), 1);
     EXPECT_EQ(lots(2), (QStringList{"900/383.75/12", "900/300/15"}));
     EXPECT_EQ(lots(3) + lots(4), QStringList(antes.mid(2)));
+    EXPECT_TRUE(m_msgs->calls().isEmpty());
+}
+
+// A balance is kept to four decimals, as the vouchers keep their
+// quantities: 0,3 in and 0,1 + 0,2 out is 0 on both engines, in the batch
+// and for one feed (not -5,55e-17, shown as "-0"), and the space release's
+// recount writes no line for it.
+TEST_P(StockBalanceBatch, ABalanceIsTheExactSumOfItsQuantities) {
+    feed(2);
+    feed(3);
+    voucher(Tipo::Compra, diaStockBalanceBatch(1), {{2, 0.3, 10}, {3, 1.1, 10}});
+    voucher(Tipo::Egreso, diaStockBalanceBatch(2), {{2, 0.1}, {3, 1.0}});
+    voucher(Tipo::Egreso, diaStockBalanceBatch(3), {{2, 0.2}});
+    const auto todos = stock::Comprobar_Stock_Todos(conn());
+    for (const auto& [id, saldo] : {std::pair{qint64(2), 0.0}, std::pair{qint64(3), 0.1}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(todos.at(id).saldo, saldo);
+        EXPECT_FALSE(std::signbit(todos.at(id).saldo));
+        EXPECT_EQ(uno(id, {}).saldo, saldo);
+        EXPECT_FALSE(std::signbit(uno(id, {}).saldo));
+    }
+    const qint64 antes = scalar(QStringLiteral("select count(*) from detalle_movimiento_stock")).toLongLong();
+    const qint64 recuento = stock::recuentoDeLiberacion(conn(), diaStockBalanceBatch(10));
+    EXPECT_NE(recuento, 0);  // the feed holding 0,1
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from detalle_movimiento_stock")).toLongLong(), antes + 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from detalle_movimiento_stock where id_alim = 2 and id = ?"),
+                     {recuento})
+                  .toLongLong(),
+              0);
     EXPECT_TRUE(m_msgs->calls().isEmpty());
 }
 

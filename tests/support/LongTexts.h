@@ -1,8 +1,10 @@
 // Report texts as long as a report's text may be, each of a kind that makes
 // one pass over the text work hardest: brackets nested ever deeper,
 // expressions of ever more terms, Format inside Format, sums upon sums, &
-// chains flat and nested, days taken from a date. Every one reads the table
-// grande (id, kilos, nombre) or nothing.
+// chains flat and nested, days taken from a date, TOP with an ORDER BY that
+// names its items again and again, sums of a Currency column, calls the
+// server is given an argument of several times nested in one another. Every
+// one reads the table grande (id, kilos, nombre) or nothing.
 #pragma once
 #include <QtCore/QString>
 #include <algorithm>
@@ -22,6 +24,11 @@ enum class LongText {
     SignRun,           // a run of signs before a power
     DateDays,          // a day taken from a date, again and again
     NumberFormats,     // Format with a number of decimals inside each other
+    TopByNumber,       // TOP 1 of a long item, ORDER BY naming it by number as often again
+    TopByAlias,        // the same, ORDER BY naming it by its alias
+    LongOrderBy,       // an ORDER BY of as many terms as the text holds
+    CurrencySums,      // Sum of a Currency column, added as often as the text holds
+    NestedCopyingCalls,  // CDate, DateSerial and InStr nested in one another
 };
 
 struct LongTextCase {
@@ -42,6 +49,11 @@ inline const std::vector<LongTextCase>& longTextKinds() {
         {LongText::SignRun, "a run of signs"},
         {LongText::DateDays, "days taken from a date"},
         {LongText::NumberFormats, "Format with decimals inside Format"},
+        {LongText::TopByNumber, "TOP with ORDER BY naming an item by number"},
+        {LongText::TopByAlias, "TOP with ORDER BY naming an item by alias"},
+        {LongText::LongOrderBy, "a long ORDER BY"},
+        {LongText::CurrencySums, "sums of a Currency column"},
+        {LongText::NestedCopyingCalls, "CDate, DateSerial and InStr nested"},
     };
     return kinds;
 }
@@ -101,6 +113,26 @@ inline QString longText(LongText kind, qsizetype chars) {
     case LongText::NumberFormats:
         return nested(chars, QStringLiteral("select "), QStringLiteral("Format("), QStringLiteral("kilos"),
                       QStringLiteral(", 2)"), QStringLiteral(" as x from grande"));
+    case LongText::TopByNumber:
+    case LongText::TopByAlias: {
+        // Half the text the item, half ORDER BY.
+        const bool alias = kind == LongText::TopByAlias;
+        const QString term = alias ? QStringLiteral(", s") : QStringLiteral(", 1");
+        const qsizetype half = chars / 2;
+        const QString item = filled(half, QStringLiteral("select top 1 id"), QStringLiteral("+id"),
+                                    alias ? QStringLiteral(" as s from grande order by ") + term.mid(2)
+                                          : QStringLiteral(" as x from grande order by ") + term.mid(2));
+        return filled(chars, item, term, QString());
+    }
+    case LongText::LongOrderBy:
+        return filled(chars, QStringLiteral("select id as x from grande order by kilos"), QStringLiteral(", id + 1"),
+                      QString());
+    case LongText::CurrencySums:
+        return filled(chars, QStringLiteral("select Sum(kilos)"), QStringLiteral(" + Sum(kilos)"),
+                      QStringLiteral(" as x from grande"));
+    case LongText::NestedCopyingCalls:
+        return nested(chars, QStringLiteral("select "), QStringLiteral("CDate(DateSerial(2024, 3, InStr(1, 'abc', "),
+                      QStringLiteral("'b'"), QStringLiteral(")))"), QStringLiteral(" as x"));
     }
     return {};
 }

@@ -45,10 +45,11 @@ const QString kDayZeroSeconds = QStringLiteral("59958057600");
 // its kind from others (a column the engine is asked about, a bracket, a
 // call passing its arguments on, an operation).
 struct Node {
-    enum Kind : unsigned char { Value, Date, Today, Column, Link, Pass, Sign, Binary } kind = Value;
+    enum Kind : unsigned char { Value, Text, Date, Today, Column, Link, Pass, Sign, Binary } kind = Value;
     Op op = Op::Add;
     bool needed = false;  // whether its being a date matters
     bool date = false;
+    bool text = false;  // a text: a quoted text, a function giving one, + of texts
     unsigned char role = 0;
     int scope = -1;       // Column: the SELECT whose FROM clause it is read with
     int a = -1, b = -1;   // Sign: a; Binary: a, b; Link: a (or none); Pass: links [a, a + b); Column: b, its place
@@ -73,7 +74,7 @@ struct Scope {
 // One level of brackets (or the statement's own) while it is read.
 struct Frame {
     enum Kind : unsigned char { Top, Bracket, Call } kind = Top;
-    enum Fn : unsigned char { Plain, DateFn, TodayFn, Pass, IIf, NullIf, Format } fn = Plain;
+    enum Fn : unsigned char { Plain, DateFn, TodayFn, TextFn, Pass, IIf, NullIf, Format } fn = Plain;
     enum Clause : unsigned char { None, List, From, Rest } clause = None;
     bool expectOperand = true;
     bool ownScope = false;   // a SELECT of its own
@@ -112,6 +113,9 @@ Frame::Fn functionOf(QStringView w) {
     if (w.compare(u"iif", Qt::CaseInsensitive) == 0) return Frame::IIf;
     if (w.compare(u"nullif", Qt::CaseInsensitive) == 0) return Frame::NullIf;
     if (w.compare(u"format", Qt::CaseInsensitive) == 0) return Frame::Format;
+    if (oneOf(w, {u"cstr", u"left", u"right", u"mid", u"ucase", u"lcase", u"trim", u"ltrim", u"rtrim", u"chr",
+                  u"str", u"space", u"hex", u"monthname"}))
+        return Frame::TextFn;
     return Frame::Plain;
 }
 
@@ -172,6 +176,8 @@ private:
                 k = number(k);
                 break;
             case Tok::Text:
+                operand(leaf(Node::Text, t.begin, t.end));
+                break;
             case Tok::Param:
                 operand(leaf(Node::Value, t.begin, t.end));
                 break;
@@ -221,7 +227,7 @@ private:
                 return k;
             }
         }
-        if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
+        if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right", u"asc"}))) {
             keyword(k, w);
             return k;
         }
@@ -499,6 +505,7 @@ private:
         } else {
             switch (f.fn) {
             case Frame::DateFn: n = leaf(Node::Date, f.begin, closeEnd); break;
+            case Frame::TextFn: n = leaf(Node::Text, f.begin, closeEnd); break;
             case Frame::TodayFn: n = leaf(f.roots == 0 ? Node::Today : Node::Date, f.begin, closeEnd); break;
             case Frame::Pass:
             case Frame::IIf:
@@ -519,7 +526,7 @@ private:
                     m_nodes[size_t(part(0))].role |=
                         pattern && mySqlNumberPattern(*pattern) ? kCounted : kFormatted;
                 }
-                n = leaf(Node::Value, f.begin, closeEnd);
+                n = leaf(Node::Text, f.begin, closeEnd);
                 break;
             default: n = leaf(Node::Value, f.begin, closeEnd);
             }
@@ -541,8 +548,7 @@ private:
         const Node& x = m_nodes[size_t(n)];
         const qsizetype k = tokenAt(x.begin);
         if (k >= size() || tok(k).kind != Tok::Text || tok(k).end != x.end) return std::nullopt;
-        const QChar q = m_s[x.begin];
-        return m_s.mid(x.begin + 1, x.end - x.begin - 2).toString().replace(QString(2, q), QString(q));
+        return sqltext::textLiteral(text(k), m_backslash);
     }
 
     // ------------------------------------------------------------ kinds
@@ -602,18 +608,62 @@ private:
         if (size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
             m_firstSelect > 0)
             prefix = m_s.left(m_firstSelect).toString();
-        for (Scope& scope : m_scopes) {
+        const auto send = [&](const QString& text) {
+            chars += text.size();
+            if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
+            m_pass.step(text.size());
+            return probe(text);
+        };
+        const auto fromOf = [&](const Scope& scope) {
+            return m_s.mid(scope.fromBegin, scope.fromEnd - scope.fromBegin).toString();
+        };
+        const auto askable = [](const Scope& scope) {
+            return !scope.columns.isEmpty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
+        };
+        std::vector<bool> told(m_scopes.size(), false);
+        // On the server every ask is a round trip: the SELECTs are asked
+        // together, each as a derived table of its columns under names of
+        // their own, once per statement. One that does not prepare alone (a
+        // column of the query around it) makes them be asked one by one.
+        if (m_mysql) {
+            QStringList tables;
+            qsizetype columns = 0;
+            for (size_t i = 0; i < m_scopes.size(); ++i) {
+                m_pass.step();
+                const Scope& scope = m_scopes[i];
+                if (!askable(scope)) continue;
+                QStringList named;
+                for (qsizetype c = 0; c < scope.columns.size(); ++c)
+                    named << QStringLiteral("%1 AS pellavo_c%2").arg(scope.columns[c]).arg(c);
+                tables << QStringLiteral("(SELECT %1 %2) AS pellavo_s%3")
+                              .arg(named.join(QStringLiteral(", ")), fromOf(scope))
+                              .arg(i);
+                columns += scope.columns.size();
+            }
+            if (tables.size() > 1) {
+                const std::vector<bool> all =
+                    send(prefix + QStringLiteral("SELECT * FROM ") + tables.join(QStringLiteral(", ")));
+                if (all.size() == size_t(columns)) {
+                    size_t at = 0;
+                    for (size_t i = 0; i < m_scopes.size(); ++i) {
+                        Scope& scope = m_scopes[i];
+                        if (!askable(scope)) continue;
+                        scope.dates.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at) + scope.columns.size());
+                        at += size_t(scope.columns.size());
+                        told[i] = true;
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < m_scopes.size(); ++i) {
+            Scope& scope = m_scopes[i];
             m_pass.step();
-            if (scope.columns.isEmpty()) continue;
+            if (scope.columns.isEmpty() || told[i]) continue;
             scope.dates.assign(size_t(scope.columns.size()), false);
-            if (scope.fromBegin < 0 || scope.fromEnd < scope.fromBegin) continue;
-            const QString from = m_s.mid(scope.fromBegin, scope.fromEnd - scope.fromBegin).toString();
+            if (!askable(scope)) continue;
+            const QString from = fromOf(scope);
             const auto ask = [&](const QStringList& columns) {
-                const QString text = prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
-                chars += text.size();
-                if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
-                m_pass.step(text.size());
-                return probe(text);
+                return send(prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
             };
             const std::vector<bool> all = ask(scope.columns);
             if (all.size() == size_t(scope.columns.size())) {
@@ -657,6 +707,7 @@ private:
             Node& x = m_nodes[i];
             const int n = int(i);
             switch (x.kind) {
+            case Node::Text: x.text = true; break;
             case Node::Date: x.date = true; break;
             case Node::Today:
                 x.date = true;
@@ -668,9 +719,15 @@ private:
                          size_t(x.b) < m_scopes[size_t(x.scope)].dates.size() &&
                          m_scopes[size_t(x.scope)].dates[size_t(x.b)];
                 break;
-            case Node::Link: x.date = x.a >= 0 && m_nodes[size_t(x.a)].date; break;
+            case Node::Link:
+                x.date = x.a >= 0 && m_nodes[size_t(x.a)].date;
+                x.text = x.a >= 0 && m_nodes[size_t(x.a)].text;
+                break;
             case Node::Pass:
                 for (int l = x.a; l < x.a + x.b && !x.date; ++l) x.date = m_nodes[size_t(m_links[size_t(l)])].date;
+                // A text when every value it passes on is one (IIf(c, 'a', 'b')).
+                x.text = x.b > 0 && !x.date;
+                for (int l = x.a; l < x.a + x.b && x.text; ++l) x.text = m_nodes[size_t(m_links[size_t(l)])].text;
                 break;
             case Node::Sign:
                 if (!m_nodes[size_t(x.a)].date) break;
@@ -691,6 +748,14 @@ private:
 
     void arithmetic(int n) {
         Node& x = m_nodes[size_t(n)];
+        // + of two texts joins them, as in Access ('1' + '1' is "11"); Null
+        // with either side, as there.
+        if (x.op == Op::Add && m_nodes[size_t(x.a)].text && m_nodes[size_t(x.b)].text) {
+            x.text = true;
+            if (m_mysql) operation(n, QStringLiteral("CONCAT("), QStringLiteral(", "), QStringLiteral(")"));
+            else operation(n, QStringLiteral("("), QStringLiteral(" || "), QStringLiteral(")"));
+            return;
+        }
         const bool a = m_nodes[size_t(x.a)].date, b = m_nodes[size_t(x.b)].date;
         if (!a && !b) return;
         if (x.op != Op::Add && x.op != Op::Sub) {

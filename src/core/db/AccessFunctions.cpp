@@ -116,22 +116,6 @@ const Interval* intervalOf(const QString& text) {
     return nullptr;
 }
 
-// The body of a quoted text token, its doubled quotes (and escapes) read.
-QString textBody(QStringView t, bool backslash) {
-    QString out;
-    const QChar q = t.front();
-    for (qsizetype k = 1; k + 1 < t.size(); ++k) {
-        const QChar c = t[k];
-        if (backslash && c == u'\\' && k + 2 < t.size()) {
-            out += t[++k];
-        } else {
-            out += c;
-            if (c == q) ++k;
-        }
-    }
-    return out;
-}
-
 class Rewrite {
 public:
     Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
@@ -221,9 +205,7 @@ private:
     std::optional<QString> textArgument(const Arguments& args, qsizetype i) const {
         const auto [from, to] = args[size_t(i)];
         if (to != from + 1 || m_toks[size_t(from)].kind != Tok::Text) return std::nullopt;
-        const QStringView t = text(from);
-        if (t.size() < 2 || t.back() != t.front()) return std::nullopt;
-        return textBody(t, m_backslash);
+        return sqltext::textLiteral(text(from), m_backslash);
     }
 
     [[noreturn]] void refuse(const QString& what) const {
@@ -319,6 +301,7 @@ private:
         }
         static const std::pair<const char16_t*, const char16_t*> kRenamed[] = {
             {u"len", u"CHAR_LENGTH("}, {u"ucase", u"UPPER("}, {u"lcase", u"LOWER("}, {u"datevalue", u"DATE("},
+            {u"sgn", u"SIGN("},
         };
         for (const auto& [access, server] : kRenamed) {
             if (!is(name, QStringView(access))) continue;
@@ -529,7 +512,70 @@ private:
     qsizetype m_skipUntil = -1;
 };
 
+// Access's functions, their counts of arguments, and which engine gives
+// Access's value (see accessFunction).
+const std::vector<AccessFunction> kAccessFunctions = {
+    {u"Abs", 1, 1, true, true},        {u"Asc", 1, 1, true, false},        {u"Atn", 1, 1, false, false},
+    {u"Avg", 1, 1, true, true},        {u"CBool", 1, 1, false, false},     {u"CByte", 1, 1, false, false},
+    {u"CCur", 1, 1, true, false},      {u"CDate", 1, 1, true, true},       {u"CDbl", 1, 1, true, true},
+    {u"Chr", 1, 1, true, false},       {u"CInt", 1, 1, true, true},        {u"CLng", 1, 1, true, true},
+    {u"Count", 1, 1, true, true},      {u"CSng", 1, 1, false, false},      {u"CStr", 1, 1, true, true},
+    {u"CVDate", 1, 1, false, false},   {u"DateAdd", 3, 3, true, true},     {u"DateDiff", 3, 5, true, true},
+    {u"DatePart", 2, 4, true, true},   {u"DateSerial", 3, 3, true, true},  {u"DateValue", 1, 1, true, true},
+    {u"Day", 1, 1, true, true},        {u"First", 1, 1, true, false},      {u"Fix", 1, 1, true, false},
+    {u"Format", 1, 4, true, true},     {u"Hex", 1, 1, true, false},        {u"Hour", 1, 1, true, true},
+    {u"IIf", 3, 3, true, true},        {u"InStr", 2, 4, true, true},       {u"Int", 1, 1, true, false},
+    {u"IsNull", 1, 1, true, true},     {u"Last", 1, 1, true, false},       {u"LCase", 1, 1, true, true},
+    {u"Left", 2, 2, true, true},       {u"Len", 1, 1, true, true},         {u"Log", 1, 2, true, true},
+    {u"Mid", 2, 3, true, true},        {u"Minute", 1, 1, true, true},      {u"Month", 1, 1, true, true},
+    {u"MonthName", 1, 2, true, false},  {u"Now", 0, 0, true, true},         {u"Nz", 1, 2, true, true},
+    {u"Right", 2, 2, true, true},      {u"Rnd", 0, 1, true, false},         {u"Round", 1, 2, true, true},
+    {u"Second", 1, 1, true, true},     {u"Sgn", 1, 1, true, true},         {u"Space", 1, 1, true, true},
+    {u"Sqr", 1, 1, true, false},       {u"Str", 1, 1, true, false},        {u"Sum", 1, 1, true, true},
+    {u"TimeSerial", 3, 3, true, false}, {u"TimeValue", 1, 1, true, false}, {u"UCase", 1, 1, true, true},
+    {u"Val", 1, 1, true, true},        {u"Weekday", 1, 2, true, true},     {u"Year", 1, 1, true, true},
+};
+
 }  // namespace
+
+const AccessFunction* accessFunction(QStringView name) {
+    for (const AccessFunction& f : kAccessFunctions)
+        if (is(name, QStringView(f.name))) return &f;
+    return nullptr;
+}
+
+const std::vector<AccessFunction>& accessFunctions() { return kAccessFunctions; }
+
+void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass) {
+    if (!sql.contains(u'(')) return;
+    const bool mysql = engine == Engine::MySql;
+    const std::vector<Token> toks = sqltext::tokenize(sql, backslash);
+    pass.step(qsizetype(toks.size()));
+    const sqltext::Brackets brackets = sqltext::brackets(toks);
+    const auto text = [&](size_t k) { return sql.mid(toks[k].begin, toks[k].end - toks[k].begin); };
+    for (size_t k = 0; k + 1 < toks.size(); ++k) {
+        pass.step();
+        if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
+        if (k > 0 && text(k - 1) == u".") continue;  // a function of a schema
+        if (k > 0 && toks[k - 1].kind == Tok::Word && is(text(k - 1), u"call")) continue;  // a procedure's name
+        const AccessFunction* f = accessFunction(text(k));
+        if (!f) continue;
+        if (brackets.closing[k + 1] < 0) continue;  // not closed: the engine says so
+        const qsizetype args = qsizetype(brackets.arguments(qsizetype(k + 1)).size());
+        const QString name = QString::fromUtf16(f->name);
+        if (args < f->fewest || args > f->most) {
+            if (!mysql) raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall));
+            raise(err::ReadOnlyRefused,
+                  accessFunctionRefusedText(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s")));
+        }
+        if (mysql && !f->server) {
+            // Int and Fix keep their own refusal (a date for a date).
+            if (is(text(k), u"int") || is(text(k), u"fix")) continue;
+            raise(err::ReadOnlyRefused, accessFunctionRefusedText(name));
+        }
+        if (!mysql && !f->local) raise(err::ReadOnlyRefused, localFunctionRefusedText(name));
+    }
+}
 
 QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;

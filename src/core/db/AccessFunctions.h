@@ -2,6 +2,7 @@
 // runs it.
 #pragma once
 #include <QtCore/QString>
+#include <vector>
 
 #include "core/db/Connection.h"
 
@@ -37,6 +38,35 @@ class TextPass;
 // nested deep) is refused, and so are such functions nested in one another
 // more than 64 deep.
 QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash);
+
+// Access's functions report SQL may call, one row each: the counts of
+// arguments Access takes, and whether each engine gives Access's value
+// (else the function is refused in Spanish by name there). The engines' own
+// functions that share a name with one of Access's but take another count
+// where they run today stay outside this table and run as the engine's:
+// Date(x), Time(x), Min(a, b), Max(a, b) and Trim(x, chars) on the local
+// file, DATE(x) and TIME(x) on the server, MySQL's FORMAT(x, 2) and
+// FORMAT(x, 2, locale), Log(b, x) of both engines. The other functions the
+// engines have (coalesce, ifnull, datetime, substr…) are theirs alone.
+struct AccessFunction {
+    const char16_t* name;
+    int fewest, most;  // arguments Access takes
+    bool local, server;  // the engine gives Access's value
+};
+// The row of `name` (compared without regard to case), or nothing.
+const AccessFunction* accessFunction(QStringView name);
+// Every row, in alphabetical order.
+const std::vector<AccessFunction>& accessFunctions();
+
+// Refuses, before the engine reads the statement, a call of a function of
+// the table above with a count of arguments Access does not take (the
+// local file: error 5 in Spanish, as Access's functions raise it; the
+// server: refused by name, accessFunctionRefusedText("Mid con 1
+// argumento")), and a call of one the engine does not give Access's value
+// for (accessFunctionRefusedText on the server, localFunctionRefusedText on
+// the local file). A qualified name (schema.f) is no function of Access's.
+// One pass over the text's tokens within `pass`.
+void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass);
 
 // A day number (days since 30/12/1899, the time as the fraction) or a date
 // `value` as a MySQL DATETIME: a number, or a text that reads as one, is a

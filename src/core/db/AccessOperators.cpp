@@ -140,7 +140,7 @@ private:
                     continue;
                 }
                 const bool call = k + 1 < n && items[k + 1].group;
-                if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right"}))) {
+                if (sqltext::endsExpression(w) && !(call && oneOf(w, {u"left", u"right", u"asc"}))) {
                     elems.push_back({Elem::Boundary, k, k});
                     continue;
                 }
@@ -415,7 +415,7 @@ private:
     // Tokens [from, to) of one level, written to m_out; the level's text
     // runs [start, stop).
     void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop, bool count, int depth) {
-        const TextPass::Deeper deeper(m_pass);
+        const TextPass::Recursion recursion(m_pass);
         Level lv;
         lv.items = itemsOf(from, to);
         lv.elems = elemsOf(lv.items);
@@ -491,11 +491,29 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether `sql` holds the word `name` (not a part of a longer word, such as
+// the INTERVAL the date rewrite writes) followed by a bracket.
+bool holdsCall(QStringView sql, QStringView name) {
+    for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = sql.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        if (at > 0 && sqltext::isWordChar(sql[at - 1])) continue;
+        qsizetype p = at + name.size();
+        if (p < sql.size() && sqltext::isWordChar(sql[p])) continue;
+        while (p < sql.size() && sql[p].isSpace()) ++p;
+        if (p < sql.size() && sql[p] == u'(') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool mayHoldAccessOperators(QStringView sql, Engine engine) {
     const bool mysql = engine == Engine::MySql;
     return sql.contains(u'^') || sql.contains(u'\\') || (!mysql && sql.contains(u'/')) ||
            sql.contains(u"mod", Qt::CaseInsensitive) ||
-           (mysql && (sql.contains(u"int", Qt::CaseInsensitive) || sql.contains(u"fix", Qt::CaseInsensitive)));
+           (mysql && (holdsCall(sql, u"int") || holdsCall(sql, u"fix")));
 }
 
 QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash) {

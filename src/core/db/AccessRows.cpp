@@ -55,7 +55,7 @@ public:
         std::vector<size_t> tied;  // SQLite: TOP with ORDER BY
         for (size_t i = 0; i < m_selects.size(); ++i) {
             Select& q = m_selects[i];
-            if (m_mysql && q.limit >= 0) counts(q);
+            if (q.limit >= 0) counts(q);
             if (q.top < 0) continue;
             top(q);
             if (!m_mysql && q.order >= 0) tied.push_back(i);
@@ -242,19 +242,27 @@ private:
     }
 
     // SQLite, TOP n with ORDER BY: LIMIT the count of the rows RANK()
-    // puts at n or better, over the same rows and ORDER BY.
+    // puts at n or better, over the same rows and ORDER BY. The select is
+    // read again inside, each of its items written once under a name (its
+    // own alias, or one of ours when ORDER BY names it by number or alias),
+    // and each other ORDER BY term once under a name of ours; the ranking
+    // orders by those names. So the text grows with the typed one however
+    // often ORDER BY names an item ("ORDER BY 1, 1, 1 …").
     QString tiedCount(const Select& q) const {
         const qsizetype listFrom = q.count + 1;
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         // The select list's items: their expressions and aliases.
         struct Item {
-            qsizetype a, b;  // the expression
-            QString alias;   // lower case, unquoted
+            qsizetype a, b;      // the expression
+            qsizetype end;       // the item with its alias
+            QString alias;       // unquoted, as written
             bool star;
+            bool named = false;  // ORDER BY names it: written with a name
         };
         std::vector<Item> items;
         for (const auto& [a, b] : split(q, listFrom, listTo)) {
-            Item it{a, b, {}, b > a && text(b - 1) == u"*"};
+            m_pass.step();
+            Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
             if (b - a >= 3 && word(b - 2, u"as")) {
                 it.alias = text(b - 1).toString();
                 it.b = b - 2;
@@ -263,45 +271,75 @@ private:
                 it.alias = text(b - 1).toString();
                 it.b = b - 1;
             }
-            if (it.alias.size() > 1 && QStringView(u"[`\"").contains(it.alias.front()))
+            if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
                 it.alias = it.alias.mid(1, it.alias.size() - 2);
             items.push_back(std::move(it));
         }
-        // The ORDER BY terms, a number or an alias read as its item's expression.
+        const auto itemName = [&](size_t i) -> QString {
+            const Item& it = items[i];
+            if (it.alias.isEmpty()) return QStringLiteral("pellavo_c%1").arg(i + 1);
+            return u'"' + QString(it.alias).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+        };
+        // The ORDER BY terms: an item's name, or a term of its own.
         QStringList terms;
+        QStringList own;  // "expression AS pellavo_oK"
+        qint64 written = 0;
         for (auto [a, b] : split(q, q.order + 2, q.end)) {
+            m_pass.step(b - a + 1);
             qsizetype core = b;
             if (core - 1 > a && (word(core - 1, u"first") || word(core - 1, u"last")) && word(core - 2, u"nulls"))
                 core -= 2;
             if (core - 1 > a && (word(core - 1, u"asc") || word(core - 1, u"desc"))) --core;
             const QString modifiers = core < b ? QStringLiteral(" ") + rendered(core, b) : QString();
-            QString expression = rendered(a, core);
+            std::optional<size_t> item;
             if (core == a + 1 && m_toks[size_t(a)].kind == Tok::Number) {
                 const qsizetype p = text(a).toLongLong();
                 if (std::any_of(items.begin(), items.end(), [](const Item& i) { return i.star; }))
                     refuseTop(QStringLiteral("TOP con ORDER BY por número de columna después de un *: nombre la "
                                              "columna en ORDER BY"));
-                if (p >= 1 && p <= qsizetype(items.size()))
-                    expression = rendered(items[size_t(p - 1)].a, items[size_t(p - 1)].b);
+                if (p >= 1 && p <= qsizetype(items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (m_toks[size_t(a)].kind == Tok::Word || m_toks[size_t(a)].kind == Tok::Name)) {
                 QString name = text(a).toString();
                 if (name.size() > 1 && QStringView(u"[`\"").contains(name.front())) name = name.mid(1, name.size() - 2);
-                for (const Item& i : items)
-                    if (!i.alias.isEmpty() && i.alias.compare(name, Qt::CaseInsensitive) == 0) {
-                        expression = rendered(i.a, i.b);
-                        break;
-                    }
+                for (size_t i = 0; i < items.size() && !item; ++i)
+                    if (!items[i].alias.isEmpty() && items[i].alias.compare(name, Qt::CaseInsensitive) == 0) item = i;
             }
-            terms << expression + modifiers;
+            QString term;
+            if (item) {
+                items[*item].named = true;
+                term = itemName(*item);
+            } else {
+                term = QStringLiteral("pellavo_o%1").arg(own.size() + 1);
+                own << rendered(a, core) + QStringLiteral(" AS ") + term;
+                written += own.back().size();
+            }
+            terms << term + modifiers;
+            written += terms.back().size() + 2;
+            // Bounded while it is written, not once it is held.
+            m_pass.output(m_s.size() + written);
         }
-        return QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT %1, RANK() OVER (ORDER BY %2) AS pellavo_rango %3) "
-                              "WHERE pellavo_rango <= %4)")
-            .arg(rendered(listFrom, listTo), terms.join(QStringLiteral(", ")), rendered(listTo, q.order),
+        // The select list again, each item once.
+        QStringList list;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            m_pass.step(it.end - it.a + 1);
+            QString written1 = rendered(it.a, it.end);
+            if (it.named && it.alias.isEmpty()) written1 += QStringLiteral(" AS ") + itemName(i);
+            written += written1.size() + 2;
+            m_pass.output(m_s.size() + written);
+            list << std::move(written1);
+        }
+        list += own;
+        return QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS pellavo_rango FROM "
+                              "(SELECT %2 %3)) WHERE pellavo_rango <= %4)")
+            .arg(terms.join(QStringLiteral(", ")), list.join(QStringLiteral(", ")), rendered(listTo, q.order),
                  text(q.count));
     }
 
-    // MySQL: each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m)
-    // written as arithmetic becomes its whole number.
+    // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
+    // arithmetic: on MySQL its whole number; on both, a count past the whole
+    // numbers is an overflow and one that is not whole is refused, in
+    // Spanish.
     void counts(const Select& q) {
         qsizetype from = q.limit + 1;
         bool limit = true;  // the count being read is LIMIT's (else OFFSET's)
@@ -340,12 +378,22 @@ private:
             const Tok kind = m_toks[size_t(k)].kind;
             if (kind == Tok::Number || kind == Tok::Open || kind == Tok::Close || word(k, u"mod")) continue;
             if (kind == Tok::Other && sqltext::arithOp(text(k)) != sqltext::ArithOp::None) continue;
+            // The local file reads a subquery or a column there itself.
+            if (!m_mysql) return;
             raise(err::ReadOnlyRefused, limitRefusedText(clause, false));
         }
         const std::optional<Value> v = evaluate(a, b);
-        if (!v || v->kind == Value::Null || (v->kind == Value::Real && v->real != std::trunc(v->real)) ||
-            (v->kind == Value::Real && std::fabs(v->real) >= 9.2e18))
+        // What the local file works out alike (a division by zero) it says itself.
+        if (!m_mysql && (!v || v->kind == Value::Null)) return;
+        if (!v || v->kind == Value::Null || (v->kind == Value::Real && v->real != std::trunc(v->real)))
             raise(err::ReadOnlyRefused, limitRefusedText(clause, true));
+        // A whole count past the server's (and the local file's) whole
+        // numbers: an overflow, as the local file says it.
+        constexpr double kPast = 9223372036854775808.0;  // 2^63
+        if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast))
+            raise(err::Overflow, vbErrorDescription(err::Overflow));
+        // The local file works out a whole count alike.
+        if (!m_mysql) return;
         qint64 n = v->kind == Value::Whole ? v->whole : qint64(v->real);
         QString written = QString::number(n);
         // As the local file reads them: a negative LIMIT is every row, a
@@ -374,8 +422,16 @@ private:
             if (p.kind == Pending::Sign) {
                 if (values.empty()) return false;
                 Value& x = values.back();
-                if (p.op == Op::Sub && x.kind == Value::Whole) x.whole = -x.whole;
-                if (p.op == Op::Sub && x.kind == Value::Real) x.real = -x.real;
+                // The negation of the least whole number is no whole number
+                // (a Double, as the local file takes it).
+                if (p.op == Op::Sub && x.kind == Value::Whole && x.whole == std::numeric_limits<qint64>::min()) {
+                    x.kind = Value::Real;
+                    x.real = -double(x.whole);
+                } else if (p.op == Op::Sub && x.kind == Value::Whole) {
+                    x.whole = -x.whole;
+                } else if (p.op == Op::Sub && x.kind == Value::Real) {
+                    x.real = -x.real;
+                }
                 return true;
             }
             if (p.kind != Pending::Binary) return false;
@@ -413,6 +469,7 @@ private:
             }
             case Op::Div:
                 if (y.asReal() == 0) x.kind = Value::Null;
+                else if (whole && y.whole == -1 && x.whole == std::numeric_limits<qint64>::min()) real(-x.asReal());
                 else if (whole) x.whole = y.whole == -1 ? -x.whole : x.whole / y.whole;
                 else real(x.asReal() / y.asReal());
                 break;
@@ -510,7 +567,7 @@ private:
 QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
     const bool mysql = engine == Engine::MySql;
     if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive) &&
-        !(mysql && sql.contains(QLatin1String("limit"), Qt::CaseInsensitive)))
+        !sql.contains(QLatin1String("limit"), Qt::CaseInsensitive))
         return sql;
     return Rows(sql, mysql, pass, backslash).render();
 }

@@ -196,7 +196,9 @@ private:
             const QStringView w = text(t);
             if (w.compare(u"mod", Qt::CaseInsensitive) == 0) return Role::Arith;
             const bool call = k + 1 < items.size() && items[k + 1].group;
-            if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0) &&
+            // Left(, Right( and Asc( are Access's functions, not the words.
+            if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0 ||
+                 w.compare(u"asc", Qt::CaseInsensitive) == 0) &&
                 call)
                 return Role::Primary;
             return endsOperand(w) ? Role::Boundary : Role::Primary;
@@ -214,7 +216,7 @@ private:
     // Tokens [from, to) of one level, written to m_out; the level's text
     // runs [start, stop).
     void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) {
-        const TextPass::Deeper deeper(m_pass);
+        const TextPass::Recursion recursion(m_pass);
         const std::vector<Item> items = sqltext::levelItems(m_toks, m_closing, from, to);
         m_pass.step(qsizetype(items.size()));
 
@@ -353,8 +355,8 @@ bool mentionsAccessFunction(QStringView s) {
 // The body of a '…' literal with its doubled quotes read; nothing when it
 // holds a backslash, whose meaning depends on the server's mode.
 std::optional<QString> plainLiteral(QStringView t) {
-    if (t.size() < 2 || t.front() != u'\'' || t.back() != u'\'' || t.contains(u'\\')) return std::nullopt;
-    return t.mid(1, t.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (t.size() < 2 || t.front() != u'\'' || t.contains(u'\\')) return std::nullopt;
+    return sqltext::textLiteral(t, false);
 }
 
 // Format(x, pattern) for a number x in MySQL's words. Format reads a Double
@@ -653,9 +655,14 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
                 copied = end + 1;
             }
             i = end + 1;
-        } else if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+        } else if (sqltext::dashComment(s, i)) {
             const qsizetype end = s.indexOf(u'\n', i);
             i = end < 0 ? n : end + 1;
+        } else if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            // Two minus signs: written apart, so the engine reads no comment.
+            flush(i + 1);
+            out += u' ';
+            copied = ++i;
         } else if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
             i = end < 0 ? n : end + 2;
@@ -759,9 +766,14 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     if (m_texts.size() >= kKeep) m_texts.clear();
     // One pass: the text as typed bounds what the rewrites together write.
     TextPass pass(sql.size());
+    // Report SQL: Access's functions called with counts Access does not
+    // take, or that the engine does not give Access's value for, are
+    // refused before any engine reads them.
+    if (m_dates) checkAccessFunctionCalls(sql, m_engine, backslash == Backslash::Escapes, pass);
     QString out = rewriteAccessSql(
         m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes, pass) : sql, m_engine,
         backslash, pass);
+    if (m_last) out = m_last(out, pass);
     m_texts.insert(sql, out);
     return out;
 }

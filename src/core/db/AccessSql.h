@@ -2,6 +2,7 @@
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <functional>
 #include <optional>
 
 #include "core/db/AccessDates.h"
@@ -60,6 +61,14 @@ public:
     // dates; its answers are kept with the texts (a drill-down read asks
     // what its report's read asked).
     void countDates(DateColumnsProbe probe);
+    // Report SQL: a last rewrite of the engine's (the local file's exact
+    // sums of Currency columns), run within the same pass, so that what
+    // every rewrite writes is bounded as one.
+    using LastRewrite = std::function<QString(const QString& sql, TextPass& pass)>;
+    void finishWith(LastRewrite last) {
+        forget();
+        m_last = std::move(last);
+    }
     // The engine's tables changed: what was kept may no longer hold.
     void forget() {
         m_texts.clear();
@@ -73,6 +82,7 @@ private:
     Backslash m_backslash = Backslash::Escapes;
     QHash<QString, QString> m_texts;
     DateColumnsProbe m_dates;
+    LastRewrite m_last;
     QHash<QString, std::vector<bool>> m_probes;
 };
 

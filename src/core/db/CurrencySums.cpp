@@ -98,7 +98,10 @@ public:
         for (qsizetype k : exact)
             edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
         // Select items that hold one and have no name keep the name they had.
+        // Each renamed SUM is charged to the bound too.
         qint64 written = m_s.size();
+        for (qsizetype k : exact) written += 12 - (m_toks[size_t(k)].end - m_toks[size_t(k)].begin);
+        m_pass.output(written);
         for (qsizetype k = 0; k < size(); ++k) {
             if (!isWord(k, u"select")) continue;
             for (const auto& item : selectItems(k)) {
@@ -225,8 +228,12 @@ private:
 }  // namespace
 
 QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes) {
-    if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
     TextPass pass(sql.size());
+    return exactCurrencySums(sql, declaredTypes, pass);
+}
+
+QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes, TextPass& pass) {
+    if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
     return Sums(sql, pass).rewrite(declaredTypes);
 }
 

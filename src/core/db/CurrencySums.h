@@ -7,6 +7,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 // The declared types of a statement's result columns, from preparing it
 // only; empty when it does not prepare.
 using DeclaredTypes = std::function<QStringList(const QString& probe)>;
@@ -18,5 +20,8 @@ using DeclaredTypes = std::function<QStringList(const QString& probe)>;
 // such a call and has no name of its own gets AS "its text", the name it had
 // before. SUM(DISTINCT …) and sums of expressions stay.
 QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes);
+// Within `pass`, the statement's pass of the rewrites before it (TextBounds.h):
+// what they and this one write together is bounded as one.
+QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes, TextPass& pass);
 
 }  // namespace pellavo::db

@@ -1453,7 +1453,7 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         if (watch.breathe && (!lastBreath.isValid() || lastBreath.elapsed() >= kBreathMs)) {
             lastBreath.start();
             m_breathing = true;
-            const TextWatch::Aside aside;
+            const TextWatch::Unwatched unwatched;
             try {
                 watch.breathe();
             } catch (...) {

@@ -174,6 +174,11 @@ QString formatRefusedText(const QString& pattern) {
         .arg(what);
 }
 
+QString localFunctionRefusedText(const QString& what) {
+    return QStringLiteral("La consulta del reporte usa %1, que la base local no calcula como Access, y no se ejecuta.")
+        .arg(what);
+}
+
 QString accessFunctionRefusedText(const QString& what) {
     return QStringLiteral("La consulta del reporte usa %1, que el servidor MySQL no calcula como Access, y no se "
                           "ejecuta.")

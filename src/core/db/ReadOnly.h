@@ -252,6 +252,9 @@ QString formatRefusedText(const QString& pattern);
 // Refusal of one of Access's functions the MySQL server cannot give alike
 // (`what` says which and how it is written: "DateAdd con el intervalo 'x'").
 QString accessFunctionRefusedText(const QString& what);
+// Refusal of one of Access's functions the local file does not give
+// Access's value for (`what` names it).
+QString localFunctionRefusedText(const QString& what);
 
 // Refusal of a Format whose pattern is neither a quoted text nor a number:
 // MySQL would read it as its own FORMAT's number of decimals.

@@ -2,6 +2,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <deque>
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -14,12 +15,17 @@ namespace pellavo::db::reportsql {
 
 namespace {
 
-enum class K : unsigned char { Word, Name, Text, Number, Variable, Punct };
+enum class ServerKind : unsigned char { Word, Name, Text, Number, Variable, Punct };
 
-struct T {
+// A token of the server's reading. A name's folded, unquoted spelling is a
+// view into the text folded once (or, for a quoted name holding doubled
+// quotes, into a spelling of its own), so reading a token allocates
+// nothing: the scan of a million characters costs a few times their
+// tokenizing.
+struct ServerToken {
     qsizetype begin, end;
-    K kind;
-    QString ident;       // Word and Name: the name, lower case, unquoted
+    ServerKind kind;
+    QStringView ident;   // Word and Name: the name, lower case, unquoted
     bool closed = true;  // Text: its closing quote is there
 };
 
@@ -46,16 +52,16 @@ QString fold(QStringView name) {
 // The server's blanks: ASCII space, tab, line feed, vertical tab, form feed
 // and carriage return. Any other character past ASCII is part of a name to
 // it (a no-break space included), as are letters, digits, "_" and "$".
-bool blank(QChar c) {
+[[gnu::always_inline]] inline bool blank(QChar c) {
     const char16_t u = c.unicode();
     return u == u' ' || (u >= 0x09 && u <= 0x0D);
 }
-bool wordChar(QChar c) {
+[[gnu::always_inline]] inline bool wordChar(QChar c) {
     const char16_t u = c.unicode();
     return u >= 0x80 || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
            u == u'_' || u == u'$';
 }
-bool digit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+[[gnu::always_inline]] inline bool digit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 bool hexDigit(QChar c) {
     const char16_t u = c.unicode();
     return digit(c) || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
@@ -66,8 +72,8 @@ qsizetype lineEnd(QStringView s, qsizetype i) {
     return e < 0 ? s.size() : e + 1;
 }
 
-bool isPunct(QStringView s, const T& t, char16_t c) { return t.kind == K::Punct && s[t.begin] == QChar(c); }
-bool isName(const T& t) { return t.kind == K::Word || t.kind == K::Name; }
+bool isPunct(QStringView s, const ServerToken& t, char16_t c) { return t.kind == ServerKind::Punct && s[t.begin] == QChar(c); }
+bool isName(const ServerToken& t) { return t.kind == ServerKind::Word || t.kind == ServerKind::Name; }
 
 // Past the digits, decimals and exponent of a number from i.
 qsizetype numberEnd(QStringView s, qsizetype i) {
@@ -118,9 +124,9 @@ qsizetype digitsEnd(QStringView s, qsizetype i) {
 
 // The server's reserved words: none of them is a name unless quoted or
 // right before a dot.
-bool reserved(const QString& word) {
-    static const QSet<QString> words = [] {
-        QSet<QString> out;
+bool reserved(QStringView word) {
+    static const QStringList spelled = [] {
+        QStringList out;
         for (const char* w :
              {"accessible", "add", "all", "alter", "analyze", "and", "as", "asc", "asensitive", "before", "between",
               "bigint", "binary", "blob", "both", "by", "call", "cascade", "case", "change", "char", "character",
@@ -149,15 +155,28 @@ bool reserved(const QString& word) {
               "unique", "unlock", "unsigned", "update", "usage", "use", "using", "utc_date", "utc_time",
               "utc_timestamp", "values", "varbinary", "varchar", "varcharacter", "varying", "when", "where",
               "while", "window", "with", "write", "xor", "year_month", "zerofill"})
-            out.insert(QString::fromLatin1(w));
+            out << QString::fromLatin1(w);
+        return out;
+    }();
+    static const QSet<QStringView> words = [] {
+        QSet<QStringView> out;
+        for (const QString& w : spelled) out.insert(QStringView(w));
         return out;
     }();
     return words.contains(word);
 }
 
 struct Lexed {
-    std::vector<T> toks;
+    std::vector<ServerToken> toks;
     QString uncheckable;  // the first form found that the check cannot read as the server does
+};
+
+// What the tokens' names are views into: the text folded as the server
+// compares names (one character for one), and the spellings of quoted
+// names that hold doubled quotes.
+struct Spellings {
+    QString folded;
+    std::deque<QString> own;
 };
 
 // The statement's tokens as MariaDB reads them: "#" and "-- " (a blank or
@@ -166,9 +185,11 @@ struct Lexed {
 // reads otherwise than plain text is noted and refused: /*! … */ and
 // /*M! … */ hold code the server runs or skips by its version, braces are
 // ODBC escapes ({oj …}, {fn …}, {d …}) the server rewrites.
-Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
+Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, TextPass& pass) {
     Lexed out;
     auto& toks = out.toks;
+    toks.reserve(size_t(s.size() / 2 + 16));
+    const QStringView folded(spellings.folded);
     const qsizetype n = s.size();
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < n ? s[k] : QChar(); };
@@ -177,8 +198,8 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
     };
     // Whether token t is a name that a dot at `dot` qualifies: any word
     // right before the dot, else one that is not a reserved word.
-    const auto qualifies = [](const T& t, qsizetype dot) {
-        return isName(t) && (t.end == dot || t.kind == K::Name || !reserved(t.ident));
+    const auto qualifies = [](const ServerToken& t, qsizetype dot) {
+        return isName(t) && (t.end == dot || t.kind == ServerKind::Name || !reserved(t.ident));
     };
     if (s.contains(QChar(0))) uncheckable(QStringLiteral("un carácter nulo"));
     while (i < n) {
@@ -211,16 +232,22 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
         if (c == u'\'' || (c == u'"' && !ansiQuotes)) {
             const qsizetype e = sqltext::quotedEnd(s, i, c, backslash);
             i = e < 0 ? n : e;
-            toks.push_back({b, i, K::Text, {}, e >= 0});
+            toks.push_back({b, i, ServerKind::Text, {}, e >= 0});
             continue;
         }
         if (c == u'`' || c == u'"') {
             const qsizetype e = sqltext::quotedEnd(s, i, c, false);
             i = e < 0 ? n : e;
             const qsizetype bodyEnd = e < 0 ? n : e - 1;
-            QString name = s.mid(b + 1, bodyEnd - b - 1).toString();
+            const QStringView body = s.mid(b + 1, bodyEnd - b - 1);
+            if (!body.contains(QString(2, c))) {
+                toks.push_back({b, i, ServerKind::Name, folded.mid(b + 1, bodyEnd - b - 1)});
+                continue;
+            }
+            QString name = body.toString();
             name.replace(QString(2, c), QString(c));
-            toks.push_back({b, i, K::Name, fold(name)});
+            spellings.own.push_back(fold(name));
+            toks.push_back({b, i, ServerKind::Name, QStringView(spellings.own.back())});
             continue;
         }
         if (c == u'@') {
@@ -232,7 +259,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
                 // @@session.sql_mode, @a.b: a variable's name takes dots.
                 while (i < n && (wordChar(s[i]) || s[i] == u'.')) ++i;
             }
-            toks.push_back({b, i, K::Variable, {}});
+            toks.push_back({b, i, ServerKind::Variable, {}});
             continue;
         }
         // A dot right after a name, with a name's character right after it,
@@ -240,35 +267,35 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
         // begins with: db.12 is table 12 of db, db.12.clave its column,
         // db.1e5 a table too. Any other dot before a digit begins a number
         // (.5; `db`.12 is a name and the number .12).
-        const bool separated = !toks.empty() && toks.back().kind == K::Word && toks.back().end == i;
+        const bool separated = !toks.empty() && toks.back().kind == ServerKind::Word && toks.back().end == i;
         if (c == u'.' && digit(at(i + 1)) && !separated) {
             i = numberEnd(s, i);
-            toks.push_back({b, i, K::Number, {}});
+            toks.push_back({b, i, ServerKind::Number, {}});
             continue;
         }
         if (digit(c)) {
             const bool qualified = !toks.empty() && isPunct(s, toks.back(), u'.') && toks.back().end == i &&
-                                   toks.size() >= 2 && toks[toks.size() - 2].kind == K::Word &&
+                                   toks.size() >= 2 && toks[toks.size() - 2].kind == ServerKind::Word &&
                                    toks[toks.size() - 2].end == toks.back().begin;
             const qsizetype e = qualified ? -1 : digitsEnd(s, i);
             if (e >= 0) {
                 i = e;
-                toks.push_back({b, i, K::Number, {}});
+                toks.push_back({b, i, ServerKind::Number, {}});
                 continue;
             }
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
+            toks.push_back({b, i, ServerKind::Word, folded.mid(b, i - b)});
             continue;
         }
         if (wordChar(c)) {
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, K::Word, fold(s.mid(b, i - b))});
+            toks.push_back({b, i, ServerKind::Word, folded.mid(b, i - b)});
             continue;
         }
         if (c == u'{' || c == u'}')
             uncheckable(QStringLiteral("una secuencia ODBC entre llaves ({oj …}, {fn …}, {d …})"));
         ++i;
-        toks.push_back({b, i, K::Punct, {}});
+        toks.push_back({b, i, ServerKind::Punct, {}});
     }
     // A name after a dot that qualifies nothing: ".usuario" is a table of the
     // schema in use, which the reading below would not see as one.
@@ -279,13 +306,17 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, TextPass& pass) {
     return out;
 }
 
-bool isKeyword(const T& t, std::initializer_list<QStringView> words) {
-    if (t.kind != K::Word) return false;
-    return std::any_of(words.begin(), words.end(), [&](QStringView w) { return t.ident == w; });
+bool isKeyword(const ServerToken& t, std::initializer_list<QStringView> words) {
+    if (t.kind != ServerKind::Word) return false;
+    const qsizetype size = t.ident.size();
+    const QChar first = t.ident.front();
+    for (QStringView w : words)
+        if (w.size() == size && w.front() == first && t.ident == w) return true;
+    return false;
 }
 
 // Words after a table name that are not its alias.
-bool endsTableName(const T& t) {
+bool endsTableName(const ServerToken& t) {
     return isKeyword(t, {u"on", u"using", u"where", u"join", u"inner", u"cross", u"left", u"right", u"natural",
                          u"straight_join", u"full", u"outer", u"group", u"order", u"limit", u"having", u"union",
                          u"except", u"intersect", u"window", u"for", u"lock", u"partition", u"use", u"ignore",
@@ -293,14 +324,14 @@ bool endsTableName(const T& t) {
 }
 
 // Words after which "*" is every column of the select.
-bool beforeStar(const T& t) {
+bool beforeStar(const ServerToken& t) {
     return isKeyword(t, {u"select", u"distinct", u"distinctrow", u"all", u"high_priority", u"straight_join",
                          u"sql_small_result", u"sql_big_result", u"sql_buffer_result", u"sql_cache",
                          u"sql_no_cache", u"sql_calc_found_rows"});
 }
 
 // Clauses that end a FROM list.
-bool endsFrom(const T& t) {
+bool endsFrom(const ServerToken& t) {
     return isKeyword(t, {u"where", u"group", u"having", u"order", u"limit", u"union", u"except", u"intersect",
                          u"window", u"for", u"lock", u"into", u"procedure", u"returning"});
 }
@@ -342,13 +373,13 @@ std::vector<SecretTable> secretTables() {
     return out;
 }
 
-Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
     Reading r;
     r.secrets = secretTables();
     std::vector<Level> levels(1);
     int selects = 0;
     const size_t n = toks.size();
-    for (const T& t : toks) {
+    for (const ServerToken& t : toks) {
         if (!isName(t)) continue;
         if (t.ident == QLatin1String(kTabletPasswords)) r.tabletPasswords = true;
         for (SecretTable& secret : r.secrets)
@@ -357,7 +388,7 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
     pass.step(qsizetype(n));
     for (size_t i = 0; i < n; ++i) {
         pass.step();
-        const T& t = toks[i];
+        const ServerToken& t = toks[i];
         Level& lv = levels.back();
         if (isKeyword(t, {u"select"})) {
             lv.select = ++selects;
@@ -400,9 +431,9 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
             continue;
         }
         if (isPunct(s, t, u'*')) {
-            const T* prev = i > 0 ? &toks[i - 1] : nullptr;
+            const ServerToken* prev = i > 0 ? &toks[i - 1] : nullptr;
             if (prev && isPunct(s, *prev, u'.')) {
-                if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident;
+                if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident.toString();
             } else if (prev && (beforeStar(*prev) || isPunct(s, *prev, u','))) {
                 r.starSelects.insert(lv.select);
             }
@@ -411,7 +442,7 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
         }
         if (lv.expectTable && isName(t)) {
             // A table: [schema .] name, then maybe [AS] alias.
-            QString table = t.ident;
+            QStringView table = t.ident;
             while (i + 2 < n && isPunct(s, toks[i + 1], u'.') && isName(toks[i + 2])) {
                 table = toks[i + 2].ident;
                 i += 2;
@@ -419,10 +450,10 @@ Reading read(QStringView s, const std::vector<T>& toks, TextPass& pass) {
             for (SecretTable& secret : r.secrets) {
                 if (table != secret.table) continue;
                 secret.selects.insert(lv.select);
-                secret.names.insert(table);
+                secret.names.insert(table.toString());
                 size_t a = i + 1;
                 if (a < n && isKeyword(toks[a], {u"as"})) ++a;
-                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident);
+                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident.toString());
             }
             lv.expectTable = false;
             continue;
@@ -448,7 +479,7 @@ QString passwordsRead(const Reading& r) {
 // GET_LOCK), run a statement under settings of its own (SET STATEMENT …
 // FOR, which can lift the read-only transaction and the time limit), show
 // the account's password hash (SHOW GRANTS, SHOW CREATE USER).
-QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+QString sessionRefusal(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
     const size_t n = toks.size();
     pass.step(qsizetype(n));
     const auto word = [&](size_t k, QStringView w) { return k < n && isKeyword(toks[k], {w}); };
@@ -467,22 +498,24 @@ QString sessionRefusal(QStringView s, const std::vector<T>& toks, TextPass& pass
 
 // Each name of `out` once, by schema and name: where it was seen before,
 // it stays bare (and glued) only when this sighting is too.
-using Seen = QHash<QPair<QString, QString>, size_t>;
-void addName(Seen& seen, std::vector<TableName>& out, TableName name) {
-    const QPair<QString, QString> key{name.schema, name.table};
+// The views are into the token list's folded text, which outlives the scan.
+using Seen = QHash<QPair<QStringView, QStringView>, size_t>;
+void addName(Seen& seen, std::vector<TableName>& out, QStringView schema, QStringView table, bool bare = false,
+             bool glued = false) {
+    const QPair<QStringView, QStringView> key{schema, table};
     if (const auto it = seen.constFind(key); it != seen.cend()) {
         TableName& known = out[*it];
-        known.bare = known.bare && name.bare;
-        known.glued = known.glued && name.glued;
+        known.bare = known.bare && bare;
+        known.glued = known.glued && glued;
         return;
     }
     seen.insert(key, out.size());
-    out.push_back(std::move(name));
+    out.push_back({schema.toString(), table.toString(), bare, glued});
 }
 
 // Whether token k is a word with no dot right before or after it.
-bool bareWord(QStringView s, const std::vector<T>& toks, size_t k) {
-    return toks[k].kind == K::Word && !(k > 0 && isPunct(s, toks[k - 1], u'.')) &&
+bool bareWord(QStringView s, const std::vector<ServerToken>& toks, size_t k) {
+    return toks[k].kind == ServerKind::Word && !(k > 0 && isPunct(s, toks[k - 1], u'.')) &&
            !(k + 1 < toks.size() && isPunct(s, toks[k + 1], u'.'));
 }
 
@@ -490,15 +523,23 @@ bool bareWord(QStringView s, const std::vector<T>& toks, size_t k) {
 // and each a.b as the name b of schema a, but for the column c of a.b.c
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
-void namesOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out, QStringView s, TextPass& pass) {
+void namesOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<TableName>& out, QStringView s,
+             TextPass& pass) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
     };
+    QStringView last;  // the last name alone added
+    bool lastBare = false;
     for (size_t k = 0; k < toks.size(); ++k) {
         pass.step();
         if (!isName(toks[k])) continue;
-        addName(seen, out, {{}, toks[k].ident, bareWord(s, toks, k)});
-        if (qualified(k) && !qualified(k - 2)) addName(seen, out, {toks[k - 2].ident, toks[k].ident});
+        // A name read again right away, written alike, is looked up once.
+        const bool bare = bareWord(s, toks, k);
+        if (toks[k].ident == last && bare == lastBare && !qualified(k)) continue;
+        last = toks[k].ident;
+        lastBare = bare;
+        addName(seen, out, {}, toks[k].ident, bare);
+        if (qualified(k) && !qualified(k - 2)) addName(seen, out, toks[k - 2].ident, toks[k].ident);
     }
 }
 
@@ -506,12 +547,13 @@ void namesOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out
 // and comments between them as the server allows for stored functions),
 // with its schema when a dot qualifies it, and the name after CALL (a
 // procedure's, whatever word it is: never bare).
-void callsOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out, QStringView s, TextPass& pass) {
+void callsOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<TableName>& out, QStringView s,
+             TextPass& pass) {
     const size_t n = toks.size();
     const auto add = [&](size_t k, bool bare, bool glued) {
-        QString schema;
+        QStringView schema;
         if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident;
-        addName(seen, out, {schema, toks[k].ident, bare, glued});
+        addName(seen, out, schema, toks[k].ident, bare, glued);
     };
     pass.step(qsizetype(n));
     for (size_t k = 0; k + 1 < n; ++k) {
@@ -525,35 +567,17 @@ void callsOf(const std::vector<T>& toks, Seen& seen, std::vector<TableName>& out
     }
 }
 
-// The body of a quoted text token with its doubled quotes (and, with
-// `backslash`, its escapes) read; nothing when it is not closed.
-std::optional<QString> textBody(QStringView s, const T& t, bool backslash) {
-    const QChar q = s[t.begin];
-    if (t.end - t.begin < 2 || s[t.end - 1] != q) return std::nullopt;
-    const QStringView body = s.mid(t.begin + 1, t.end - t.begin - 2);
-    QString out;
-    for (qsizetype k = 0; k < body.size(); ++k) {
-        const QChar c = body[k];
-        if (backslash && c == u'\\' && k + 1 < body.size()) {
-            out += body[++k];
-        } else {
-            out += c;
-            if (c == q) ++k;  // doubled
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
-struct Shape {
+struct ServerTokens {
     QString text;
+    Spellings spellings;  // what the tokens' names are views into
     bool backslash = false;
     // The tokens with double quotes as text, and as names when the text
     // holds one (else they read alike).
-    std::vector<T> toks[2];
+    std::vector<ServerToken> toks[2];
     bool quotes = false;
-    const std::vector<T>& tokens(bool ansi) const { return toks[ansi && quotes ? 1 : 0]; }
+    const std::vector<ServerToken>& tokens(bool ansi) const { return toks[ansi && quotes ? 1 : 0]; }
 };
 
 namespace {
@@ -564,7 +588,7 @@ struct Brackets {
     std::vector<size_t> closing, firstComma, nextComma;
 };
 
-Brackets brackets(QStringView s, const std::vector<T>& toks, TextPass& pass) {
+Brackets brackets(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
     const size_t n = toks.size();
     Brackets b{std::vector<size_t>(n, n), std::vector<size_t>(n, n), std::vector<size_t>(n, n)};
     std::vector<std::pair<size_t, size_t>> open;  // the bracket, its last comma
@@ -599,7 +623,7 @@ std::vector<std::pair<size_t, size_t>> argumentsOf(const Brackets& b, size_t ope
 }
 
 // Whether token i begins a call of FORMAT (not a qualified name's).
-bool formatCall(QStringView s, const std::vector<T>& toks, size_t i) {
+bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
     return i + 1 < toks.size() && isKeyword(toks[i], {u"format"}) && isPunct(s, toks[i + 1], u'(') &&
            !(i > 0 && isPunct(s, toks[i - 1], u'.'));
 }
@@ -608,17 +632,18 @@ bool formatCall(QStringView s, const std::vector<T>& toks, size_t i) {
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
-    auto shape = std::make_shared<Shape>();
+    auto shape = std::make_shared<ServerTokens>();
     shape->text = sql.toString();
     shape->backslash = backslash;
     shape->quotes = sql.contains(u'"');
+    shape->spellings.folded = fold(sql);
     TextPass pass(sql.size());
     Seen seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
     // when there are any.
     for (bool ansi : {false, true}) {
         if (ansi && !shape->quotes) break;
-        Lexed lexed = lex(sql, backslash, ansi, pass);
+        Lexed lexed = lex(sql, backslash, ansi, shape->spellings, pass);
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
             out.refusal = uncheckableRefusedText(lexed.uncheckable);
         if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass);
@@ -633,33 +658,33 @@ Scan scanMySql(QStringView sql, bool backslash) {
 
 bool sameButLiterals(const Scan& a, const Scan& b) {
     if (!a.shape || !b.shape) return false;
-    const Shape& x = *a.shape;
-    const Shape& y = *b.shape;
-    const auto text = [](const Shape& s, const T& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
+    const ServerTokens& x = *a.shape;
+    const ServerTokens& y = *b.shape;
+    const auto text = [](const ServerTokens& s, const ServerToken& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
     TextPass pass(x.text.size());
     for (bool ansi : {false, true}) {
         if (ansi && !x.quotes && !y.quotes) break;
-        const std::vector<T>& p = x.tokens(ansi);
-        const std::vector<T>& q = y.tokens(ansi);
+        const std::vector<ServerToken>& p = x.tokens(ansi);
+        const std::vector<ServerToken>& q = y.tokens(ansi);
         if (p.size() != q.size()) return false;
         pass.step(qsizetype(p.size()));
         for (size_t k = 0; k < p.size(); ++k) {
-            const T& t = p[k];
-            const T& u = q[k];
+            const ServerToken& t = p[k];
+            const ServerToken& u = q[k];
             if (t.kind != u.kind) return false;
             switch (t.kind) {
-            case K::Number:
+            case ServerKind::Number:
                 continue;
-            case K::Word:
-            case K::Name:
+            case ServerKind::Word:
+            case ServerKind::Name:
                 if (t.ident != u.ident) return false;
                 continue;
-            case K::Text:
+            case ServerKind::Text:
                 // Both closed, with the same quote.
                 if (t.closed && u.closed && x.text[t.begin] == y.text[u.begin]) continue;
                 [[fallthrough]];
-            case K::Variable:
-            case K::Punct:
+            case ServerKind::Variable:
+            case ServerKind::Punct:
                 if (text(x, t) != text(y, u)) return false;
                 continue;
             }
@@ -677,13 +702,13 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
 bool exclusiveOrLeft(const Scan& scan) {
     if (!scan.shape) return false;
     const QStringView sql(scan.shape->text);
-    const std::vector<T>& toks = scan.shape->tokens(false);
-    return std::any_of(toks.cbegin(), toks.cend(), [&](const T& t) { return isPunct(sql, t, u'^'); });
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    return std::any_of(toks.cbegin(), toks.cend(), [&](const ServerToken& t) { return isPunct(sql, t, u'^'); });
 }
 
 bool rowsWithTies(const Scan& scan) {
     if (!scan.shape) return false;
-    const std::vector<T>& toks = scan.shape->tokens(false);
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], {u"with"}) && isKeyword(toks[i + 1], {u"ties"})) return true;
     return false;
@@ -691,7 +716,7 @@ bool rowsWithTies(const Scan& scan) {
 
 bool showsTableStatus(const Scan& scan) {
     if (!scan.shape) return false;
-    const std::vector<T>& toks = scan.shape->tokens(false);
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
     if (toks.empty() || !isKeyword(toks[0], {u"show"})) return false;
     for (size_t i = 1; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], {u"table"}) && isKeyword(toks[i + 1], {u"status"})) return true;
@@ -702,13 +727,16 @@ FormatCalls formatCalls(const Scan& scan) {
     FormatCalls out;
     if (!scan.shape) return out;
     const QStringView sql(scan.shape->text);
-    const std::vector<T>& toks = scan.shape->tokens(false);
+    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
     const size_t n = toks.size();
     TextPass pass(sql.size());
-    const Brackets b = brackets(sql, toks, pass);
+    // The brackets are read only when there is a FORMAT call to read.
+    std::optional<Brackets> read;
     for (size_t i = 0; i + 1 < n; ++i) {
         pass.step();
         if (!formatCall(sql, toks, i)) continue;
+        if (!read) read = brackets(sql, toks, pass);
+        const Brackets& b = *read;
         // The arguments at the call's own level.
         const std::vector<std::pair<size_t, size_t>> args = argumentsOf(b, i + 1, n);
         pass.step(qsizetype(args.size()));
@@ -722,12 +750,12 @@ FormatCalls formatCalls(const Scan& scan) {
         const size_t a = args[1].first;
         if (a >= n) continue;
         const bool one = args[1].second == a + 1;
-        if (one && args.size() == 2 && toks[a].kind == K::Text) {
-            const std::optional<QString> body = textBody(sql, toks[a], scan.shape->backslash);
+        if (one && args.size() == 2 && toks[a].kind == ServerKind::Text) {
+            const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.shape->backslash);
             out.untranslated = body ? *body : sql.mid(toks[a].begin, toks[a].end - toks[a].begin).toString();
             return out;
         }
-        const bool written = toks[a].kind == K::Text || toks[a].kind == K::Number || isKeyword(toks[a], {u"null"});
+        const bool written = toks[a].kind == ServerKind::Text || toks[a].kind == ServerKind::Number || isKeyword(toks[a], {u"null"});
         if (!(one && a + 1 < n) || !written) out.patternNotWritten = true;
     }
     return out;

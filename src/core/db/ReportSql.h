@@ -14,7 +14,7 @@
 namespace pellavo::db::reportsql {
 
 // The statement's tokens as the server reads them (see sameButLiterals).
-struct Shape;
+struct ServerTokens;
 
 struct TableName {
     QString schema;  // lower case; empty when the statement does not name one
@@ -47,7 +47,7 @@ struct Scan {
     // view definitions (below), else empty.
     QString passwords;
     // The tokens, read both ways.
-    std::shared_ptr<const Shape> shape;
+    std::shared_ptr<const ServerTokens> shape;
 };
 
 // Whether two scanned statements read the same tokens, both ways of reading

@@ -25,6 +25,32 @@ qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
     return -1;
 }
 
+bool dashComment(QStringView s, qsizetype i) {
+    if (!(i + 1 < s.size() && s[i] == u'-' && s[i + 1] == u'-')) return false;
+    if (i + 2 >= s.size()) return true;
+    const QChar next = s[i + 2];
+    return !(next == u'+' || next == u'-' || next == u'(' || next == u'.' || (next >= u'0' && next <= u'9'));
+}
+
+std::optional<QString> textLiteral(QStringView quoted, bool backslash) {
+    if (quoted.size() < 2) return std::nullopt;
+    const QChar q = quoted.front();
+    if (quotedEnd(quoted, 0, q, backslash) != quoted.size()) return std::nullopt;
+    const QStringView body = quoted.mid(1, quoted.size() - 2);
+    QString out;
+    out.reserve(body.size());
+    for (qsizetype k = 0; k < body.size(); ++k) {
+        const QChar c = body[k];
+        if (backslash && c == u'\\' && k + 1 < body.size()) {
+            out += body[++k];
+        } else {
+            out += c;
+            if (c == q) ++k;  // doubled
+        }
+    }
+    return out;
+}
+
 std::vector<Token> tokenize(QStringView s, bool backslash) {
     std::vector<Token> toks;
     const qsizetype n = s.size();
@@ -37,7 +63,7 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
             ++i;
             continue;
         }
-        if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
+        if (dashComment(s, i)) {
             const qsizetype end = s.indexOf(u'\n', i);
             i = end < 0 ? n : end + 1;
             continue;
@@ -182,6 +208,18 @@ std::vector<std::pair<qsizetype, qsizetype>> splitAtCommas(const std::vector<Tok
     return parts;
 }
 
+// Whether a quoted text is a date as the rewrite of a #…# literal writes
+// it: 'yyyy-MM-dd' or 'yyyy-MM-dd HH:mm:ss'.
+bool isoDateLiteral(QStringView t) {
+    if (t.size() != 12 && t.size() != 21) return false;
+    static const char16_t kShape[] = u"'dddd-dd-dd dd:dd:dd'";
+    for (qsizetype k = 0; k + 1 < t.size(); ++k) {
+        const char16_t want = kShape[k];
+        if (want == u'd' ? !t[k].isDigit() : t[k] != QChar(want)) return false;
+    }
+    return t.back() == u'\'';
+}
+
 class Origins {
 public:
     explicit Origins(QStringView s) : m_s(s), m_toks(tokenize(s)) {}
@@ -277,7 +315,7 @@ private:
             matching(m_toks, a + 1, b) == b - 1) {
             const auto args = splitAtCommas(m_toks, a + 2, b - 1);
             if (isWordIn(m_s, first, {u"dateadd", u"dateserial", u"datevalue", u"cdate", u"now", u"date", u"time",
-                                      u"datetime", u"vbdateadd", u"vbdatesub"})) {
+                                      u"datetime", u"vbdateadd", u"vbdatesub", u"timeserial", u"timevalue"})) {
                 o.date = true;
             } else if (isWordIn(m_s, first,
                                 {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last", u"int", u"fix"})) {
@@ -288,6 +326,12 @@ private:
                 expression(args[1].first, args[1].second, o, depth + 1);
                 expression(args[2].first, args[2].second, o, depth + 1);
             }
+            return;
+        }
+        // Inside a function, a date as the rewrite writes a #…# literal
+        // ('2024-03-01 18:00:00'): Int(#03/01/2024 18:00#) is a date.
+        if (depth > 0 && b == a + 1 && first.kind == Tok::Text && isoDateLiteral(textOf(a, b))) {
+            o.date = true;
             return;
         }
         // A column: names joined by dots.

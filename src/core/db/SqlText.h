@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,20 @@ inline bool oneOf(QStringView w, std::initializer_list<const char16_t*> names) {
 // its closing quote, or -1 when it is not closed. Doubled quotes and, with
 // `backslash` (MySQL), backslash escapes stay inside.
 qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash);
+
+// A quoted text as written ('…', "…", with its quotes) read as the engine
+// reads it: its doubled quotes and, with `backslash`, its escapes (a
+// backslash and the character after it are that character); nothing when
+// its closing quote is missing. The one reading of a text's body for every
+// rewrite and check.
+std::optional<QString> textLiteral(QStringView quoted, bool backslash);
+
+// Whether "--" at i begins a comment as report SQL reads it. Access has no
+// comments: a "--" right before a sign, an opening bracket or a figure is
+// two minus signs (10 --(3) is 13, 10 --3 too), as the server reads it;
+// anything else after it ("-- " before a blank or the line's end, "--x")
+// stays a comment, as texts written for the engines rely on.
+bool dashComment(QStringView s, qsizetype i);
 
 enum class Tok : unsigned char {
     Word,       // name or keyword

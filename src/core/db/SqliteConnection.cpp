@@ -392,7 +392,8 @@ public:
     QByteArray statementText(const QString& sql) const;
     // Sums of Currency columns made exact (see CurrencySums.h), remembered
     // per text until the schema changes.
-    QString exactSums(const QString& sql) const;
+    // `pass`: the statement's pass of the rewrites (report SQL), else one of its own.
+    QString exactSums(const QString& sql, TextPass* pass = nullptr) const;
     // A prepared statement for the text, from the cache when there is one.
     sqlite3_stmt* acquire(const QByteArray& sql);
     // Prepares without raising; null when the text is refused.
@@ -430,6 +431,8 @@ public:
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
         followSchema();
         m_rewrites.countDates([this](const QString& probe) { return dateColumnsOf(probe); });
+        // The exact sums within the pass of the rewrites, kept with them.
+        m_rewrites.finishWith([this](const QString& sql, TextPass& pass) { return exactSums(sql, &pass); });
     }
     // The statement's rows read at once, up to the row bound, under the
     // time limit and the watch (see readRows).
@@ -492,7 +495,7 @@ private:
             if (!watch || !watch->breathe || lastBreath.elapsed() < kBreathMs) return;
             lastBreath.start();
             breathing = true;
-            const TextWatch::Aside aside;
+            const TextWatch::Unwatched unwatched;
             try {
                 watch->breathe();
             } catch (...) {
@@ -714,13 +717,16 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
     // Report SQL past its length is refused before anything reads it.
     if (m_readOnly) checkTextLength(sql);
     if (!m_accessSql) return sql.toUtf8();
+    // Report SQL: the exact sums are the rewrite's last step (setReadOnly).
+    if (m_readOnly) return m_rewrites.rewrite(sql).toUtf8();
     return exactSums(m_rewrites.rewrite(sql)).toUtf8();
 }
 
-QString SqliteConnection::exactSums(const QString& sql) const {
+QString SqliteConnection::exactSums(const QString& sql, TextPass* pass) const {
     if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
     if (const auto it = m_currencySums.constFind(sql); it != m_currencySums.cend()) return it.value();
     if (m_currencySums.size() >= 256) m_currencySums.clear();
+    TextPass own(sql.size());
     const QString out = exactCurrencySums(sql, [this](const QString& probe) {
         QStringList types;
         const QByteArray text = probe.toUtf8();
@@ -730,7 +736,7 @@ QString SqliteConnection::exactSums(const QString& sql) const {
                 types << QString::fromUtf8(sqlite3_column_decltype(st, i));
         sqlite3_finalize(st);
         return types;
-    });
+    }, pass ? *pass : own);
     m_currencySums.insert(sql, out);
     return out;
 }

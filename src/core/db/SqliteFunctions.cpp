@@ -5,7 +5,9 @@
 #include <QtCore/QDateTime>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <limits>
 
 #include "core/db/RecordsetBase.h"
@@ -234,6 +236,8 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         } else {
             raise(err::InvalidProcedureCall);
         }
+        // Past Access's dates (1/1/100 to 31/12/9999): error 5, as there.
+        if (!r.isValid() || r.date().year() < 100 || r.date().year() > 9999) raise(err::InvalidProcedureCall);
         resultDate(ctx, r);
     });
 }
@@ -357,21 +361,31 @@ void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, argText(argv[0]).toLower());
 }
 
+qint64 wholeNotNull(sqlite3_value* v);
+
 // InStr([start, ]text, part): 1-based position, 0 when absent; letters
 // compare without regard to case, as Access compares text.
 void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const int t = argc == 3 ? 1 : 0;
+    const int t = argc >= 3 ? 1 : 0;
     PELLAVO_NULL_IN_NULL_OUT(t)
     PELLAVO_NULL_IN_NULL_OUT(t + 1)
     guarded(ctx, [&] {
-        const qint64 start = argc == 3 ? argInt(argv[0]) : 1;
+        // InStr(start, text, part, compare): 0 compares the characters as
+        // they are, 1 (and 2) without regard to case.
+        Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+        if (argc == 4) {
+            const qint64 compare = wholeNotNull(argv[3]);
+            if (compare < 0 || compare > 2) raise(err::InvalidProcedureCall);
+            if (compare == 0) sensitivity = Qt::CaseSensitive;
+        }
+        const qint64 start = argc >= 3 ? argInt(argv[0]) : 1;
         if (start < 1) raise(err::InvalidProcedureCall);
         const QString text = argText(argv[t]);
         if (start > text.size() + 1) {
             sqlite3_result_int(ctx, 0);
             return;
         }
-        sqlite3_result_int64(ctx, text.indexOf(argText(argv[t + 1]), start - 1, Qt::CaseInsensitive) + 1);
+        sqlite3_result_int64(ctx, text.indexOf(argText(argv[t + 1]), start - 1, sensitivity) + 1);
     });
 }
 
@@ -503,6 +517,200 @@ void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] { resultVariant(ctx, CDate(argVariant(argv[0]))); });
+}
+
+// Sgn(x): -1, 0 or 1.
+void fnSgn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const double x = argNumber(argv[0]);
+        sqlite3_result_int(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
+    });
+}
+
+// Sqr(x): the square root; of a negative number, error 5.
+void fnSqr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const double x = argNumber(argv[0]);
+        if (x < 0) raise(err::InvalidProcedureCall);
+        sqlite3_result_double(ctx, std::sqrt(x));
+    });
+}
+
+// Log(x): the natural logarithm; of 0 or less, error 5. (Log(b, x) stays
+// the engine's.)
+void fnLog(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] {
+        const double x = argNumber(argv[0]);
+        if (!(x > 0)) raise(err::InvalidProcedureCall);
+        sqlite3_result_double(ctx, std::log(x));
+    });
+}
+
+// The characters of the Windows code page Access's Chr and Asc count in,
+// 128 to 159; the rest of 0 to 255 are Latin-1's.
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A whole number of an argument as VB takes it (halves to even); Null is
+// error 94.
+qint64 wholeNotNull(sqlite3_value* v) {
+    if (isNullArg(v)) raise(err::InvalidUseOfNull);
+    return argWhole(v);
+}
+
+// Chr(n): the character of code n (0 to 255); else error 5.
+void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const qint64 n = wholeNotNull(argv[0]);
+        if (n < 0 || n > 255) raise(err::InvalidProcedureCall);
+        const char16_t c = n >= 128 && n < 160 ? kWindows1252[n - 128] : char16_t(n);
+        resultText(ctx, QString(QChar(c)));
+    });
+}
+
+// Asc(s): the code of its first character; of an empty text, error 5.
+void fnAsc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        if (isNullArg(argv[0])) raise(err::InvalidUseOfNull);
+        const QString t = argText(argv[0]);
+        if (t.isEmpty()) raise(err::InvalidProcedureCall);
+        const char16_t c = t[0].unicode();
+        int code = c < 128 || (c >= 160 && c < 256) ? int(c) : '?';
+        for (int i = 0; i < 32; ++i)
+            if (kWindows1252[i] == c) code = 128 + i;
+        sqlite3_result_int(ctx, code);
+    });
+}
+
+// CCur(x): a Currency, four decimals rounded half to even; past its range,
+// error 6.
+void fnCCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        if (isNullArg(argv[0])) raise(err::InvalidUseOfNull);
+        const double x = argNumber(argv[0]);
+        if (!(std::fabs(x) <= 922337203685477.5807)) raise(err::Overflow);
+        sqlite3_result_double(ctx, std::nearbyint(x * 10000.0) / 10000.0);
+    });
+}
+
+// Str(x): the number with a point for its decimals, a blank before it when
+// it is not negative.
+void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        if (isNullArg(argv[0])) raise(err::InvalidUseOfNull);
+        const QVariant v = argVariant(argv[0]);
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+            resultText(ctx, CStr(v));
+            return;
+        }
+        const double x = argNumber(argv[0]);
+        QString t = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER
+                        ? QString::number(sqlite3_value_int64(argv[0]))
+                        : CStr(QVariant(x)).replace(decimalMark(), u'.');
+        if (x >= 0) t.prepend(u' ');
+        resultText(ctx, t);
+    });
+}
+
+// Space(n): n blanks; fewer than none, error 5; more than a report's text
+// may hold, error 6.
+void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const qint64 n = wholeNotNull(argv[0]);
+        if (n < 0) raise(err::InvalidProcedureCall);
+        if (n > 1'000'000) raise(err::Overflow);
+        resultText(ctx, QString(qsizetype(n), u' '));
+    });
+}
+
+// Hex(x): the whole number (halves to even) in hexadecimal, a negative one
+// as its 32 bits; past a Long, error 6. A blob's bytes as the engine writes
+// them.
+void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    // A blob has no Access meaning: its bytes, as the engine's own hex().
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        const char* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+        const QByteArray hex = QByteArray::fromRawData(p ? p : "", sqlite3_value_bytes(argv[0])).toHex().toUpper();
+        sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    guarded(ctx, [&] {
+        const qint64 n = wholeNotNull(argv[0]);
+        if (n < -2147483648LL || n > 2147483647LL) raise(err::Overflow);
+        resultText(ctx, QString::number(quint32(qint32(n)), 16).toUpper());
+    });
+}
+
+// MonthName(m[, abbreviate]): the month's name, in Spanish as Access writes
+// it under the program's locale.
+void fnMonthName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const qint64 m = wholeNotNull(argv[0]);
+        if (m < 1 || m > 12) raise(err::InvalidProcedureCall);
+        static const char* const kNames[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
+                                             "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+        const bool abbreviate = argc > 1 && !isNullArg(argv[1]) && argNumber(argv[1]) != 0;
+        const QString name = QString::fromLatin1(kNames[m - 1]);
+        resultText(ctx, abbreviate ? name.left(3) : name);
+    });
+}
+
+// A time of day as a date of 30/12/1899, or past it (TimeSerial(25, 0, 0)
+// is 31/12/1899 01:00:00), written in the stored form.
+void resultTime(sqlite3_context* ctx, double seconds) { resultDate(ctx, serialToDate(seconds / 86400.0)); }
+
+// TimeSerial(h, m, s): the time, minutes and seconds past their range
+// carried over.
+void fnTimeSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    for (int i = 0; i < 3; ++i) PELLAVO_NULL_IN_NULL_OUT(i)
+    guarded(ctx, [&] {
+        resultTime(ctx, double(argInt(argv[0])) * 3600 + double(argInt(argv[1])) * 60 + double(argInt(argv[2])));
+    });
+}
+
+// TimeValue(x): the time of day of a date or a text.
+void fnTimeValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    guarded(ctx, [&] { resultTime(ctx, argDate(argv[0]).time().msecsSinceStartOfDay() / 1000.0); });
+}
+
+// Rnd([x]): a number from 0 up to 1.
+void fnRnd(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_double(ctx, double(std::rand()) / (double(RAND_MAX) + 1.0));
+}
+
+// First(x) and Last(x): the value of the first and of the last row read.
+struct Held {
+    sqlite3_value* value;
+    bool seen;
+};
+template <bool Last>
+void firstLastStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* held = static_cast<Held*>(sqlite3_aggregate_context(ctx, sizeof(Held)));
+    if (!held) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (held->seen && !Last) return;
+    sqlite3_value_free(held->value);
+    held->value = sqlite3_value_dup(argv[0]);
+    held->seen = true;
+}
+void firstLastFinal(sqlite3_context* ctx) {
+    auto* held = static_cast<Held*>(sqlite3_aggregate_context(ctx, 0));
+    if (!held || !held->value) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, held->value);
+    sqlite3_value_free(held->value);
+    held->value = nullptr;
 }
 
 // The sum of a Currency column, exact to its 4 decimals as Access adds
@@ -642,6 +850,22 @@ const Def kFunctions[] = {
     {"clng", 1, true, fnCLng},
     {"cstr", 1, true, fnCStr},
     {"cdate", 1, true, fnCDate},
+    {"sgn", 1, true, fnSgn},
+    {"sqr", 1, true, fnSqr},
+    {"log", 1, true, fnLog},
+    {"chr", 1, true, fnChr},
+    {"asc", 1, true, fnAsc},
+    {"ccur", 1, true, fnCCur},
+    {"str", 1, true, fnStr},
+    {"space", 1, true, fnSpace},
+    {"hex", 1, true, fnHex},
+    {"monthname", 1, true, fnMonthName},
+    {"monthname", 2, true, fnMonthName},
+    {"timeserial", 3, true, fnTimeSerial},
+    {"timevalue", 1, true, fnTimeValue},
+    {"rnd", 0, false, fnRnd},
+    {"rnd", 1, false, fnRnd},
+    {"instr", 4, true, fnInStr},
 };
 
 }  // namespace
@@ -658,6 +882,11 @@ int registerAccessFunctions(sqlite3* db) {
     for (const Def& d : kFunctions) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
         const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, nullptr, d.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+    }
+    for (const auto& [name, step] : {std::pair{"first", &firstLastStep<false>}, std::pair{"last", &firstLastStep<true>}}) {
+        const int rc = sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                                  step, firstLastFinal, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
     return sqlite3_create_window_function(db, "currency_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -99,16 +99,16 @@ TextWatch::~TextWatch() { t_watch = m_outer; }
 
 TextWatch* TextWatch::current() { return t_watch; }
 
-TextWatch::Aside::Aside() : m_held(std::exchange(t_watch, nullptr)) {}
+TextWatch::Unwatched::Unwatched() : m_held(std::exchange(t_watch, nullptr)) {}
 
-TextWatch::Aside::~Aside() { t_watch = m_held; }
+TextWatch::Unwatched::~Unwatched() { t_watch = m_held; }
 
 void TextWatch::look() {
     if (m_started.elapsed() >= m_limitMs)
         raise(err::ReadTimedOut, readTimedOutText(int((m_limitMs + 999) / 1000)));
     if (m_watch.breathe && m_lastBreath.elapsed() >= kTextBreathMs) {
         m_lastBreath.start();
-        const Aside aside;
+        const Unwatched unwatched;
         try {
             m_watch.breathe();
         } catch (...) {

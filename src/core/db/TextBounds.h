@@ -7,7 +7,7 @@
 //
 //   TextPass pass(sql.size());
 //   for (…) { pass.step(); … }                 // the read's clock and "Cancelar"
-//   void level(…) { TextPass::Deeper d(pass); … level(…); }  // the stack
+//   void level(…) { TextPass::Recursion r(pass); … level(…); }  // the stack
 //   pass.output(out.size());                   // the rewritten text's size
 //
 // Each raises err::ReadOnlyRefused with its Spanish text past its bound
@@ -66,12 +66,15 @@ public:
     TextPass(const TextPass&) = delete;
     TextPass& operator=(const TextPass&) = delete;
 
-    // One level of a recursion over the text: raises textTooDeepText() once
-    // the stack below the pass's start passes textBounds().stackBytes.
-    class Deeper {
+    // One level of a recursion over the text, charged to the pass's stack
+    // allowance: raises textTooDeepText() once the stack below the pass's
+    // start passes textBounds().stackBytes.
+    class Recursion {
     public:
-        explicit Deeper(const TextPass& pass) { pass.deeper(); }
+        explicit Recursion(const TextPass& pass) { pass.deeper(); }
     };
+    // The former name, kept while other branches still say it.
+    using Deeper = Recursion;
     void deeper() const;
 
     // `units` more of the text's work done (tokens, characters, nodes):
@@ -79,8 +82,11 @@ public:
     // (TextWatch), and the screen breathes.
     void step(qsizetype units = 1) {
         m_pending += units;
+        m_work += units;
         if (m_pending >= kStepUnits) look();
     }
+    // The units of work stepped so far, by every pass over the text.
+    qint64 work() const { return m_work; }
 
     // Raises textTooBigText() when a rewritten text of `chars` characters
     // passes outputBound().
@@ -94,6 +100,7 @@ private:
     const char* m_base;
     qint64 m_bound;
     qsizetype m_pending = 0;
+    qint64 m_work = 0;
 };
 
 // The clock and the person waiting of a read, for the passes over its text
@@ -113,17 +120,20 @@ public:
 
     // The watch of the read under way on this thread, if any.
     static TextWatch* current();
-    // While one lives (a read breathing), what runs is not watched.
-    class Aside {
+    // While one lives (a read breathing), what runs is not watched: the
+    // program's own statements run then are no part of the read.
+    class Unwatched {
     public:
-        Aside();
-        ~Aside();
-        Aside(const Aside&) = delete;
-        Aside& operator=(const Aside&) = delete;
+        Unwatched();
+        ~Unwatched();
+        Unwatched(const Unwatched&) = delete;
+        Unwatched& operator=(const Unwatched&) = delete;
 
     private:
         TextWatch* m_held;
     };
+    // The former name, kept while other branches still say it.
+    using Aside = Unwatched;
     qint64 elapsedMs() const { return m_started.elapsed(); }
     // Raises when the read is late or stopped; lets the screen breathe.
     void look();

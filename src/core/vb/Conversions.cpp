@@ -452,6 +452,24 @@ double Val(const QString& text) {
         }
     };
     skip();
+    // &H… and &O…: a hexadecimal or octal number, as VB reads those
+    // literals: up to &HFFFF an Integer (&HFFFF is -1), up to &HFFFFFFFF a
+    // Long, past that an overflow.
+    if (i + 1 < len && text[i] == u'&' && QStringView(u"HhOo").contains(text[i + 1])) {
+        const int base = (text[i + 1] == u'H' || text[i + 1] == u'h') ? 16 : 8;
+        quint64 v = 0;
+        for (i += 2; i < len; ++i) {
+            const int d = QChar(text[i]).isDigit() ? text[i].unicode() - u'0'
+                          : base == 16 && QStringView(u"abcdef").contains(text[i].toLower())
+                              ? 10 + (text[i].toLower().unicode() - u'a')
+                              : 99;
+            if (d >= base) break;
+            v = v * quint64(base) + quint64(d);
+            if (v > 0xFFFFFFFFull) raise(err::Overflow);
+        }
+        if (v <= 0xFFFF) return double(qint16(quint16(v)));
+        return double(qint32(quint32(v)));
+    }
     if (i < len && (text[i] == u'-' || text[i] == u'+')) {
         if (text[i] == u'-') buf.append('-');
         ++i;

@@ -21,6 +21,14 @@ struct FakeEngine {
     DateColumnsProbe probe() {
         return [this](const QString& text) {
             asked << text;
+            // The server's SELECTs asked together: each column named anew.
+            if (text.contains(QLatin1String(" AS pellavo_c"))) {
+                std::vector<bool> dates;
+                const QStringList pieces = text.split(QStringLiteral(" AS pellavo_c"));
+                for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+                    dates.push_back(pieces[i].endsWith(QLatin1String("fecha"), Qt::CaseInsensitive));
+                return dates;
+            }
             // The rewrite writes SELECT in capitals after the WITH clause.
             const QString rest = text.mid(text.lastIndexOf(QLatin1String("SELECT ")) + 7);
             const qsizetype from = rest.indexOf(QLatin1String(" from "), 0, Qt::CaseInsensitive);
@@ -48,6 +56,14 @@ TEST(AccessDates, AsksTheEngineOncePerSelectWithItsFromClause) {
                            "(select max(x.fecha) from t x where x.id < c.id) - 1 from t c where c.fecha - 1 > "
                            "#01/01/2024# order by d + 1, C.FECHA + 1"),
             engine, e.probe());
+        if (engine == Engine::MySql) {
+            // On the server, each ask is a round trip: both SELECTs at once.
+            ASSERT_EQ(e.asked.size(), 1) << e.asked.join(u'\n').toStdString();
+            EXPECT_EQ(e.asked[0].toStdString(),
+                      "with t as (select * from cargas) SELECT * FROM (SELECT c.fecha AS pellavo_c0, kilos AS "
+                      "pellavo_c1 from t c ) AS pellavo_s1, (SELECT x.fecha AS pellavo_c0 from t x ) AS pellavo_s2");
+            continue;
+        }
         ASSERT_EQ(e.asked.size(), 2) << e.asked.join(u'\n').toStdString();
         EXPECT_EQ(e.asked[0].toStdString(),
                   "with t as (select * from cargas) SELECT c.fecha, kilos from t c ");

@@ -35,10 +35,12 @@ protected:
                  "create table lotes (id int primary key, dia int, cabezas int, nombre varchar(40))",
                  "create view v_lotes as select id, dia, cabezas from lotes",
                  "create view v_claves as select nick, clave from usuario",
+                 "create table pesajes (id int primary key, fecha datetime, kilos int)",
              })
             c->execute(QString::fromUtf8(ddl));
         c->execute(QStringLiteral("insert into usuario values (1, 'ana', ?)"), {kHash});
         c->execute(QStringLiteral("insert into mi_empresa values (1, 'La Estancia', 'n', 'b')"));
+        c->execute(QStringLiteral("insert into pesajes values (1, '2024-03-01 06:00:00', 500)"));
         for (int dia = 1; dia <= 31; ++dia)
             c->execute(QStringLiteral("insert into lotes values (?, ?, ?, ?)"),
                        {dia, dia, 100 + dia, QStringLiteral("Lote %1").arg(dia)});
@@ -119,6 +121,36 @@ TEST_F(MySqlReportTrips, OpeningAndEachReadCostWhatTheirChecksNeed) {
     // What the server runs alone but not inside a compound statement still
     // runs.
     EXPECT_EQ(read(QStringLiteral("check table lotes")).section(u'|', 3), QStringLiteral("OK"));
+}
+
+// Date arithmetic over columns in many SELECTs asks the server which
+// columns are dates once for the whole statement (a statement prepared,
+// nothing run), and a text read again asks nothing.
+TEST_F(MySqlReportTrips, DateArithmeticAsksOncePerStatement) {
+    const auto prepared = [&](const std::function<void()>& work) {
+        const auto count = [&] {
+            return read(QStringLiteral("show session status like 'Com_stmt_prepare'")).section(u'|', 1).toLongLong();
+        };
+        const qint64 before = count();
+        work();
+        return count() - before;
+    };
+    const qint64 plain = prepared([&] { read(QStringLiteral("select max(fecha) from pesajes")); });
+    QStringList parts;
+    for (int i = 0; i < 20; ++i)
+        parts << QStringLiteral("(select max(fecha) + %1 from pesajes where kilos > %1) as f%1").arg(i);
+    const QString sql = QStringLiteral("select ") + parts.join(QStringLiteral(", "));
+    QString row;
+    EXPECT_EQ(prepared([&] { row = read(sql); }), plain + 1);
+    EXPECT_TRUE(row.startsWith(QStringLiteral("2024-03-01T06:00:00.000|2024-03-02T06:00:00.000"))) << qPrintable(row);
+    EXPECT_EQ(prepared([&] { read(sql); }), plain);
+    // A SELECT that reads the query around it does not prepare alone: the
+    // SELECTs are then asked one by one.
+    const QString outer = QStringLiteral("select p.fecha - 1, (select max(q.fecha) + 1 from pesajes q where q.id = "
+                                         "p.id), (select min(fecha) + 2 from pesajes) from pesajes p");
+    EXPECT_LE(prepared([&] { row = read(outer); }), plain + 4);
+    EXPECT_TRUE(row.startsWith(QStringLiteral("2024-02-29T06:00:00.000|2024-03-02T06:00:00.000|2024-03-03T06:00:00.000")))
+        << qPrintable(row);
 }
 
 TEST_F(MySqlReportTrips, DrillDownReadsHaveNoLookUpsOfTheirOwn) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <functional>
 
 #include "LongTexts.h"
 #include "core/db/AccessDates.h"
+#include "core/db/AccessOperators.h"
 #include "core/db/AccessSql.h"
 #include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
@@ -86,9 +88,18 @@ const LongCase kLongCases[] = {
     {LongText::NestedChain, TooDeep, TooDeep},
     {LongText::SignRun, Prepared, Prepared},
     // Each day taken is a call around the one before on the file, a
-    // bracket around it on the server.
-    {LongText::DateDays, Prepared | TooDeep, TooDeep},
+    // bracket around it on the server (the server says whether it reads
+    // them so deep).
+    {LongText::DateDays, Prepared | TooDeep, Prepared | TooDeep},
     {LongText::NumberFormats, Prepared, Prepared},
+    // Each item written once however often ORDER BY names it.
+    {LongText::TopByNumber, Prepared, Prepared},
+    {LongText::TopByAlias, Prepared, Prepared},
+    {LongText::LongOrderBy, Prepared, Prepared},
+    {LongText::CurrencySums, Prepared, Prepared},
+    // The server is given their arguments several times: nested so deep,
+    // refused before they are written.
+    {LongText::NestedCopyingCalls, Prepared, TooDeep},
 };
 
 // Each kind its own test: a million characters take a while in the checked
@@ -97,12 +108,19 @@ class LongTextPrepare : public TextBoundsTest, public ::testing::WithParamInterf
 
 }  // namespace
 
+// On a thread with the smallest stack the program's threads get (1 MB, a
+// desktop thread's): a pass whose recursion took more than its allowance
+// would crash here, where the test's own main thread would let it pass.
 TEST_P(LongTextPrepare, IsPreparedOrRefused) {
     const LongCase& c = GetParam();
     const QString sql = test::longText(c.kind, db::textBounds().chars);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
-        const Outcome got = prepare(sql, engine);
+        Outcome got = Prepared;
+        std::unique_ptr<QThread> thread(QThread::create([&] { got = prepare(sql, engine); }));
+        thread->setStackSize(1024 * 1024);
+        thread->start();
+        ASSERT_TRUE(thread->wait());
         EXPECT_NE(got & (engine == Engine::Sqlite ? c.sqlite : c.mysql), 0u) << got;
     }
 }
@@ -114,7 +132,19 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LongTextPrepare, ::testing::ValuesIn(kLongCases)
 // text takes at most the stack given it, however its levels are made, and a
 // rewrite grows at most as much as it may.
 TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
+    // Each pass that recurses, alone in a text of many levels: the &
+    // rewrite (100), the operator rewrite (12, \ in each: its levels take
+    // more of the stack, the checked build's most of all).
     const QString chain = test::longText(LongText::NestedChain, 1000);  // 100 levels
+    const QString operators = QStringLiteral("select ") + QStringLiteral("1 \\ (").repeated(12) +
+                              QStringLiteral("3") + QStringLiteral(")").repeated(12) + QStringLiteral(" as x");
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        EXPECT_EQ(prepare(operators, engine), Prepared);
+        db::textBounds().stackBytes = 2048;
+        EXPECT_EQ(prepare(operators, engine), TooDeep);
+        db::textBounds() = m_bounds;
+    }
     const QString format = QStringLiteral("select ") + QStringLiteral("Format(").repeated(3) +
                            QStringLiteral("kilos") + QStringLiteral(", \"dd/mm/yyyy\")").repeated(3);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
@@ -137,6 +167,34 @@ TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
     const QString eleven = QStringLiteral("select ") + QStringLiteral("Format(").repeated(11) +
                            QStringLiteral("fecha") + QStringLiteral(", \"dd/mm/yy\")").repeated(11);
     EXPECT_EQ(prepare(eleven, Engine::MySql), TooBig);
+}
+
+// TOP with an ORDER BY that names its items by number or alias, however
+// often, writes each item once on the local file: the text grows with the
+// typed one, and a long ORDER BY is read.
+TEST_F(TextBoundsTest, TopWithOrderByWritesEachItemOnce) {
+    for (const LongText kind : {LongText::TopByNumber, LongText::TopByAlias}) {
+        SCOPED_TRACE(int(kind));
+        const QString sql = test::longText(kind, 20'000);
+        const QString out = db::rewriteAccessSql(sql, Engine::Sqlite);
+        EXPECT_LT(out.size(), 8 * sql.size());
+        EXPECT_EQ(out.count(QLatin1String("+id")), 2 * sql.count(QLatin1String("+id")));
+    }
+}
+
+// What a rewrite writes in the engine's words wakes no later pass: the
+// INTERVAL the date rewrite writes for days taken from a date is no Int of
+// Access's for the operator rewrite to read the whole text for.
+TEST_F(TextBoundsTest, TheProgramsOwnWordsWakeNoPass) {
+    const QString days = test::longText(LongText::DateDays, 100'000);
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
+        db::TextPass pass(days.size());
+        const QString dated = db::rewriteAccessDates(days, engine, {}, false, pass);
+        const qint64 dates = pass.work();
+        EXPECT_EQ(db::rewriteAccessOperators(dated, engine, pass, false), dated);
+        EXPECT_EQ(pass.work(), dates);
+    }
 }
 
 // A Format inside a Format is written as the outer one's translation with

@@ -24,11 +24,16 @@ TEST(VbConversions, ValReadsTheLeadingNumberWithAPoint) {
         {"2,5", 2},      {"  12abc", 12}, {"1 2 3", 123}, {"-3.75", -3.75}, {"+7", 7},     {"", 0},
         {"abc", 0},      {".5", 0.5},     {"1e3", 1000},  {"1.2.3", 1.2},   {"1e", 1},     {"12.5kg", 12.5},
         {"\t-\t4.5", -4.5}, {"-", 0},     {"1,234.5", 1},
+        // Hexadecimal and octal as VB reads its literals: an Integer up to
+        // &HFFFF, a Long up to &HFFFFFFFF.
+        {"&H1F", 31},    {"&HFFFF", -1},  {"&O17", 15},   {" &h10000", 65536}, {"&HFFFFFFFF", -1},
+        {"&H7FFFFFFF", 2147483647},       {"&H8000", -32768}, {"&H", 0}, {"&O8", 0}, {"&Hg1", 0},
     };
     for (const char* mark : {",", "."}) {
         DecimalMark m(mark);
         for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.value) << c.text;
     }
+    EXPECT_EQ(test::errorOf([] { Val(QStringLiteral("&H100000000")); }).number(), err::Overflow);
 }
 
 TEST(VbConversions, CDblAndIsNumericFollowTheLocale) {

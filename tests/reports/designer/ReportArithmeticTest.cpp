@@ -122,13 +122,11 @@ TEST_P(ReportArithmeticTest, AccessOperatorsGiveAccessFiguresOrARefusal) {
         EXPECT_EQ(text.toStdString(), GetParam() == Engine::MySql && c.server ? c.server : c.local);
     }
 
-    // A ^ the server reads otherwise than the rewrite (two minus signs where
-    // the rewrite saw a comment) would be its exclusive or: refused.
-    if (GetParam() == Engine::MySql) {
-        QString text, refusal;
-        EXPECT_EQ(cell(QStringLiteral("select 10 --(3 ^ 1)"), text, &refusal), err::ReadOnlyRefused) << text.toStdString();
-        EXPECT_EQ(refusal, db::accessArithmeticRefusedText(QStringLiteral("^")));
-    }
+    // "--" right before a bracket is two minus signs to the rewrite, as to
+    // Access and the server: the power is written as one on both engines.
+    QString text;
+    EXPECT_EQ(cell(QStringLiteral("select 10 --(3 ^ 1)"), text), 0);
+    EXPECT_EQ(text.toStdString(), "13");
 }
 
 // LIMIT and OFFSET count whole rows on the file; the server takes only a
@@ -165,7 +163,11 @@ TEST_P(ReportArithmeticTest, ADivisionInLimitCountsWholeRows) {
 
 // A sum of a Currency column is exact to its 4 decimals, as Access adds
 // Currency (the server keeps it as a DECIMAL); a Double column's sum is a
-// Double's, as in Access. The column keeps its name.
+// Double's, as in Access. The column keeps its name. Only the local file
+// sums Currency through the program (currency_sum): the server sums its
+// DECIMAL(19,4) itself, so the server's instance guards the figures, not
+// the program's sum (the server's own Currency past 15 digits is guarded by
+// ReportFunctionsTest's table).
 TEST_P(ReportArithmeticTest, ACurrencySumIsExact) {
     const bool sqlite = GetParam() == Engine::Sqlite;
     m_conn->execute(QStringLiteral("create table movimientos (id integer, total %1, kilos double)")

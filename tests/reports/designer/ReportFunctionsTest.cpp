@@ -122,6 +122,23 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"12345678901234567890 \\ 10", overflow},
         {"9007199254740993 \\ 1", "9007199254740993", overflow},
         {"900719925474099 \\ 10", "90071992547409"},
+        // The server's exact numbers end at 2^53.
+        {"9007199254740991 \\ 1", "9007199254740991"},
+        {"-9007199254740991 \\ 1", "-9007199254740991"},
+        {"9007199254740992 \\ 1", "9007199254740992", overflow},
+        {"-9007199254740992 \\ 1", "-9007199254740992", overflow},
+        {"Format(9007199254740990, '0')", "9007199254740990"},
+        {"Format(9007199254740992, '0')", "9007199254740992", overflow},
+        {"Format(-9007199254740992, '0.0')", "-9007199254740992,0", overflow},
+        // Access's dates end at 31/12/9999 and begin at 1/1/100.
+        {"CDate(2958465.5)", "31/12/9999 12:00:00"},
+        {"CDate(2958466)", overflow},
+        {"CDate(-657434)", "01/01/0100"},
+        {"CDate(-657435)", overflow},
+        {"Format(2958465, 'Short Date')", "31/12/9999"},
+        {"Format(2958466, 'Short Date')", overflow},
+        {"Format(-657434, 'dd/mm/yyyy')", "01/01/0100"},
+        {"Format(-657435, 'dd/mm/yyyy')", overflow},
         // Nz and IIf.
         {"Nz(vacio, 'x') & Nz(texto)", "xMaíz Entero"},
         {"IIf(kilos > 1000, 'mucho', 'poco')", "mucho"},
@@ -229,9 +246,61 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"(1 = 1) & ''", "1"},
         {"'7,5' \\ 2", "4", "3"},
         {"Format(kilos, Null)", "1200,5", kEmpty},
+        // Another count of arguments than Access takes: refused before the
+        // engine reads it, never in the engine's English.
+        {"Mid('abc')", invalid, function("Mid con 1 argumento")},
+        {"Left('abc')", invalid, function("Left con 1 argumento")},
+        {"Len('a', 'b')", invalid, function("Len con 2 argumentos")},
+        {"IIf(1 = 1, 'a')", invalid, function("IIf con 2 argumentos")},
+        {"Nz(vacio, 1, 2)", invalid, function("Nz con 3 argumentos")},
+        {"InStr(1, 'a', 'a', 1, 1)", invalid, function("InStr con 5 argumentos")},
+        {"Sgn()", invalid, function("Sgn con 0 argumentos")},
+        // Access's value on both engines, or refused by name.
+        {"InStr(1, 'ABC', 'b', 1) & InStr(1, 'ABC', 'b', 0)", "20", function("InStr con 4 argumentos")},
+        {"Sgn(-2.5) & Sgn(0) & Sgn(cabezas)", "-101"},
+        {"Sgn(vacio)", ""},
+        {"Sqr(16)", "4", function("Sqr")},
+        {"Sqr(-1)", invalid, function("Sqr")},
+        {"Chr(65) & Chr(241) & Chr(128)", "A\u00f1\u20ac", function("Chr")},
+        {"Chr(256)", invalid, function("Chr")},
+        {"Asc('\u00f1') & '|' & Asc('A')", "241|65", function("Asc")},
+        {"Asc('')", invalid, function("Asc")},
+        {"CCur(123.45678) & '|' & CCur(2.5)", "123,4568|2,5", function("CCur")},
+        {"Str(12.5) & '|' & Str(-3)", " 12.5|-3", function("Str")},
+        {"'[' & Space(3) & ']'", "[   ]"},
+        {"Hex(255) & '|' & Hex(-1) & '|' & Hex(2.5)", "FF|FFFFFFFF|2", function("Hex")},
+        {"Log(100)", "4,60517018598809"},
+        {"Int(#03/01/2024 18:00#)", "01/03/2024", refused(db::accessArithmeticRefusedText(QStringLiteral("Int")))},
+        {"Fix(#03/01/2024 18:00#)", "01/03/2024", refused(db::accessArithmeticRefusedText(QStringLiteral("Fix")))},
+        {"MonthName(3) & '|' & MonthName(12, True)", "marzo|dic", function("MonthName")},
+        {"MonthName(13)", invalid, function("MonthName")},
+        {"TimeSerial(6, 30, 0)", "06:30:00", function("TimeSerial")},
+        {"TimeSerial(25, 0, 0)", "31/12/1899 01:00:00", function("TimeSerial")},
+        {"TimeValue('18:15')", "18:15:00", function("TimeValue")},
+        {"select First(k) & '|' & Last(k) from pesadas", "10|5", function("First")},
+        {"Rnd() < 1", "1", function("Rnd")},
+        // + of two texts joins them, as & does but with Null.
+        {"'1' + '1'", "11"},
+        {"Left(texto, 3) + '!' + IIf(cabezas > 100, 'a', 'b')", "Ma\u00ed!a"},
+        {"Format(kilos, '0') + ' kg'", "1201 kg"},
+        {"Null + 'a'", ""},
+        {"'2' + 3", "5"},
+        // Access has no comments: "--" before a figure or a bracket is two
+        // minus signs; "-- " before a blank stays a comment.
+        {"10 --(3 ^ 1)", "13"},
+        {"10 --3 & ''", "13"},
+        {"10 -- 3", "10"},
+        // Counts of LIMIT past the whole numbers the engines hold.
+        {"select id from lotes limit 9223372036854775807 + 1", overflow},
+        {"select id from lotes limit -(-9223372036854775807 - 1)", overflow},
+        {"select id from lotes limit (-9223372036854775807 - 1) / -1", overflow},
+        {"select id from lotes limit 9223372036854775807", "1"},
+        {"select id from lotes limit 5 / 2.0", refused(db::limitRefusedText(QStringLiteral("LIMIT"), true))},
     };
     for (const Case& c : cases) {
-        const QString sql = QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
+        const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))
+                                ? QString::fromUtf8(c.sql)
+                                : QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
         SCOPED_TRACE(sql.toStdString());
         EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
     }
@@ -254,6 +323,13 @@ TEST_P(ReportFunctionsTest, TopTakesTheFirstRowsAndTheirTies) {
         {"select top 2 k, id from pesadas order by 1 desc", "30 20 20"},
         {"select top 3 k from pesadas order by k", "5 10 20 20"},
         {"select top 1 k, count(*) as n from pesadas group by k order by count(*) desc", "20"},
+        // ORDER BY naming an item again and again, by number and by alias,
+        // and a term of its own.
+        {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d", "60 40 40"},
+        {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d, 2 desc", "60 40"},
+        {"select top 1 k as [los kilos] from pesadas order by [los kilos]", "5"},
+        {"select top 2 id from pesadas order by k * -1, id", "4 2"},
+        {"select sum(id) from (select top 2 id from pesadas order by k * -1) x", "9"},
         {"select count(*) from pesadas where id > 0 and 3 = (select count(*) from (select top 2 id from pesadas "
          "order by k desc) x)",
          "5"},

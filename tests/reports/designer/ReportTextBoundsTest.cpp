@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
+#include <cmath>
 
 #include "LongTexts.h"
 #include "TestSupport.h"
+#include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
+#include "core/db/CurrencySums.h"
 #include "core/db/MySqlConnection.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/TextBounds.h"
@@ -42,7 +45,10 @@ protected:
         for (int i = 1; i <= 3; ++i)
             m_conn->execute(QStringLiteral("insert into grande values (?, ?, ?)"), {i, i * 1.25, QStringLiteral("n%1").arg(i)});
     }
-    void TearDown() override { db::readBounds() = m_bounds; }
+    void TearDown() override {
+        db::readBounds() = m_bounds;
+        db::textBounds() = m_textBounds;
+    }
 
     bool sqlite() const { return m_engine == Engine::Sqlite; }
     // The number and text of what a call raises; 0 when it raises nothing.
@@ -56,6 +62,7 @@ protected:
     std::unique_ptr<test::MySqlSchema> m_schema;
     std::shared_ptr<db::Connection> m_conn;
     db::ReadBounds m_bounds;
+    db::TextBounds m_textBounds = db::textBounds();
 };
 
 class ReportTextBoundsTest : public ReportTexts, public ::testing::WithParamInterface<Engine> {
@@ -195,6 +202,32 @@ TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
         cancelled(sql);
     }
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) as n from grande")).rows->value(0).toInt(), 3);
+}
+
+// What every rewrite of a statement writes is bounded as one: on the local
+// file the exact sums of Currency columns write within the bound of the
+// text as typed, not within one of their own over the text the rewrites
+// before them grew.
+TEST_P(ReportTextBoundsTest, EveryRewriteOfAStatementIsBoundedAsOne) {
+    if (!sqlite()) GTEST_SKIP() << "only the local file sums Currency columns through the program";
+    reports::ReadOnlySql runner(*m_conn);
+    const QString typed = QStringLiteral("select 'x'") + QStringLiteral(" & Sum(kilos)").repeated(200) +
+                          QStringLiteral(" from grande");
+    const QString rewritten = db::rewriteAccessSql(typed, Engine::Sqlite);
+    const QString summed = db::exactCurrencySums(rewritten, [](const QString& probe) {
+        return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+    });
+    // Each pass alone within a growth its own bound would let through; the
+    // two together past it.
+    const double alone = std::max(double(rewritten.size()) / typed.size(), double(summed.size()) / rewritten.size());
+    const double together = double(summed.size()) / typed.size();
+    const qint64 growth = qint64(std::ceil(alone));
+    ASSERT_LT(double(growth), together) << alone << " " << together;
+    db::textBounds().growthFloor = 0;
+    db::textBounds().growth = growth;
+    EXPECT_EQ(errorOf([&] { runner.read(typed); }), std::make_pair(int(err::ReadOnlyRefused), db::textTooBigText()));
+    db::textBounds().growth = qint64(std::ceil(together));
+    EXPECT_EQ(errorOf([&] { runner.read(typed); }).first, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportTextBoundsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),

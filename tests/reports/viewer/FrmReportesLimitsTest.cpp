@@ -735,7 +735,7 @@ TEST_P(FrmReportesLimitsTest, AReadNothingCouldStopIsNoResult) {
 // read's clock, and answers meanwhile (an event posted as the run starts is
 // handled long before a window that does not answer would handle it).
 void FrmReportesLimitsTest::longTextEndsInRowsOrAMessage(size_t kind) {
-    ASSERT_EQ(test::longTextKinds().size(), 11u) << "a test below for each kind";
+    ASSERT_EQ(test::longTextKinds().size(), 16u) << "a test below for each kind";
     try {
         m_conn->execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
                             .arg(GetParam() == db::Engine::Sqlite ? QStringLiteral("currency")
@@ -792,6 +792,11 @@ PELLAVO_LONG_TEXT_KIND(7)
 PELLAVO_LONG_TEXT_KIND(8)
 PELLAVO_LONG_TEXT_KIND(9)
 PELLAVO_LONG_TEXT_KIND(10)
+PELLAVO_LONG_TEXT_KIND(11)
+PELLAVO_LONG_TEXT_KIND(12)
+PELLAVO_LONG_TEXT_KIND(13)
+PELLAVO_LONG_TEXT_KIND(14)
+PELLAVO_LONG_TEXT_KIND(15)
 #undef PELLAVO_LONG_TEXT_KIND
 
 // A filter that takes the report's text past its length, by the
