@@ -248,6 +248,9 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
                         {icono::Promedio, ui::programIcon(ui::ImageSet::Row, icono::Promedio)},
                         {icono::Ecuacion, ui::programIcon(ui::ImageSet::Row, icono::Ecuacion)}});
     m_report->setShowFooter(true);
+    // Names narrowed by the user lose their middle, so that those that
+    // begin alike still read apart.
+    m_report->setTextElideMode(Qt::ElideMiddle);
     m_lblCortado = ui::nombrado(new QLabel(datos), QStringLiteral("LblCortado"));
     m_lblCortado->setWordWrap(true);
     m_lblCortado->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
