@@ -563,16 +563,14 @@ bool endsExpression(QStringView word) {
 
 namespace {
 
-bool isWord(QStringView s, const Span& t, QStringView w) {
-    return t.kind == Tok::Word && is(s.mid(t.begin, t.end - t.begin), w);
-}
+bool isWord(QStringView, const Token& t, QStringView w) { return t.isWord(w); }
 
-bool isWordIn(QStringView s, const Span& t, std::initializer_list<const char16_t*> words) {
-    return t.kind == Tok::Word && oneOf(s.mid(t.begin, t.end - t.begin), words);
+bool isWordIn(QStringView, const Token& t, std::initializer_list<const char16_t*> words) {
+    return t.kind == Tok::Word && oneOf(t.text(), words);
 }
 
 // The token closing the bracket opened at `open`, or `end` when none does.
-qsizetype matching(const std::vector<Span>& toks, qsizetype open, qsizetype end) {
+qsizetype matching(const std::vector<Token>& toks, qsizetype open, qsizetype end) {
     int depth = 0;
     for (qsizetype k = open; k < end; ++k) {
         if (toks[size_t(k)].kind == Tok::Open) ++depth;
@@ -582,7 +580,7 @@ qsizetype matching(const std::vector<Span>& toks, qsizetype open, qsizetype end)
 }
 
 // Tokens [a, b) split at the commas of their own level.
-std::vector<std::pair<qsizetype, qsizetype>> splitAtCommas(const std::vector<Span>& toks, qsizetype a, qsizetype b) {
+std::vector<std::pair<qsizetype, qsizetype>> splitAtCommas(const std::vector<Token>& toks, qsizetype a, qsizetype b) {
     std::vector<std::pair<qsizetype, qsizetype>> parts;
     int depth = 0;
     qsizetype start = a;
@@ -613,7 +611,7 @@ bool isoDateLiteral(QStringView t) {
 
 class Origins {
 public:
-    explicit Origins(QStringView s) : m_s(s), m_toks(spans(s)) {}
+    explicit Origins(QStringView s) : m_s(s), m_toks(tokenize(s)) {}
 
     SelectOrigins read() const {
         SelectOrigins out;
@@ -627,7 +625,7 @@ public:
             else if (depth == 0 && isWord(m_s, m_toks[size_t(k)], u"select")) break;
         }
         if (k >= n) return out;
-        out.prefix = m_s.left(m_toks[size_t(k)].begin).toString();
+        out.prefix = m_s.left(begin(k)).toString();
         ++k;
         while (k < n && isWordIn(m_s, m_toks[size_t(k)], {u"distinct", u"all"})) ++k;
 
@@ -636,7 +634,7 @@ public:
         depth = 0;
         bool from = false;
         for (; listEnd < n; ++listEnd) {
-            const Span& t = m_toks[size_t(listEnd)];
+            const Token& t = m_toks[size_t(listEnd)];
             if (t.kind == Tok::Open) ++depth;
             else if (t.kind == Tok::Close && --depth < 0) break;
             else if (depth == 0 && (t.kind == Tok::Semicolon || isWordIn(m_s, t, {u"union", u"except", u"intersect"}))) break;
@@ -650,7 +648,7 @@ public:
             qsizetype e = listEnd + 1;
             depth = 0;
             for (; e < n; ++e) {
-                const Span& t = m_toks[size_t(e)];
+                const Token& t = m_toks[size_t(e)];
                 if (t.kind == Tok::Open) ++depth;
                 else if (t.kind == Tok::Close && --depth < 0) break;
                 else if (depth == 0 &&
@@ -658,18 +656,20 @@ public:
                           isWordIn(m_s, t, {u"where", u"group", u"having", u"order", u"limit", u"window"})))
                     break;
             }
-            const qsizetype b = m_toks[size_t(listEnd)].begin;
-            const qsizetype end = e < n ? m_toks[size_t(e)].begin : m_s.size();
+            const qsizetype b = begin(listEnd);
+            const qsizetype end = e < n ? begin(e) : m_s.size();
             out.from = m_s.mid(b, end - b).toString();
         }
         return out;
     }
 
 private:
+    // Where token k begins in the text.
+    qsizetype begin(qsizetype k) const { return m_toks[size_t(k)].at - m_s.data(); }
     QString textOf(qsizetype a, qsizetype b) const {
         if (a >= b) return {};
-        const qsizetype begin = m_toks[size_t(a)].begin;
-        return m_s.mid(begin, m_toks[size_t(b - 1)].end - begin).toString();
+        const Token& last = m_toks[size_t(b - 1)];
+        return m_s.mid(begin(a), last.at + last.size - m_toks[size_t(a)].at).toString();
     }
 
     ColumnOrigin item(qsizetype a, qsizetype b) const {
@@ -683,7 +683,7 @@ private:
             b -= 2;
         } else if (b - a >= 2) {
             const Tok last = m_toks[size_t(b - 1)].kind;
-            const Span& before = m_toks[size_t(b - 2)];
+            const Token& before = m_toks[size_t(b - 2)];
             const bool termBefore = before.kind == Tok::Word || before.kind == Tok::Name ||
                                     before.kind == Tok::Number || before.kind == Tok::Text ||
                                     before.kind == Tok::Close || before.kind == Tok::Param;
@@ -696,7 +696,7 @@ private:
     // Adds what tokens [a, b) are made of to o.
     void expression(qsizetype a, qsizetype b, ColumnOrigin& o, int depth) const {
         if (a >= b || depth > 8) return;
-        const Span& first = m_toks[size_t(a)];
+        const Token& first = m_toks[size_t(a)];
         if (first.kind == Tok::Open && matching(m_toks, a, b) == b - 1) {
             if (a + 1 < b - 1 && isWord(m_s, m_toks[size_t(a + 1)], u"select")) o.subqueries << textOf(a + 1, b - 1);
             else expression(a + 1, b - 1, o, depth + 1);
@@ -736,7 +736,7 @@ private:
     }
 
     QStringView m_s;
-    std::vector<Span> m_toks;
+    std::vector<Token> m_toks;
 };
 
 }  // namespace
