@@ -130,7 +130,7 @@ public:
 
     void rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
-        if (sqltext::textLeftOpen(m_st.tokens(), m_backslash)) return;
+        if (sqltext::leftOpen(m_st.tokens(), m_backslash)) return;
         read();
         markNeeded();
         if (probe) askEngine(probe);

@@ -47,7 +47,7 @@ public:
         // A text left open is read otherwise than the engine reads it (a
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
-        if (sqltext::textLeftOpen(m_toks, m_st.backslash())) return;
+        if (sqltext::leftOpen(m_toks, m_st.backslash())) return;
         refuseIntAndFix();
         renderLevel(0, qsizetype(m_toks.size()), false, 0);
         if (!m_refusal.isEmpty()) raise(err::ReadOnlyRefused, m_refusal);

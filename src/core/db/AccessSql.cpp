@@ -556,6 +556,9 @@ void throughText(sqltext::Statement& st, const std::function<QString(const QStri
 }  // namespace
 
 void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
+    // A text or name left open is read otherwise than the engine reads it:
+    // nothing is written anew in it (the engine says what it is).
+    if (sqltext::leftOpen(st.tokens(), st.backslash())) return;
     const bool mysql = engine == Engine::MySql;
     const bool backslash = st.backslash();
     TextPass& pass = st.pass();
@@ -602,7 +605,7 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
         rewriteAccessDates(st, m_engine, m_dates);
     }
     rewriteAccessSql(st, m_engine);
-    if (m_last) m_last(st);
+    if (m_last && !sqltext::leftOpen(st.tokens(), escapes)) m_last(st);
     QString out = st.text();
     m_texts.insert(sql, out);
     return out;

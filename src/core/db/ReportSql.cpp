@@ -785,10 +785,10 @@ bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
-    auto shape = std::make_shared<ServerTokens>();
-    shape->text = sql.toString();
-    shape->backslash = backslash;
-    shape->spellings.folded = fold(sql);
+    auto readings = std::make_shared<ServerTokens>();
+    readings->text = sql.toString();
+    readings->backslash = backslash;
+    readings->spellings.folded = fold(sql);
     TextPass pass(sql.size());
     Seen seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
@@ -796,15 +796,15 @@ Scan scanMySql(QStringView sql, bool backslash) {
     // that text.
     size_t firstQuoted = 0;
     for (bool ansi : {false, true}) {
-        if (ansi && !shape->quotes) break;
-        Lexed lexed = ansi ? lex(sql, backslash, ansi, shape->spellings, pass,
-                                 std::span<const ServerToken>(shape->toks[0]).first(firstQuoted))
-                           : lex(sql, backslash, ansi, shape->spellings, pass);
+        if (ansi && !readings->quotes) break;
+        Lexed lexed = ansi ? lex(sql, backslash, ansi, readings->spellings, pass,
+                                 std::span<const ServerToken>(readings->toks[0]).first(firstQuoted))
+                           : lex(sql, backslash, ansi, readings->spellings, pass);
         if (!ansi) {
             const auto quoted = std::find_if(lexed.toks.cbegin(), lexed.toks.cend(), [&](const ServerToken& t) {
                 return t.kind == ServerKind::Text && sql[t.begin] == u'"';
             });
-            shape->quotes = quoted != lexed.toks.cend();
+            readings->quotes = quoted != lexed.toks.cend();
             firstQuoted = size_t(quoted - lexed.toks.cbegin());
         }
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
@@ -816,16 +816,16 @@ Scan scanMySql(QStringView sql, bool backslash) {
         if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks, pass));
         namesOf(lexed.toks, seenNames, out.names, sql, pass, from);
         callsOf(lexed.toks, seenCalls, out.calls, sql, pass, from);
-        shape->toks[ansi ? 1 : 0] = std::move(lexed.toks);
+        readings->toks[ansi ? 1 : 0] = std::move(lexed.toks);
     }
-    out.shape = std::move(shape);
+    out.tokens = std::move(readings);
     return out;
 }
 
 bool sameButLiterals(const Scan& a, const Scan& b) {
-    if (!a.shape || !b.shape) return false;
-    const ServerTokens& x = *a.shape;
-    const ServerTokens& y = *b.shape;
+    if (!a.tokens || !b.tokens) return false;
+    const ServerTokens& x = *a.tokens;
+    const ServerTokens& y = *b.tokens;
     const auto text = [](const ServerTokens& s, const ServerToken& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
     TextPass pass(x.text.size());
     for (bool ansi : {false, true}) {
@@ -866,23 +866,23 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
 }
 
 bool exclusiveOrLeft(const Scan& scan) {
-    if (!scan.shape) return false;
-    const QStringView sql(scan.shape->text);
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return false;
+    const QStringView sql(scan.tokens->text);
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     return std::any_of(toks.cbegin(), toks.cend(), [&](const ServerToken& t) { return isPunct(sql, t, u'^'); });
 }
 
 bool rowsWithTies(const Scan& scan) {
-    if (!scan.shape) return false;
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return false;
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], wWith) && isKeyword(toks[i + 1], wTies)) return true;
     return false;
 }
 
 bool showsTableStatus(const Scan& scan) {
-    if (!scan.shape) return false;
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return false;
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     if (toks.empty() || !isKeyword(toks[0], wShow)) return false;
     for (size_t i = 1; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], wTable) && isKeyword(toks[i + 1], wStatus)) return true;
@@ -891,9 +891,9 @@ bool showsTableStatus(const Scan& scan) {
 
 FormatCalls formatCalls(const Scan& scan) {
     FormatCalls out;
-    if (!scan.shape) return out;
-    const QStringView sql(scan.shape->text);
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return out;
+    const QStringView sql(scan.tokens->text);
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     const size_t n = toks.size();
     TextPass pass(sql.size());
     // The brackets are read only when there is a FORMAT call to read.
@@ -917,7 +917,7 @@ FormatCalls formatCalls(const Scan& scan) {
         if (a >= n) continue;
         const bool one = args[1].second == a + 1;
         if (one && args.size() == 2 && toks[a].kind == ServerKind::Text) {
-            const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.shape->backslash);
+            const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.tokens->backslash);
             out.untranslated = body ? *body : sql.mid(toks[a].begin, toks[a].end - toks[a].begin).toString();
             return out;
         }

@@ -198,15 +198,17 @@ qsizetype readTokens(QStringView s, bool backslash, bool written, std::vector<To
             i = end < 0 ? n : end + 1;
             k = Tok::Name;
         } else if (u == u'#') {
-            // A date or a time; a #…# that holds neither stays one token
-            // as written; a "#" alone is one.
-            const qsizetype close = hashClose(s, i);
-            if (close < 0) {
-                ++i;
-            } else {
-                i = close + 1;
-                if (dateLiteral(s.mid(b + 1, close - b - 1))) k = Tok::Date;
+            // A date or a time; any other "#" begins a comment to the
+            // line's end, as the server reads it (the local file's engine
+            // refuses a "#").
+            const qsizetype end = dateEnd(s, i);
+            if (end < 0) {
+                const qsizetype line = s.indexOf(u'\n', i);
+                i = line < 0 ? n : line + 1;
+                continue;
             }
+            i = end;
+            k = Tok::Date;
         } else if (c.isLetter() || u == u'_') {
             while (i < n && isWordChar(s[i])) ++i;
             k = Tok::Word;
@@ -253,10 +255,16 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
     return toks;
 }
 
-bool textLeftOpen(const std::vector<Token>& toks, bool backslash) {
-    if (toks.empty() || toks.back().kind != Tok::Text) return false;
+bool leftOpen(const std::vector<Token>& toks, bool backslash) {
+    if (toks.empty()) return false;
     const QStringView t = toks.back().text();
-    return quotedEnd(t, 0, t[0], backslash) < 0;
+    switch (toks.back().kind) {
+    case Tok::Text: return quotedEnd(t, 0, t[0], backslash) < 0;
+    case Tok::Name:
+        if (t[0] == u'[') return t.size() < 2 || t.back() != u']';
+        return quotedEnd(t, 0, t[0], false) < 0;
+    default: return false;
+    }
 }
 
 namespace {

@@ -71,7 +71,7 @@ enum class Tok : unsigned char {
     Semicolon,
     Amp,        // &
     Compare,    // = < > <= >= <> != ==
-    Other,      // + - * / \ ^ % . || , a #…# that is no date, and the rest
+    Other,      // + - * / \ ^ % . || and the rest
 };
 
 // A token of a statement: its text, right after the blanks and comments
@@ -97,19 +97,21 @@ struct Token {
 };
 
 // Reads `s` as Access reads report SQL, one token after the other, into
-// `out`: blanks and comments ("--" as dashComment says, /* … */) go to the
+// `out`: blanks and comments ("--" as dashComment says, /* … */, and a "#"
+// that opens no date, to the line's end as the server reads it) go to the
 // gap of the token after them; '…' and "…" are texts (with `backslash`
 // escapes, as the session reads them), [name] and `name` names, #…# a date
-// when it holds one (a #…# within 40 characters that holds none is one
-// token as written), words, numbers, brackets, commas and operators.
+// or a time (dateEnd), words, numbers, brackets, commas and operators.
 // `written` marks the tokens as the program's words. Returns the size of the
 // blanks and comments after the last token.
 qsizetype readTokens(QStringView s, bool backslash, bool written, std::vector<Token>& out);
 
 // The tokens of `s` (views into it), blanks and comments left out.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
-// Whether the last token is a quoted text left open (it runs to the end).
-bool textLeftOpen(const std::vector<Token>& toks, bool backslash);
+// Whether the last token is a quoted text or name left open (it runs to
+// the end): the engine reads such a text otherwise, and no rewrite writes
+// anything anew in it.
+bool leftOpen(const std::vector<Token>& toks, bool backslash);
 
 // A token's place in a text (the rewrites not yet reading a Statement).
 struct Span {

@@ -41,11 +41,10 @@ protected:
 
 }  // namespace
 
-// A date between #s is one token, and so is a #…# that holds no date; a
-// "#" whose closing one lies on another line is a sign alone, as the
-// server ends its # comment at the line's end. Two minus signs before a
-// figure or a bracket are signs (written back a blank apart, so that no
-// engine reads a comment); before a blank they begin a comment.
+// A date between #s is one token; any other "#" begins a comment to the
+// line's end, as the server reads it. Two minus signs before a figure or a
+// bracket are signs (written back a blank apart, so that no engine reads a
+// comment); before a blank they begin a comment.
 TEST_F(SqlTextTest, TheTextIsReadAsAccessReadsIt) {
     struct Case {
         const char* sql;
@@ -55,10 +54,8 @@ TEST_F(SqlTextTest, TheTextIsReadAsAccessReadsIt) {
     };
     const Case cases[] = {
         {"f = #03/01/2024#", false, {piece(Tok::Word, "f"), piece(Tok::Compare, "="), piece(Tok::Date, "#03/01/2024#")}},
-        {"a # b # c", false, {piece(Tok::Word, "a"), piece(Tok::Other, "# b #"), piece(Tok::Word, "c")}},
-        {"a # b\n# c", false,
-         {piece(Tok::Word, "a"), piece(Tok::Other, "#"), piece(Tok::Word, "b"), piece(Tok::Other, "#"),
-          piece(Tok::Word, "c")}},
+        {"a #13 45 2020# b\nc", false, {piece(Tok::Word, "a"), piece(Tok::Word, "c")}},
+        {"a #03/01\n/2024# b", false, {piece(Tok::Word, "a"), piece(Tok::Other, "/"), piece(Tok::Number, "2024")}},
         {"[a b] 10 --(3) -- nota", false,
          {piece(Tok::Name, "[a b]"), piece(Tok::Number, "10"), piece(Tok::Other, "-"), piece(Tok::Other, "-"),
           piece(Tok::Open, "("), piece(Tok::Number, "3"), piece(Tok::Close, ")")},
