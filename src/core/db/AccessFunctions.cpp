@@ -23,8 +23,10 @@ using Token = sqltext::Span;
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
 constexpr int kMaxCopyingDepth = 64;
-// The most a call written anew (composed) adds of its own words.
-constexpr qint64 kComposedWords = 1024;
+// Stand for a composed call's arguments in the words it writes around them
+// (composed() is given these in place of its arguments).
+constexpr char16_t kArgument = 0xFDE0;
+constexpr int kMostArguments = 3;
 
 
 enum class Fn : unsigned char {
@@ -116,18 +118,24 @@ const Interval* intervalOf(const QString& text) {
     return nullptr;
 }
 
+// Access's functions in the server's words (and IsNull on the local file),
+// over the statement's text as written (`s`, its tokens at `toks`): only a
+// call as typed is read as Access's, never the program's words (a ROUND( the
+// date rewrite wrote). What it writes is charged to the statement's pass as
+// it is written; `written` says which characters of the text written are
+// the program's, so the passes after it read them as such.
 class Rewrite {
 public:
-    Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::spans(s, backslash)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Rewrite(QStringView s, std::vector<Token> toks, bool mysql, TextPass& pass, bool backslash)
+        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(std::move(toks)) {}
 
+    // The text written, empty when it is the text read.
     QString render() {
         // Brackets left open: the engine says so of the text as written.
         m_brackets = sqltext::brackets(m_toks);
-        if (!m_brackets.allClosed) return m_s.toString();
+        if (!m_brackets.allClosed) return {};
         m_out.reserve(m_s.size() + 64);
+        m_written.reserve(size_t(m_s.size() + 64));
         const qsizetype n = qsizetype(m_toks.size());
         qsizetype at = 0;  // text before `at` is written, or passed over
         for (qsizetype k = 0; k < n; ++k) {
@@ -138,9 +146,9 @@ public:
                 m_skipUntil = -1;
                 at = t.begin;
             }
-            m_out += m_s.mid(at, t.begin - at);
+            put(m_s.mid(at, t.begin - at), false);
             at = t.end;
-            if (t.kind == Tok::Word && k + 1 < n && m_toks[size_t(k + 1)].kind == Tok::Open &&
+            if (t.kind == Tok::Word && !t.written && k + 1 < n && m_toks[size_t(k + 1)].kind == Tok::Open &&
                 !(k > 0 && text(k - 1) == u".")) {
                 const qsizetype next = call(k);
                 if (next >= 0) {
@@ -154,20 +162,27 @@ public:
             if (m_mysql && !m_backslash && t.kind == Tok::Text && k > 0 && likePattern(k)) {
                 // The server's LIKE takes a backslash as its escape even when
                 // its texts do not: doubled, it is the character, as in Access.
-                m_out += text(k).toString().replace(u'\\', QStringLiteral("\\\\"));
+                const QString doubled = text(k).toString().replace(u'\\', QStringLiteral("\\\\"));
+                m_pass.charge(doubled.size() - text(k).size());
+                put(doubled, true);
                 continue;
             }
             switch (t.kind) {
-            case Tok::Open: begin(Fn::Plain, QStringLiteral("(")); break;
+            case Tok::Open:
+                begin(Fn::Plain, {});
+                put(text(k), t.written);
+                break;
             case Tok::Comma: comma(k); break;
             case Tok::Close: close(); break;
-            default: m_out += text(k);
+            default: put(text(k), t.written);
             }
-            m_pass.output(m_out.size());
         }
-        if (m_skipUntil < 0) m_out += m_s.mid(at);
+        if (m_skipUntil < 0) put(m_s.mid(at), false);
         return m_out;
     }
+
+    // Per character of render()'s text, whether it is the program's.
+    const std::vector<bool>& written() const { return m_written; }
 
 private:
     struct Frame {
@@ -187,6 +202,21 @@ private:
     QStringView text(qsizetype k) const {
         const Token& t = m_toks[size_t(k)];
         return m_s.mid(t.begin, t.end - t.begin);
+    }
+
+    // Text read (`written`: the program's) or the program's words, which
+    // are charged to the pass as they are written.
+    void put(QStringView s, bool written) {
+        m_out += s;
+        m_written.insert(m_written.end(), size_t(s.size()), written);
+    }
+    void words(QStringView s) {
+        m_pass.charge(s.size());
+        put(s, true);
+    }
+    void truncate(qsizetype size) {
+        m_out.truncate(size);
+        m_written.resize(size_t(size));
     }
 
     // Whether text token k is the pattern of a LIKE without ESCAPE, and
@@ -282,7 +312,7 @@ private:
             if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
             m_frames.back().argStart.push_back(m_out.size());
         } else {
-            m_out += prefix;
+            words(prefix);
         }
     }
 
@@ -389,8 +419,11 @@ private:
             const std::optional<QString> pattern = textArgument(arguments, 1);
             if (!pattern) return -1;  // the server's FORMAT(x, decimals, locale), or refused as it stands
             if (formatUsesWeeks(*pattern)) raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
-            // Only weeks read the last arguments: Format(x, pattern).
-            begin(Fn::Plain, name.toString() + u'(');
+            // Only weeks read the last arguments: Format(x, pattern), as
+            // typed, which MySQL's words for Format read (rewriteAccessSql).
+            begin(Fn::Plain, {});
+            put(name, false);
+            put(text(open), false);
             leaveOut(open, arguments, 2);
             return open;
         }
@@ -412,7 +445,7 @@ private:
 
     void comma(qsizetype k) {
         if (m_frames.empty()) {
-            m_out += u',';
+            put(u",", false);
             return;
         }
         Frame& f = m_frames.back();
@@ -427,16 +460,16 @@ private:
             return;
         }
         switch (f.fn) {
-        case Fn::Round: m_out += QStringLiteral(") + 0e0,"); return;
-        case Fn::DateAdd: m_out += QStringLiteral(", 0), CAST("); return;  // a date, also from a text
-        case Fn::DateDiff: m_out += f.between; return;
-        default: m_out += u',';
+        case Fn::Round: words(u") + 0e0,"); return;
+        case Fn::DateAdd: words(u", 0), CAST("); return;  // a date, also from a text
+        case Fn::DateDiff: words(f.between); return;
+        default: put(u",", false);
         }
     }
 
     void close() {
         if (m_frames.empty()) {
-            m_out += u')';
+            put(u")", false);
             return;
         }
         Frame f = std::move(m_frames.back());
@@ -444,26 +477,19 @@ private:
         if (copying(f.fn)) {
             f.argEnd.push_back(m_out.size());
             --m_copyingDepth;
-            // Bounded before it is written, not once it is held: its
-            // arguments as often as it writes them, and its own words.
-            m_pass.output(qint64(f.start) + qint64(copies(f.fn)) * (m_out.size() - f.start) + kComposedWords);
-            QStringList a;
-            for (size_t i = 0; i < f.argStart.size(); ++i)
-                a << m_out.mid(f.argStart[i], f.argEnd[i] - f.argStart[i]).trimmed();
-            m_out.truncate(f.start);
-            m_out += composed(f, a);
+            compose(f);
             return;
         }
         switch (f.fn) {
-        case Fn::IsNull: m_out += QStringLiteral("))"); return;
-        case Fn::Round: m_out += f.commas == 0 ? QStringLiteral(") + 0e0)") : QStringLiteral(")"); return;
+        case Fn::IsNull: words(u"))"); return;
+        case Fn::Round: words(f.commas == 0 ? QStringView(u") + 0e0)") : QStringView(u")")); return;
         case Fn::Val:
             // Blanks anywhere are left out; then the leading number, with
             // an exponent of E or D.
-            m_out += QStringLiteral(", '[ \\t\\n\\r]', ''), '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), "
-                                    "'d', 'e'), 'D', 'e'))");
+            words(u", '[ \\t\\n\\r]', ''), '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), "
+                  u"'d', 'e'), 'D', 'e'))");
             return;
-        case Fn::CDbl: m_out += decimalMark() == u',' ? QStringLiteral(", ',', '.'))") : QStringLiteral("))"); return;
+        case Fn::CDbl: words(decimalMark() == u',' ? QStringView(u", ',', '.'))") : QStringView(u"))")); return;
         // Halves to even (ROUND of a DOUBLE), then an error past the range:
         // x + 0.5 times 2^(1024 - 15) passes the largest DOUBLE exactly when
         // x is outside -32768 to 32767 (2^(1024 - 31): a Long's range). The
@@ -471,18 +497,58 @@ private:
         case Fn::CInt:
         case Fn::CLng: {
             const int power = f.fn == Fn::CInt ? 1009 : 993;
-            m_out += QStringLiteral(") + 0e0) + 0.5) * POW(2, %1) / POW(2, %1) - 0.5 AS SIGNED)").arg(power);
+            words(QStringLiteral(") + 0e0) + 0.5) * POW(2, %1) / POW(2, %1) - 0.5 AS SIGNED)").arg(power));
             return;
         }
-        case Fn::CStr: m_out += QStringLiteral(" AS CHAR)"); return;
+        case Fn::CStr: words(u" AS CHAR)"); return;
         case Fn::Written:
-        case Fn::DateDiff: m_out += f.closing; return;
-        case Fn::DateAdd: m_out += QStringLiteral(" AS DATETIME))"); return;
-        default: m_out += u')';  // Round(x, n), DatePart and plain brackets
+        case Fn::DateDiff: words(f.closing); return;
+        case Fn::DateAdd: words(u" AS DATETIME))"); return;
+        case Fn::Plain: put(u")", false); return;  // a bracket as typed, or a call's
+        default: words(u")");  // Round(x, n), DatePart
         }
     }
 
-    // A call that writes its arguments elsewhere or more than once.
+    // A call that writes its arguments elsewhere or more than once (`f`,
+    // its arguments written from f.start on) written anew: its words, and
+    // its arguments where they go, each charged as it is written but for
+    // the first copy of each, which was written already.
+    void compose(const Frame& f) {
+        QStringList marks;
+        for (int i = 0; i < kMostArguments; ++i) marks << QString(QChar(char16_t(kArgument + i)));
+        const QString pattern = composed(f, marks);
+        struct Argument {
+            QString text;
+            std::vector<bool> written;
+            bool put = false;
+        };
+        std::vector<Argument> args;
+        for (size_t i = 0; i < f.argStart.size() && i < size_t(kMostArguments); ++i) {
+            // Without the blanks around it.
+            qsizetype from = f.argStart[i], to = f.argEnd[i];
+            while (from < to && m_out[from].isSpace()) ++from;
+            while (to > from && m_out[to - 1].isSpace()) --to;
+            args.push_back({m_out.mid(from, to - from),
+                            std::vector<bool>(m_written.begin() + from, m_written.begin() + to)});
+        }
+        truncate(f.start);
+        qsizetype at = 0;
+        for (qsizetype i = 0; i <= pattern.size(); ++i) {
+            const int arg = i < pattern.size() ? pattern[i].unicode() - kArgument : -1;
+            if (i < pattern.size() && (arg < 0 || arg >= kMostArguments)) continue;
+            words(QStringView(pattern).mid(at, i - at));
+            at = i + 1;
+            if (i == pattern.size() || size_t(arg) >= args.size()) continue;
+            Argument& a = args[size_t(arg)];
+            if (a.put) m_pass.charge(a.text.size());
+            a.put = true;
+            m_out += a.text;
+            m_written.insert(m_written.end(), a.written.begin(), a.written.end());
+        }
+    }
+
+    // The words of a call that writes its arguments elsewhere or more than
+    // once, around its arguments `a`.
     static QString composed(const Frame& f, const QStringList& a) {
         switch (f.fn) {
         case Fn::CDate: return mySqlDateOfDayNumber(a.value(0), true);
@@ -509,6 +575,7 @@ private:
     std::vector<Frame> m_frames;
     int m_copyingDepth = 0;
     QString m_out;
+    std::vector<bool> m_written;
     qsizetype m_skipUntil = -1;
 };
 
@@ -582,12 +649,29 @@ void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
     }
 }
 
-QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
+void rewriteAccessFunctions(sqltext::Statement& st, Engine engine) {
     const bool mysql = engine == Engine::MySql;
-    // The local file has every function but IsNull under Access's name.
-    if (!mysql && !sql.contains(QLatin1String("isnull"), Qt::CaseInsensitive)) return sql;
-    if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
-    return Rewrite(sql, mysql, pass, backslash).render();
+    const std::vector<sqltext::Token>& toks = st.tokens();
+    // Woken only by what it rewrites, as typed: a call of IsNull (the local
+    // file has every other function under Access's name), a call of another
+    // of Access's functions on the server, or there a text after LIKE that
+    // holds a backslash (without backslash escapes).
+    const auto wakes = [&](size_t k) {
+        const sqltext::Token& t = toks[k];
+        if (t.written) return false;
+        if (t.kind == Tok::Word && k + 1 < toks.size() && toks[k + 1].kind == Tok::Open)
+            return is(t.text(), u"isnull") || (mysql && (accessFunction(t.text()) || is(t.text(), u"time")));
+        return mysql && !st.backslash() && t.kind == Tok::Text && k > 0 && toks[k - 1].isWord(u"like") &&
+               t.text().contains(u'\\');
+    };
+    size_t k = 0;
+    while (k < toks.size() && !wakes(k)) ++k;
+    if (k == toks.size()) return;
+    std::vector<Token> places;
+    const QString text = st.text(places);
+    Rewrite rewrite(text, std::move(places), mysql, st.pass(), st.backslash());
+    const QString out = rewrite.render();
+    if (!out.isNull() && out != text) st.readAgain(out, rewrite.written());
 }
 
 QString mySqlExactDouble(const QString& value) {

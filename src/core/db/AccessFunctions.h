@@ -35,12 +35,14 @@ class Statement;
 // take) raises err::ReadOnlyRefused with accessFunctionRefusedText. Nz, IIf and the two-argument Format are
 // rewriteAccessSql's.
 //
-// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
-// One pass over the text, within the bounds of `pass` (TextBounds.h): a
+// One rewrite of the statement's tokens (texts read with the session's
+// backslashes), woken and fed only by calls as typed: the program's own
+// words (a ROUND( the date rewrite wrote) are the engine's. What it writes
+// is charged to the statement's pass as it is written (TextBounds.h): a
 // text growing too long (functions that write a value more than once,
 // nested deep) is refused, and so are such functions nested in one another
-// more than 64 deep.
-QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash);
+// more than 64 deep. The passes after it read its words as the program's.
+void rewriteAccessFunctions(sqltext::Statement& st, Engine engine);
 
 // Access's functions report SQL may call, one row each: the counts of
 // arguments Access takes, and whether each engine gives Access's value

@@ -545,14 +545,6 @@ void writeJetWords(sqltext::Statement& st, bool mysql) {
     out.finish();
 }
 
-// A rewrite not yet reading the statement's tokens: it reads the
-// statement's text and the statement is read again from what it writes.
-void throughText(sqltext::Statement& st, const std::function<QString(const QString&)>& rewrite) {
-    const QString before = st.text();
-    const QString after = rewrite(before);
-    if (after.constData() != before.constData() && after != before) st.readAgain(after);
-}
-
 }  // namespace
 
 void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
@@ -560,14 +552,12 @@ void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
     // nothing is written anew in it (the engine says what it is).
     if (sqltext::leftOpen(st.tokens(), st.backslash())) return;
     const bool mysql = engine == Engine::MySql;
-    const bool backslash = st.backslash();
-    TextPass& pass = st.pass();
     writeJetWords(st, mysql);
     // Access's TOP and functions first: what the later passes write is the
     // engine's. Before MySQL's words for Format, whose value it writes more
     // than once.
     rewriteAccessRows(st, engine);
-    throughText(st, [&](const QString& t) { return rewriteAccessFunctions(t, engine, pass, backslash); });
+    rewriteAccessFunctions(st, engine);
     rewriteAccessOperators(st, engine);
     if (mysql) mySqlFunctions(st);
     if (std::any_of(st.tokens().begin(), st.tokens().end(),

@@ -117,6 +117,7 @@ bool leftOpen(const std::vector<Token>& toks, bool backslash);
 struct Span {
     qsizetype begin, end;
     Tok kind;
+    bool written = false;  // the program's words (Token::written)
 };
 std::vector<Span> spans(QStringView s, bool backslash = false);
 bool textLeftOpen(QStringView s, const std::vector<Span>& toks, bool backslash);
@@ -150,9 +151,13 @@ public:
     QString text(qsizetype from, qsizetype to) const;
     // Tokens [0, to) as written, with the gap before the first.
     QString textBefore(qsizetype to) const;
+    // The statement as written now (text()), with each token's place in it.
+    QString text(std::vector<Span>& places) const;
     // The statement read again from `text`, which a rewrite not yet reading
-    // its tokens wrote.
-    void readAgain(const QString& text);
+    // its tokens wrote: a token read where `written` holds true for its
+    // first character is the program's (Token::written), any other one as
+    // typed.
+    void readAgain(const QString& text, const std::vector<bool>& written);
 
 private:
     friend class TokenWriter;
