@@ -1,13 +1,17 @@
 // Report grid: filling, grouping and sorting 20,000 rows of 12 columns, and
 // painting 20,000 long names that begin and end alike cut in a narrow column
-// (after a fill, and after a change of the grid's height).
+// (after a fill, after a change of the grid's height, while its width is
+// dragged and once the width settles).
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeView>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "BenchSupport.h"
 
 #include "core/ui/grid/ReportGrid.h"
+#include "core/ui/controls/NameCut.h"
 
 using pellavo::ui::ReportGrid;
 
@@ -30,6 +34,9 @@ void setColumns(ReportGrid& grid) {
     grid.column(0)->setVisible(false);
 }
 
+// Values that fit their columns (a grid 1,200 pixels wide shares about 109
+// pixels to each), so that a fill cuts no text whether the grid sizes its
+// columns or not.
 void fill(ReportGrid& grid) {
     const QStringList& names = recipes();
     const QDate first(2025, 1, 1);
@@ -39,7 +46,7 @@ void fill(ReportGrid& grid) {
         values << r << first.addDays(r % 365) << names[r % names.size()]
                << QStringLiteral("Alimento %1").arg((r * 31) % 500) << double(r % 1000) * 1.5
                << QString::number((r * 17) % 10000) << (r * 13) % 7 << QStringLiteral("Turno %1").arg(r % 3)
-               << double(r) / 7.0 << QStringLiteral("Op %1").arg(r % 25) << QString() << r % 2;
+               << double(r % 10000) / 8.0 << QStringLiteral("Op %1").arg(r % 25) << QString() << r % 2;
         grid.addRecord(values);
     }
 }
@@ -47,7 +54,8 @@ void fill(ReportGrid& grid) {
 // Fills the grid again and again, laying out and painting the first screen
 // each time. Without sizing the grid stays inside a batch, which holds the
 // widths back (and so never measures the cells) until its end: the
-// difference between the two is what sizing the columns costs.
+// difference between the two is what sizing the columns costs. Neither cuts
+// a text: the columns hold their cells either way.
 void fillAgain(benchmark::State& state, bool sizing) {
     if (!pellavo::bench::ensureApp()) {
         state.SkipWithError("no QApplication");
@@ -182,5 +190,75 @@ void BM_GridCutNamesHeightChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridCutNamesHeightChanged)->Unit(benchmark::kMillisecond);
+
+// 20,000 names of a grid fitted to its width while the window's edge is
+// dragged: each step narrows or widens the grid by 5 pixels, lays it out and
+// paints it. Long names that begin and end alike, cut in the middle, against
+// names that fit the column at every step ("Corral norte 19999", about as
+// long as what the cut ones show): the cuts wait for the width to settle
+// (the cells keep the cuts they had when the column is no narrower, else a
+// plain cut), so a step costs about what the same step costs over names
+// that fit. "cuts" counts the names cut apart during the drag.
+void dragEdge(benchmark::State& state, bool longNames) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setNameColumns(grid);
+    grid.resize(250, 800);
+    grid.show();
+    for (int r = 0; r < kRowsGrid; ++r)
+        grid.addRecord({longNames ? QStringLiteral("Corral del sector norte %1 de terminación").arg(r)
+                                  : QStringLiteral("Corral norte %1").arg(r),
+                        r % 300});
+    grid.populate();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();  // cut once at the first width
+    grid.setCutSettleDelay(3600 * 1000);
+    const quint64 before = pellavo::ui::setsCutApart();
+    int step = 0;
+    for (auto _ : state) {
+        const int width = 190 + 5 * std::abs(step++ % 24 - 12);  // 250 down to 190 and back
+        grid.resize(width, 800);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+    state.counters["cuts"] = double(pellavo::ui::setsCutApart() - before);  // names cut apart during the drag
+}
+
+void BM_GridDragEdgeCutNames(benchmark::State& state) { dragEdge(state, true); }
+BENCHMARK(BM_GridDragEdgeCutNames)->Unit(benchmark::kMillisecond);
+
+void BM_GridDragEdgeNamesFit(benchmark::State& state) { dragEdge(state, false); }
+BENCHMARK(BM_GridDragEdgeNamesFit)->Unit(benchmark::kMillisecond);
+
+// The same grid of 20,000 long names once its width settles at a new
+// width: the names cut apart again (the study of them kept), laid out and
+// painted.
+void BM_GridCutNamesWidthSettled(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    ReportGrid grid;
+    setNameColumns(grid);
+    grid.setCutSettleDelay(0);
+    grid.resize(250, 800);
+    grid.show();
+    fillNames(grid);
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    bool narrow = true;
+    for (auto _ : state) {
+        grid.resize(narrow ? 200 : 250, 800);
+        narrow = !narrow;
+        for (int pass = 0; pass < 2; ++pass) QCoreApplication::processEvents();  // the width settles at once
+        grid.view()->viewport()->grab();
+        benchmark::DoNotOptimize(grid.rowCount());
+    }
+}
+BENCHMARK(BM_GridCutNamesWidthSettled)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,7 +11,7 @@
 //   5 empresa.ldb (lock)      lockHeldByAnotherCopy
 //   6 Seteos_Mantenimiento.ini readMaintenanceSettings
 //   7 Seteos_Nube.ini         readCloudAccount, downloadSite, downloadPageUrl
-//   8 Mensaje_Backup.txt      takeShutdownMessage
+//   8 Mensaje_Backup_*.txt    takeShutdownMessage (the company's kept outcome)
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -60,7 +60,12 @@ void cloud() {
     (void)downloadSite();
     (void)downloadPageUrl(QStringLiteral("/actualizaciones"));
 }
-void shutdownMessage() { (void)settings::takeShutdownMessage(); }
+// The input as the outcome kept for the company of the program folder.
+void shutdownMessage() {
+    const QString company = g_dir + QStringLiteral("/empresa.mdb");
+    QFile::rename(g_dir + QStringLiteral("/Mensaje_Backup.txt"), settings::shutdownMessagePath(company));
+    (void)settings::takeShutdownMessage(company);
+}
 
 const Format kFormats[] = {
     {"seteos_conexion.ini", connectionSettings}, {"Seteos_Principal.ini", multiCompany},

@@ -49,6 +49,7 @@
 #include "settings/CompanySettings.h"
 #include "users/Access.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::audit {
 
@@ -800,7 +801,7 @@ void FrmAuditoria::mostrarEspera(const QString& caption) {
     FrEspere->setCaption(caption);
     FrEspere->setValue(0);
     FrEspere->showInFront();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
 }
 
 // The totals of a view in its footers: the count, the prescribed kilograms,
@@ -1098,7 +1099,7 @@ void FrmAuditoria::T1_Timer() {
     FrEspere->setMaximum(std::max(1, Report->rowCount()));
     FrEspere->showInFront();
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
     try {
         const int marker = markerIndex();
         // One walk over the groups: each group of the lowest level (its
@@ -1310,7 +1311,7 @@ void FrmAuditoria::mnubus_Click() {
     FrEspere->setValue(0);
     FrEspere->showInFront();
     const auto hide = qScopeGuard([this] { FrEspere->hide(); });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
     marcarDuplicados(*Report);
     FrEspere->setValue(FrEspere->maximum());
     // Only colours changed: the rows are painted again, the column widths

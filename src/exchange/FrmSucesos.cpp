@@ -34,6 +34,7 @@
 #include "exchange/TripStore.h"
 #include "settings/CompanySettings.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::exchange {
 
@@ -53,7 +54,7 @@ QString transcurrido(const QTime& desde, const QTime& hasta) {
     return QTime(0, 0).addSecs(s).toString(QStringLiteral("HH:mm:ss"));
 }
 
-void dejarRespirar() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void dejarRespirar() { ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace
 
@@ -255,8 +256,10 @@ void FrmSucesos::CmdDescargar_Click() {
     const QPoint abajo = CmdDescargar->mapToGlobal(QPoint(0, CmdDescargar->height()));
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         mnu->popup(abajo);
-    else
+    else {
+        const ui::EventWait menu;
         mnu->exec(abajo);
+    }
 }
 
 bool FrmSucesos::rechazarSiOcupada() {

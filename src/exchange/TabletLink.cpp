@@ -7,6 +7,7 @@
 
 #include "core/settings/TextFile.h"
 #include "settings/CompanySettings.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::exchange {
 
@@ -118,7 +119,7 @@ void waitForConnection(QTcpSocket& socket) {
     slice.start(kSliceMs);
     const auto state = socket.state();
     if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        ui::runEventLoop(loop, QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "feeds/Prices.h"
 #include "feeds/RecipeCalc.h"
 #include "feeds/WebUploadHook.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::feeds {
 
@@ -203,7 +204,7 @@ FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
         connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
         connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
         connect(cal, &QCalendarWidget::activated, &dlg, &QDialog::accept);
-        if (dlg.exec() != QDialog::Accepted) return 0;
+        if (ui::execDialog(dlg) != QDialog::Accepted) return 0;
         fecha = cal->selectedDate();
         return 1;
     };

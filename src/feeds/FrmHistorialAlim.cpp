@@ -27,6 +27,7 @@
 #include "feeds/RecipeCalc.h"
 #include "printing/PrintListView.h"
 #include "printing/PrintSurface.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::feeds {
 
@@ -222,7 +223,7 @@ FrmHistorialAlim::FrmHistorialAlim(QWidget* parent) : QDialog(parent), m_printer
 
     elegirImpresora = [](QWidget* owner) {
         QPrintDialog dlg(&printing::systemPrinter(), owner);
-        return dlg.exec() == QDialog::Accepted;
+        return ui::execDialog(dlg) == QDialog::Accepted;
     };
 }
 

@@ -39,6 +39,7 @@
 #include "trips/planning/UnloadOrder.h"
 #include "core/ui/FormKit.h"
 #include "herds/HerdValues.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::herds {
 
@@ -1273,7 +1274,7 @@ void FrmRodeos::ReportDist_ItemButtonClick(int row, int column) {
         if (column == DBorrar) {
             ReportDist->removeRecord(rec);
             ReportDist->populate();
-            QCoreApplication::processEvents();
+            ui::letEventsThrough();
             reiniciarT1();
         } else if (column == DInsertar) {
             agregarDistribucion(rec->index() + 1, FilaDistribucion{});

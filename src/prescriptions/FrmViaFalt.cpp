@@ -31,6 +31,7 @@
 #include "core/vb/VbError.h"
 #include "prescriptions/MissingTrips.h"
 #include "printing/AnalysisOutput.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::prescriptions {
 
@@ -255,7 +256,7 @@ void FrmViaFalt::Cargar() {
         FrEspere->showInFront();
         cmdcan->show();
         cmdcan->raise();
-        QApplication::processEvents();
+        ui::letEventsThrough();
 
         const std::vector<DiaFaltantes> dias = leerViajesFaltantes(*G().Conexion_Principal, f);
         const QColor gris(224, 224, 224);
@@ -290,7 +291,7 @@ void FrmViaFalt::Cargar() {
             if (despuesDeDia) despuesDeDia(int(i));
             // "Cancelar" answers between days.
             if (i == 0 || pausa.elapsed() >= 40) {
-                QApplication::processEvents();
+                ui::letEventsThrough();
                 pausa.restart();
             }
             if (Cancelar_Carga) {

@@ -14,6 +14,7 @@
 #include "core/vb/VbError.h"
 #include "printing/PrintListView.h"
 #include "printing/PrintSurface.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::printing {
 
@@ -32,7 +33,7 @@ PrinterChooser& printerChooser() {
 bool choosePrinter(QWidget* owner) {
     if (printerChooser()) return printerChooser()(owner);
     QPrintDialog dialog(&systemPrinter(), owner);
-    return dialog.exec() == QDialog::Accepted;
+    return ui::execDialog(dialog) == QDialog::Accepted;
 }
 
 // A picture at its own size, as twips.

@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "core/ui/WaitWindow.h"
 #include "core/vb/VbError.h"
 #include "settings/Maintenance.h"
+#include "core/ui/EventWaits.h"
 
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -39,7 +41,8 @@ namespace pellavo::settings {
 
 namespace {
 
-const QString kShutdownMessageFile = QStringLiteral("Mensaje_Backup.txt");
+// The file every company's close-time outcome once shared.
+const QString kSharedShutdownMessageFile = QStringLiteral("Mensaje_Backup.txt");
 
 template <class T>
 struct GDeleter {
@@ -183,9 +186,8 @@ void extractInto(LoadedCabinet& c, const QStringList& names, const QString& fold
 
 }  // namespace
 
-QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company) {
-    QString f = folder;
-    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
+QString companyFileMark(const QString& company) {
+    if (company.isEmpty()) return {};
     // The company's folder names it; its path, as this PC reaches it, tells
     // apart companies whose folders share a name (two users' program
     // folders, two catalogues).
@@ -200,9 +202,15 @@ QString backupCabinetPath(const QString& folder, const QDate& day, const QString
         if (refusedInFileName(c)) c = QLatin1Char('_');
     const QByteArray mark =
         QCryptographicHash::hash(QFile::encodeName(where), QCryptographicHash::Sha1).toHex().left(8);
+    return name + QLatin1Char('_') + QString::fromLatin1(mark);
+}
+
+QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company) {
+    QString f = folder;
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
     return f + QStringLiteral("/BackUp_") + QString::number(day.day()) + QLatin1Char('-') +
-           QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()) + QLatin1Char('_') + name +
-           QLatin1Char('_') + QString::fromLatin1(mark) + QStringLiteral(".cab");
+           QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()) + QLatin1Char('_') +
+           companyFileMark(company) + QStringLiteral(".cab");
 }
 
 void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress) {
@@ -496,18 +504,37 @@ void Realizar_Backup(QWidget* parent) {
             ui::showError(e, QStringLiteral("Realizar_Backup"), QStringLiteral("MdiPrincipal"), parent);
         }
     }
-    QCoreApplication::processEvents();
+    ui::letEventsThrough();
 }
 
-void keepShutdownMessage(const QString& message) {
-    if (message.isEmpty()) return;
-    writeFileBytes(programFile(kShutdownMessageFile), message.toUtf8());
+QString shutdownMessagePath(const QString& company) {
+    return programFile(QStringLiteral("Mensaje_Backup_") + companyFileMark(company) + QStringLiteral(".txt"));
 }
 
-QString takeShutdownMessage() {
-    const QString path = programFile(kShutdownMessageFile);
-    const std::optional<QString> text = readTextFile(path);
-    QFile::remove(path);
+void keepShutdownMessage(const QString& company, const QString& message) {
+    if (message.isEmpty() || company.isEmpty()) return;
+    // Written beside its name and renamed over it: a start that reads it
+    // meanwhile finds the outcome before or after, never half of one.
+    QSaveFile f(shutdownMessagePath(company));
+    if (!f.open(QIODevice::WriteOnly)) return;
+    f.write(message.toUtf8());
+    f.commit();
+}
+
+QString takeShutdownMessage(const QString& company) {
+    QFile::remove(programFile(kSharedShutdownMessageFile));
+    if (company.isEmpty()) return {};
+    // Taken by renaming it to a name of this process first: of two starts
+    // one gets it, and a close that keeps a new outcome meanwhile writes a
+    // file of the name again, which nothing here removes.
+    const QString path = shutdownMessagePath(company);
+    const QFileInfo kept(path);
+    const QString taken =
+        kept.absoluteDir().filePath(QLatin1Char('.') + kept.fileName() + QLatin1Char('.') +
+                                    QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".leido"));
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(taken).constData()) != 0) return {};
+    const std::optional<QString> text = readTextFile(taken);
+    QFile::remove(taken);
     return text.value_or(QString());
 }
 

@@ -39,12 +39,20 @@ struct CabEntry {
 // ":", or a control character), so that no name leads outside the folder.
 QString cabinetEntryPath(const QString& folder, const QString& name);
 
+// How the files of the company whose database file is `company` are told
+// apart from every other company's in a folder they share (backups, kept
+// messages): the name of the company's folder + "_" + eight letters and
+// digits of the file's path, as this PC reaches it. Companies whose files
+// share a name, or whose folders do, get marks of their own. Empty for an
+// empty path.
+QString companyFileMark(const QString& company);
+
 // The day's cabinet of the company whose database file is `company`:
-// "BackUp_" + d + "-" + m + "-" + yyyy + "_" + the name of the company's
-// folder + "_" + eight letters and digits of its path + ".cab" in the folder
-// (no leading zeros). Every company's cabinet of the day has a name of its
-// own, even when their files share a name and the backup folder serves them
-// all; a second backup of the company on the same day writes to the same name.
+// "BackUp_" + d + "-" + m + "-" + yyyy + "_" + companyFileMark + ".cab" in
+// the folder (no leading zeros). Every company's cabinet of the day has a
+// name of its own, even when their files share a name and the backup folder
+// serves them all; a second backup of the company on the same day writes to
+// the same name.
 QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company);
 
 // Writes the files into one cabinet, each under its file name. The cabinet
@@ -119,9 +127,20 @@ std::function<bool(QString& folder)>& compactionHook();
 // kept.
 void Realizar_Backup(QWidget* parent = nullptr);
 
-// The shut-down's outcome, kept in a program-folder file for the next start.
-void keepShutdownMessage(const QString& message);
-// The kept outcome (empty when none), the file then removed.
-QString takeShutdownMessage();
+// The outcome of the company's close-time backup, kept for the company's
+// next start in a file of the program folder named for it:
+// "Mensaje_Backup_" + companyFileMark + ".txt". Every company and desk of
+// the PC (and PCs that share the program folder) writes there, each
+// company only its own file, whole or not at all. Nothing for an empty
+// message.
+void keepShutdownMessage(const QString& company, const QString& message);
+// The outcome kept for the company (empty when none), taken once: two
+// starts of the company never both show it, and an outcome kept meanwhile
+// stays for the next start. The file of one name that every company once
+// shared ("Mensaje_Backup.txt") cannot tell whose outcome it holds: it is
+// removed unread.
+QString takeShutdownMessage(const QString& company);
+// For tests: the file the company's outcome is kept in.
+QString shutdownMessagePath(const QString& company);
 
 }  // namespace pellavo::settings

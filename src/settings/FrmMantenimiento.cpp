@@ -3,9 +3,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <algorithm>
 #include <optional>
 #include <vector>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -144,13 +146,17 @@ void FrmMantenimiento::buildUi() {
 
     connect(chkRutaDefecto, &QCheckBox::clicked, this, [this] { chkRutaDefecto_Click(); });
     connect(cmdExaminarBackUp, &QPushButton::clicked, this, [this] { cmdExaminarBackUp_Click(); });
-    connect(txtRutaBackUp, &QLineEdit::textChanged, this,
-            [this](const QString& t) { cmdBackUpBD->setEnabled(!t.isEmpty()); });
+    connect(txtRutaBackUp, &QLineEdit::textChanged, this, [this](const QString& t) {
+        cmdBackUpBD->setEnabled(!t.isEmpty());
+        showWholeFileName(txtRutaBackUp);
+    });
     connect(cmdBackUpBD, &QPushButton::clicked, this, [this] { cmdBackUpBD_Click(); });
     connect(CmdEnvio, &QPushButton::clicked, this, [this] { Enviar(); });
     connect(cmdExaminarRecuperar, &QPushButton::clicked, this, [this] { cmdExaminarRecuperar_Click(); });
-    connect(txtRutaRecuperar, &QLineEdit::textChanged, this,
-            [this](const QString& t) { chkRecuperar->setEnabled(!t.isEmpty()); });
+    connect(txtRutaRecuperar, &QLineEdit::textChanged, this, [this](const QString& t) {
+        chkRecuperar->setEnabled(!t.isEmpty());
+        showWholeFileName(txtRutaRecuperar);
+    });
     connect(chkRecuperar, &QCheckBox::clicked, this, [this] { chkRecuperar_Click(); });
     connect(cmdRutaExtraerRecuperar, &QPushButton::clicked, this, [this] { cmdRutaExtraerRecuperar_Click(); });
     connect(txtRutaExtraerRecuperar, &QLineEdit::textChanged, this,
@@ -201,8 +207,30 @@ void FrmMantenimiento::Setear_Controles() {
     CmdEnvio->setEnabled(false);
 }
 
+void FrmMantenimiento::showWholeFileName(QLineEdit* box) {
+    const QString path = box->text();
+    box->setToolTip(path);
+    // The cabinet's name (its date, time and company) in sight whole: the
+    // box widens the screen for it as far as the desktop allows, and only
+    // the folder before it scrolls off to the left.
+    const QFontMetrics fm = box->fontMetrics();
+    box->setMinimumWidth(0);
+    const int padding = box->sizeHint().width() - fm.horizontalAdvance(QString(17, QLatin1Char('x')));
+    const qsizetype folder = folderPart(path).size();
+    // The name and the separator before it, so no letter of the name is cut.
+    int need = fm.horizontalAdvance(path.mid(std::max<qsizetype>(0, folder - 1))) + fm.averageCharWidth() + padding;
+    if (QScreen* s = screen()) {
+        // What the screen's frame and the row's button take beside the box.
+        layout()->activate();
+        const int rest = frameGeometry().width() - box->width();
+        need = std::min(need, s->availableGeometry().width() - rest);
+    }
+    box->setMinimumWidth(std::max(0, need));
+    box->end(false);
+}
+
 QString FrmMantenimiento::freshCabinetPath(const QString& folder) const {
-    return folder + maintenanceCabinetName(QDateTime::currentDateTime());
+    return folder + maintenanceCabinetName(QDateTime::currentDateTime(), G().Ruta_Base);
 }
 
 void FrmMantenimiento::Abrir_Seteos() {
@@ -267,7 +295,7 @@ void FrmMantenimiento::chkRutaDefecto_Click() {
 void FrmMantenimiento::cmdExaminarBackUp_Click() {
     const QString folder = ui::messages().chooseFolder(kFolderTitle, QDir::homePath(), this);
     if (folder.isEmpty()) return;
-    txtRutaBackUp->setText(joined(folder, maintenanceCabinetName(QDateTime::currentDateTime())));
+    txtRutaBackUp->setText(joined(folder, maintenanceCabinetName(QDateTime::currentDateTime(), G().Ruta_Base)));
 }
 
 void FrmMantenimiento::Progreso(int percent) {

@@ -75,6 +75,8 @@ private:
     void reopenMain();
     bool refusedOnServer();
     QString freshCabinetPath(const QString& folder) const;
+    // Keeps the file name at the end of the box's path whole in sight.
+    void showWholeFileName(QLineEdit* box);
 
     bool m_loaded = false;
     bool m_unloaded = false;

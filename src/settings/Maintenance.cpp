@@ -60,14 +60,16 @@ void checkDatabase(const QString& path, const QString& name) {
 
 }  // namespace
 
-QString maintenanceCabinetName(const QDateTime& when) {
+QString maintenanceCabinetName(const QDateTime& when, const QString& company) {
     const QLocale es(QLocale::Spanish, QLocale::Spain);
     QString day = es.toString(when.date(), QStringLiteral("ddd"));
     day.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    const QString mark = companyFileMark(company);
     return QStringLiteral("BD_") + day + QLatin1Char('_') + QString::number(when.date().day()) + QLatin1Char('_') +
            QString::number(when.date().month()) + QLatin1Char('_') + QString::number(when.date().year()) +
            QLatin1Char('_') + when.time().toString(QStringLiteral("HH")) + QLatin1Char('_') +
-           when.time().toString(QStringLiteral("mm")) + QStringLiteral(".cab");
+           when.time().toString(QStringLiteral("mm")) + (mark.isEmpty() ? QString() : QLatin1Char('_') + mark) +
+           QStringLiteral(".cab");
 }
 
 QString sizeText(qint64 bytes) {

@@ -10,9 +10,13 @@
 
 namespace pellavo::settings {
 
-// "BD_" + ddd + "_" + d + "_" + m + "_" + yyyy + "_" + HH + "_" + mm + ".cab"
-// (Spanish day name; no leading zeros for day and month).
-QString maintenanceCabinetName(const QDateTime& when);
+// "BD_" + ddd + "_" + d + "_" + m + "_" + yyyy + "_" + HH + "_" + mm + "_" +
+// companyFileMark(company) + ".cab" (Spanish day name; no leading zeros for
+// day and month): two companies that back up in the same minute into one
+// folder each get a cabinet of their own; the same company in the same
+// minute gets the same name. Without a company (none open yet) the name
+// ends with the minutes.
+QString maintenanceCabinetName(const QDateTime& when, const QString& company);
 
 // The size of a file as the screen shows it: over 1,000,000 bytes in
 // MBytes, over 1,000 in KBytes (divisor 1024), else Bytes; a whole number

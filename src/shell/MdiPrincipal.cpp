@@ -54,6 +54,7 @@
 #include "shell/Ribbon.h"
 #include "shell/ShellHooks.h"
 #include "users/Access.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::shell {
 
@@ -419,8 +420,10 @@ void MdiPrincipal::Form_Load() {
         TimeDesc->stop();
         G().Minutos_Descarga = 0;
     }
-    // The outcome of the backup made at the last shut-down.
-    if (const QString kept = settings::takeShutdownMessage(); !kept.isEmpty()) G().Mensaje_Backup = kept;
+    // The outcome of the backup made at this company's last close (here or
+    // on another desk of the PC), and no other company's: after a change of
+    // company the outcome of the one left is kept for its own next start.
+    G().Mensaje_Backup = settings::takeShutdownMessage(G().Ruta_Base);
     T2->setInterval(1000);
     T2->start();
     d->loaded = true;
@@ -636,7 +639,7 @@ void MdiPrincipal::Form_Activate() {
     // What waits may close every window (a logout, an end signal): gone
     // when it returns, the window's part stops.
     const QPointer<MdiPrincipal> self(this);
-    QCoreApplication::processEvents();
+    ui::letEventsThrough();
     if (!self) return;
     try {
         if (!G().Proyeccion_En_Pantalla) Pasada_Alarma();
@@ -982,7 +985,7 @@ void MdiPrincipal::T2_Timer() {
         }
         Cerrar_Proceso(QStringLiteral("vbalCmdBar"));
         hooks::dar_viajes_automaticos();
-        QCoreApplication::processEvents();
+        ui::letEventsThrough();
         if (!self) return;
         Cargar_Barra_Estado();
         if (G().Mostrar_Grafico) Grafico_Panel();
@@ -1047,7 +1050,9 @@ bool MdiPrincipal::Form_Unload() {
             std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
             QString folder;
             passing([&] { hide(); });
+            // Empty when it is null or cannot be read (no connection, no row).
             passing([&] {
+                if (!rs) return;
                 const QVariant v = rs->value(1);
                 folder = v.isNull() ? QString() : v.toString();
             });
@@ -1079,7 +1084,7 @@ bool MdiPrincipal::Form_Unload() {
             passing([] { ui::unloadFrmBack(); });
             // Kept for the next start, whose popup shows it.
             if (!g.No_Reparar || g.Resultado_Backup == QLatin1String("ok"))
-                passing([&] { settings::keepShutdownMessage(g.Mensaje_Backup); });
+                passing([&] { settings::keepShutdownMessage(g.Ruta_Base, g.Mensaje_Backup); });
             passing([] { login::reopenMainConnection(); });
             if (g.Resultado_Backup == QLatin1String("ok")) {
                 passing([] { mainConnection().execute(QStringLiteral("delete from proximo_bk")); });

@@ -1,6 +1,7 @@
 #include "shell/UpdateCheck.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QTreeWidget>
@@ -24,6 +25,7 @@
 #include "shell/MdiPrincipal.h"
 #include "shell/Panels.h"
 #include "shell/ShellHooks.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::shell {
 
@@ -48,10 +50,10 @@ void mostrarPopupActualizacion(ui::PopupNotice* popup, bool programa, const QStr
     t.id = programa ? 1 : 2;
     ui::PopupItem& icon = popup->addItem(7, 35, 12, 27, QString());
     icon.iconId = programa ? 507 : 511;
-    if (!programa) QCoreApplication::processEvents();
+    if (!programa) ui::letEventsThrough();
     popup->setPopupSize(290, 120);
     popup->showStacked();
-    if (programa) QCoreApplication::processEvents();
+    if (programa) ui::letEventsThrough();
 }
 
 // The page of an installer: its name as listed, percent-encoded.
@@ -146,9 +148,13 @@ void Popup_ItemClick(MdiPrincipal& w, const ui::PopupItem& item) {
     }
     openDownloadPage(QStringLiteral("/actualizaciones.html"));
     openDownloadPage(direccionInstalador(G().Archivo_Actualizacion));
-    login::CerrarConexionPrincipal();
-    G().Conexion_Principal.reset();
-    w.close();
+    // The connection closed and the window unloaded once the work this
+    // click came through (the update check's own wait) has returned.
+    ui::whenNoWaitRuns(&w, [main = QPointer<MdiPrincipal>(&w)] {
+        login::CerrarConexionPrincipal();
+        G().Conexion_Principal.reset();
+        if (main) main->close();
+    });
 }
 
 void Popup1_ItemClick(MdiPrincipal&, const ui::PopupItem& item) {

@@ -21,6 +21,7 @@
 #include "core/ui/FormKit.h"
 #include "settings/CompanySettings.h"
 #include "users/CompanyCatalogue.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::users {
 
@@ -234,7 +235,7 @@ void FrmNueEmp::cmdgrabar_Click() {
         return;
     }
     m_ruta->setText(path);
-    QApplication::processEvents();
+    ui::letEventsThrough();
     ui::MsgBox(QStringLiteral("Los datos se guardaron Correctamente"), ui::Buttons::Ok, ui::Icon::Information,
                QStringLiteral("Información"), this);
     accept();

@@ -1,6 +1,8 @@
 #include "core/ui/Icons.h"
 #include "users/FrmTipoUsuario.h"
 
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
@@ -13,6 +15,9 @@
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -23,6 +28,7 @@
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/WindowPlacement.h"
 
 namespace pellavo::users {
 
@@ -44,11 +50,40 @@ QIcon icono(int numero) {
 
 db::Connection& conexion() { return *G().Conexion_Principal; }
 
+// A list whose width the screen works out from what it may hold: its
+// layout gives it that width where the room allows, and takes no more from
+// it than down to the least it is given.
+class ListaMedida final : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    void medir(int natural, int minimo) {
+        m_natural = natural;
+        m_minimo = minimo;
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        QSize s = QTreeWidget::sizeHint();
+        if (m_natural > 0) s.setWidth(m_natural);
+        return s;
+    }
+    QSize minimumSizeHint() const override {
+        QSize s = QTreeWidget::minimumSizeHint();
+        if (m_minimo > 0) s.setWidth(m_minimo);
+        return s;
+    }
+
+private:
+    int m_natural = 0;
+    int m_minimo = 0;
+};
+
+void medir(QTreeWidget* lista, int natural, int minimo) { static_cast<ListaMedida*>(lista)->medir(natural, minimo); }
+
 // A list of entries: where its room is short (a large type on a small
 // desktop) the captions are cut in their middle, whole in their tooltips,
 // rather than scrolled to.
 QTreeWidget* lista(const QStringList& columnas, QWidget* parent) {
-    auto* t = new QTreeWidget(parent);
+    auto* t = new ListaMedida(parent);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setTextElideMode(Qt::ElideMiddle);
     t->header()->setMinimumSectionSize(24);
@@ -117,7 +152,6 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTipoUsuario"));
     setWindowTitle(QStringLiteral("Perfiles de Usuarios"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(960, 600);
 
     auto* root = new QVBoxLayout(this);
     auto* arriba = new QHBoxLayout;
@@ -138,31 +172,52 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     arriba->addWidget(CmdVer);
     root->addLayout(arriba);
 
+    // The frames of the lists keep narrow margins beside them: on a small
+    // desktop in a large type every pixel they spare goes to the captions.
+    const auto estrecho = [](QLayout* l) {
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(4, m.top(), 4, m.bottom());
+    };
     FrListas = new QGroupBox(this);
-    auto* listas = new QHBoxLayout(FrListas);
+    m_marcoListas = new QVBoxLayout(FrListas);
+    estrecho(m_marcoListas);
+    m_marcoListas->setSpacing(4);
+    auto* listas = new QHBoxLayout;
+    listas->setContentsMargins(0, 0, 0, 0);
+    listas->setSpacing(4);
+    m_filaListas = listas;
+    m_marcoListas->addLayout(listas, 1);
     auto* frInicial = new QGroupBox(QStringLiteral("Menu Inicial"), FrListas);
     auto* l1 = new QVBoxLayout(frInicial);
+    estrecho(l1);
     lstInicial = new QListWidget(frInicial);
     lstInicial->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l1->addWidget(lstInicial);
+    // As wide as its tabs, never wider: room over is the lists'.
+    frInicial->setSizePolicy(QSizePolicy::Fixed, frInicial->sizePolicy().verticalPolicy());
     listas->addWidget(frInicial);
     auto* frDetalle = new QGroupBox(QStringLiteral("Detalle de Menu"), FrListas);
     auto* l2 = new QVBoxLayout(frDetalle);
+    estrecho(l2);
     lstDetalle = lista({QStringLiteral("cod"), QStringLiteral("sub"), QString()}, frDetalle);
     lstDetalle->setColumnHidden(DSub, true);
     // The caption takes what the code leaves, never more: a stretched last
     // section keeps at least the header's default width, which a narrow list
     // does not have, and a click on an entry would then scroll the list
-    // sideways, the codes out of sight.
+    // sideways, the codes out of sight. The code keeps the width measured
+    // for it: dragged wider it would push the caption out of the list.
     lstDetalle->header()->setStretchLastSection(false);
+    lstDetalle->header()->setSectionResizeMode(DCod, QHeaderView::Fixed);
     lstDetalle->header()->setSectionResizeMode(DNombre, QHeaderView::Stretch);
     lstDetalle->setItemDelegateForColumn(DNombre, new CaptionsApart(lstDetalle, DNombre));
     l2->addWidget(lstDetalle);
-    listas->addWidget(frDetalle, 1);
+    // Both lists of entries at their measured widths, with no stretch: what
+    // the room lacks is taken from both in equal parts, so their captions
+    // keep the same room; what it has over goes to them both.
+    listas->addWidget(frDetalle);
     FrRestringir = new QGroupBox(FrListas);
     auto* l3 = new QVBoxLayout(FrRestringir);
-    // Its buttons take what the lists leave: narrow margins beside them.
-    l3->setContentsMargins(4, l3->contentsMargins().top(), 4, l3->contentsMargins().bottom());
+    estrecho(l3);
     Agregaruno = ui::boton(FrRestringir, {}, QStringLiteral("Restringir Seleccion"));
     AgregarTodos = ui::boton(FrRestringir, {}, QStringLiteral("Restringir Todos"));
     QuitarUno = ui::boton(FrRestringir, {}, QStringLiteral("Habilitar Seleccion"));
@@ -170,15 +225,23 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     l3->addStretch(1);
     for (QPushButton* b : {Agregaruno, AgregarTodos, QuitarUno, QuitarTodos}) l3->addWidget(b);
     l3->addStretch(1);
+    FrRestringir->setSizePolicy(QSizePolicy::Fixed, FrRestringir->sizePolicy().verticalPolicy());
     listas->addWidget(FrRestringir);
     auto* frMenu = new QGroupBox(QStringLiteral("Menú Restringidos"), FrListas);
     auto* l4 = new QVBoxLayout(frMenu);
+    estrecho(l4);
     lisMenu = lista({QStringLiteral("Cod"), QStringLiteral("idsub"), QStringLiteral("Menú Inicial"),
                      QStringLiteral("Detalle Menú")},
                     frMenu);
     lisMenu->setColumnHidden(MIdSub, true);
+    // Likewise: the code and the tab keep their widths, the caption takes the rest.
+    lisMenu->header()->setStretchLastSection(false);
+    lisMenu->header()->setSectionResizeMode(MCod, QHeaderView::Fixed);
+    lisMenu->header()->setSectionResizeMode(MInicial, QHeaderView::Fixed);
+    lisMenu->header()->setSectionResizeMode(MDetalle, QHeaderView::Stretch);
+    lisMenu->setItemDelegateForColumn(MDetalle, new CaptionsApart(lisMenu, MDetalle));
     l4->addWidget(lisMenu);
-    listas->addWidget(frMenu, 1);
+    listas->addWidget(frMenu);
     root->addWidget(FrListas, 1);
 
     auto* abajo = new QHBoxLayout;
@@ -226,7 +289,67 @@ FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     ListCli->header()->setSectionsClickable(true);
 
     Form_Load();
+    try {
+        m_leyendas = leyendasMenu(conexion());
+    } catch (const VbError&) {
+        // Without them the lists are only as wide as their headings ask;
+        // the load has already told what the database lacks.
+    }
     medirListas();
+    // It opens as wide as every caption asks; the placement takes it down to
+    // the desktop (2/3 of it would be Qt's own bound for a window without a
+    // size). Its least size is that of the arrangement it opens in.
+    ponerBotones(m_anchoNatural <= anchoEscritorio());
+    resize(sizeHint());
+}
+
+QSize FrmTipoUsuario::sizeHint() const {
+    return QSize(m_anchoNatural, QDialog::sizeHint().height()).expandedTo(QSize(960, 600));
+}
+
+void FrmTipoUsuario::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Its own frame is known once it is shown: the whole window, frame
+    // included, goes inside the desktop.
+    ui::refitToContent(this);
+}
+
+void FrmTipoUsuario::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ponerBotones(m_anchoNatural <= width());
+}
+
+int FrmTipoUsuario::anchoEscritorio() const {
+    // The desktop it opens on is its owner's, and the window system's frame
+    // takes its part: the window's own once it has one, before that its
+    // owner's.
+    const QWidget* dueno = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* pantalla = dueno ? dueno->screen() : screen();
+    if (!pantalla) return std::numeric_limits<int>::max();
+    const QWindow* marco = windowHandle() ? windowHandle() : dueno ? dueno->windowHandle() : nullptr;
+    const QMargins m = marco ? marco->frameMargins() : QMargins();
+    return pantalla->availableGeometry().width() - m.left() - m.right();
+}
+
+void FrmTipoUsuario::ponerBotones(bool enMedio) {
+    if (enMedio == m_botonesEnMedio) return;
+    m_botonesEnMedio = enMedio;
+    auto* botones = static_cast<QBoxLayout*>(FrRestringir->layout());
+    m_filaListas->removeWidget(FrRestringir);
+    m_marcoListas->removeWidget(FrRestringir);
+    // Between the lists the column is as wide as its buttons; beneath them
+    // the row spans the frame, its buttons in its middle.
+    QSizePolicy politica = FrRestringir->sizePolicy();
+    if (enMedio) {
+        botones->setDirection(QBoxLayout::TopToBottom);
+        politica.setHorizontalPolicy(QSizePolicy::Fixed);
+        m_filaListas->insertWidget(2, FrRestringir);
+    } else {
+        botones->setDirection(QBoxLayout::LeftToRight);
+        politica.setHorizontalPolicy(QSizePolicy::Preferred);
+        m_marcoListas->addWidget(FrRestringir);
+    }
+    FrRestringir->setSizePolicy(politica);
 }
 
 void FrmTipoUsuario::Form_Load() {
@@ -254,10 +377,14 @@ void FrmTipoUsuario::Form_Load() {
 
 void FrmTipoUsuario::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) medirListas();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        medirListas();
+        ponerBotones(m_anchoNatural <= width());
+    }
 }
 
 void FrmTipoUsuario::medirListas() {
+    if (!lisMenu) return;  // a change of type while the screen is still being built
     // A list's vertical bar as wide as the list lays it out (the style's bare
     // extent scales with the type's resolution, the bar itself may not).
     const auto barra = [](const QAbstractScrollArea* lista) { return lista->verticalScrollBar()->sizeHint().width(); };
@@ -271,19 +398,48 @@ void FrmTipoUsuario::medirListas() {
         const int texto = lista->fontMetrics().horizontalAdvance(QStringLiteral("000")) + icono + 2 * margen;
         return std::max({lista->header()->sectionSizeHint(columna), static_cast<const QAbstractItemView*>(lista)->sizeHintForColumn(columna), texto});
     };
-    lstDetalle->setColumnWidth(DCod, anchoCodigo(lstDetalle, DCod));
-    const int cod = anchoCodigo(lisMenu, MCod);
+    // The restricted list may hold every entry of the menu and keeps room
+    // for its vertical bar; a tab's entries fit the height, and where they
+    // do not the bar takes its room from the caption, never sideways. So
+    // both captions have the same room while the restricted list scrolls.
+    const auto bordes = [&](const QTreeWidget* lista) {
+        return 2 * lista->frameWidth() + (lista == lisMenu ? barra(lista) : 0);
+    };
+
+    // The longest caption any tab lists, in each list's type: both lists
+    // show the same captions, so both ask the same room for them.
+    const auto leyenda = [&](const QTreeWidget* lista) {
+        const QFontMetrics fm = lista->fontMetrics();
+        int ancho = 0;
+        for (const QString& l : std::as_const(m_leyendas)) ancho = std::max(ancho, fm.horizontalAdvance(l));
+        return ancho + margen;
+    };
+    // The least a caption is left where the room is short: as much as the
+    // restricted list's heading over it, in both lists.
+    const int minimo = lisMenu->header()->sectionSizeHint(MDetalle);
+
+    const int cod = anchoCodigo(lstDetalle, DCod);
+    lstDetalle->setColumnWidth(DCod, cod);
+    medir(lstDetalle, cod + std::max(leyenda(lstDetalle), minimo) + bordes(lstDetalle),
+          cod + minimo + bordes(lstDetalle));
+
+    const int codMenu = anchoCodigo(lisMenu, MCod);
     int inicial = lisMenu->header()->sectionSizeHint(MInicial);
     for (int i = 0; i < lstInicial->count(); ++i)
         inicial = std::max(inicial, lisMenu->fontMetrics().horizontalAdvance(lstInicial->item(i)->text()) + margen);
     inicial = std::max(inicial, static_cast<const QAbstractItemView*>(lisMenu)->sizeHintForColumn(MInicial));
-    lisMenu->setColumnWidth(MCod, cod);
+    lisMenu->setColumnWidth(MCod, codMenu);
     lisMenu->setColumnWidth(MInicial, inicial);
-    // The last column takes the rest, and never less than the width it is
-    // given here (a stretched last section keeps its own width at least).
-    const int detalle = lisMenu->header()->sectionSizeHint(MDetalle);
-    lisMenu->setColumnWidth(MDetalle, detalle);
-    lisMenu->setMinimumWidth(cod + inicial + detalle + 2 * lisMenu->frameWidth() + barra(lisMenu));
+    const int fijo = codMenu + inicial + bordes(lisMenu);
+    medir(lisMenu, fijo + std::max(leyenda(lisMenu), minimo), fijo + minimo);
+
+    // The width at which every caption shows whole with the restrict and
+    // lift buttons standing between the lists; narrower, the buttons go to
+    // a row beneath them and give the lists their room.
+    const bool enMedio = m_botonesEnMedio;
+    ponerBotones(true);
+    m_anchoNatural = QDialog::sizeHint().width();
+    ponerBotones(enMedio);
 }
 
 void FrmTipoUsuario::bloquearListas(bool bloqueadas) {

@@ -11,6 +11,8 @@
 #include "users/Profiles.h"
 
 class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -80,15 +82,28 @@ public:
     int txtTipo_KeyPress(int keyAscii);
 
     void reject() override;
+    // As wide as the lists need to show every caption whole, at least the
+    // design size; the window's placement bounds it to the desktop.
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The tabs list as wide as its longest tab, and the restricted list's
-    // columns as wide as their headings and tabs: measured again when the
-    // type or the style change.
+    // The tabs list as wide as its longest tab; the codes and tabs columns
+    // as wide as what they hold; the two lists of entries as wide as the
+    // longest caption of any tab asks, sharing equally what the room lacks.
+    // Measured again when the type or the style change, never per tab, so
+    // nothing moves as tabs are clicked.
     void medirListas();
+    // The restrict and lift buttons between the lists (a column), or in a
+    // row beneath them where the window is narrower than every caption
+    // whole with them between asks.
+    void ponerBotones(bool enMedio);
+    // The desktop's available width less the window system's frame.
+    int anchoEscritorio() const;
     void Habilitar_Agregar();
     bool Restringir(QTreeWidgetItem* item);  // false when already in lisMenu
     void Cargar_Perfiles();
@@ -104,6 +119,11 @@ private:
     bool m_ordenDescendente = false;
     std::optional<qint64> m_buscado;
     std::optional<qint64> m_editado;  // the profile "Modificar" edits
+    QStringList m_leyendas;           // the captions of every tab's entries, read once
+    QHBoxLayout* m_filaListas = nullptr;   // the lists side by side
+    QVBoxLayout* m_marcoListas = nullptr;  // that row, and beneath it the buttons' row when they go there
+    bool m_botonesEnMedio = true;
+    int m_anchoNatural = 0;  // the window's width with every caption whole, the buttons between the lists
 };
 
 }  // namespace pellavo::users

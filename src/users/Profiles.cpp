@@ -60,6 +60,16 @@ QList<Perfil> listaPerfiles(db::Connection& conn) {
     return out;
 }
 
+QStringList leyendasMenu(db::Connection& conn) {
+    QStringList out;
+    for (const QString sql : {QStringLiteral("select nombre from detalle_menue where submenu = 0"),
+                              QStringLiteral("select nombre from submenu")}) {
+        auto rs = conn.open(sql, {}, db::LockType::ReadOnly);
+        for (; !rs->eof(); rs->moveNext()) out << rs->value(0).toString();
+    }
+    return out;
+}
+
 ResultadoPerfil guardarPerfil(db::Connection& conn, qint64 id, const QString& nombre,
                               const QList<Restriccion>& restricciones, bool nuevo) {
     ResultadoPerfil resultado = ResultadoPerfil::Guardado;

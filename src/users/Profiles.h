@@ -4,6 +4,7 @@
 #pragma once
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <optional>
 
 namespace pellavo::db {
@@ -45,6 +46,9 @@ std::optional<QString> nombrePerfil(db::Connection& conn, qint64 id);
 QList<RestriccionMostrada> restriccionesPerfil(db::Connection& conn, qint64 id);
 // Every profile, by name.
 QList<Perfil> listaPerfiles(db::Connection& conn);
+// The captions of every tab's listed entries: the entries that hold no
+// sub-entries, and the sub-entries (what a profile can restrict).
+QStringList leyendasMenu(db::Connection& conn);
 
 enum class ResultadoPerfil {
     Guardado,

@@ -245,24 +245,51 @@ TEST_F(BackupTest, OnAServerTheBackupIsRefusedAndTheConnectionKept) {
     G().Tipo_Conexion = "Acces";
 }
 
-TEST_F(BackupTest, ShutdownOutcomeReachesTheNextStartOnce) {
-    load();
-    ASSERT_TRUE(window().Form_Unload());
-    EXPECT_EQ(ended, 1);
-    ASSERT_TRUE(QFile::exists(todaysCabinet(m_dir.path(), m_path)));
-    EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+// The close-time outcome waits for the company's next start, in the
+// program folder, and is shown there once. A change of company keeps it for
+// the company left: the other company's window shows its own outcome only.
+TEST_F(BackupTest, ShutdownOutcomeReachesTheCompanysNextStartOnce) {
+    const auto messageFiles = [this] {
+        return QDir(m_dir.path()).entryList({"*Mensaje_Backup*"}, QDir::Files | QDir::Hidden);
+    };
+    const QString other = m_dir.file("Otra/empresa.mdb");
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    ASSERT_TRUE(QFile::copy(blankCompanyFile(), other));
+    {
+        SCOPED_TRACE("a change of company");
+        load();
+        G().Cambiando_Empresa = true;
+        ASSERT_FALSE(window().Form_Unload());
+        G().Cambiando_Empresa = false;
+        EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+        login::AbrirConexionPrincipal(other);
+        load();
+        EXPECT_EQ(G().Mensaje_Backup, "");
+        EXPECT_EQ(messageFiles(), QStringList{QFileInfo(settings::shutdownMessagePath(m_path)).fileName()});
+        login::AbrirConexionPrincipal(m_path);
+        load();
+        EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+        EXPECT_EQ(messageFiles(), QStringList());
+    }
+    {
+        SCOPED_TRACE("the program's end");
+        conn().execute("delete from proximo_bk");
+        load();
+        ASSERT_TRUE(window().Form_Unload());
+        EXPECT_EQ(ended, 1);
+        ASSERT_TRUE(QFile::exists(todaysCabinet(m_dir.path(), m_path)));
+        EXPECT_EQ(G().Mensaje_Backup, kBothDone);
 
-    // The next start: a fresh program, the message read back and removed.
-    G().Mensaje_Backup.clear();
-    login::AbrirConexionPrincipal();
-    load();
-    EXPECT_EQ(G().Mensaje_Backup, kBothDone);
-    EXPECT_FALSE(QFile::exists(m_dir.file("Mensaje_Backup.txt")));
-    G().Mensaje_Backup.clear();
-    login::CerrarConexionPrincipal();
-    login::AbrirConexionPrincipal();
-    load();
-    EXPECT_TRUE(G().Mensaje_Backup.isEmpty());
+        // The next start: a fresh program, the message read back and removed.
+        G().Mensaje_Backup.clear();
+        login::AbrirConexionPrincipal(m_path);
+        load();
+        EXPECT_EQ(G().Mensaje_Backup, kBothDone);
+        EXPECT_EQ(messageFiles(), QStringList());
+        login::AbrirConexionPrincipal(m_path);
+        load();
+        EXPECT_TRUE(G().Mensaje_Backup.isEmpty());
+    }
 }
 
 TEST_F(BackupTest, MalformedCabinetsAreRefusedWhenListedOrExtracted) {

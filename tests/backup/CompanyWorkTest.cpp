@@ -18,8 +18,11 @@
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/login/CompactPrincipal.h"
+#include "core/ui/controls/PopupNotice.h"
+#include "settings/FrmMantenimiento.h"
 #include "settings/Maintenance.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/UpdateCheck.h"
 #include "users/CompanyCatalogue.h"
 #include "users/FrmEmpresas.h"
 
@@ -63,6 +66,23 @@ void openAsADesk(const QString& path = {}) {
     shell::registerBackupScreens();
 }
 
+// What the start-up tick of the window shows in its backup notice (the
+// outcome of a backup), with its other jobs kept from the network: empty
+// when it shows none.
+QString startupNotice(shell::MdiPrincipal& window) {
+    auto& h = shell::shellHooks();
+    h.Sitio_Disponible = [] { return false; };
+    h.dar_viajes_automaticos = [] {};
+    h.Buscar_Actualizaciones = [] {};
+    h.Mostrar_Popup_Backup = [&window](const QString& m) { shell::Mostrar_Popup_Backup(window, m); };
+    window.T2_Timer();
+    h.Mostrar_Popup_Backup = {};
+    const QList<ui::PopupItem> items = window.Popup->items();
+    if (items.isEmpty()) return {};
+    const QString text = items[0].text;
+    return text.startsWith(QLatin1String("\r\n")) ? text.mid(2) : text;
+}
+
 // A desk that has the company open and closes the program when told
 // ("cerrar"): the close makes the backup that is due and compacts the file.
 // It stops until told again ("sigue") where its first argument says:
@@ -73,9 +93,14 @@ void openAsADesk(const QString& path = {}) {
 // compaction, saying "entre"; "ninguna" nowhere. With "pedido" as its second
 // argument it makes the backup on command instead of closing, and with
 // "compacta" it compacts the company through the program folder as the
-// maintenance screen does. Its third argument, when given, is the company
-// to open instead of the one conexion.txt names. It says "abierta" once
-// open, and the outcome text the backup kept (the compaction's message).
+// maintenance screen does; with "mantenimiento" it makes the maintenance
+// screen's backup into the folder of its fourth argument, saying the
+// cabinet the screen proposes ("propuesta") and the screen's boxes, or
+// closes the screen without one when told "deja". Its
+// third argument, when given, is the company to open instead of the one
+// conexion.txt names. Once its window is loaded
+// it says what the start-up notice shows ("aviso"), then "abierta"; at the
+// end the outcome text the backup kept (the compaction's message).
 const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& args) {
     ui::ScopedScriptedMessages messages;
     openAsADesk(args.value(2));
@@ -122,6 +147,30 @@ const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& a
             return original(folder);
         };
     }
+    if (args.value(1) == QLatin1String("mantenimiento")) {
+        // The maintenance screen's backup into the folder of its fourth
+        // argument, chosen with the screen's folder picker.
+        settings::FrmMantenimiento w;
+        w.Accion = 0;
+        w.Form_Load();
+        messages->pushPath(args.value(3));
+        w.cmdExaminarBackUp->click();
+        say("propuesta " + oneLine(w.txtRutaBackUp->text()));
+        say("abierta");
+        const QByteArray told = heard();
+        if (told == "deja") {
+            w.Form_Unload();
+            login::CerrarConexionPrincipal();
+            return 0;
+        }
+        if (told != "cerrar") return 1;
+        messages->clear();
+        w.cmdBackUpBD->click();
+        say("mensaje " + oneLine(messages->messageTexts().join(QLatin1Char('|'))));
+        w.Form_Unload();
+        login::CerrarConexionPrincipal();
+        return 0;
+    }
     if (compaction) {
         say("abierta");
         if (heard() != "cerrar") return 1;
@@ -140,6 +189,7 @@ const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& a
     }
     auto window = std::make_unique<shell::MdiPrincipal>();
     window->Form_Load();
+    say("aviso " + oneLine(startupNotice(*window)));
     say("abierta");
     if (heard() != "cerrar") return 1;
     window->Form_Unload();
@@ -955,5 +1005,110 @@ TEST_F(CompanyWorkTest, TwoCompaniesThroughOneFolderEachKeepTheirOwnFileAndCabin
                           QStringList{})
                     << folder.toStdString();
         }
+    }
+}
+
+// Two companies whose files share a name close on desks of their own
+// (processes) through one program folder, one after the other, in both
+// orders; then each starts again, the one that closed first first. Each
+// start's notice shows its own company's close-time outcome (Dos keeps no
+// compaction, so their texts differ), once; the file of one name an older
+// program left for every company shows nowhere and goes.
+TEST_F(CompanyWorkTest, EachCompanyStartsWithTheOutcomeOfItsOwnClose) {
+    login::CerrarConexionPrincipal();
+    const QString uno = m_dir.file("Uno/empresa.mdb"), dos = m_dir.file("Dos/empresa.mdb");
+    const QString onlyCabinet = "El archivo de BackUp de la Base \r\nde Datos se ha realizado \r\ncorrectamente.";
+    const auto messageFiles = [this] {
+        return QDir(m_dir.path()).entryList({"*Mensaje_Backup*"}, QDir::Files | QDir::Hidden);
+    };
+    for (const bool unoFirst : {true, false}) {
+        SCOPED_TRACE(unoFirst ? "Uno closes first" : "Dos closes first");
+        makeCompany(uno, "Uno", 300);
+        makeCompany(dos, "Dos", 300);
+        makeBackupDue(uno);
+        makeBackupDue(dos);
+        {
+            auto c = db::openSqlite(dos);
+            c->execute("update mi_empresa set NoRepara = 1");
+            c->close();
+        }
+        m_dir.write("Mensaje_Backup.txt", "Fallo el archivo de BackUp de otra empresa");
+        const QString order[] = {unoFirst ? uno : dos, unoFirst ? dos : uno};
+
+        for (const QString& company : order) {
+            ChildProcess closing(QStringLiteral("closing-desk"), {QStringLiteral("ninguna"), QString(), company});
+            ASSERT_TRUE(closing.waitForLine("abierta", bound())) << closing.output().toStdString();
+            EXPECT_EQ(saidAfter(closing, "aviso "), "") << "nothing of another company's close";
+            ASSERT_TRUE(closing.send("cerrar"));
+            ASSERT_EQ(closing.finish(bound()), 0) << closing.output().toStdString();
+            EXPECT_EQ(saidAfter(closing, "mensaje "), company == uno ? kBothDone : onlyCabinet);
+        }
+        EXPECT_FALSE(QFile::exists(m_dir.file("Mensaje_Backup.txt")));
+        EXPECT_EQ(messageFiles().size(), 2) << messageFiles().join(' ').toStdString();
+
+        for (const QString& company : order) {
+            ChildProcess starting(QStringLiteral("closing-desk"), {QStringLiteral("ninguna"), QString(), company});
+            ASSERT_TRUE(starting.waitForLine("abierta", bound())) << starting.output().toStdString();
+            EXPECT_EQ(saidAfter(starting, "aviso "), company == uno ? kBothDone : onlyCabinet)
+                << (company == uno ? "Uno" : "Dos");
+            // Its backup is not due again: the close keeps nothing new.
+            ASSERT_TRUE(starting.send("cerrar"));
+            ASSERT_EQ(starting.finish(bound()), 0) << starting.output().toStdString();
+        }
+        // Taken by the start that showed it: the next start shows nothing.
+        EXPECT_EQ(messageFiles(), QStringList());
+    }
+}
+
+// Two companies whose files share a name make the maintenance screen's
+// backup on desks of their own into one folder in the same minute, at
+// once: each gets a cabinet of its own, holding its own company.
+TEST_F(CompanyWorkTest, TwoCompaniesBackingUpByHandInTheSameMinuteEachKeepTheirCabinet) {
+    login::CerrarConexionPrincipal();
+    const QString companies[] = {m_dir.file("Uno/empresa.mdb"), m_dir.file("Dos/empresa.mdb")};
+    makeCompany(companies[0], "Uno", 300);
+    makeCompany(companies[1], "Dos", 300);
+    const QString held[] = {companyHeld(companies[0]), companyHeld(companies[1])};
+    const QString shared = m_dir.file("compartida");
+    QDir().mkpath(shared);
+
+    std::unique_ptr<ChildProcess> desks[2];
+    QString proposed[2];
+    // The names are made when proposed: both desks start at once, so that
+    // both propose in one minute (a pair that straddles the turn of a minute
+    // is made again).
+    for (int tries = 0;; ++tries) {
+        ASSERT_LT(tries, 3);
+        QString minute[2];
+        for (int i = 0; i < 2; ++i)
+            desks[i] = std::make_unique<ChildProcess>(
+                QStringLiteral("closing-desk"),
+                QStringList{QStringLiteral("ninguna"), QStringLiteral("mantenimiento"), companies[i], shared});
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(desks[i]->waitForLine("abierta", bound())) << desks[i]->output().toStdString();
+            proposed[i] = saidAfter(*desks[i], "propuesta ");
+            const QString ending = "_" + settings::companyFileMark(companies[i]) + ".cab";
+            ASSERT_TRUE(proposed[i].startsWith(shared + "/BD_")) << proposed[i].toStdString();
+            EXPECT_TRUE(proposed[i].endsWith(ending)) << proposed[i].toStdString();
+            minute[i] = proposed[i].chopped(proposed[i].endsWith(ending) ? ending.size() : 4);
+        }
+        if (minute[0] == minute[1]) break;
+        for (auto& d : desks) {
+            ASSERT_TRUE(d->send("deja"));
+            ASSERT_EQ(d->finish(bound()), 0) << d->output().toStdString();
+        }
+    }
+    EXPECT_NE(proposed[0], proposed[1]);
+
+    for (auto& d : desks) ASSERT_TRUE(d->send("cerrar"));
+    for (auto& d : desks) {
+        ASSERT_EQ(d->finish(bound()), 0) << d->output().toStdString();
+        EXPECT_EQ(saidAfter(*d, "mensaje "), "El archivo de Back Up se ha realizado correctamente.");
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "Uno" : "Dos");
+        const QString out = gcabExtract(proposed[i], m_dir.file("extraida" + QString::number(i)));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"empresa.mdb"});
+        EXPECT_EQ(companyHeld(out + "/empresa.mdb"), held[i]);
     }
 }

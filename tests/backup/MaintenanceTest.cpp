@@ -11,6 +11,7 @@
 #include <QtWidgets/QTabWidget>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "core/login/Credentials.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
@@ -88,9 +89,19 @@ TEST(MaintenanceText, SizeTextAndCabinetName) {
                  {1000000, "977 KBytes"}, {1000001, "1 MBytes"}, {5LL * 1024 * 1024 * 1024, "5.120 MBytes"}};
     for (const auto& c : cases) EXPECT_EQ(settings::sizeText(c.n), QString::fromUtf8(c.text)) << c.n;
     QLocale::setDefault(QLocale::c());
-    const QString name = settings::maintenanceCabinetName(QDateTime(QDate(2026, 3, 4), QTime(9, 5)));
-    EXPECT_TRUE(name.startsWith("BD_mi")) << name.toStdString();
-    EXPECT_TRUE(name.endsWith("_4_3_2026_09_05.cab")) << name.toStdString();
+    // The minute, then the company: two companies whose files share a name
+    // get two names in the same minute, one company the same name.
+    const QDateTime minute(QDate(2026, 3, 4), QTime(9, 5));
+    const QString uno = settings::maintenanceCabinetName(minute, "/datos/Uno/empresa.mdb");
+    const QString dos = settings::maintenanceCabinetName(minute, "/datos/Dos/empresa.mdb");
+    EXPECT_TRUE(uno.startsWith("BD_mi")) << uno.toStdString();
+    EXPECT_TRUE(uno.endsWith("_4_3_2026_09_05_" + settings::companyFileMark("/datos/Uno/empresa.mdb") + ".cab"))
+        << uno.toStdString();
+    EXPECT_TRUE(settings::companyFileMark("/datos/Uno/empresa.mdb").startsWith("Uno_"));
+    EXPECT_NE(uno, dos);
+    EXPECT_EQ(settings::maintenanceCabinetName(minute.addSecs(59), "/datos/Uno/empresa.mdb"), uno);
+    // No company open yet (the login's restore): the minute ends it.
+    EXPECT_TRUE(settings::maintenanceCabinetName(minute, "").endsWith("_4_3_2026_09_05.cab"));
 }
 
 TEST_F(Maintenance, SettingsFileMissingShortGarbledOrOverlong) {
@@ -386,18 +397,58 @@ TEST_F(Maintenance, LoginRestoreAsksForAUserWhoseProfileMayRestore) {
     EXPECT_EQ(shown, 1);
 }
 
-TEST_F(Maintenance, ScreenFitsAt1024x768) {
-    for (int accion : {0, 1}) {
-        auto w = open(accion);
-        w->resize(w->sizeHint().expandedTo(QSize(640, 480)));
-        w->show();
-        QCoreApplication::processEvents();
-        EXPECT_LE(w->width(), 1024);
-        EXPECT_LE(w->height(), 768);
-        EXPECT_EQ(test::overlappingControls(w.get()), QStringList());
-        saveShot(w.get(), accion == 0 ? "frmMantenimiento_backup" : "frmMantenimiento_restore");
-        w->Form_Unload();
+// The screen fits the farm offices' desktops in both looks, and the name
+// of the cabinet it proposes, or of the one chosen for a restore (date, time
+// and company), is in sight whole in its box, also for companies whose long
+// names begin alike.
+TEST_F(Maintenance, ScreenFitsEveryDesktopWithTheCabinetNameWhole) {
+    login::CerrarConexionPrincipal();
+    const QString companies[] = {m_dir.file("Establecimiento Ganadero San José del Norte/empresa.mdb"),
+                                 m_dir.file("Establecimiento Ganadero San José del Sur/empresa.mdb")};
+    QString cabinets[2];
+    for (int i = 0; i < 2; ++i) {
+        QDir().mkpath(QFileInfo(companies[i]).absolutePath());
+        ASSERT_TRUE(QFile::copy(m_path, companies[i]));
+        cabinets[i] = m_folder + "/" + settings::maintenanceCabinetName(QDateTime::currentDateTime(), companies[i]);
+        settings::writeCabinet(cabinets[i], {companies[i]});
     }
+    // The box shows from its left edge on the folder's last letters at
+    // most, never the name's first; its tip is the whole path.
+    const auto nameWhole = [](QLineEdit* box, const QString& company) {
+        const QString path = box->text();
+        const QString name = path.mid(settings::folderPart(path).size());
+        EXPECT_TRUE(name.contains(QFileInfo(company).absoluteDir().dirName())) << name.toStdString();
+        EXPECT_EQ(box->cursorPosition(), path.size());
+        EXPECT_LT(box->cursorPositionAt(QPoint(0, box->height() / 2)), path.size() - name.size())
+            << name.toStdString();
+        EXPECT_EQ(box->toolTip(), path);
+    };
+    forEachDesktop([&](const DesktopLook&, int, const QRect& area, const QString& where) {
+        for (int i = 0; i < 2; ++i) {
+            login::AbrirConexionPrincipal(companies[i]);
+            for (int accion : {0, 1}) {
+                auto w = open(accion);
+                if (accion == 0) {
+                    w->chkRutaDefecto->click();
+                } else {
+                    messages->pushPath(cabinets[i]);
+                    w->cmdExaminarRecuperar->click();
+                    EXPECT_EQ(w->lstArchivosCab->count(), 1);
+                }
+                w->resize(w->sizeHint().expandedTo(QSize(640, 480)).boundedTo(area.size()));
+                w->show();
+                QCoreApplication::processEvents();
+                EXPECT_LE(w->frameGeometry().width(), area.width());
+                EXPECT_LE(w->frameGeometry().height(), area.height());
+                EXPECT_EQ(test::overlappingControls(w.get()), QStringList());
+                nameWhole(accion == 0 ? w->txtRutaBackUp : w->txtRutaRecuperar, companies[i]);
+                saveShot(w.get(), QStringLiteral("frmMantenimiento_%1_%2_%3")
+                                      .arg(accion == 0 ? "backup" : "restore", where, QString::number(i)));
+                w->Form_Unload();
+            }
+        }
+    });
+    EXPECT_TRUE(messages->messageTexts().isEmpty()) << messages->messageTexts().join('|').toStdString();
 }
 
 // Names of entries are bare file names wherever they come from: one with a
@@ -551,3 +602,4 @@ TEST(CabinetEntryPath, BareNamesOnly) {
         EXPECT_TRUE(settings::cabinetEntryPath("/d/destino", QString::fromUtf8(name)).isEmpty());
     }
 }
+

@@ -1,14 +1,37 @@
 // Desks started together: each is this test program run again as a child
 // playing a role; every desk says "ready" once connected, and all start
 // saving at the same moment, when each is told "go" on its input.
+//
+// And a desk that runs the whole program (ProgramDesk): logged in through
+// its login window, driven by its parent through its input, and telling
+// what it shows on its output.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "TestSupport.h"
+#include "WindowInput.h"
+#include "core/login/Login.h"
+#include "core/ui/EndSignals.h"
+#include "core/ui/Modal.h"
+#include "shell/Startup.h"
 
 namespace pellavo::test {
 
@@ -49,6 +72,191 @@ inline std::vector<QString> runDesksAtOnce(const char* role, const QString& wher
         EXPECT_EQ(code, 0) << "desk " << d << " did not end by itself: " << qPrintable(outputs.back().right(2000));
     }
     return outputs;
+}
+
+// One line on the output, at once.
+inline void sayLine(const QByteArray& line) {
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+// The child's side of a desk running the program as Main starts it (the
+// look for another running copy aside), on the company of conexion.txt of
+// its program folder. It logs in through the login window, typing as a
+// person types, and says "window up: " + a window's name once each of the
+// program's windows is shown, "box up: " + its text for each box, and
+// "ended " + the exit code at the end. Lines from the parent are taken on
+// the window's thread, in order, whenever the program lets events through
+// (in the middle of a work too, as a desktop's requests come):
+//   "logout": every window closed, as the end of a desktop session does;
+//   "answer <button>": the box up answered with that button;
+//   "click <name>": the button of the innermost window of that name or
+//   caption pressed;
+//   any other line: given to the desk's own commands (say "unknown" when
+//   they do not take it).
+// "go" and "go signal" open the gate the program waits at (gate()).
+class ProgramDesk {
+public:
+    using Commands = std::function<bool(const QString& line)>;
+    explicit ProgramDesk(Commands commands = {}) : m_state(std::make_shared<State>()) {
+        m_state->commands = std::move(commands);
+        s_current = this;
+        // Read from the descriptor itself: the stream's lock is not held
+        // while the program ends under the blocked read.
+        std::thread([state = m_state] {
+            QByteArray pending;
+            char buf[4096];
+            for (;;) {
+                const qsizetype eol = pending.indexOf('\n');
+                if (eol < 0) {
+                    const ssize_t n = ::read(0, buf, sizeof buf);
+                    if (n <= 0) return;
+                    pending.append(buf, n);
+                    continue;
+                }
+                const QString line = QString::fromUtf8(pending.left(eol)).trimmed();
+                pending.remove(0, eol + 1);
+                if (line.startsWith(QLatin1String("go"))) {
+                    const std::lock_guard<std::mutex> lock(state->m);
+                    state->go = line;
+                    state->opened.notify_all();
+                    continue;
+                }
+                QMetaObject::invokeMethod(qApp, [state, line] { state->take(line); }, Qt::QueuedConnection);
+            }
+        }).detach();
+    }
+    ~ProgramDesk() {
+        m_state->commands = {};
+        if (s_current == this) s_current = nullptr;
+    }
+    ProgramDesk(const ProgramDesk&) = delete;
+    ProgramDesk& operator=(const ProgramDesk&) = delete;
+
+    static ProgramDesk* current() { return s_current; }
+
+    // Starts the program, logs in and runs it to its end; its exit code.
+    int run(const QString& nick, const QString& password) {
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [this, nick, password] { look(nick, password); });
+        watch.start();
+        const QPointer<QWidget> first = shell::startUp();
+        const int rc = first ? QApplication::exec() : 0;
+        login::CerrarConexionPrincipal();
+        sayLine("ended " + QByteArray::number(rc));
+        return rc;
+    }
+
+    // The program stops here, in the middle of what it does, and says
+    // "at " + what; the parent ends it as it chooses and says "go", or "go
+    // signal" after sending a signal: the program goes on once the signal
+    // has come.
+    void gate(const QString& what) {
+        sayLine("at " + what.toUtf8());
+        QString how;
+        {
+            std::unique_lock<std::mutex> lock(m_state->m);
+            m_state->opened.wait(lock, [this] { return !m_state->go.isEmpty(); });
+            how = m_state->go;
+            m_state->go.clear();
+        }
+        if (how == QLatin1String("go signal"))
+            while (!ui::endSignalComing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable opened;
+        QString go;
+        Commands commands;
+
+        void take(const QString& line) {
+            const QString rest = line.section(QLatin1Char(' '), 1);
+            if (line == QLatin1String("logout")) {
+                closeEveryWindow();
+            } else if (line.startsWith(QLatin1String("answer "))) {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QAbstractButton* button = nullptr;
+                for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+                    if (b->text() == rest) button = b;
+                if (button) button->click();
+                else sayLine("no such box button: " + rest.toUtf8());
+            } else if (line.startsWith(QLatin1String("click "))) {
+                QWidget* in = ui::topModal() ? ui::topModal() : QApplication::activeWindow();
+                QAbstractButton* button = nullptr;
+                for (QAbstractButton* b : in ? in->findChildren<QAbstractButton*>() : QList<QAbstractButton*>())
+                    if (b->isVisible() && (b->objectName() == rest || b->text().remove(u'&') == rest)) button = b;
+                if (button) button->click();
+                else sayLine("no such button: " + rest.toUtf8());
+            } else if (!commands || !commands(line)) {
+                sayLine("unknown: " + line.toUtf8());
+            }
+        }
+    };
+
+    void look(const QString& nick, const QString& password) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            bool seen = false;
+            m_boxes.removeIf([](const QPointer<QWidget>& b) { return b.isNull() || !b->isVisible(); });
+            for (const QPointer<QWidget>& b : std::as_const(m_boxes)) seen = seen || b == box;
+            if (!seen) {
+                m_boxes << box;
+                sayLine("box up: " + box->text().toUtf8());
+            }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const QString name = w->objectName();
+            if (!w->isVisible() || name.isEmpty() || m_windows.contains(name)) continue;
+            m_windows << name;
+            sayLine("window up: " + name.toUtf8());
+            if (name != QLatin1String("frmAcceso")) continue;
+            QTimer::singleShot(0, [window = QPointer<QWindow>(w->windowHandle()), nick, password] {
+                for (const QChar c : nick) QTest::keyClick(window, c.toLatin1());
+                QTest::keyClick(window, Qt::Key_Tab);
+                for (const QChar c : password) QTest::keyClick(window, c.toLatin1());
+                QTest::keyClick(window, Qt::Key_Return);
+            });
+        }
+    }
+
+    std::shared_ptr<State> m_state;
+    QList<QPointer<QWidget>> m_boxes;
+    QStringList m_windows;
+    static inline ProgramDesk* s_current = nullptr;
+};
+
+// How a desk is asked to end from outside.
+enum class DeskEnd { Logout, Term, Hup };
+inline const char* deskEndName(DeskEnd e) {
+    return e == DeskEnd::Logout ? "logout" : e == DeskEnd::Term ? "SIGTERM" : "SIGHUP";
+}
+
+// Asks the desk to end: every window closed as the end of a desktop session
+// closes them, or the signal sent.
+inline void askDeskToEnd(ChildProcess& desk, DeskEnd e) {
+    if (e == DeskEnd::Logout) {
+        EXPECT_TRUE(desk.send("logout"));
+        return;
+    }
+    EXPECT_EQ(::kill(pid_t(desk.pid()), e == DeskEnd::Term ? SIGTERM : SIGHUP), 0);
+}
+
+// The same while the desk waits at a gate, which it then leaves.
+inline void endDeskAtGate(ChildProcess& desk, DeskEnd e) {
+    askDeskToEnd(desk, e);
+    EXPECT_TRUE(desk.send(e == DeskEnd::Logout ? "go" : "go signal"));
+}
+
+// The desk ended by itself, with exit code 0, and the checked build saw no
+// memory fault nor undefined behaviour.
+inline void expectDeskEndedCleanly(ChildProcess& desk) {
+    EXPECT_EQ(desk.finish(), 0) << qPrintable(desk.output().right(4000));
+    const QString said = desk.output();
+    EXPECT_TRUE(said.contains(QStringLiteral("ended 0"))) << qPrintable(said.right(4000));
+    EXPECT_FALSE(said.contains(QStringLiteral("Sanitizer"))) << qPrintable(said.right(8000));
+    EXPECT_FALSE(said.contains(QStringLiteral("runtime error"))) << qPrintable(said.right(8000));
 }
 
 }  // namespace pellavo::test

@@ -4,7 +4,10 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOptionViewItem>
 
 #include "Desktop.h"
 #include "profiles/ProfileFixture.h"
@@ -17,6 +20,52 @@ using users::FrmTipoUsuario;
 using ui::Answer;
 
 namespace {
+
+// The texts a list hands its style to draw, cell by cell, as it paints:
+// what its user reads. A text wider than the room the style gives it would
+// be cut again by the style; what the style then draws is what is kept.
+class DrawnTexts : public QProxyStyle {
+public:
+    explicit DrawnTexts(QTreeWidget* list)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_list(list) {
+        list->setStyle(this);
+    }
+    ~DrawnTexts() override { m_list->setStyle(nullptr); }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* v = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            v && element == CE_ItemViewItem) {
+            const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const int room = subElementRect(SE_ItemViewItemText, v, widget).width() - 2 * margin;
+            m_drawn[{v->index.row(), v->index.column()}] =
+                v->fontMetrics.horizontalAdvance(v->text) <= room
+                    ? v->text
+                    : v->fontMetrics.elidedText(v->text, v->textElideMode, room);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    // The column of every row as drawn, the rows out of sight scrolled to.
+    QStringList column(int c) {
+        m_drawn.clear();
+        m_list->viewport()->grab();
+        QStringList out;
+        for (int r = 0; r < m_list->topLevelItemCount(); ++r) {
+            if (!m_drawn.contains({r, c})) {
+                m_list->scrollToItem(m_list->topLevelItem(r), QAbstractItemView::PositionAtTop);
+                m_list->viewport()->grab();
+            }
+            out << m_drawn.value({r, c}, QStringLiteral("<not drawn>"));
+        }
+        m_list->scrollToTop();
+        return out;
+    }
+
+private:
+    QTreeWidget* m_list;
+    mutable QHash<QPair<int, int>, QString> m_drawn;
+};
 
 class ProfilesScreen : public test::ProfileScreenTest {
 protected:
@@ -51,6 +100,112 @@ protected:
                 s.CmdCp_Click();
             });
         });
+    }
+
+    // What the two lists of entries show as their user reads them, every tab
+    // clicked and every entry restricted, in 9 and 12 points in both looks
+    // on both desktops:
+    // - the window lies on the desktop, and where the captions do not all
+    //   fit it takes the desktop's whole width;
+    // - the lists keep their places whatever tab is clicked (they are
+    //   measured once, from the captions of every tab);
+    // - no list scrolls sideways; codes and tabs read whole;
+    // - a caption whose text fits its column is drawn whole; one that does
+    //   not is cut apart, no two different captions drawn alike;
+    // - where captions are cut, the two lists' caption columns have the same
+    //   room (the restricted list with its bar, the tab's list without);
+    // - at 1366 every caption of the menu reads whole; at 1024 in 12 points
+    //   only its widest one ("Comparativo Prescripto Vs Real") may be cut.
+    void captionsRead() {
+        using F = FrmTipoUsuario;
+        profile(2, "Operario", {});
+        const QStringList captions = users::leyendasMenu(conn());
+        ASSERT_TRUE(captions.contains("Comparativo Prescripto Vs Real"));
+        const test::DesktopLook looks[] = {
+            {"fusion", 9, "fusion9"}, {"windows", 9, "windows9"}, {"fusion", 12, "fusion12"}, {"windows", 12, "windows12"}};
+        for (const test::DesktopLook& look : looks) {
+            test::ScopedDesktopLook aspecto(look);
+            for (const int ancho : {1024, 1366}) {
+                test::ScopedDesktop escritorio(QSize(ancho, 768));
+                const QString where = QString::fromLatin1(look.name) + u'-' + QString::number(ancho);
+                SCOPED_TRACE(where.toStdString());
+                const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+                openModal<F>("creper", [&](F& s) {
+                    s.txtTipo->setText("2");
+                    s.CmdBuscardoc_Click();
+                    s.CmdMp_Click();
+                    test::settleLayouts();
+                    EXPECT_TRUE(room.contains(s.frameGeometry()));
+                    const int fm = test::cellTextMargin(s.lstDetalle);
+                    QStringList cut;  // captions drawn other than whole
+                    // The texts of a column as drawn: whole where they fit,
+                    // cut apart where not.
+                    DrawnTexts drawnDetalle(s.lstDetalle), drawnMenu(s.lisMenu);
+                    const auto read = [&](QTreeWidget* l, int c, const char* list) {
+                        SCOPED_TRACE(list);
+                        const QStringList shown = (l == s.lisMenu ? drawnMenu : drawnDetalle).column(c);
+                        const int textRoom = l->header()->sectionSize(c) - 2 * fm;
+                        for (int i = 0; i < l->topLevelItemCount(); ++i) {
+                            const QString text = l->topLevelItem(i)->text(c);
+                            if (shown[i] != text) cut << text;
+                            if (l->fontMetrics().horizontalAdvance(text) <= textRoom)
+                                EXPECT_EQ(shown[i].toStdString(), text.toStdString());
+                            for (int k = 0; k < i; ++k)
+                                if (l->topLevelItem(k)->text(c) != text)
+                                    EXPECT_NE(shown[k].toStdString(), shown[i].toStdString()) << text.toStdString();
+                        }
+                        return shown;
+                    };
+                    const auto inside = [&](QTreeWidget* l) {
+                        EXPECT_LE(l->header()->length(), l->viewport()->width());
+                        EXPECT_EQ(l->horizontalScrollBar()->maximum(), 0);
+                        EXPECT_EQ(l->header()->offset(), 0);
+                    };
+                    const auto texts = [](QTreeWidget* l, int c) {
+                        QStringList out;
+                        for (int i = 0; i < l->topLevelItemCount(); ++i) out << l->topLevelItem(i)->text(c);
+                        return out;
+                    };
+                    QRect detalle, menu;
+                    int captionRoom = 0;
+                    for (int i = 0; i < s.lstInicial->count(); ++i) {
+                        SCOPED_TRACE(s.lstInicial->item(i)->text().toStdString());
+                        s.lstInicial->setCurrentRow(i);
+                        s.lstInicial_Click();
+                        test::settleLayouts();
+                        if (i == 0) {
+                            detalle = s.lstDetalle->geometry();
+                            menu = s.lisMenu->geometry();
+                        }
+                        EXPECT_EQ(s.lstDetalle->geometry(), detalle);
+                        EXPECT_EQ(s.lisMenu->geometry(), menu);
+                        inside(s.lstDetalle);
+                        EXPECT_EQ(read(s.lstDetalle, F::DCod, "codes"), texts(s.lstDetalle, F::DCod));
+                        read(s.lstDetalle, F::DNombre, "Detalle de Menu");
+                        captionRoom = s.lstDetalle->header()->sectionSize(F::DNombre);
+                        s.AgregarTodos_Click();
+                    }
+                    test::settleLayouts();
+                    test::saveShot(&s, "frmTipoUsuario-leyendas-" + where);
+                    ASSERT_EQ(s.lisMenu->topLevelItemCount(), captions.size());
+                    ASSERT_TRUE(s.lisMenu->verticalScrollBar()->isVisible());
+                    inside(s.lisMenu);
+                    EXPECT_EQ(read(s.lisMenu, F::MCod, "codes"), texts(s.lisMenu, F::MCod));
+                    EXPECT_EQ(read(s.lisMenu, F::MInicial, "tabs"), texts(s.lisMenu, F::MInicial));
+                    read(s.lisMenu, F::MDetalle, "Menú Restringidos");
+                    const int menuRoom = s.lisMenu->header()->sectionSize(F::MDetalle);
+                    cut.removeDuplicates();
+                    if (ancho == 1366) {
+                        EXPECT_EQ(cut, QStringList());
+                    } else if (!cut.isEmpty()) {
+                        EXPECT_EQ(s.frameGeometry().width(), room.width());
+                        EXPECT_NEAR(captionRoom, menuRoom, 1);
+                        if (look.pointSize == 12) EXPECT_EQ(cut, QStringList{"Comparativo Prescripto Vs Real"});
+                    }
+                    s.CmdCp_Click();
+                });
+            }
+        }
     }
 };
 
@@ -403,6 +558,10 @@ TEST_F(ProfilesScreen, EntriesListNeverScrollsSideways) {
 }
 
 TEST_F(ProfilesScreen, AFullRestrictedListFitsItsFrame) { fullListFits(); }
+
+TEST_F(ProfilesScreen, CaptionsReadWholeWhereTheRoomAllows) { captionsRead(); }
+
+TEST_F(FontDpi80ProfilesScreen, CaptionsReadWholeWhereTheRoomAllows) { captionsRead(); }
 
 TEST_F(FontDpi80ProfilesScreen, AFullRestrictedListFitsItsFrame) { fullListFits(); }
 

@@ -64,6 +64,7 @@
 #include "CompanyDataGenerator.h"
 #include "CellFit.h"
 #include "Desktop.h"
+#include "FarmNames.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
@@ -485,28 +486,37 @@ public:
         o.lastDay = QDate::currentDate().addDays(-1);
         s_company = bench::makeCompanyDataFile(o);
         // Names of the length farms use, many beginning alike and ending
-        // alike, some differing only in their middle or at their end. The
-        // long-named herds unload in a trip of each of the two recipes that
-        // differ only in their middle, so that the herd screen's
-        // distribution shows both.
+        // alike, some differing only in their middle or at their end: the
+        // herds as a feedlot names its lots (FarmNames.h), recipes,
+        // scenarios and pens that part in one word. The long-named herds unload in a trip of each of the
+        // two recipes that differ only in their middle, and the first two herds in
+        // a trip of each scenario, so that the herd screen's distribution
+        // shows both recipes and a total for each scenario.
+        for (int id = 1; id <= o.herds; ++id)
+            s_company->conn->execute(QStringLiteral("update rodeos set descripcion = ? where id = ?"),
+                                     {farmHerd(id), QString::number(id)});
         for (const char* sql : {
-                 "update rodeos set descripcion = 'Novillos pesados lote de terminación norte' where id = '1'",
-                 "update rodeos set descripcion = 'Novillos pesados lote de terminación sur' where id = '2'",
-                 "update rodeos set descripcion = 'Novillos livianos lote de terminación norte' where id = '3'",
-                 "update rodeos set descripcion = 'Vaquillonas de recría lote del bajo' where id = '4'",
                  "update dietas set descripcion = 'Dieta de terminación con silaje de maíz' where id_dieta = 1",
                  "update dietas set descripcion = 'Dieta de terminación con grano húmedo' where id_dieta = 2",
                  "update dietas set descripcion = 'Dieta de recría con silaje de maíz' where id_dieta = 3",
+                 "update dietas set descripcion = 'Dieta de recría con silaje de sorgo' where id_dieta = 4",
+                 "update dietas set descripcion = 'Dieta de recría con silaje de maíz y expeller' where id_dieta = 5",
                  "insert into viajes_descarga (id_via, id_corral, porc, orden, agrupa) values (1, '4', 25, 4, -1), "
-                 "(3, '1', 25, 4, -1), (3, '2', 25, 5, -1), (3, '3', 25, 6, -1), (3, '4', 25, 7, -1)",
+                 "(3, '1', 25, 4, -1), (3, '2', 25, 5, -1), (3, '3', 25, 6, -1), (3, '4', 25, 7, -1), "
+                 "(2, '1', 25, 4, -1), (2, '2', 25, 5, -1)",
                  "update viajes set descripcion = (select d.descripcion from dietas d where d.id_dieta = viajes.receta)",
                  "update escenarios set descripcion = 'Escenario de Primavera con pasto' where id = 1",
-                 "update escenarios set descripcion = 'Escenario de Primavera con silaje' where id = 2",
+                 "update escenarios set descripcion = 'Escenario de Verano con pasto' where id = 2",
+                 "insert into escenarios (id, descripcion) values (3, 'Escenario de Verano con silaje'), "
+                 "(4, 'Escenario de Verano con silaje y grano')",
                  "update categorias_hacienda set categoria = 'Vaquillonas de reposición preñadas lote 1' where id_cat = 1",
                  "update categorias_hacienda set categoria = 'Vaquillonas de reposición preñadas lote 2' where id_cat = 2",
                  "update actividad set descripcion = 'Vacas en ordeñe de alta producción' where id = 1",
-                 "update corral set descripcion = 'Corral del sector norte 12' where id_corral = 1",
-                 "update corral set descripcion = 'Corral del sector norte 14' where id_corral = 2",
+                 "update corral set descripcion = 'Corral 12 norte' where id_corral = 1",
+                 "update corral set descripcion = 'Corral 14 norte' where id_corral = 2",
+                 "update corral set descripcion = 'Corral 12 sur' where id_corral = 3",
+                 "update corral set descripcion = 'Corral del sector norte 12' where id_corral = 4",
+                 "update corral set descripcion = 'Corral del sector norte 14' where id_corral = 5",
                  "update Mixers set nombre = 'Mixer vertical de doble sinfín 24 m3' where Id = (select min(Id) from Mixers)"})
             s_company->conn->execute(QString::fromUtf8(sql));
         s_company->conn->close();

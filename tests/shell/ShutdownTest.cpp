@@ -83,6 +83,21 @@ TEST_F(Shutdown, DueWhenTheStoredDateHasComeOrCannotBeRead) {
     }
 }
 
+// A desk whose company could not be opened again (after a backup, say)
+// closes with no main connection: every step passes over its own error, the
+// unread date counts as due, and the unread folder is empty (the program
+// folder).
+TEST_F(Shutdown, WithoutAMainConnectionTheBackupIsDueIntoTheProgramFolder) {
+    conn().execute("insert into proximo_bk values (?, '/respaldos')", {inDays(3)});
+    conn().close();
+    G().Conexion_Principal.reset();
+    EXPECT_TRUE(window().Form_Unload());
+    EXPECT_EQ(compressed, QStringList({""}));
+    EXPECT_EQ(compacted, QStringList({""}));
+    EXPECT_EQ(nextBackup(), QList<QStringList>({{inDays(7), programDir()}}));
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(Shutdown, FailedBackupKeepsTheOldDate) {
     conn().execute("insert into proximo_bk values ('01/01/2020', '/respaldos')");
     backupWorks = false;

@@ -205,7 +205,13 @@ TEST_F(UpdateCheck, ClicksAskOpenTheRecordedPagesAndCloseOnYes) {
     EXPECT_TRUE(G().Conexion_Principal);
 
     // Yes: the update page, the installer's address (name encoded), the
-    // connection closed and the main window unloaded.
+    // connection closed and the main window unloaded: its shut-down, on a
+    // local company with the backup due, finds no connection to read the
+    // backup's folder from and backs up into the program folder.
+    G().Tipo_Conexion = QStringLiteral("Acces");
+    G().Backup_Automatico = true;
+    QStringList backups;
+    shell::shellHooks().Comprimir_Backup = [&](const QString& folder) { backups << folder; };
     w.show();
     messages->pushAnswer(Answer::Yes);
     emit w.Popup2->itemClick(programa);
@@ -213,6 +219,7 @@ TEST_F(UpdateCheck, ClicksAskOpenTheRecordedPagesAndCloseOnYes) {
                                    "https://descargas.test/actualizaciones/VL3.2.7%20.exe"}));
     EXPECT_FALSE(G().Conexion_Principal);
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(backups, QStringList({""}));
     EXPECT_EQ(ended, 1);
 }
 

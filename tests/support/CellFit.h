@@ -116,27 +116,34 @@ inline QStringList columnsNotInside(const ui::ReportGrid& grid) {
     return out;
 }
 
-// Texts of one column of the grid's displayed rows that read alike as the
-// cells show them (cut to their room) though the texts differ: "caption:
-// "shown" for text / other text".
+// Texts of one column of the grid's displayed rows, or of its total rows,
+// that read alike as the cells show them (cut to their room) though the
+// texts differ: "caption: "shown" for text / other text" ("caption (total):
+// …" for total rows).
 inline QStringList cutTextsAlike(const ui::ReportGrid& grid) {
     QStringList out;
     for (int p = 0; p < grid.columnCount(); ++p) {
         const ui::ReportColumn* c = grid.column(p);
         if (!c->visible() || c->width() == 0) continue;
-        QHash<QString, QString> byShown;  // shown text -> whole text
-        for (int r = 0; r < grid.rowCount(); ++r) {
-            const ui::ReportRecord* rec = grid.row(r).record();
-            if (!rec) continue;
-            const QString whole = ui::ReportItem::shownText(rec->text(c->itemIndex()));
-            const QString shown = grid.cellShownText(r, c->itemIndex());
-            if (shown.isEmpty()) continue;
-            const auto it = byShown.constFind(shown);
-            if (it == byShown.constEnd()) byShown.insert(shown, whole);
-            else if (*it != whole)
-                out << c->caption() + QStringLiteral(": \"") + shown + QStringLiteral("\" for ") + whole +
-                           QStringLiteral(" / ") + *it;
-        }
+        const auto check = [&](int rows, const QString& where, const auto& record, const auto& shownOf) {
+            QHash<QString, QString> byShown;  // shown text -> whole text
+            for (int r = 0; r < rows; ++r) {
+                const ui::ReportRecord* rec = record(r);
+                if (!rec) continue;
+                const QString whole = ui::ReportItem::shownText(rec->text(c->itemIndex()));
+                const QString shown = shownOf(r);
+                if (shown.isEmpty()) continue;
+                const auto it = byShown.constFind(shown);
+                if (it == byShown.constEnd()) byShown.insert(shown, whole);
+                else if (*it != whole)
+                    out << where + QStringLiteral(": \"") + shown + QStringLiteral("\" for ") + whole +
+                               QStringLiteral(" / ") + *it;
+            }
+        };
+        check(grid.rowCount(), c->caption(), [&](int r) { return grid.row(r).record(); },
+              [&](int r) { return grid.cellShownText(r, c->itemIndex()); });
+        check(grid.totalRecordCount(), c->caption() + QStringLiteral(" (total)"),
+              [&](int t) { return grid.totalRecord(t); }, [&](int t) { return grid.totalShownText(t, c->itemIndex()); });
     }
     return out;
 }

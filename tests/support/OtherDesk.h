@@ -61,6 +61,26 @@ private:
     bool m_committed = true;
 };
 
+// Another desk's long read on a local company file, held while the object
+// lives: it reads a table of its own, longer than a read takes ahead, and
+// keeps the read open, so that no commit of another connection passes.
+class HeldRead {
+public:
+    explicit HeldRead(db::Connection& other) {
+        other.execute(QStringLiteral("create table if not exists lectura_de_otro_puesto (n integer)"));
+        if (other.scalar(QStringLiteral("select count(*) from lectura_de_otro_puesto")).toLongLong() == 0) {
+            other.beginTrans();
+            for (int i = 0; i < 300; ++i)
+                other.execute(QStringLiteral("insert into lectura_de_otro_puesto (n) values (?)"), {i});
+            other.commitTrans();
+        }
+        m_read = other.open(QStringLiteral("select n from lectura_de_otro_puesto"), {}, db::LockType::ReadOnly);
+    }
+
+private:
+    std::unique_ptr<db::Recordset> m_read;
+};
+
 // This desk's connection (`mine`, opened for the test: its lock waits are
 // made short) watched, and another desk's (`other`) that holds the company
 // until this desk's save runs again.
@@ -96,14 +116,7 @@ public:
     // untilRunAgain false it holds on through every run, until letGo().
     void hold(const QString& serverHold = {}, bool untilRunAgain = true) {
         if (m_other->engine() == db::Engine::Sqlite) {
-            m_other->execute(QStringLiteral("create table if not exists lectura_de_otro_puesto (n integer)"));
-            if (m_other->scalar(QStringLiteral("select count(*) from lectura_de_otro_puesto")).toLongLong() == 0) {
-                m_other->beginTrans();
-                for (int i = 0; i < 300; ++i)
-                    m_other->execute(QStringLiteral("insert into lectura_de_otro_puesto (n) values (?)"), {i});
-                m_other->commitTrans();
-            }
-            m_read = m_other->open(QStringLiteral("select n from lectura_de_otro_puesto"), {}, db::LockType::ReadOnly);
+            m_held = std::make_unique<HeldRead>(*m_other);
         } else if (serverHold.startsWith(QStringLiteral("lock tables"), Qt::CaseInsensitive)) {
             m_other->execute(serverHold);
             m_tablesLocked = true;
@@ -116,6 +129,7 @@ public:
     }
     void letGo() {
         m_watch->again = {};
+        m_held.reset();
         m_read.reset();
         if (m_other->transactionLevel() > 0) m_other->rollbackTrans();
         if (m_tablesLocked) m_other->execute(QStringLiteral("unlock tables"));
@@ -127,6 +141,7 @@ private:
     std::shared_ptr<db::Connection> m_mine;
     std::shared_ptr<RunAgainWatch> m_watch;
     std::shared_ptr<db::Connection> m_other;
+    std::unique_ptr<HeldRead> m_held;
     std::unique_ptr<db::Recordset> m_read;
     bool m_tablesLocked = false;
     bool m_holding = false;

@@ -246,6 +246,7 @@ std::optional<int> runChildRole(const QStringList& args) {
 struct ChildProcess::Impl {
     QProcess process;
     QByteArray seen;
+    qsizetype taken = 0;  // what waitForNextLine went past
 };
 
 namespace {
@@ -372,6 +373,20 @@ bool ChildProcess::waitForLine(const QByteArray& line, int ms) {
     for (;;) {
         d->seen += d->process.readAll();
         if (d->seen.split('\n').contains(line)) return true;
+        if (d->process.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
+        d->process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+bool ChildProcess::waitForNextLine(const QByteArray& line, int ms) {
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        d->seen += d->process.readAll();
+        for (qsizetype from = d->taken, end; (end = d->seen.indexOf('\n', from)) >= 0; from = end + 1) {
+            if (d->seen.sliced(from, end - from) != line) continue;
+            d->taken = end + 1;
+            return true;
+        }
         if (d->process.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
         d->process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     }

@@ -124,6 +124,9 @@ public:
     // ends or the time passes first. The waits only bound a child that
     // never gets there: a busy machine may take long to start one.
     bool waitForLine(const QByteArray& line, int ms = 120000);
+    // The same for a line written after the one the last call of this
+    // found (a line the child writes more than once: each time anew).
+    bool waitForNextLine(const QByteArray& line, int ms = 120000);
     // Writes a line to the child's input.
     bool send(const QByteArray& line);
     qint64 pid() const;

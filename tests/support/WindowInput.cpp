@@ -72,12 +72,7 @@ void keyAt(QWindow* window, int key, ulong stamp) {
     QCoreApplication::processEvents();
 }
 
-void closeEveryWindow() {
-    // The program's own way, less what it knows by it: a desktop session
-    // tells the program nothing but the closes themselves.
-    ui::closeEveryWindow();
-    ui::setEveryWindowClosing(false);
-}
+void closeEveryWindow() { ui::closeEveryWindow(); }
 
 struct PressCancelWhenOffered::State {
     QPointer<ui::WaitFrame> frame;

@@ -32,11 +32,10 @@ void queueDrag(QWidget* w, const QPoint& from, const QPoint& to);
 // does, with the time it gives in milliseconds: keys of one stamp came
 // within one millisecond, as a fast machine may stamp two keystrokes.
 void keyAt(QWindow* window, int key, ulong stamp);
-// Closes every window shown as closing them all does (QWindow::close, which
-// a window blocked by a modal one does not refuse, as it refuses the window
-// system's close): the others at once, the modal one behind what their
-// closing queued (a window deleted on close goes first, and a box it owns
-// with it).
+// Closes every window as the end of a desktop session (a logout) closes
+// them: the boxes up answered as their close button answers them, then,
+// once no work is letting events through, each window asked in turn, the
+// innermost first, as a person closes it.
 void closeEveryWindow();
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/ui/Modal.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::ui {
 
@@ -15,10 +15,12 @@ namespace {
 
 // Written by the handler, read by the event loop.
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_coming = 0;
 
 void noteEndSignal(int) {
     const int saved = errno;
     const char byte = 1;
+    g_coming = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }
@@ -33,7 +35,8 @@ void closeEveryWindowOnEndSignals() {
         char bytes[16];
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        closeEveryWindow();
+        g_coming = 0;
+        askEnd(EndAsked::Signal);
     });
     struct sigaction action {};
     action.sa_handler = noteEndSignal;
@@ -42,5 +45,7 @@ void closeEveryWindowOnEndSignals() {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
 }
+
+bool endSignalComing() { return g_coming != 0; }
 
 }  // namespace pellavo::ui

@@ -1,14 +1,19 @@
 // The signals that end the program from outside: SIGTERM (the desktop
-// session or the system ending it) and SIGHUP (its terminal gone). Each is
-// taken as the request to close every window (closeEveryWindow), so that
-// the program ends as when its windows are closed: the main window's
-// shut-down runs and the desk leaves the company's lock file.
+// session or the system ending it) and SIGHUP (its terminal gone). Each asks
+// the program to end (askEnd(EndAsked::Signal), core/ui/EventWaits.h): from
+// then on no box is shown, and once no work is letting events through the
+// windows close as when a user closes them: the main window's shut-down runs
+// and the desk leaves the company's lock file.
 #pragma once
 
 namespace pellavo::ui {
 
-// Installs the handlers, once. The handler only notes the signal; the
-// windows close in the event loop.
+// Installs the handlers, once. The handler only notes the signal; the end
+// is asked in the event loop.
 void closeEveryWindowOnEndSignals();
+
+// Whether an end signal came that the event loop has not taken yet: work
+// that lets no events through for long may look at it between its steps.
+bool endSignalComing();
 
 }  // namespace pellavo::ui

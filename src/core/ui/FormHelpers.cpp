@@ -23,6 +23,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/controls/AutoCombo.h"
 #include "core/ui/controls/MaskedEdit.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::ui {
 
@@ -119,6 +120,7 @@ protected:
                     paste(edit, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
                 });
             }
+            const EventWait wait;
             menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         }

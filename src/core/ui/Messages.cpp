@@ -11,6 +11,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include "core/ui/EventWaits.h"
 #include "core/ui/Modal.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
@@ -108,7 +109,9 @@ void discardDialog(QPointer<Dialog>& dialog) {
 // While a box is up: a close of it that the program or the desktop session
 // sent (closing every window), not its own X (a close the window system
 // sends) nor its buttons or Escape (whose close the dialog keeps to itself),
-// means every window is closing.
+// answers it as its close button does. When the box came up before its
+// window was first shown (a start-up box), the window is not to be shown
+// after it: the program is ending.
 class ClosedWithEveryWindow final : public QObject {
 public:
     explicit ClosedWithEveryWindow(QWidget* box) : m_box(box) { box->installEventFilter(this); }
@@ -118,8 +121,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_box && event->type() == QEvent::Close && !event->spontaneous())
-            setEveryWindowClosing(true);
+        if (watched == m_box && event->type() == QEvent::Close && !event->spontaneous()) {
+            const QWidget* owner = m_box->parentWidget();
+            if (!owner || !owner->window()->isVisible()) setEveryWindowClosing(true);
+        }
         return false;
     }
 
@@ -131,8 +136,9 @@ class QtMessageService final : public MessageService {
 public:
     Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
                   QWidget* parent) override {
-        // Nobody is there to answer once every window was asked to close.
-        if (everyWindowClosing()) return answerWhenGone(buttons);
+        // Nobody is there to answer once the program is ending, nor while
+        // an end waits for the work under this box.
+        if (everyWindowClosing() || endWaiting()) return answerWhenGone(buttons);
         QPointer<QMessageBox> box = new QMessageBox(ownerOf(parent));
         box->setWindowTitle(title);
         box->setTextFormat(Qt::PlainText);
@@ -157,6 +163,7 @@ public:
         {
             const OwnersKept owners(box->parentWidget());
             const ClosedWithEveryWindow watch(box);
+            const EventWait wait(box);
             box->exec();
         }
         if (!box) return answerWhenGone(buttons);
@@ -168,7 +175,7 @@ public:
 
     QString inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                      QWidget* parent) override {
-        if (everyWindowClosing()) return {};
+        if (everyWindowClosing() || endWaiting()) return {};
         QPointer<QInputDialog> dlg = new QInputDialog(ownerOf(parent));
         dlg->setWindowTitle(title);
         dlg->setLabelText(shownText(prompt));
@@ -179,6 +186,7 @@ public:
         {
             const OwnersKept owners(dlg->parentWidget());
             const ClosedWithEveryWindow watch(dlg);
+            const EventWait wait(dlg);
             result = dlg->exec();
         }
         if (!dlg) return {};
@@ -208,7 +216,7 @@ public:
 private:
     static QString runFileDialog(QWidget* owner, const QString& caption, const QString& path, const QString& filter,
                                  QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
-        if (everyWindowClosing()) return {};
+        if (everyWindowClosing() || endWaiting()) return {};
         QPointer<QFileDialog> dlg = new QFileDialog(owner, caption, path, filter);
         dlg->setAcceptMode(accept);
         dlg->setFileMode(mode);
@@ -217,6 +225,7 @@ private:
         {
             const OwnersKept owners(dlg->parentWidget());
             const ClosedWithEveryWindow watch(dlg);
+            const EventWait wait(dlg);
             result = dlg->exec();
         }
         if (!dlg) return {};

@@ -4,12 +4,12 @@
 #include <QtCore/QPointer>
 #include <vector>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
+#include "core/ui/EventWaits.h"
 #include "core/ui/WindowPlacement.h"
 #include "core/vb/VbError.h"
 
@@ -107,6 +107,7 @@ ModalScope::~ModalScope() {
         }
     }
     purge();
+    modalLoopReturned();
 }
 
 int modalDepth() {
@@ -119,6 +120,13 @@ bool isModalUp() { return modalDepth() > 0; }
 QWidget* topModal() {
     purge();
     return stack().isEmpty() ? nullptr : stack().last().data();
+}
+
+bool isModalScreen(const QWidget* w) {
+    if (!w) return false;
+    for (const QPointer<QWidget>& p : std::as_const(stack()))
+        if (p.data() == w) return true;
+    return false;
 }
 
 struct OwnersKept::Watch : QObject {
@@ -156,24 +164,7 @@ OwnersKept::~OwnersKept() {
     }
 }
 
-namespace {
-bool g_everyWindowClosing = false;
-}
-
-bool everyWindowClosing() { return g_everyWindowClosing; }
-
-void setEveryWindowClosing(bool on) { g_everyWindowClosing = on; }
-
-void closeEveryWindow() {
-    g_everyWindowClosing = true;
-    QWidget* modal = QApplication::activeModalWidget();
-    QWindow* modalWindow = modal ? modal->windowHandle() : nullptr;
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w != modalWindow && w->isVisible()) w->close();
-    // Queued to the widget itself: dropped if it is gone by then (a window
-    // deleted on close takes the box it owns with it).
-    if (modal) QMetaObject::invokeMethod(modal, &QWidget::close, Qt::QueuedConnection);
-}
+void closeEveryWindow() { askEnd(EndAsked::Session); }
 
 int showModal(QWidget* screen) {
     ModalScope scope(screen);

@@ -36,6 +36,8 @@ void letEscapeCancel(QWidget* dialog);
 int modalDepth();
 bool isModalUp();
 QWidget* topModal();
+// Whether the widget is a screen shown modally now (not a box over one).
+bool isModalScreen(const QWidget* w);
 
 // Marks a screen as modally shown for the life of the object, without
 // showing it or running an event loop; showModal() is built on it, and
@@ -68,18 +70,20 @@ private:
     std::unique_ptr<Watch> m_watch;
 };
 
-// Every window asked to close at once, as the end of a desktop session
-// closes them, and as the signals that end the program ask: the windows
-// shown close now, a box or modal screen that is up last, behind what their
-// closing queued. From then on the program is ending (everyWindowClosing).
+// Every window asked to close, as the end of a desktop session closes them:
+// askEnd(EndAsked::Session) of core/ui/EventWaits.h. The boxes up are
+// answered at once; the windows close once no wait of a work runs, the
+// innermost first, each asking what it asks a person who closes it.
 void closeEveryWindow();
-// Whether every window was asked to close: by closeEveryWindow, or by a
-// close of a box while it was up that the program or the desktop session
-// sent (not its own X, a button or Escape). A window not yet shown is then
-// not shown, and a box not yet up answers as when its window is gone: the
-// program goes on to its end.
+// Whether the program is ending for good: an end signal came, or a box that
+// came up before its window was first shown was closed by the program or
+// the desktop session (not by its own X, a button or Escape). A window not
+// yet shown is then not shown, and a box not yet up answers as when its
+// window is gone: the program goes on to its end. A session's end that a
+// window refused takes it back.
 bool everyWindowClosing();
-// Marks it; clears it for tests, which go on after it in one process.
+// Marks it; false takes it back, with any end still waiting (a refused
+// end; tests, which go on in one process).
 void setEveryWindowClosing(bool on);
 
 }  // namespace pellavo::ui

@@ -6,6 +6,7 @@
 #include <QtWidgets/QToolBar>
 
 #include "core/ui/WindowPlacement.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::ui {
 
@@ -54,7 +55,7 @@ protected:
 int execPrintPreview(QPrintPreviewDialog& dialog) {
     dialog.setWindowTitle(QStringLiteral("Vista preliminar"));
     dialog.installEventFilter(new OpeningSize(&dialog));
-    return dialog.exec();
+    return execDialog(dialog);
 }
 
 }  // namespace pellavo::ui

@@ -9,6 +9,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "core/ui/EventWaits.h"
+
 namespace pellavo::ui {
 
 namespace {
@@ -154,10 +156,7 @@ void WaitFrame::letScreenBreathe() {
     const QEventLoop::ProcessEventsFlags timers =
         m_timersWait ? QEventLoop::X11ExcludeTimers : QEventLoop::AllEvents;
     if (!m_cancellable) {
-        if (m_timersWait)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | timers);
-        else
-            letScreensBreathe();
+        letEventsThrough(QEventLoop::ExcludeUserInputEvents | timers);
         return;
     }
     if (m_breathing) return;
@@ -167,9 +166,11 @@ void WaitFrame::letScreenBreathe() {
         qApp->removeEventFilter(this);
         m_breathing = false;
     });
-    QCoreApplication::processEvents(timers);
+    letEventsThrough(timers);
+    // An end waits for this wait: what a person may stop, the end stops.
+    if (endWaiting()) cancel();
 }
 
-void letScreensBreathe() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void letScreensBreathe() { letEventsThrough(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace pellavo::ui

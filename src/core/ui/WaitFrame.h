@@ -8,7 +8,8 @@
 // breathes only that button (or Escape) takes input, and a modal box opened
 // meanwhile (a timer's message) its own; input aimed at the rest of the
 // program is dropped, as under a modal window. The work checks
-// cancelled() between its steps, or listens to cancelRequested().
+// cancelled() between its steps, or listens to cancelRequested(). An end of
+// the program asked meanwhile (core/ui/EventWaits.h) presses "Cancelar".
 #pragma once
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QFrame>
@@ -93,7 +94,8 @@ private:
 // (a box left for another control loads while the press that moved the
 // focus is still being delivered); taking the release of that press here
 // would lose the click. Wait frames, the wait window and the loads that
-// show them breathe through this, never through processEvents().
+// show them breathe through this, never through processEvents(). It is
+// letEventsThrough (core/ui/EventWaits.h) without the input.
 void letScreensBreathe();
 
 }  // namespace pellavo::ui

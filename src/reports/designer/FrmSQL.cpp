@@ -27,6 +27,7 @@
 #include "core/vb/VbError.h"
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/designer/ReportWait.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::reports {
 
@@ -350,7 +351,7 @@ void FrmSQL::Listar_Reporte(const QString& sql) {
         m_grid->setShowFooter(true);
 
         m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
-        QCoreApplication::processEvents();
+        ui::letEventsThrough();
 
         // Rows, with the totals of the marked columns. A NULL shows empty and
         // adds nothing; a text that is no number stops the run once the rows
@@ -463,7 +464,7 @@ void FrmSQL::toggleGrid() {
             shift(m_probar, step);
             shift(m_cer, step);
             m_txt->resize(m_txt->width(), m_txt->height() + step);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         }
     } else {
         m_reducida = 0;
@@ -474,7 +475,7 @@ void FrmSQL::toggleGrid() {
             shift(m_probar, -step);
             shift(m_cer, -step);
             m_txt->resize(m_txt->width(), m_txt->height() - step);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         }
     }
 }

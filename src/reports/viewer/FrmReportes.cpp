@@ -53,6 +53,7 @@
 #include "reports/designer/ReportWait.h"
 #include "reports/viewer/Equation.h"
 #include "reports/viewer/GroupTotals.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::reports {
 
@@ -143,7 +144,7 @@ std::function<void(ui::ReportGrid&, QWidget*)>& vistaPreviaGrilla() {
 std::function<bool(QPrinter&, QWidget*)>& elegirImpresora() {
     static std::function<bool(QPrinter&, QWidget*)> f = [](QPrinter& printer, QWidget* parent) {
         QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
+        return ui::execDialog(dialog) == QDialog::Accepted;
     };
     return f;
 }
@@ -247,6 +248,9 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
                         {icono::Promedio, ui::programIcon(ui::ImageSet::Row, icono::Promedio)},
                         {icono::Ecuacion, ui::programIcon(ui::ImageSet::Row, icono::Ecuacion)}});
     m_report->setShowFooter(true);
+    // Names narrowed by the user lose their middle, so that those that
+    // begin alike still read apart.
+    m_report->setTextElideMode(Qt::ElideMiddle);
     m_lblCortado = ui::nombrado(new QLabel(datos), QStringLiteral("LblCortado"));
     m_lblCortado->setWordWrap(true);
     m_lblCortado->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
@@ -1012,7 +1016,7 @@ void FrmReportes::Listar_Reporte(const QString& Consulta, const QString& Consult
         Resultado_Cortado = leido.cut;
         Filas_Cortado = rs->recordCount();
         m_wait->setMaximum(int(std::min<qint64>(rs->recordCount(), std::numeric_limits<int>::max())));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         if (!Hay_Agrupa) llenarPlano(*rs, Consulta_Detalle, leido.bytes);
         else llenarAgrupado(*rs);
         rs->close();
@@ -1111,7 +1115,7 @@ void FrmReportes::cmdcer_Click() {
     if (m_frFiltro->width() == abierto) {
         while (m_frFiltro->width() > px(50)) {
             m_frFiltro->resize(m_frFiltro->width() - 1, m_frFiltro->height());
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         }
         m_cmdcer->move(0, m_cmdcer->y());
         m_cmdcer->setArrowType(Qt::RightArrow);
@@ -1122,7 +1126,7 @@ void FrmReportes::cmdcer_Click() {
         m_frFiltro->show();
         while (m_frFiltro->width() < px(2950)) {
             m_frFiltro->resize(m_frFiltro->width() + 1, m_frFiltro->height());
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         }
         m_cmdcer->move(px(2580), m_cmdcer->y());
         m_cmdcer->setArrowType(Qt::LeftArrow);

@@ -24,6 +24,7 @@
 #include "reports/viewer/ColumnTotals.h"
 #include "reports/viewer/FrmReportes.h"
 #include "reports/viewer/GroupTotals.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::reports {
 
@@ -91,7 +92,7 @@ void FrmReportes::T1_Timer() {
         espera->setValue(0);
         espera->setMaximum(g.rowCount());
         espera->showInFront();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         // A group whose cells fail shows the first failure once, not one box
         // per group; the others keep their rows.
         std::optional<VbError> primero;

@@ -22,6 +22,7 @@
 #include "shell/MdiPrincipal.h"
 #include "shell/Panels.h"
 #include "shell/ShellHooks.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::shell::dashboard {
 
@@ -347,12 +348,13 @@ void Buscar_Puntaje_OP(MdiPrincipal& w) {
 void Grafico_Comparativo(MdiPrincipal& w) {
     try {
         const Ventana v = ventanaDe(G().Fecha_Datos_Reales);
-        db::Connection& conn = conexion();
         w.Bar->setValue(0);
         w.Bar->show();
         w.Bar->raise();
-        QCoreApplication::processEvents();
-        const ComparativoDiario datos = comparativoDiario(conn, v);
+        // What runs meanwhile may replace the connection (a backup): the
+        // chart reads on the one in place after it.
+        ui::letEventsThrough();
+        const ComparativoDiario datos = comparativoDiario(conexion(), v);
         if (datos.filas > 0) {
             w.Bar->setMaximum(datos.filas);
             w.Bar->setValue(datos.filas);

@@ -29,6 +29,7 @@
 #include "stock/vouchers/FrmStockIn.h"
 #include "stock/vouchers/FrmStockOut.h"
 #include "users/Access.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::stock::vouchers {
 
@@ -326,7 +327,7 @@ void FrmComprobante::Report_ItemButtonClick(int row, int column) {
         if (column == ColQuitar) {
             Report->removeRecord(r);
             Report->populate();
-            QApplication::processEvents();
+            ui::letEventsThrough();
             Timer1->start(100);
         } else if (column == ColInsertar) {
             ui::ReportRecord* nuevo = Report->insertRecord(r->index() + 1);

@@ -29,6 +29,7 @@
 #include "core/vb/VbError.h"
 #include "trips/planning/TripPrices.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::planning {
 
@@ -627,7 +628,7 @@ void FrmViajes::Cargar_Viajes_Guardados() {
         m_listado = cargarViajes(conn(), m_entradas, f, [&] {
             FrEspere->setValue(++n);
             if (Cancelar_Carga) return false;
-            QApplication::processEvents();
+            ui::letEventsThrough();
             return true;
         });
     } catch (const VbError& e) {

@@ -22,7 +22,10 @@
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "CellFit.h"
+#include "FarmNames.h"
 #include "core/ui/controls/AutoCombo.h"
+#include "core/ui/controls/ComboLists.h"
+#include "core/ui/controls/NameCut.h"
 
 using namespace pellavo;
 
@@ -225,6 +228,50 @@ TEST(ComboLists, ANameTooLongForABoxThatIsNotEditableIsCutApart) {
         EXPECT_NE(shown[0], shown[1]);
         EXPECT_EQ(shown[2], escenarios[2]);
     }
+}
+
+// A box that is not editable keeps its entries' cuts: painting it again
+// (as every hover and focus change does) cuts nothing, and so does choosing
+// another entry; new entries, another room or another type cut its names
+// again, once, and what it shows still reads apart from every other entry.
+TEST(ComboLists, ABoxThatIsNotEditableCutsItsNamesAgainOnlyWhenTheyOrItsRoomOrTypeChange) {
+    Window w(kKinds[0], test::farmHerds(1000));
+    auto* recorder = new LabelRecorder;
+    recorder->setParent(w.box);
+    w.box->setStyle(recorder);
+    w.box->setFixedWidth(w.box->fontMetrics().horizontalAdvance(QStringLiteral("Novillos pesados lo")));
+    ASSERT_TRUE(test::activate(&w.window));
+    const auto paints = [&](const std::function<void()>& change) {
+        const quint64 before = ui::setsCutApart();
+        change();
+        for (int i = 0; i < 5; ++i) {
+            QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+            QApplication::sendEvent(w.box, &enter);
+            w.box->grab();
+            QApplication::sendEvent(w.box, &leave);
+            w.box->grab();
+        }
+        return ui::setsCutApart() - before;
+    };
+    const auto readsApart = [&] {
+        const QStringList all = ui::closedTexts(w.box);
+        return all.count(recorder->label) == 1 && recorder->label.contains(QChar(0x2026));
+    };
+    EXPECT_LE(paints([] {}), 1u);
+    EXPECT_EQ(paints([] {}), 0u);
+    EXPECT_EQ(paints([&] { w.box->setCurrentIndex(500); }), 0u);
+    EXPECT_TRUE(readsApart()) << recorder->label.toStdString();
+    EXPECT_EQ(paints([&] { w.box->addItem(QStringLiteral("Novillos pesados lote 501 de terminación sur oeste")); }), 1u);
+    EXPECT_EQ(paints([&] { w.box->setFixedWidth(w.box->width() + 30); }), 1u);
+    EXPECT_TRUE(readsApart()) << recorder->label.toStdString();
+    EXPECT_EQ(paints([&] {
+                  QFont f = w.box->font();
+                  f.setPointSize(f.pointSize() + 3);
+                  w.box->setFont(f);
+              }),
+              1u);
+    EXPECT_TRUE(readsApart()) << recorder->label.toStdString();
+    EXPECT_EQ(paints([&] { w.box->setItemText(500, QStringLiteral("Novillos pesados lote 5050 de terminación sur")); }), 1u);
 }
 
 // A text box too narrow for the name typed in it shows the name's end while

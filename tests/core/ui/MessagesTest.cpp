@@ -156,12 +156,12 @@ TEST(MessagesQt, MessageBoxHasSpanishButtonsAndGivesTheClickedAnswer) {
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
 }
 
-// The end of a desktop session closes every window while a screen's box is
-// up. The screen and the main window it belongs to, both deleted on close,
-// stay until the box returns, so that the code waiting on the box goes on
-// with them, and go once it has returned. The program knows it is ending:
-// a later box is not shown.
-TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
+// The end of a desktop session comes while a screen's box is up: the box is
+// answered as its own close button answers it, and the windows stay while
+// the code waiting on the box goes on with them (a box it asks meanwhile is
+// answered so, unshown); they close once it has returned to the event loop.
+// Nothing marks the program as ending for good.
+TEST(MessagesQt, ASessionEndUnderABoxClosesTheWindowsOnceTheBoxReturned) {
     const QPointer<QWidget> main = new QWidget;
     main->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<QWidget> screen = new QWidget(main, Qt::Window);
@@ -172,8 +172,14 @@ TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
         ASSERT_NE(qobject_cast<QMessageBox*>(w), nullptr);
         pellavo::test::closeEveryWindow();
     });
-    MsgBox(QStringLiteral("Faltan datos"), Buttons::Ok, Icon::Exclamation, QStringLiteral("Grabar"), screen);
-    EXPECT_TRUE(everyWindowClosing());
+    EXPECT_EQ(MsgBox(QStringLiteral("¿Confirma los cambios realizados?"), Buttons::YesNo, Icon::Question,
+                     QStringLiteral("Agregar"), screen),
+              Answer::No);
+    EXPECT_FALSE(everyWindowClosing());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_TRUE(main->isVisible());
     bool shown = false;
     QTimer::singleShot(0, [&] {
         if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -181,17 +187,14 @@ TEST(MessagesQt, WindowsClosedUnderABoxStayUntilItReturns) {
             box->reject();
         }
     });
-    EXPECT_EQ(MsgBox(QStringLiteral("¿Grabar?"), Buttons::YesNoCancel, Icon::Question, QStringLiteral("Grabar"), screen),
-              Answer::Cancel);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(MsgBox(QStringLiteral("Faltan datos"), Buttons::Ok, Icon::Exclamation, QStringLiteral("Grabar"), screen),
+              Answer::Ok);
     EXPECT_FALSE(shown);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(main);
-    EXPECT_FALSE(screen->isVisible());
-    EXPECT_TRUE(screen->testAttribute(Qt::WA_DeleteOnClose));
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(screen);
     EXPECT_FALSE(main);
+    EXPECT_FALSE(everyWindowClosing());
 }
 
 TEST(MessagesQt, InputBoxGivesTheTypedTextOrEmptyWhenCancelled) {

@@ -1,14 +1,19 @@
-// Names cut to their room never read alike: the sets of names farms use,
-// cut at every width from a few letters to whole.
+// Names cut to their room read apart: the sets of names farms use, cut at
+// every width from nothing to whole.
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <random>
 #include <vector>
 
+#include "FarmNames.h"
 #include "core/ui/controls/NameCut.h"
 
+using namespace pellavo;
 using namespace pellavo::ui;
 
 namespace {
@@ -16,90 +21,214 @@ namespace {
 const QChar kEllipsis(0x2026);
 
 struct NameSet {
-    const char* what;
+    std::string what;
     QStringList names;
-    // What the narrowest room tried holds between two "…".
-    QString holds = QStringLiteral("W");
 };
 
-const NameSet kSets[] = {
-    {"rodeos",
-     {QStringLiteral("Novillos pesados lote de terminación norte"),
-      QStringLiteral("Novillos pesados lote de terminación sur"),
-      QStringLiteral("Novillos livianos lote de terminación norte"),
-      QStringLiteral("Vaquillonas de recría lote del bajo")}},
-    {"recetas",
-     {QStringLiteral("Dieta de terminación con silaje de maíz"), QStringLiteral("Dieta de terminación con grano húmedo"),
-      QStringLiteral("Dieta de recría con silaje de maíz")}},
-    {"escenarios", {QStringLiteral("Escenario de Primavera con pasto"), QStringLiteral("Escenario de Primavera con silaje")}},
-    {"corrales", {QStringLiteral("Corral del sector norte 12"), QStringLiteral("Corral del sector norte 14")}},
-    {"categorias",
-     {QStringLiteral("Novillos de terminación pesados lote A"), QStringLiteral("Novillos de terminación pesados lote B")}},
-    {"iguales al medio",
-     {QStringLiteral("Lote 1 de terminación del sector norte"), QStringLiteral("Lote 2 de terminación del sector norte"),
-      QStringLiteral("Lote 1 de terminación del sector sur")}},
-};
+NameSet herds(int count) { return {std::to_string(count) + " rodeos", test::farmHerds(count)}; }
 
-// Many names that share all but a number in their middle, in the order a
-// table gives them (the names most alike are not next to each other), in
-// rooms that hold the longest number.
-NameSet manyPens() {
-    NameSet set{"muchos corrales", {}, QStringLiteral("0000")};
-    for (int n : {1, 12, 2, 120, 21, 112, 11, 212, 121, 3, 13, 31, 113, 131, 311, 1131})
-        set.names << QStringLiteral("Corral del sector norte %1 de terminación").arg(n);
+// Random sets of names built the way farms build them: a kind of animal, a
+// few words that tell lots apart, numbers, places; recipes and scenarios.
+NameSet farmLike(unsigned seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::initializer_list<const char*> words) {
+        return QString::fromUtf8(*(words.begin() + std::uniform_int_distribution<size_t>(0, words.size() - 1)(rng)));
+    };
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    const int count = std::uniform_int_distribution<int>(6, 60)(rng);
+    NameSet set{"al azar " + std::to_string(seed), {}};
+    while (set.names.size() < count) {
+        QString n;
+        switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+        case 0:
+            n = pick({"Novillos", "Vaquillonas", "Terneros", "Vacas", "Toritos"}) + QLatin1Char(' ') +
+                pick({"livianos", "pesados", "medianos", "de recría", "de reposición", "en ordeñe"});
+            if (chance(70)) n += QStringLiteral(" lote");
+            if (chance(60)) n += QLatin1Char(' ') + QString::number(std::uniform_int_distribution<int>(1, 140)(rng));
+            n += QLatin1Char(' ') + pick({"de terminación", "del bajo", "del sector", "de engorde", "de la loma"});
+            if (chance(70)) n += QLatin1Char(' ') + pick({"norte", "sur", "este", "oeste"});
+            break;
+        case 1:
+            n = QStringLiteral("Dieta de ") + pick({"recría", "terminación", "engorde", "preparto"}) +
+                QStringLiteral(" con ") + pick({"silaje de maíz", "silaje de sorgo", "grano húmedo", "maíz y expeller"});
+            if (chance(40)) n += QLatin1Char(' ') + QString::number(std::uniform_int_distribution<int>(1, 12)(rng));
+            break;
+        case 2:
+            n = QStringLiteral("Corral ") + QString::number(std::uniform_int_distribution<int>(1, 150)(rng)) +
+                QLatin1Char(' ') + pick({"norte", "sur", "del bajo", "de la loma"});
+            break;
+        default:
+            n = QStringLiteral("Escenario de ") + pick({"Primavera", "Verano", "Otoño", "Invierno"}) +
+                QStringLiteral(" con ") + pick({"pasto", "silaje", "silaje y grano", "pasto y rollo"});
+            break;
+        }
+        if (!set.names.contains(n)) set.names << n;
+    }
     return set;
+}
+
+const NameSet kFixed[] = {
+    {"recetas",
+     {QStringLiteral("Dieta de recría con silaje de maíz"), QStringLiteral("Dieta de recría con silaje de sorgo"),
+      QStringLiteral("Dieta de recría con silaje de maíz y expeller"),
+      QStringLiteral("Dieta de terminación con grano húmedo")}},
+    {"escenarios",
+     {QStringLiteral("Escenario de Primavera con pasto"), QStringLiteral("Escenario de Verano con pasto"),
+      QStringLiteral("Escenario de Verano con silaje"), QStringLiteral("Escenario de Verano con silaje y grano")}},
+    {"corrales",
+     {QStringLiteral("Corral 12 norte"), QStringLiteral("Corral 14 norte"), QStringLiteral("Corral 12 sur"),
+      QStringLiteral("Corral 112 norte"), QStringLiteral("Corral 12")}},
+    {"categorías",
+     {QStringLiteral("Novillos de terminación pesados lote A"), QStringLiteral("Novillos de terminación pesados lote B")}},
+};
+
+// How a cut reads: its pieces in order, "…" standing for at least a letter
+// ("" before a leading "…" and after a trailing one).
+struct Reading {
+    QStringList pieces;
+    explicit Reading(const QString& cut) : pieces(cut.split(kEllipsis)) {}
+    // Whether the name could be shown so.
+    bool of(const QString& name) const {
+        if (pieces.size() == 1) return pieces.front() == name;
+        const QString& head = pieces.front();
+        const QString& tail = pieces.back();
+        if (!name.startsWith(head) || !name.endsWith(tail)) return false;
+        qsizetype at = head.size();
+        for (qsizetype p = 1; p + 1 < pieces.size(); ++p) {
+            const qsizetype found = name.indexOf(pieces[p], at + 1);
+            if (found < 0) return false;
+            at = found + pieces[p].size();
+        }
+        return name.size() - tail.size() >= at + 1;
+    }
+};
+
+// The narrowest room that holds a part of each name telling it apart: a
+// beginning no other name begins with, an ending no other name ends with, or
+// a run of letters no other name holds, each with its "…".
+std::vector<int> tellingRooms(const QFontMetrics& metrics, const QStringList& names) {
+    // What a view needs to show a text uncut: its width to the fraction of
+    // a pixel, rounded up.
+    const QFontMetricsF exact(metrics);
+    struct Rounded {
+        const QFontMetricsF& f;
+        int horizontalAdvance(const QString& t) const { return int(std::ceil(f.horizontalAdvance(t))); }
+    } fm{exact};
+    const int n = int(names.size());
+    struct Suffix {
+        int k, i;
+    };
+    std::vector<Suffix> all;
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < names[k].size(); ++i) all.push_back({k, i});
+    const auto view = [&](const Suffix& s) { return QStringView(names[s.k]).mid(s.i); };
+    std::sort(all.begin(), all.end(), [&](const Suffix& a, const Suffix& b) { return view(a) < view(b); });
+    const auto common = [](QStringView a, QStringView b) {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        return int(i);
+    };
+    std::vector<std::vector<int>> shortest(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) shortest[size_t(k)].assign(size_t(names[k].size()), -1);
+    for (size_t x = 0; x < all.size(); ++x) {
+        int held = 0;  // most letters from here another name holds
+        for (size_t y = x; y-- > 0;)
+            if (all[y].k != all[x].k) {
+                held = std::max(held, common(view(all[x]), view(all[y])));
+                break;
+            }
+        for (size_t y = x + 1; y < all.size(); ++y)
+            if (all[y].k != all[x].k) {
+                held = std::max(held, common(view(all[x]), view(all[y])));
+                break;
+            }
+        if (held < view(all[x]).size()) shortest[size_t(all[x].k)][size_t(all[x].i)] = held + 1;
+    }
+    std::vector<int> rooms(static_cast<size_t>(n), 0);
+    for (int k = 0; k < n; ++k) {
+        const QString& a = names[k];
+        int lp = 0, ls = 0;
+        for (int o = 0; o < n; ++o) {
+            if (o == k) continue;
+            lp = std::max(lp, common(a, names[o]));
+            int s = 0;
+            while (s < a.size() && s < names[o].size() && a[a.size() - 1 - s] == names[o][names[o].size() - 1 - s]) ++s;
+            ls = std::max(ls, s);
+        }
+        int room = fm.horizontalAdvance(a);
+        if (lp + 1 < a.size()) room = std::min(room, fm.horizontalAdvance(a.left(lp + 1) + kEllipsis));
+        if (ls + 1 < a.size()) room = std::min(room, fm.horizontalAdvance(kEllipsis + a.right(ls + 1)));
+        for (int i = 1; i < a.size(); ++i) {
+            const int r = shortest[size_t(k)][size_t(i)];
+            if (r > 0 && i + r < a.size())
+                room = std::min(room, fm.horizontalAdvance(kEllipsis + a.mid(i, r) + kEllipsis));
+        }
+        rooms[size_t(k)] = room;
+    }
+    return rooms;
+}
+
+std::vector<NameSet> allSets() {
+    std::vector<NameSet> sets(std::begin(kFixed), std::end(kFixed));
+    sets.push_back(herds(15));
+    sets.push_back(herds(300));
+    for (unsigned seed = 1; seed <= 8; ++seed) sets.push_back(farmLike(seed));
+    return sets;
 }
 
 }  // namespace
 
-// At every width that holds a letter (or a set's longest number) between two
-// "…", each cut name fits its room and no two different names of a set read
-// alike; a name that fits is whole; the same name in two rows is cut the
-// same way.
-TEST(NameCut, DifferentNamesNeverReadAlikeAtAnyWidth) {
-    const QFontMetrics fm(QApplication::font());
-    std::vector<NameSet> sets(std::begin(kSets), std::end(kSets));
-    sets.push_back(manyPens());
-    for (const NameSet& set : sets) {
-        SCOPED_TRACE(set.what);
-        QStringList names = set.names;
-        names << names.front();  // the first again, as in another row
-        int widest = 0;
-        for (const QString& n : names) widest = qMax(widest, fm.horizontalAdvance(n));
-        const int least = 2 * fm.horizontalAdvance(kEllipsis) + fm.horizontalAdvance(set.holds);
-        for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight}) {
-            for (int width = least; width <= widest + 2; ++width) {
-                const QStringList cut = cutApart(fm, names, width, mode);
-                ASSERT_EQ(cut.size(), names.size());
-                for (qsizetype i = 0; i < names.size(); ++i) {
-                    ASSERT_LE(fm.horizontalAdvance(cut[i]), width) << width << " " << cut[i].toStdString();
-                    if (fm.horizontalAdvance(names[i]) <= width) ASSERT_EQ(cut[i], names[i]) << width;
-                    for (qsizetype j = 0; j < i; ++j)
-                        ASSERT_EQ(cut[i] == cut[j], names[i] == names[j])
-                            << width << " px: \"" << cut[i].toStdString() << "\" for " << names[i].toStdString()
-                            << " and " << names[j].toStdString();
+// At every width, for every set: each cut fits its room and shows pieces of
+// its own name in order, a name that fits is whole, the same name is cut the
+// same way; and once the room holds a part that tells a name apart, no other
+// name of the set reads as its cut (so no two names read alike).
+TEST(NameCut, EveryNameIsToldApartOnceItsRoomHoldsAPartThatTellsIt) {
+    QFont font = QApplication::font();
+    for (const int points : {9, 12}) {
+        font.setPointSize(points);
+        const QFontMetrics fm(font);
+        for (const NameSet& set : allSets()) {
+            SCOPED_TRACE(set.what + " " + std::to_string(points) + " pt");
+            QStringList names = set.names;
+            const std::vector<int> rooms = tellingRooms(fm, names);
+            names << names.front();  // the first again, as in another row
+            // Widths to the fraction of a pixel: a view cuts a text again that
+            // is wider than its room by any fraction.
+            const QFontMetricsF exact(fm);
+            std::vector<qreal> whole;
+            for (const QString& n : names) whole.push_back(exact.horizontalAdvance(n));
+            const int widest = int(std::ceil(*std::max_element(whole.begin(), whole.end())));
+            QHash<QString, qreal> measured;  // cut texts come back at many widths
+            const auto advance = [&](const QString& t) {
+                auto it = measured.constFind(t);
+                if (it == measured.constEnd()) it = measured.insert(t, exact.horizontalAdvance(t));
+                return *it;
+            };
+            const NameCutter cutter(names);
+            for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight}) {
+                // Every width; for the large set, every third (each width
+                // costs a measure of each of its 300 cuts).
+                for (int width = 1; width <= widest + 2; width += names.size() > 100 ? 3 : 1) {
+                    const QHash<QString, QString> cuts = cutter.cut(fm, width, mode);
+                    for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+                        const QString& name = names[i];
+                        const QString cut = cuts.value(name, name);
+                        if (whole[size_t(i)] <= width) {
+                            ASSERT_EQ(cut, name) << width;
+                            continue;
+                        }
+                        ASSERT_LE(advance(cut), width) << width << " \"" << cut.toStdString() << "\"";
+                        if (cut.isEmpty()) continue;
+                        const Reading reading(cut);
+                        ASSERT_TRUE(reading.of(name)) << width << " \"" << cut.toStdString() << "\" for " << name.toStdString();
+                        if (width < rooms[size_t(i)]) continue;
+                        for (qsizetype j = 0; j + 1 < names.size(); ++j)
+                            ASSERT_TRUE(j == i || !reading.of(names[j]))
+                                << width << " px: \"" << cut.toStdString() << "\" for " << name.toStdString()
+                                << " reads as " << names[j].toStdString();
+                    }
                 }
             }
         }
     }
-}
-
-// Where names read alike only once cut, the words they share at the start
-// give way to "…" and the rest is cut in the middle; a name that reads apart
-// anyway keeps the plain middle cut.
-TEST(NameCut, SharedFirstWordsGiveWayFirst) {
-    const QFontMetrics fm(QApplication::font());
-    const QString pesados = QStringLiteral("Novillos pesados lote de terminación norte");
-    const QString livianos = QStringLiteral("Novillos livianos lote de terminación norte");
-    const QString sur = QStringLiteral("Novillos pesados lote de terminación sur");
-    // The widest room where the plain cuts of the two read alike.
-    int width = fm.horizontalAdvance(pesados);
-    while (width > 0 && cutName(fm, pesados, width) != cutName(fm, livianos, width)) --width;
-    ASSERT_GT(width, 0);
-    const QStringList cut = cutApart(fm, {pesados, livianos, sur}, width);
-    EXPECT_TRUE(cut[0].startsWith(kEllipsis + QStringLiteral("pesa"))) << cut[0].toStdString();
-    EXPECT_TRUE(cut[1].startsWith(kEllipsis + QStringLiteral("livi"))) << cut[1].toStdString();
-    EXPECT_TRUE(cut[0].endsWith(QStringLiteral("norte"))) << cut[0].toStdString();
-    EXPECT_EQ(cut[2], cutName(fm, sur, width));
-    EXPECT_EQ(cutName(fm, pesados, fm.horizontalAdvance(pesados)), pesados);
 }

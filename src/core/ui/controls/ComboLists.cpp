@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QScreen>
@@ -55,6 +56,67 @@ int labelRoom(const QComboBox* box, const QStyleOptionComboBox& option) {
     return room;
 }
 
+// What a box that is not editable keeps of its entries' cuts, so that a
+// paint (at every hover or focus change) costs nothing more than the
+// painting: the entries studied, and their cuts to the room and type they
+// were last cut to. The entries' study goes when the box's entries change
+// (its model tells), the cuts when the room or the type changes.
+class ClosedCuts : public QObject {
+public:
+    static constexpr const char* kName = "pellavo_closedCuts";
+    explicit ClosedCuts(QComboBox* box) : QObject(box) { setObjectName(QLatin1String(kName)); }
+
+    QHash<QString, QString> cuts(QComboBox* box, const QFontMetrics& fm, int room) {
+        if (box->model() != m_model) watch(box->model());
+        if (!m_studied) {
+            QStringList names;
+            for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+            m_names = NameCutter(names);
+            m_studied = true;
+            m_cutTo = -1;
+        }
+        const QString type = box->font().key();
+        if (m_cutTo != room || m_type != type) {
+            m_cuts = m_names.cut(fm, room);
+            m_cutTo = room;
+            m_type = type;
+        }
+        return m_cuts;
+    }
+    bool holds(const QString& name) const { return m_names.holds(name); }
+
+private:
+    void watch(QAbstractItemModel* model) {
+        for (const QMetaObject::Connection& c : std::as_const(m_watch)) disconnect(c);
+        m_watch.clear();
+        m_model = model;
+        m_studied = false;
+        if (!model) return;
+        const auto forget = [this] { m_studied = false; };
+        m_watch << connect(model, &QAbstractItemModel::rowsInserted, this, forget)
+                << connect(model, &QAbstractItemModel::rowsRemoved, this, forget)
+                << connect(model, &QAbstractItemModel::rowsMoved, this, forget)
+                << connect(model, &QAbstractItemModel::dataChanged, this, forget)
+                << connect(model, &QAbstractItemModel::layoutChanged, this, forget)
+                << connect(model, &QAbstractItemModel::modelReset, this, forget)
+                << connect(model, &QObject::destroyed, this, [this] { m_model = nullptr; m_studied = false; });
+    }
+
+    QPointer<QAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_watch;
+    NameCutter m_names;
+    bool m_studied = false;
+    QHash<QString, QString> m_cuts;
+    int m_cutTo = -1;
+    QString m_type;
+};
+
+ClosedCuts& closedCuts(QComboBox* box) {
+    auto* kept = dynamic_cast<ClosedCuts*>(
+        box->findChild<QObject*>(QLatin1String(ClosedCuts::kName), Qt::FindDirectChildrenOnly));
+    return kept ? *kept : *new ClosedCuts(box);
+}
+
 ClosedText closedText(QComboBox* box) {
     struct Opener : QComboBox {
         using QComboBox::initStyleOption;
@@ -66,9 +128,9 @@ ClosedText closedText(QComboBox* box) {
     const int room = labelRoom(box, t.option);
     const QFontMetrics& fm = t.option.fontMetrics;
     if (fm.horizontalAdvance(text) <= room) return t;
-    QStringList names{text};
-    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
-    t.cut = cutApart(fm, names, room).front();
+    ClosedCuts& kept = closedCuts(box);
+    const QHash<QString, QString> cuts = kept.cuts(box, fm, room);
+    t.cut = kept.holds(text) ? cuts.value(text, text) : cutName(fm, text, room);
     return t;
 }
 
@@ -127,9 +189,9 @@ QStringList closedTexts(QComboBox* box) {
     QStringList out;
     if (!box) return out;
     const ClosedText t = closedText(box);
-    QStringList names;
-    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
-    return cutApart(t.option.fontMetrics, names, labelRoom(box, t.option));
+    const QHash<QString, QString> cuts = closedCuts(box).cuts(box, t.option.fontMetrics, labelRoom(box, t.option));
+    for (int i = 0; i < box->count(); ++i) out << cuts.value(box->itemText(i), box->itemText(i));
+    return out;
 }
 
 void widenOpenList(QComboBox* box) {

@@ -10,7 +10,8 @@
 //   keeps the cursor where the typing left it;
 // - a box that is not editable shows a name too long for it cut, never
 //   alike another entry of its list cut (NameCut.h), and whole as its
-//   tooltip;
+//   tooltip; it keeps its entries' cuts from paint to paint, and cuts them
+//   again only when its entries, its room or its type change;
 // - a text box (QLineEdit) the user leaves shows its text's beginning
 //   again, however far the typing scrolled it.
 #pragma once

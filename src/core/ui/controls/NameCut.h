@@ -4,30 +4,86 @@
 // terminación norte", "Novillos livianos lote de terminación norte"): cut
 // in the middle to a narrow room, both read "Novil…norte".
 //
-// A name is cut in its middle ("…" in place of what does not fit), or at its
-// end when asked. Where two different names of one set (a grid column, a
-// box's entries) come out alike, the words they share at their start give
-// way to "…" and the rest is cut in the middle ("…pesad…norte",
-// "…livian…norte"); if they still read alike, the words they share at their
-// end go too ("…pesados…", "…livianos…"); if even so, what follows their
-// first different letter is shown. Every text fits the room; a name that
-// fits is shown whole.
+// A name that fits is shown whole. A name cut shows pieces of itself in
+// their order, "…" standing for each part left out ("Novil…norte",
+// "…lote 37…sur", "…livianos…norte"). A cut tells its name apart when no
+// other name of the set could be shown so: some piece of it is one no other
+// name holds there (a beginning no other name begins with, an ending no
+// other name ends with, or a run of letters no other name holds at all),
+// or, among a few names, no other name holds all its pieces in that order.
+//
+// Each name is cut in the middle (or at its end, when asked) where that
+// tells it apart; else around the places where it parts from the names most
+// like it (the word after the start it shares, the words before the end it
+// shares: "…livianos…norte"); else around the shortest run of letters only
+// it holds ("…lote 37 de…"), grown by whole words as the room allows. The
+// room holds such a run for every name as soon as it holds the shortest
+// one: from that room on, the name is told apart (names that part only in a
+// figure inside a number need the run with the figures around it: "… 12 …"
+// for "Corral 12 norte" beside "Corral 112 norte"). The names a room cannot
+// tell apart from the whole set are cut again to tell them apart from one
+// another, and the last few get texts no other name of the set got. A room
+// narrower than a letter and "…" tells nothing.
+//
+// Where the names of a set part is worked out once for the set (a study);
+// cutting it to another room reuses it.
 #pragma once
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/Qt>
+#include <memory>
 
 class QFontMetrics;
 
 namespace pellavo::ui {
 
-// One name cut to width pixels.
+// One name cut to width pixels, alone.
 QString cutName(const QFontMetrics& fm, const QString& name, int width, Qt::TextElideMode mode = Qt::ElideMiddle);
 
-// The names of one set cut to width pixels, in their order, no two different
-// names alike (within what the room can tell apart: a room narrower than a
-// letter and "…" tells nothing).
+// A set of names (a grid column, a box's entries) studied once, to be cut
+// apart to any room.
+class NameCutter {
+public:
+    NameCutter();
+    // The names in any order; repeats count once, empty names not at all.
+    explicit NameCutter(const QStringList& names);
+    ~NameCutter();
+    NameCutter(const NameCutter&);
+    NameCutter& operator=(const NameCutter&);
+
+    bool isEmpty() const;
+    int size() const;  // different names
+    bool holds(const QString& name) const;
+    // The text of every name of the set that does not fit width pixels, cut
+    // apart from all the others (a name that fits is not in it: it shows
+    // whole).
+    QHash<QString, QString> cut(const QFontMetrics& fm, int width, Qt::TextElideMode mode = Qt::ElideMiddle) const;
+    // A name's width, and the name alone cut to width pixels (as cutName
+    // does), from the widths of its letters worked out by the last cut in
+    // that type: what a view shows while its width is changing, without
+    // shaping the text again.
+    qreal widthOf(const QFontMetrics& fm, const QString& name) const;
+    QString cutAlone(const QFontMetrics& fm, const QString& name, int width,
+                     Qt::TextElideMode mode = Qt::ElideMiddle) const;
+
+    struct Study;
+    struct Widths;
+
+private:
+    std::shared_ptr<const Study> m_study;
+    // The letters' widths in the type last cut to.
+    mutable std::shared_ptr<const Widths> m_widths;
+};
+
+// The names of one set cut to width pixels, in their order: no two
+// different names alike (see above), the same name cut the same way.
 QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width,
                      Qt::TextElideMode mode = Qt::ElideMiddle);
+
+// How many times a set of names has been cut apart to a room (its names
+// worked out one by one) since the program started: what the screens that
+// keep their cuts are checked by.
+quint64 setsCutApart();
 
 }  // namespace pellavo::ui

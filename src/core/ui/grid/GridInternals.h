@@ -4,12 +4,14 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QTimer>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyleOption>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTreeView>
 #include <deque>
 
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/ReportGrid.h"
 
 class QVBoxLayout;
@@ -119,6 +121,24 @@ public:
 
 private:
     const ReportItem* itemOf(const QModelIndex& index) const;
+    // The room the style gives a cell's text, as wide as the cell lets any
+    // text be: the same for every cell of a column's width, features, type
+    // and style, so worked out once for each (a long text is laid out only
+    // for that).
+    int textRoom(const QStyleOptionViewItem& cell) const;
+    struct RoomKey {
+        int width, features, decoration;
+        QFont font;
+        const QStyle* style;
+        bool operator==(const RoomKey& o) const {
+            return width == o.width && features == o.features && decoration == o.decoration && style == o.style &&
+                   font == o.font;
+        }
+        friend size_t qHash(const RoomKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.width, k.features, k.decoration, k.style, k.font);
+        }
+    };
+    mutable QHash<RoomKey, int> m_rooms;
     ReportGrid* m_grid;
     int m_pressedButton = -1;
     QPersistentModelIndex m_pressedIndex;
@@ -341,15 +361,49 @@ struct ReportGrid::Impl {
     int fittedLeast = 0;
     // Widths the user dragged, by item index and caption.
     QHash<QString, int> userWidths;
-    // Cut texts of each column (by position), by the room of the cell and
-    // the font (bold or not) they are cut for: whole text -> cut text, for
-    // the texts of the displayed rows that do not fit that room. Emptied
-    // whenever the rows, their texts, the type or the cutting change, and a
-    // column's own whenever its width changes.
-    std::vector<QHash<int, QHash<QString, QString>>> cellCuts;
-    void forgetCuts() { cellCuts.clear(); }
-    void forgetCuts(int position) {
-        if (position >= 0 && size_t(position) < cellCuts.size()) cellCuts[size_t(position)].clear();
+    // The cuts of each column (by position): its displayed rows' texts
+    // studied once (core/ui/controls/NameCut.h), and their cut texts by the
+    // room of the cell and the font (bold or not) they are cut for, for the
+    // texts that do not fit that room. Emptied whenever the rows, their
+    // texts, the type or the cutting change. While the width of a column of
+    // many names changes its cuts wait: the cells show the cuts they had
+    // where those still fit, else a plain cut, until the width has stayed put
+    // for a moment (cutSettle); then the cuts of the rooms it passed through
+    // go.
+    struct ColumnCuts {
+        NameCutter names;
+        bool studied = false;
+        QHash<int, QHash<QString, QString>> byRoom;
+        int last[2] = {-1, -1};  // the room last cut to, plain and bold
+        bool resizing = false;
+    };
+    std::vector<ColumnCuts> cuts;
+    // The total rows' texts of each column cut apart among themselves, by
+    // room and font: the texts they were cut from and their cuts.
+    struct TotalCuts {
+        QStringList texts;
+        QHash<QString, QString> cut;
+    };
+    std::vector<QHash<int, TotalCuts>> totalCuts;
+    QTimer* cutSettle = nullptr;
+    void forgetCuts() {
+        cuts.clear();
+        totalCuts.clear();
+    }
+    // A column's width changed: a column of a few hundred names is cut
+    // again at once (that costs a millisecond or two); a larger one's cuts
+    // wait until its width settles.
+    static constexpr int kCutAtEveryWidth = 500;
+    void widthChanging(int position) {
+        if (position < 0 || size_t(position) >= cuts.size() || cuts[size_t(position)].byRoom.isEmpty()) return;
+        ColumnCuts& column = cuts[size_t(position)];
+        if (column.names.size() <= kCutAtEveryWidth) {
+            column.byRoom.clear();
+            column.last[0] = column.last[1] = -1;
+            return;
+        }
+        column.resizing = true;
+        if (cutSettle) cutSettle->start();
     }
 
     bool applyingExpansion = false;

@@ -17,8 +17,8 @@
 #include <QtWidgets/QToolTip>
 #include <algorithm>
 
-#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/GridInternals.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::ui::gridimpl {
 
@@ -601,6 +601,7 @@ void Header::mouseMoveEvent(QMouseEvent* event) {
         auto* mime = new QMimeData;
         mime->setData(GroupBox::mimeType(), QByteArray::number(section));
         drag->setMimeData(mime);
+        const EventWait wait;
         drag->exec(Qt::MoveAction);
         return;
     }
@@ -637,7 +638,11 @@ void Header::contextMenuEvent(QContextMenuEvent* event) {
         box = menu.addAction(m_grid->showGroupBox() ? QStringLiteral("Ocultar cuadro de agrupación")
                                                     : QStringLiteral("Mostrar cuadro de agrupación"));
     }
-    QAction* chosen = menu.exec(event->globalPos());
+    QAction* chosen = nullptr;
+    {
+        const EventWait wait;
+        chosen = menu.exec(event->globalPos());
+    }
     if (!chosen) return;
     if (chosen == asc || chosen == desc) {
         m_grid->sortBy(c, chosen == asc);
@@ -663,17 +668,30 @@ const ReportItem* Delegate::itemOf(const QModelIndex& index) const {
     return nullptr;
 }
 
+int Delegate::textRoom(const QStyleOptionViewItem& cell) const {
+    const QWidget* w = cell.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    const RoomKey key{cell.rect.width(), int(cell.features), cell.decorationSize.width(), cell.font, style};
+    auto found = m_rooms.constFind(key);
+    if (found != m_rooms.constEnd()) return *found;
+    if (m_rooms.size() > 512) m_rooms.clear();
+    // A text wider than the cell: whatever a style does with a short one,
+    // it gives a long one all the room there is.
+    QStyleOptionViewItem wide(cell);
+    wide.text = QString(cell.rect.width() / qMax(1, cell.fontMetrics.horizontalAdvance(QLatin1Char('i'))) + 2,
+                        QLatin1Char('W'));
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    return *m_rooms.insert(key, style->subElementRect(QStyle::SE_ItemViewItemText, &wide, w).width() - 2 * margin);
+}
+
 QString Delegate::shownText(const QStyleOptionViewItem& cell, const QModelIndex& index) const {
     if (cell.text.isEmpty()) return cell.text;
     // A text too long for its room is cut as the grid cuts it, apart from
-    // the other texts of its column.
-    const QWidget* w = cell.widget;
-    const QStyle* style = w ? w->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, w).width() - 2 * margin;
-    if (cell.fontMetrics.horizontalAdvance(cell.text) <= room) return cell.text;
+    // the other texts of its column (a total row's, from the other total
+    // rows').
+    const int room = textRoom(cell);
     return index.model() == m_grid->d->model ? m_grid->cutCellText(index.column(), cell.text, cell.font, room)
-                                             : cutName(cell.fontMetrics, cell.text, room, cell.textElideMode);
+                                             : m_grid->cutTotalText(index.column(), cell.text, cell.font, room);
 }
 
 int Delegate::buttonsWidth(const ReportItem* item) {

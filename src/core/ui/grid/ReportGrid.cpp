@@ -422,8 +422,24 @@ ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
     d->layout->addWidget(d->footer);
 
     QHeaderView* h = d->view->header();
+    // Names are cut apart again once a column's width stops changing, not
+    // at each step of a drag (cutting apart thousands of names at each
+    // step would stall it).
+    d->cutSettle = new QTimer(this);
+    d->cutSettle->setSingleShot(true);
+    d->cutSettle->setInterval(250);
+    connect(d->cutSettle, &QTimer::timeout, this, [this] {
+        bool settled = false;
+        for (Impl::ColumnCuts& c : d->cuts)
+            if (std::exchange(c.resizing, false)) {
+                c.byRoom.clear();
+                c.last[0] = c.last[1] = -1;
+                settled = true;
+            }
+        if (settled) d->view->viewport()->update();
+    });
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        d->forgetCuts(logical);
+        d->widthChanging(logical);
         d->totalsView->header()->resizeSection(logical, size);
         d->footer->update();
         if (d->relayouting || logical < 0 || logical >= columnCount()) return;
@@ -682,36 +698,66 @@ void ReportGrid::setTextElideMode(Qt::TextElideMode mode) {
     d->view->viewport()->update();
 }
 
+void ReportGrid::setCutSettleDelay(int ms) {
+    d->cutSettle->setInterval(qMax(0, ms));
+    if (d->cutSettle->isActive()) d->cutSettle->start();
+}
+
 QString ReportGrid::cutCellText(int position, const QString& text, const QFont& font, int room) const {
     const Qt::TextElideMode mode = d->view->textElideMode();
     const QFontMetrics fm(font);
     if (position < 0 || position >= columnCount()) return cutName(fm, text, room, mode);
     d->ensureDisplayed();
-    if (d->displayed.size() > size_t(kCutApartRows)) return cutName(fm, text, room, mode);
-    if (d->cellCuts.size() != m_columns.size()) d->cellCuts.assign(m_columns.size(), {});
-    QHash<QString, QString>& cuts = d->cellCuts[size_t(position)][room * 2 + (font.bold() ? 1 : 0)];
-    auto found = cuts.constFind(text);
-    if (found != cuts.constEnd()) return *found;
-    // The column's texts cut apart at this room, once: those that do not
-    // fit it, and those shown whole (a cut text must not read like them
-    // either).
-    cuts.clear();
-    const int item = m_columns[size_t(position)]->m_itemIndex;
-    QStringList texts{text};
-    QSet<QString> seen{text};
-    for (const Node* n : d->displayed) {
-        const ReportItem* it = n->record ? n->record->itemOrNull(item) : nullptr;
-        if (!it) continue;
-        const QString shown = it->shownText();
-        if (!shown.isEmpty() && !seen.contains(shown)) {
-            seen.insert(shown);
-            texts << shown;
+    if (d->cuts.size() != m_columns.size()) d->cuts.assign(m_columns.size(), {});
+    Impl::ColumnCuts& column = d->cuts[size_t(position)];
+    const int bold = font.bold() ? 1 : 0;
+    const int key = room * 2 + bold;
+    // The column's texts already cut to this room: a text not among the
+    // cut ones fits.
+    auto found = column.byRoom.constFind(key);
+    if (found != column.byRoom.constEnd() && column.names.holds(text)) return found->value(text, text);
+    if (column.names.widthOf(fm, text) <= room) return text;
+    if (column.resizing) {
+        // The width is still changing: the cut the text had, where the
+        // column is no narrower than it was then, else a plain cut for now.
+        if (column.last[bold] >= 0 && column.last[bold] / 2 <= room) {
+            const QString had = column.byRoom.value(column.last[bold]).value(text);
+            if (!had.isEmpty()) return had;
         }
+        return column.names.cutAlone(fm, text, room, mode);
     }
-    const QStringList cut = cutApart(fm, texts, room, mode);
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        if (cut.at(i) != texts.at(i)) cuts.insert(texts.at(i), cut.at(i));
-    return cuts.value(text, cutName(fm, text, room, mode));
+    // The column's texts cut apart at this room, once: a text must read
+    // unlike every other text of the column, those shown whole too.
+    if (!column.studied) {
+        QStringList texts;
+        const int item = m_columns[size_t(position)]->m_itemIndex;
+        for (const Node* n : d->displayed)
+            if (const ReportItem* it = n->record ? n->record->itemOrNull(item) : nullptr) texts << it->shownText();
+        column.names = NameCutter(texts);
+        column.studied = true;
+    }
+    if (found == column.byRoom.constEnd()) {
+        found = column.byRoom.insert(key, column.names.cut(fm, room, mode));
+        column.last[bold] = key;
+    }
+    return column.names.holds(text) ? found->value(text, text) : cutName(fm, text, room, mode);
+}
+
+QString ReportGrid::cutTotalText(int position, const QString& text, const QFont& font, int room) const {
+    const Qt::TextElideMode mode = d->view->textElideMode();
+    const QFontMetrics fm(font);
+    if (position < 0 || position >= columnCount()) return cutName(fm, text, room, mode);
+    QStringList texts;
+    const int item = m_columns[size_t(position)]->m_itemIndex;
+    for (const auto& r : m_totals)
+        if (const ReportItem* it = r->itemOrNull(item)) texts << it->shownText();
+    if (d->totalCuts.size() != m_columns.size()) d->totalCuts.assign(m_columns.size(), {});
+    Impl::TotalCuts& cuts = d->totalCuts[size_t(position)][room * 2 + (font.bold() ? 1 : 0)];
+    if (cuts.texts != texts) {
+        cuts.texts = texts;
+        cuts.cut = NameCutter(texts).cut(fm, room, mode);
+    }
+    return texts.contains(text) ? cuts.cut.value(text, text) : cutName(fm, text, room, mode);
 }
 
 Qt::TextElideMode ReportGrid::textElideMode() const { return d->view->textElideMode(); }
@@ -1723,6 +1769,30 @@ QString ReportGrid::cellShownText(int rowIndex, int column) const {
     const ReportColumn* c = columnByItemIndex(column);
     if (!c || !r.record() || d->view->isColumnHidden(c->m_position)) return {};
     return d->view->shownText(d->model->indexOf(r.m_node, c->m_position));
+}
+
+QString ReportGrid::totalShownText(int totalIndex, int column) const {
+    const ReportColumn* c = columnByItemIndex(column);
+    if (!c || totalIndex < 0 || totalIndex >= totalRecordCount() || d->totalsView->isColumnHidden(c->m_position))
+        return {};
+    const QModelIndex index = d->totalsModel->index(totalIndex, c->m_position);
+    const ReportItem* item = m_totals[size_t(totalIndex)]->itemOrNull(column);
+    if (!item || item->caption().isEmpty()) return {};
+    // The cell laid out as the totals' delegate draws it.
+    struct View : QTreeView {
+        using QTreeView::initViewItemOption;
+    };
+    struct Options : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    auto* delegate = static_cast<gridimpl::Delegate*>(d->totalsView->itemDelegate());
+    QStyleOptionViewItem opt;
+    (d->totalsView->*&View::initViewItemOption)(&opt);
+    opt.rect = d->totalsView->visualRect(index);
+    opt.rect.setWidth(qMax(0, opt.rect.width() - gridimpl::Delegate::buttonsWidth(item)));
+    (delegate->*&Options::initStyleOption)(&opt, index);
+    opt.widget = d->totalsView;
+    return delegate->shownText(opt, index);
 }
 
 void ReportGrid::expandAll() {

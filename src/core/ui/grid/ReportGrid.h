@@ -526,6 +526,8 @@ public:
     // text, or the text cut to the cell's room as it is painted; "" for
     // group rows, missing items and hidden columns. A bad row raises 5.
     QString cellShownText(int row, int column) const;
+    // The text a total row's cell under a column (item index) shows.
+    QString totalShownText(int totalIndex, int column) const;
     void expandAll();
     void collapseAll();
 
@@ -576,13 +578,16 @@ public:
     // Where a text too long for its cell is cut: at its end (the default),
     // or in its middle, so that names that begin alike still read apart.
     // Whichever way, two different texts of a column's displayed rows never
-    // read alike once cut (see core/ui/controls/NameCut.h: the words they
-    // share at their start, then at their end, give way to "…"), and a cut
-    // cell shows its whole text as a tooltip. In a grid of more than
-    // kCutApartRows displayed rows, the texts are only cut.
+    // read alike once cut, however many rows it shows (see
+    // core/ui/controls/NameCut.h: a cut shows the part of its name no other
+    // name of the column holds), nor two texts of its total rows; a cut cell
+    // shows its whole text as a tooltip. A column of more than a few hundred
+    // names whose width is changing keeps the cuts that still fit and cuts
+    // its names apart again once its width has stayed put for a moment
+    // (setCutSettleDelay, 250 ms); a smaller one is cut again at each width.
     void setTextElideMode(Qt::TextElideMode mode);
     Qt::TextElideMode textElideMode() const;
-    static constexpr int kCutApartRows = 20000;
+    void setCutSettleDelay(int ms);
     // Headings on two lines (off by default). A caption longer than its
     // column breaks at a space onto a second line, split where its longer
     // line is the shortest, and the header is two lines high while some
@@ -704,6 +709,8 @@ private:
     // never alike the cut text of another text of the column's displayed
     // rows.
     QString cutCellText(int position, const QString& text, const QFont& font, int room) const;
+    // The same for a text of the total rows, among the total rows' texts.
+    QString cutTotalText(int position, const QString& text, const QFont& font, int room) const;
     void userResized(ReportColumn* column, int size);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columns;

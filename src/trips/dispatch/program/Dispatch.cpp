@@ -24,6 +24,7 @@
 #include "trips/dispatch/program/ProgramRecords.h"
 #include "trips/planning/FrmViajes.h"
 #include "trips/planning/SendHook.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::program {
 
@@ -121,12 +122,12 @@ void Despacho::dire_Click() {
 // Waits on a timer with the window's events running.
 bool Despacho::esperar(int ms) {
     if (ms <= 0) {
-        QCoreApplication::processEvents();
+        ui::letEventsThrough();
         return true;
     }
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    ui::runEventLoop(loop);
     return true;
 }
 
@@ -151,7 +152,7 @@ bool Despacho::conectarTableta() {
         tope.start(espera);
         // A refusal may come back before the loop runs.
         const auto state = ws->state();
-        if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState) loop.exec();
+        if (state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState) ui::runEventLoop(loop);
     }
     if (ws->state() != QAbstractSocket::ConnectedState) {
         const QString porque = agotado ? QStringLiteral("no respondió en %1 segundos").arg(espera / 1000.0)
@@ -262,7 +263,7 @@ void Despacho::EnviarQB() {
 
     if (G().Sinc_Produccion_Auto) {
         espera.setCaption(QStringLiteral("Sincronizando produccion diaria"));
-        QCoreApplication::processEvents();
+        ui::letEventsThrough();
         QElapsedTimer reloj;
         reloj.start();
         if (sincronizar) sincronizar(true);
@@ -271,7 +272,7 @@ void Despacho::EnviarQB() {
     }
 
     espera.setCaption(QStringLiteral("Guardando Prescripciones"));
-    QCoreApplication::processEvents();
+    ui::letEventsThrough();
     ResultadoInstantanea foto;
     try {
         const planning::EntradasViajes entradas = planning::EntradasViajes::leer(conn());
@@ -428,7 +429,7 @@ bool Despacho::enviarTableta(const Programa& p) {
             connect(ws, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
             connect(ws, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
             tope.start(ajustes.esperaEscrituraMs);
-            loop.exec();
+            ui::runEventLoop(loop);
         }
         return ws->state() == QAbstractSocket::ConnectedState && ws->bytesToWrite() == 0;
     };

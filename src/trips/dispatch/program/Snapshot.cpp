@@ -10,6 +10,7 @@
 #include "core/vb/VbError.h"
 #include "trips/dispatch/TripNames.h"
 #include "trips/planning/TripCalc.h"
+#include "core/ui/EventWaits.h"
 
 namespace pellavo::program {
 
@@ -353,7 +354,7 @@ ResultadoInstantanea Guardar_Prescripciones(db::Connection& conn, const planning
     std::function<void()> ceder = o.ceder;
     if (!ceder)
         ceder = [] {
-            if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ui::letEventsThrough(QEventLoop::ExcludeUserInputEvents);
         };
     planning::AvisoPrecios propio;
     planning::AvisoPrecios* aviso = o.aviso ? o.aviso : &propio;

@@ -28,10 +28,12 @@
 
 #include "CellFit.h"
 #include "Desktop.h"
+#include "FarmNames.h"
 #include "RealInput.h"
 #include "WindowInput.h"
 #include "TestSupport.h"
 
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "core/vb/VbError.h"
 
@@ -1455,8 +1457,11 @@ public:
             if (const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option))
                 if (cell->index.column() == column) {
                     texts[cell->index.row()] = cell->text;
-                    if (cell->fontMetrics.horizontalAdvance(cell->text) >
-                        subElementRect(SE_ItemViewItemText, cell, widget).width())
+                    // The view cuts a text again that is wider than its room by
+                    // any fraction of a pixel.
+                    const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+                    if (QFontMetricsF(cell->font).horizontalAdvance(cell->text) >
+                        subElementRect(SE_ItemViewItemText, cell, widget).width() - 2 * margin)
                         tooWide << cell->text;
                 }
         QProxyStyle::drawControl(element, option, painter, widget);
@@ -1521,6 +1526,95 @@ TEST(ReportGrid, CutNamesOfAColumnNeverReadAlike) {
     EXPECT_GT(checked, 10);
 }
 
+// A column of names whose width keeps changing (the window's edge dragged)
+// cuts them apart once, when its width stays put: meanwhile each painted
+// cell shows the cut it had where that still fits, else a plain cut, always
+// within its cell. The cut covers every row of the column, not only those
+// in sight, so no two names of it read alike wherever the user scrolls.
+TEST(ReportGrid, ANameColumnIsCutApartOnceItsWidthStopsChanging) {
+    HerdNamesGrid g(pellavo::test::farmHerds(3000));
+    ReportGrid& grid = g.grid;
+    grid.resize(320, 300);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    const QMap<int, QString> first = g.recorder->texts;
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(first.first().contains(QChar(0x2026))) << first.first().toStdString();
+    grid.setCutSettleDelay(3600 * 1000);  // the drag outlasts any machine's pause
+    const quint64 before = pellavo::ui::setsCutApart();
+    for (const int width : {310, 290, 260, 230, 200, 230, 260, 290, 310, 320}) {
+        grid.resize(width, 300);
+        QCoreApplication::processEvents();
+        g.recorder->texts.clear();
+        g.recorder->tooWide.clear();
+        grid.view()->viewport()->grab();
+        EXPECT_EQ(g.recorder->tooWide, QStringList()) << width;
+    }
+    EXPECT_EQ(pellavo::ui::setsCutApart(), before);
+    // Back at its first width, every cell shows the cut it had.
+    EXPECT_EQ(g.recorder->texts, first);
+    grid.resize(240, 300);
+    QCoreApplication::processEvents();
+    grid.setCutSettleDelay(0);
+    QCoreApplication::processEvents();
+    g.recorder->texts.clear();
+    grid.view()->viewport()->grab();
+    EXPECT_EQ(pellavo::ui::setsCutApart(), before + 1);
+    EXPECT_EQ(g.recorder->tooWide, QStringList());
+    EXPECT_EQ(pellavo::test::cutTextsAlike(grid), QStringList());
+    grid.view()->scrollToBottom();
+    grid.view()->viewport()->grab();
+    EXPECT_EQ(pellavo::ui::setsCutApart(), before + 1);
+}
+
+// The total rows kept apart from the data rows (a herd's distribution: one
+// per scenario) cut their names apart among themselves, at every width the
+// grid passes through: "Escenario de Primavera con pasto" and "Escenario de
+// Verano con pasto" never both read "Escen…pasto".
+TEST(ReportGrid, TotalRowsCutTheirNamesApart) {
+    const QStringList scenarios{QStringLiteral("Escenario de Primavera con pasto"),
+                                QStringLiteral("Escenario de Verano con pasto"),
+                                QStringLiteral("Escenario de Verano con silaje")};
+    HerdNamesGrid g({scenarios[0], scenarios[1], scenarios[1], scenarios[2]});
+    ReportGrid& grid = g.grid;
+    for (const QString& s : scenarios) grid.addTotalRecord({500, s});
+    grid.redraw();
+    grid.setCutSettleDelay(0);
+    grid.show();
+    const QFontMetrics fm(grid.view()->font());
+    int cut = 0;
+    for (int width = grid.minimumSizeHint().width(); width < 400; width += 3) {
+        grid.resize(width, 300);
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (int t = 0; t < grid.totalRecordCount(); ++t) shown << grid.totalShownText(t, 1);
+        for (int t = 0; t < shown.size(); ++t) {
+            EXPECT_EQ(shown.count(shown[t]), 1) << width << " px: " << shown.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_LE(fm.horizontalAdvance(shown[t]), grid.view()->header()->sectionSize(1)) << width;
+        }
+        if (shown[0] != scenarios[0]) ++cut;
+    }
+    EXPECT_GT(cut, 10);
+}
+
+// Past 20,000 rows a column's names are cut apart as in any grid: 25,000
+// rows of 300 herds, each name read apart from the others in a narrow
+// column, in every row.
+TEST(ReportGrid, NamesAreCutApartPastTwentyThousandRows) {
+    const QStringList herds = pellavo::test::farmHerds(300);
+    QStringList rows;
+    for (int r = 0; r < 25000; ++r) rows << herds[(r * 7) % herds.size()];
+    HerdNamesGrid g(rows);
+    g.grid.resize(260, 400);
+    g.grid.show();
+    QCoreApplication::processEvents();
+    g.grid.view()->viewport()->grab();
+    ASSERT_EQ(g.grid.rowCount(), 25000);
+    ASSERT_TRUE(g.grid.cellShownText(0, 1).contains(QChar(0x2026))) << g.grid.cellShownText(0, 1).toStdString();
+    EXPECT_EQ(pellavo::test::cutTextsAlike(g.grid), QStringList());
+}
+
 // A name cut apart from one that read like it reads as its plain cut again
 // once the other's text changes, in a column that keeps its
 // width (a grid that shares its width in proportion); and apart again when a
@@ -1537,6 +1631,7 @@ TEST(ReportGrid, ANameCutApartReadsPlainlyOnceItsLookalikeIsGone) {
     grid.addRecord({130, livianos});
     grid.addRecord({140, livianos});
     grid.populate();
+    grid.setCutSettleDelay(0);  // cut at each width tried
     grid.show();
     const auto apart = [&] { return grid.cellShownText(0, 1).startsWith(QChar(0x2026)); };
     // The widest grid where their plain cuts read alike.

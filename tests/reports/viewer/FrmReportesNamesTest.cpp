@@ -1,0 +1,76 @@
+// The report window over a farm's herds: a column of herd names the user
+// narrows reads apart in every row, however many rows the report lists.
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
+
+#include "CellFit.h"
+#include "Desktop.h"
+#include "FarmNames.h"
+#include "ViewerDb.h"
+#include "core/db/Connection.h"
+#include "core/ui/grid/ReportGrid.h"
+#include "reports/viewer/FrmReportes.h"
+
+using namespace pellavo;
+using reports::FrmReportes;
+using test::OpcionFixture;
+
+namespace {
+
+class FrmReportesNamesTest : public test::ViewerDbTest {};
+
+}  // namespace
+
+// A report listing 21,000 unloads of 300 herds, its "Rodeo" column narrowed
+// by the user to 110 pixels, in small and large type: every name shows its
+// middle cut away, not its end, and no two herds read alike in any row.
+TEST_P(FrmReportesNamesTest, ANarrowedColumnOfHerdsReadsApartPastTwentyThousandRows) {
+    db::Connection& c = *m_conn;
+    c.execute(QStringLiteral("create table if not exists rv_descargas (id integer primary key, rodeo varchar(60), "
+                             "kilos double)"));
+    c.execute(QStringLiteral("delete from rv_descargas"));
+    {
+        db::Transaction t(c);
+        for (int r = 0; r < 21000; ++r)
+            c.execute(QStringLiteral("insert into rv_descargas values (?, ?, ?)"), {r + 1, test::farmHerd(1 + (r * 7) % 300), r % 500});
+        t.commit();
+    }
+    OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select rodeo as Rodeo, kilos as [Kilos'] from rv_descargas order by id");
+    reporte(QStringLiteral("Descargas por rodeo"), {o});
+    FrmReportes f;
+    f.abrir(QStringLiteral("Descargas por rodeo"));
+    f.resize(1024, 768);
+    f.show();
+    f.CmdVer()->click();
+    QApplication::processEvents();
+    ui::ReportGrid& g = *f.Report();
+    ASSERT_EQ(g.rowCount(), 21000);
+    g.setCutSettleDelay(0);
+    // In the offices' looks, small and large type, on both desktops.
+    for (const test::DesktopLook& look : {test::DesktopLook{"fusion", 9, "fusion9"},
+                                          test::DesktopLook{"fusion", 10, "fusion10"},
+                                          test::DesktopLook{"windows", 12, "windows12"}}) {
+        test::ScopedDesktopLook aspecto(look);
+        for (const int ancho : {1024, 1366}) {
+            const QString donde = QString::fromLatin1(look.name) + QLatin1Char('-') + QString::number(ancho);
+            SCOPED_TRACE(donde.toStdString());
+            f.resize(ancho, 768);
+            QApplication::processEvents();
+            g.view()->header()->resizeSection(0, 110);
+            for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+            g.view()->viewport()->grab();
+            const QString first = g.cellShownText(0, 0);
+            EXPECT_TRUE(first.contains(QChar(0x2026)) && !first.endsWith(QChar(0x2026))) << first.toStdString();
+            EXPECT_EQ(test::cutTextsAlike(g), QStringList());
+            test::saveShot(&f, QStringLiteral("FrmReportes_rodeos-") + donde);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesNamesTest, ::testing::Values(db::Engine::Sqlite), test::engineName);
