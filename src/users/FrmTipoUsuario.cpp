@@ -16,6 +16,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -409,10 +410,12 @@ void FrmTipoUsuario::medirListas() {
     // The longest caption any tab lists, in each list's type: both lists
     // show the same captions, so both ask the same room for them.
     const auto leyenda = [&](const QTreeWidget* lista) {
-        const QFontMetrics fm = lista->fontMetrics();
-        int ancho = 0;
+        // Measured to the fraction of a pixel, as the cut measures a caption:
+        // a caption a fraction wider than its room is cut.
+        const QFontMetricsF fm(lista->font());
+        qreal ancho = 0;
         for (const QString& l : std::as_const(m_leyendas)) ancho = std::max(ancho, fm.horizontalAdvance(l));
-        return ancho + margen;
+        return int(std::ceil(ancho)) + margen;
     };
     // The least a caption is left where the room is short: as much as the
     // restricted list's heading over it, in both lists.
