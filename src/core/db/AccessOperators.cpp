@@ -1,9 +1,12 @@
 #include "core/db/AccessOperators.h"
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
+
+#include <QtCore/QRegularExpression>
 
 #include <optional>
 #include <span>
@@ -327,6 +330,17 @@ private:
         writeElem(lv, e);
     }
 
+    // Tokens as written, one after the other (the gap before the first
+    // left out).
+    static QString written(const std::vector<sqltext::Token>& toks) {
+        QString out;
+        for (size_t k = 0; k < toks.size(); ++k) {
+            if (k > 0) out += toks[k].gap();
+            out += toks[k].text();
+        }
+        return out.trimmed();
+    }
+
     // An expression's tree written anew, one node after the other from a
     // stack of its own: the tree may be as deep as the expression is long.
     // Its first element goes without its gap (written before it); inside a
@@ -336,6 +350,7 @@ private:
             int node;
             int stage;
             bool withGap;  // the subtree's first element with the gap before it
+            qsizetype start = 0, split = 0;  // the server's ^: where a and b begin in the output
         };
         std::vector<Frame> stack{{root, 0, false}};
         while (!stack.empty()) {
@@ -363,10 +378,61 @@ private:
             const int stage = f.stage++;
             const int a = x.a, b = x.b;
             const bool withGap = f.withGap;
+            if (op == Op::Pow && m_mysql) {
+                // Written once both operands are: a negative number to a
+                // fraction has no value, error 5 as in Access (POW would
+                // give the server's out-of-range error, Access's overflow).
+                if (stage == 0) {
+                    if (withGap) m_out.gapOf(firstOf(lv, x.first));
+                    f.start = m_out.size();
+                }
+                if (stage == 1) f.split = m_out.size();
+                if (stage < 2) {
+                    stack.push_back({stage == 0 ? a : b, 0, false});
+                    continue;
+                }
+                const std::vector<sqltext::Token> exponent = m_out.takeFrom(f.split);
+                std::vector<sqltext::Token> base = m_out.takeFrom(f.start);
+                // The blanks before the expression (its first token took
+                // them) go before what it becomes.
+                const QString gap = base.empty() ? QString() : base.front().gap().toString();
+                if (!base.empty()) base.front().gapSize = 0;
+                // A number written as such that is no negative base, or a
+                // whole exponent, always has a value.
+                static const QRegularExpression kBase(QStringLiteral("^[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$"));
+                static const QRegularExpression kWhole(QStringLiteral("^[-+]?[0-9]+$"));
+                const bool plain = kBase.match(written(base)).hasMatch() || kWhole.match(written(exponent)).hasMatch();
+                // Each operand written once as it was, and again (charged)
+                // where the test of its value reads it.
+                const auto put = [&](const std::vector<sqltext::Token>& operand, bool again) {
+                    for (const sqltext::Token& t : operand) m_out.put(t, again);
+                };
+                if (plain) {
+                    m_out.write(gap + u"POW(");
+                    put(base, false);
+                    m_out.write(u", ");
+                    put(exponent, false);
+                    m_out.write(u")");
+                } else {
+                    m_out.write(gap + u"IF((");
+                    put(base, false);
+                    m_out.write(u") < 0 AND (");
+                    put(exponent, false);
+                    m_out.write(u") <> FLOOR(");
+                    put(exponent, true);
+                    m_out.write(u"), " + mySqlAccessError(err::InvalidProcedureCall) + u", POW(");
+                    put(base, true);
+                    m_out.write(u", ");
+                    put(exponent, true);
+                    m_out.write(u"))");
+                }
+                stack.pop_back();
+                continue;
+            }
             switch (stage) {
             case 0:
                 if (call && withGap) m_out.gapOf(firstOf(lv, x.first));
-                if (op == Op::Pow) m_out.write(m_mysql ? u"POW(" : u"vbpow(");
+                if (op == Op::Pow) m_out.write(u"vbpow(");
                 else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out.write(op == Op::Mod ? u"vbmod(" : u"vbidiv(");
                 else if (op == Op::Mod) m_out.write(u"MOD(ROUND((");
                 else if (op == Op::IntDiv) m_out.write(u"(ROUND((");

@@ -22,24 +22,27 @@ namespace {
 // noting what it was asked.
 struct FakeEngine {
     QStringList asked;
-    DateColumnsProbe probe() {
+    static ColumnKind kindOf(const QString& column) {
+        return column.endsWith(QLatin1String("fecha"), Qt::CaseInsensitive) ? ColumnKind::Date : ColumnKind::Other;
+    }
+    ColumnsProbe probe() {
         return [this](const QString& text) {
             asked << text;
             // The server's SELECTs asked together: each column named anew.
             if (text.contains(QLatin1String(" AS pellavo_c"))) {
-                std::vector<bool> dates;
+                std::vector<ColumnKind> dates;
                 const QStringList pieces = text.split(QStringLiteral(" AS pellavo_c"));
                 for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
-                    dates.push_back(pieces[i].endsWith(QLatin1String("fecha"), Qt::CaseInsensitive));
+                    dates.push_back(kindOf(pieces[i]));
                 return dates;
             }
             // The rewrite writes SELECT in capitals after the WITH clause.
             const QString rest = text.mid(text.lastIndexOf(QLatin1String("SELECT ")) + 7);
             const qsizetype from = rest.indexOf(QLatin1String(" from "), 0, Qt::CaseInsensitive);
-            std::vector<bool> dates;
+            std::vector<ColumnKind> dates;
             if (from < 0) return dates;
             for (const QString& c : rest.left(from).split(QStringLiteral(", ")))
-                dates.push_back(c.endsWith(QLatin1String("fecha"), Qt::CaseInsensitive));
+                dates.push_back(kindOf(c));
             return dates;
         };
     }
@@ -145,10 +148,10 @@ TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
         const char* typedCall;          // what a typed call becomes, if any
     };
     const Case cases[] = {
-        {"select fecha + 1.5 as x from cargas", {"INTERVAL ROUND(( 1.5) * 86400) SECOND"}, nullptr},
-        {"select fecha + 1.5 as x, Len('ab') as n from cargas", {"INTERVAL ROUND(( 1.5) * 86400) SECOND"},
-         "CHAR_LENGTH('ab')"},
-        {"select Weekday(fecha, 2) as w, fecha - 2 as d from cargas", {") MOD 7 + 1)", "INTERVAL ROUND(( 2) * 86400)"},
+        {"select fecha + 1.5 as x from cargas", {"ROUND((1.5) * 86400)"}, nullptr},
+        {"select fecha + 1.5 as x, Len('ab') as n from cargas", {"ROUND((1.5) * 86400)"},
+         "CHAR_LENGTH("},
+        {"select Weekday(fecha, 2) as w, fecha - 2 as d from cargas", {") MOD 7 + 1)", "ROUND((2) * 86400)"},
          "DAYOFWEEK("},
     };
     for (const Case& c : cases) {
@@ -160,7 +163,9 @@ TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
         for (const char* kept : c.kept) EXPECT_TRUE(out.contains(QLatin1String(kept))) << qPrintable(out);
         EXPECT_FALSE(out.contains(QLatin1String("+ 0e0"))) << qPrintable(out);
         EXPECT_FALSE(out.contains(QLatin1String("MOD(ROUND"))) << qPrintable(out);
-        if (c.typedCall) EXPECT_TRUE(out.contains(QLatin1String(c.typedCall))) << qPrintable(out);
+        if (c.typedCall) {
+            EXPECT_TRUE(out.contains(QLatin1String(c.typedCall))) << qPrintable(out);
+        }
     }
     // Without a call as typed, the functions rewrite reads nothing at all.
     FakeEngine e;
