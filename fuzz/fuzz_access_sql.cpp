@@ -57,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     // A server's session with backslash escapes and the report session
     // without; every column taken for a date, and the engine asked about none.
-    for (const db::DateColumnsProbe& probe :
-         {db::DateColumnsProbe([](const QString& text) { return std::vector<bool>(size_t(text.count(u',')) + 1, true); }),
-          db::DateColumnsProbe()}) {
+    for (const db::ColumnsProbe& probe :
+         {db::ColumnsProbe([](const QString& text) {
+              return std::vector<db::ColumnKind>(size_t(text.count(u',')) + 1, db::ColumnKind::Date);
+          }),
+          db::ColumnsProbe()}) {
         for (const auto& mode : {std::pair{db::Engine::Sqlite, db::Backslash::Plain},
                                  std::pair{db::Engine::MySql, db::Backslash::Escapes},
                                  std::pair{db::Engine::MySql, db::Backslash::Plain}})

@@ -45,11 +45,16 @@ const QString kDayZeroSeconds = QStringLiteral("59958057600");
 // its kind from others (a column the engine is asked about, a bracket, a
 // call passing its arguments on, an operation).
 struct Node {
-    enum Kind : unsigned char { Value, Text, Date, Today, Column, Link, Pass, Sign, Binary } kind = Value;
+    // Total: Sum of its argument (a), a Currency when that is one.
+    enum Kind : unsigned char { Value, Text, Date, Today, Column, Link, Pass, Total, Sign, Binary } kind = Value;
     Op op = Op::Add;
     bool needed = false;  // whether its being a date matters
     bool date = false;
     bool text = false;  // a text: a quoted text, a function giving one, + of texts
+    bool number = false;    // a column the engine holds as a number
+    bool currency = false;  // a Currency column, or Sum, Min, Max, … of one
+    bool null = false;      // Null written as such
+    bool chained = false;   // server: days counted on from it by the date ± n around it
     unsigned char role = 0;
     int scope = -1;       // Column: the SELECT whose FROM clause it is read with
     int a = -1, b = -1;   // Sign: a; Binary: a, b; Link: a (or none); Pass: links [a, a + b); Column: b, its place
@@ -59,6 +64,7 @@ struct Node {
 constexpr unsigned char kJoined = 1;     // an operand of &
 constexpr unsigned char kFormatted = 2;  // the value of a Format
 constexpr unsigned char kCounted = 4;    // the value of a Format with a number pattern
+constexpr unsigned char kRead = 8;       // server: an argument of a function that reads what it is (CStr, Year…)
 
 // A SELECT: its FROM clause, its first column, its aliases, and the columns
 // its arithmetic reads.
@@ -68,13 +74,13 @@ struct Scope {
     QHash<QString, int> aliases;  // lower case -> the select item's node
     QStringList columns;
     QHash<QString, int> columnIndex;  // lower case -> place in columns
-    std::vector<bool> dates;
+    std::vector<ColumnKind> kinds;
 };
 
 // One level of brackets (or the statement's own) while it is read.
 struct Frame {
     enum Kind : unsigned char { Top, Bracket, Call } kind = Top;
-    enum Fn : unsigned char { Plain, DateFn, TodayFn, TextFn, Pass, IIf, NullIf, Format } fn = Plain;
+    enum Fn : unsigned char { Plain, DateFn, TodayFn, TextFn, Pass, IIf, NullIf, Format, Total } fn = Plain;
     enum Clause : unsigned char { None, List, From, Rest } clause = None;
     bool expectOperand = true;
     bool ownScope = false;   // a SELECT of its own
@@ -87,6 +93,7 @@ struct Frame {
     int item = 0, itemExprs = 0, itemFirst = -1;  // the select list's item being read
     size_t operandBase = 0, opBase = 0, partBase = 0;
     qsizetype begin = 0;  // Bracket: its "("; Call: the function's name
+    unsigned char reads = 0;  // Call: the arguments (bits) whose kind the function reads
 };
 
 struct PendingOp {
@@ -113,10 +120,24 @@ Frame::Fn functionOf(QStringView w) {
     if (w.compare(u"iif", Qt::CaseInsensitive) == 0) return Frame::IIf;
     if (w.compare(u"nullif", Qt::CaseInsensitive) == 0) return Frame::NullIf;
     if (w.compare(u"format", Qt::CaseInsensitive) == 0) return Frame::Format;
+    if (w.compare(u"sum", Qt::CaseInsensitive) == 0) return Frame::Total;
     if (oneOf(w, {u"cstr", u"left", u"right", u"mid", u"ucase", u"lcase", u"trim", u"ltrim", u"rtrim", u"chr",
                   u"str", u"space", u"hex", u"monthname"}))
         return Frame::TextFn;
     return Frame::Plain;
+}
+
+// The arguments (bits) of Access's function `w` that the server reads as
+// Access does only when it is told what they are: the value of a
+// conversion, a date's part, the date of DateAdd, DatePart and DateDiff,
+// DateAdd's count, Round's value (see rewriteAccessFunctions).
+unsigned char argumentsRead(QStringView w) {
+    if (oneOf(w, {u"cstr", u"len", u"cdbl", u"cint", u"clng", u"cdate", u"datevalue", u"year", u"month", u"day",
+                  u"hour", u"minute", u"second", u"weekday", u"round"}))
+        return 1;
+    if (w.compare(u"datepart", Qt::CaseInsensitive) == 0) return 2;
+    if (oneOf(w, {u"dateadd", u"datediff"})) return 6;
+    return 0;
 }
 
 class Dates {
@@ -233,10 +254,13 @@ private:
         }
         if (call) {
             open(Frame::Call, functionOf(w), tok(k).begin);
+            if (m_mysql) top().reads = argumentsRead(w);
             return k + 1;
         }
         if (valueWord(w)) {
-            operand(leaf(Node::Value, tok(k).begin, tok(k).end));
+            const int n = leaf(Node::Value, tok(k).begin, tok(k).end);
+            m_nodes[size_t(n)].null = w.compare(u"null", Qt::CaseInsensitive) == 0;
+            operand(n);
             return k;
         }
         return column(k);
@@ -520,6 +544,10 @@ private:
                 m_nodes[size_t(n)].b = int(m_links.size()) - first;
                 break;
             }
+            case Frame::Total:
+                n = leaf(Node::Total, f.begin, closeEnd);
+                m_nodes[size_t(n)].a = parts == 1 ? part(0) : -1;
+                break;
             case Frame::Format:
                 if (parts >= 2 && part(0) >= 0) {
                     const std::optional<QString> pattern = part(1) >= 0 ? textOf(part(1)) : std::nullopt;
@@ -531,6 +559,8 @@ private:
             default: n = leaf(Node::Value, f.begin, closeEnd);
             }
         }
+        for (size_t i = 0; i < parts && i < 8; ++i)
+            if ((f.reads >> i) & 1 && part(i) >= 0) m_nodes[size_t(part(i))].role |= kRead;
         m_parts.resize(f.partBase);
         m_frames.pop_back();
         operand(n);
@@ -569,6 +599,7 @@ private:
                 if (x.op == Op::Sub || need) m_nodes[size_t(x.a)].needed = true;
                 break;
             case Node::Link:
+            case Node::Total:
                 if (need && x.a >= 0) m_nodes[size_t(x.a)].needed = true;
                 break;
             case Node::Pass:
@@ -641,14 +672,14 @@ private:
                 columns += scope.columns.size();
             }
             if (tables.size() > 1) {
-                const std::vector<bool> all =
+                const std::vector<ColumnKind> all =
                     send(prefix + QStringLiteral("SELECT * FROM ") + tables.join(QStringLiteral(", ")));
                 if (all.size() == size_t(columns)) {
                     size_t at = 0;
                     for (size_t i = 0; i < m_scopes.size(); ++i) {
                         Scope& scope = m_scopes[i];
                         if (!askable(scope)) continue;
-                        scope.dates.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at) + scope.columns.size());
+                        scope.kinds.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at) + scope.columns.size());
                         at += size_t(scope.columns.size());
                         told[i] = true;
                     }
@@ -659,39 +690,45 @@ private:
             Scope& scope = m_scopes[i];
             m_pass.step();
             if (scope.columns.isEmpty() || told[i]) continue;
-            scope.dates.assign(size_t(scope.columns.size()), false);
+            scope.kinds.assign(size_t(scope.columns.size()), ColumnKind::Other);
             if (!askable(scope)) continue;
             const QString from = fromOf(scope);
             const auto ask = [&](const QStringList& columns) {
                 return send(prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
             };
-            const std::vector<bool> all = ask(scope.columns);
+            const std::vector<ColumnKind> all = ask(scope.columns);
             if (all.size() == size_t(scope.columns.size())) {
-                scope.dates = all;
+                scope.kinds = all;
                 continue;
             }
             for (qsizetype i = 0; i < scope.columns.size() && singles < kSingles; ++i, ++singles) {
-                const std::vector<bool> one = ask({scope.columns[i]});
-                if (one.size() == 1) scope.dates[size_t(i)] = one[0];
+                const std::vector<ColumnKind> one = ask({scope.columns[i]});
+                if (one.size() == 1) scope.kinds[size_t(i)] = one[0];
             }
         }
     }
 
     // ------------------------------------------------------------ writing
 
+    // Edits at one place are ordered by the node they belong to and, of one
+    // node, by their level: its own pieces inside, the date check of the
+    // server around them, then what a function reading it writes around
+    // it, then what its role writes (see kRead, kJoined…).
+    enum Level : long { Own, Checked, Told, Role };
     void opening(qsizetype at, const QString& text, long order) { m_edits.push_back({at, at, text, 1, -order}); }
     void closing(qsizetype at, const QString& text, long order) { m_edits.push_back({at, at, text, 0, order}); }
-    void around(int n, const QString& before, const QString& after) {
+    static long orderOf(int n, Level level) { return 4L * n + level; }
+    void around(int n, const QString& before, const QString& after, Level level = Role) {
         const Node& x = m_nodes[size_t(n)];
-        opening(x.begin, before, 2L * n + 1);
-        closing(x.end, after, 2L * n + 1);
+        if (!before.isEmpty()) opening(x.begin, before, orderOf(n, level));
+        if (!after.isEmpty()) closing(x.end, after, orderOf(n, level));
     }
     // Node n becomes before + a + between + b + after.
     void operation(int n, const QString& before, const QString& between, const QString& after) {
         const Node& x = m_nodes[size_t(n)];
-        opening(x.begin, before, 2L * n);
+        if (!before.isEmpty()) opening(x.begin, before, orderOf(n, Own));
         m_edits.push_back({x.opBegin, x.opEnd, between, 2, 0});
-        closing(x.end, after, 2L * n);
+        if (!after.isEmpty()) closing(x.end, after, orderOf(n, Own));
     }
 
     void dayNumber(int n) {
@@ -702,109 +739,244 @@ private:
     }
 
     void write() {
+        // What each part is, the inner ones first.
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             m_pass.step();
-            Node& x = m_nodes[i];
-            const int n = int(i);
-            switch (x.kind) {
-            case Node::Text: x.text = true; break;
-            case Node::Date: x.date = true; break;
-            case Node::Today:
-                x.date = true;
-                // The server's DATE() takes a value: its current date is CURDATE().
-                if (m_mysql) m_edits.push_back({x.begin, x.end, QStringLiteral("CURDATE()"), 2, 0});
-                break;
-            case Node::Column:
-                x.date = x.needed && x.scope >= 0 && x.b >= 0 &&
-                         size_t(x.b) < m_scopes[size_t(x.scope)].dates.size() &&
-                         m_scopes[size_t(x.scope)].dates[size_t(x.b)];
-                break;
-            case Node::Link:
-                x.date = x.a >= 0 && m_nodes[size_t(x.a)].date;
-                x.text = x.a >= 0 && m_nodes[size_t(x.a)].text;
-                break;
-            case Node::Pass:
-                for (int l = x.a; l < x.a + x.b && !x.date; ++l) x.date = m_nodes[size_t(m_links[size_t(l)])].date;
-                // A text when every value it passes on is one (IIf(c, 'a', 'b')).
-                x.text = x.b > 0 && !x.date;
-                for (int l = x.a; l < x.a + x.b && x.text; ++l) x.text = m_nodes[size_t(m_links[size_t(l)])].text;
-                break;
-            case Node::Sign:
-                if (!m_nodes[size_t(x.a)].date) break;
-                if (x.op == Op::Add) x.date = true;
-                else dayNumber(x.a);
-                break;
-            case Node::Binary: arithmetic(n); break;
-            default: break;
+            kindOf(int(i));
+        }
+        // On the server, days counted on from a date ± n are counted in its
+        // seconds: the date is written once, at the end of the run.
+        if (m_mysql) {
+            for (Node& x : m_nodes) {
+                m_pass.step();
+                if (x.kind == Node::Binary && countsDays(x)) m_nodes[size_t(dateOperand(x))].chained = true;
             }
-            if (x.date && (x.role & kJoined)) joinedDate(n);
-            // Format: the server writes a date under a date pattern, its day
-            // number under a number pattern.
-            if (x.date && (x.role & kFormatted) && m_mysql)
-                around(n, QStringLiteral("CAST(("), QStringLiteral(") AS DATETIME)"));
-            if (x.date && (x.role & kCounted) && m_mysql) dayNumber(n);
+            for (Node& x : m_nodes)
+                if (x.chained && !(x.kind == Node::Binary && countsDays(x))) x.chained = false;
+        }
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            m_pass.step();
+            writeNode(int(i));
         }
     }
 
-    void arithmetic(int n) {
+    // A date ± days: a date from a date (or a date + a date).
+    bool countsDays(const Node& x) const { return x.kind == Node::Binary && x.date; }
+    int dateOperand(const Node& x) const { return m_nodes[size_t(x.a)].date ? x.a : x.b; }
+
+    void kindOf(int n) {
         Node& x = m_nodes[size_t(n)];
+        const auto at = [&](int i) -> const Node& { return m_nodes[size_t(i)]; };
+        switch (x.kind) {
+        case Node::Text: x.text = true; break;
+        case Node::Date:
+        case Node::Today: x.date = true; break;
+        case Node::Column: {
+            const bool told = x.needed && x.scope >= 0 && x.b >= 0 &&
+                              size_t(x.b) < m_scopes[size_t(x.scope)].kinds.size();
+            const ColumnKind k = told ? m_scopes[size_t(x.scope)].kinds[size_t(x.b)] : ColumnKind::Other;
+            x.date = k == ColumnKind::Date;
+            x.text = k == ColumnKind::Text;
+            x.number = k == ColumnKind::Number;
+            x.currency = k == ColumnKind::Currency;
+            break;
+        }
+        case Node::Link:
+            if (x.a < 0) break;
+            x.date = at(x.a).date;
+            x.text = at(x.a).text;
+            x.number = at(x.a).number;
+            x.currency = at(x.a).currency;
+            break;
+        case Node::Total: x.currency = x.a >= 0 && at(x.a).currency; break;
+        case Node::Pass:
+            for (int l = x.a; l < x.a + x.b && !x.date; ++l) x.date = at(m_links[size_t(l)]).date;
+            // A text when every value it passes on is one (IIf(c, 'a', 'b')),
+            // a Currency likewise.
+            x.text = x.currency = x.b > 0 && !x.date;
+            for (int l = x.a; l < x.a + x.b; ++l) {
+                x.text = x.text && at(m_links[size_t(l)]).text;
+                x.currency = x.currency && at(m_links[size_t(l)]).currency;
+            }
+            break;
+        case Node::Sign: x.date = at(x.a).date && x.op == Op::Add; break;
+        case Node::Binary: {
+            const Node &a = at(x.a), &b = at(x.b);
+            if (x.op == Op::Add && a.text && b.text) x.text = true;
+            else if ((a.date || b.date) && (x.op == Op::Add || x.op == Op::Sub)) x.date = x.op == Op::Add || !(a.date && b.date);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void writeNode(int n) {
+        const Node& x = m_nodes[size_t(n)];
+        switch (x.kind) {
+        case Node::Today:
+            // The server's DATE() takes a value: its current date is CURDATE().
+            if (m_mysql) m_edits.push_back({x.begin, x.end, QStringLiteral("CURDATE()"), 2, 0});
+            break;
+        case Node::Date:
+            if (m_mysql && x.needed) dayZeroTime(n);
+            break;
+        case Node::Sign:
+            if (m_nodes[size_t(x.a)].date && x.op != Op::Add) dayNumber(x.a);
+            break;
+        case Node::Binary: arithmetic(n); break;
+        default: break;
+        }
+        if (m_mysql && (x.role & kRead)) told(n);
+        if (x.date && (x.role & kJoined)) joinedDate(n);
+        // Format: the server writes a date under a date pattern, its day
+        // number under a number pattern.
+        if (x.date && (x.role & kFormatted) && m_mysql)
+            around(n, QStringLiteral("CAST(("), QStringLiteral(") AS DATETIME)"));
+        if (x.date && (x.role & kCounted) && m_mysql) dayNumber(n);
+        // A Currency joined or formatted keeps its four decimals: on the
+        // local file its Double is marked as one (vbcurrency); on the server
+        // a number pattern writes the DECIMAL it holds as it is, and & its
+        // digits as CStr writes a Currency (no zeros after the last
+        // decimal, the program's decimal mark).
+        if (x.currency && (x.role & (kJoined | kFormatted | kCounted)) && !m_mysql)
+            around(n, QStringLiteral("vbcurrency("), QStringLiteral(")"));
+        if (x.currency && (x.role & kCounted) && m_mysql)
+            around(n, QStringLiteral("CAST(("), QStringLiteral(") AS DECIMAL(65,4))"));
+        if (x.currency && (x.role & kJoined) && m_mysql) {
+            const QString digits = QStringLiteral("TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST((");
+            if (decimalMark() == u'.') around(n, digits, QStringLiteral(") AS CHAR)))"));
+            else around(n, QStringLiteral("REPLACE(") + digits, QStringLiteral(") AS CHAR))), '.', '%1')").arg(decimalMark()));
+        }
+    }
+
+    // On the server, what a function reads of its argument is written
+    // around it where the rewrite knows it (a date as a DATETIME, a text, a
+    // number), so the server's words for the function need not tell it
+    // apart as they read.
+    void told(int n, Level level = Told) {
+        const Node& x = m_nodes[size_t(n)];
+        if (x.date) around(n, QStringLiteral("CAST(("), QStringLiteral(") AS DATETIME)"), level);
+        else if (x.text && x.kind != Node::Text) around(n, QStringLiteral("CONCAT("), QStringLiteral(")"), level);
+        else if (x.number || x.currency) around(n, QStringLiteral("(0e0 + "), QStringLiteral(")"), level);
+    }
+
+    // A #…# literal of a time alone is that time on 30/12/1899, as Access
+    // keeps it: the server reads a time alone as a time of no day.
+    void dayZeroTime(int n) {
+        const Node& x = m_nodes[size_t(n)];
+        if (m_s[x.begin] != u'#' || x.end - x.begin < 3) return;
+        const std::optional<QString> literal = accessDateLiteral(m_s.mid(x.begin + 1, x.end - x.begin - 2));
+        if (literal && literal->size() == 10 && literal->at(3) == u':')
+            m_edits.push_back({x.begin, x.end, QStringLiteral("'1899-12-30 %1'").arg(literal->mid(1, 8)), 2, 0});
+    }
+
+    void arithmetic(int n) {
+        const Node& x = m_nodes[size_t(n)];
+        const Node &na = m_nodes[size_t(x.a)], &nb = m_nodes[size_t(x.b)];
         // + of two texts joins them, as in Access ('1' + '1' is "11"); Null
         // with either side, as there.
-        if (x.op == Op::Add && m_nodes[size_t(x.a)].text && m_nodes[size_t(x.b)].text) {
-            x.text = true;
+        if (x.text) {
             if (m_mysql) operation(n, QStringLiteral("CONCAT("), QStringLiteral(", "), QStringLiteral(")"));
             else operation(n, QStringLiteral("("), QStringLiteral(" || "), QStringLiteral(")"));
             return;
         }
-        const bool a = m_nodes[size_t(x.a)].date, b = m_nodes[size_t(x.b)].date;
+        // + of a text and what is not known as one: Access joins two texts,
+        // reads a text beside a number as CDbl does (error 13 when it is no
+        // number), and gives Null beside Null (vbplus, the server's words in
+        // rewriteAccessFunctions). Null written as such stays the engine's.
+        if (x.op == Op::Add && (na.text || nb.text) && !na.date && !nb.date && !na.null && !nb.null) {
+            operation(n, QStringLiteral("vbplus("), QStringLiteral(", "), QStringLiteral(")"));
+            if (m_mysql) {
+                told(x.a, Own);
+                told(x.b, Own);
+            }
+            return;
+        }
+        const bool a = na.date, b = nb.date;
         if (!a && !b) return;
         if (x.op != Op::Add && x.op != Op::Sub) {
             if (a) dayNumber(x.a);
             if (b) dayNumber(x.b);
             return;
         }
-        x.date = x.op == Op::Add || !(a && b);
         if (!m_mysql) {
             if (x.op == Op::Add) operation(n, QStringLiteral("vbdateadd("), QStringLiteral(", "), QStringLiteral(")"));
             else if (a && b) operation(n, QStringLiteral("vbdays("), QStringLiteral(", "), QStringLiteral(")"));
             else operation(n, QStringLiteral("vbdatesub("), QStringLiteral(", "), QStringLiteral(")"));
             return;
         }
-        // The server adds seconds to a DATETIME; a number of days is
-        // rounded to the second.
-        const QString seconds = QStringLiteral(") * 86400) SECOND");
-        const QString dayZero = QStringLiteral(") - %1) SECOND").arg(kDayZeroSeconds);
-        if (x.op == Op::Add) {
-            if (a && b)
-                operation(n, QStringLiteral("(CAST(("), QStringLiteral(") AS DATETIME) + INTERVAL (TO_SECONDS("),
-                          dayZero + u')');
-            else if (a)
-                operation(n, QStringLiteral("(CAST(("), QStringLiteral(") AS DATETIME) + INTERVAL ROUND(("),
-                          seconds + u')');
-            else
-                operation(n, QStringLiteral("(INTERVAL ROUND(("), seconds + QStringLiteral(" + CAST(("),
-                          QStringLiteral(") AS DATETIME))"));
-        } else if (a && b) {
+        if (x.op == Op::Sub && a && b) {
             operation(n, QStringLiteral("((TO_SECONDS("), QStringLiteral(") - TO_SECONDS("),
                       QStringLiteral(")) / 86400e0)"));
-        } else if (a) {
-            operation(n, QStringLiteral("(CAST(("), QStringLiteral(") AS DATETIME) - INTERVAL ROUND(("), seconds + u')');
-        } else {
-            operation(n, QStringLiteral("(CAST('1899-12-30' AS DATETIME) + INTERVAL (ROUND(("),
-                      QStringLiteral(") * 86400) - TO_SECONDS("),
-                      QStringLiteral(") + %1) SECOND)").arg(kDayZeroSeconds));
+            return;
         }
+        serverDays(n);
+    }
+
+    // A date ± days on the server: the seconds since 30/12/1899 (a number of
+    // days rounded to the second), a date again at the end of a run of them,
+    // where a day past 31/12/9999 or before 1/1/100 is error 6, as in Access.
+    void serverDays(int n) {
+        const Node& x = m_nodes[size_t(n)];
+        const int date = dateOperand(x);
+        const int other = date == x.a ? x.b : x.a;
+        // The first date of the run counts its seconds from the server's
+        // day 0 (TO_SECONDS), which the check below takes back.
+        if (!m_nodes[size_t(date)].chained) around(date, QStringLiteral("TO_SECONDS("), QStringLiteral(")"), Own);
+        if (m_nodes[size_t(other)].date)
+            around(other, QStringLiteral("(TO_SECONDS("), QStringLiteral(") - %1)").arg(kDayZeroSeconds), Own);
+        else
+            around(other, QStringLiteral("ROUND(("), QStringLiteral(") * 86400)"), Own);
+        if (x.chained) return;
+        // Which bounds the run may cross: adding a number written as such
+        // that is not negative only goes forwards, taking one only back.
+        bool forwards = false, back = false;
+        for (int at = n;; at = dateOperand(m_nodes[size_t(at)])) {
+            const Node& step = m_nodes[size_t(at)];
+            const Node& days = m_nodes[size_t(step.a == dateOperand(step) ? step.b : step.a)];
+            bool literal = false;
+            const double count = days.kind == Node::Value ? m_s.mid(days.begin, days.end - days.begin).toDouble(&literal) : 0;
+            if (!literal || days.date || count < 0) {
+                forwards = back = true;
+            } else {
+                forwards = forwards || step.op == Op::Add;
+                back = back || step.op == Op::Sub;
+            }
+            if (!m_nodes[size_t(dateOperand(step))].chained) break;
+        }
+        // Each bound checked as mySqlExactDouble checks 2^53: t times 2^984
+        // passes the largest DOUBLE exactly when |t| reaches 2^40; t is the
+        // seconds shifted so that the first second past the bound is 2^40
+        // (or -2^40), and every product and quotient is exact below it.
+        constexpr qint64 kReach = qint64(1) << 40;
+        constexpr qint64 kPast = qint64(2958466) * 86400;       // 1/1/10000, the first second past 31/12/9999
+        constexpr qint64 kBefore = qint64(-657434) * 86400 - 1;  // the last second before 1/1/100
+        const auto plus = [](qint64 c) {
+            return c < 0 ? QStringLiteral(" - %1").arg(-c) : QStringLiteral(" + %1").arg(c);
+        };
+        // The text's value is the seconds since day 0 less `shift`: at first
+        // TO_SECONDS's own count.
+        qint64 shift = -kDayZeroSeconds.toLongLong();
+        QString before = QStringLiteral("(CAST('1899-12-30' AS DATETIME) + INTERVAL ("), after;
+        for (const qint64 bound : {forwards ? kPast - kReach : 0, back ? kBefore + kReach : 0}) {
+            if (bound == 0) continue;
+            before += u'(';
+            after += plus(shift - bound) + QStringLiteral(") * POW(2,984) / POW(2,984)");
+            shift = bound;
+        }
+        around(n, before, after + plus(shift) + QStringLiteral(") SECOND)"), Checked);
     }
 
     // A date joined with & as Access writes it: day/month/year, the time
-    // after it but at midnight, the time alone on day 0.
+    // after it but at midnight, the time alone on day 0 (00:00:00 at its
+    // midnight).
     void joinedDate(int n) {
         if (!m_mysql) {
             around(n, QStringLiteral("vbdatetext("), QStringLiteral(")"));
             return;
         }
-        around(n, QStringLiteral("TRIM(LEADING '30/12/1899 ' FROM TRIM(TRAILING ' 00:00:00' FROM DATE_FORMAT("),
-               QStringLiteral(", '%d/%m/%Y %H:%i:%s')))"));
+        around(n, QStringLiteral("TRIM(TRAILING ' 00:00:00' FROM TRIM(LEADING '30/12/1899 ' FROM DATE_FORMAT("),
+               QStringLiteral(", '%d/%m/%Y %T')))"));
     }
 
     QString apply() {
@@ -865,8 +1037,14 @@ bool mayHoldDates(QStringView s, bool mysql) {
         default: break;
         }
     }
-    return s.contains(u"mod", Qt::CaseInsensitive) ||
-           (mysql && (s.contains(u"date", Qt::CaseInsensitive) || s.contains(u"format", Qt::CaseInsensitive)));
+    if (s.contains(u"mod", Qt::CaseInsensitive) || s.contains(u"format", Qt::CaseInsensitive)) return true;
+    // The server: a date literal, and the functions that read what their
+    // argument is (argumentsRead).
+    if (!mysql || !s.contains(u'(')) return false;
+    for (const char16_t* w : {u"date", u"day", u"year", u"month", u"hour", u"minute", u"second", u"cstr", u"len",
+                              u"cdbl", u"cint", u"clng", u"round", u"#"})
+        if (s.contains(QStringView(w), Qt::CaseInsensitive)) return true;
+    return false;
 }
 
 // ------------------------------------------------------------ SQLite

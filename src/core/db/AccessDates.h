@@ -18,13 +18,20 @@ namespace pellavo::db {
 
 class TextPass;
 
-// Which columns of the Access text "SELECT a, b, … FROM …" the engine holds
-// as dates, asked of the engine by preparing the text (nothing runs): one
-// flag per column, in order, or none at all when the text does not prepare
+// What the engine holds a column as, for Access's arithmetic: a date, a
+// text, a Currency (SQLite's declared CURRENCY, the server's DECIMAL),
+// another number, or anything else.
+enum class ColumnKind : unsigned char { Other, Date, Text, Number, Currency };
+
+// What the engine holds each column of the Access text "SELECT a, b, …
+// FROM …" as, asked of the engine by preparing the text (nothing runs): one
+// kind per column, in order, or none at all when the text does not prepare
 // (a column of the query around it, an alias). Raises what keeps the
 // engine from answering otherwise (a lost session, a locked file): a date
 // the rewrite could not tell would give a wrong figure.
-using DateColumnsProbe = std::function<std::vector<bool>(const QString& probe)>;
+using ColumnsProbe = std::function<std::vector<ColumnKind>(const QString& probe)>;
+// The former name, kept while other branches still say it.
+using DateColumnsProbe = ColumnsProbe;
 
 // Writes Access's date arithmetic of the text (Access SQL, before
 // rewriteAccessSql) for the engine, everywhere in the statement (the select
@@ -41,7 +48,10 @@ using DateColumnsProbe = std::function<std::vector<bool>(const QString& probe)>;
 //   stored form ('yyyy-MM-dd', with " HH:mm:ss" past midnight), so it
 //   compares and sorts with the stored dates and a comparison with a column
 //   keeps its index; past 31/12/9999 or before 1/1/100 it is an error, as
-//   in Access. The server adds the seconds to its DATETIME.
+//   in Access. The server counts the seconds from 30/12/1899 and writes a
+//   DATETIME of them at the end of a run of days added and taken, past
+//   Access's dates error 6 (err::Overflow) there too. A time alone (#06:00#)
+//   is that time on 30/12/1899.
 // - date - date: the days between them, a Double (1,25 for a day and six
 //   hours).
 // - a date in *, /, \, Mod, ^, % or under a unary minus: its day number.
@@ -51,6 +61,25 @@ using DateColumnsProbe = std::function<std::vector<bool>(const QString& probe)>;
 //   date a Format reads is cast to a DATETIME, which tells the Format
 //   rewrite not to read it as a day number.
 // A text column holding a date's text is a text: it stays as it is.
+//
+// Texts and Currency values count as Access counts them too. What is a text:
+// a quoted text, a function giving one, a column the engine holds as one,
+// + of two of them. What is a Currency: a column the engine holds as one,
+// Sum, Min, Max, First, Last, Nz and IIf of one.
+// - text + text joins them; text + anything else not known as a date, or the
+//   other way round, is vbplus(a, b), Access's + as the value is read (see
+//   registerAccessFunctions and rewriteAccessFunctions); Null written as
+//   such beside either stays the engine's (Null).
+// - a Currency joined with & or written by Format keeps its four decimals:
+//   on the local file it is marked (vbcurrency), on the server a number
+//   pattern's value is cast to DECIMAL(65,4) (the Format rewrite writes its
+//   digits as they are) and & writes its digits as CStr does.
+// - on the server, the argument of a function that reads what it is (CStr,
+//   Len, CDbl, CInt, CLng, CDate, DateValue, Year … Second, Weekday,
+//   Round; the dates of DateAdd, DatePart and DateDiff and DateAdd's count)
+//   is cast to a DATETIME where it is a date, written CONCAT(x) where it is a
+//   text and (0e0 + x) where it is a number, so that the server's words for
+//   the function need not tell it apart.
 //
 // One pass over the text's tokens, whatever its nesting (no recursion), and
 // each operand is written once, so the result grows with the text only;

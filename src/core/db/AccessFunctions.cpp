@@ -1,5 +1,7 @@
 #include "core/db/AccessFunctions.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -28,22 +30,18 @@ constexpr qint64 kComposedWords = 1024;
 
 
 enum class Fn : unsigned char {
-    Plain,    // a bracket of its own, or a call written as it is
-    Written,  // a call written from its prefix, closed with a text of its own
+    Plain,      // a bracket of its own, or a call written as it is
+    Written,    // a call written from its prefix, closed with a text of its own
+    Converted,  // a call written as its one argument's template (Frame::into)
     IsNull,
     Round,
-    Val,
-    CDbl,
-    CInt,
-    CLng,
-    CStr,
-    CDate,
     DateAdd,
     DateDiff,
     DatePart,      // a part with a function of its own: YEAR(d)
     DatePartWeek,  // 'ww'
     DateSerial,
     InStr,
+    Plus,  // vbplus(a, b): + beside a text (see rewriteAccessDates)
 };
 
 // What an interval of DateAdd, DateDiff and DatePart is to the server.
@@ -116,6 +114,213 @@ const Interval* intervalOf(const QString& text) {
     return nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Access's conversions of a value, in the server's words. Each is written as
+// a template with kValue where the value goes (written there as often as the
+// template holds it), so that what it writes is known before it is written.
+
+// Stands for the value in a template; a second one for a second value.
+constexpr QChar kValue(0xFDD1);
+constexpr QChar kOther(0xFDD2);
+
+// What a value is, as far as the text tells: a quoted text, a number, Null,
+// a date (a function giving one, or a CAST to DATETIME, which the date
+// rewrite writes around the dates it knows), or untold (a column, an
+// expression), which the server tells apart as it reads the statement
+// (COERCIBILITY is below 5 for a text and 5 for a number or a date, whose
+// text begins with its year).
+enum class Kind : unsigned char { Untold, Null, Number, Text, Date };
+
+// A template's value filled in: `pass` bounds what it writes before it is
+// written.
+QString filled(const QString& pattern, QStringView value, TextPass& pass, qint64 before,
+               QStringView other = {}) {
+    qint64 size = before;
+    for (const QChar c : pattern) size += c == kValue ? value.size() : c == kOther ? other.size() : 1;
+    pass.output(size);
+    QString out;
+    out.reserve(qsizetype(size - before));
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != kValue && pattern[i] != kOther) continue;
+        out += QStringView(pattern).mid(at, i - at);
+        out += pattern[i] == kValue ? value : other;
+        at = i + 1;
+    }
+    out += QStringView(pattern).mid(at);
+    return out;
+}
+
+QString v() { return QStringLiteral("(%1)").arg(kValue); }
+
+// Blanks as Access's conversions pass over them: a space, a tab, a
+// no-break space.
+const QString kBlank = QStringLiteral("[ \t\u00A0]");
+
+QString typedError(int number, const char* castTo) { return mySqlAccessError(number, QString::fromLatin1(castTo)); }
+
+// Whether the value (told only as the server reads it) is a date: a number
+// or a date (COERCIBILITY 5) whose text begins with a year.
+QString untoldIsDate() {
+    return QStringLiteral("(COERCIBILITY(%1) = 5 AND CAST(%1 AS CHAR) REGEXP '^[0-9]{4}-[0-9]{2}-[0-9]{2}')").arg(v());
+}
+
+// A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
+// brackets for a negative number, grouping marks in the whole part, the
+// decimal mark, an exponent; anything else is error 13. Null passes.
+QString textNumber() {
+    const QChar dm = decimalMark(), gm = groupMark();
+    const QString b = kBlank + u'*';
+    const QString d = QStringLiteral("[%1]").arg(dm);
+    const QString n = QStringLiteral("([0-9][0-9%1]*(%2[0-9]*)?|%2[0-9]+)([eE][-+]?[0-9]+)?").arg(gm).arg(d);
+    const QString nb = n + b;
+    const QString c = QStringLiteral("[$]") + b, s = QStringLiteral("[-+]") + b, p = QStringLiteral("[(]") + b,
+                  q = QStringLiteral("[)]") + b;
+    // Without a sign or brackets (a "-" may follow), with a sign, in brackets;
+    // one "$" before or after.
+    const QStringList forms = {
+        c + nb + u"(-" + b + u")?",
+        nb + u"(-" + b + u")?(" + c + u")?",
+        c + s + nb,
+        s + c + nb,
+        s + nb + u'(' + c + u")?",
+        c + p + nb + q,
+        p + c + nb + q,
+        p + nb + q + u'(' + c + u")?",
+    };
+    const QString full = u'^' + b + u'(' + forms.join(u'|') + u")$";
+    const QString negative = u'^' + b + u'(' + c + u")?[-(]|-" + b + u'(' + c + u")?$";
+    QString digits = QStringLiteral("REGEXP_SUBSTR(%1, '%2')").arg(v(), n);
+    digits = gm == u'.' ? QStringLiteral("REPLACE(REPLACE(%1, '.', ''), ',', '.')").arg(digits)
+                        : QStringLiteral("REPLACE(%1, ',', '')").arg(digits);
+    return QStringLiteral("IF(%1 NOT REGEXP '%2', %3, (1 - 2 * (%1 REGEXP '%4')) * (%5 + 0e0))")
+        .arg(v(), full, typedError(err::TypeMismatch, ""), negative, digits);
+}
+
+// A date's day number, as Access's arithmetic reads it (the seconds of the
+// day counted forwards, as the server counts them).
+QString dayNumber() { return QStringLiteral("((TO_SECONDS(%1) - 59958057600) / 86400e0)").arg(v()); }
+
+// A value as Access's arithmetic reads it: a text as CDbl reads it, a date
+// as its day number; Null passes.
+QString numberOf(Kind k) {
+    switch (k) {
+    case Kind::Number: return v();
+    case Kind::Null: return QStringLiteral("NULL");
+    case Kind::Text: return textNumber();
+    case Kind::Date: return dayNumber();
+    case Kind::Untold: break;
+    }
+    return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, IF(%3, %4, %1))").arg(v(), textNumber(), untoldIsDate(), dayNumber());
+}
+
+// A text as CDate reads it (parseDateText): day/month/year (or
+// year-month-day; "/", "-" or "." between, a year of one or two digits
+// read as 2000 to 2029 and 1930 to 1999), with a time after it (a blank or
+// a T between) or a time alone (on 30/12/1899), hours, minutes and seconds
+// of one or two digits, with or without AM/PM; anything else, and a day
+// that is not a date, is error 13. Null passes.
+QString textDate() {
+    const QString b = kBlank;
+    const QString dd = QStringLiteral("[0-9]{1,2}"), year = QStringLiteral("([0-9]{1,2}|[0-9]{4})");
+    QStringList days;
+    for (const QString sep : {QStringLiteral("/"), QStringLiteral("-"), QStringLiteral("[.]")}) {
+        days << dd + sep + dd + sep + year;
+        days << QStringLiteral("[0-9]{4}") + sep + dd + sep + dd;
+    }
+    const QString time = QStringLiteral("[0-9]{1,2}:[0-9]{1,2}(:[0-9]{1,2})?(%1*[AaPp][Mm])?").arg(b);
+    const QString form = QStringLiteral("^%1*((%2)((T%1*|%1+)%3)?|%3)%1*$").arg(b, days.join(u'|'), time);
+    const QString timeAlone = QStringLiteral("^%1*[0-9]{1,2}:").arg(b);
+    // STR_TO_DATE reads the day as the pattern says, the year of two digits
+    // as 2000 to 2069 and 1970 to 1999 (30 to 69 are a century back in
+    // Access), and writes a day that is no date, which "+ INTERVAL 0 SECOND"
+    // makes Null.
+    const QString text = QStringLiteral("CONCAT(IF(%1 REGEXP '%2', '30/12/1899 ', ''), "
+                                        "REPLACE(REPLACE(REPLACE(%1, '-', '/'), '.', '/'), 'T', ' '))")
+                             .arg(v(), timeAlone);
+    const QString pattern =
+        QStringLiteral("CONCAT(IF(%1 REGEXP '^%2*[0-9]{4}', '%Y/%m/%d', '%d/%m/%Y'), IF(%1 REGEXP '[AaPp][Mm]%2*$', "
+                       "IF(%1 REGEXP ':[0-9]{1,2}:', ' %h:%i:%s %p', ' %h:%i %p'), ' %H:%i:%s'))")
+            .arg(v(), b);
+    const QString century =
+        QStringLiteral("%1 REGEXP '^%2*[0-9]{1,2}[-/.][0-9]{1,2}[-/.][3-6][0-9]([^0-9]|$)'").arg(v(), b);
+    const QString date = QStringLiteral("STR_TO_DATE(%1, %2) - INTERVAL 100 * (%3) YEAR + INTERVAL 0 SECOND")
+                             .arg(text, pattern, century);
+    const QString error = typedError(err::TypeMismatch, "DATETIME");
+    return QStringLiteral("IF(%1 REGEXP '%2', COALESCE(%3, %4), IF(%1 IS NULL, NULL, %4))").arg(v(), form, date, error);
+}
+
+// A value as CDate reads it: a text as a date's text, a number as a day
+// number; Null passes.
+QString dateOf(Kind k) {
+    switch (k) {
+    case Kind::Date: return v();
+    case Kind::Null: return QStringLiteral("NULL");
+    case Kind::Text: return textDate();
+    case Kind::Number: return mySqlDateOfDayNumber(v(), true);
+    case Kind::Untold: break;
+    }
+    return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, IF(%3, CAST(%1 AS DATETIME), %4))")
+        .arg(v(), textDate(), untoldIsDate(), mySqlDateOfDayNumber(v(), true));
+}
+
+// A date as CStr writes it: day/month/year, the time after it but at
+// midnight, the time alone on 30/12/1899 (00:00:00 at its midnight).
+QString dateText() {
+    return QStringLiteral("TRIM(TRAILING ' 00:00:00' FROM TRIM(LEADING '30/12/1899 ' FROM DATE_FORMAT(%1, "
+                          "'%d/%m/%Y %H:%i:%s')))")
+        .arg(v());
+}
+
+// A value as CStr writes it (a number as the server writes it); Null passes.
+QString textOf(Kind k) {
+    switch (k) {
+    case Kind::Text: return v();
+    case Kind::Null: return QStringLiteral("NULL");
+    case Kind::Number: return QStringLiteral("CAST(%1 AS CHAR)").arg(v());
+    case Kind::Date: return dateText();
+    case Kind::Untold: break;
+    }
+    return QStringLiteral("IF(%1, %2, CAST(%3 AS CHAR))").arg(untoldIsDate(), dateText(), v());
+}
+
+// Val(x) in the server's words. A text "&H…" or "&O…" is a hexadecimal or
+// octal number as VB reads those literals: up to &HFFFF an Integer (&HFFFF
+// is -1), up to &HFFFFFFFF a Long, past that an overflow. Otherwise blanks
+// anywhere are left out and the leading number read, with an exponent of E
+// or D.
+QString valOf() {
+    const QString lead = QStringLiteral("^[ \t\n\r]*&");
+    const QString digits = QStringLiteral("REGEXP_REPLACE(REGEXP_SUBSTR(%1, '%2([Hh][0-9A-Fa-f]*|[Oo][0-7]*)'), '%2.', '')")
+                               .arg(v(), lead);
+    // Past &HFFFFFFFF: x times 2^992 passes the largest DOUBLE exactly from
+    // 2^32 on (the product and the quotient are exact below it).
+    const QString whole =
+        QStringLiteral("(COALESCE(CONV(%1, IF(%2 REGEXP '%3[Hh]', 16, 8), 10), 0) * POW(2, 992) / POW(2, 992))")
+            .arg(digits, v(), lead);
+    const QString radix = QStringLiteral("(%1 - 65536 * (%1 BETWEEN 32768 AND 65535) - 4294967296 * (%1 >= 2147483648))")
+                              .arg(whole);
+    const QString number =
+        QStringLiteral("(0e0 + REPLACE(REPLACE(REGEXP_SUBSTR(REGEXP_REPLACE(%1, '[ \\t\\n\\r]', ''), "
+                       "'^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), 'd', 'e'), 'D', 'e'))")
+            .arg(v());
+    return QStringLiteral("IF(%1 REGEXP '%2[HhOo]', %3, %4)").arg(v(), lead, radix, number);
+}
+
+// a + b where one of them is a text: two texts are joined, a text beside a
+// number is read as CDbl reads it (error 13 when it is no number), and
+// Null beside either is Null (kValue is a, kOther b).
+QString textPlus(Kind ka, Kind kb) {
+    const QString a = QStringLiteral("(%1)").arg(kValue), b = QStringLiteral("(%1)").arg(kOther);
+    QString numberB = numberOf(kb);
+    numberB.replace(kValue, kOther);
+    const QString sum =
+        QStringLiteral("IF(%1 IS NULL OR %2 IS NULL, NULL, %3 + %4)").arg(a, b, numberOf(ka), numberB);
+    if (ka == Kind::Text && kb == Kind::Text) return QStringLiteral("CONCAT(%1, %2)").arg(a, b);
+    if ((ka != Kind::Text && ka != Kind::Untold) || (kb != Kind::Text && kb != Kind::Untold)) return sum;
+    return QStringLiteral("IF(COERCIBILITY(%1) < 5 AND COERCIBILITY(%2) < 5, CONCAT(%1, %2), %3)").arg(a, b, sum);
+}
+
 class Rewrite {
 public:
     Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
@@ -140,8 +345,10 @@ public:
             }
             m_out += m_s.mid(at, t.begin - at);
             at = t.end;
+            // A function of a schema, or a procedure CALL names, is no
+            // function of Access's.
             if (t.kind == Tok::Word && k + 1 < n && m_toks[size_t(k + 1)].kind == Tok::Open &&
-                !(k > 0 && text(k - 1) == u".")) {
+                !(k > 0 && (text(k - 1) == u"." || is(text(k - 1), u"call")))) {
                 const qsizetype next = call(k);
                 if (next >= 0) {
                     // Past an interval left out, its blanks too.
@@ -182,6 +389,13 @@ private:
         // Written: its closing text; DateDiff: the texts between and after its dates.
         QString between, closing;
         VbWeeks weeks;  // DatePart's 'ww'
+        // The argument being written (its place in the call) and where its
+        // text begins in the output; the template each argument is written
+        // into (empty: as it is), and what each is as far as the text tells.
+        int arg = 0;
+        qsizetype argFrom = 0;
+        std::array<QString, 3> into;
+        std::array<Kind, 3> kinds{};
     };
 
     QStringView text(qsizetype k) const {
@@ -212,10 +426,16 @@ private:
         raise(err::ReadOnlyRefused, accessFunctionRefusedText(what));
     }
     [[noreturn]] static void tooDeep() { raise(err::ReadOnlyRefused, textTooDeepText()); }
-    void arity(QStringView name, qsizetype args, std::initializer_list<qsizetype> allowed) const {
+    // Calls of Access's functions with a count they do not take were
+    // refused before (checkAccessFunctionCalls); a text rewritten without
+    // that check is refused here alike.
+    static void arity(QStringView name, qsizetype args, std::initializer_list<qsizetype> allowed) {
         for (qsizetype a : allowed)
             if (a == args) return;
-        refuse(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s"));
+        const AccessFunction* f = accessFunction(name);
+        const int fewest = f ? f->fewest : int(*allowed.begin()), most = f ? f->most : int(*std::prev(allowed.end()));
+        raise(err::ReadOnlyRefused,
+              argumentCountRefusedText(f ? QString::fromUtf16(f->name) : name.toString(), args, fewest, most));
     }
 
     // Access's first day of the week and first week of the year, arguments
@@ -259,13 +479,15 @@ private:
     }
 
     // How many times a call that writes its arguments elsewhere or more than
-    // once (composed) writes the one it writes most; 0 for the others.
+    // once (composed) writes the one it writes most, before composed() bounds
+    // what it writes itself; 0 for the others.
     static int copies(Fn fn) {
         switch (fn) {
-        case Fn::CDate: return 5;  // mySqlDateOfDayNumber
-        case Fn::DateSerial:       // the year
+        case Fn::DateSerial:              // the year
         case Fn::DatePartWeek: return 4;  // the date (weekOfYear)
-        case Fn::InStr: return 1;
+        case Fn::InStr:
+        case Fn::DateAdd:
+        case Fn::Plus: return 1;
         default: return 0;
         }
     }
@@ -284,6 +506,84 @@ private:
         } else {
             m_out += prefix;
         }
+        m_frames.back().argFrom = m_out.size();
+    }
+
+    // The argument being written ends: written into its template, if it has
+    // one (bounded before it is written).
+    void finishArgument(Frame& f) {
+        if (f.arg >= int(f.into.size()) || f.into[size_t(f.arg)].isEmpty()) return;
+        const QString value = m_out.mid(f.argFrom).trimmed();
+        m_out.truncate(f.argFrom);
+        m_out += filled(f.into[size_t(f.arg)], value, m_pass, m_out.size());
+    }
+
+    // What argument `arg` of a call is, as far as its tokens tell.
+    Kind kindOf(const std::pair<qsizetype, qsizetype>& arg) const {
+        const auto [from, to] = arg;
+        const auto kindAt = [&](qsizetype k) { return m_toks[size_t(k)].kind; };
+        if (to == from + 1) {
+            if (kindAt(from) == Tok::Text) return Kind::Text;
+            if (kindAt(from) == Tok::Number) return Kind::Number;
+            if (kindAt(from) == Tok::Word && is(text(from), u"null")) return Kind::Null;
+            return Kind::Untold;
+        }
+        if (to == from + 2 && kindAt(from) == Tok::Other && (text(from) == u"-" || text(from) == u"+") &&
+            kindAt(from + 1) == Tok::Number)
+            return Kind::Number;
+        // (0e0 + x): a number, as the date rewrite writes the numbers it
+        // knows where a function reads what its argument is.
+        if (kindAt(from) == Tok::Open && m_brackets.closing[size_t(from)] == to - 1 && to > from + 3 &&
+            text(from + 1) == u"0e0" && text(from + 2) == u"+")
+            return Kind::Number;
+        // Access's & at its level gives a text, the engine's arithmetic a
+        // number (the rewrite before this one wrote + of texts otherwise).
+        bool arithmetic = false;
+        for (qsizetype k = from; k < to; ++k) {
+            if (kindAt(k) == Tok::Amp) return Kind::Text;
+            if (kindAt(k) == Tok::Open && m_brackets.closing[size_t(k)] > k) {
+                k = m_brackets.closing[size_t(k)];
+                continue;
+            }
+            arithmetic = arithmetic || (k > from && ((kindAt(k) == Tok::Other && sqltext::arithOp(text(k)) != sqltext::ArithOp::None) ||
+                                                     (kindAt(k) == Tok::Word && sqltext::oneOf(text(k), {u"div", u"mod"}))));
+        }
+        if (arithmetic) return Kind::Number;
+        if (kindAt(from) != Tok::Word || to < from + 3 || kindAt(from + 1) != Tok::Open ||
+            m_brackets.closing[size_t(from + 1)] != to - 1)
+            return Kind::Untold;
+        // A call spanning the argument.
+        const QStringView name = text(from);
+        if (is(name, u"cast"))
+            return to >= from + 6 && is(text(to - 2), u"datetime") && is(text(to - 3), u"as") ? Kind::Date
+                                                                                              : Kind::Untold;
+        if (sqltext::oneOf(name, {u"cdate", u"datevalue", u"dateadd", u"dateserial", u"now", u"curdate"}))
+            return Kind::Date;
+        if (sqltext::oneOf(name, {u"cstr", u"left", u"right", u"mid", u"ucase", u"lcase", u"trim", u"ltrim", u"rtrim",
+                                  u"format", u"concat", u"upper", u"lower", u"replace", u"substring", u"date_format"}))
+            return Kind::Text;
+        if (sqltext::oneOf(name, {u"cdbl", u"cint", u"clng", u"val", u"len", u"year", u"month", u"day", u"hour",
+                                  u"minute", u"second", u"weekday", u"datepart", u"datediff", u"instr", u"round",
+                                  u"abs", u"sgn", u"count", u"char_length", u"length", u"locate"}))
+            return Kind::Number;
+        return Kind::Untold;
+    }
+
+    // What an argument is when a function reads a date of it: a text
+    // written as the program writes Access's #…# literals (year-month-day,
+    // and a time) is read by the server as the date it is.
+    Kind dateKindOf(const std::pair<qsizetype, qsizetype>& arg) const {
+        const Kind k = kindOf(arg);
+        if (k != Kind::Text || arg.second != arg.first + 1) return k;
+        static const QRegularExpression kIso(QStringLiteral("^'[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?'$"));
+        return kIso.match(text(arg.first)).hasMatch() ? Kind::Date : k;
+    }
+
+    // Argument `i` of the call begun last is written into the template of
+    // its date (see dateOf), unless it is a date already.
+    void intoDate(const Arguments& arguments, size_t i) {
+        const Kind k = dateKindOf(arguments[i]);
+        if (k != Kind::Date) m_frames.back().into[i] = dateOf(k);
     }
 
     // The call whose name is token k, when it is one of Access's functions
@@ -300,8 +600,7 @@ private:
             return open;
         }
         static const std::pair<const char16_t*, const char16_t*> kRenamed[] = {
-            {u"len", u"CHAR_LENGTH("}, {u"ucase", u"UPPER("}, {u"lcase", u"LOWER("}, {u"datevalue", u"DATE("},
-            {u"sgn", u"SIGN("},
+            {u"ucase", u"UPPER("}, {u"lcase", u"LOWER("}, {u"sgn", u"SIGN("},
         };
         for (const auto& [access, server] : kRenamed) {
             if (!is(name, QStringView(access))) continue;
@@ -309,38 +608,70 @@ private:
             begin(Fn::Plain, QString::fromUtf16(server));
             return open;
         }
-        static const struct {
-            const char16_t* name;
-            Fn fn;
-            qsizetype args;
-        } kCalls[] = {
-            {u"isnull", Fn::IsNull, 1}, {u"val", Fn::Val, 1},     {u"cdbl", Fn::CDbl, 1},
-            {u"cint", Fn::CInt, 1},     {u"clng", Fn::CLng, 1},   {u"cstr", Fn::CStr, 1},
-            {u"cdate", Fn::CDate, 1},   {u"dateserial", Fn::DateSerial, 3},
+        if (is(name, u"isnull")) {
+            arity(name, args, {1});
+            begin(Fn::IsNull, QStringLiteral("(-ISNULL("));
+            return open;
+        }
+        // Calls written as a template of their one argument: Access's
+        // conversions, and the parts of a date, whose argument the server
+        // reads as Access does (a text as a date's text, a number as a day
+        // number) unless it is a date already.
+        static const std::pair<const char16_t*, const char16_t*> kParts[] = {
+            {u"year", u"YEAR"},   {u"month", u"MONTH"},   {u"day", u"DAYOFMONTH"},
+            {u"hour", u"HOUR"},   {u"minute", u"MINUTE"}, {u"second", u"SECOND"},
         };
-        for (const auto& c : kCalls) {
-            if (!is(name, QStringView(c.name))) continue;
-            arity(name, args, {c.args});
-            begin(c.fn, prefix(c.fn));
+        for (const auto& [access, server] : kParts) {
+            if (!is(name, QStringView(access))) continue;
+            arity(name, args, {1});
+            const Kind k = dateKindOf(arguments[0]);
+            if (k == Kind::Date) return -1;
+            begin(Fn::Converted, {});
+            m_frames.back().into[0] = QStringLiteral("%1(%2)").arg(QStringView(server), dateOf(k));
+            return open;
+        }
+        if (const std::optional<QString> converted = conversion(name, arguments)) {
+            arity(name, args, {1});
+            begin(Fn::Converted, {});
+            m_frames.back().into[0] = *converted;
+            return open;
+        }
+        if (is(name, u"dateserial")) {
+            arity(name, args, {3});
+            begin(Fn::DateSerial, {});
+            return open;
+        }
+        if (is(name, u"vbplus") && args == 2) {
+            begin(Fn::Plus, {});
+            m_frames.back().kinds = {kindOf(arguments[0]), kindOf(arguments[1]), Kind::Untold};
             return open;
         }
         if (is(name, u"weekday")) {
             arity(name, args, {1, 2});
             weekday(weeksArgument(name, arguments, 1));
+            intoDate(arguments, 0);
             if (args > 1) leaveOut(open, arguments, 1);
             return open;
         }
         if (is(name, u"time")) {
             if (args != 0) return -1;  // the server's TIME(x)
-            begin(Fn::Plain, QStringLiteral("CURTIME("));
+            // Access's time is a date: that time on 30/12/1899.
+            begin(Fn::Written, QStringLiteral("TIMESTAMP('1899-12-30', CURTIME("));
+            m_frames.back().closing = QStringLiteral("))");
             return open;
         }
         if (is(name, u"round")) {
             arity(name, args, {1, 2});
-            begin(Fn::Round, prefix(Fn::Round));
+            begin(Fn::Round, QStringLiteral("ROUND(("));
+            Frame& f = m_frames.back();
+            if (const Kind k = kindOf(arguments[0]); k != Kind::Number) f.into[0] = numberOf(k);
+            // Decimals below 0: error 5, as in Access.
+            f.into[1] = QStringLiteral("IF(%1 < 0, %2, %1)").arg(v(), mySqlAccessError(err::InvalidProcedureCall));
             return open;
         }
         if (is(name, u"instr")) {
+            // A fourth argument compares as the server's collation does not.
+            if (args == 4) refuse(QStringLiteral("InStr con 4 argumentos"));
             arity(name, args, {2, 3});
             if (args == 2) return -1;  // the server's INSTR(text, part)
             begin(Fn::InStr, {});
@@ -362,8 +693,8 @@ private:
             const VbWeeks weeks = weeksArgument(name, arguments, fixed);
             const bool byWeeks = QStringView(interval->access) == u"ww";
             if (add) {
-                begin(Fn::DateAdd, QStringLiteral("TIMESTAMPADD(%1, TRUNCATE(").arg(QStringView(interval->unit)),
-                      interval);
+                begin(Fn::DateAdd, {}, interval);
+                if (const Kind k = kindOf(arguments[1]); k != Kind::Number) m_frames.back().into[1] = numberOf(k);
             } else if (diff) {
                 const std::array<QString, 3> pieces =
                     byWeeks ? weeksCrossed(weeks)
@@ -373,6 +704,7 @@ private:
                 begin(Fn::DateDiff, pieces[0], interval);
                 m_frames.back().between = pieces[1];
                 m_frames.back().closing = pieces[2];
+                intoDate(arguments, 2);
             } else if (QStringView(interval->access) == u"w") {
                 weekday(weeks);
             } else if (interval->part) {
@@ -381,8 +713,11 @@ private:
                 begin(Fn::DatePartWeek, {}, interval);
                 m_frames.back().weeks = weeks;
             }
+            intoDate(arguments, add ? 2 : 1);
+            // The interval and its comma are not written.
+            m_frames.back().arg = 1;
             if (args > fixed) leaveOut(open, arguments, fixed);
-            return open + 2;  // the interval and its comma are not written
+            return open + 2;
         }
         if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
         if (is(name, u"format") && (args == 3 || args == 4)) {
@@ -397,17 +732,34 @@ private:
         return -1;
     }
 
-    static QString prefix(Fn fn) {
-        switch (fn) {
-        case Fn::IsNull: return QStringLiteral("(-ISNULL(");
-        case Fn::Round: return QStringLiteral("ROUND((");
-        case Fn::Val: return QStringLiteral("(0e0 + REPLACE(REPLACE(REGEXP_SUBSTR(REGEXP_REPLACE(");
-        case Fn::CDbl: return decimalMark() == u',' ? QStringLiteral("(0e0 + REPLACE(") : QStringLiteral("(0e0 + (");
-        case Fn::CInt:
-        case Fn::CLng: return QStringLiteral("CAST((ROUND((");
-        case Fn::CStr: return QStringLiteral("CAST(");
-        default: return {};
-        }
+    // The template of Access's conversion `name` of one argument, in the
+    // server's words (see the templates above): Null is error 94 for CDbl,
+    // CInt, CLng, CStr and CDate, a text that is no number or date error 13.
+    std::optional<QString> conversion(QStringView name, const Arguments& arguments) const {
+        const bool cdbl = is(name, u"cdbl"), cint = is(name, u"cint"), clng = is(name, u"clng"),
+                   cstr = is(name, u"cstr"), cdate = is(name, u"cdate"), len = is(name, u"len"),
+                   datevalue = is(name, u"datevalue"), val = is(name, u"val");
+        if (!(cdbl || cint || clng || cstr || cdate || len || datevalue || val) || arguments.size() != 1) return {};
+        const Kind k = kindOf(arguments[0]);
+        const auto notNull = [&](const QString& value, const char* type) {
+            const QString null = mySqlAccessError(err::InvalidUseOfNull, QString::fromLatin1(type));
+            if (k == Kind::Null) return null;
+            return QStringLiteral("IF(%1 IS NULL, %2, %3)").arg(v(), null, value);
+        };
+        if (len) return QStringLiteral("CHAR_LENGTH(%1)").arg(textOf(k));
+        if (datevalue) return QStringLiteral("DATE(%1)").arg(dateOf(dateKindOf(arguments[0])));
+        if (val) return valOf();
+        if (cstr) return notNull(textOf(k), "CHAR");
+        if (cdate) return notNull(dateOf(k), "DATETIME");
+        const QString number = notNull(numberOf(k), "");
+        if (cdbl) return QStringLiteral("(%1 + 0e0)").arg(number);
+        // Halves to even (ROUND of a DOUBLE), then an error past the range:
+        // x + 0.5 times 2^(1024 - 15) passes the largest DOUBLE exactly when
+        // x is outside -32768 to 32767 (2^(1024 - 31): a Long's range). The
+        // product and the quotient are exact.
+        return QStringLiteral("CAST((ROUND(%1 + 0e0) + 0.5) * POW(2, %2) / POW(2, %2) - 0.5 AS SIGNED)")
+            .arg(number)
+            .arg(cint ? 1009 : 993);
     }
 
     void comma(qsizetype k) {
@@ -416,6 +768,8 @@ private:
             return;
         }
         Frame& f = m_frames.back();
+        finishArgument(f);
+        ++f.arg;
         if (f.leaveOutFrom == k) {
             m_skipUntil = f.close;
             return;
@@ -424,14 +778,14 @@ private:
         if (copying(f.fn)) {
             f.argEnd.push_back(m_out.size());
             f.argStart.push_back(m_out.size());
-            return;
+        } else {
+            switch (f.fn) {
+            case Fn::Round: m_out += QStringLiteral(") + 0e0,"); break;
+            case Fn::DateDiff: m_out += f.between; break;
+            default: m_out += u',';
+            }
         }
-        switch (f.fn) {
-        case Fn::Round: m_out += QStringLiteral(") + 0e0,"); return;
-        case Fn::DateAdd: m_out += QStringLiteral(", 0), CAST("); return;  // a date, also from a text
-        case Fn::DateDiff: m_out += f.between; return;
-        default: m_out += u',';
-        }
+        f.argFrom = m_out.size();
     }
 
     void close() {
@@ -439,6 +793,7 @@ private:
             m_out += u')';
             return;
         }
+        finishArgument(m_frames.back());
         Frame f = std::move(m_frames.back());
         m_frames.pop_back();
         if (copying(f.fn)) {
@@ -457,35 +812,16 @@ private:
         switch (f.fn) {
         case Fn::IsNull: m_out += QStringLiteral("))"); return;
         case Fn::Round: m_out += f.commas == 0 ? QStringLiteral(") + 0e0)") : QStringLiteral(")"); return;
-        case Fn::Val:
-            // Blanks anywhere are left out; then the leading number, with
-            // an exponent of E or D.
-            m_out += QStringLiteral(", '[ \\t\\n\\r]', ''), '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), "
-                                    "'d', 'e'), 'D', 'e'))");
-            return;
-        case Fn::CDbl: m_out += decimalMark() == u',' ? QStringLiteral(", ',', '.'))") : QStringLiteral("))"); return;
-        // Halves to even (ROUND of a DOUBLE), then an error past the range:
-        // x + 0.5 times 2^(1024 - 15) passes the largest DOUBLE exactly when
-        // x is outside -32768 to 32767 (2^(1024 - 31): a Long's range). The
-        // product and the quotient are exact.
-        case Fn::CInt:
-        case Fn::CLng: {
-            const int power = f.fn == Fn::CInt ? 1009 : 993;
-            m_out += QStringLiteral(") + 0e0) + 0.5) * POW(2, %1) / POW(2, %1) - 0.5 AS SIGNED)").arg(power);
-            return;
-        }
-        case Fn::CStr: m_out += QStringLiteral(" AS CHAR)"); return;
+        case Fn::Converted: return;
         case Fn::Written:
         case Fn::DateDiff: m_out += f.closing; return;
-        case Fn::DateAdd: m_out += QStringLiteral(" AS DATETIME))"); return;
         default: m_out += u')';  // Round(x, n), DatePart and plain brackets
         }
     }
 
     // A call that writes its arguments elsewhere or more than once.
-    static QString composed(const Frame& f, const QStringList& a) {
+    QString composed(const Frame& f, const QStringList& a) {
         switch (f.fn) {
-        case Fn::CDate: return mySqlDateOfDayNumber(a.value(0), true);
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
         case Fn::DateSerial: {
             // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
@@ -496,6 +832,19 @@ private:
                 .arg(year, a.value(1), a.value(2));
         }
         case Fn::DatePartWeek: return weekOfYear(QStringLiteral("(%1)").arg(a.value(0)), f.weeks);
+        case Fn::DateAdd: {
+            // Past Access's dates (1/1/100 to 31/12/9999, where the server
+            // gives Null or a date before 100): error 5, as in Access.
+            const QString date = QStringLiteral("TIMESTAMPADD(%1, TRUNCATE(%2, 0), CAST(%3 AS DATETIME))")
+                                     .arg(QStringView(f.interval->unit), QStringLiteral("(%1)").arg(kValue),
+                                          QStringLiteral("(%1)").arg(kOther));
+            const QString pattern =
+                QStringLiteral("IF(YEAR(%1) BETWEEN 100 AND 9999, %1, IF((%2) IS NULL OR (%3) IS NULL, NULL, %4))")
+                    .arg(date, QString(kValue), QString(kOther),
+                         mySqlAccessError(err::InvalidProcedureCall, u"DATETIME"));
+            return filled(pattern, a.value(0), m_pass, f.start, a.value(1));
+        }
+        case Fn::Plus: return filled(textPlus(f.kinds[0], f.kinds[1]), a.value(0), m_pass, f.start, a.value(1));
         default: return {};
         }
     }
@@ -563,11 +912,8 @@ void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, Te
         if (brackets.closing[k + 1] < 0) continue;  // not closed: the engine says so
         const qsizetype args = qsizetype(brackets.arguments(qsizetype(k + 1)).size());
         const QString name = QString::fromUtf16(f->name);
-        if (args < f->fewest || args > f->most) {
-            if (!mysql) raise(err::InvalidProcedureCall, vbErrorDescription(err::InvalidProcedureCall));
-            raise(err::ReadOnlyRefused,
-                  accessFunctionRefusedText(QStringLiteral("%1 con %2 argumento%3").arg(name).arg(args).arg(args == 1 ? "" : "s")));
-        }
+        if (args < f->fewest || args > f->most)
+            raise(err::ReadOnlyRefused, argumentCountRefusedText(name, args, f->fewest, f->most));
         if (mysql && !f->server) {
             // Int and Fix keep their own refusal (a date for a date).
             if (is(text(k), u"int") || is(text(k), u"fix")) continue;
@@ -583,6 +929,39 @@ QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass
     if (!mysql && !sql.contains(QLatin1String("isnull"), Qt::CaseInsensitive)) return sql;
     if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
     return Rewrite(sql, mysql, pass, backslash).render();
+}
+
+namespace {
+// The words of mySqlAccessError's expression that carry the number, as the
+// server writes them back in its error message.
+constexpr QStringView kAccessErrorMark = u"error de Access ";
+}  // namespace
+
+QString mySqlAccessError(int number, QStringView castTo) {
+    // EXP(1000) passes the largest DOUBLE; the text only marks it.
+    const QString e = QStringLiteral("EXP(1000 + CHAR_LENGTH('%1%2'))").arg(kAccessErrorMark).arg(number);
+    return castTo.isEmpty() ? e : QStringLiteral("CAST(%1 AS %2)").arg(e, castTo);
+}
+
+int accessErrorOfServerMessage(QStringView message) {
+    // "… out of range in 'exp(1000 + char_length('error de Access 13'))'":
+    // the value out of range is the expression itself, not one holding it
+    // (an error of a branch the server did not take is written there too).
+    const qsizetype mark = message.lastIndexOf(kAccessErrorMark);
+    const qsizetype in = message.lastIndexOf(QLatin1String(" in '"), mark);
+    if (mark < 0 || in < 0) return err::Overflow;
+    QString before;
+    for (const QChar c : message.mid(in + 5, mark - in - 5))
+        if (c != u' ' && c != u'(' && c != u')') before += c.toLower();
+    qsizetype end = mark + kAccessErrorMark.size();
+    int number = 0;
+    while (end < message.size() && message[end].isDigit() && number < 1000) number = number * 10 + message[end++].digitValue();
+    QStringView after = message.mid(end);
+    while (!after.isEmpty() && (after.back() == u')' || after.back() == u'\'' || after.back() == u' ')) after.chop(1);
+    const bool ours = before == u"exp1000+char_length'" && after.isEmpty() &&
+                      (number == err::InvalidProcedureCall || number == err::TypeMismatch ||
+                       number == err::InvalidUseOfNull || number == err::Overflow);
+    return ours ? number : err::Overflow;
 }
 
 QString mySqlExactDouble(const QString& value) {

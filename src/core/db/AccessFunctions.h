@@ -16,21 +16,33 @@ class TextPass;
 //
 // MySQL: each function of Access the server lacks, or has with another
 // meaning, in an expression of the server's that gives Access's value:
-// Len, UCase, LCase, Weekday, DateValue, Time(), IsNull (True is -1), Round
-// (halves to even), Val, CDbl, CInt and CLng (error past their range, as in
-// Access), CStr, CDate (a number is a day number), DateAdd, DateDiff and
-// DatePart (the interval written as a text: 'yyyy', 'q', 'm', 'y', 'd', 'w',
-// 'ww', 'h', 'n', 's'; DateDiff counts the boundaries crossed, as Access
-// does), Weekday, DateDiff and DatePart with Access's first day of the week
-// and first week of the year written as numbers (out of Access's range:
-// err::InvalidProcedureCall, as there), DateSerial (years 0 to 99 as Access
-// reads them), InStr(start, text, part), and Format(x, pattern, first day of
-// the week[, first week of the year]), whose last arguments only a pattern
-// with weeks reads (the server writes no weeks: see formatRefusedText). What
-// the server cannot give alike (an interval not written as a text, weeks
-// not written as numbers, a number of arguments Access's function does not
-// take) raises err::ReadOnlyRefused with accessFunctionRefusedText. Nz, IIf and the two-argument Format are
-// rewriteAccessSql's.
+// UCase, LCase, Sgn, Time() (that time on 30/12/1899), IsNull (True is -1),
+// Round (halves to even; decimals below 0 are error 5), Val (with &H and &O
+// numbers), CDbl, CInt and CLng (a text read as CDbl reads it; error past
+// their range, as in Access), CStr and Len (a date written as CStr writes
+// it), CDate and DateValue, DateAdd (error 5 past Access's dates), DateDiff
+// and DatePart (the interval written as a text: 'yyyy', 'q', 'm', 'y', 'd',
+// 'w', 'ww', 'h', 'n', 's'; DateDiff counts the boundaries crossed, as
+// Access does), Weekday, DateDiff and DatePart with Access's first day of
+// the week and first week of the year written as numbers (out of Access's
+// range: err::InvalidProcedureCall, as there), DateSerial (years 0 to 99 as
+// Access reads them), InStr(start, text, part), and Format(x, pattern,
+// first day of the week[, first week of the year]), whose last arguments
+// only a pattern with weeks reads (the server writes no weeks: see
+// formatRefusedText). The date these functions and Year, Month, Day, Hour,
+// Minute and Second read is Access's: a text as CDate reads it (day first),
+// a number as a day number. A text that is no number or date where one is
+// read is error 13, Null where a conversion needs a value error 94 (see
+// mySqlAccessError). What each argument is, the server tells as it reads
+// the statement where the text does not (a quoted text, a number, a date
+// the date rewrite cast to DATETIME, a number it wrote as (0e0 + x)).
+// vbplus(a, b), the date rewrite's + beside a text, joins two texts and
+// reads a text beside a number as CDbl does. What the server cannot give
+// alike (an interval not written as a text, weeks not written as numbers,
+// InStr with a compare) raises err::ReadOnlyRefused with
+// accessFunctionRefusedText, a count of arguments Access's function does
+// not take with argumentCountRefusedText. Nz, IIf and the two-argument
+// Format are rewriteAccessSql's.
 //
 // `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
 // One pass over the text, within the bounds of `pass` (TextBounds.h): a
@@ -59,12 +71,12 @@ const AccessFunction* accessFunction(QStringView name);
 const std::vector<AccessFunction>& accessFunctions();
 
 // Refuses, before the engine reads the statement, a call of a function of
-// the table above with a count of arguments Access does not take (the
-// local file: error 5 in Spanish, as Access's functions raise it; the
-// server: refused by name, accessFunctionRefusedText("Mid con 1
-// argumento")), and a call of one the engine does not give Access's value
-// for (accessFunctionRefusedText on the server, localFunctionRefusedText on
-// the local file). A qualified name (schema.f) is no function of Access's.
+// the table above with a count of arguments Access does not take (on both
+// engines argumentCountRefusedText, which names the function, the count
+// and the counts it takes), and a call of one the engine does not give
+// Access's value for (accessFunctionRefusedText on the server,
+// localFunctionRefusedText on the local file). A qualified name (schema.f)
+// is no function of Access's.
 // One pass over the text's tokens within `pass`.
 void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass);
 
@@ -75,6 +87,19 @@ void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, Te
 // fail with the server's out-of-range error (err::Overflow on a report
 // session). The value is written several times.
 QString mySqlDateOfDayNumber(const QString& value, bool cast = false);
+
+// An expression the server cannot work out, standing for Access's error
+// `number` (err::InvalidProcedureCall, err::TypeMismatch,
+// err::InvalidUseOfNull): evaluated, it fails the statement with the
+// server's out-of-range error, whose words carry the number, and a report
+// session raises that error of Access's (accessErrorOfServerMessage). A
+// DOUBLE; as the branch of an IF that gives a date or a text it is cast
+// (mySqlAccessError(n, "DATETIME")) so that the IF keeps its type.
+QString mySqlAccessError(int number, QStringView castTo = {});
+// Access's error a server's out-of-range error message stands for: the
+// number mySqlAccessError wrote into it, err::Overflow for any other value
+// out of range.
+int accessErrorOfServerMessage(QStringView message);
 
 // `value` (a DOUBLE or DECIMAL expression) as a DOUBLE, making the
 // statement fail with the server's out-of-range error (err::Overflow on a

@@ -1,9 +1,12 @@
 #include "core/db/AccessOperators.h"
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
+
+#include <QtCore/QRegularExpression>
 
 #include <optional>
 #include <vector>
@@ -344,6 +347,7 @@ private:
         struct Frame {
             int node;
             int stage;
+            qsizetype start = 0, split = 0;  // the server's ^: where a and b begin in the output
         };
         std::vector<Frame> stack{{root, 0}};
         while (!stack.empty()) {
@@ -369,9 +373,37 @@ private:
             const Op op = lv.elems[x.elem].op;
             const int stage = f.stage++;
             const int a = x.a, b = x.b;
+            if (op == Op::Pow && m_mysql) {
+                // Written once both operands are: a negative number to a
+                // fraction has no value, error 5 as in Access (POW would
+                // give the server's out-of-range error, Access's overflow).
+                if (stage == 0) f.start = m_out.size();
+                if (stage == 1) f.split = m_out.size();
+                if (stage < 2) {
+                    stack.push_back({stage == 0 ? a : b, 0});
+                    continue;
+                }
+                const QString base = m_out.mid(f.start, f.split - f.start),
+                              exponent = m_out.mid(f.split);
+                // A number written as such that is no negative base, or a
+                // whole exponent, always has a value.
+                static const QRegularExpression kBase(QStringLiteral("^[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$"));
+                static const QRegularExpression kWhole(QStringLiteral("^[-+]?[0-9]+$"));
+                const bool plain = kBase.match(base.trimmed()).hasMatch() || kWhole.match(exponent.trimmed()).hasMatch();
+                const QString error = mySqlAccessError(err::InvalidProcedureCall);
+                m_pass.output(f.start + 2 * base.size() + 3 * exponent.size() + error.size() + 64);
+                m_out.truncate(f.start);
+                if (plain)
+                    m_out += QStringLiteral("POW(%1, %2)").arg(base, exponent);
+                else
+                    m_out += QStringLiteral("IF((%1) < 0 AND (%2) <> FLOOR(%2), %3, POW(%1, %2))").arg(base, exponent, error);
+                stack.pop_back();
+                m_pass.output(m_out.size());
+                continue;
+            }
             switch (stage) {
             case 0:
-                if (op == Op::Pow) m_out += m_mysql ? u"POW(" : u"vbpow(";
+                if (op == Op::Pow) m_out += u"vbpow(";
                 else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out += op == Op::Mod ? u"vbmod(" : u"vbidiv(";
                 else if (op == Op::Mod) m_out += u"MOD(ROUND((";
                 else if (op == Op::IntDiv) m_out += u"(ROUND((";

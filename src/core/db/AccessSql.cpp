@@ -366,13 +366,15 @@ std::optional<QString> plainLiteral(QStringView t) {
 // that minus. So the value becomes a DECIMAL (a DOUBLE by its shortest
 // text), is cut to 15 significant digits, and FORMAT writes its magnitude,
 // which it rounds half away from zero, with the locale whose marks are the
-// program's.
-QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p) {
+// program's. A Currency (`currency`: a DECIMAL the date rewrite told apart)
+// is written with all its digits, as Format writes Access's Currency.
+QString mySqlNumberFormat(const QString& x, const MySqlNumberPattern& p, bool currency) {
     const bool comma = decimalMark() == u',';
     // Past 2^53 the server no longer holds every whole number: an error.
-    const QString v = QStringLiteral("(%1)").arg(mySqlExactDouble(x));
+    const QString v = QStringLiteral("(%1)").arg(currency ? x : mySqlExactDouble(x));
     QString magnitude =
-        QStringLiteral("ROUND(ABS(CAST(%1 AS DECIMAL(65,30))), 14 - FLOOR(LOG10(ABS%1 + (%1 = 0))))").arg(v);
+        currency ? QStringLiteral("ABS%1").arg(v)
+                 : QStringLiteral("ROUND(ABS(CAST(%1 AS DECIMAL(65,30))), 14 - FLOOR(LOG10(ABS%1 + (%1 = 0))))").arg(v);
     if (p.percent) magnitude = QStringLiteral("(%1 * 100)").arg(magnitude);
     QString digits = QStringLiteral("FORMAT(%1, %2, '%3')")
                          .arg(magnitude, QString::number(p.decimals), comma ? QStringLiteral("es_ES") : QStringLiteral("en_US"));
@@ -446,6 +448,16 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                text(last - 2).compare(u"datetime", Qt::CaseInsensitive) == 0 &&
                text(last - 3).compare(u"as", Qt::CaseInsensitive) == 0;
     };
+    // Whether they are one CAST(… AS DECIMAL(65,4)): a Currency (the date
+    // rewrite casts the Currency values a Format writes with a number
+    // pattern).
+    const auto castToDecimal = [&](size_t first, size_t last) {
+        return last >= first + 11 && text(first).compare(u"cast", Qt::CaseInsensitive) == 0 &&
+               toks[first + 1].kind == Tok::Open && closing[first + 1] == qsizetype(last - 1) &&
+               text(last - 8).compare(u"as", Qt::CaseInsensitive) == 0 &&
+               text(last - 7).compare(u"decimal", Qt::CaseInsensitive) == 0 && text(last - 5) == u"65" &&
+               text(last - 3) == u"4";
+    };
     for (size_t k = 0; k + 1 < n; ++k) {
         if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
         if (k > 0 && text(k - 1) == u".") continue;  // a qualified name
@@ -475,7 +487,7 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
             if (const auto number = mySqlNumberPattern(*pattern)) {
                 // The value is written more than once: not with a parameter in it.
                 if (parameter) continue;
-                translated = mySqlNumberFormat(value, *number);
+                translated = mySqlNumberFormat(value, *number, castToDecimal(first, last));
             } else if (const auto words = formatWords(*pattern)) {
                 // NULL <> 0 is NULL, and so is ELT(NULL, …).
                 translated = QStringLiteral("ELT(1 + ((%1) <> 0), '%2', '%3')").arg(value, words->second, words->first);
@@ -787,7 +799,7 @@ void AccessSqlMemo::countDates(DateColumnsProbe probe) {
     m_dates = [this, probe = std::move(probe)](const QString& text) {
         if (const auto it = m_probes.constFind(text); it != m_probes.cend()) return it.value();
         if (m_probes.size() >= kKeep) m_probes.clear();
-        std::vector<bool> dates = probe(text);
+        std::vector<ColumnKind> dates = probe(text);
         m_probes.insert(text, dates);
         return dates;
     };

@@ -83,7 +83,7 @@ private:
     QHash<QString, QString> m_texts;
     DateColumnsProbe m_dates;
     LastRewrite m_last;
-    QHash<QString, std::vector<bool>> m_probes;
+    QHash<QString, std::vector<ColumnKind>> m_probes;
 };
 
 }  // namespace pellavo::db

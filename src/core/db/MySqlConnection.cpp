@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
 #include "core/db/FailedNest.h"
@@ -523,7 +524,7 @@ public:
     // ONLY and a statement runs only when it prepares with a result set.
     void setReadOnly() {
         m_readOnly = true;
-        m_rewrites.countDates([this](const QString& probe) { return dateColumnsOf(probe); });
+        m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
     }
     bool readOnly() const { return m_readOnly; }
     const MySqlParams& params() const { return m_params; }
@@ -598,10 +599,10 @@ private:
         quint64 opening = 0;
     };
     Prepared prepareReport(const QString& statement);
-    // Which columns of an Access text "SELECT … FROM …" the server holds as
-    // dates, from preparing it (see DateColumnsProbe); raises what is not
-    // the text's fault.
-    std::vector<bool> dateColumnsOf(const QString& probe);
+    // What the server holds each column of an Access text "SELECT … FROM
+    // …" as, from preparing it (see ColumnsProbe); raises what is not the
+    // text's fault.
+    std::vector<ColumnKind> columnKindsOf(const QString& probe);
     // The rows of `sql` read as they come (readBounded), `wrapped` in the
     // guard's compound statement, which lets go of the user locks itself.
     // `viewsAfter` gets the session's Opened_views count that the guard's
@@ -922,8 +923,13 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     if (m_readOnly && code == ER_CANT_EXECUTE_IN_READ_ONLY_TRANSACTION) raise(err::ReadOnlyRefused, readOnlyRefusedText());
     // Report SQL: a number past what the server holds (past 2^53 where
     // Access keeps its digits, a day number outside Access's dates) is
-    // Access's overflow.
-    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) raise(err::Overflow, vbErrorDescription(err::Overflow));
+    // Access's overflow; the expressions the rewrite writes for Access's
+    // other errors of a value (an argument out of range, a text that is no
+    // number or date, a Null) fail alike, their number in their words.
+    if (m_readOnly && code == ER_DATA_OUT_OF_RANGE) {
+        const int number = accessErrorOfServerMessage(m_lastText);
+        raise(number, vbErrorDescription(number));
+    }
     // Report SQL too deep or too long for the server: said in Spanish, the
     // server's words kept.
     if (m_readOnly && tooComplex(code, message))
@@ -1118,16 +1124,16 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
 // statement's own prepare opens too: the guard, which counts the views
 // opened since it last read the session's count as the statement's, counts
 // nothing the statement does not open.
-std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
+std::vector<ColumnKind> MySqlConnection::columnKindsOf(const QString& probe) {
     ensureUsable();
     const QString text =
         rewriteAccessSql(probe, Engine::MySql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
     // Nothing is prepared that the guard would not let the statement be.
     if (!reportsql::scanMySql(text, backslashEscapes()).refusal.isEmpty()) return {};
     const QByteArray utf8 = text.toUtf8();
-    std::vector<bool> dates;
+    std::vector<ColumnKind> kinds;
     guarded(true, [&] {
-        dates.clear();
+        kinds.clear();
         MYSQL_STMT* st = mysql_stmt_init(m_db);
         if (!st) fail();
         StmtGuard guard{st};
@@ -1148,13 +1154,43 @@ std::vector<bool> MySqlConnection::dateColumnsOf(const QString& probe) {
         const unsigned n = mysql_num_fields(meta);
         const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
         for (unsigned i = 0; i < n; ++i) {
-            const enum_field_types t = fields[i].type;
-            dates.push_back(t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE || t == MYSQL_TYPE_DATETIME ||
-                            t == MYSQL_TYPE_DATETIME2 || t == MYSQL_TYPE_TIMESTAMP || t == MYSQL_TYPE_TIMESTAMP2);
+            switch (fields[i].type) {
+            case MYSQL_TYPE_DATE:
+            case MYSQL_TYPE_NEWDATE:
+            case MYSQL_TYPE_DATETIME:
+            case MYSQL_TYPE_DATETIME2:
+            case MYSQL_TYPE_TIMESTAMP:
+            case MYSQL_TYPE_TIMESTAMP2: kinds.push_back(ColumnKind::Date); break;
+            case MYSQL_TYPE_DECIMAL:
+            case MYSQL_TYPE_NEWDECIMAL:
+                // The company's Currency columns are DECIMAL(19,4); one of no
+                // decimals holds whole numbers.
+                kinds.push_back(fields[i].decimals > 0 ? ColumnKind::Currency : ColumnKind::Number);
+                break;
+            case MYSQL_TYPE_TINY:
+            case MYSQL_TYPE_SHORT:
+            case MYSQL_TYPE_LONG:
+            case MYSQL_TYPE_INT24:
+            case MYSQL_TYPE_LONGLONG:
+            case MYSQL_TYPE_FLOAT:
+            case MYSQL_TYPE_DOUBLE:
+            case MYSQL_TYPE_YEAR: kinds.push_back(ColumnKind::Number); break;
+            case MYSQL_TYPE_VARCHAR:
+            case MYSQL_TYPE_VAR_STRING:
+            case MYSQL_TYPE_STRING:
+            case MYSQL_TYPE_TINY_BLOB:
+            case MYSQL_TYPE_MEDIUM_BLOB:
+            case MYSQL_TYPE_LONG_BLOB:
+            case MYSQL_TYPE_BLOB:
+                // A text unless of the binary character set (63).
+                kinds.push_back(fields[i].charsetnr == 63 ? ColumnKind::Other : ColumnKind::Text);
+                break;
+            default: kinds.push_back(ColumnKind::Other);
+            }
         }
         return Result{};
     });
-    return dates;
+    return kinds;
 }
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {

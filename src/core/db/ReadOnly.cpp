@@ -179,6 +179,18 @@ QString localFunctionRefusedText(const QString& what) {
         .arg(what);
 }
 
+QString argumentCountRefusedText(const QString& name, qsizetype count, int fewest, int most) {
+    const auto arguments = [](qint64 n) { return n == 1 ? QStringLiteral("argumento") : QStringLiteral("argumentos"); };
+    QString takes;
+    if (fewest == most) takes = QStringLiteral("%1 %2").arg(fewest).arg(arguments(fewest));
+    else if (most == fewest + 1) takes = QStringLiteral("%1 o %2 %3").arg(fewest).arg(most).arg(arguments(most));
+    else takes = QStringLiteral("de %1 a %2 argumentos").arg(fewest).arg(most);
+    return QStringLiteral("La consulta del reporte llama a %1 con %2 %3, y %1 toma %4: no se ejecuta.")
+        .arg(name)
+        .arg(count)
+        .arg(arguments(count), takes);
+}
+
 QString accessFunctionRefusedText(const QString& what) {
     return QStringLiteral("La consulta del reporte usa %1, que el servidor MySQL no calcula como Access, y no se "
                           "ejecuta.")

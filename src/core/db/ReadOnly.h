@@ -255,6 +255,9 @@ QString accessFunctionRefusedText(const QString& what);
 // Refusal of one of Access's functions the local file does not give
 // Access's value for (`what` names it).
 QString localFunctionRefusedText(const QString& what);
+// Refusal, on either engine, of a call of Access's function `name` with
+// `count` arguments where it takes from `fewest` to `most`.
+QString argumentCountRefusedText(const QString& name, qsizetype count, int fewest, int most);
 
 // Refusal of a Format whose pattern is neither a quoted text nor a number:
 // MySQL would read it as its own FORMAT's number of decimals.

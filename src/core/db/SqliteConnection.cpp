@@ -430,7 +430,7 @@ public:
         m_readOnly = true;
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
         followSchema();
-        m_rewrites.countDates([this](const QString& probe) { return dateColumnsOf(probe); });
+        m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
         // The exact sums within the pass of the rewrites, kept with them.
         m_rewrites.finishWith([this](const QString& sql, TextPass& pass) { return exactSums(sql, &pass); });
     }
@@ -458,9 +458,9 @@ public:
     void guardSecrets(const QByteArray& sql);
 
 private:
-    // Which columns of an Access text "SELECT … FROM …" are declared dates
-    // (see DateColumnsProbe); raises what is not the text's fault.
-    std::vector<bool> dateColumnsOf(const QString& probe);
+    // What each column of an Access text "SELECT … FROM …" is declared as
+    // (see ColumnsProbe); raises what is not the text's fault.
+    std::vector<ColumnKind> columnKindsOf(const QString& probe);
     // Read-only: the layout of the passwords and the TEMP views standing for
     // their tables follow the file's schema, read again when its version
     // changed (another desk's upgrade, a compaction renumbering the pages).
@@ -1122,20 +1122,33 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
     return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
 }
 
-std::vector<bool> SqliteConnection::dateColumnsOf(const QString& probe) {
+std::vector<ColumnKind> SqliteConnection::columnKindsOf(const QString& probe) {
     const QByteArray text = rewriteAccessSql(probe, Engine::Sqlite).toUtf8();
     sqlite3_stmt* st = nullptr;
     m_auth.denied = false;
     const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
-    std::vector<bool> dates;
+    std::vector<ColumnKind> kinds;
+    const auto columnKind = [](const char* decl) {
+        switch (kindOfDeclType(decl)) {
+        case Kind::Date: return ColumnKind::Date;
+        case Kind::Text: return ColumnKind::Text;
+        case Kind::YesNo:
+        case Kind::Integer:
+        case Kind::BigInt: return ColumnKind::Number;
+        case Kind::Real: {
+            const QByteArray u = QByteArray(decl).toUpper();
+            return u.contains("CURRENCY") || u.contains("MONEY") ? ColumnKind::Currency : ColumnKind::Number;
+        }
+        default: return ColumnKind::Other;
+        }
+    };
     if (rc == SQLITE_OK && st)
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            dates.push_back(kindOfDeclType(sqlite3_column_decltype(st, i)) == Kind::Date);
+        for (int i = 0; i < sqlite3_column_count(st); ++i) kinds.push_back(columnKind(sqlite3_column_decltype(st, i)));
     sqlite3_finalize(st);
     m_auth.denied = false;
     // A locked or damaged file, no memory: the read fails, as it would.
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_ERROR && (rc & 0xff) != SQLITE_AUTH) fail(rc);
-    return dates;
+    return kinds;
 }
 
 int SqliteConnection::internalExec(const char* sql) {

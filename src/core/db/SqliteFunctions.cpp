@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <limits>
 
@@ -156,14 +157,54 @@ VbWeeks weeksOf(int argc, sqlite3_value** argv, int from) {
 }
 
 // Format(x[, pattern[, first day of the week[, first week of the year]]]).
+// The subtype vbcurrency gives a Currency's value: its Double (or whole
+// number) holds four decimals, which & and Format write.
+constexpr unsigned kCurrencySubtype = 'C';
+
+// The ten-thousandths of a value marked as a Currency (kCurrencySubtype),
+// read from its Double; nothing for any other value. Past 2^39 a Double no
+// longer tells one ten-thousandth from the next: error 6, as the server's
+// Currency past the digits it holds, rather than other figures.
+std::optional<qint64> currencyUnits(sqlite3_value* v) {
+    if (sqlite3_value_subtype(v) != kCurrencySubtype) return std::nullopt;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const qint64 whole = sqlite3_value_int64(v);
+        if (whole > std::numeric_limits<qint64>::max() / 10000 || whole < std::numeric_limits<qint64>::min() / 10000)
+            raise(err::Overflow);
+        return whole * 10000;
+    }
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(v);
+        if (!(std::fabs(x) < 549755813888.0)) raise(err::Overflow);
+        return std::llround(static_cast<long double>(x) * 10000.0L);
+    }
+    default: return std::nullopt;
+    }
+}
+
+// vbcurrency(x): x, marked as a Currency's value (the date rewrite writes it
+// around a Currency column, or Sum, Min, Max… of one, that & joins or Format
+// writes).
+void fnCurrency(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, argv[0]);
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) sqlite3_result_subtype(ctx, kCurrencySubtype);
+}
+
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // Any other count of arguments is no Format of Access's (SQLite's own
     // format() is a printf, which report SQL does not reach).
     if (!takes(ctx, argc, 1, 4)) return;
     PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
-        const QVariant x = argVariant(argv[0]);
         const QString pattern = argc > 1 && !isNullArg(argv[1]) ? argText(argv[1]) : QString();
+        if (const std::optional<qint64> units = currencyUnits(argv[0])) {
+            const VbWeeks w = argc > 2 ? weeksOf(argc, argv, 2) : VbWeeks{};
+            resultText(ctx, FormatCurrency(*units, pattern, argc > 2 ? w.firstDay + 1 : 0, argc > 2 ? w.firstWeek : 0));
+            return;
+        }
+        const QVariant x = argVariant(argv[0]);
         if (pattern.isEmpty()) {
             resultText(ctx, CStr(x));
             return;
@@ -497,10 +538,47 @@ void fnConcatOperand(sqlite3_context* ctx, int, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_text(ctx, "", 0, SQLITE_STATIC); return;
     case SQLITE_FLOAT:
-        guarded(ctx, [&] { resultText(ctx, CStr(QVariant(sqlite3_value_double(argv[0])))); });
+        guarded(ctx, [&] {
+            const std::optional<qint64> units = currencyUnits(argv[0]);
+            resultText(ctx, units ? currencyText(*units) : CStr(QVariant(sqlite3_value_double(argv[0]))));
+        });
         return;
     default: sqlite3_result_value(ctx, argv[0]);
     }
+}
+
+// vbplus(a, b): Access's + beside a text (the date rewrite writes it where
+// one side is known as a text): two texts are joined, a text beside a
+// number is read as CDbl reads it (error 13 when it is no number), Null
+// beside either is Null.
+void fnPlus(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    const auto text = [](sqlite3_value* v) {
+        const int t = sqlite3_value_type(v);
+        return t == SQLITE_TEXT || t == SQLITE_BLOB;
+    };
+    if (text(argv[0]) && text(argv[1])) {
+        const QByteArray joined = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                             sqlite3_value_bytes(argv[0])) +
+                                  QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                             sqlite3_value_bytes(argv[1]));
+        sqlite3_result_text(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    guarded(ctx, [&] {
+        const auto number = [&](sqlite3_value* v) {
+            return text(v) ? CDbl(QVariant(argText(v))) : sqlite3_value_double(v);
+        };
+        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+            qint64 sum = 0;
+            if (!__builtin_add_overflow(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]), &sum)) {
+                sqlite3_result_int64(ctx, sum);
+                return;
+            }
+        }
+        sqlite3_result_double(ctx, number(argv[0]) + number(argv[1]));
+    });
 }
 
 void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -845,6 +923,8 @@ const Def kFunctions[] = {
     {"vbidiv", 2, true, fnWholeDivision<false>},
     {"vbmod", 2, true, fnWholeDivision<true>},
     {"vbcat", 1, true, fnConcatOperand},
+    {"vbplus", 2, true, fnPlus},
+    {"vbcurrency", 1, true, fnCurrency},
     {"cdbl", 1, true, fnCDbl},
     {"cint", 1, true, fnCInt},
     {"clng", 1, true, fnCLng},

@@ -19,6 +19,10 @@ namespace pellavo::db {
 // those words; the Access SQL rewrite renames the calls), and what that
 // rewrite writes for ^, \, Mod and the operands of & (VBPOW, VBIDIV, VBMOD,
 // VBCAT) and for the sum of a Currency column (CURRENCY_SUM, exact to 4
+// decimals), and what the date rewrite writes for + beside a text (VBPLUS:
+// two texts joined, a text beside a number read as CDbl reads it, Null
+// beside either Null) and around a Currency that & joins or Format writes
+// (VBCURRENCY, which marks its value so that VBCAT and FORMAT write its four
 // decimals). Returns the first SQLite error code, or SQLITE_OK.
 int registerAccessFunctions(sqlite3* db);
 

@@ -727,6 +727,38 @@ QString Format(const QVariant& value, const QString& pattern, int firstDayOfWeek
     return formatValue(value, pattern, vbWeeks(firstDayOfWeek, firstWeekOfYear));
 }
 
+namespace {
+// A Currency's digits: the whole number of units with the point four places in.
+Decimal currencyDigits(qint64 units) {
+    Decimal x;
+    x.setInteger(units < 0 ? quint64(0) - quint64(units) : quint64(units));
+    if (x.n) x.point -= 4;
+    return x;
+}
+}  // namespace
+
+QString FormatCurrency(qint64 units, const QString& pattern, int firstDayOfWeek, int firstWeekOfYear) {
+    const VbWeeks weeks = vbWeeks(firstDayOfWeek, firstWeekOfYear);
+    const Compiled& c = compiled(pattern);
+    if (c.kind == Compiled::General || c.kind == Compiled::GeneralNumber) return currencyText(units);
+    if (c.kind != Compiled::Number) return formatValue(QVariant(double(units) / 10000.0), pattern, weeks);
+    return formatDecimal(c, currencyDigits(units), units < 0, units == 0);
+}
+
+QString currencyText(qint64 units) {
+    const Decimal x = currencyDigits(units);
+    if (x.n == 0) return QStringLiteral("0");
+    QString out;
+    if (units < 0) out += u'-';
+    if (x.point <= 0) out += u'0';
+    for (int i = 0; i < x.point; ++i) out += QChar(x.digitAt(i));
+    if (x.n > x.point) {
+        out += decimalMark();
+        for (int i = x.point; i < x.n; ++i) out += QChar(x.digitAt(i));
+    }
+    return out;
+}
+
 VbWeeks vbWeeks(qint64 firstDayOfWeek, qint64 firstWeekOfYear) {
     if (firstDayOfWeek < 0 || firstDayOfWeek > 7 || firstWeekOfYear < 0 || firstWeekOfYear > 3)
         raise(err::InvalidProcedureCall);

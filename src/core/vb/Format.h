@@ -28,6 +28,12 @@ QString Format(const QDateTime& value, const QString& pattern);
 // (the week of 1 January, as without it), 2 (the first week with four days of
 // the year), 3 (the first whole week), 0 the default. Out of range: error 5.
 QString Format(const QVariant& value, const QString& pattern, int firstDayOfWeek, int firstWeekOfYear = 0);
+// A Currency value of `units` ten-thousandths, as Format writes it (all its
+// digits and its four decimals, where a Double keeps 15 significant
+// digits), and as CStr writes it: its digits with up to four decimals, the
+// program's decimal mark, no trailing zeros.
+QString FormatCurrency(qint64 units, const QString& pattern, int firstDayOfWeek = 0, int firstWeekOfYear = 0);
+QString currencyText(qint64 units);
 // Whether a date pattern writes a week letter (w, ww).
 bool formatUsesWeeks(const QString& pattern);
 

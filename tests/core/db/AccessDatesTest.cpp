@@ -18,24 +18,27 @@ namespace {
 // noting what it was asked.
 struct FakeEngine {
     QStringList asked;
-    DateColumnsProbe probe() {
+    static ColumnKind kindOf(const QString& column) {
+        return column.endsWith(QLatin1String("fecha"), Qt::CaseInsensitive) ? ColumnKind::Date : ColumnKind::Other;
+    }
+    ColumnsProbe probe() {
         return [this](const QString& text) {
             asked << text;
             // The server's SELECTs asked together: each column named anew.
             if (text.contains(QLatin1String(" AS pellavo_c"))) {
-                std::vector<bool> dates;
+                std::vector<ColumnKind> dates;
                 const QStringList pieces = text.split(QStringLiteral(" AS pellavo_c"));
                 for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
-                    dates.push_back(pieces[i].endsWith(QLatin1String("fecha"), Qt::CaseInsensitive));
+                    dates.push_back(kindOf(pieces[i]));
                 return dates;
             }
             // The rewrite writes SELECT in capitals after the WITH clause.
             const QString rest = text.mid(text.lastIndexOf(QLatin1String("SELECT ")) + 7);
             const qsizetype from = rest.indexOf(QLatin1String(" from "), 0, Qt::CaseInsensitive);
-            std::vector<bool> dates;
+            std::vector<ColumnKind> dates;
             if (from < 0) return dates;
             for (const QString& c : rest.left(from).split(QStringLiteral(", ")))
-                dates.push_back(c.endsWith(QLatin1String("fecha"), Qt::CaseInsensitive));
+                dates.push_back(kindOf(c));
             return dates;
         };
     }

@@ -274,9 +274,12 @@ TEST(AccessSql, AccessArithmeticIsParsed) {
         {"select cabezas / 4 \\ 2 from t", "select vbidiv(cabezas * 1.0 / 4, 2) from t",
          "select (ROUND((cabezas / 4) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0)) from t"},
         // Operands: brackets, calls, qualified names, exponents of numbers.
+        // On the server a base that may be negative to an exponent that may
+        // be a fraction has no value: error 5, as in Access.
         {"select (x) ^ (y - 1) * 2, f(a ^ 2, t.b) ^ 2, 1e-3^2 from t",
          "select vbpow((x), (y - 1)) * 2, vbpow(f(vbpow(a, 2), t.b), 2), vbpow(1e-3, 2) from t",
-         "select POW((x), (y - 1)) * 2, POW(f(POW(a, 2), t.b), 2), POW(1e-3, 2) from t"},
+         "select IF(((x)) < 0 AND ((y - 1)) <> FLOOR((y - 1)), EXP(1000 + CHAR_LENGTH('error de Access 5')), "
+         "POW((x), (y - 1))) * 2, POW(f(POW(a, 2), t.b), 2), POW(1e-3, 2) from t"},
         {"where a ^ 2 > b \\ 2 and not c mod 2 = 0", "where vbpow(a, 2) > vbidiv(b, 2) and not vbmod(c, 2) = 0",
          "where POW(a, 2) > (ROUND((b) * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0)) and not "
          "MOD(ROUND((c) * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((2) * POW(2, 971) / POW(2, 971)), 0)) = 0"},

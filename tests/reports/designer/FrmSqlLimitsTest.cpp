@@ -186,6 +186,12 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
         {"select 12345678901234567890 \\ kilos as k from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
         // The server's Mid gives an empty text where Access errs.
         {"select Mid('abc', id - 1) as m from cargas", box(5, "Llamada a procedimiento o argumento no válidos"), {}},
+        // Access's errors of a value on both engines.
+        {"select Round(kilos, 1 - id) as r from cargas", box(5, "Llamada a procedimiento o argumento no válidos"),
+         box(5, "Llamada a procedimiento o argumento no válidos")},
+        {"select CDbl('k' & id) as k from cargas", box(13, "No coinciden los tipos"), box(13, "No coinciden los tipos")},
+        {"select CStr(IIf(id > 7, Null, kilos)) as k from cargas", box(94, "Uso no válido de Null"),
+         box(94, "Uso no válido de Null")},
     };
     FrmSQL f(QString{}, m_conn);
     for (const Case& c : cases) {

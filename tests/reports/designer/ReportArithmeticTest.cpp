@@ -230,6 +230,9 @@ TEST_P(ReportArithmeticTest, DatesCountAsAccessCountsThem) {
         {"select fecha + kilos / 240 from cargas where id = 5", "02/03/2024 12:00:00"},
         {"select fecha - 1 from cargas where id = 3", ""},
         {"select fecha + 1 + 1 - 2 from cargas where id = 5", "01/03/2024 06:00:00"},
+        // A time alone is that time on 30/12/1899.
+        {"select #06:00# + #12:00#", "18:00:00"},
+        {"select #06:00# + 1", "31/12/1899 06:00:00"},
         // Before 30/12/1899 Access counts the hours of a day backwards (-1,25
         // is 29/12/1899 06:00); the server counts them forwards.
         {"select #12/29/1899 06:00# + 1", "06:00:00"},

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "core/Globals.h"
+#include "core/db/AccessFunctions.h"
 #include "core/db/Connection.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/TextBounds.h"
@@ -32,9 +33,13 @@ protected:
             m_conn = m_schema->connect();
         }
         m_conn->execute(QStringLiteral("create table lotes (id integer primary key, texto varchar(50), kilos double, "
-                                       "cabezas integer, fecha datetime, vacio varchar(10), formato varchar(20))"));
+                                       "cabezas integer, fecha datetime, vacio varchar(10), formato varchar(20), dia datetime, "
+                                       "fin datetime)"));
         m_conn->execute(QStringLiteral("insert into lotes values (1, 'Maíz Entero', 1200.5, 120, #03/01/2024 06:00#, "
-                                       "Null, '0.00')"));
+                                       "Null, '0.00', #03/01/2024#, #12/31/9999#)"));
+        m_conn->execute(QStringLiteral("create table montos (id integer primary key, mon %1)")
+                            .arg(sqlite() ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+        m_conn->execute(QStringLiteral("insert into montos values (1, 100000000000), (2, 0.0002)"));
         m_conn->execute(QStringLiteral("create table pesadas (id integer primary key, k integer)"));
         m_conn->execute(QStringLiteral("insert into pesadas values (1, 10), (2, 20), (3, 20), (4, 30), (5, 5)"));
     }
@@ -75,6 +80,11 @@ protected:
 QString error(int number) { return QStringLiteral("error %1: %2").arg(number).arg(vbErrorDescription(number)); }
 QString refused(const QString& text) { return QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(text); }
 QString function(const char* what) { return refused(db::accessFunctionRefusedText(QString::fromUtf8(what))); }
+// A call of Access's function `name` with `count` arguments, refused alike on both engines.
+QString counted(const char* name, qsizetype count) {
+    const db::AccessFunction* f = db::accessFunction(QString::fromUtf8(name));
+    return refused(db::argumentCountRefusedText(QString::fromUtf8(name), count, f->fewest, f->most));
+}
 
 struct Case {
     const char* sql;  // an expression over the one row of lotes, or a statement
@@ -93,6 +103,8 @@ QString wanted(const Case& c, bool sqlite) {
 TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
     const QString overflow = error(err::Overflow);
     const QString invalid = error(err::InvalidProcedureCall);
+    const QString mismatch = error(err::TypeMismatch);
+    const QString nullUse = error(err::InvalidUseOfNull);
     const Case cases[] = {
         // Val reads the leading number, blanks anywhere left out, with a point.
         {"Val(' 1 2.5e1x')", "125"},
@@ -104,7 +116,7 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Format(kilos, '#,##0.00')", "1.200,50"},
         {"Format(fecha, 'dd/mm/yyyy', 2)", "01/03/2024"},
         {"Format(kilos, '0.0', 1, 1)", "1200,5"},
-        {"Format(kilos, '0.0', 1, 1, 1)", invalid, function("Format con 5 argumentos")},
+        {"Format(kilos, '0.0', 1, 1, 1)", counted("Format", 5)},
         {"Format(fecha, 'w')", "6", refused(db::formatRefusedText(QStringLiteral("w")))},
         {"Format(fecha, 'w', 2)", "5", refused(db::formatRefusedText(QStringLiteral("w")))},
         {"Format(#03/03/2024#, 'ww')", "10", refused(db::formatRefusedText(QStringLiteral("ww")))},
@@ -200,9 +212,9 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Weekday(fecha, cabezas)", invalid,
          function("Weekday con el primer día de la semana o la primera semana del año escritos de otro modo que "
                   "como un número (1 a 7, 1 a 3)")},
-        {"Weekday(fecha, 2, 1)", invalid, function("Weekday con 3 argumentos")},
-        {"DatePart('yyyy', fecha, 1, 1, 1)", invalid, function("DatePart con 5 argumentos")},
-        {"DateDiff('d', fecha, fecha, 1, 1, 1)", invalid, function("DateDiff con 6 argumentos")},
+        {"Weekday(fecha, 2, 1)", counted("Weekday", 3)},
+        {"DatePart('yyyy', fecha, 1, 1, 1)", counted("DatePart", 5)},
+        {"DateDiff('d', fecha, fecha, 1, 1, 1)", counted("DateDiff", 6)},
         {"IIf(Now() > fecha, 'si', 'no')", "si"},
         {"Len(Time())", "8"},
         // Texts.
@@ -246,15 +258,18 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"(1 = 1) & ''", "1"},
         {"'7,5' \\ 2", "4", "3"},
         {"Format(kilos, Null)", "1200,5", kEmpty},
-        // Another count of arguments than Access takes: refused before the
-        // engine reads it, never in the engine's English.
-        {"Mid('abc')", invalid, function("Mid con 1 argumento")},
-        {"Left('abc')", invalid, function("Left con 1 argumento")},
-        {"Len('a', 'b')", invalid, function("Len con 2 argumentos")},
-        {"IIf(1 = 1, 'a')", invalid, function("IIf con 2 argumentos")},
-        {"Nz(vacio, 1, 2)", invalid, function("Nz con 3 argumentos")},
-        {"InStr(1, 'a', 'a', 1, 1)", invalid, function("InStr con 5 argumentos")},
-        {"Sgn()", invalid, function("Sgn con 0 argumentos")},
+        // Another count of arguments than Access takes: refused alike on
+        // both engines before the engine reads it, never in its English.
+        {"Mid('abc')",
+         refused(QStringLiteral("La consulta del reporte llama a Mid con 1 argumento, y Mid toma 2 o 3 argumentos: no se "
+                                "ejecuta."))},
+        {"Left('abc')", counted("Left", 1)},
+        {"Len('a', 'b')", counted("Len", 2)},
+        {"IIf(1 = 1, 'a')", counted("IIf", 2)},
+        {"Nz(vacio, 1, 2)", counted("Nz", 3)},
+        {"InStr(1, 'a', 'a', 1, 1)", counted("InStr", 5)},
+        {"Sgn()", counted("Sgn", 0)},
+        {"Now(1)", counted("Now", 1)},
         // Access's value on both engines, or refused by name.
         {"InStr(1, 'ABC', 'b', 1) & InStr(1, 'ABC', 'b', 0)", "20", function("InStr con 4 argumentos")},
         {"Sgn(-2.5) & Sgn(0) & Sgn(cabezas)", "-101"},
@@ -296,6 +311,77 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"select id from lotes limit (-9223372036854775807 - 1) / -1", overflow},
         {"select id from lotes limit 9223372036854775807", "1"},
         {"select id from lotes limit 5 / 2.0", refused(db::limitRefusedText(QStringLiteral("LIMIT"), true))},
+        // Texts of dates as CDate reads them, day first, on both engines;
+        // a text that is no date, or a day that is none, is error 13.
+        {"CDate('01/03/2024')", "01/03/2024"},
+        {"DateValue('15/01/2024')", "15/01/2024"},
+        {"CDate('31/12/2024') + 1", "01/01/2025"},
+        {"CDate('01/03/2024 18:30') & '|' & CDate('1-3-45') & '|' & CDate('18:30') & '|' & CDate('2024.3.1 6:05 pm')",
+         "01/03/2024 18:30:00|01/03/1945|18:30:00|01/03/2024 18:05:00"},
+        {"DateValue('01/03/2024 18:30')", "01/03/2024"},
+        {"CDate('31/02/2024')", mismatch},
+        {"CDate('abc')", mismatch},
+        {"Year('abc')", mismatch},
+        {"Year('15/01/2024') & '|' & Month(45352.25) & '|' & Hour('18:30')", "2024|3|18"},
+        {"Year(vacio)", ""},
+        // A day past 31/12/9999 or before 1/1/100 is an overflow (DateAdd's,
+        // error 5), as in Access.
+        {"#12/31/9999# + 0.5", "31/12/9999 12:00:00"},
+        {"#12/31/9999# + 1", overflow},
+        {"#01/01/0100# - 1", overflow},
+        {"fin + 1", overflow},
+        {"fin - kilos", "16/09/9996 12:00:00"},
+        {"DateAdd('d', 1, fin)", invalid},
+        {"DateAdd('yyyy', -1900, #03/01/2000#)", "01/03/0100"},
+        {"DateAdd('yyyy', -1901, #03/01/2000#)", invalid},
+        {"DateAdd('d', 'x', fecha)", mismatch},
+        {"DateAdd('d', '2', fecha)", "03/03/2024 06:00:00"},
+        // Conversions: a text that is no number is error 13, Null error 94.
+        {"CDbl('abc')", mismatch},
+        {"CLng('x')", mismatch},
+        {"CInt('x')", mismatch},
+        {"CDbl(' 1.234,5 ')", "1234,5"},
+        {"CDbl('(2,5)') * 10 & '|' & CDbl('$ 3-') & '|' & CDbl('1e3')", "-25|-3|1000"},
+        {"CDbl(kilos)", "1200,5"},
+        {"CDbl(fecha)", "45352,25"},
+        {"CStr(vacio)", nullUse},
+        {"CInt(vacio)", nullUse},
+        {"CLng(vacio)", nullUse},
+        {"CDate(vacio)", nullUse},
+        {"CDbl(Null)", nullUse},
+        // Only the expression that stands for Access's error is it: another
+        // value out of range holding one is an overflow.
+        {"CDbl(kilos) ^ 400", overflow},
+        {"Round(1234, -2)", invalid},
+        {"(-8) ^ (1 / 3)", invalid},
+        {"(-8) ^ 2", "64"},
+        // A date as CStr writes it: the time after the day but at midnight,
+        // the time alone on 30/12/1899.
+        {"Len(dia) & '|' & Len(fecha)", "10|19"},
+        {"CStr(dia)", "01/03/2024"},
+        {"CStr(fecha)", "01/03/2024 06:00:00"},
+        {"CStr(#12/30/1899 06:00#)", "06:00:00"},
+        {"#12/30/1899# & ''", "00:00:00"},
+        {"Val('&H1F') & '|' & Val('&HFFFF') & '|' & Val('&O17') & '|' & Val('&H10000') & '|' & Val(' 12 5')",
+         "31|-1|15|65536|125"},
+        {"Val('&H100000000')", overflow},
+        // + beside a text column: two texts join, a text that is no number
+        // beside a number is error 13, Null beside either is Null; where
+        // nothing tells, + adds.
+        {"texto + '!'", "Maíz Entero!"},
+        {"texto + formato", "Maíz Entero0.00"},
+        {"'a' + 1", mismatch},
+        {"texto + 1", mismatch},
+        {"1 + formato", "1"},
+        {"vacio + 'a'", ""},
+        {"vacio + 1", ""},
+        {"cabezas + kilos", "1320,5"},
+        // A Currency keeps its four decimals past 15 digits (the exact sum
+        // is 100000000000,0002).
+        {"select Sum(mon) & '' from montos", "100000000000,0002"},
+        {"select Format(Sum(mon), '0.0000') & '|' & Format(Sum(mon), '#,##0.00') from montos",
+         "100000000000,0002|100.000.000.000,00"},
+        {"select mon & '|' & Format(mon, '0.000') from montos where id = 2", "0,0002|0,000"},
     };
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))

@@ -9,6 +9,7 @@
 
 #include "LongTexts.h"
 #include "TestSupport.h"
+#include "core/db/AccessDates.h"
 #include "core/db/AccessSql.h"
 #include "core/db/Connection.h"
 #include "core/db/CurrencySums.h"
@@ -213,13 +214,18 @@ TEST_P(ReportTextBoundsTest, EveryRewriteOfAStatementIsBoundedAsOne) {
     reports::ReadOnlySql runner(*m_conn);
     const QString typed = QStringLiteral("select 'x'") + QStringLiteral(" & Sum(kilos)").repeated(200) +
                           QStringLiteral(" from grande");
-    const QString rewritten = db::rewriteAccessSql(typed, Engine::Sqlite);
+    // The date rewrite marks each Currency sum joined with & as one.
+    const QString dated = db::rewriteAccessDates(typed, Engine::Sqlite, [](const QString& probe) {
+        return std::vector<db::ColumnKind>(size_t(probe.count(u',')) + 1, db::ColumnKind::Currency);
+    });
+    const QString rewritten = db::rewriteAccessSql(dated, Engine::Sqlite);
     const QString summed = db::exactCurrencySums(rewritten, [](const QString& probe) {
         return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
     });
     // Each pass alone within a growth its own bound would let through; the
-    // two together past it.
-    const double alone = std::max(double(rewritten.size()) / typed.size(), double(summed.size()) / rewritten.size());
+    // three together past it.
+    const double alone = std::max({double(dated.size()) / typed.size(), double(rewritten.size()) / dated.size(),
+                                   double(summed.size()) / rewritten.size()});
     const double together = double(summed.size()) / typed.size();
     const qint64 growth = qint64(std::ceil(alone));
     ASSERT_LT(double(growth), together) << alone << " " << together;
