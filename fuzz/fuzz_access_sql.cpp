@@ -68,7 +68,7 @@ namespace {
 // on the local file), then written: the text written reads as the
 // statement's tokens, else a rewrite put tokens together that read as
 // others.
-void rewriteReport(const QString& sql, db::Engine engine, db::Backslash backslash, const db::DateColumnsProbe& probe) {
+void rewriteReport(const QString& sql, db::Engine engine, db::Backslash backslash, const db::ColumnsProbe& probe) {
     db::TextPass pass(sql.size());
     db::sqltext::Statement st(sql, backslash == db::Backslash::Escapes, pass);
     if (probe) {
@@ -92,10 +92,17 @@ void rewriteReport(const QString& sql, db::Engine engine, db::Backslash backslas
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     // A server's session with backslash escapes and the report session
-    // without; every column taken for a date, and the engine asked about none.
+    // without; every column taken for a date, the columns taken in turn for
+    // a date, a text, a number and a Currency, and the engine asked about
+    // none.
     for (const db::ColumnsProbe& probe :
          {db::ColumnsProbe([](const QString& text) {
               return std::vector<db::ColumnKind>(size_t(text.count(u',')) + 1, db::ColumnKind::Date);
+          }),
+          db::ColumnsProbe([](const QString& text) {
+              std::vector<db::ColumnKind> kinds(size_t(text.count(u',')) + 1);
+              for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = db::ColumnKind(1 + i % 4);
+              return kinds;
           }),
           db::ColumnsProbe()}) {
         for (const auto& mode : {std::pair{db::Engine::Sqlite, db::Backslash::Plain},

@@ -1013,15 +1013,18 @@ private:
 };
 
 // Whether the statement may hold anything rewriteAccessDates writes anew:
-// an operator, or on the server a word naming a date or a Format.
+// an operator or a Format, or on the server a word naming a date, a date
+// literal or a function that reads what its argument is.
 bool mayHoldDates(const sqltext::Statement& st, bool mysql) {
     for (const Token& t : st.tokens()) {
         if (t.kind == Tok::Amp) return true;
         if (t.kind == Tok::Other && t.size == 1 && QStringView(u"+-*/\\^%").contains(*t.at)) return true;
         if (t.kind != Tok::Word) continue;
         if (t.isWord(u"mod")) return true;
-        if (mysql && (t.text().contains(u"date", Qt::CaseInsensitive) || t.text().contains(u"format", Qt::CaseInsensitive)))
-            return true;
+        // A Format: the dates it reads on the server, and a Currency it
+        // writes with its four decimals on both engines.
+        if (t.text().contains(u"format", Qt::CaseInsensitive)) return true;
+        if (mysql && t.text().contains(u"date", Qt::CaseInsensitive)) return true;
     }
     // The server: a date literal (a time alone is written on 30/12/1899),
     // and the functions that read what their argument is (argumentsRead).

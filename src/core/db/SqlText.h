@@ -113,14 +113,13 @@ std::vector<Token> tokenize(QStringView s, bool backslash = false);
 // anything anew in it.
 bool leftOpen(const std::vector<Token>& toks, bool backslash);
 
-// A token's place in a text (the rewrites not yet reading a Statement).
+// A token's place in a statement's text as written (Statement::text), for
+// a rewrite that writes the text anew rather than editing the tokens.
 struct Span {
     qsizetype begin, end;
     Tok kind;
     bool written = false;  // the program's words (Token::written)
 };
-std::vector<Span> spans(QStringView s, bool backslash = false);
-bool textLeftOpen(QStringView s, const std::vector<Span>& toks, bool backslash);
 
 // One statement while the rewrites edit it: read once from the text as
 // typed, following the session's backslashes, into one list of tokens that

@@ -25,6 +25,8 @@ struct FakeEngine {
     static ColumnKind kindOf(const QString& column) {
         return column.endsWith(QLatin1String("fecha"), Qt::CaseInsensitive) ? ColumnKind::Date : ColumnKind::Other;
     }
+    // What it answers for a column, by its name.
+    ColumnKind (*kind)(const QString& column) = kindOf;
     ColumnsProbe probe() {
         return [this](const QString& text) {
             asked << text;
@@ -33,7 +35,7 @@ struct FakeEngine {
                 std::vector<ColumnKind> dates;
                 const QStringList pieces = text.split(QStringLiteral(" AS pellavo_c"));
                 for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
-                    dates.push_back(kindOf(pieces[i]));
+                    dates.push_back(kind(pieces[i]));
                 return dates;
             }
             // The rewrite writes SELECT in capitals after the WITH clause.
@@ -42,7 +44,7 @@ struct FakeEngine {
             std::vector<ColumnKind> dates;
             if (from < 0) return dates;
             for (const QString& c : rest.left(from).split(QStringLiteral(", ")))
-                dates.push_back(kindOf(c));
+                dates.push_back(kind(c));
             return dates;
         };
     }
@@ -205,6 +207,10 @@ TEST(AccessDates, TheTextWrittenReadsAsTheStatementsTokens) {
         // after it.
         "select top 2 kilos from cargas order by kilos -- nota",
         "select top 2 kilos from cargas # nota",
+        // + beside a text, the values the server's conversions read, a
+        // Currency written with its four decimals.
+        "select texto + 'a', kilos + '1', 1 + texto, CStr(fecha), Len(kilos), Year(texto), CDbl(texto), "
+        "Round(mon, 2), Sum(mon) & '', Format(Sum(mon), '0.0000'), DateAdd('d', kilos, texto) from cargas",
     };
     const std::pair<Engine, bool> modes[] = {{Engine::Sqlite, false}, {Engine::MySql, true}, {Engine::MySql, false}};
     for (const char* typed : statements) {
@@ -212,6 +218,12 @@ TEST(AccessDates, TheTextWrittenReadsAsTheStatementsTokens) {
             SCOPED_TRACE(std::string(typed) + (engine == Engine::MySql ? " (server" : " (local") +
                          (backslash ? ", backslashes)" : ")"));
             FakeEngine e;
+            e.kind = [](const QString& column) {
+                if (column.endsWith(QLatin1String("texto"))) return ColumnKind::Text;
+                if (column.endsWith(QLatin1String("kilos"))) return ColumnKind::Number;
+                if (column.endsWith(QLatin1String("mon"))) return ColumnKind::Currency;
+                return FakeEngine::kindOf(column);
+            };
             const QString sql = QString::fromUtf8(typed);
             TextPass pass(sql.size());
             sqltext::Statement st(sql, backslash, pass);
