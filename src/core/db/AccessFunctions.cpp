@@ -119,7 +119,7 @@ const Interval* intervalOf(const QString& text) {
 // ---------------------------------------------------------------------------
 // Access's conversions of a value, in the server's words. Each is written as
 // a template with kValue where the value goes (written there as often as the
-// template holds it), so that what it writes is known before it is written.
+// template holds it), each piece charged as it is written (Rewrite::fill).
 
 // Stands for the value in a template; a second one for a second value.
 constexpr QChar kValue(0xFDD1);
@@ -132,26 +132,6 @@ constexpr QChar kOther(0xFDD2);
 // (COERCIBILITY is below 5 for a text and 5 for a number or a date, whose
 // text begins with its year).
 enum class Kind : unsigned char { Untold, Null, Number, Text, Date };
-
-// A template's value filled in: `pass` bounds what it writes before it is
-// written.
-QString filled(const QString& pattern, QStringView value, TextPass& pass, qint64 before,
-               QStringView other = {}) {
-    qint64 size = before;
-    for (const QChar c : pattern) size += c == kValue ? value.size() : c == kOther ? other.size() : 1;
-    pass.output(size);
-    QString out;
-    out.reserve(qsizetype(size - before));
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != kValue && pattern[i] != kOther) continue;
-        out += QStringView(pattern).mid(at, i - at);
-        out += pattern[i] == kValue ? value : other;
-        at = i + 1;
-    }
-    out += QStringView(pattern).mid(at);
-    return out;
-}
 
 QString v() { return QStringLiteral("(%1)").arg(kValue); }
 
@@ -903,7 +883,8 @@ private:
     }
 
     // The words of a call that writes its arguments elsewhere or more than
-    // once, around its arguments `a`.
+    // once, around its arguments `a` (or kValue and kOther, its first and
+    // second).
     QString composed(const Frame& f, const QStringList& a) {
         switch (f.fn) {
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
@@ -926,9 +907,9 @@ private:
                 QStringLiteral("IF(YEAR(%1) BETWEEN 100 AND 9999, %1, IF((%2) IS NULL OR (%3) IS NULL, NULL, %4))")
                     .arg(date, QString(kValue), QString(kOther),
                          mySqlAccessError(err::InvalidProcedureCall, u"DATETIME"));
-            return filled(pattern, a.value(0), m_pass, f.start, a.value(1));
+            return pattern;  // kValue the count, kOther the date
         }
-        case Fn::Plus: return filled(textPlus(f.kinds[0], f.kinds[1]), a.value(0), m_pass, f.start, a.value(1));
+        case Fn::Plus: return textPlus(f.kinds[0], f.kinds[1]);
         default: return {};
         }
     }
