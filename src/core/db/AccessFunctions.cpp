@@ -20,7 +20,7 @@ namespace {
 
 using sqltext::is;
 using sqltext::Tok;
-using Token = sqltext::Span;
+using sqltext::Token;
 
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
@@ -305,35 +305,31 @@ QString textPlus(Kind ka, Kind kb) {
 
 
 // Access's functions in the server's words (and IsNull on the local file),
-// over the statement's text as written (`s`, its tokens at `toks`): only a
-// call as typed is read as Access's, never the program's words (a ROUND( the
-// date rewrite wrote). What it writes is charged to the statement's pass as
-// it is written; `written` says which characters of the text written are
-// the program's, so the passes after it read them as such.
+// written as one rewrite of the statement's tokens: only a call as typed is
+// read as Access's, never the program's words (a ROUND( the date rewrite
+// wrote). What it writes (its words, an argument written again) is charged
+// to the statement's pass as it is written (TokenWriter).
 class Rewrite {
 public:
-    Rewrite(QStringView s, std::vector<Token> toks, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(std::move(toks)) {}
+    Rewrite(sqltext::Statement& st, bool mysql)
+        : m_mysql(mysql), m_backslash(st.backslash()), m_pass(st.pass()), m_toks(st.tokens()), m_out(st) {}
 
-    // The text written, empty when it is the text read.
-    QString render() {
+    void render() {
         // Brackets left open: the engine says so of the text as written.
         m_brackets = sqltext::brackets(m_toks);
-        if (!m_brackets.allClosed) return {};
-        m_out.reserve(m_s.size() + 64);
-        m_written.reserve(size_t(m_s.size() + 64));
+        if (!m_brackets.allClosed) return;
         const qsizetype n = qsizetype(m_toks.size());
-        qsizetype at = 0;  // text before `at` is written, or passed over
+        bool gap = true;  // the blanks before the next token are written
         for (qsizetype k = 0; k < n; ++k) {
             m_pass.step();
             const Token& t = m_toks[size_t(k)];
             if (m_skipUntil >= 0) {  // arguments left out, up to the call's bracket
                 if (k < m_skipUntil) continue;
                 m_skipUntil = -1;
-                at = t.begin;
+                gap = false;
             }
-            put(m_s.mid(at, t.begin - at), false);
-            at = t.end;
+            if (gap) m_out.gapOf(k);
+            gap = true;
             // A function of a schema, or a procedure CALL names, is no
             // function of Access's; the program's words are the engine's but
             // for the date rewrite's vbplus(, written for this rewrite.
@@ -343,36 +339,29 @@ public:
                 const qsizetype next = call(k);
                 if (next >= 0) {
                     // Past an interval left out, its blanks too.
-                    const bool leftOut = next > k + 1 && next + 1 < n;
+                    gap = !(next > k + 1 && next + 1 < n);
                     k = next;
-                    at = leftOut ? m_toks[size_t(k + 1)].begin : m_toks[size_t(k)].end;
                     continue;
                 }
             }
             if (m_mysql && !m_backslash && t.kind == Tok::Text && k > 0 && likePattern(k)) {
                 // The server's LIKE takes a backslash as its escape even when
                 // its texts do not: doubled, it is the character, as in Access.
-                const QString doubled = text(k).toString().replace(u'\\', QStringLiteral("\\\\"));
-                m_pass.charge(doubled.size() - text(k).size());
-                put(doubled, true);
+                words(text(k).toString().replace(u'\\', QStringLiteral("\\\\")));
                 continue;
             }
             switch (t.kind) {
             case Tok::Open:
                 begin(Fn::Plain, {});
-                put(text(k), t.written);
+                m_out.carryBare(k);
                 break;
             case Tok::Comma: comma(k); break;
-            case Tok::Close: close(); break;
-            default: put(text(k), t.written);
+            case Tok::Close: close(k); break;
+            default: m_out.carryBare(k);
             }
         }
-        if (m_skipUntil < 0) put(m_s.mid(at), false);
-        return m_out;
+        m_out.finish();
     }
-
-    // Per character of render()'s text, whether it is the program's.
-    const std::vector<bool>& written() const { return m_written; }
 
 private:
     struct Frame {
@@ -396,25 +385,10 @@ private:
         std::array<Kind, 3> kinds{};
     };
 
-    QStringView text(qsizetype k) const {
-        const Token& t = m_toks[size_t(k)];
-        return m_s.mid(t.begin, t.end - t.begin);
-    }
+    QStringView text(qsizetype k) const { return m_toks[size_t(k)].text(); }
 
-    // Text read (`written`: the program's) or the program's words, which
-    // are charged to the pass as they are written.
-    void put(QStringView s, bool written) {
-        m_out += s;
-        m_written.insert(m_written.end(), size_t(s.size()), written);
-    }
-    void words(QStringView s) {
-        m_pass.charge(s.size());
-        put(s, true);
-    }
-    void truncate(qsizetype size) {
-        m_out.truncate(size);
-        m_written.resize(size_t(size));
-    }
+    // The program's words, charged to the pass as they are written.
+    void words(QStringView s) { m_out.write(s); }
 
     // Whether text token k is the pattern of a LIKE without ESCAPE, and
     // holds a backslash.
@@ -526,8 +500,8 @@ private:
     // one, charged as it is written.
     void finishArgument(Frame& f) {
         if (f.arg >= int(f.into.size()) || f.into[size_t(f.arg)].isEmpty()) return;
-        std::vector<Argument> value{argument(f.argFrom, m_out.size())};
-        truncate(f.argFrom);
+        const std::vector<Token> written = m_out.takeFrom(f.argFrom);
+        std::vector<Argument> value{argument(written.begin(), written.end())};
         fill(f.into[size_t(f.arg)], value);
     }
 
@@ -740,8 +714,9 @@ private:
             // Only weeks read the last arguments: Format(x, pattern), as
             // typed, which MySQL's words for Format read (rewriteAccessSql).
             begin(Fn::Plain, {});
-            put(name, false);
-            put(text(open), false);
+            m_out.carryBare(k);
+            m_out.gapOf(open);
+            m_out.carryBare(open);
             leaveOut(open, arguments, 2);
             return open;
         }
@@ -780,7 +755,7 @@ private:
 
     void comma(qsizetype k) {
         if (m_frames.empty()) {
-            put(u",", false);
+            m_out.carryBare(k);
             return;
         }
         Frame& f = m_frames.back();
@@ -798,15 +773,15 @@ private:
             switch (f.fn) {
             case Fn::Round: words(u") + 0e0,"); break;
             case Fn::DateDiff: words(f.between); break;
-            default: put(u",", false);
+            default: m_out.carryBare(k);
             }
         }
         f.argFrom = m_out.size();
     }
 
-    void close() {
+    void close(qsizetype k) {
         if (m_frames.empty()) {
-            put(u")", false);
+            m_out.carryBare(k);
             return;
         }
         finishArgument(m_frames.back());
@@ -824,22 +799,21 @@ private:
         case Fn::Converted: return;
         case Fn::Written:
         case Fn::DateDiff: words(f.closing); return;
-        case Fn::Plain: put(u")", false); return;  // a bracket as typed, or a call's
+        case Fn::Plain: m_out.carryBare(k); return;  // a bracket as typed, or a call's
         default: words(u")");  // Round(x, n), DatePart
         }
     }
 
-    // What was written of an argument, without the blanks around it, to be
-    // written again where a template puts it.
+    // What was written of an argument, taken back to be written again where
+    // a template puts it: its tokens, without the blanks before them.
     struct Argument {
-        QString text;
-        std::vector<bool> written;
+        std::vector<Token> tokens;
         bool put = false;  // written once already
     };
-    Argument argument(qsizetype from, qsizetype to) const {
-        while (from < to && m_out[from].isSpace()) ++from;
-        while (to > from && m_out[to - 1].isSpace()) --to;
-        return {m_out.mid(from, to - from), std::vector<bool>(m_written.begin() + from, m_written.begin() + to)};
+    static Argument argument(std::vector<Token>::const_iterator from, std::vector<Token>::const_iterator to) {
+        Argument a{std::vector<Token>(from, to)};
+        if (!a.tokens.empty()) a.tokens.front().gapSize = 0;
+        return a;
     }
 
     // Writes `pattern`: its words, charged as they are written, and in place
@@ -861,10 +835,8 @@ private:
             at = i + 1;
             if (arg < 0 || size_t(arg) >= args.size()) continue;
             Argument& a = args[size_t(arg)];
-            if (a.put) m_pass.charge(a.text.size());
+            for (const Token& t : a.tokens) m_out.put(t, a.put);
             a.put = true;
-            m_out += a.text;
-            m_written.insert(m_written.end(), a.written.begin(), a.written.end());
         }
     }
 
@@ -875,10 +847,10 @@ private:
         QStringList marks;
         for (int i = 0; i < kMostArguments; ++i) marks << QString(QChar(char16_t(kArgument + i)));
         const QString pattern = composed(f, marks);
+        const std::vector<Token> written = m_out.takeFrom(f.start);
         std::vector<Argument> args;
         for (size_t i = 0; i < f.argStart.size() && i < size_t(kMostArguments); ++i)
-            args.push_back(argument(f.argStart[i], f.argEnd[i]));
-        truncate(f.start);
+            args.push_back(argument(written.begin() + (f.argStart[i] - f.start), written.begin() + (f.argEnd[i] - f.start)));
         fill(pattern, args);
     }
 
@@ -914,16 +886,14 @@ private:
         }
     }
 
-    QStringView m_s;
     bool m_mysql;
     bool m_backslash;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
+    const std::vector<Token>& m_toks;  // the statement's, as read
+    sqltext::TokenWriter m_out;
     sqltext::Brackets m_brackets;
     std::vector<Frame> m_frames;
     int m_copyingDepth = 0;
-    QString m_out;
-    std::vector<bool> m_written;
     qsizetype m_skipUntil = -1;
 };
 
@@ -1014,11 +984,7 @@ void rewriteAccessFunctions(sqltext::Statement& st, Engine engine) {
     size_t k = 0;
     while (k < toks.size() && !wakes(k)) ++k;
     if (k == toks.size()) return;
-    std::vector<Token> places;
-    const QString text = st.text(places);
-    Rewrite rewrite(text, std::move(places), mysql, st.pass(), st.backslash());
-    const QString out = rewrite.render();
-    if (!out.isNull() && out != text) st.readAgain(out, rewrite.written());
+    Rewrite(st, mysql).render();
 }
 
 namespace {

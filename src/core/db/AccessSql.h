@@ -40,7 +40,15 @@ QString rewriteAccessSql(const QString& sql, Engine engine);
 // Within `pass` (TextBounds.h): its clock and "Cancelar", and its bound on
 // what the rewrite writes.
 QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash, TextPass& pass);
-// The statement's tokens rewritten so, in place.
+// The statement's tokens rewritten so, in place, by one rewrite after the
+// other, each reading the tokens the one before wrote (the program's words
+// marked as such, never read as Access's): the Jet words (#…#, true/false,
+// "texts", [names]), TOP and LIMIT, Access's functions, Access's
+// arithmetic, MySQL's words for Nz, IIf and Format, and &. A report's
+// statement (AccessSqlMemo with countDates) has its calls checked and its
+// date arithmetic written before these, and its exact sums of Currency
+// columns (finishWith) after; all of them charge what they write to the
+// statement's one TextPass.
 void rewriteAccessSql(sqltext::Statement& statement, Engine engine);
 
 // The body of a #…# literal (what stands between the #s) as Jet reads it:

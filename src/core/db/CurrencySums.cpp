@@ -225,6 +225,9 @@ QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes
 }
 
 void exactCurrencySums(sqltext::Statement& st, const DeclaredTypes& declaredTypes) {
+    // A text or name left open runs to the end: what would be written after
+    // it would be read as part of it.
+    if (sqltext::leftOpen(st.tokens(), st.backslash())) return;
     if (std::none_of(st.tokens().begin(), st.tokens().end(), [](const Token& t) { return t.typedWord(u"sum"); }))
         return;
     Sums(st).rewrite(declaredTypes);

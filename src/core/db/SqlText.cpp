@@ -307,38 +307,6 @@ Statement::Statement(const QString& typed, bool backslash, TextPass& pass)
     m_pass.step(size());
 }
 
-void Statement::readAgain(const QString& text, const std::vector<bool>& written) {
-    m_readAgain.push_back(text);
-    const QString& kept = m_readAgain.back();
-    m_tokens.clear();
-    const qsizetype tail = readTokens(kept, m_backslash, false, m_tokens);
-    m_tail = QStringView(kept).right(tail);
-    for (Token& t : m_tokens) {
-        const size_t at = size_t(t.at - kept.constData());
-        t.written = at < written.size() && written[at];
-    }
-    m_pass.step(size());
-}
-
-QString Statement::text(std::vector<Span>& places) const {
-    qsizetype size = m_tail.size();
-    for (const Token& t : m_tokens) size += t.gapSize + t.size + 1;
-    QString out;
-    out.reserve(size);
-    places.clear();
-    places.reserve(m_tokens.size());
-    const Token* before = nullptr;
-    for (const Token& t : m_tokens) {
-        if (t.gapSize == 0 && runTogether(before, t)) out += u' ';
-        out += t.gap();
-        places.push_back({out.size(), out.size() + t.size, t.kind, t.written});
-        out += t.text();
-        before = &t;
-    }
-    out += m_tail;
-    return out;
-}
-
 QString Statement::text() const {
     qsizetype size = m_tail.size();
     for (const Token& t : m_tokens) size += t.gapSize + t.size + 1;

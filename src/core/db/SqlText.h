@@ -113,13 +113,6 @@ std::vector<Token> tokenize(QStringView s, bool backslash = false);
 // anything anew in it.
 bool leftOpen(const std::vector<Token>& toks, bool backslash);
 
-// A token's place in a statement's text as written (Statement::text), for
-// a rewrite that writes the text anew rather than editing the tokens.
-struct Span {
-    qsizetype begin, end;
-    Tok kind;
-    bool written = false;  // the program's words (Token::written)
-};
 
 // One statement while the rewrites edit it: read once from the text as
 // typed, following the session's backslashes, into one list of tokens that
@@ -150,13 +143,6 @@ public:
     QString text(qsizetype from, qsizetype to) const;
     // Tokens [0, to) as written, with the gap before the first.
     QString textBefore(qsizetype to) const;
-    // The statement as written now (text()), with each token's place in it.
-    QString text(std::vector<Span>& places) const;
-    // The statement read again from `text`, which a rewrite not yet reading
-    // its tokens wrote: a token read where `written` holds true for its
-    // first character is the program's (Token::written), any other one as
-    // typed.
-    void readAgain(const QString& text, const std::vector<bool>& written);
 
 private:
     friend class TokenWriter;
@@ -171,7 +157,6 @@ private:
     QStringView m_tail;
     // What the program wrote, in blocks that never move.
     std::vector<std::unique_ptr<QChar[]>> m_blocks;
-    std::vector<QString> m_readAgain;
     qsizetype m_blockUsed = 0, m_blockSize = 0;
 };
 

@@ -3,6 +3,8 @@
 // statements give on each engine is in ReportArithmeticTest.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "TestSupport.h"
 #include "core/db/AccessDates.h"
 #include "core/db/AccessFunctions.h"
@@ -186,7 +188,7 @@ TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
 // on the local file) reads, written, as the statement's tokens: no rewrite
 // put tokens side by side that an engine reads as others.
 TEST(AccessDates, TheTextWrittenReadsAsTheStatementsTokens) {
-    const char* const statements[] = {
+    const std::string_view statements[] = {
         "select 10 --(3 ^ 1) as x, -fecha - -1, 2 ^ -1, 7 \\ 2 * 3, 7 Mod -2, 6 / 3 * 2 from cargas",
         "select top 2 kilos, fecha from cargas order by 2, 1",
         "select top 10 percent kilos as k from cargas order by k desc",
@@ -211,9 +213,16 @@ TEST(AccessDates, TheTextWrittenReadsAsTheStatementsTokens) {
         // Currency written with its four decimals.
         "select texto + 'a', kilos + '1', 1 + texto, CStr(fecha), Len(kilos), Year(texto), CDbl(texto), "
         "Round(mon, 2), Sum(mon) & '', Format(Sum(mon), '0.0000'), DateAdd('d', kilos, texto) from cargas",
+        // A name or a text left open runs to the end: nothing is written
+        // after it.
+        "select Sum(mon) - `a from cargas",
+        "select Sum(mon), fecha + [a from cargas",
+        "select Sum(mon), Len(texto) = 'a from cargas",
+        // (found by the fuzz target: the sums named anew after the name)
+        std::string_view("select (select sum(mon) elect (select sum(mon) from d) elect (select sum(mo\0\0`a", 79),
     };
     const std::pair<Engine, bool> modes[] = {{Engine::Sqlite, false}, {Engine::MySql, true}, {Engine::MySql, false}};
-    for (const char* typed : statements) {
+    for (const std::string_view typed : statements) {
         for (const auto& [engine, backslash] : modes) {
             SCOPED_TRACE(std::string(typed) + (engine == Engine::MySql ? " (server" : " (local") +
                          (backslash ? ", backslashes)" : ")"));
@@ -224,7 +233,7 @@ TEST(AccessDates, TheTextWrittenReadsAsTheStatementsTokens) {
                 if (column.endsWith(QLatin1String("mon"))) return ColumnKind::Currency;
                 return FakeEngine::kindOf(column);
             };
-            const QString sql = QString::fromUtf8(typed);
+            const QString sql = QString::fromUtf8(typed.data(), qsizetype(typed.size()));
             TextPass pass(sql.size());
             sqltext::Statement st(sql, backslash, pass);
             try {
