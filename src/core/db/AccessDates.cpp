@@ -554,6 +554,15 @@ private:
                 m_nodes[size_t(n)].a = parts == 1 ? part(0) : -1;
                 break;
             case Frame::Format:
+                if (m_mysql && parts == 2 && part(0) >= 0 && part(1) >= 0 && m_nodes[size_t(part(1))].null) {
+                    // A Null pattern: the server writes the value as it is
+                    // (rewriteAccessFunctions), a date joined with & as any.
+                    n = leaf(Node::Pass, f.begin, closeEnd);
+                    m_nodes[size_t(n)].a = int(m_links.size());
+                    m_nodes[size_t(n)].b = 1;
+                    m_links.push_back(part(0));
+                    break;
+                }
                 if (parts >= 2 && part(0) >= 0) {
                     const std::optional<QString> pattern = part(1) >= 0 ? textOf(part(1)) : std::nullopt;
                     m_nodes[size_t(part(0))].role |=

@@ -261,7 +261,8 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"vacio Mod 2", ""},
         // A Null pattern writes the value as CStr does.
         {"Format(kilos, Null)", "1200,5"},
-        {"Format(fecha, Null)", "01/03/2024 06:00:00"},
+        {"Format(fecha, Null) & '|' & Format(dia, Null) & '|' & Format(texto, Null)",
+         "01/03/2024 06:00:00|01/03/2024|Ma\u00edz Entero"},
         {"Format(dia, Null)", "01/03/2024"},
         {"Format(texto, Null)", "Ma\u00edz Entero"},
         {"Format(vacio, Null)", ""},
