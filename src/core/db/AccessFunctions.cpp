@@ -204,13 +204,13 @@ QString textNumber() {
 QString accessSeconds() {
     // The time of a day before 30/12/1899 (LEAST gives that day's midnight,
     // of no seconds, for a later date) counted back instead of forwards.
-    return QStringLiteral("(TO_SECONDS(%1) - 2 * TIME_TO_SEC(LEAST(%1, CAST('1899-12-30' AS DATETIME))))").arg(v());
+    return QStringLiteral("(TO_SECONDS(%1) - 2 * TIME_TO_SEC(LEAST(%1, TIMESTAMP'1899-12-30 00:00:00')))").arg(v());
 }
 
 // The date at a count of whole seconds since 30/12/1899 as Access counts
 // them (before that day, the time of the day counted back).
 QString dateOfAccessSeconds() {
-    return QStringLiteral("(CAST('1899-12-30' AS DATETIME) + INTERVAL (%1 - 2 * LEAST(0, MOD(%1, 86400))) SECOND)")
+    return QStringLiteral("(TIMESTAMP'1899-12-30 00:00:00' + INTERVAL (%1 - 2 * LEAST(0, MOD(%1, 86400))) SECOND)")
         .arg(v());
 }
 
