@@ -55,6 +55,7 @@ struct Node {
     bool currency = false;  // a Currency column, or Sum, Min, Max, … of one
     bool null = false;      // Null written as such
     bool chained = false;   // server: days counted on from it by the date ± n around it
+    bool count = false;     // an operation in LIMIT's or OFFSET's count
     unsigned char role = 0;
     int scope = -1;       // Column: the SELECT whose FROM clause it is read with
     int a = -1, b = -1;   // Sign: a; Binary: a, b; Link: a (or none); Pass: links [a, a + b); Column: b, its place
@@ -86,6 +87,7 @@ struct Frame {
     bool ownScope = false;   // a SELECT of its own
     bool joined = false;     // the next expression is an operand of &
     bool skipCount = false;  // the next expression is TOP's count
+    bool count = false;      // in LIMIT's or OFFSET's count, worked out as on the local file
     int scope = -1;
     int pendingOps = 0;  // operators read since the last operand
     int roots = 0;       // expressions read
@@ -281,6 +283,7 @@ private:
         boundary();
         if (!oneOf(w, {u"as", u"from"})) compoundItem();
         Frame& f = top();
+        f.count = oneOf(w, {u"limit", u"offset"});
         if (w.compare(u"select", Qt::CaseInsensitive) == 0) {
             f.scope = int(m_scopes.size());
             m_scopes.emplace_back();
@@ -402,6 +405,7 @@ private:
         Node x;
         x.op = o.op;
         x.opAt = o.at;
+        x.count = top().count;
         if (o.sign) {
             x.kind = Node::Sign;
             x.a = m_operands.back();
@@ -501,6 +505,7 @@ private:
         g.kind = kind;
         g.fn = fn;
         g.scope = top().scope;
+        g.count = kind == Frame::Bracket && top().count;
         g.operandBase = m_operands.size();
         g.opBase = m_ops.size();
         g.partBase = m_parts.size();
@@ -543,6 +548,15 @@ private:
                 m_nodes[size_t(n)].a = parts == 1 ? part(0) : -1;
                 break;
             case Frame::Format:
+                if (m_mysql && parts == 2 && part(0) >= 0 && part(1) >= 0 && m_nodes[size_t(part(1))].null) {
+                    // A Null pattern: the server writes the value as it is
+                    // (rewriteAccessFunctions), a date joined with & as any.
+                    n = leaf(Node::Pass, f.begin, closeEnd);
+                    m_nodes[size_t(n)].a = int(m_links.size());
+                    m_nodes[size_t(n)].b = 1;
+                    m_links.push_back(part(0));
+                    break;
+                }
                 if (parts >= 2 && part(0) >= 0) {
                     const std::optional<QString> pattern = part(1) >= 0 ? textOf(part(1)) : std::nullopt;
                     m_nodes[size_t(part(0))].role |=
@@ -724,9 +738,26 @@ private:
 
     void dayNumber(int n) {
         if (m_mysql)
-            around(n, QStringLiteral("((TO_SECONDS("), QStringLiteral(") - %1) / 86400e0)").arg(kDayZeroSeconds));
+            around(n, QStringLiteral("((") + secondsOf(n), QStringLiteral(") - %1) / 86400e0)").arg(kDayZeroSeconds));
         else
             around(n, QStringLiteral("vbdaynumber("), QStringLiteral(")"));
+    }
+
+    // On the server, what opens a date's seconds as Access counts them
+    // (plus TO_SECONDS's count at 30/12/1899): before that day Access counts
+    // the time of the day back (-1,25 is 29/12/1899 06:00), the server
+    // forwards, so the date is read anew (vbseconds, in the server's words
+    // in rewriteAccessFunctions) unless it is today or a #…# literal from
+    // 30/12/1899 on, whose seconds are the server's.
+    QString secondsOf(int n) const {
+        const Node& x = m_nodes[size_t(n)];
+        bool fromDayZero = x.kind == Node::Today;
+        if (x.kind == Node::Date && x.end == x.begin + 1 && tok(x.begin).kind == Tok::Date) {
+            const QStringView written = text(x.begin);
+            const std::optional<QString> literal = accessDateLiteral(written.mid(1, written.size() - 2));
+            fromDayZero = literal && (literal->at(3) == u':' || QStringView(*literal).mid(1) >= u"1899-12-30");
+        }
+        return fromDayZero ? QStringLiteral("TO_SECONDS(") : QStringLiteral("vbseconds(");
     }
 
     void write() {
@@ -884,6 +915,18 @@ private:
             }
             return;
         }
+        if (m_mysql) {
+            // Access's / gives a Double: the server's, of whole numbers or
+            // DECIMALs, keeps 4 decimals (51,4286 for 51,4285714285714).
+            if (x.op == Op::Div && !x.count) replacing(x.opAt, x.opAt + 1, QStringLiteral("* 1e0 /"));
+            // \ and Mod read a text as CDbl reads it (vbnumber, in the
+            // server's words in rewriteAccessFunctions), as Access does:
+            // '7,5' is 7,5, which they round to 8; the server reads its
+            // first digits.
+            if (x.op == Op::IntDiv || x.op == Op::Mod)
+                for (const int side : {x.a, x.b})
+                    if (m_nodes[size_t(side)].text) around(side, QStringLiteral("vbnumber("), QStringLiteral(")"), Own);
+        }
         const bool a = na.date, b = nb.date;
         if (!a && !b) return;
         if (x.op != Op::Add && x.op != Op::Sub) {
@@ -898,15 +941,16 @@ private:
             return;
         }
         if (x.op == Op::Sub && a && b) {
-            operation(n, QStringLiteral("((TO_SECONDS("), QStringLiteral(") - TO_SECONDS("),
+            operation(n, QStringLiteral("((") + secondsOf(x.a), QStringLiteral(") - ") + secondsOf(x.b),
                       QStringLiteral(")) / 86400e0)"));
             return;
         }
         serverDays(n);
     }
 
-    // A date ± days on the server: the seconds since 30/12/1899 (a number of
-    // days rounded to the second), a date again at the end of a run of them,
+    // A date ± days on the server: the seconds since 30/12/1899 as Access
+    // counts them (a number of days rounded to the second), a date again at
+    // the end of a run of them,
     // where a day past 31/12/9999 or before 1/1/100 is error 6, as in Access.
     void serverDays(int n) {
         const Node& x = m_nodes[size_t(n)];
@@ -914,9 +958,9 @@ private:
         const int other = date == x.a ? x.b : x.a;
         // The first date of the run counts its seconds from the server's
         // day 0 (TO_SECONDS), which the check below takes back.
-        if (!m_nodes[size_t(date)].chained) around(date, QStringLiteral("TO_SECONDS("), QStringLiteral(")"), Own);
+        if (!m_nodes[size_t(date)].chained) around(date, secondsOf(date), QStringLiteral(")"), Own);
         if (m_nodes[size_t(other)].date)
-            around(other, QStringLiteral("(TO_SECONDS("), QStringLiteral(") - %1)").arg(kDayZeroSeconds), Own);
+            around(other, QStringLiteral("(") + secondsOf(other), QStringLiteral(") - %1)").arg(kDayZeroSeconds), Own);
         else
             around(other, QStringLiteral("ROUND(("), QStringLiteral(") * 86400)"), Own);
         if (x.chained) return;
@@ -942,21 +986,25 @@ private:
         // (or -2^40), and every product and quotient is exact below it.
         constexpr qint64 kReach = qint64(1) << 40;
         constexpr qint64 kPast = qint64(2958466) * 86400;       // 1/1/10000, the first second past 31/12/9999
-        constexpr qint64 kBefore = qint64(-657434) * 86400 - 1;  // the last second before 1/1/100
+        // The seconds as Access counts them: 1/1/100 is -657434 days and up
+        // to its 23:59:59 more back, 31/12/99 at 00:00 the first past it.
+        constexpr qint64 kBefore = qint64(-657435) * 86400;  // 00:00 on 31/12/99
         const auto plus = [](qint64 c) {
             return c < 0 ? QStringLiteral(" - %1").arg(-c) : QStringLiteral(" + %1").arg(c);
         };
         // The text's value is the seconds since day 0 less `shift`: at first
         // TO_SECONDS's own count.
         qint64 shift = -kDayZeroSeconds.toLongLong();
-        QString before = QStringLiteral("(CAST('1899-12-30' AS DATETIME) + INTERVAL ("), after;
+        // The date of those seconds (vbdate, in the server's words in
+        // rewriteAccessFunctions).
+        QString before = QStringLiteral("vbdate("), after;
         for (const qint64 bound : {forwards ? kPast - kReach : 0, back ? kBefore + kReach : 0}) {
             if (bound == 0) continue;
             before += u'(';
             after += plus(shift - bound) + QStringLiteral(") * POW(2,984) / POW(2,984)");
             shift = bound;
         }
-        around(n, before, after + plus(shift) + QStringLiteral(") SECOND)"), Checked);
+        around(n, before, after + plus(shift) + QStringLiteral(")"), Checked);
     }
 
     // A date joined with & as Access writes it: day/month/year, the time

@@ -179,9 +179,25 @@ QString textNumber() {
         .arg(v(), full, typedError(err::TypeMismatch, ""), negative, digits);
 }
 
-// A date's day number, as Access's arithmetic reads it (the seconds of the
-// day counted forwards, as the server counts them).
-QString dayNumber() { return QStringLiteral("((TO_SECONDS(%1) - 59958057600) / 86400e0)").arg(v()); }
+// A date's seconds as Access counts them, plus the server's count at
+// 30/12/1899 (TO_SECONDS's): Access keeps a date before that day as its
+// days back with the time of the day counted back too (-1,25 is 29/12/1899
+// 06:00), where the server counts the time forwards. Null passes.
+QString accessSeconds() {
+    // The time of a day before 30/12/1899 (LEAST gives that day's midnight,
+    // of no seconds, for a later date) counted back instead of forwards.
+    return QStringLiteral("(TO_SECONDS(%1) - 2 * TIME_TO_SEC(LEAST(%1, TIMESTAMP'1899-12-30 00:00:00')))").arg(v());
+}
+
+// The date at a count of whole seconds since 30/12/1899 as Access counts
+// them (before that day, the time of the day counted back).
+QString dateOfAccessSeconds() {
+    return QStringLiteral("(TIMESTAMP'1899-12-30 00:00:00' + INTERVAL (%1 - 2 * LEAST(0, MOD(%1, 86400))) SECOND)")
+        .arg(v());
+}
+
+// A date's day number, as Access's arithmetic reads it.
+QString dayNumber() { return QStringLiteral("((%1 - 59958057600) / 86400e0)").arg(accessSeconds()); }
 
 // A value as Access's arithmetic reads it: a text as CDbl reads it, a date
 // as its day number; Null passes.
@@ -304,6 +320,13 @@ QString textPlus(Kind ka, Kind kb) {
 }
 
 
+// The calls the date rewrite writes on the server for this rewrite to put
+// in the server's words (vbplus, vbnumber, vbseconds, vbdate): the only
+// words of the program it reads.
+bool writtenForFunctions(QStringView name) {
+    return sqltext::oneOf(name, {u"vbplus", u"vbnumber", u"vbseconds", u"vbdate"});
+}
+
 // Access's functions in the server's words (and IsNull on the local file),
 // written as one rewrite of the statement's tokens: only a call as typed is
 // read as Access's, never the program's words (a ROUND( the date rewrite
@@ -332,8 +355,8 @@ public:
             gap = true;
             // A function of a schema, or a procedure CALL names, is no
             // function of Access's; the program's words are the engine's but
-            // for the date rewrite's vbplus(, written for this rewrite.
-            if (t.kind == Tok::Word && (!t.written || is(text(k), u"vbplus")) && k + 1 < n &&
+            // for the date rewrite's calls written for this rewrite.
+            if (t.kind == Tok::Word && (!t.written || writtenForFunctions(text(k))) && k + 1 < n &&
                 m_toks[size_t(k + 1)].kind == Tok::Open &&
                 !(k > 0 && (text(k - 1) == u"." || is(text(k - 1), u"call")))) {
                 const qsizetype next = call(k);
@@ -544,14 +567,16 @@ private:
         if (is(name, u"cast"))
             return to >= from + 6 && is(text(to - 2), u"datetime") && is(text(to - 3), u"as") ? Kind::Date
                                                                                               : Kind::Untold;
-        if (sqltext::oneOf(name, {u"cdate", u"datevalue", u"dateadd", u"dateserial", u"now", u"curdate"}))
+        if (sqltext::oneOf(name, {u"cdate", u"datevalue", u"dateadd", u"dateserial", u"now", u"curdate", u"vbdate"}))
             return Kind::Date;
         if (sqltext::oneOf(name, {u"cstr", u"left", u"right", u"mid", u"ucase", u"lcase", u"trim", u"ltrim", u"rtrim",
-                                  u"format", u"concat", u"upper", u"lower", u"replace", u"substring", u"date_format"}))
+                                  u"format", u"concat", u"upper", u"lower", u"replace", u"substring", u"date_format",
+                                  u"space"}))
             return Kind::Text;
         if (sqltext::oneOf(name, {u"cdbl", u"cint", u"clng", u"val", u"len", u"year", u"month", u"day", u"hour",
                                   u"minute", u"second", u"weekday", u"datepart", u"datediff", u"instr", u"round",
-                                  u"abs", u"sgn", u"count", u"char_length", u"length", u"locate"}))
+                                  u"abs", u"sgn", u"log", u"count", u"char_length", u"length", u"locate",
+                                  u"vbnumber", u"vbseconds"}))
             return Kind::Number;
         return Kind::Untold;
     }
@@ -587,7 +612,7 @@ private:
             return open;
         }
         static const std::pair<const char16_t*, const char16_t*> kRenamed[] = {
-            {u"ucase", u"UPPER("}, {u"lcase", u"LOWER("}, {u"sgn", u"SIGN("},
+            {u"ucase", u"UPPER("}, {u"lcase", u"LOWER("},
         };
         for (const auto& [access, server] : kRenamed) {
             if (!is(name, QStringView(access))) continue;
@@ -598,6 +623,11 @@ private:
         if (is(name, u"isnull")) {
             arity(name, args, {1});
             begin(Fn::IsNull, QStringLiteral("(-ISNULL("));
+            return open;
+        }
+        if (const std::optional<QString> number = numeric(name, arguments)) {
+            begin(Fn::Converted, {});
+            m_frames.back().into[0] = *number;
             return open;
         }
         // Calls written as a template of their one argument: Access's
@@ -707,6 +737,14 @@ private:
             return open + 2;
         }
         if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
+        if (is(name, u"format") && args == 2 && kindOf(arguments[1]) == Kind::Null) {
+            // A Null pattern writes the value as CStr does: the value as it
+            // is, which the program writes so (the server's FORMAT would
+            // give Null).
+            begin(Fn::Plain, QStringLiteral("("));
+            leaveOut(open, arguments, 1);
+            return open;
+        }
         if (is(name, u"format") && (args == 3 || args == 4)) {
             const std::optional<QString> pattern = textArgument(arguments, 1);
             if (!pattern) return -1;  // the server's FORMAT(x, decimals, locale), or refused as it stands
@@ -721,6 +759,32 @@ private:
             return open;
         }
         return -1;
+    }
+
+    // Calls of one argument the server reads as a number, written as a
+    // template of it: Sgn, Log and Space, with Access's errors (Log of 0 or
+    // less and Space of less than 0 error 5, Space of Null error 94, past
+    // the 1,000,000 blanks the local file writes error 6), and what the
+    // date rewrite writes in Access's words: a value as Access's
+    // arithmetic reads it (vbnumber, Null passing), a date's seconds as
+    // Access counts them (vbseconds), and the date of such seconds (vbdate).
+    std::optional<QString> numeric(QStringView name, const Arguments& arguments) const {
+        if (arguments.size() != 1) return {};
+        const Kind k = kindOf(arguments[0]);
+        const QString n = numberOf(k);
+        if (is(name, u"sgn")) return QStringLiteral("SIGN(%1)").arg(n);
+        if (is(name, u"log"))
+            return QStringLiteral("IF(%1 <= 0, %2, LN(%1))").arg(n, mySqlAccessError(err::InvalidProcedureCall));
+        if (is(name, u"space")) {
+            const QString whole = QStringLiteral("ROUND(%1 + 0e0)").arg(n);
+            return QStringLiteral("IF(%1 IS NULL, %2, IF(%3 < 0, %4, IF(%3 > 1000000, %5, SPACE(%3))))")
+                .arg(n, typedError(err::InvalidUseOfNull, "CHAR"), whole,
+                     typedError(err::InvalidProcedureCall, "CHAR"), typedError(err::Overflow, "CHAR"));
+        }
+        if (is(name, u"vbnumber")) return n;
+        if (is(name, u"vbseconds")) return accessSeconds();
+        if (is(name, u"vbdate")) return dateOfAccessSeconds();
+        return {};
     }
 
     // The template of Access's conversion `name` of one argument, in the
@@ -971,11 +1035,11 @@ void rewriteAccessFunctions(sqltext::Statement& st, Engine engine) {
     // file has every other function under Access's name), a call of another
     // of Access's functions on the server, or there a text after LIKE that
     // holds a backslash (without backslash escapes); of the program's words,
-    // only the date rewrite's vbplus( on the server, written for this one.
+    // only the date rewrite's calls on the server written for this one.
     const auto wakes = [&](size_t k) {
         const sqltext::Token& t = toks[k];
         if (t.kind == Tok::Word && k + 1 < toks.size() && toks[k + 1].kind == Tok::Open) {
-            if (t.written) return mysql && is(t.text(), u"vbplus");
+            if (t.written) return mysql && writtenForFunctions(t.text());
             return is(t.text(), u"isnull") || (mysql && (accessFunction(t.text()) || is(t.text(), u"time")));
         }
         return mysql && !st.backslash() && !t.written && t.kind == Tok::Text && k > 0 &&

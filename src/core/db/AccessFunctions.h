@@ -50,7 +50,8 @@ class Statement;
 // One rewrite of the statement's tokens (texts read with the session's
 // backslashes), woken and fed only by calls as typed: the program's own
 // words (a ROUND( the date rewrite wrote) are the engine's, but for the date
-// rewrite's vbplus(, written for this one. What it writes
+// rewrite's vbplus(, vbnumber(, vbseconds( and vbdate(, written for this
+// one. What it writes
 // is charged to the statement's pass as it is written (TextBounds.h): a
 // text growing too long (functions that write a value more than once,
 // nested deep) is refused, and so are such functions nested in one another

@@ -171,13 +171,16 @@ TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
             EXPECT_TRUE(out.contains(QLatin1String(c.typedCall))) << qPrintable(out);
         }
     }
-    // Without a call as typed, the functions rewrite reads nothing at all.
+    // Without a call as typed (nor one the date rewrite writes for it), the
+    // functions rewrite reads nothing at all: the date rewrite's TO_SECONDS(
+    // and CURDATE( are the engine's.
     FakeEngine e;
-    const QString sql = QStringLiteral("select fecha + 1.5, (fecha - 2) - 1 from cargas");
+    const QString sql = QStringLiteral("select #03/01/2024# - #01/01/2024# as d, Date() as h from cargas");
     TextPass pass(sql.size());
     sqltext::Statement st(sql, false, pass);
     rewriteAccessDates(st, Engine::MySql, e.probe());
-    ASSERT_TRUE(st.text().contains(QLatin1String("ROUND(")));
+    ASSERT_TRUE(st.text().contains(QLatin1String("TO_SECONDS(")) && st.text().contains(QLatin1String("CURDATE(")))
+        << qPrintable(st.text());
     const qint64 work = pass.work();
     rewriteAccessFunctions(st, Engine::MySql);
     EXPECT_EQ(pass.work(), work);

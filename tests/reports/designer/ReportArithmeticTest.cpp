@@ -97,8 +97,8 @@ TEST_P(ReportArithmeticTest, AccessOperatorsGiveAccessFiguresOrARefusal) {
         {"select 1 / 0", ""},
         // & writes a number as Access does on the file; the server keeps its own text.
         {"select 'Lote ' & cabezas Mod 7 from cargas where id = 1", "Lote 1"},
-        {"select \"Lote \" & (cabezas / 4) from cargas where id = 1", "Lote 30", "Lote 30.0000"},
-        {"select 'Lote ' & (cabezas / 48) from cargas where id = 1", "Lote 2,5", "Lote 2.5000"},
+        {"select \"Lote \" & (cabezas / 4) from cargas where id = 1", "Lote 30"},
+        {"select 'Lote ' & (cabezas / 48) from cargas where id = 1", "Lote 2,5", "Lote 2.5"},
         {"select 'Kg ' & kilos & '.' from cargas where id = 1", "Kg 1200,5.", "Kg 1200.5."},
         {"select 'Kg ' & kilos from cargas where id = 3", "Kg "},
         // Int floors and Fix truncates, each of its argument's kind.
@@ -215,6 +215,8 @@ TEST_P(ReportArithmeticTest, DatesCountAsAccessCountsThem) {
     const QDate today = QDate::currentDate();
     m_conn->execute(QStringLiteral("insert into cargas values (6, 'Reciente', 10, 0, ?)"), {today.addDays(-10)});
     m_conn->execute(QStringLiteral("insert into cargas values (7, 'Antigua', 10, 0, ?)"), {today.addDays(-100)});
+    m_conn->execute(QStringLiteral("create table viejas (id integer, fecha datetime)"));
+    m_conn->execute(QStringLiteral("insert into viejas values (1, #12/29/1899 18:00#)"));
     struct Dated {
         const char* sql;
         const char* local;
@@ -234,9 +236,18 @@ TEST_P(ReportArithmeticTest, DatesCountAsAccessCountsThem) {
         {"select #06:00# + #12:00#", "18:00:00"},
         {"select #06:00# + 1", "31/12/1899 06:00:00"},
         // Before 30/12/1899 Access counts the hours of a day backwards (-1,25
-        // is 29/12/1899 06:00); the server counts them forwards.
+        // is 29/12/1899 06:00), on both engines.
         {"select #12/29/1899 06:00# + 1", "06:00:00"},
-        {"select #12/29/1899 06:00# - #12/30/1899#", "-1,25", "-0,75"},
+        {"select #12/29/1899 06:00# - #12/30/1899#", "-1,25"},
+        {"select #12/29/1899 18:00# + 0.5", "29/12/1899 06:00:00"},
+        {"select #12/30/1899 06:00# - 0.5", "06:00:00"},
+        {"select #01/01/0100 06:00# - 0.5", "01/01/0100 18:00:00"},
+        {"select fecha * 2 from viejas", "-3,5"},
+        {"select fecha - #12/30/1899# from viejas", "-1,75"},
+        {"select #12/31/1899# - fecha from viejas", "2,75"},
+        {"select (fecha + 0.25) & '|' & (fecha - 1) from viejas",
+         "29/12/1899 12:00:00|28/12/1899 18:00:00"},
+        {"select count(*) from viejas where fecha - #12/30/1899# < -1.5", "1"},
         // A date minus a date: the days between them, with their fraction.
         {"select fecha - #02/29/2024# from cargas where id = 5", "1,25"},
         {"select #03/01/2024# - fecha from cargas where id = 1", "46"},

@@ -251,13 +251,27 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Abs(-2.5)", "2,5"},
         {"Abs(cabezas - 200)", "80"},
         // Smaller differences that stay: & never gives Null (Access: Null &
-        // Null is Null), a comparison is 1 (Access: -1), the server reads a
-        // text with a decimal comma by its first digits, and a Null pattern
-        // is no pattern on the file and Null on the server.
+        // Null is Null), a comparison is 1 (Access: -1).
         {"IsNull(vacio & vacio)", "0"},
         {"(1 = 1) & ''", "1"},
-        {"'7,5' \\ 2", "4", "3"},
-        {"Format(kilos, Null)", "1200,5", kEmpty},
+        // \ and Mod read a text as CDbl does and round it half to even.
+        {"'7,5' \\ 2", "4"},
+        {"'7,5' Mod 3 & '|' & '6,5' \\ 1 & '|' & 7 Mod '2,5'", "2|6|1"},
+        {"texto \\ 2", mismatch},
+        {"vacio Mod 2", ""},
+        // A Null pattern writes the value as CStr does.
+        {"Format(kilos, Null)", "1200,5"},
+        {"Format(fecha, Null) & '|' & Format(dia, Null) & '|' & Format(texto, Null)",
+         "01/03/2024 06:00:00|01/03/2024|Ma\u00edz Entero"},
+        {"Format(dia, Null)", "01/03/2024"},
+        {"Format(texto, Null)", "Ma\u00edz Entero"},
+        {"Format(vacio, Null)", ""},
+        // / gives a Double, written with 15 significant digits.
+        {"360 / 7", "51,4285714285714"},
+        {"cabezas / 7", "17,1428571428571"},
+        {"kilos / 3", "400,166666666667"},
+        {"select Sum(mon) / 3 from montos", "33333333333,3334"},
+        {"select id from lotes limit 4 / 2", "1"},
         // Another count of arguments than Access takes: refused alike on
         // both engines before the engine reads it, never in its English.
         {"Mid('abc')",
@@ -274,6 +288,16 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"InStr(1, 'ABC', 'b', 1) & InStr(1, 'ABC', 'b', 0)", "20", function("InStr con 4 argumentos")},
         {"Sgn(-2.5) & Sgn(0) & Sgn(cabezas)", "-101"},
         {"Sgn(vacio)", ""},
+        {"Sgn('-2,5') & Sgn(' 0 ')", "-10"},
+        {"Sgn('abc')", mismatch},
+        {"Log(0)", invalid},
+        {"Log(-1)", invalid},
+        {"Log(vacio)", ""},
+        {"Log('1')", "0"},
+        {"Space(-1)", invalid},
+        {"Space(vacio)", nullUse},
+        {"Space(2000000)", overflow},
+        {"'[' & Space(2.5) & Space('1,5') & ']'", "[    ]"},
         {"Sqr(16)", "4", function("Sqr")},
         {"Sqr(-1)", invalid, function("Sqr")},
         {"Chr(65) & Chr(241) & Chr(128)", "A\u00f1\u20ac", function("Chr")},
