@@ -59,8 +59,8 @@ struct Node {
     unsigned char role = 0;
     int scope = -1;       // Column: the SELECT whose FROM clause it is read with
     int a = -1, b = -1;   // Sign: a; Binary: a, b; Link: a (or none); Pass: links [a, a + b); Column: b, its place
-    qsizetype begin = 0, end = 0;      // characters
-    qsizetype opBegin = 0, opEnd = 0;  // Sign, Binary: the operator
+    qsizetype begin = 0, end = 0;  // its tokens, [begin, end)
+    qsizetype opAt = 0;            // Sign, Binary: the operator's token
 };
 constexpr unsigned char kJoined = 1;     // an operand of &
 constexpr unsigned char kFormatted = 2;  // the value of a Format
@@ -94,19 +94,23 @@ struct Frame {
     int lastRoot = -1;
     int item = 0, itemExprs = 0, itemFirst = -1;  // the select list's item being read
     size_t operandBase = 0, opBase = 0, partBase = 0;
-    qsizetype begin = 0;  // Bracket: its "("; Call: the function's name
+    qsizetype begin = 0;  // Bracket: its "("; Call: the function's name (tokens)
     unsigned char reads = 0;  // Call: the arguments (bits) whose kind the function reads
 };
 
 struct PendingOp {
     Op op;
     bool sign;
-    qsizetype begin, end;
+    qsizetype at;  // its token
 };
 
-// Text written before, after or in place of a span.
+// Words written before or after a node's tokens, or in place of tokens.
+// Where: `at` counts the places between tokens twice, 2k before token k's
+// gap, 2k + 1 after it (so a node's closing comes before the blanks after
+// it, and an opening after the blanks before).
 struct Edit {
-    qsizetype begin, end;
+    qsizetype at;
+    qsizetype end;  // a replacement: the token after those it replaces
     QString text;
     int rank;    // at one place: closings, then openings, then replacements
     long order;  // openings outermost first, closings innermost first
@@ -144,25 +148,28 @@ unsigned char argumentsRead(QStringView w) {
 
 class Dates {
 public:
-    Dates(QStringView s, bool mysql, bool backslash, TextPass& pass)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
-        m_pass.step(size());
-    }
+    Dates(sqltext::Statement& st, bool mysql, TextPass& pass)
+        : m_st(st), m_mysql(mysql), m_backslash(st.backslash()), m_pass(pass) {}
 
-    QString rewrite(const DateColumnsProbe& probe) {
+    void rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
-        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
+        if (sqltext::leftOpen(m_st.tokens(), m_backslash)) return;
         read();
         markNeeded();
         if (probe) askEngine(probe);
         write();
-        return apply();
+        apply();
     }
 
 private:
-    qsizetype size() const { return qsizetype(m_toks.size()); }
-    const Token& tok(qsizetype k) const { return m_toks[size_t(k)]; }
-    QStringView text(qsizetype k) const { return m_s.mid(tok(k).begin, tok(k).end - tok(k).begin); }
+    qsizetype size() const { return m_st.size(); }
+    const Token& tok(qsizetype k) const { return m_st[k]; }
+    QStringView text(qsizetype k) const { return m_st.text(k); }
+    // Tokens [from, to) as written, with the blanks and comments after them
+    // (before token `to`, or at the end).
+    QString textThrough(qsizetype from, qsizetype to) const {
+        return m_st.text(from, to) + (to < size() ? tok(to).gap() : m_st.tail());
+    }
     bool isOther(qsizetype k, QStringView w) const { return k < size() && tok(k).kind == Tok::Other && text(k) == w; }
     Frame& top() { return m_frames.back(); }
 
@@ -199,16 +206,19 @@ private:
                 k = number(k);
                 break;
             case Tok::Text:
-                operand(leaf(Node::Text, t.begin, t.end));
+                operand(leaf(Node::Text, k, k + 1));
+                break;
+            case Tok::Date:
+                operand(leaf(Node::Date, k, k + 1));
                 break;
             case Tok::Param:
-                operand(leaf(Node::Value, t.begin, t.end));
+                operand(leaf(Node::Value, k, k + 1));
                 break;
             case Tok::Open:
-                open(Frame::Bracket, Frame::Plain, t.begin);
+                open(Frame::Bracket, Frame::Plain, k);
                 break;
             case Tok::Close:
-                if (m_frames.size() > 1) close(t.begin, t.end);
+                if (m_frames.size() > 1) close(k, k + 1);
                 else boundary();
                 break;
             case Tok::Comma:
@@ -216,7 +226,7 @@ private:
                 break;
             case Tok::Semicolon:
                 boundary();
-                endFrom(t.begin);
+                endFrom(k);
                 break;
             case Tok::Amp:
                 joined();
@@ -232,9 +242,9 @@ private:
                 boundary();
             }
         }
-        while (m_frames.size() > 1) close(m_s.size(), m_s.size());
+        while (m_frames.size() > 1) close(size(), size());
         boundary();
-        endFrom(m_s.size());
+        endFrom(size());
     }
 
     qsizetype word(qsizetype k) {
@@ -255,12 +265,12 @@ private:
             return k;
         }
         if (call) {
-            open(Frame::Call, functionOf(w), tok(k).begin);
+            open(Frame::Call, functionOf(w), k);
             if (m_mysql) top().reads = argumentsRead(w);
             return k + 1;
         }
         if (valueWord(w)) {
-            const int n = leaf(Node::Value, tok(k).begin, tok(k).end);
+            const int n = leaf(Node::Value, k, k + 1);
             m_nodes[size_t(n)].null = w.compare(u"null", Qt::CaseInsensitive) == 0;
             operand(n);
             return k;
@@ -281,15 +291,15 @@ private:
             f.clause = Frame::List;
             f.item = f.itemExprs = 0;
             f.itemFirst = -1;
-            if (f.kind == Frame::Top && m_firstSelect < 0) m_firstSelect = tok(k).begin;
+            if (f.kind == Frame::Top && m_firstSelect < 0) m_firstSelect = k;
         } else if (w.compare(u"from", Qt::CaseInsensitive) == 0) {
             if (f.ownScope && f.clause == Frame::List) {
                 f.clause = Frame::From;
-                m_scopes[size_t(f.scope)].fromBegin = tok(k).begin;
+                m_scopes[size_t(f.scope)].fromBegin = k;
             }
         } else if (oneOf(w, {u"where", u"group", u"having", u"order", u"limit", u"window", u"union", u"except",
                              u"intersect"})) {
-            endFrom(tok(k).begin);
+            endFrom(k);
             if (f.ownScope) f.clause = Frame::Rest;
         } else if (w.compare(u"top", Qt::CaseInsensitive) == 0 && f.clause == Frame::List) {
             f.skipCount = true;
@@ -312,14 +322,14 @@ private:
         };
         while (isOther(last + 1, u".") && named(last + 2)) last += 2;
         if (isOther(last + 1, u".") && isOther(last + 2, u"*")) {
-            operand(leaf(Node::Value, tok(k).begin, tok(last + 2).end));
+            operand(leaf(Node::Value, k, last + 3));
             return last + 2;
         }
         if (last > k && last + 1 < size() && tok(last + 1).kind == Tok::Open) {
-            open(Frame::Call, Frame::Plain, tok(k).begin);
+            open(Frame::Call, Frame::Plain, k);
             return last + 1;
         }
-        const qsizetype begin = tok(k).begin, end = tok(last).end;
+        const qsizetype begin = k, end = last + 1;
         const int scope = top().scope;
         if (last == k && scope >= 0) {
             const auto it = m_scopes[size_t(scope)].aliases.constFind(nameKey(k));
@@ -346,40 +356,26 @@ private:
         const QStringView w = text(k);
         qsizetype last = k;
         if ((w.endsWith(u'e') || w.endsWith(u'E')) && (isOther(k + 1, u"-") || isOther(k + 1, u"+")) &&
-            k + 2 < size() && tok(k + 2).kind == Tok::Number && tok(k + 1).begin == tok(k).end &&
-            tok(k + 2).begin == tok(k + 1).end)
+            k + 2 < size() && tok(k + 2).kind == Tok::Number &&
+            tok(k + 1).gapSize == 0 && tok(k + 2).gapSize == 0)
             last = k + 2;
-        operand(leaf(Node::Value, tok(k).begin, tok(last).end));
+        operand(leaf(Node::Value, k, last + 1));
         return last;
     }
 
     qsizetype other(qsizetype k) {
-        const QStringView w = text(k);
-        const Token& t = tok(k);
-        if (w == u"#") {
-            // #…#: a date literal, as the Access rewrite reads it.
-            const qsizetype close = m_s.indexOf(u'#', t.begin + 1);
-            if (close > t.begin + 1 && close - t.begin <= 40 &&
-                accessDateLiteral(m_s.mid(t.begin + 1, close - t.begin - 1))) {
-                qsizetype j = k + 1;
-                while (j < size() && tok(j).begin <= close) ++j;
-                operand(leaf(Node::Date, t.begin, close + 1));
-                return j - 1;
-            }
-            boundary();
-            return k;
-        }
-        if (const Op op = sqltext::arithOp(w); op != Op::None) {
+        if (const Op op = sqltext::arithOp(text(k)); op != Op::None) {
             if (!top().expectOperand) {
                 binary(op, k);
             } else if (op == Op::Add || op == Op::Sub) {
-                m_ops.push_back({op, true, t.begin, t.end});
+                m_ops.push_back({op, true, k});
                 ++top().pendingOps;
             } else {
                 boundary();  // select *, count(*)
             }
             return k;
         }
+        // A #…# that holds no date, and everything else.
         boundary();
         return k;
     }
@@ -398,7 +394,7 @@ private:
             if ((o.sign ? kSignPrecedence : precedence(o.op)) < p) break;
             reduce();
         }
-        m_ops.push_back({op, false, tok(k).begin, tok(k).end});
+        m_ops.push_back({op, false, k});
         top().expectOperand = true;
         top().pendingOps = 1;
     }
@@ -408,13 +404,12 @@ private:
         m_ops.pop_back();
         Node x;
         x.op = o.op;
-        x.opBegin = o.begin;
-        x.opEnd = o.end;
+        x.opAt = o.at;
         x.count = top().count;
         if (o.sign) {
             x.kind = Node::Sign;
             x.a = m_operands.back();
-            x.begin = o.begin;
+            x.begin = o.at;
             x.end = m_nodes[size_t(x.a)].end;
         } else {
             x.kind = Node::Binary;
@@ -467,10 +462,9 @@ private:
         }
         // expression AS alias, or expression alias.
         const Node& x = m_nodes[size_t(root)];
-        if ((x.kind == Node::Column || x.kind == Node::Link) && f.itemFirst >= 0 && f.itemExprs == 2) {
-            const qsizetype k = tokenAt(x.begin);
-            if (k < size() && tok(k).end == x.end) scope.aliases.insert(nameKey(k), f.itemFirst);
-        }
+        if ((x.kind == Node::Column || x.kind == Node::Link) && f.itemFirst >= 0 && f.itemExprs == 2 &&
+            x.end == x.begin + 1)
+            scope.aliases.insert(nameKey(x.begin), f.itemFirst);
     }
 
     void boundary() {
@@ -580,19 +574,11 @@ private:
         operand(n);
     }
 
-    // The token a node begins with.
-    qsizetype tokenAt(qsizetype begin) const {
-        return std::lower_bound(m_toks.begin(), m_toks.end(), begin,
-                                [](const Token& t, qsizetype at) { return t.begin < at; }) -
-               m_toks.begin();
-    }
-
     // The text a node is, when it is one quoted text.
     std::optional<QString> textOf(int n) const {
         const Node& x = m_nodes[size_t(n)];
-        const qsizetype k = tokenAt(x.begin);
-        if (k >= size() || tok(k).kind != Tok::Text || tok(k).end != x.end) return std::nullopt;
-        return sqltext::textLiteral(text(k), m_backslash);
+        if (x.end != x.begin + 1 || tok(x.begin).kind != Tok::Text) return std::nullopt;
+        return sqltext::textLiteral(text(x.begin), m_backslash);
     }
 
     // ------------------------------------------------------------ kinds
@@ -628,7 +614,7 @@ private:
             m_pass.step();
             if (x.kind != Node::Column || !x.needed || x.scope < 0) continue;
             Scope& scope = m_scopes[size_t(x.scope)];
-            const QString text = m_s.mid(x.begin, x.end - x.begin).toString();
+            const QString text = m_st.text(x.begin, x.end);
             const QString key = text.toLower();
             auto it = scope.columnIndex.constFind(key);
             if (it == scope.columnIndex.cend()) {
@@ -648,20 +634,18 @@ private:
         static constexpr int kAsks = 64;
         int singles = 0, asks = 0;
         qsizetype chars = 0;
-        const qsizetype budget = 16 * m_s.size() + 65536;
+        const qsizetype budget = 16 * m_st.typed().size() + 65536;
         QString prefix;
         if (size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
             m_firstSelect > 0)
-            prefix = m_s.left(m_firstSelect).toString();
+            prefix = m_st.textBefore(m_firstSelect) + tok(m_firstSelect).gap();
         const auto send = [&](const QString& text) {
             chars += text.size();
             if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
             m_pass.step(text.size());
             return probe(text);
         };
-        const auto fromOf = [&](const Scope& scope) {
-            return m_s.mid(scope.fromBegin, scope.fromEnd - scope.fromBegin).toString();
-        };
+        const auto fromOf = [&](const Scope& scope) { return textThrough(scope.fromBegin, scope.fromEnd); };
         const auto askable = [](const Scope& scope) {
             return !scope.columns.isEmpty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
         };
@@ -729,9 +713,16 @@ private:
     // server around them, then what a function reading it writes around
     // it, then what its role writes (see kRead, kJoined…).
     enum Level : long { Own, Checked, Told, Role };
-    void opening(qsizetype at, const QString& text, long order) { m_edits.push_back({at, at, text, 1, -order}); }
-    void closing(qsizetype at, const QString& text, long order) { m_edits.push_back({at, at, text, 0, order}); }
     static long orderOf(int n, Level level) { return 4L * n + level; }
+    // Before token `at` (after its gap), and after the tokens before `end`.
+    void opening(qsizetype at, const QString& text, long order) {
+        m_edits.push_back({2 * at + 1, at, text, 1, -order});
+    }
+    void closing(qsizetype end, const QString& text, long order) {
+        m_edits.push_back({2 * end, end, text, 0, order});
+    }
+    // In place of tokens [at, end), after the gap of the first.
+    void replacing(qsizetype at, qsizetype end, const QString& text) { m_edits.push_back({2 * at + 1, end, text, 2, 0}); }
     void around(int n, const QString& before, const QString& after, Level level = Role) {
         const Node& x = m_nodes[size_t(n)];
         if (!before.isEmpty()) opening(x.begin, before, orderOf(n, level));
@@ -741,7 +732,7 @@ private:
     void operation(int n, const QString& before, const QString& between, const QString& after) {
         const Node& x = m_nodes[size_t(n)];
         if (!before.isEmpty()) opening(x.begin, before, orderOf(n, Own));
-        m_edits.push_back({x.opBegin, x.opEnd, between, 2, 0});
+        replacing(x.opAt, x.opAt + 1, between);
         if (!after.isEmpty()) closing(x.end, after, orderOf(n, Own));
     }
 
@@ -761,8 +752,9 @@ private:
     QString secondsOf(int n) const {
         const Node& x = m_nodes[size_t(n)];
         bool fromDayZero = x.kind == Node::Today;
-        if (x.kind == Node::Date && m_s[x.begin] == u'#' && x.end - x.begin > 2) {
-            const std::optional<QString> literal = accessDateLiteral(m_s.mid(x.begin + 1, x.end - x.begin - 2));
+        if (x.kind == Node::Date && x.end == x.begin + 1 && tok(x.begin).kind == Tok::Date) {
+            const QStringView written = text(x.begin);
+            const std::optional<QString> literal = accessDateLiteral(written.mid(1, written.size() - 2));
             fromDayZero = literal && (literal->at(3) == u':' || QStringView(*literal).mid(1) >= u"1899-12-30");
         }
         return fromDayZero ? QStringLiteral("TO_SECONDS(") : QStringLiteral("vbseconds(");
@@ -845,7 +837,7 @@ private:
         switch (x.kind) {
         case Node::Today:
             // The server's DATE() takes a value: its current date is CURDATE().
-            if (m_mysql) m_edits.push_back({x.begin, x.end, QStringLiteral("CURDATE()"), 2, 0});
+            if (m_mysql) replacing(x.begin, x.end, QStringLiteral("CURDATE()"));
             break;
         case Node::Date:
             if (m_mysql && x.needed) dayZeroTime(n);
@@ -894,10 +886,11 @@ private:
     // keeps it: the server reads a time alone as a time of no day.
     void dayZeroTime(int n) {
         const Node& x = m_nodes[size_t(n)];
-        if (m_s[x.begin] != u'#' || x.end - x.begin < 3) return;
-        const std::optional<QString> literal = accessDateLiteral(m_s.mid(x.begin + 1, x.end - x.begin - 2));
+        if (x.end != x.begin + 1 || tok(x.begin).kind != Tok::Date) return;
+        const QStringView written = text(x.begin);
+        const std::optional<QString> literal = accessDateLiteral(written.mid(1, written.size() - 2));
         if (literal && literal->size() == 10 && literal->at(3) == u':')
-            m_edits.push_back({x.begin, x.end, QStringLiteral("'1899-12-30 %1'").arg(literal->mid(1, 8)), 2, 0});
+            replacing(x.begin, x.end, QStringLiteral("'1899-12-30 %1'").arg(literal->mid(1, 8)));
     }
 
     void arithmetic(int n) {
@@ -925,7 +918,7 @@ private:
         if (m_mysql) {
             // Access's / gives a Double: the server's, of whole numbers or
             // DECIMALs, keeps 4 decimals (51,4286 for 51,4285714285714).
-            if (x.op == Op::Div && !x.count) m_edits.push_back({x.opBegin, x.opEnd, QStringLiteral("* 1e0 /"), 2, 0});
+            if (x.op == Op::Div && !x.count) replacing(x.opAt, x.opAt + 1, QStringLiteral("* 1e0 /"));
             // \ and Mod read a text as CDbl reads it (vbnumber, in the
             // server's words in rewriteAccessFunctions), as Access does:
             // '7,5' is 7,5, which they round to 8; the server reads its
@@ -978,7 +971,7 @@ private:
             const Node& step = m_nodes[size_t(at)];
             const Node& days = m_nodes[size_t(step.a == dateOperand(step) ? step.b : step.a)];
             bool literal = false;
-            const double count = days.kind == Node::Value ? m_s.mid(days.begin, days.end - days.begin).toDouble(&literal) : 0;
+            const double count = days.kind == Node::Value ? m_st.text(days.begin, days.end).toDouble(&literal) : 0;
             if (!literal || days.date || count < 0) {
                 forwards = back = true;
             } else {
@@ -1026,38 +1019,36 @@ private:
                QStringLiteral(", '%d/%m/%Y %T')))"));
     }
 
-    QString apply() {
-        if (m_edits.empty()) return m_s.toString();
+    // The statement written anew: its tokens, with the words of the edits
+    // before, after and in place of them.
+    void apply() {
+        if (m_edits.empty()) return;
         m_pass.step(qsizetype(m_edits.size()));
         std::sort(m_edits.begin(), m_edits.end(), [](const Edit& x, const Edit& y) {
-            if (x.begin != y.begin) return x.begin < y.begin;
+            if (x.at != y.at) return x.at < y.at;
             if (x.rank != y.rank) return x.rank < y.rank;
             return x.order < y.order;
         });
-        QString out;
-        qsizetype length = m_s.size();
-        for (const Edit& e : m_edits) length += e.text.size();
-        m_pass.output(length);
-        out.reserve(length);
-        qsizetype at = 0;
-        for (const Edit& e : m_edits) {
-            m_pass.step();
-            if (e.begin > at) {
-                out += m_s.mid(at, e.begin - at);
-                at = e.begin;
+        sqltext::TokenWriter out(m_st);
+        size_t e = 0;
+        qsizetype replacedTo = 0;  // tokens before it are replaced
+        for (qsizetype k = 0;; ++k) {
+            for (; e < m_edits.size() && m_edits[e].at == 2 * k; ++e) out.write(m_edits[e].text);
+            if (k == size()) break;
+            out.gapOf(k);
+            for (; e < m_edits.size() && m_edits[e].at == 2 * k + 1; ++e) {
+                out.write(m_edits[e].text);
+                if (m_edits[e].rank == 2) replacedTo = std::max(replacedTo, m_edits[e].end);
             }
-            out += e.text;
-            at = std::max(at, e.end);
+            if (k >= replacedTo) out.carryBare(k);
         }
-        out += m_s.mid(at);
-        return out;
+        out.finish();
     }
 
-    QStringView m_s;
+    sqltext::Statement& m_st;
     bool m_mysql;
     bool m_backslash;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
     std::vector<Node> m_nodes;
     std::vector<int> m_links;     // the arguments a Pass node takes its kind from
     std::vector<Scope> m_scopes;
@@ -1066,31 +1057,33 @@ private:
     std::vector<PendingOp> m_ops;
     std::vector<int> m_parts;     // per level: the first expression of each comma-separated part
     std::vector<Edit> m_edits;
-    qsizetype m_firstSelect = -1;  // the statement's own SELECT
+    qsizetype m_firstSelect = -1;  // the statement's own SELECT (its token)
 };
 
-// Whether the text may hold anything rewriteAccessDates writes anew.
-bool mayHoldDates(QStringView s, bool mysql) {
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'+':
-        case u'-':
-        case u'*':
-        case u'/':
-        case u'\\':
-        case u'^':
-        case u'%':
-        case u'&': return true;
-        default: break;
-        }
+// Whether the statement may hold anything rewriteAccessDates writes anew:
+// an operator or a Format, or on the server a word naming a date, a date
+// literal or a function that reads what its argument is.
+bool mayHoldDates(const sqltext::Statement& st, bool mysql) {
+    for (const Token& t : st.tokens()) {
+        if (t.kind == Tok::Amp) return true;
+        if (t.kind == Tok::Other && t.size == 1 && QStringView(u"+-*/\\^%").contains(*t.at)) return true;
+        if (t.kind != Tok::Word) continue;
+        if (t.isWord(u"mod")) return true;
+        // A Format: the dates it reads on the server, and a Currency it
+        // writes with its four decimals on both engines.
+        if (t.text().contains(u"format", Qt::CaseInsensitive)) return true;
+        if (mysql && t.text().contains(u"date", Qt::CaseInsensitive)) return true;
     }
-    if (s.contains(u"mod", Qt::CaseInsensitive) || s.contains(u"format", Qt::CaseInsensitive)) return true;
-    // The server: a date literal, and the functions that read what their
-    // argument is (argumentsRead).
-    if (!mysql || !s.contains(u'(')) return false;
-    for (const char16_t* w : {u"date", u"day", u"year", u"month", u"hour", u"minute", u"second", u"cstr", u"len",
-                              u"cdbl", u"cint", u"clng", u"round", u"#"})
-        if (s.contains(QStringView(w), Qt::CaseInsensitive)) return true;
+    // The server: a date literal (a time alone is written on 30/12/1899),
+    // and the functions that read what their argument is (argumentsRead).
+    if (!mysql) return false;
+    for (const Token& t : st.tokens()) {
+        if (t.kind == Tok::Date) return true;
+        if (t.kind != Tok::Word) continue;
+        for (const char16_t* w : {u"day", u"year", u"month", u"hour", u"minute", u"second", u"cstr", u"len", u"cdbl",
+                                  u"cint", u"clng", u"round"})
+            if (t.text().contains(QStringView(w), Qt::CaseInsensitive)) return true;
+    }
     return false;
 }
 
@@ -1224,9 +1217,15 @@ QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsP
 
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash,
                            TextPass& pass) {
+    sqltext::Statement st(sql, backslash, pass);
+    rewriteAccessDates(st, engine, probe);
+    return st.text();
+}
+
+void rewriteAccessDates(sqltext::Statement& st, Engine engine, const DateColumnsProbe& probe) {
     const bool mysql = engine == Engine::MySql;
-    if (!mayHoldDates(sql, mysql)) return sql;
-    return Dates(sql, mysql, backslash, pass).rewrite(probe);
+    if (!mayHoldDates(st, mysql)) return;
+    Dates(st, mysql, st.pass()).rewrite(probe);
 }
 
 int registerAccessDateFunctions(sqlite3* db) {

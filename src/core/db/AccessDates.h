@@ -17,6 +17,9 @@ struct sqlite3;
 namespace pellavo::db {
 
 class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // What the engine holds a column as, for Access's arithmetic: a date, a
 // text, a Currency (SQLite's declared CURRENCY, the server's DECIMAL),
@@ -97,6 +100,8 @@ QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsP
 // Within `pass`, which the rewrites after it go on with.
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe, bool backslash,
                            TextPass& pass);
+// The statement's tokens rewritten so, in place.
+void rewriteAccessDates(sqltext::Statement& statement, Engine engine, const DateColumnsProbe& probe);
 
 // "La consulta del reporte hace cuentas con columnas en demasiadas consultas
 // …".

@@ -25,8 +25,10 @@ using sqltext::Token;
 // Calls that write an argument more than once or in another place, nested
 // in one another, at most.
 constexpr int kMaxCopyingDepth = 64;
-// The most a call written anew (composed) adds of its own words.
-constexpr qint64 kComposedWords = 1024;
+// Stand for a composed call's arguments in the words it writes around them
+// (composed() is given these in place of its arguments).
+constexpr char16_t kArgument = 0xFDE0;
+constexpr int kMostArguments = 3;
 
 
 enum class Fn : unsigned char {
@@ -117,7 +119,7 @@ const Interval* intervalOf(const QString& text) {
 // ---------------------------------------------------------------------------
 // Access's conversions of a value, in the server's words. Each is written as
 // a template with kValue where the value goes (written there as often as the
-// template holds it), so that what it writes is known before it is written.
+// template holds it), each piece charged as it is written (Rewrite::fill).
 
 // Stands for the value in a template; a second one for a second value.
 constexpr QChar kValue(0xFDD1);
@@ -130,26 +132,6 @@ constexpr QChar kOther(0xFDD2);
 // (COERCIBILITY is below 5 for a text and 5 for a number or a date, whose
 // text begins with its year).
 enum class Kind : unsigned char { Untold, Null, Number, Text, Date };
-
-// A template's value filled in: `pass` bounds what it writes before it is
-// written.
-QString filled(const QString& pattern, QStringView value, TextPass& pass, qint64 before,
-               QStringView other = {}) {
-    qint64 size = before;
-    for (const QChar c : pattern) size += c == kValue ? value.size() : c == kOther ? other.size() : 1;
-    pass.output(size);
-    QString out;
-    out.reserve(qsizetype(size - before));
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != kValue && pattern[i] != kOther) continue;
-        out += QStringView(pattern).mid(at, i - at);
-        out += pattern[i] == kValue ? value : other;
-        at = i + 1;
-    }
-    out += QStringView(pattern).mid(at);
-    return out;
-}
 
 QString v() { return QStringLiteral("(%1)").arg(kValue); }
 
@@ -337,59 +319,71 @@ QString textPlus(Kind ka, Kind kb) {
     return QStringLiteral("IF(COERCIBILITY(%1) < 5 AND COERCIBILITY(%2) < 5, CONCAT(%1, %2), %3)").arg(a, b, sum);
 }
 
+
+// The calls the date rewrite writes on the server for this rewrite to put
+// in the server's words (vbplus, vbnumber, vbseconds, vbdate): the only
+// words of the program it reads.
+bool writtenForFunctions(QStringView name) {
+    return sqltext::oneOf(name, {u"vbplus", u"vbnumber", u"vbseconds", u"vbdate"});
+}
+
+// Access's functions in the server's words (and IsNull on the local file),
+// written as one rewrite of the statement's tokens: only a call as typed is
+// read as Access's, never the program's words (a ROUND( the date rewrite
+// wrote). What it writes (its words, an argument written again) is charged
+// to the statement's pass as it is written (TokenWriter).
 class Rewrite {
 public:
-    Rewrite(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Rewrite(sqltext::Statement& st, bool mysql)
+        : m_mysql(mysql), m_backslash(st.backslash()), m_pass(st.pass()), m_toks(st.tokens()), m_out(st) {}
 
-    QString render() {
+    void render() {
         // Brackets left open: the engine says so of the text as written.
         m_brackets = sqltext::brackets(m_toks);
-        if (!m_brackets.allClosed) return m_s.toString();
-        m_out.reserve(m_s.size() + 64);
+        if (!m_brackets.allClosed) return;
         const qsizetype n = qsizetype(m_toks.size());
-        qsizetype at = 0;  // text before `at` is written, or passed over
+        bool gap = true;  // the blanks before the next token are written
         for (qsizetype k = 0; k < n; ++k) {
             m_pass.step();
             const Token& t = m_toks[size_t(k)];
             if (m_skipUntil >= 0) {  // arguments left out, up to the call's bracket
                 if (k < m_skipUntil) continue;
                 m_skipUntil = -1;
-                at = t.begin;
+                gap = false;
             }
-            m_out += m_s.mid(at, t.begin - at);
-            at = t.end;
+            if (gap) m_out.gapOf(k);
+            gap = true;
             // A function of a schema, or a procedure CALL names, is no
-            // function of Access's.
-            if (t.kind == Tok::Word && k + 1 < n && m_toks[size_t(k + 1)].kind == Tok::Open &&
+            // function of Access's; the program's words are the engine's but
+            // for the date rewrite's calls written for this rewrite.
+            if (t.kind == Tok::Word && (!t.written || writtenForFunctions(text(k))) && k + 1 < n &&
+                m_toks[size_t(k + 1)].kind == Tok::Open &&
                 !(k > 0 && (text(k - 1) == u"." || is(text(k - 1), u"call")))) {
                 const qsizetype next = call(k);
                 if (next >= 0) {
                     // Past an interval left out, its blanks too.
-                    const bool leftOut = next > k + 1 && next + 1 < n;
+                    gap = !(next > k + 1 && next + 1 < n);
                     k = next;
-                    at = leftOut ? m_toks[size_t(k + 1)].begin : m_toks[size_t(k)].end;
                     continue;
                 }
             }
             if (m_mysql && !m_backslash && t.kind == Tok::Text && k > 0 && likePattern(k)) {
                 // The server's LIKE takes a backslash as its escape even when
                 // its texts do not: doubled, it is the character, as in Access.
-                m_out += text(k).toString().replace(u'\\', QStringLiteral("\\\\"));
+                words(text(k).toString().replace(u'\\', QStringLiteral("\\\\")));
                 continue;
             }
             switch (t.kind) {
-            case Tok::Open: begin(Fn::Plain, QStringLiteral("(")); break;
+            case Tok::Open:
+                begin(Fn::Plain, {});
+                m_out.carryBare(k);
+                break;
             case Tok::Comma: comma(k); break;
-            case Tok::Close: close(); break;
-            default: m_out += text(k);
+            case Tok::Close: close(k); break;
+            default: m_out.carryBare(k);
             }
-            m_pass.output(m_out.size());
         }
-        if (m_skipUntil < 0) m_out += m_s.mid(at);
-        return m_out;
+        m_out.finish();
     }
 
 private:
@@ -414,10 +408,10 @@ private:
         std::array<Kind, 3> kinds{};
     };
 
-    QStringView text(qsizetype k) const {
-        const Token& t = m_toks[size_t(k)];
-        return m_s.mid(t.begin, t.end - t.begin);
-    }
+    QStringView text(qsizetype k) const { return m_toks[size_t(k)].text(); }
+
+    // The program's words, charged to the pass as they are written.
+    void words(QStringView s) { m_out.write(s); }
 
     // Whether text token k is the pattern of a LIKE without ESCAPE, and
     // holds a backslash.
@@ -520,18 +514,18 @@ private:
             if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
             m_frames.back().argStart.push_back(m_out.size());
         } else {
-            m_out += prefix;
+            words(prefix);
         }
         m_frames.back().argFrom = m_out.size();
     }
 
     // The argument being written ends: written into its template, if it has
-    // one (bounded before it is written).
+    // one, charged as it is written.
     void finishArgument(Frame& f) {
         if (f.arg >= int(f.into.size()) || f.into[size_t(f.arg)].isEmpty()) return;
-        const QString value = m_out.mid(f.argFrom).trimmed();
-        m_out.truncate(f.argFrom);
-        m_out += filled(f.into[size_t(f.arg)], value, m_pass, m_out.size());
+        const std::vector<Token> written = m_out.takeFrom(f.argFrom);
+        std::vector<Argument> value{argument(written.begin(), written.end())};
+        fill(f.into[size_t(f.arg)], value);
     }
 
     // What argument `arg` of a call is, as far as its tokens tell.
@@ -755,8 +749,12 @@ private:
             const std::optional<QString> pattern = textArgument(arguments, 1);
             if (!pattern) return -1;  // the server's FORMAT(x, decimals, locale), or refused as it stands
             if (formatUsesWeeks(*pattern)) raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
-            // Only weeks read the last arguments: Format(x, pattern).
-            begin(Fn::Plain, name.toString() + u'(');
+            // Only weeks read the last arguments: Format(x, pattern), as
+            // typed, which MySQL's words for Format read (rewriteAccessSql).
+            begin(Fn::Plain, {});
+            m_out.carryBare(k);
+            m_out.gapOf(open);
+            m_out.carryBare(open);
             leaveOut(open, arguments, 2);
             return open;
         }
@@ -821,7 +819,7 @@ private:
 
     void comma(qsizetype k) {
         if (m_frames.empty()) {
-            m_out += u',';
+            m_out.carryBare(k);
             return;
         }
         Frame& f = m_frames.back();
@@ -837,17 +835,17 @@ private:
             f.argStart.push_back(m_out.size());
         } else {
             switch (f.fn) {
-            case Fn::Round: m_out += QStringLiteral(") + 0e0,"); break;
-            case Fn::DateDiff: m_out += f.between; break;
-            default: m_out += u',';
+            case Fn::Round: words(u") + 0e0,"); break;
+            case Fn::DateDiff: words(f.between); break;
+            default: m_out.carryBare(k);
             }
         }
         f.argFrom = m_out.size();
     }
 
-    void close() {
+    void close(qsizetype k) {
         if (m_frames.empty()) {
-            m_out += u')';
+            m_out.carryBare(k);
             return;
         }
         finishArgument(m_frames.back());
@@ -856,27 +854,73 @@ private:
         if (copying(f.fn)) {
             f.argEnd.push_back(m_out.size());
             --m_copyingDepth;
-            // Bounded before it is written, not once it is held: its
-            // arguments as often as it writes them, and its own words.
-            m_pass.output(qint64(f.start) + qint64(copies(f.fn)) * (m_out.size() - f.start) + kComposedWords);
-            QStringList a;
-            for (size_t i = 0; i < f.argStart.size(); ++i)
-                a << m_out.mid(f.argStart[i], f.argEnd[i] - f.argStart[i]).trimmed();
-            m_out.truncate(f.start);
-            m_out += composed(f, a);
+            compose(f);
             return;
         }
         switch (f.fn) {
-        case Fn::IsNull: m_out += QStringLiteral("))"); return;
-        case Fn::Round: m_out += f.commas == 0 ? QStringLiteral(") + 0e0)") : QStringLiteral(")"); return;
+        case Fn::IsNull: words(u"))"); return;
+        case Fn::Round: words(f.commas == 0 ? QStringView(u") + 0e0)") : QStringView(u")")); return;
         case Fn::Converted: return;
         case Fn::Written:
-        case Fn::DateDiff: m_out += f.closing; return;
-        default: m_out += u')';  // Round(x, n), DatePart and plain brackets
+        case Fn::DateDiff: words(f.closing); return;
+        case Fn::Plain: m_out.carryBare(k); return;  // a bracket as typed, or a call's
+        default: words(u")");  // Round(x, n), DatePart
         }
     }
 
-    // A call that writes its arguments elsewhere or more than once.
+    // What was written of an argument, taken back to be written again where
+    // a template puts it: its tokens, without the blanks before them.
+    struct Argument {
+        std::vector<Token> tokens;
+        bool put = false;  // written once already
+    };
+    static Argument argument(std::vector<Token>::const_iterator from, std::vector<Token>::const_iterator to) {
+        Argument a{std::vector<Token>(from, to)};
+        if (!a.tokens.empty()) a.tokens.front().gapSize = 0;
+        return a;
+    }
+
+    // Writes `pattern`: its words, charged as they are written, and in place
+    // of kValue, kOther and kArgument + i the first, second and i-th of
+    // `args`, each charged but for its first copy (which was written, and
+    // charged or carried, before).
+    void fill(const QString& pattern, std::vector<Argument>& args) {
+        const auto which = [](QChar c) {
+            if (c == kValue) return 0;
+            if (c == kOther) return 1;
+            const int i = c.unicode() - kArgument;
+            return i >= 0 && i < kMostArguments ? i : -1;
+        };
+        qsizetype at = 0;
+        for (qsizetype i = 0; i <= pattern.size(); ++i) {
+            const int arg = i < pattern.size() ? which(pattern[i]) : -1;
+            if (i < pattern.size() && arg < 0) continue;
+            words(QStringView(pattern).mid(at, i - at));
+            at = i + 1;
+            if (arg < 0 || size_t(arg) >= args.size()) continue;
+            Argument& a = args[size_t(arg)];
+            for (const Token& t : a.tokens) m_out.put(t, a.put);
+            a.put = true;
+        }
+    }
+
+    // A call that writes its arguments elsewhere or more than once (`f`,
+    // its arguments written from f.start on) written anew: its words, and
+    // its arguments where they go.
+    void compose(const Frame& f) {
+        QStringList marks;
+        for (int i = 0; i < kMostArguments; ++i) marks << QString(QChar(char16_t(kArgument + i)));
+        const QString pattern = composed(f, marks);
+        const std::vector<Token> written = m_out.takeFrom(f.start);
+        std::vector<Argument> args;
+        for (size_t i = 0; i < f.argStart.size() && i < size_t(kMostArguments); ++i)
+            args.push_back(argument(written.begin() + (f.argStart[i] - f.start), written.begin() + (f.argEnd[i] - f.start)));
+        fill(pattern, args);
+    }
+
+    // The words of a call that writes its arguments elsewhere or more than
+    // once, around its arguments `a` (or kValue and kOther, its first and
+    // second).
     QString composed(const Frame& f, const QStringList& a) {
         switch (f.fn) {
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
@@ -899,22 +943,21 @@ private:
                 QStringLiteral("IF(YEAR(%1) BETWEEN 100 AND 9999, %1, IF((%2) IS NULL OR (%3) IS NULL, NULL, %4))")
                     .arg(date, QString(kValue), QString(kOther),
                          mySqlAccessError(err::InvalidProcedureCall, u"DATETIME"));
-            return filled(pattern, a.value(0), m_pass, f.start, a.value(1));
+            return pattern;  // kValue the count, kOther the date
         }
-        case Fn::Plus: return filled(textPlus(f.kinds[0], f.kinds[1]), a.value(0), m_pass, f.start, a.value(1));
+        case Fn::Plus: return textPlus(f.kinds[0], f.kinds[1]);
         default: return {};
         }
     }
 
-    QStringView m_s;
     bool m_mysql;
     bool m_backslash;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
+    const std::vector<Token>& m_toks;  // the statement's, as read
+    sqltext::TokenWriter m_out;
     sqltext::Brackets m_brackets;
     std::vector<Frame> m_frames;
     int m_copyingDepth = 0;
-    QString m_out;
     qsizetype m_skipUntil = -1;
 };
 
@@ -952,16 +995,21 @@ const AccessFunction* accessFunction(QStringView name) {
 
 const std::vector<AccessFunction>& accessFunctions() { return kAccessFunctions; }
 
-void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass) {
-    if (!sql.contains(u'(')) return;
+void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
+    const std::vector<sqltext::Token>& toks = st.tokens();
+    TextPass& pass = st.pass();
+    const auto call = [&](size_t k) {
+        return toks[k].kind == Tok::Word && !toks[k].written && toks[k + 1].kind == Tok::Open;
+    };
+    size_t first = 0;
+    while (first + 1 < toks.size() && !call(first)) ++first;
+    if (first + 1 >= toks.size()) return;
     const bool mysql = engine == Engine::MySql;
-    const std::vector<Token> toks = sqltext::tokenize(sql, backslash);
-    pass.step(qsizetype(toks.size()));
     const sqltext::Brackets brackets = sqltext::brackets(toks);
-    const auto text = [&](size_t k) { return sql.mid(toks[k].begin, toks[k].end - toks[k].begin); };
-    for (size_t k = 0; k + 1 < toks.size(); ++k) {
+    const auto text = [&](size_t k) { return toks[k].text(); };
+    for (size_t k = first; k + 1 < toks.size(); ++k) {
         pass.step();
-        if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
+        if (!call(k)) continue;
         if (k > 0 && text(k - 1) == u".") continue;  // a function of a schema
         if (k > 0 && toks[k - 1].kind == Tok::Word && is(text(k - 1), u"call")) continue;  // a procedure's name
         const AccessFunction* f = accessFunction(text(k));
@@ -980,12 +1028,27 @@ void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, Te
     }
 }
 
-QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
+void rewriteAccessFunctions(sqltext::Statement& st, Engine engine) {
     const bool mysql = engine == Engine::MySql;
-    // The local file has every function but IsNull under Access's name.
-    if (!mysql && !sql.contains(QLatin1String("isnull"), Qt::CaseInsensitive)) return sql;
-    if (!sql.contains(u'(') && !(mysql && !backslash && sql.contains(u'\\'))) return sql;
-    return Rewrite(sql, mysql, pass, backslash).render();
+    const std::vector<sqltext::Token>& toks = st.tokens();
+    // Woken only by what it rewrites, as typed: a call of IsNull (the local
+    // file has every other function under Access's name), a call of another
+    // of Access's functions on the server, or there a text after LIKE that
+    // holds a backslash (without backslash escapes); of the program's words,
+    // only the date rewrite's calls on the server written for this one.
+    const auto wakes = [&](size_t k) {
+        const sqltext::Token& t = toks[k];
+        if (t.kind == Tok::Word && k + 1 < toks.size() && toks[k + 1].kind == Tok::Open) {
+            if (t.written) return mysql && writtenForFunctions(t.text());
+            return is(t.text(), u"isnull") || (mysql && (accessFunction(t.text()) || is(t.text(), u"time")));
+        }
+        return mysql && !st.backslash() && !t.written && t.kind == Tok::Text && k > 0 &&
+               toks[k - 1].isWord(u"like") && t.text().contains(u'\\');
+    };
+    size_t k = 0;
+    while (k < toks.size() && !wakes(k)) ++k;
+    if (k == toks.size()) return;
+    Rewrite(st, mysql).render();
 }
 
 namespace {

@@ -9,6 +9,9 @@
 namespace pellavo::db {
 
 class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // SQLite: IsNull(x) becomes vbisnull(x) (SQLite reads ISNULL as an
 // operator); the other functions are the connection's own (see
@@ -44,12 +47,16 @@ class TextPass;
 // not take with argumentCountRefusedText. Nz, IIf and the two-argument
 // Format are rewriteAccessSql's.
 //
-// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
-// One pass over the text, within the bounds of `pass` (TextBounds.h): a
+// One rewrite of the statement's tokens (texts read with the session's
+// backslashes), woken and fed only by calls as typed: the program's own
+// words (a ROUND( the date rewrite wrote) are the engine's, but for the date
+// rewrite's vbplus(, vbnumber(, vbseconds( and vbdate(, written for this
+// one. What it writes
+// is charged to the statement's pass as it is written (TextBounds.h): a
 // text growing too long (functions that write a value more than once,
 // nested deep) is refused, and so are such functions nested in one another
-// more than 64 deep.
-QString rewriteAccessFunctions(const QString& sql, Engine engine, TextPass& pass, bool backslash);
+// more than 64 deep. The passes after it read its words as the program's.
+void rewriteAccessFunctions(sqltext::Statement& st, Engine engine);
 
 // Access's functions report SQL may call, one row each: the counts of
 // arguments Access takes, and whether each engine gives Access's value
@@ -76,9 +83,9 @@ const std::vector<AccessFunction>& accessFunctions();
 // and the counts it takes), and a call of one the engine does not give
 // Access's value for (accessFunctionRefusedText on the server,
 // localFunctionRefusedText on the local file). A qualified name (schema.f)
-// is no function of Access's.
-// One pass over the text's tokens within `pass`.
-void checkAccessFunctionCalls(QStringView sql, Engine engine, bool backslash, TextPass& pass);
+// is no function of Access's. Only calls as typed are read (the program's
+// own words are the engine's), within the statement's pass.
+void checkAccessFunctionCalls(const sqltext::Statement& statement, Engine engine);
 
 // A day number (days since 30/12/1899, the time as the fraction) or a date
 // `value` as a MySQL DATETIME: a number, or a text that reads as one, is a

@@ -9,6 +9,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pellavo::db {
@@ -18,7 +19,6 @@ namespace {
 using sqltext::oneOf;
 using sqltext::Tok;
 using sqltext::Token;
-using sqltext::tokenize;
 
 using Op = sqltext::ArithOp;
 
@@ -42,22 +42,19 @@ constexpr size_t kMaxTerms = 1000;
 
 class Operators {
 public:
-    Operators(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_backslash(backslash), m_pass(pass), m_toks(tokenize(s, backslash)),
-          m_closing(sqltext::closingBrackets(m_toks)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Operators(sqltext::Statement& st, bool mysql)
+        : m_st(st), m_toks(st.tokens()), m_mysql(mysql), m_pass(st.pass()),
+          m_closing(sqltext::closingBrackets(m_toks)), m_out(st) {}
 
-    QString render() {
+    void render() {
         // A text left open is read otherwise than the engine reads it (a
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
-        if (sqltext::textLeftOpen(m_s, m_toks, m_backslash)) return m_s.toString();
+        if (sqltext::leftOpen(m_toks, m_st.backslash())) return;
         refuseIntAndFix();
-        m_out.reserve(m_s.size() + 16);
-        renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size(), false, 0);
+        renderLevel(0, qsizetype(m_toks.size()), false, 0);
         if (!m_refusal.isEmpty()) raise(err::ReadOnlyRefused, m_refusal);
-        return std::move(m_out);
+        m_out.finish();
     }
 
 private:
@@ -85,7 +82,7 @@ private:
         int depth;
     };
 
-    QStringView text(const Token& t) const { return m_s.mid(t.begin, t.end - t.begin); }
+    static QStringView text(const Token& t) { return t.text(); }
     const Token& tok(qsizetype k) const { return m_toks[size_t(k)]; }
 
     // MySQL has no function whose result is a date for a date and a number
@@ -94,7 +91,7 @@ private:
     void refuseIntAndFix() {
         if (!m_mysql) return;
         for (size_t k = 0; k < m_toks.size(); ++k) {
-            if (m_toks[k].kind != Tok::Word) continue;
+            if (m_toks[k].kind != Tok::Word || m_toks[k].written) continue;
             if (k == 0 && oneOf(text(m_toks[k]), {u"create", u"alter"})) return;
             if (k + 1 >= m_toks.size() || m_toks[k + 1].kind != Tok::Open) continue;
             if (k > 0 && text(m_toks[k - 1]) == u".") continue;
@@ -136,8 +133,9 @@ private:
             case Tok::Word: {
                 const QStringView w = text(t);
                 // MySQL reserves MOD: bare, it is always the operator (after
-                // END too, which closes no operand here).
-                if (w.compare(u"mod", Qt::CaseInsensitive) == 0 &&
+                // END too, which closes no operand here). The program's own
+                // MOD is the engine's, no operation of Access's.
+                if (!t.written && w.compare(u"mod", Qt::CaseInsensitive) == 0 &&
                     (afterOperand || (m_mysql && !(k + 1 < n && items[k + 1].group)))) {
                     elems.push_back({Elem::Operator, k, k, Op::Mod});
                     continue;
@@ -155,8 +153,8 @@ private:
                 const QStringView w = text(t);
                 if ((w.endsWith(u'e') || w.endsWith(u'E')) && w.front().isDigit() && k + 2 < n &&
                     isTok(k + 1, Tok::Other) && (textOf(k + 1) == u"-" || textOf(k + 1) == u"+") &&
-                    isTok(k + 2, Tok::Number) && tok(items[k + 1].first).begin == t.end &&
-                    tok(items[k + 2].first).begin == tok(items[k + 1].first).end) {
+                    isTok(k + 2, Tok::Number) && tok(items[k + 1].first).gapSize == 0 &&
+                    tok(items[k + 2].first).gapSize == 0) {
                     elems.push_back({Elem::Operand, k, k + 2});
                     k += 2;
                     continue;
@@ -175,15 +173,6 @@ private:
                     if (afterOperand && k + 1 < n && named) {
                         elems.back().last = k + 1;
                         ++k;
-                        continue;
-                    }
-                } else if (w == u"#") {
-                    // #…# that is not a date stays as written.
-                    size_t j = k + 1;
-                    while (j < n && !(isTok(j, Tok::Other) && textOf(j) == u"#")) ++j;
-                    if (j < n && tok(items[j].first).begin - t.begin <= 40 && j > k + 1) {
-                        elems.push_back({Elem::Boundary, k, j});
-                        k = j;
                         continue;
                     }
                 } else if (const Op op = sqltext::arithOp(w); op != Op::None) {
@@ -286,13 +275,13 @@ private:
         bool m_translates = false;
     };
 
-    qsizetype beginOf(const Level& lv, size_t elem) const { return tok(lv.items[lv.elems[elem].first].first).begin; }
-    qsizetype endOf(const Level& lv, size_t elem) const { return tok(lv.items[lv.elems[elem].last].last).end; }
+    // An element's first token.
+    qsizetype firstOf(const Level& lv, size_t elem) const { return lv.items[lv.elems[elem].first].first; }
 
+    // An item, its first token without its gap.
     void writeItem(const Level& lv, const Item& it) {
-        const Token& first = tok(it.first);
         if (!it.group) {
-            m_out += text(first);
+            m_out.carryBare(it.first);
             return;
         }
         const Token& last = tok(it.last);
@@ -300,62 +289,77 @@ private:
         if (lv.depth >= kMaxNesting) {
             // SQLite refuses such depths itself; the server would read
             // Access's operators there otherwise.
-            const QStringView span = m_s.mid(first.begin, last.end - first.begin);
-            if (m_mysql && m_refusal.isEmpty() && mayHoldAccessOperators(span, Engine::MySql))
+            if (m_mysql && m_refusal.isEmpty() && mayHoldAccessOperators(it.first, it.last + 1))
                 m_refusal = textTooDeepText();
-            m_out += span;
+            m_out.carryBare(it.first);
+            m_out.carry(it.first + 1, it.last + 1);
             return;
         }
         // A bracket inside LIMIT counts too, unless it is a query of its own.
         const bool query = it.last > it.first + 1 && tok(it.first + 1).kind == Tok::Word &&
                            oneOf(text(tok(it.first + 1)), {u"select", u"with"});
         const bool count = lv.count && !query;
-        m_out += u'(';
+        m_out.carryBare(it.first);
         if (closed) {
-            renderLevel(it.first + 1, it.last, first.end, last.begin, count, lv.depth + 1);
-            m_out += u')';
+            renderLevel(it.first + 1, it.last, count, lv.depth + 1);
+            m_out.carry(it.last);
         } else {
-            renderLevel(it.first + 1, it.last + 1, first.end, last.end, count, lv.depth + 1);
+            renderLevel(it.first + 1, it.last + 1, count, lv.depth + 1);
         }
     }
 
-    // An element as written (its brackets rewritten), a / on SQLite with
-    // "* 1.0" before it.
+    // An element as written (its brackets rewritten), its first token
+    // without its gap; a / of Access's on SQLite with "* 1.0" before it.
     void writeElem(const Level& lv, size_t e) {
         const Elem& el = lv.elems[e];
-        if (el.kind == Elem::Operator && el.op == Op::Div && !m_mysql && !lv.count) {
-            const qsizetype b = beginOf(lv, e);
-            m_out += b > 0 && m_s[b - 1].isSpace() ? u"* 1.0 " : u"*1.0";
-        }
         for (size_t k = el.first; k <= el.last; ++k) {
-            if (k > el.first) {
-                const qsizetype prev = tok(lv.items[k - 1].last).end;
-                m_out += m_s.mid(prev, tok(lv.items[k].first).begin - prev);
-            }
+            if (k > el.first) m_out.gapOf(lv.items[k].first);
             writeItem(lv, lv.items[k]);
         }
     }
 
-    void writeBetween(const Level& lv, size_t before, size_t after) {
-        const qsizetype a = endOf(lv, before);
-        m_out += m_s.mid(a, beginOf(lv, after) - a);
+    // The gap before element e, then e.
+    void writeGapAndElem(const Level& lv, size_t e) {
+        const Elem& el = lv.elems[e];
+        const qsizetype first = firstOf(lv, e);
+        m_out.gapOf(first);
+        if (el.kind == Elem::Operator && el.op == Op::Div && !m_mysql && !lv.count && !tok(first).written) {
+            const QStringView gap = tok(first).gap();
+            m_out.write(!gap.isEmpty() && gap.back().isSpace() ? u"* 1.0 " : u"*1.0");
+        }
+        writeElem(lv, e);
+    }
+
+    // Tokens as written, one after the other (the gap before the first
+    // left out).
+    static QString written(const std::vector<sqltext::Token>& toks) {
+        QString out;
+        for (size_t k = 0; k < toks.size(); ++k) {
+            if (k > 0) out += toks[k].gap();
+            out += toks[k].text();
+        }
+        return out.trimmed();
     }
 
     // An expression's tree written anew, one node after the other from a
     // stack of its own: the tree may be as deep as the expression is long.
+    // Its first element goes without its gap (written before it); inside a
+    // call written anew (POW(a, b)), its operands go without theirs.
     void writeTree(const Level& lv, int root) {
         struct Frame {
             int node;
             int stage;
+            bool withGap;  // the subtree's first element with the gap before it
             qsizetype start = 0, split = 0;  // the server's ^: where a and b begin in the output
         };
-        std::vector<Frame> stack{{root, 0}};
+        std::vector<Frame> stack{{root, 0, false}};
         while (!stack.empty()) {
             Frame& f = stack.back();
             const Node& x = lv.nodes[size_t(f.node)];
             m_pass.step();
             if (x.kind == Node::Leaf) {
-                writeElem(lv, x.elem);
+                if (f.withGap) writeGapAndElem(lv, x.elem);
+                else writeElem(lv, x.elem);
                 stack.pop_back();
                 continue;
             }
@@ -364,75 +368,97 @@ private:
                     stack.pop_back();
                     continue;
                 }
-                writeElem(lv, x.elem);
-                writeBetween(lv, x.elem, lv.nodes[size_t(x.a)].first);
-                if (m_out.endsWith(u'-') && lv.nodes[size_t(x.a)].minusFirst) m_out += u' ';
-                stack.push_back({x.a, 0});
+                if (f.withGap) writeGapAndElem(lv, x.elem);
+                else writeElem(lv, x.elem);
+                stack.push_back({x.a, 0, true});
                 continue;
             }
             const Op op = lv.elems[x.elem].op;
+            const bool call = op == Op::Pow || op == Op::IntDiv || op == Op::Mod;
             const int stage = f.stage++;
             const int a = x.a, b = x.b;
+            const bool withGap = f.withGap;
             if (op == Op::Pow && m_mysql) {
                 // Written once both operands are: a negative number to a
                 // fraction has no value, error 5 as in Access (POW would
                 // give the server's out-of-range error, Access's overflow).
-                if (stage == 0) f.start = m_out.size();
+                if (stage == 0) {
+                    if (withGap) m_out.gapOf(firstOf(lv, x.first));
+                    f.start = m_out.size();
+                }
                 if (stage == 1) f.split = m_out.size();
                 if (stage < 2) {
-                    stack.push_back({stage == 0 ? a : b, 0});
+                    stack.push_back({stage == 0 ? a : b, 0, false});
                     continue;
                 }
-                const QString base = m_out.mid(f.start, f.split - f.start),
-                              exponent = m_out.mid(f.split);
+                const std::vector<sqltext::Token> exponent = m_out.takeFrom(f.split);
+                std::vector<sqltext::Token> base = m_out.takeFrom(f.start);
+                // The blanks before the expression (its first token took
+                // them) go before what it becomes.
+                const QString gap = base.empty() ? QString() : base.front().gap().toString();
+                if (!base.empty()) base.front().gapSize = 0;
                 // A number written as such that is no negative base, or a
                 // whole exponent, always has a value.
                 static const QRegularExpression kBase(QStringLiteral("^[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$"));
                 static const QRegularExpression kWhole(QStringLiteral("^[-+]?[0-9]+$"));
-                const bool plain = kBase.match(base.trimmed()).hasMatch() || kWhole.match(exponent.trimmed()).hasMatch();
-                const QString error = mySqlAccessError(err::InvalidProcedureCall);
-                m_pass.output(f.start + 2 * base.size() + 3 * exponent.size() + error.size() + 64);
-                m_out.truncate(f.start);
-                if (plain)
-                    m_out += QStringLiteral("POW(%1, %2)").arg(base, exponent);
-                else
-                    m_out += QStringLiteral("IF((%1) < 0 AND (%2) <> FLOOR(%2), %3, POW(%1, %2))").arg(base, exponent, error);
+                const bool plain = kBase.match(written(base)).hasMatch() || kWhole.match(written(exponent)).hasMatch();
+                // Each operand written once as it was, and again (charged)
+                // where the test of its value reads it.
+                const auto put = [&](const std::vector<sqltext::Token>& operand, bool again) {
+                    for (const sqltext::Token& t : operand) m_out.put(t, again);
+                };
+                if (plain) {
+                    m_out.write(gap + u"POW(");
+                    put(base, false);
+                    m_out.write(u", ");
+                    put(exponent, false);
+                    m_out.write(u")");
+                } else {
+                    m_out.write(gap + u"IF((");
+                    put(base, false);
+                    m_out.write(u") < 0 AND (");
+                    put(exponent, false);
+                    m_out.write(u") <> FLOOR(");
+                    put(exponent, true);
+                    m_out.write(u"), " + mySqlAccessError(err::InvalidProcedureCall) + u", POW(");
+                    put(base, true);
+                    m_out.write(u", ");
+                    put(exponent, true);
+                    m_out.write(u"))");
+                }
                 stack.pop_back();
-                m_pass.output(m_out.size());
                 continue;
             }
             switch (stage) {
             case 0:
-                if (op == Op::Pow) m_out += u"vbpow(";
-                else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out += op == Op::Mod ? u"vbmod(" : u"vbidiv(";
-                else if (op == Op::Mod) m_out += u"MOD(ROUND((";
-                else if (op == Op::IntDiv) m_out += u"(ROUND((";
+                if (call && withGap) m_out.gapOf(firstOf(lv, x.first));
+                if (op == Op::Pow) m_out.write(u"vbpow(");
+                else if ((op == Op::IntDiv || op == Op::Mod) && !m_mysql) m_out.write(op == Op::Mod ? u"vbmod(" : u"vbidiv(");
+                else if (op == Op::Mod) m_out.write(u"MOD(ROUND((");
+                else if (op == Op::IntDiv) m_out.write(u"(ROUND((");
                 // ROUND((x) * POW(2, 971) / POW(2, 971)): past 2^53 the
                 // server no longer holds every whole number, an error there
                 // (mySqlExactDouble).
-                stack.push_back({a, 0});
+                stack.push_back({a, 0, !call && withGap});
                 break;
             case 1:
                 if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) {
-                    m_out += u", ";
+                    m_out.write(u", ");
                 } else if (op == Op::Mod) {
-                    m_out += u") * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((";
+                    m_out.write(u") * POW(2, 971) / POW(2, 971)), NULLIF(ROUND((");
                 } else if (op == Op::IntDiv) {
-                    m_out += u") * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((";
+                    m_out.write(u") * POW(2, 971) / POW(2, 971)) DIV NULLIF(ROUND((");
                 } else {
-                    writeBetween(lv, lv.nodes[size_t(a)].last, x.elem);
-                    writeElem(lv, x.elem);
-                    writeBetween(lv, x.elem, lv.nodes[size_t(b)].first);
+                    writeGapAndElem(lv, x.elem);
                 }
-                stack.push_back({b, 0});
+                stack.push_back({b, 0, !call});
                 break;
             default:
-                if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) m_out += u')';
-                else if (op == Op::Mod || op == Op::IntDiv) m_out += u") * POW(2, 971) / POW(2, 971)), 0))";
+                if (op == Op::Pow || ((op == Op::IntDiv || op == Op::Mod) && !m_mysql)) m_out.write(u")");
+                else if (op == Op::Mod || op == Op::IntDiv) m_out.write(u") * POW(2, 971) / POW(2, 971)), 0))");
                 stack.pop_back();
                 break;
             }
-            m_pass.output(m_out.size());
         }
     }
 
@@ -444,9 +470,8 @@ private:
             m_refusal = accessArithmeticRefusedText(text(tok(lv.items[el.first].first)).toString());
     }
 
-    // Tokens [from, to) of one level, written to m_out; the level's text
-    // runs [start, stop).
-    void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop, bool count, int depth) {
+    // Tokens [from, to) of one level, written to m_out.
+    void renderLevel(qsizetype from, qsizetype to, bool count, int depth) {
         const TextPass::Recursion recursion(m_pass);
         Level lv;
         lv.items = itemsOf(from, to);
@@ -461,24 +486,15 @@ private:
             const bool sign = el.kind == Elem::Operator && (el.op == Op::Add || el.op == Op::Sub);
             lv.signsEnd[k] = sign ? lv.signsEnd[k + 1] : k;
         }
-        qsizetype at = start;  // text before `at` is written
-        const auto gapTo = [&](qsizetype b) {
-            m_out += m_s.mid(at, b - at);
-            at = b;
-        };
-        const auto plain = [&](size_t e) {
-            gapTo(beginOf(lv, e));
-            writeElem(lv, e);
-            at = endOf(lv, e);
-        };
+        const auto plain = [&](size_t e) { writeGapAndElem(lv, e); };
         size_t e = 0;
         while (e < lv.elems.size()) {
             const Elem& el = lv.elems[e];
             if (el.kind == Elem::Boundary) {
-                const QStringView w = text(tok(lv.items[el.first].first));
-                if (!lv.items[el.first].group && tok(lv.items[el.first].first).kind == Tok::Word) {
-                    if (opensCount(w)) lv.count = true;
-                    else if (endsCount(w)) lv.count = false;
+                const Token& t = tok(lv.items[el.first].first);
+                if (!lv.items[el.first].group && t.kind == Tok::Word) {
+                    if (opensCount(t.text())) lv.count = true;
+                    else if (endsCount(t.text())) lv.count = false;
                 }
                 plain(e++);
                 continue;
@@ -499,25 +515,28 @@ private:
                 continue;
             }
             if (p.translates()) {
-                gapTo(beginOf(lv, e));
+                m_out.gapOf(firstOf(lv, e));
                 writeTree(lv, *root);
-                at = endOf(lv, p.pos() - 1);
             } else {
                 for (size_t k = e; k < p.pos(); ++k) plain(k);
             }
             e = p.pos();
         }
-        m_out += m_s.mid(at, stop - at);
-        m_pass.output(m_out.size());
     }
 
-    QStringView m_s;
+    // Whether tokens [from, to) hold an operation of Access's that this
+    // rewrite writes anew, as typed.
+    bool mayHoldAccessOperators(qsizetype from, qsizetype to) const {
+        return db::mayHoldAccessOperators(std::span<const Token>(m_toks).subspan(size_t(from), size_t(to - from)),
+                                          m_mysql);
+    }
+
+    sqltext::Statement& m_st;
+    const std::vector<Token>& m_toks;
     bool m_mysql;
-    bool m_backslash;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
     std::vector<qsizetype> m_closing;
-    QString m_out;
+    sqltext::TokenWriter m_out;
     QString m_refusal;
 };
 
@@ -525,32 +544,29 @@ private:
 
 namespace {
 
-// Whether `sql` holds the word `name` (not a part of a longer word, such as
-// the INTERVAL the date rewrite writes) followed by a bracket.
-bool holdsCall(QStringView sql, QStringView name) {
-    for (qsizetype at = sql.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
-         at = sql.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        if (at > 0 && sqltext::isWordChar(sql[at - 1])) continue;
-        qsizetype p = at + name.size();
-        if (p < sql.size() && sqltext::isWordChar(sql[p])) continue;
-        while (p < sql.size() && sql[p].isSpace()) ++p;
-        if (p < sql.size() && sql[p] == u'(') return true;
-    }
-    return false;
+// Whether tokens `name` and `open` are a call of the word `name` typed.
+bool typedCall(const Token& name, const Token& open, QStringView w) {
+    return name.typedWord(w) && open.kind == Tok::Open;
 }
 
 }  // namespace
 
-bool mayHoldAccessOperators(QStringView sql, Engine engine) {
-    const bool mysql = engine == Engine::MySql;
-    return sql.contains(u'^') || sql.contains(u'\\') || (!mysql && sql.contains(u'/')) ||
-           sql.contains(u"mod", Qt::CaseInsensitive) ||
-           (mysql && (holdsCall(sql, u"int") || holdsCall(sql, u"fix")));
+bool mayHoldAccessOperators(std::span<const Token> toks, bool mysql) {
+    for (size_t k = 0; k < toks.size(); ++k) {
+        const Token& t = toks[k];
+        if (t.written) continue;
+        if (t.kind == Tok::Other && (t.is(u'^') || t.is(u'\\') || (!mysql && t.is(u'/')))) return true;
+        if (t.isWord(u"mod")) return true;
+        if (mysql && k + 1 < toks.size() && (typedCall(t, toks[k + 1], u"int") || typedCall(t, toks[k + 1], u"fix")))
+            return true;
+    }
+    return false;
 }
 
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
-    if (!mayHoldAccessOperators(sql, engine)) return sql;
-    return Operators(sql, engine == Engine::MySql, pass, backslash).render();
+void rewriteAccessOperators(sqltext::Statement& st, Engine engine) {
+    const bool mysql = engine == Engine::MySql;
+    if (!mayHoldAccessOperators(st.tokens(), mysql)) return;
+    Operators(st, mysql).render();
 }
 
 }  // namespace pellavo::db

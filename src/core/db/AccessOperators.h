@@ -2,12 +2,16 @@
 // the decimal quotient of / on SQLite.
 #pragma once
 #include <QtCore/QString>
+#include <span>
 
 #include "core/db/Connection.h"
 
 namespace pellavo::db {
 
-class TextPass;
+namespace sqltext {
+class Statement;
+struct Token;
+}
 
 // Rewrites the arithmetic of Access SQL text (strings, [names], comments and
 // #…# spans left alone) by parsing it with Access's precedence: ^ above
@@ -27,14 +31,16 @@ class TextPass;
 //   for a date (MySQL has no function that is both), or keeping a ^, \ or
 //   Mod that does not read as an operation, raises err::ReadOnlyRefused with
 //   accessArithmeticRefusedText: MySQL would read ^ as its exclusive or.
-// Within the bounds of `pass` (TextBounds.h): a text nested too deep,
-// holding one expression of ^, \ or Mod of more than 1,000 terms and
-// operators, or growing too long is refused (textTooDeepText,
-// textTooBigText). `backslash`: quoted text takes backslash escapes (see
-// rewriteAccessSql).
-QString rewriteAccessOperators(const QString& sql, Engine engine, TextPass& pass, bool backslash);
+// Only what was typed is Access's: the program's own words (a MOD, an
+// INTERVAL the other rewrites wrote) are none of its operators or calls.
+// Within the bounds of the statement's pass (TextBounds.h): a text nested
+// too deep, holding one expression of ^, \ or Mod of more than 1,000 terms
+// and operators, or growing too long is refused (textTooDeepText,
+// textTooBigText).
+void rewriteAccessOperators(sqltext::Statement& statement, Engine engine);
 
-// Whether the text may hold anything rewriteAccessOperators changes.
-bool mayHoldAccessOperators(QStringView sql, Engine engine);
+// Whether the tokens hold, as typed, anything rewriteAccessOperators writes
+// anew.
+bool mayHoldAccessOperators(std::span<const sqltext::Token> tokens, bool mysql);
 
 }  // namespace pellavo::db

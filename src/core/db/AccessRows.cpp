@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace pellavo::db {
 
 namespace {
 
-using sqltext::Edit;
+using sqltext::beforeGap;
+using sqltext::beforeToken;
 using sqltext::is;
+using sqltext::PlaceEdit;
 using sqltext::Tok;
-using sqltext::Token;
 
 
 // One SELECT of the statement and where its clauses begin (token indexes;
@@ -45,12 +47,9 @@ struct Value {
 
 class Rows {
 public:
-    Rows(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(sqltext::tokenize(s, backslash)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Rows(sqltext::Statement& st, bool mysql) : m_st(st), m_mysql(mysql), m_pass(st.pass()) {}
 
-    QString render() {
+    void render() {
         scan();
         std::vector<size_t> tied;  // SQLite: TOP with ORDER BY
         for (size_t i = 0; i < m_selects.size(); ++i) {
@@ -60,36 +59,42 @@ public:
             top(q);
             if (!m_mysql && q.order >= 0) tied.push_back(i);
         }
-        if (m_edits.empty() && tied.empty()) return m_s.toString();
-        std::stable_sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-        std::vector<Edit> counted;
+        if (m_edits.empty() && tied.empty()) return;
+        std::stable_sort(m_edits.begin(), m_edits.end(),
+                         [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
+        std::vector<PlaceEdit> counted;
         qsizetype lastEnd = -1;
         for (size_t i : tied) {
-            m_pass.step(after(m_selects[i].end) - begin(m_selects[i].select));
             const Select& q = m_selects[i];
-            if (begin(q.select) < lastEnd)
+            m_pass.step(q.end - q.select);
+            if (q.select < lastEnd)
                 refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
-            lastEnd = std::max(lastEnd, after(q.end));
-            counted.push_back({after(q.end), after(q.end), tiedCount(q)});
+            lastEnd = std::max(lastEnd, q.end);
+            counted.push_back({beforeGap(q.end), beforeGap(q.end), {}, int(i)});
         }
+        // Each ranking read before anything is written: what it refuses
+        // writes nothing.
+        for (const PlaceEdit& c : counted) m_ranks.emplace(c.own, ranking(m_selects[size_t(c.own)]));
         m_edits.insert(m_edits.end(), counted.begin(), counted.end());
-        qint64 size = m_s.size();
-        for (const Edit& e : m_edits) size += e.text.size() - (e.end - e.begin);
-        m_pass.output(size);
-        return sqltext::applyEdits(m_s, std::move(m_edits));
+        std::stable_sort(m_edits.begin(), m_edits.end(),
+                         [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
+        sqltext::TokenWriter out(m_st);
+        writeEdited(out, 0, beforeGap(size()) + 1);
+        out.finish();
     }
 
 private:
-    QStringView text(qsizetype k) const {
-        const Token& t = m_toks[size_t(k)];
-        return m_s.mid(t.begin, t.end - t.begin);
+    qsizetype size() const { return m_st.size(); }
+    QStringView text(qsizetype k) const { return m_st.text(k); }
+    Tok kind(qsizetype k) const { return m_st[k].kind; }
+    bool word(qsizetype k, QStringView w) const { return k >= 0 && k < size() && m_st[k].isWord(w); }
+    // Access's words only as typed, never the program's.
+    bool typedWord(qsizetype k, QStringView w) const { return k >= 0 && k < size() && m_st[k].typedWord(w); }
+
+    // Places [from, to) of the statement, with the edits made in them.
+    void writeEdited(sqltext::TokenWriter& out, qsizetype from, qsizetype to) {
+        sqltext::writeEdited(out, m_st, m_edits, from, to, [&](int select) { writeTiedCount(out, size_t(select)); });
     }
-    bool word(qsizetype k, QStringView w) const {
-        return k >= 0 && k < qsizetype(m_toks.size()) && m_toks[size_t(k)].kind == Tok::Word && is(text(k), w);
-    }
-    qsizetype begin(qsizetype k) const { return m_toks[size_t(k)].begin; }
-    // Where the text of a select ending before token `end` ends.
-    qsizetype after(qsizetype end) const { return m_toks[size_t(end - 1)].end; }
 
     [[noreturn]] static void refuseTop(const QString& what) { raise(err::ReadOnlyRefused, topRefusedText(what)); }
 
@@ -102,7 +107,7 @@ private:
             std::vector<int> selects;
         };
         std::vector<Level> levels{{-1, -1, false, {}}};
-        const qsizetype n = qsizetype(m_toks.size());
+        const qsizetype n = size();
         const auto endCurrent = [&](Level& lv, qsizetype k) {
             if (lv.current >= 0 && m_selects[size_t(lv.current)].end < 0) m_selects[size_t(lv.current)].end = k;
             lv.current = -1;
@@ -114,9 +119,8 @@ private:
         };
         for (qsizetype k = 0; k < n; ++k) {
             m_pass.step();
-            const Token& t = m_toks[size_t(k)];
             Level& lv = levels.back();
-            switch (t.kind) {
+            switch (kind(k)) {
             case Tok::Open: levels.push_back({k, -1, false, {}}); continue;
             case Tok::Close:
                 if (levels.size() > 1) {
@@ -143,7 +147,7 @@ private:
                     ++p;
                 }
                 // TOP and a number: a column named top is no TOP.
-                if (word(p, u"top") && p + 1 < n && m_toks[size_t(p + 1)].kind == Tok::Number) {
+                if (typedWord(p, u"top") && p + 1 < n && kind(p + 1) == Tok::Number) {
                     q.top = p;
                     q.count = p + 1 < n ? p + 1 : -1;
                     if (word(p + 2, u"percent")) q.percent = p + 2;
@@ -162,8 +166,8 @@ private:
             Select& q = m_selects[size_t(lv.current)];
             if (is(w, u"from") && q.from < 0) q.from = k;
             else if (is(w, u"order") && word(k + 1, u"by") && q.order < 0) q.order = k;
-            else if (is(w, u"limit") && q.limit < 0) q.limit = k;
-            else if (is(w, u"offset") && q.offset < 0) q.offset = k;
+            else if (typedWord(k, u"limit") && q.limit < 0) q.limit = k;
+            else if (typedWord(k, u"offset") && q.offset < 0) q.offset = k;
         }
         while (!levels.empty()) {
             closeLevel(levels.back(), n);
@@ -180,7 +184,7 @@ private:
     // TOP n: its words left out, and the rows taken at the select's end.
     void top(Select& q) {
         const QStringView count = q.count >= 0 ? text(q.count) : QStringView();
-        const bool whole = q.count >= 0 && m_toks[size_t(q.count)].kind == Tok::Number &&
+        const bool whole = q.count >= 0 && kind(q.count) == Tok::Number &&
                            std::all_of(count.begin(), count.end(), [](QChar c) { return c.isDigit(); });
         if (q.percent >= 0)
             refuseTop(QStringLiteral("TOP con PERCENT (una parte de las filas en por ciento), que el programa no "
@@ -192,40 +196,23 @@ private:
         if (q.limit >= 0) refuseTop(QStringLiteral("TOP y LIMIT en la misma consulta"));
         // TOP n and the blanks after it.
         const qsizetype next = q.count + 1;
-        m_edits.push_back({begin(q.top), next < qsizetype(m_toks.size()) ? begin(next) : m_toks[size_t(q.count)].end, {}});
+        m_edits.push_back({beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next), {}});
         const QString n = count.toString();
         if (m_mysql) {
             if (q.open > 0 && (word(q.open - 1, u"in") || word(q.open - 1, u"any") || word(q.open - 1, u"all") ||
                                word(q.open - 1, u"some")))
                 refuseTop(QStringLiteral("TOP en una subconsulta de IN, ANY, ALL o SOME, donde el servidor MySQL no "
                                          "admite LIMIT"));
-            m_edits.push_back({after(q.end), after(q.end),
+            m_edits.push_back({beforeGap(q.end), beforeGap(q.end),
                                q.order >= 0 ? QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(n)
                                             : QStringLiteral(" LIMIT %1").arg(n)});
             return;
         }
         if (q.order < 0) {
-            m_edits.push_back({after(q.end), after(q.end), QStringLiteral(" LIMIT %1").arg(n)});
+            m_edits.push_back({beforeGap(q.end), beforeGap(q.end), QStringLiteral(" LIMIT %1").arg(n)});
             return;
         }
         if (q.distinct) refuseTop(QStringLiteral("TOP con DISTINCT y ORDER BY, que la base local no calcula así"));
-    }
-
-    // The text of tokens [a, b) with the edits made so far.
-    QString rendered(qsizetype a, qsizetype b) const {
-        if (a >= b) return {};
-        const qsizetype from = begin(a), to = m_toks[size_t(b - 1)].end;
-        auto it = std::lower_bound(m_edits.begin(), m_edits.end(), from,
-                                   [](const Edit& e, qsizetype p) { return e.begin < p; });
-        QString out;
-        qsizetype at = from;
-        for (; it != m_edits.end() && it->end <= to; ++it) {
-            out += m_s.mid(at, it->begin - at);
-            out += it->text;
-            at = it->end;
-        }
-        out += m_s.mid(at, to - at);
-        return out;
     }
 
     // Tokens [a, b) split at the select's commas.
@@ -248,10 +235,7 @@ private:
     // and each other ORDER BY term once under a name of ours; the ranking
     // orders by those names. So the text grows with the typed one however
     // often ORDER BY names an item ("ORDER BY 1, 1, 1 …").
-    QString tiedCount(const Select& q) const {
-        const qsizetype listFrom = q.count + 1;
-        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
-        // The select list's items: their expressions and aliases.
+    struct Ranking {
         struct Item {
             qsizetype a, b;      // the expression
             qsizetype end;       // the item with its alias
@@ -259,81 +243,111 @@ private:
             bool star;
             bool named = false;  // ORDER BY names it: written with a name
         };
+        struct Term {
+            QString name;                    // an item's name, or one of ours
+            qsizetype core, end;             // the term's modifiers (ASC, NULLS LAST…): [core, end)
+            qsizetype own = -1;              // a term of its own: its expression from here to core
+        };
         std::vector<Item> items;
+        std::vector<Term> terms;
+    };
+
+    // How the ranking of select q reads its items and terms; refuses what
+    // it cannot rank.
+    Ranking ranking(const Select& q) const {
+        Ranking r;
+        const qsizetype listFrom = q.count + 1;
+        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         for (const auto& [a, b] : split(q, listFrom, listTo)) {
             m_pass.step();
-            Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
+            Ranking::Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
             if (b - a >= 3 && word(b - 2, u"as")) {
                 it.alias = text(b - 1).toString();
                 it.b = b - 2;
-            } else if (b - a >= 2 && (m_toks[size_t(b - 1)].kind == Tok::Word || m_toks[size_t(b - 1)].kind == Tok::Name) &&
-                       m_toks[size_t(b - 2)].kind != Tok::Other) {
+            } else if (b - a >= 2 && (kind(b - 1) == Tok::Word || kind(b - 1) == Tok::Name) &&
+                       kind(b - 2) != Tok::Other) {
                 it.alias = text(b - 1).toString();
                 it.b = b - 1;
             }
             if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
                 it.alias = it.alias.mid(1, it.alias.size() - 2);
-            items.push_back(std::move(it));
+            r.items.push_back(std::move(it));
         }
-        const auto itemName = [&](size_t i) -> QString {
-            const Item& it = items[i];
-            if (it.alias.isEmpty()) return QStringLiteral("pellavo_c%1").arg(i + 1);
-            return u'"' + QString(it.alias).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-        };
-        // The ORDER BY terms: an item's name, or a term of its own.
-        QStringList terms;
-        QStringList own;  // "expression AS pellavo_oK"
-        qint64 written = 0;
+        qsizetype own = 0;
         for (auto [a, b] : split(q, q.order + 2, q.end)) {
             m_pass.step(b - a + 1);
             qsizetype core = b;
             if (core - 1 > a && (word(core - 1, u"first") || word(core - 1, u"last")) && word(core - 2, u"nulls"))
                 core -= 2;
             if (core - 1 > a && (word(core - 1, u"asc") || word(core - 1, u"desc"))) --core;
-            const QString modifiers = core < b ? QStringLiteral(" ") + rendered(core, b) : QString();
             std::optional<size_t> item;
-            if (core == a + 1 && m_toks[size_t(a)].kind == Tok::Number) {
+            if (core == a + 1 && kind(a) == Tok::Number) {
                 const qsizetype p = text(a).toLongLong();
-                if (std::any_of(items.begin(), items.end(), [](const Item& i) { return i.star; }))
+                if (std::any_of(r.items.begin(), r.items.end(), [](const Ranking::Item& i) { return i.star; }))
                     refuseTop(QStringLiteral("TOP con ORDER BY por número de columna después de un *: nombre la "
                                              "columna en ORDER BY"));
-                if (p >= 1 && p <= qsizetype(items.size())) item = size_t(p - 1);
-            } else if (core == a + 1 && (m_toks[size_t(a)].kind == Tok::Word || m_toks[size_t(a)].kind == Tok::Name)) {
+                if (p >= 1 && p <= qsizetype(r.items.size())) item = size_t(p - 1);
+            } else if (core == a + 1 && (kind(a) == Tok::Word || kind(a) == Tok::Name)) {
                 QString name = text(a).toString();
                 if (name.size() > 1 && QStringView(u"[`\"").contains(name.front())) name = name.mid(1, name.size() - 2);
-                for (size_t i = 0; i < items.size() && !item; ++i)
-                    if (!items[i].alias.isEmpty() && items[i].alias.compare(name, Qt::CaseInsensitive) == 0) item = i;
+                for (size_t i = 0; i < r.items.size() && !item; ++i)
+                    if (!r.items[i].alias.isEmpty() && r.items[i].alias.compare(name, Qt::CaseInsensitive) == 0)
+                        item = i;
             }
-            QString term;
             if (item) {
-                items[*item].named = true;
-                term = itemName(*item);
+                r.items[*item].named = true;
+                r.terms.push_back({itemName(r, *item), core, b});
             } else {
-                term = QStringLiteral("pellavo_o%1").arg(own.size() + 1);
-                own << rendered(a, core) + QStringLiteral(" AS ") + term;
-                written += own.back().size();
+                r.terms.push_back({QStringLiteral("pellavo_o%1").arg(++own), core, b, a});
             }
-            terms << term + modifiers;
-            written += terms.back().size() + 2;
-            // Bounded while it is written, not once it is held.
-            m_pass.output(m_s.size() + written);
         }
-        // The select list again, each item once.
-        QStringList list;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Item& it = items[i];
+        return r;
+    }
+
+    static QString itemName(const Ranking& r, size_t i) {
+        const Ranking::Item& it = r.items[i];
+        if (it.alias.isEmpty()) return QStringLiteral("pellavo_c%1").arg(i + 1);
+        return u'"' + QString(it.alias).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    }
+
+    // Tokens [a, b) written again, with the edits made in them.
+    void writeAgain(sqltext::TokenWriter& out, qsizetype a, qsizetype b) {
+        if (a < b) writeEdited(out, beforeToken(a), beforeGap(b));
+    }
+
+    // The ranking of select i, written at its end: what it writes of the
+    // statement again is charged as it is written.
+    void writeTiedCount(sqltext::TokenWriter& out, size_t i) {
+        const Select& q = m_selects[i];
+        const Ranking& r = m_ranks.at(int(i));
+        out.write(u" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY ");
+        for (size_t t = 0; t < r.terms.size(); ++t) {
+            const Ranking::Term& term = r.terms[t];
+            m_pass.step(term.end - term.core + 1);
+            out.write(t > 0 ? u", " + term.name : term.name);
+            if (term.core < term.end) {
+                out.write(u" ");
+                writeAgain(out, term.core, term.end);
+            }
+        }
+        out.write(u") AS pellavo_rango FROM (SELECT ");
+        for (size_t k = 0; k < r.items.size(); ++k) {
+            const Ranking::Item& it = r.items[k];
             m_pass.step(it.end - it.a + 1);
-            QString written1 = rendered(it.a, it.end);
-            if (it.named && it.alias.isEmpty()) written1 += QStringLiteral(" AS ") + itemName(i);
-            written += written1.size() + 2;
-            m_pass.output(m_s.size() + written);
-            list << std::move(written1);
+            if (k > 0) out.write(u", ");
+            writeAgain(out, it.a, it.end);
+            if (it.named && it.alias.isEmpty()) out.write(QStringLiteral(" AS ") + itemName(r, k));
         }
-        list += own;
-        return QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS pellavo_rango FROM "
-                              "(SELECT %2 %3)) WHERE pellavo_rango <= %4)")
-            .arg(terms.join(QStringLiteral(", ")), list.join(QStringLiteral(", ")), rendered(listTo, q.order),
-                 text(q.count));
+        for (const Ranking::Term& term : r.terms) {
+            if (term.own < 0) continue;
+            out.write(u", ");
+            writeAgain(out, term.own, term.core);
+            out.write(QStringLiteral(" AS ") + term.name);
+        }
+        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
+        out.write(u" ");
+        writeAgain(out, listTo, q.order);
+        out.write(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.count)));
     }
 
     // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
@@ -370,14 +384,14 @@ private:
     void count(qsizetype a, qsizetype b, bool limit) {
         const QString clause = limit ? QStringLiteral("LIMIT") : QStringLiteral("OFFSET");
         if (a >= b) return;
-        if (b == a + 1 && (m_toks[size_t(a)].kind == Tok::Param ||
-                           (m_toks[size_t(a)].kind == Tok::Number &&
+        if (b == a + 1 && (kind(a) == Tok::Param ||
+                           (kind(a) == Tok::Number &&
                             std::all_of(text(a).begin(), text(a).end(), [](QChar c) { return c.isDigit(); }))))
             return;
         for (qsizetype k = a; k < b; ++k) {
-            const Tok kind = m_toks[size_t(k)].kind;
-            if (kind == Tok::Number || kind == Tok::Open || kind == Tok::Close || word(k, u"mod")) continue;
-            if (kind == Tok::Other && sqltext::arithOp(text(k)) != sqltext::ArithOp::None) continue;
+            const Tok t = kind(k);
+            if (t == Tok::Number || t == Tok::Open || t == Tok::Close || typedWord(k, u"mod")) continue;
+            if (t == Tok::Other && sqltext::arithOp(text(k)) != sqltext::ArithOp::None) continue;
             // The local file reads a subquery or a column there itself.
             if (!m_mysql) return;
             raise(err::ReadOnlyRefused, limitRefusedText(clause, false));
@@ -399,7 +413,7 @@ private:
         // As the local file reads them: a negative LIMIT is every row, a
         // negative OFFSET none.
         if (n < 0) written = limit ? QStringLiteral("18446744073709551615") : QStringLiteral("0");
-        m_edits.push_back({begin(a), m_toks[size_t(b - 1)].end, written});
+        m_edits.push_back({beforeToken(a), beforeGap(b), written});
     }
 
     // Arithmetic of numbers in tokens [a, b), as the local file works it:
@@ -506,7 +520,7 @@ private:
         bool operand = true;  // an operand (or a sign, or a bracket) comes next
         for (qsizetype k = a; k < b; ++k) {
             const QStringView t = text(k);
-            const Tok kind = m_toks[size_t(k)].kind;
+            const Tok kind = this->kind(k);
             if (kind == Tok::Number) {
                 if (!operand) return std::nullopt;
                 Value v;
@@ -553,23 +567,23 @@ private:
         return values.back();
     }
 
-    QStringView m_s;
+    sqltext::Statement& m_st;
     bool m_mysql;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
     std::vector<Select> m_selects;
     std::vector<int> m_compound;  // selects that are parts of a UNION, in order
-    std::vector<Edit> m_edits;
+    std::vector<PlaceEdit> m_edits;
+    std::map<int, Ranking> m_ranks;  // SQLite: the selects ranked, by their index
 };
 
 }  // namespace
 
-QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash) {
-    const bool mysql = engine == Engine::MySql;
-    if (!sql.contains(QLatin1String("top"), Qt::CaseInsensitive) &&
-        !sql.contains(QLatin1String("limit"), Qt::CaseInsensitive))
-        return sql;
-    return Rows(sql, mysql, pass, backslash).render();
+void rewriteAccessRows(sqltext::Statement& st, Engine engine) {
+    // Access's TOP, or a LIMIT, as typed.
+    if (std::none_of(st.tokens().begin(), st.tokens().end(),
+                     [](const sqltext::Token& t) { return t.typedWord(u"top") || t.typedWord(u"limit"); }))
+        return;
+    Rows(st, engine == Engine::MySql).render();
 }
 
 }  // namespace pellavo::db

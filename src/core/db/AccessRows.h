@@ -7,7 +7,9 @@
 
 namespace pellavo::db {
 
-class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // SELECT TOP n (after SELECT, DISTINCT or ALL) takes the first n rows: with
 // ORDER BY, the rows tied with the n-th as well, as Access does.
@@ -29,8 +31,8 @@ class TextPass;
 // read from a subquery or a column, or that is not a whole number, is
 // refused with limitRefusedText.
 //
-// One pass over the text, within the bounds of `pass` (TextBounds.h).
-// `backslash`: quoted text takes backslash escapes (see rewriteAccessSql).
-QString rewriteAccessRows(const QString& sql, Engine engine, TextPass& pass, bool backslash);
+// One pass over the statement's tokens, within the bounds of its pass
+// (TextBounds.h); TOP and LIMIT only as typed.
+void rewriteAccessRows(sqltext::Statement& statement, Engine engine);
 
 }  // namespace pellavo::db

@@ -10,6 +10,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QTime>
 #include <QtCore/QVarLengthArray>
+#include <functional>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -23,105 +24,6 @@ using sqltext::isWordChar;
 using sqltext::quotedEnd;
 using sqltext::Tok;
 using sqltext::Token;
-using sqltext::tokenize;
-
-// Reads 1..maxDigits digits at p.
-bool number(QStringView s, qsizetype& p, int maxDigits, int& value, int& digits) {
-    value = 0;
-    digits = 0;
-    while (p < s.size() && digits < maxDigits && s[p].isDigit() && s[p].unicode() < 128) {
-        value = value * 10 + (s[p].unicode() - '0');
-        ++digits;
-        ++p;
-    }
-    return digits > 0 && (p >= s.size() || !s[p].isDigit());
-}
-
-void skipBlanks(QStringView s, qsizetype& p) {
-    while (p < s.size() && s[p] == u' ') ++p;
-}
-
-// "hh:nn[:ss] [AM|PM]" filling the rest of s from p.
-bool parseTime(QStringView s, qsizetype p, QTime& out) {
-    int h, m, sec = 0, d;
-    if (!number(s, p, 2, h, d) || p >= s.size() || s[p] != u':') return false;
-    ++p;
-    if (!number(s, p, 2, m, d) || d != 2) return false;
-    if (p < s.size() && s[p] == u':') {
-        ++p;
-        if (!number(s, p, 2, sec, d) || d != 2) return false;
-    }
-    skipBlanks(s, p);
-    if (p < s.size()) {
-        const QStringView ampm = s.mid(p);
-        const bool am = ampm.compare(u"AM", Qt::CaseInsensitive) == 0;
-        const bool pm = ampm.compare(u"PM", Qt::CaseInsensitive) == 0;
-        if ((!am && !pm) || h < 1 || h > 12) return false;
-        if (am && h == 12) h = 0;
-        if (pm && h != 12) h += 12;
-    }
-    if (!QTime::isValid(h, m, sec)) return false;
-    out = QTime(h, m, sec);
-    return true;
-}
-
-// The body of a #…# literal: month/day/year (blank, '/' or '-' between, or
-// year-month-day), an optional time, or a time alone. Writes the quoted
-// replacement and returns true when the body is such a literal.
-bool dateLiteral(QStringView body, QString& out) {
-    qsizetype p = 0;
-    skipBlanks(body, p);
-    qsizetype end = body.size();
-    while (end > p && body[end - 1] == u' ') --end;
-    body = body.mid(0, end);
-    if (p >= body.size()) return false;
-
-    QTime time;
-    bool hasTime = false;
-    {
-        // Time alone: digits then ':' before any date separator.
-        qsizetype q = p;
-        while (q < body.size() && body[q].isDigit()) ++q;
-        if (q < body.size() && body[q] == u':') {
-            if (!parseTime(body, p, time)) return false;
-            out += u'\'' + time.toString(u"HH:mm:ss") + u'\'';
-            return true;
-        }
-    }
-    int a, b, c, da, db, dc;
-    if (!number(body, p, 4, a, da) || p >= body.size()) return false;
-    const QChar sep1 = body[p];
-    if (sep1 != u' ' && sep1 != u'/' && sep1 != u'-') return false;
-    ++p;
-    if (!number(body, p, 2, b, db) || p >= body.size()) return false;
-    const QChar sep2 = body[p];
-    if (sep2 != u' ' && sep2 != u'/' && sep2 != u'-') return false;
-    ++p;
-    if (!number(body, p, 4, c, dc)) return false;
-    int y, m, d;
-    if (da == 4) {  // year-month-day
-        if (dc > 2) return false;
-        y = a, m = b, d = c;
-    } else {
-        if (da > 2 || (dc != 4 && dc != 2)) return false;
-        m = a, d = b, y = c;
-        if (dc == 2) y += y < 30 ? 2000 : 1900;
-        // Month first when that is a date, else day first, as Jet reads it.
-        if (!QDate::isValid(y, m, d)) std::swap(m, d);
-    }
-    if (!QDate::isValid(y, m, d)) return false;
-    if (p < body.size()) {
-        if (body[p] != u' ') return false;
-        skipBlanks(body, p);
-        if (!parseTime(body, p, time)) return false;
-        hasTime = time != QTime(0, 0);
-    }
-    out += u'\'';
-    out += QDate(y, m, d).toString(u"yyyy-MM-dd");
-    if (hasTime) out += u' ' + time.toString(u"HH:mm:ss");
-    out += u'\'';
-    return true;
-}
 
 // The body of a Jet "double-quoted" text as a 'single-quoted' one.
 void appendSingleQuoted(QString& out, QStringView body, bool backslash) {
@@ -163,23 +65,20 @@ bool endsOperand(QStringView w) {
 
 class Concatenation {
 public:
-    Concatenation(QStringView s, bool mysql, TextPass& pass, bool backslash)
-        : m_s(s), m_mysql(mysql), m_pass(pass), m_toks(tokenize(s, backslash)),
-          m_closing(sqltext::closingBrackets(m_toks)) {
-        m_pass.step(qsizetype(m_toks.size()));
-    }
+    Concatenation(sqltext::Statement& st, bool mysql)
+        : m_toks(st.tokens()), m_mysql(mysql), m_pass(st.pass()), m_closing(sqltext::closingBrackets(m_toks)),
+          m_out(st) {}
 
-    QString render() {
-        m_out.reserve(m_s.size() + 16);
-        renderLevel(0, qsizetype(m_toks.size()), 0, m_s.size());
-        return std::move(m_out);
+    void render() {
+        renderLevel(0, qsizetype(m_toks.size()));
+        m_out.finish();
     }
 
 private:
     using Item = sqltext::Item;  // tokens; a bracketed group spans ( … )
     enum class Role { Boundary, Arith, Amp, Primary, Call };
 
-    QStringView text(const Token& t) const { return m_s.mid(t.begin, t.end - t.begin); }
+    static QStringView text(const Token& t) { return t.text(); }
 
     Role roleOf(const std::vector<Item>& items, size_t k) const {
         const Item& it = items[k];
@@ -194,7 +93,7 @@ private:
         switch (t.kind) {
         case Tok::Word: {
             const QStringView w = text(t);
-            if (w.compare(u"mod", Qt::CaseInsensitive) == 0) return Role::Arith;
+            if (t.typedWord(u"mod")) return Role::Arith;
             const bool call = k + 1 < items.size() && items[k + 1].group;
             // Left(, Right( and Asc( are Access's functions, not the words.
             if ((w.compare(u"left", Qt::CaseInsensitive) == 0 || w.compare(u"right", Qt::CaseInsensitive) == 0 ||
@@ -213,9 +112,8 @@ private:
         }
     }
 
-    // Tokens [from, to) of one level, written to m_out; the level's text
-    // runs [start, stop).
-    void renderLevel(qsizetype from, qsizetype to, qsizetype start, qsizetype stop) {
+    // Tokens [from, to) of one level, written to m_out.
+    void renderLevel(qsizetype from, qsizetype to) {
         const TextPass::Recursion recursion(m_pass);
         const std::vector<Item> items = sqltext::levelItems(m_toks, m_closing, from, to);
         m_pass.step(qsizetype(items.size()));
@@ -272,68 +170,50 @@ private:
         }
         if (!items.empty()) close(items.size() - 1);
 
-        qsizetype at = start;  // text before `at` is written
-        auto gapTo = [&](size_t k) {
-            const qsizetype b = m_toks[size_t(items[k].first)].begin;
-            m_out += m_s.mid(at, b - at);
-            at = b;
-        };
-        auto afterItem = [&](size_t k) { return m_toks[size_t(items[k].last)].end; };
         size_t c = 0;
         for (size_t k = 0; k < items.size(); ++k) {
-            gapTo(k);
+            m_out.gapOf(items[k].first);
             if (c < chains.size() && chains[c].first == k) {
                 const Chain& ch = chains[c++];
-                m_out += m_mysql ? u"CONCAT(" : u"(";
+                m_out.write(m_mysql ? u"CONCAT(" : u"(");
                 for (size_t o = 0; o < ch.operands.size(); ++o) {
-                    if (o > 0) m_out += m_mysql ? u"," : u"||";
+                    if (o > 0) m_out.write(m_mysql ? u"," : u"||");
                     // The local file writes a number as Jet does (vbcat).
-                    m_out += m_mysql ? u"COALESCE(" : u"vbcat(";
+                    m_out.write(m_mysql ? u"COALESCE(" : u"vbcat(");
                     renderItems(items, ch.operands[o].first, ch.operands[o].second);
-                    m_out += m_mysql ? u",'')" : u")";
+                    m_out.write(m_mysql ? u",'')" : u")");
                 }
-                m_out += u')';
+                m_out.write(u")");
                 k = ch.last;
             } else {
                 renderItems(items, k, k);
             }
-            at = afterItem(k);
         }
-        m_out += m_s.mid(at, stop - at);
-        m_pass.output(m_out.size());
     }
 
-    // Items [a, b] with the text between them, written to m_out.
+    // Items [a, b] with the gaps between them (not the one before a).
     void renderItems(const std::vector<Item>& items, size_t a, size_t b) {
         for (size_t k = a; k <= b; ++k) {
             const Item& it = items[k];
-            if (k > a) {
-                const qsizetype prev = m_toks[size_t(items[k - 1].last)].end;
-                m_out += m_s.mid(prev, m_toks[size_t(it.first)].begin - prev);
-            }
-            const Token& first = m_toks[size_t(it.first)];
-            if (!it.group) {
-                m_out += text(first);
-                continue;
-            }
+            if (k > a) m_out.gapOf(it.first);
+            m_out.carryBare(it.first);
+            if (!it.group) continue;
             const Token& last = m_toks[size_t(it.last)];
             const bool closed = it.last > it.first && last.kind == Tok::Close;
-            m_out += u'(';
             if (closed) {
-                renderLevel(it.first + 1, it.last, first.end, last.begin);
-                m_out += u')';
+                renderLevel(it.first + 1, it.last);
+                m_out.carry(it.last);
             } else {
-                renderLevel(it.first + 1, it.last + 1, first.end, last.end);
+                renderLevel(it.first + 1, it.last + 1);
             }
         }
     }
 
-    QStringView m_s;
+    const std::vector<Token>& m_toks;
     bool m_mysql;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
     std::vector<qsizetype> m_closing;
-    QString m_out;
+    sqltext::TokenWriter m_out;
 };
 
 // ---------------------------------------------------------------------------
@@ -412,12 +292,21 @@ constexpr QChar kValueMark(0xFDD0);
 // translation: each translation is kept as its pieces around the value, and
 // the text is written once at the end, its length known beforehand and
 // bounded by the pass.
-QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
-    const QStringView s(sql);
-    const std::vector<Token> toks = tokenize(s, backslash);
+void mySqlFunctions(sqltext::Statement& st) {
+    using sqltext::beforeGap;
+    using sqltext::beforeToken;
+    const std::vector<Token>& toks = st.tokens();
     const size_t n = toks.size();
-    pass.step(qsizetype(n));
-    auto text = [&](size_t k) { return s.mid(toks[k].begin, toks[k].end - toks[k].begin); };
+    TextPass& pass = st.pass();
+    auto text = [&](size_t k) { return toks[k].text(); };
+    // Nz, IIf and Format as typed, and called.
+    const auto called = [&](size_t k) {
+        return toks[k].kind == Tok::Word && !toks[k].written && toks[k + 1].kind == Tok::Open &&
+               !(k > 0 && text(k - 1) == u".") && sqltext::oneOf(text(k), {u"nz", u"iif", u"format"});
+    };
+    size_t first = 0;
+    while (first + 1 < n && !called(first)) ++first;
+    if (first + 1 >= n) return;
 
     // Each bracket's closing token and the commas of its own level, and the
     // parameters before each token, read once.
@@ -425,18 +314,18 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
     const std::vector<qsizetype>& closing = brackets.closing;
     std::vector<qsizetype> params(n + 1, 0);
     for (size_t k = 0; k < n; ++k) params[k + 1] = params[k] + (toks[k].kind == Tok::Param ? 1 : 0);
+    pass.step(qsizetype(n));
 
-    // An edit puts `text` in place of [begin, end), or, for a Format
+    // An edit puts `words` in place of places [from, to), or, for a Format
     // (`format` >= 0), that translation's pieces with the value between them.
     struct Edit {
-        qsizetype begin, end;
-        QString text;
+        qsizetype from, to;
+        QString words;
         int format = -1;
     };
     struct Translation {
         QStringList pieces;
-        qsizetype from, to;  // the value
-        qint64 size = 0;     // of the whole translation, the value written anew
+        qsizetype from, to;  // the value's places
     };
     std::vector<Edit> edits;
     std::vector<Translation> formats;
@@ -458,25 +347,24 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                text(last - 7).compare(u"decimal", Qt::CaseInsensitive) == 0 && text(last - 5) == u"65" &&
                text(last - 3) == u"4";
     };
-    for (size_t k = 0; k + 1 < n; ++k) {
-        if (toks[k].kind != Tok::Word || toks[k + 1].kind != Tok::Open) continue;
-        if (k > 0 && text(k - 1) == u".") continue;  // a qualified name
+    for (size_t k = first; k + 1 < n; ++k) {
+        if (!called(k)) continue;
         const QStringView name = text(k);
         const bool nz = name.compare(u"nz", Qt::CaseInsensitive) == 0;
         const bool iif = name.compare(u"iif", Qt::CaseInsensitive) == 0;
-        const bool format = name.compare(u"format", Qt::CaseInsensitive) == 0;
-        if (!nz && !iif && !format) continue;
         const qsizetype closeAt = closing[k + 1];
         if (closeAt < 0) continue;  // not closed: the server says so
         const size_t close = size_t(closeAt);
+        const qsizetype call = beforeToken(qsizetype(k)), open = beforeGap(qsizetype(k) + 2);
         // The arguments: token ranges between the call's own commas.
         const std::vector<std::pair<qsizetype, qsizetype>> args = brackets.arguments(qsizetype(k + 1));
         if (nz && (args.size() == 1 || args.size() == 2) && args[0].second > args[0].first) {
-            edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IFNULL(")});
-            if (args.size() == 1) edits.push_back({toks[close].begin, toks[close].begin, QStringLiteral(",''")});
+            edits.push_back({call, open, QStringLiteral("IFNULL(")});
+            if (args.size() == 1)
+                edits.push_back({beforeToken(qsizetype(close)), beforeToken(qsizetype(close)), QStringLiteral(",''")});
         } else if (iif && args.size() == 3) {
-            edits.push_back({toks[k].begin, toks[k + 1].end, QStringLiteral("IF(")});
-        } else if (format && args.size() == 2 && args[1].second == args[1].first + 1 &&
+            edits.push_back({call, open, QStringLiteral("IF(")});
+        } else if (!nz && !iif && args.size() == 2 && args[1].second == args[1].first + 1 &&
                    toks[size_t(args[1].first)].kind == Tok::Text) {
             const std::optional<QString> pattern = plainLiteral(text(size_t(args[1].first)));
             const size_t first = size_t(args[0].first), last = size_t(args[0].second);
@@ -498,13 +386,13 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                 if (!letters || letters->contains(u'\\')) continue;
                 translated = mySqlDateText(value, *letters, general, parameter || castToDatetime(first, last));
             }
-            formats.push_back({translated.split(kValueMark), toks[first].begin, toks[last - 1].end});
-            edits.push_back({toks[k].begin, toks[close].end, {}, int(formats.size()) - 1});
+            formats.push_back({translated.split(kValueMark), beforeToken(qsizetype(first)), beforeGap(qsizetype(last))});
+            edits.push_back({call, beforeGap(qsizetype(close) + 1), {}, int(formats.size()) - 1});
         }
         // Inside a Format's value the calls are read on as anywhere else.
     }
-    if (edits.empty()) return sql;
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    if (edits.empty()) return;
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
 
     // after[i]: the first edit past edit i and all the edits inside it.
     const size_t count = edits.size();
@@ -512,7 +400,7 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
     {
         std::vector<size_t> open;
         for (size_t i = 0; i < count; ++i) {
-            while (!open.empty() && edits[i].begin >= edits[open.back()].end) {
+            while (!open.empty() && edits[i].from >= edits[open.back()].to) {
                 after[open.back()] = i;
                 open.pop_back();
             }
@@ -520,53 +408,35 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
             else after[i] = i + 1;
         }
     }
-    // The length of each translation, the innermost first, and of the whole
-    // text, saturated past the pass's bound.
-    // (Once past the bound, a length stays there.)
-    const qint64 bound = pass.outputBound();
-    const auto grown = [&](size_t first, size_t last, qsizetype from, qsizetype to) {
-        qint64 size = to - from;
-        for (size_t j = first; j < last && size <= bound; j = after[j]) {
-            const Edit& e = edits[j];
-            const qint64 put = e.format >= 0 ? formats[size_t(e.format)].size : e.text.size();
-            size += put - (e.end - e.begin);
-        }
-        return std::min(size, bound + 1);
-    };
-    for (size_t i = count; i-- > 0;) {
-        if (edits[i].format < 0) continue;
-        Translation& t = formats[size_t(edits[i].format)];
-        const qint64 value = grown(i + 1, after[i], t.from, t.to);
-        qint64 size = 0;
-        for (const QString& piece : t.pieces) size += piece.size();
-        const qint64 times = qint64(t.pieces.size()) - 1;
-        t.size = std::min(bound + 1, size + (value > 0 && times > bound / value ? bound + 1 : times * value));
-        pass.step();
-    }
-    const qint64 total = grown(0, count, 0, s.size());
-    pass.output(total);
 
-    // Written once, from a stack of spans and translations.
-    QString out;
-    out.reserve(qsizetype(total));
+    // Written from a stack of spans and translations; a value written again
+    // is charged as it is written (TokenWriter).
+    sqltext::TokenWriter out(st);
+    const qsizetype end = beforeGap(qsizetype(n));
+    const auto plain = [&](qsizetype from, qsizetype to) {
+        for (qsizetype p = from; p < to && p < end; ++p) {
+            if (p % 2 == 0) out.gapOf(p / 2);
+            else out.carryBare(p / 2);
+        }
+    };
     struct Frame {
         bool span;
         size_t edit;           // span: the next edit to look at
-        qsizetype pos, end;    // span: what is left of it
+        qsizetype pos, end;    // span: the places left of it
         int format = -1;       // translation: which
         qsizetype piece = 0;   // translation: the next piece
     };
-    std::vector<Frame> stack{{true, 0, 0, s.size()}};
+    std::vector<Frame> stack{{true, 0, 0, end}};
     while (!stack.empty()) {
         pass.step();
         Frame& f = stack.back();
         if (f.span) {
-            if (f.edit < count && edits[f.edit].begin < f.end) {
+            if (f.edit < count && edits[f.edit].from < f.end) {
                 const Edit& e = edits[f.edit];
-                out += s.mid(f.pos, e.begin - f.pos);
-                f.pos = e.end;
+                plain(f.pos, e.from);
+                f.pos = e.to;
                 if (e.format < 0) {
-                    out += e.text;
+                    out.write(e.words);
                     ++f.edit;
                 } else {
                     const size_t inside = f.edit + 1;
@@ -574,13 +444,13 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
                     stack.push_back({false, inside, 0, 0, e.format, 0});
                 }
             } else {
-                out += s.mid(f.pos, f.end - f.pos);
+                plain(f.pos, f.end);
                 stack.pop_back();
             }
             continue;
         }
         const Translation& t = formats[size_t(f.format)];
-        out += t.pieces[f.piece++];
+        out.write(t.pieces[f.piece++]);
         if (f.piece < t.pieces.size()) {
             const size_t inside = f.edit;
             stack.push_back({true, inside, t.from, t.to});
@@ -588,16 +458,12 @@ QString mySqlFunctions(const QString& sql, TextPass& pass, bool backslash) {
             stack.pop_back();
         }
     }
-    return out;
+    out.finish();
 }
 
 }  // namespace
 
-std::optional<QString> accessDateLiteral(QStringView body) {
-    QString out;
-    if (!dateLiteral(body, out)) return std::nullopt;
-    return out;
-}
+std::optional<QString> accessDateLiteral(QStringView body) { return sqltext::dateLiteral(body); }
 
 QString rewriteAccessSql(const QString& sql, Engine engine) {
     return rewriteAccessSql(sql, engine, engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain);
@@ -608,162 +474,115 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
     return rewriteAccessSql(sql, engine, backslashMode, pass);
 }
 
-QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode, TextPass& pass) {
-    const QStringView s(sql);
-    const qsizetype n = s.size();
-    const bool mysql = engine == Engine::MySql;
-    const bool backslash = backslashMode == Backslash::Escapes;
+namespace {
 
-    // Quick exit: nothing that could need a change.
-    {
-        bool maybe = false;
-        for (qsizetype i = 0; i < n && !maybe; ++i) {
-            const char16_t c = s[i].unicode();
-            maybe = c == u'#' || c == u'[' || c == u't' || c == u'T' || c == u'f' || c == u'F' || c == u'v' ||
-                    c == u'V' || c == u'"' || c == u'&';
-        }
-        if (!maybe && !s.contains(u'(') && !(mysql && mentionsAccessFunction(s)) && !mayHoldAccessOperators(s, engine))
-            return sql;
-    }
-
-    QString out;
-    out.reserve(n + 16);
-    // Parenthesis depths at which a VAL( call was opened (SQLite only).
-    QVarLengthArray<int, 8> valDepths;
-    int depth = 0;
-    bool concatenates = false;
-    qsizetype i = 0;
-    qsizetype copied = 0;  // s[copied, i) not yet written to out
-    auto flush = [&](qsizetype upTo) {
-        if (upTo > copied) out += s.mid(copied, upTo - copied);
-        copied = upTo;
+// Jet's texts, dates and words in the engine's, token by token: a "…" text
+// as a '…' one, a #…# date as its quoted ISO text, True and False as -1 and
+// 0, on MySQL a [name] as `name`; on SQLite Left( and Right( (join words to
+// it) as vbleft( and vbright(, and Val(x) as CAST(VAL(x) AS NUMERIC), so
+// that Val(x) = '12' compares as numbers.
+void writeJetWords(sqltext::Statement& st, bool mysql) {
+    const auto qualified = [&](qsizetype k) { return k > 0 && st[k].gapSize == 0 && st[k - 1].is(u'.'); };
+    const auto callOf = [&](qsizetype k, std::initializer_list<const char16_t*> names) {
+        return k + 1 < st.size() && st[k + 1].kind == sqltext::Tok::Open && sqltext::oneOf(st.text(k), names);
     };
-
-    while (i < n) {
-        pass.step();
-        const QChar c = s[i];
-        const char16_t u = c.unicode();
-        if (u == u'"') {
-            // Jet reads "…" as text, as '…'.
-            const qsizetype end = quotedEnd(s, i, c, backslash);
-            if (end < 0) {
-                i = n;
+    const auto closed = [&](const sqltext::Token& t, QChar end) { return t.size >= 2 && t.text().back() == end; };
+    // What writes anew: its first token, if any.
+    const auto changes = [&](qsizetype k) {
+        const sqltext::Token& t = st[k];
+        if (t.written) return false;
+        switch (t.kind) {
+        case sqltext::Tok::Date: return true;
+        case sqltext::Tok::Text:
+            return t.at->unicode() == u'"' && sqltext::quotedEnd(t.text(), 0, u'"', st.backslash()) == t.size;
+        case sqltext::Tok::Name: return mysql && t.at->unicode() == u'[' && closed(t, u']');
+        case sqltext::Tok::Word:
+            if (qualified(k)) return false;
+            return sqltext::oneOf(t.text(), {u"true", u"false"}) ||
+                   (!mysql && callOf(k, {u"left", u"right", u"val"}));
+        default: return false;
+        }
+    };
+    qsizetype first = 0;
+    while (first < st.size() && !changes(first)) ++first;
+    if (first == st.size()) return;
+    // The brackets closing the Val( calls, on SQLite.
+    std::vector<qsizetype> closing;
+    std::vector<bool> closesVal;
+    if (!mysql) {
+        closing = sqltext::closingBrackets(st.tokens());
+        closesVal.assign(size_t(st.size()), false);
+    }
+    sqltext::TokenWriter out(st);
+    out.carry(0, first);
+    for (qsizetype k = first; k < st.size(); ++k) {
+        const sqltext::Token& t = st[k];
+        if (!mysql && closesVal[size_t(k)]) {
+            out.gapOf(k);
+            out.write(u") AS NUMERIC)");
+            continue;
+        }
+        if (!changes(k)) {
+            out.carry(k);
+            continue;
+        }
+        out.gapOf(k);
+        switch (t.kind) {
+        case sqltext::Tok::Date: out.write(*sqltext::dateLiteral(t.text().mid(1, t.size - 2))); break;
+        case sqltext::Tok::Text: {
+            QString single;
+            appendSingleQuoted(single, t.text().mid(1, t.size - 2), st.backslash());
+            out.write(single);
+            break;
+        }
+        case sqltext::Tok::Name:
+            out.write(QString(u'`' + t.text().mid(1, t.size - 2).toString().replace(QStringLiteral("`"), QStringLiteral("``")) +
+                              u'`'));
+            break;
+        default:
+            if (t.isWord(u"true")) {
+                out.write(u"-1");
+            } else if (t.isWord(u"false")) {
+                out.write(u"0");
+            } else if (t.isWord(u"val")) {
+                // The bracket goes with the call's name, the blanks before it too.
+                out.write(u"CAST(VAL(");
+                if (closing[size_t(k + 1)] >= 0) closesVal[size_t(closing[size_t(k + 1)])] = true;
+                ++k;
             } else {
-                flush(i);
-                appendSingleQuoted(out, s.mid(i + 1, end - i - 2), backslash);
-                copied = i = end;
+                out.write(t.isWord(u"left") ? u"vbleft" : u"vbright");
             }
-        } else if (u == u'\'' || u == u'`') {
-            const qsizetype end = quotedEnd(s, i, c, backslash && u != u'`');
-            i = end < 0 ? n : end;
-        } else if (u == u'[') {
-            qsizetype end = s.indexOf(u']', i + 1);
-            if (end < 0) end = n - 1;
-            if (mysql) {
-                flush(i);
-                out += u'`';
-                out += s.mid(i + 1, end - i - 1).toString().replace(QStringLiteral("`"), QStringLiteral("``"));
-                out += u'`';
-                copied = end + 1;
-            }
-            i = end + 1;
-        } else if (sqltext::dashComment(s, i)) {
-            const qsizetype end = s.indexOf(u'\n', i);
-            i = end < 0 ? n : end + 1;
-        } else if (u == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            // Two minus signs: written apart, so the engine reads no comment.
-            flush(i + 1);
-            out += u' ';
-            copied = ++i;
-        } else if (u == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype end = s.indexOf(QStringView(u"*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (u == u'#') {
-            const qsizetype close = s.indexOf(u'#', i + 1);
-            QString lit;
-            if (close > i + 1 && close - i <= 40 && dateLiteral(s.mid(i + 1, close - i - 1), lit)) {
-                flush(i);
-                out += lit;
-                copied = close + 1;
-                i = close + 1;
-            } else if (close > i + 1 && close - i <= 40) {
-                i = close + 1;  // not a date: left as written, slashes and all
-            } else {
-                ++i;
-            }
-        } else if (c.isLetter() || u == u'_') {
-            const qsizetype start = i;
-            while (i < n && isWordChar(s[i])) ++i;
-            const QStringView w = s.mid(start, i - start);
-            const bool qualified = start > 0 && s[start - 1] == u'.';
-            if (qualified || (w.size() != 4 && w.size() != 5 && w.size() != 3)) continue;
-            if (w.compare(u"true", Qt::CaseInsensitive) == 0) {
-                flush(start);
-                out += u"-1";
-                copied = i;
-            } else if (w.compare(u"false", Qt::CaseInsensitive) == 0) {
-                flush(start);
-                out += u'0';
-                copied = i;
-            } else if (!mysql && (w.compare(u"left", Qt::CaseInsensitive) == 0 ||
-                                  w.compare(u"right", Qt::CaseInsensitive) == 0)) {
-                // LEFT and RIGHT are join words to SQLite: the functions go by other names.
-                qsizetype p = i;
-                while (p < n && s[p].isSpace()) ++p;
-                if (p < n && s[p] == u'(') {
-                    flush(start);
-                    out += w.size() == 4 ? u"vbleft" : u"vbright";
-                    copied = i;
-                }
-            } else if (!mysql && w.compare(u"val", Qt::CaseInsensitive) == 0) {
-                // VAL(x) gets numeric affinity so that VAL(x) = '12' compares as numbers.
-                qsizetype p = i;
-                while (p < n && s[p].isSpace()) ++p;
-                if (p < n && s[p] == u'(') {
-                    flush(start);
-                    out += u"CAST(VAL(";
-                    copied = p + 1;
-                    i = p + 1;
-                    ++depth;
-                    valDepths.append(depth);
-                }
-            }
-        } else if (c.isDigit()) {
-            while (i < n && (isWordChar(s[i]) || s[i] == u'.')) ++i;
-        } else if (u == u'(') {
-            ++depth;
-            ++i;
-        } else if (u == u')') {
-            if (!valDepths.isEmpty() && valDepths.back() == depth) {
-                valDepths.pop_back();
-                flush(i);
-                out += u") AS NUMERIC)";
-                copied = i + 1;
-            }
-            --depth;
-            ++i;
-        } else {
-            concatenates |= u == u'&';
-            ++i;
         }
     }
-    QString result;
-    if (copied == 0) {
-        result = sql;
-    } else {
-        flush(n);
-        result = std::move(out);
-    }
+    out.finish();
+}
+
+}  // namespace
+
+void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
+    // A text or name left open is read otherwise than the engine reads it:
+    // nothing is written anew in it (the engine says what it is).
+    if (sqltext::leftOpen(st.tokens(), st.backslash())) return;
+    const bool mysql = engine == Engine::MySql;
+    writeJetWords(st, mysql);
     // Access's TOP and functions first: what the later passes write is the
     // engine's. Before MySQL's words for Format, whose value it writes more
     // than once.
-    result = rewriteAccessRows(result, engine, pass, backslash);
-    result = rewriteAccessFunctions(result, engine, pass, backslash);
-    result = rewriteAccessOperators(result, engine, pass, backslash);
-    if (mysql && mentionsAccessFunction(result)) result = mySqlFunctions(result, pass, backslash);
-    if (concatenates) result = Concatenation(result, mysql, pass, backslash).render();
-    pass.output(result.size());
-    return result;
+    rewriteAccessRows(st, engine);
+    rewriteAccessFunctions(st, engine);
+    rewriteAccessOperators(st, engine);
+    if (mysql) mySqlFunctions(st);
+    if (std::any_of(st.tokens().begin(), st.tokens().end(),
+                    [](const sqltext::Token& t) { return t.kind == sqltext::Tok::Amp && !t.written; }))
+        Concatenation(st, mysql).render();
+}
+
+QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashMode, TextPass& pass) {
+    sqltext::Statement st(sql, backslashMode == Backslash::Escapes, pass);
+    rewriteAccessSql(st, engine);
+    const QString out = st.text();
+    pass.output(out.size());
+    return out;
 }
 
 QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
@@ -778,14 +597,18 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     if (m_texts.size() >= kKeep) m_texts.clear();
     // One pass: the text as typed bounds what the rewrites together write.
     TextPass pass(sql.size());
+    const bool escapes = backslash == Backslash::Escapes;
+    sqltext::Statement st(sql, escapes, pass);
     // Report SQL: Access's functions called with counts Access does not
     // take, or that the engine does not give Access's value for, are
     // refused before any engine reads them.
-    if (m_dates) checkAccessFunctionCalls(sql, m_engine, backslash == Backslash::Escapes, pass);
-    QString out = rewriteAccessSql(
-        m_dates ? rewriteAccessDates(sql, m_engine, m_dates, backslash == Backslash::Escapes, pass) : sql, m_engine,
-        backslash, pass);
-    if (m_last) out = m_last(out, pass);
+    if (m_dates) {
+        checkAccessFunctionCalls(st, m_engine);
+        rewriteAccessDates(st, m_engine, m_dates);
+    }
+    rewriteAccessSql(st, m_engine);
+    if (m_last && !sqltext::leftOpen(st.tokens(), escapes)) m_last(st);
+    QString out = st.text();
     m_texts.insert(sql, out);
     return out;
 }

@@ -11,6 +11,9 @@
 namespace pellavo::db {
 
 class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // Outside string literals and [bracketed] names: #date# literals become quoted
 // ISO dates ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss' or 'HH:mm:ss'; month first
@@ -37,6 +40,16 @@ QString rewriteAccessSql(const QString& sql, Engine engine);
 // Within `pass` (TextBounds.h): its clock and "Cancelar", and its bound on
 // what the rewrite writes.
 QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslash, TextPass& pass);
+// The statement's tokens rewritten so, in place, by one rewrite after the
+// other, each reading the tokens the one before wrote (the program's words
+// marked as such, never read as Access's): the Jet words (#…#, true/false,
+// "texts", [names]), TOP and LIMIT, Access's functions, Access's
+// arithmetic, MySQL's words for Nz, IIf and Format, and &. A report's
+// statement (AccessSqlMemo with countDates) has its calls checked and its
+// date arithmetic written before these, and its exact sums of Currency
+// columns (finishWith) after; all of them charge what they write to the
+// statement's one TextPass.
+void rewriteAccessSql(sqltext::Statement& statement, Engine engine);
 
 // The body of a #…# literal (what stands between the #s) as Jet reads it:
 // the quoted ISO text rewriteAccessSql writes for it, or nothing when it is
@@ -62,9 +75,9 @@ public:
     // what its report's read asked).
     void countDates(DateColumnsProbe probe);
     // Report SQL: a last rewrite of the engine's (the local file's exact
-    // sums of Currency columns), run within the same pass, so that what
-    // every rewrite writes is bounded as one.
-    using LastRewrite = std::function<QString(const QString& sql, TextPass& pass)>;
+    // sums of Currency columns), of the same statement's tokens, so that
+    // what every rewrite writes is charged to one pass.
+    using LastRewrite = std::function<void(sqltext::Statement& statement)>;
     void finishWith(LastRewrite last) {
         forget();
         m_last = std::move(last);

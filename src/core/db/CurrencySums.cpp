@@ -11,13 +11,14 @@ namespace pellavo::db {
 
 namespace {
 
+using sqltext::beforeGap;
+using sqltext::beforeToken;
 using sqltext::Tok;
 using sqltext::Token;
-using sqltext::tokenize;
 
 class Sums {
 public:
-    Sums(QStringView s, TextPass& pass) : m_s(s), m_pass(pass), m_toks(tokenize(s)) {
+    Sums(sqltext::Statement& st) : m_st(st), m_pass(st.pass()), m_toks(st.tokens()) {
         m_pass.step(size());
         // The bracket each token stands in (an opening or closing bracket
         // in the one around it): -1 for the statement's own level; and the
@@ -50,31 +51,30 @@ public:
         }
     }
 
-    QString rewrite(const DeclaredTypes& declaredTypes) const {
+    void rewrite(const DeclaredTypes& declaredTypes) const {
         // The summed columns, by the SELECT they belong to.
         std::map<qsizetype, std::vector<std::pair<qsizetype, QString>>> bySelect;  // select -> (sum token, column)
         for (qsizetype k = 0; k + 1 < size(); ++k) {
-            if (!isWord(k, u"sum") || m_toks[size_t(k + 1)].kind != Tok::Open) continue;
+            if (!m_toks[size_t(k)].typedWord(u"sum") || m_toks[size_t(k + 1)].kind != Tok::Open) continue;
             if (k > 0 && text(k - 1) == u".") continue;
             const qsizetype close = m_close[size_t(k + 1)];
             if (close >= size() || !isColumn(k + 2, close)) continue;
             const qsizetype select = selectOf(k);
             if (select >= 0) bySelect[select].emplace_back(k, span(k + 2, close));
         }
-        if (bySelect.empty()) return m_s.toString();
+        if (bySelect.empty()) return;
 
         QString with;
         if (size() > 0 && isWord(0, u"with")) {
             for (qsizetype k = 0; k < size(); k = nextAtLevel(k))
                 if (isWord(k, u"select")) {
-                    with = m_s.left(m_toks[size_t(k)].begin).toString();
+                    with = m_st.textBefore(k) + m_toks[size_t(k)].gap();
                     break;
                 }
         }
-        // The probes together are bounded as a rewrite is: a text whose
-        // selects each hold the ones inside them is not prepared again and
-        // again without end.
-        qint64 probed = 0;
+        // The probes are charged to the statement's pass as what a rewrite
+        // writes is: a text whose selects each hold the ones inside them is
+        // not prepared again and again without end.
         std::vector<qsizetype> exact;
         for (const auto& [select, sums] : bySelect) {
             const QString from = fromClause(select);
@@ -82,8 +82,7 @@ public:
             QStringList columns;
             for (const auto& s : sums) columns << s.second;
             const QString probe = with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
-            probed += probe.size();
-            m_pass.output(probed);
+            m_pass.charge(probe.size());
             m_pass.step(probe.size());
             const QStringList types = declaredTypes(probe);
             if (types.size() != columns.size()) continue;
@@ -91,17 +90,12 @@ public:
                 if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
                     exact.push_back(sums[size_t(i)].first);
         }
-        if (exact.empty()) return m_s.toString();
+        if (exact.empty()) return;
         std::sort(exact.begin(), exact.end());
 
-        std::vector<sqltext::Edit> edits;
-        for (qsizetype k : exact)
-            edits.push_back({m_toks[size_t(k)].begin, m_toks[size_t(k)].end, QStringLiteral("currency_sum")});
+        std::vector<sqltext::PlaceEdit> edits;
+        for (qsizetype k : exact) edits.push_back({beforeToken(k), beforeGap(k + 1), QStringLiteral("currency_sum")});
         // Select items that hold one and have no name keep the name they had.
-        // Each renamed SUM is charged to the bound too.
-        qint64 written = m_s.size();
-        for (qsizetype k : exact) written += 12 - (m_toks[size_t(k)].end - m_toks[size_t(k)].begin);
-        m_pass.output(written);
         for (qsizetype k = 0; k < size(); ++k) {
             if (!isWord(k, u"select")) continue;
             for (const auto& item : selectItems(k)) {
@@ -110,23 +104,21 @@ public:
                 const bool holds = x != exact.end() && *x < b;
                 if (!holds || named(a, b)) continue;
                 // The names of items holding others are written again at each
-                // level: bounded as a rewrite is.
-                written += m_toks[size_t(b - 1)].end - m_toks[size_t(a)].begin;
-                m_pass.output(written);
+                // level: charged as they are written.
                 const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
-                const qsizetype end = m_toks[size_t(b - 1)].end;
-                edits.push_back({end, end, QStringLiteral(" AS \"%1\"").arg(name)});
+                edits.push_back({beforeGap(b), beforeGap(b), QStringLiteral(" AS \"%1\"").arg(name)});
             }
         }
-        return sqltext::applyEdits(m_s, std::move(edits));
+        std::stable_sort(edits.begin(), edits.end(),
+                         [](const sqltext::PlaceEdit& x, const sqltext::PlaceEdit& y) { return x.from < y.from; });
+        sqltext::TokenWriter out(m_st);
+        sqltext::writeEdited(out, m_st, edits, 0, beforeGap(size()) + 1);
+        out.finish();
     }
 
 private:
     qsizetype size() const { return qsizetype(m_toks.size()); }
-    QStringView text(qsizetype k) const {
-        const Token& t = m_toks[size_t(k)];
-        return m_s.mid(t.begin, t.end - t.begin);
-    }
+    QStringView text(qsizetype k) const { return m_toks[size_t(k)].text(); }
     bool isWord(qsizetype k, QStringView w) const {
         return m_toks[size_t(k)].kind == Tok::Word && text(k).compare(w, Qt::CaseInsensitive) == 0;
     }
@@ -135,9 +127,7 @@ private:
             if (isWord(k, QStringView(w))) return true;
         return false;
     }
-    QString span(qsizetype a, qsizetype b) const {
-        return m_s.mid(m_toks[size_t(a)].begin, m_toks[size_t(b - 1)].end - m_toks[size_t(a)].begin).toString();
-    }
+    QString span(qsizetype a, qsizetype b) const { return m_st.text(a, b); }
 
     // Tokens [a, b): a column, names joined by dots.
     bool isColumn(qsizetype a, qsizetype b) const {
@@ -217,9 +207,9 @@ private:
                text(b - 2) != u".";
     }
 
-    QStringView m_s;
+    sqltext::Statement& m_st;
     TextPass& m_pass;
-    std::vector<Token> m_toks;
+    const std::vector<Token>& m_toks;
     std::vector<qsizetype> m_parent;
     std::vector<qsizetype> m_close;
     std::vector<qsizetype> m_select;
@@ -229,12 +219,18 @@ private:
 
 QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes) {
     TextPass pass(sql.size());
-    return exactCurrencySums(sql, declaredTypes, pass);
+    sqltext::Statement st(sql, false, pass);
+    exactCurrencySums(st, declaredTypes);
+    return st.text();
 }
 
-QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes, TextPass& pass) {
-    if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
-    return Sums(sql, pass).rewrite(declaredTypes);
+void exactCurrencySums(sqltext::Statement& st, const DeclaredTypes& declaredTypes) {
+    // A text or name left open runs to the end: what would be written after
+    // it would be read as part of it.
+    if (sqltext::leftOpen(st.tokens(), st.backslash())) return;
+    if (std::none_of(st.tokens().begin(), st.tokens().end(), [](const Token& t) { return t.typedWord(u"sum"); }))
+        return;
+    Sums(st).rewrite(declaredTypes);
 }
 
 }  // namespace pellavo::db

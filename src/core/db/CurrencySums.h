@@ -7,7 +7,9 @@
 
 namespace pellavo::db {
 
-class TextPass;
+namespace sqltext {
+class Statement;
+}
 
 // The declared types of a statement's result columns, from preparing it
 // only; empty when it does not prepare.
@@ -20,8 +22,9 @@ using DeclaredTypes = std::function<QStringList(const QString& probe)>;
 // such a call and has no name of its own gets AS "its text", the name it had
 // before. SUM(DISTINCT …) and sums of expressions stay.
 QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes);
-// Within `pass`, the statement's pass of the rewrites before it (TextBounds.h):
-// what they and this one write together is bounded as one.
-QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes, TextPass& pass);
+// The statement's tokens rewritten so, in place: the probes, the names and
+// the renamed sums charged to its pass with what the rewrites before it
+// wrote (TextBounds.h). Only SUM as typed is read.
+void exactCurrencySums(sqltext::Statement& statement, const DeclaredTypes& declaredTypes);
 
 }  // namespace pellavo::db

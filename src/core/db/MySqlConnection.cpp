@@ -424,6 +424,9 @@ struct Result {
 
 class MySqlConnection;
 
+// One statement per text on a read-only session (below).
+void keepOneStatement(sqltext::Statement& st);
+
 class MySqlRecordset final : public RecordsetBase {
 public:
     MySqlRecordset(std::weak_ptr<MySqlConnection> conn, Result result, bool updatable);
@@ -525,6 +528,7 @@ public:
     void setReadOnly() {
         m_readOnly = true;
         m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
+        m_rewrites.finishWith(keepOneStatement);
     }
     bool readOnly() const { return m_readOnly; }
     const MySqlParams& params() const { return m_params; }
@@ -973,32 +977,43 @@ void MySqlConnection::fail(unsigned code, const char* message) {
     raise(overTime ? err::ReadTimedOut : mysql::adoErrorNumber(code), detail);
 }
 
+// One statement per text on a read-only session: anything after a ";" is
+// refused; a closing ";" is dropped, with what follows it.
+void keepOneStatement(sqltext::Statement& st) {
+    for (qsizetype k = 0; k < st.size(); ++k) {
+        if (st[k].kind != sqltext::Tok::Semicolon) continue;
+        if (k + 1 < st.size()) raise(err::ReadOnlyRefused, readOnlyRefusedText());
+        sqltext::TokenWriter out(st);
+        out.carry(0, k);
+        out.gapOf(k);
+        out.finish(false);
+        return;
+    }
+}
+
+// The same of a text not rewritten from Access SQL, read as the session
+// reads it (`backslash`: its backslash escapes).
+QString oneStatement(const QString& sql, bool backslash) {
+    TextPass pass(sql.size());
+    sqltext::Statement st(sql, backslash, pass);
+    keepOneStatement(st);
+    return st.text();
+}
+
 QString MySqlConnection::statement(const QString& sql) const {
     if (sql.trimmed().isEmpty())
         raise(err::AdoEmptyCommand, QStringLiteral("El texto del comando está vacío."));
-    // Report SQL past its length is refused before anything reads it.
+    // Report SQL past its length is refused before anything reads it; it is
+    // one statement (the last rewrite of its tokens on a read-only session).
     if (m_readOnly) checkTextLength(sql);
-    if (!m_accessSql) return sql;
+    if (!m_accessSql) return m_readOnly ? oneStatement(sql, backslashEscapes()) : sql;
     return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
-}
-
-// One statement per text on a read-only session: anything after a ";" is
-// refused; a closing ";" is dropped. Quoted text is read as the session reads
-// it (`backslash`: its backslash escapes).
-QString oneStatement(const QString& sql, bool backslash) {
-    const auto tokens = sqltext::tokenize(sql, backslash);
-    for (size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i].kind == sqltext::Tok::Semicolon) {
-            if (i + 1 < tokens.size()) raise(err::ReadOnlyRefused, readOnlyRefusedText());
-            return sql.left(tokens[i].begin);
-        }
-    return sql;
 }
 
 qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
     ensureOpen();
     if (m_readOnly) {
-        const QString one = oneStatement(statement(sql), backslashEscapes());
+        const QString one = statement(sql);
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
@@ -1030,7 +1045,7 @@ std::unique_ptr<Recordset> MySqlConnection::open(const QString& sqlOrTable, cons
     if (!isBareTableName(sqlOrTable.trimmed())) editable = editable && parseSingleTableSelect(sql).has_value();
     if (m_readOnly) {
         if (params.isEmpty()) return readBounded(sql.toUtf8(), {}).rows;
-        const QString one = oneStatement(sql, backslashEscapes());
+        const QString& one = sql;
         m_guard.startRead(false);
         preparedColumns(one);
         m_guard.refreshHidden();
@@ -1195,7 +1210,7 @@ std::vector<ColumnKind> MySqlConnection::columnKindsOf(const QString& probe) {
 
 QStringList MySqlConnection::preparedColumns(const QString& sql) {
     ensureUsable();
-    const QString one = m_readOnly ? oneStatement(sql, backslashEscapes()) : sql;
+    const QString& one = sql;
     const Prepared p = prepareReport(one);
     if (m_readOnly) {
         m_guard.checkServer(one, p.scan);
@@ -1391,7 +1406,7 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
 ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget) {
     ensureUsable();
     if (m_reading) raise(err::AdoProvider, readBusyText());
-    const QString one = oneStatement(QString::fromUtf8(text), backslashEscapes());
+    const QString one = QString::fromUtf8(text);
     m_guard.startRead(budget.laterRead);
     // Checked and run on the session it was prepared on: a session opened
     // again meanwhile (the server ended the last one) prepares it anew.

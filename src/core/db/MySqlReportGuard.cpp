@@ -783,7 +783,7 @@ void ReportGuard::readEnded(Check check, const reportsql::Scan& scan, std::optio
     const bool unchanged = m_s.mariaDb() && countChecked(check, scan) && !counted;
     // What the server checked, for the later reads of the result that
     // differ from it only in their literals.
-    if (check == Check::LookedUp && m_lastChecked.scan.shape == scan.shape && !earlierReadAlike(scan)) {
+    if (check == Check::LookedUp && m_lastChecked.scan.tokens == scan.tokens && !earlierReadAlike(scan)) {
         m_checkedReads.push_back(std::move(m_lastChecked));
     } else if (check == Check::InStatement && !earlierReadAlike(scan)) {
         // The server said that preparing it opened no view, that no routine

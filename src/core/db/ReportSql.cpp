@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
@@ -17,17 +18,143 @@ namespace {
 
 enum class ServerKind : unsigned char { Word, Name, Text, Number, Variable, Punct };
 
+// The words the scan reads, each known by a number of its own, and what
+// they are to a FROM list; a name is looked up once, as it is read.
+enum WordId : quint8 {
+    wNone, wSelect, wFrom, wJoin, wStraightJoin, wFor, wSystemTime, wOn, wUsing, wAs, wSet, wShow, wGrants,
+    wCreate, wUser, wUpdate, wShare, wLock, wIn, wGetLock, wCall, wFormat, wNull, wWith, wTies, wTable, wStatus,
+    wOther,          // a word read only for what it is to a FROM list
+    wTablet,         // usuario_tableta
+    wSecretColumn,   // the first of the password columns (kSecretColumns), one number each
+};
+enum WordRole : quint8 {
+    kEndsTableName = 1,  // after a table name, no alias of it
+    kBeforeStar = 2,     // a * after it is every column of the select
+    kEndsFrom = 4,       // ends a FROM list
+};
+
+struct WordEntry {
+    QStringView word;  // lower case
+    quint8 id = wNone, roles = 0;
+};
+
+// The words by a hash of their size and some of their letters, in a table
+// of open addressing: a look-up costs about one comparison.
+class Words {
+public:
+    Words() {
+        const auto add = [&](const char* word, quint8 id, quint8 roles) {
+            m_spellings.push_back(QString::fromLatin1(word));
+            insert(m_spellings.back(), id, roles);
+        };
+        const quint8 ends = kEndsTableName | kEndsFrom;
+        add("select", wSelect, kEndsTableName | kBeforeStar);
+        add("from", wFrom, kEndsTableName);
+        add("join", wJoin, kEndsTableName);
+        add("straight_join", wStraightJoin, kEndsTableName | kBeforeStar);
+        add("for", wFor, ends);
+        add("system_time", wSystemTime, 0);
+        add("on", wOn, kEndsTableName);
+        add("using", wUsing, kEndsTableName);
+        add("as", wAs, kEndsTableName);
+        add("set", wSet, kEndsTableName);
+        add("show", wShow, 0);
+        add("grants", wGrants, 0);
+        add("create", wCreate, 0);
+        add("user", wUser, 0);
+        add("update", wUpdate, 0);
+        add("share", wShare, 0);
+        add("lock", wLock, ends);
+        add("in", wIn, 0);
+        add("get_lock", wGetLock, 0);
+        add("call", wCall, 0);
+        add("format", wFormat, 0);
+        add("null", wNull, 0);
+        add("with", wWith, 0);
+        add("ties", wTies, 0);
+        add("table", wTable, 0);
+        add("status", wStatus, 0);
+        for (const char* w : {"where", "group", "having", "order", "limit", "union", "except", "intersect", "window",
+                              "into", "procedure", "returning"})
+            add(w, wOther, ends);
+        for (const char* w : {"inner", "cross", "left", "right", "natural", "full", "outer", "partition", "use",
+                              "ignore", "force"})
+            add(w, wOther, kEndsTableName);
+        for (const char* w : {"distinct", "distinctrow", "all", "high_priority", "sql_small_result", "sql_big_result",
+                              "sql_buffer_result", "sql_cache", "sql_no_cache", "sql_calc_found_rows"})
+            add(w, wOther, kBeforeStar);
+        add(kTabletPasswords, wTablet, 0);
+        for (const SecretColumn& c : kSecretColumns) {
+            const QString column = QString::fromLatin1(c.column).toLower();
+            if (std::find(m_secretColumns.begin(), m_secretColumns.end(), column) != m_secretColumns.end()) continue;
+            m_secretColumns.push_back(column);
+            m_spellings.push_back(column);
+            insert(m_spellings.back(), quint8(wSecretColumn + m_secretColumns.size() - 1), 0);
+        }
+    }
+
+    WordEntry find(QStringView w) const {
+        if (w.size() < 2 || w.size() > 24) return {};
+        for (size_t h = hash(w);; h = (h + 1) % kSlots) {
+            const WordEntry& e = m_table[h];
+            if (e.word.isNull()) return {};
+            if (e.word.size() == w.size() && e.word.front() == w.front() && e.word == w) return e;
+        }
+    }
+    // The number of the password column `column` (lower case), or wNone.
+    quint8 secretColumn(QStringView column) const {
+        for (size_t i = 0; i < m_secretColumns.size(); ++i)
+            if (m_secretColumns[i] == column) return quint8(wSecretColumn + i);
+        return wNone;
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    static size_t hash(QStringView w) {
+        const size_t n = size_t(w.size());
+        return (n * 7 + w[0].unicode() * 31 + w[n - 1].unicode() * 3 + w[n / 2].unicode()) % kSlots;
+    }
+    void insert(QStringView w, quint8 id, quint8 roles) {
+        size_t h = hash(w);
+        while (!m_table[h].word.isNull()) h = (h + 1) % kSlots;
+        m_table[h] = {w, id, roles};
+    }
+    std::deque<QString> m_spellings;
+    std::vector<QString> m_secretColumns;
+    WordEntry m_table[kSlots];
+};
+
+const Words& words() {
+    static const Words table;
+    return table;
+}
+
 // A token of the server's reading. A name's folded, unquoted spelling is a
 // view into the text folded once (or, for a quoted name holding doubled
 // quotes, into a spelling of its own), so reading a token allocates
-// nothing: the scan of a million characters costs a few times their
+// nothing, and a name that is one of the words the scan reads is known by
+// its number: the scan of a million characters costs a few times their
 // tokenizing.
 struct ServerToken {
-    qsizetype begin, end;
+    qint32 begin, end;  // a report's text is far shorter than 2^31 characters
+    const QChar* identAt = nullptr;  // Word and Name: the name, lower case, unquoted
+    qint32 identSize = 0;
     ServerKind kind;
-    QStringView ident;   // Word and Name: the name, lower case, unquoted
-    bool closed = true;  // Text: its closing quote is there
+    quint8 word = wNone;  // Word and Name: the word it is (WordId), if any; Punct: its character (ASCII)
+    quint8 roles = 0;     // Word: what it is to a FROM list (WordRole)
+    bool closed = true;   // Text: its closing quote is there
+    QStringView ident() const { return QStringView(identAt, identSize); }
 };
+
+// A token of a name, its word looked up.
+ServerToken nameToken(qsizetype begin, qsizetype end, ServerKind kind, QStringView ident) {
+    const WordEntry e = words().find(ident);
+    return {qint32(begin), qint32(end), ident.data(), qint32(ident.size()), kind, e.id,
+            kind == ServerKind::Word ? e.roles : quint8(0), true};
+}
+ServerToken plainToken(qsizetype begin, qsizetype end, ServerKind kind, quint8 punct = 0, bool closed = true) {
+    return {qint32(begin), qint32(end), nullptr, 0, kind, punct, 0, closed};
+}
 
 // A name as the server compares it, without regard to case: each letter by
 // its simple case mapping, and a letter whose upper or lower case is a plain
@@ -72,7 +199,7 @@ qsizetype lineEnd(QStringView s, qsizetype i) {
     return e < 0 ? s.size() : e + 1;
 }
 
-bool isPunct(QStringView s, const ServerToken& t, char16_t c) { return t.kind == ServerKind::Punct && s[t.begin] == QChar(c); }
+bool isPunct(QStringView, const ServerToken& t, char16_t c) { return t.kind == ServerKind::Punct && t.word == c; }
 bool isName(const ServerToken& t) { return t.kind == ServerKind::Word || t.kind == ServerKind::Name; }
 
 // Past the digits, decimals and exponent of a number from i.
@@ -185,13 +312,17 @@ struct Spellings {
 // reads otherwise than plain text is noted and refused: /*! … */ and
 // /*M! … */ hold code the server runs or skips by its version, braces are
 // ODBC escapes ({oj …}, {fn …}, {d …}) the server rewrites.
-Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, TextPass& pass) {
+// `alike`: the tokens of a reading that read alike up to their last
+// (another reading's, up to the first place where they part).
+[[gnu::flatten]] Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, TextPass& pass,
+                           std::span<const ServerToken> alike = {}) {
     Lexed out;
     auto& toks = out.toks;
-    toks.reserve(size_t(s.size() / 2 + 16));
+    toks.reserve(size_t(s.size() + 16));
+    toks.assign(alike.begin(), alike.end());
     const QStringView folded(spellings.folded);
     const qsizetype n = s.size();
-    qsizetype i = 0;
+    qsizetype i = alike.empty() ? 0 : alike.back().end;
     auto at = [&](qsizetype k) { return k < n ? s[k] : QChar(); };
     const auto uncheckable = [&](const QString& form) {
         if (out.uncheckable.isEmpty()) out.uncheckable = form;
@@ -199,11 +330,13 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
     // Whether token t is a name that a dot at `dot` qualifies: any word
     // right before the dot, else one that is not a reserved word.
     const auto qualifies = [](const ServerToken& t, qsizetype dot) {
-        return isName(t) && (t.end == dot || t.kind == ServerKind::Name || !reserved(t.ident));
+        return isName(t) && (t.end == dot || t.kind == ServerKind::Name || !reserved(t.ident()));
     };
     if (s.contains(QChar(0))) uncheckable(QStringLiteral("un carácter nulo"));
+    qsizetype read = 0;
     while (i < n) {
-        pass.step();
+        // The clock and "Cancelar", every so often.
+        if ((++read & 1023) == 0) pass.step(1024);
         const QChar c = s[i];
         const qsizetype b = i;
         if (blank(c)) {
@@ -232,7 +365,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
         if (c == u'\'' || (c == u'"' && !ansiQuotes)) {
             const qsizetype e = sqltext::quotedEnd(s, i, c, backslash);
             i = e < 0 ? n : e;
-            toks.push_back({b, i, ServerKind::Text, {}, e >= 0});
+            toks.push_back(plainToken(b, i, ServerKind::Text, 0, e >= 0));
             continue;
         }
         if (c == u'`' || c == u'"') {
@@ -241,13 +374,13 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
             const qsizetype bodyEnd = e < 0 ? n : e - 1;
             const QStringView body = s.mid(b + 1, bodyEnd - b - 1);
             if (!body.contains(QString(2, c))) {
-                toks.push_back({b, i, ServerKind::Name, folded.mid(b + 1, bodyEnd - b - 1)});
+                toks.push_back(nameToken(b, i, ServerKind::Name, folded.mid(b + 1, bodyEnd - b - 1)));
                 continue;
             }
             QString name = body.toString();
             name.replace(QString(2, c), QString(c));
             spellings.own.push_back(fold(name));
-            toks.push_back({b, i, ServerKind::Name, QStringView(spellings.own.back())});
+            toks.push_back(nameToken(b, i, ServerKind::Name, QStringView(spellings.own.back())));
             continue;
         }
         if (c == u'@') {
@@ -259,7 +392,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
                 // @@session.sql_mode, @a.b: a variable's name takes dots.
                 while (i < n && (wordChar(s[i]) || s[i] == u'.')) ++i;
             }
-            toks.push_back({b, i, ServerKind::Variable, {}});
+            toks.push_back(plainToken(b, i, ServerKind::Variable));
             continue;
         }
         // A dot right after a name, with a name's character right after it,
@@ -270,7 +403,7 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
         const bool separated = !toks.empty() && toks.back().kind == ServerKind::Word && toks.back().end == i;
         if (c == u'.' && digit(at(i + 1)) && !separated) {
             i = numberEnd(s, i);
-            toks.push_back({b, i, ServerKind::Number, {}});
+            toks.push_back(plainToken(b, i, ServerKind::Number));
             continue;
         }
         if (digit(c)) {
@@ -280,22 +413,22 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
             const qsizetype e = qualified ? -1 : digitsEnd(s, i);
             if (e >= 0) {
                 i = e;
-                toks.push_back({b, i, ServerKind::Number, {}});
+                toks.push_back(plainToken(b, i, ServerKind::Number));
                 continue;
             }
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, ServerKind::Word, folded.mid(b, i - b)});
+            toks.push_back(nameToken(b, i, ServerKind::Word, folded.mid(b, i - b)));
             continue;
         }
         if (wordChar(c)) {
             while (i < n && wordChar(s[i])) ++i;
-            toks.push_back({b, i, ServerKind::Word, folded.mid(b, i - b)});
+            toks.push_back(nameToken(b, i, ServerKind::Word, folded.mid(b, i - b)));
             continue;
         }
         if (c == u'{' || c == u'}')
             uncheckable(QStringLiteral("una secuencia ODBC entre llaves ({oj …}, {fn …}, {d …})"));
         ++i;
-        toks.push_back({b, i, ServerKind::Punct, {}});
+        toks.push_back(plainToken(b, i, ServerKind::Punct, c.unicode() < 0x80 ? quint8(c.unicode()) : quint8(0)));
     }
     // A name after a dot that qualifies nothing: ".usuario" is a table of the
     // schema in use, which the reading below would not see as one.
@@ -306,35 +439,17 @@ Lexed lex(QStringView s, bool backslash, bool ansiQuotes, Spellings& spellings, 
     return out;
 }
 
-bool isKeyword(const ServerToken& t, std::initializer_list<QStringView> words) {
-    if (t.kind != ServerKind::Word) return false;
-    const qsizetype size = t.ident.size();
-    const QChar first = t.ident.front();
-    for (QStringView w : words)
-        if (w.size() == size && w.front() == first && t.ident == w) return true;
-    return false;
-}
+// Whether t is the keyword `word` (a word, not a quoted name).
+bool isKeyword(const ServerToken& t, WordId word) { return t.kind == ServerKind::Word && t.word == word; }
 
 // Words after a table name that are not its alias.
-bool endsTableName(const ServerToken& t) {
-    return isKeyword(t, {u"on", u"using", u"where", u"join", u"inner", u"cross", u"left", u"right", u"natural",
-                         u"straight_join", u"full", u"outer", u"group", u"order", u"limit", u"having", u"union",
-                         u"except", u"intersect", u"window", u"for", u"lock", u"partition", u"use", u"ignore",
-                         u"force", u"into", u"procedure", u"returning", u"as", u"select", u"from", u"set"});
-}
+bool endsTableName(const ServerToken& t) { return t.roles & kEndsTableName; }
 
 // Words after which "*" is every column of the select.
-bool beforeStar(const ServerToken& t) {
-    return isKeyword(t, {u"select", u"distinct", u"distinctrow", u"all", u"high_priority", u"straight_join",
-                         u"sql_small_result", u"sql_big_result", u"sql_buffer_result", u"sql_cache",
-                         u"sql_no_cache", u"sql_calc_found_rows"});
-}
+bool beforeStar(const ServerToken& t) { return t.roles & kBeforeStar; }
 
 // Clauses that end a FROM list.
-bool endsFrom(const ServerToken& t) {
-    return isKeyword(t, {u"where", u"group", u"having", u"order", u"limit", u"union", u"except", u"intersect",
-                         u"window", u"for", u"lock", u"into", u"procedure", u"returning"});
-}
+bool endsFrom(const ServerToken& t) { return t.roles & kEndsFrom; }
 
 // One level of brackets: whether it is in a FROM list and expects a table
 // next, and the select its names belong to (a bracketed join belongs to the
@@ -348,7 +463,7 @@ struct Level {
 // A table with password columns, as one statement reads it.
 struct SecretTable {
     QString table;             // lower case
-    QStringList columns;       // its password columns, lower case
+    std::vector<quint8> columns;  // its password columns, by their words' numbers
     bool columnNamed = false;  // one of them is named anywhere
     QSet<int> selects;         // selects with the table in their FROM
     QSet<QString> names;       // the table and its aliases
@@ -368,7 +483,7 @@ std::vector<SecretTable> secretTables() {
         if (table == QLatin1String(kTabletPasswords)) continue;  // refused whole
         auto it = std::find_if(out.begin(), out.end(), [&](const SecretTable& t) { return t.table == table; });
         if (it == out.end()) it = out.insert(out.end(), SecretTable{table, {}, false, {}, {}});
-        it->columns << QString::fromLatin1(c.column).toLower();
+        it->columns.push_back(words().secretColumn(QString::fromLatin1(c.column).toLower()));
     }
     return out;
 }
@@ -380,27 +495,27 @@ Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass
     int selects = 0;
     const size_t n = toks.size();
     for (const ServerToken& t : toks) {
-        if (!isName(t)) continue;
-        if (t.ident == QLatin1String(kTabletPasswords)) r.tabletPasswords = true;
+        if (t.word < wTablet || !isName(t)) continue;
+        if (t.word == wTablet) r.tabletPasswords = true;
         for (SecretTable& secret : r.secrets)
-            secret.columnNamed = secret.columnNamed || secret.columns.contains(t.ident);
+            secret.columnNamed = secret.columnNamed ||
+                                 std::find(secret.columns.begin(), secret.columns.end(), t.word) != secret.columns.end();
     }
     pass.step(qsizetype(n));
     for (size_t i = 0; i < n; ++i) {
-        pass.step();
         const ServerToken& t = toks[i];
         Level& lv = levels.back();
-        if (isKeyword(t, {u"select"})) {
+        if (isKeyword(t, wSelect)) {
             lv.select = ++selects;
             lv.inFrom = lv.expectTable = false;
             continue;
         }
-        if (isKeyword(t, {u"from", u"join"}) || (lv.inFrom && isKeyword(t, {u"straight_join"}))) {
+        if (isKeyword(t, wFrom) || isKeyword(t, wJoin) || (lv.inFrom && isKeyword(t, wStraightJoin))) {
             lv.inFrom = lv.expectTable = true;
             continue;
         }
         // FOR SYSTEM_TIME … belongs to the table before it.
-        if (lv.inFrom && isKeyword(t, {u"for"}) && i + 1 < n && isKeyword(toks[i + 1], {u"system_time"})) {
+        if (lv.inFrom && isKeyword(t, wFor) && i + 1 < n && isKeyword(toks[i + 1], wSystemTime)) {
             lv.expectTable = false;
             continue;
         }
@@ -408,7 +523,7 @@ Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass
             lv.inFrom = lv.expectTable = false;
             continue;
         }
-        if (isKeyword(t, {u"on", u"using"})) {
+        if (isKeyword(t, wOn) || isKeyword(t, wUsing)) {
             lv.expectTable = false;
             continue;
         }
@@ -433,7 +548,7 @@ Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass
         if (isPunct(s, t, u'*')) {
             const ServerToken* prev = i > 0 ? &toks[i - 1] : nullptr;
             if (prev && isPunct(s, *prev, u'.')) {
-                if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident.toString();
+                if (i > 1 && isName(toks[i - 2])) r.qualifiedStars << toks[i - 2].ident().toString();
             } else if (prev && (beforeStar(*prev) || isPunct(s, *prev, u','))) {
                 r.starSelects.insert(lv.select);
             }
@@ -442,9 +557,9 @@ Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass
         }
         if (lv.expectTable && isName(t)) {
             // A table: [schema .] name, then maybe [AS] alias.
-            QStringView table = t.ident;
+            QStringView table = t.ident();
             while (i + 2 < n && isPunct(s, toks[i + 1], u'.') && isName(toks[i + 2])) {
-                table = toks[i + 2].ident;
+                table = toks[i + 2].ident();
                 i += 2;
             }
             for (SecretTable& secret : r.secrets) {
@@ -452,8 +567,8 @@ Reading read(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass
                 secret.selects.insert(lv.select);
                 secret.names.insert(table.toString());
                 size_t a = i + 1;
-                if (a < n && isKeyword(toks[a], {u"as"})) ++a;
-                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident.toString());
+                if (a < n && isKeyword(toks[a], wAs)) ++a;
+                if (a < n && isName(toks[a]) && !endsTableName(toks[a])) secret.names.insert(toks[a].ident().toString());
             }
             lv.expectTable = false;
             continue;
@@ -479,39 +594,77 @@ QString passwordsRead(const Reading& r) {
 // GET_LOCK), run a statement under settings of its own (SET STATEMENT …
 // FOR, which can lift the read-only transaction and the time limit), show
 // the account's password hash (SHOW GRANTS, SHOW CREATE USER).
-QString sessionRefusal(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass) {
+// From token `from` on (the tokens before it read already).
+QString sessionRefusal(QStringView s, const std::vector<ServerToken>& toks, TextPass& pass, size_t from = 0) {
     const size_t n = toks.size();
-    pass.step(qsizetype(n));
-    const auto word = [&](size_t k, QStringView w) { return k < n && isKeyword(toks[k], {w}); };
-    if (word(0, u"set")) return readOnlyRefusedText();
-    if (word(0, u"show") && (word(1, u"grants") || (word(1, u"create") && word(2, u"user"))))
-        return accountShownRefusedText();
-    for (size_t k = 0; k < n; ++k) {
-        if ((word(k, u"for") && (word(k + 1, u"update") || word(k + 1, u"share"))) ||
-            (word(k, u"lock") && word(k + 1, u"in") && word(k + 2, u"share")) ||
-            (isName(toks[k]) && toks[k].ident == QLatin1String("get_lock") && k + 1 < n &&
-             isPunct(s, toks[k + 1], u'(')))
+    pass.step(qsizetype(n - from));
+    const auto word = [&](size_t k, WordId w) { return k < n && isKeyword(toks[k], w); };
+    if (word(0, wSet)) return readOnlyRefusedText();
+    if (word(0, wShow) && (word(1, wGrants) || (word(1, wCreate) && word(2, wUser)))) return accountShownRefusedText();
+    for (size_t k = from > 2 ? from - 2 : 0; k < n; ++k) {
+        const quint8 w = toks[k].word;
+        if (w != wFor && w != wLock && w != wGetLock) continue;
+        if ((word(k, wFor) && (word(k + 1, wUpdate) || word(k + 1, wShare))) ||
+            (word(k, wLock) && word(k + 1, wIn) && word(k + 2, wShare)) ||
+            (isName(toks[k]) && w == wGetLock && k + 1 < n && isPunct(s, toks[k + 1], u'(')))
             return readOnlyRefusedText();
     }
     return {};
 }
 
 // Each name of `out` once, by schema and name: where it was seen before,
-// it stays bare (and glued) only when this sighting is too.
+// it stays bare (and glued) only when this sighting is too. Kept in a
+// table of open addressing of its own, the hash of a name its letters'.
 // The views are into the token list's folded text, which outlives the scan.
-using Seen = QHash<QPair<QStringView, QStringView>, size_t>;
-void addName(Seen& seen, std::vector<TableName>& out, QStringView schema, QStringView table, bool bare = false,
+class Seen {
+public:
+    void add(std::vector<TableName>& out, QStringView schema, QStringView table, bool bare = false,
              bool glued = false) {
-    const QPair<QStringView, QStringView> key{schema, table};
-    if (const auto it = seen.constFind(key); it != seen.cend()) {
-        TableName& known = out[*it];
-        known.bare = known.bare && bare;
-        known.glued = known.glued && glued;
-        return;
+        if (m_slots.empty() || 2 * (m_used + 1) > m_slots.size()) grow(out);
+        size_t h = hash(schema, table) & (m_slots.size() - 1);
+        for (;; h = (h + 1) & (m_slots.size() - 1)) {
+            Slot& slot = m_slots[h];
+            if (slot.index == kEmpty) {
+                slot = {schema, table, out.size()};
+                ++m_used;
+                out.push_back({schema.toString(), table.toString(), bare, glued});
+                return;
+            }
+            if (slot.table.size() == table.size() && slot.schema.size() == schema.size() && slot.table == table &&
+                slot.schema == schema) {
+                TableName& known = out[slot.index];
+                known.bare = known.bare && bare;
+                known.glued = known.glued && glued;
+                return;
+            }
+        }
     }
-    seen.insert(key, out.size());
-    out.push_back({schema.toString(), table.toString(), bare, glued});
-}
+
+private:
+    static constexpr size_t kEmpty = size_t(-1);
+    struct Slot {
+        QStringView schema, table;
+        size_t index = kEmpty;
+    };
+    static size_t hash(QStringView schema, QStringView table) {
+        size_t h = size_t(table.size()) * 0x9E3779B97F4A7C15ULL;
+        for (const QChar c : table) h = (h ^ c.unicode()) * 0x100000001B3ULL;
+        for (const QChar c : schema) h = (h ^ c.unicode()) * 0x100000001B3ULL;
+        return h ^ (h >> 29);
+    }
+    void grow(const std::vector<TableName>&) {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+        for (const Slot& slot : old) {
+            if (slot.index == kEmpty) continue;
+            size_t h = hash(slot.schema, slot.table) & (m_slots.size() - 1);
+            while (m_slots[h].index != kEmpty) h = (h + 1) & (m_slots.size() - 1);
+            m_slots[h] = slot;
+        }
+    }
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
 
 // Whether token k is a word with no dot right before or after it.
 bool bareWord(QStringView s, const std::vector<ServerToken>& toks, size_t k) {
@@ -524,22 +677,22 @@ bool bareWord(QStringView s, const std::vector<ServerToken>& toks, size_t k) {
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
 void namesOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<TableName>& out, QStringView s,
-             TextPass& pass) {
+             TextPass& pass, size_t from = 0) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
     };
     QStringView last;  // the last name alone added
     bool lastBare = false;
-    for (size_t k = 0; k < toks.size(); ++k) {
-        pass.step();
+    pass.step(qsizetype(toks.size() - from));
+    for (size_t k = from; k < toks.size(); ++k) {
         if (!isName(toks[k])) continue;
         // A name read again right away, written alike, is looked up once.
         const bool bare = bareWord(s, toks, k);
-        if (toks[k].ident == last && bare == lastBare && !qualified(k)) continue;
-        last = toks[k].ident;
+        if (toks[k].ident() == last && bare == lastBare && !qualified(k)) continue;
+        last = toks[k].ident();
         lastBare = bare;
-        addName(seen, out, {}, toks[k].ident, bare);
-        if (qualified(k) && !qualified(k - 2)) addName(seen, out, toks[k - 2].ident, toks[k].ident);
+        seen.add(out, {}, toks[k].ident(), bare);
+        if (qualified(k) && !qualified(k - 2)) seen.add(out, toks[k - 2].ident(), toks[k].ident());
     }
 }
 
@@ -548,19 +701,19 @@ void namesOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<Table
 // with its schema when a dot qualifies it, and the name after CALL (a
 // procedure's, whatever word it is: never bare).
 void callsOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<TableName>& out, QStringView s,
-             TextPass& pass) {
+             TextPass& pass, size_t from = 0) {
     const size_t n = toks.size();
     const auto add = [&](size_t k, bool bare, bool glued) {
         QStringView schema;
-        if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident;
-        addName(seen, out, schema, toks[k].ident, bare, glued);
+        if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident();
+        seen.add(out, schema, toks[k].ident(), bare, glued);
     };
-    pass.step(qsizetype(n));
-    for (size_t k = 0; k + 1 < n; ++k) {
+    pass.step(qsizetype(n - from));
+    for (size_t k = from; k + 1 < n; ++k) {
         if (!isName(toks[k]) || !isPunct(s, toks[k + 1], u'(')) continue;
         add(k, bareWord(s, toks, k), toks[k].end == toks[k + 1].begin);
     }
-    if (n >= 2 && isKeyword(toks[0], {u"call"}) && isName(toks[1])) {
+    if (n >= 2 && isKeyword(toks[0], wCall) && isName(toks[1])) {
         size_t k = 1;
         while (k + 2 < n && isPunct(s, toks[k + 1], u'.') && isName(toks[k + 2])) k += 2;
         add(k, false, false);
@@ -573,8 +726,8 @@ struct ServerTokens {
     QString text;
     Spellings spellings;  // what the tokens' names are views into
     bool backslash = false;
-    // The tokens with double quotes as text, and as names when the text
-    // holds one (else they read alike).
+    // The tokens with double quotes as text, and as names when the first
+    // reads a text in double quotes (else they read alike).
     std::vector<ServerToken> toks[2];
     bool quotes = false;
     const std::vector<ServerToken>& tokens(bool ansi) const { return toks[ansi && quotes ? 1 : 0]; }
@@ -624,7 +777,7 @@ std::vector<std::pair<size_t, size_t>> argumentsOf(const Brackets& b, size_t ope
 
 // Whether token i begins a call of FORMAT (not a qualified name's).
 bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
-    return i + 1 < toks.size() && isKeyword(toks[i], {u"format"}) && isPunct(s, toks[i + 1], u'(') &&
+    return i + 1 < toks.size() && isKeyword(toks[i], wFormat) && isPunct(s, toks[i + 1], u'(') &&
            !(i > 0 && isPunct(s, toks[i - 1], u'.'));
 }
 
@@ -632,34 +785,47 @@ bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
 
 Scan scanMySql(QStringView sql, bool backslash) {
     Scan out;
-    auto shape = std::make_shared<ServerTokens>();
-    shape->text = sql.toString();
-    shape->backslash = backslash;
-    shape->quotes = sql.contains(u'"');
-    shape->spellings.folded = fold(sql);
+    auto readings = std::make_shared<ServerTokens>();
+    readings->text = sql.toString();
+    readings->backslash = backslash;
+    readings->spellings.folded = fold(sql);
     TextPass pass(sql.size());
     Seen seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
-    // when there are any.
+    // when the first reads a text in double quotes. They read alike up to
+    // that text.
+    size_t firstQuoted = 0;
     for (bool ansi : {false, true}) {
-        if (ansi && !shape->quotes) break;
-        Lexed lexed = lex(sql, backslash, ansi, shape->spellings, pass);
+        if (ansi && !readings->quotes) break;
+        Lexed lexed = ansi ? lex(sql, backslash, ansi, readings->spellings, pass,
+                                 std::span<const ServerToken>(readings->toks[0]).first(firstQuoted))
+                           : lex(sql, backslash, ansi, readings->spellings, pass);
+        if (!ansi) {
+            const auto quoted = std::find_if(lexed.toks.cbegin(), lexed.toks.cend(), [&](const ServerToken& t) {
+                return t.kind == ServerKind::Text && sql[t.begin] == u'"';
+            });
+            readings->quotes = quoted != lexed.toks.cend();
+            firstQuoted = size_t(quoted - lexed.toks.cbegin());
+        }
         if (out.refusal.isEmpty() && !lexed.uncheckable.isEmpty())
             out.refusal = uncheckableRefusedText(lexed.uncheckable);
-        if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass);
+        // The second reading's names, calls and settings only from where
+        // it parts from the first.
+        const size_t from = ansi ? firstQuoted : 0;
+        if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass, from);
         if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks, pass));
-        namesOf(lexed.toks, seenNames, out.names, sql, pass);
-        callsOf(lexed.toks, seenCalls, out.calls, sql, pass);
-        shape->toks[ansi ? 1 : 0] = std::move(lexed.toks);
+        namesOf(lexed.toks, seenNames, out.names, sql, pass, from);
+        callsOf(lexed.toks, seenCalls, out.calls, sql, pass, from);
+        readings->toks[ansi ? 1 : 0] = std::move(lexed.toks);
     }
-    out.shape = std::move(shape);
+    out.tokens = std::move(readings);
     return out;
 }
 
 bool sameButLiterals(const Scan& a, const Scan& b) {
-    if (!a.shape || !b.shape) return false;
-    const ServerTokens& x = *a.shape;
-    const ServerTokens& y = *b.shape;
+    if (!a.tokens || !b.tokens) return false;
+    const ServerTokens& x = *a.tokens;
+    const ServerTokens& y = *b.tokens;
     const auto text = [](const ServerTokens& s, const ServerToken& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
     TextPass pass(x.text.size());
     for (bool ansi : {false, true}) {
@@ -677,7 +843,7 @@ bool sameButLiterals(const Scan& a, const Scan& b) {
                 continue;
             case ServerKind::Word:
             case ServerKind::Name:
-                if (t.ident != u.ident) return false;
+                if (t.ident() != u.ident()) return false;
                 continue;
             case ServerKind::Text:
                 // Both closed, with the same quote.
@@ -700,34 +866,34 @@ QString secretResultColumn(QStringView orgTable, QStringView orgName) {
 }
 
 bool exclusiveOrLeft(const Scan& scan) {
-    if (!scan.shape) return false;
-    const QStringView sql(scan.shape->text);
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return false;
+    const QStringView sql(scan.tokens->text);
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     return std::any_of(toks.cbegin(), toks.cend(), [&](const ServerToken& t) { return isPunct(sql, t, u'^'); });
 }
 
 bool rowsWithTies(const Scan& scan) {
-    if (!scan.shape) return false;
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return false;
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     for (size_t i = 0; i + 1 < toks.size(); ++i)
-        if (isKeyword(toks[i], {u"with"}) && isKeyword(toks[i + 1], {u"ties"})) return true;
+        if (isKeyword(toks[i], wWith) && isKeyword(toks[i + 1], wTies)) return true;
     return false;
 }
 
 bool showsTableStatus(const Scan& scan) {
-    if (!scan.shape) return false;
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
-    if (toks.empty() || !isKeyword(toks[0], {u"show"})) return false;
+    if (!scan.tokens) return false;
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
+    if (toks.empty() || !isKeyword(toks[0], wShow)) return false;
     for (size_t i = 1; i + 1 < toks.size(); ++i)
-        if (isKeyword(toks[i], {u"table"}) && isKeyword(toks[i + 1], {u"status"})) return true;
+        if (isKeyword(toks[i], wTable) && isKeyword(toks[i + 1], wStatus)) return true;
     return false;
 }
 
 FormatCalls formatCalls(const Scan& scan) {
     FormatCalls out;
-    if (!scan.shape) return out;
-    const QStringView sql(scan.shape->text);
-    const std::vector<ServerToken>& toks = scan.shape->tokens(false);
+    if (!scan.tokens) return out;
+    const QStringView sql(scan.tokens->text);
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     const size_t n = toks.size();
     TextPass pass(sql.size());
     // The brackets are read only when there is a FORMAT call to read.
@@ -751,11 +917,11 @@ FormatCalls formatCalls(const Scan& scan) {
         if (a >= n) continue;
         const bool one = args[1].second == a + 1;
         if (one && args.size() == 2 && toks[a].kind == ServerKind::Text) {
-            const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.shape->backslash);
+            const std::optional<QString> body = sqltext::textLiteral(QStringView(sql).mid(toks[a].begin, toks[a].end - toks[a].begin), scan.tokens->backslash);
             out.untranslated = body ? *body : sql.mid(toks[a].begin, toks[a].end - toks[a].begin).toString();
             return out;
         }
-        const bool written = toks[a].kind == ServerKind::Text || toks[a].kind == ServerKind::Number || isKeyword(toks[a], {u"null"});
+        const bool written = toks[a].kind == ServerKind::Text || toks[a].kind == ServerKind::Number || isKeyword(toks[a], wNull);
         if (!(one && a + 1 < n) || !written) out.patternNotWritten = true;
     }
     return out;

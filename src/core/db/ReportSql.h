@@ -47,7 +47,7 @@ struct Scan {
     // view definitions (below), else empty.
     QString passwords;
     // The tokens, read both ways.
-    std::shared_ptr<const ServerTokens> shape;
+    std::shared_ptr<const ServerTokens> tokens;
 };
 
 // Whether two scanned statements read the same tokens, both ways of reading

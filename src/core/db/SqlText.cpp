@@ -1,6 +1,10 @@
 #include "core/db/SqlText.h"
 
+#include <QtCore/QDate>
+#include <QtCore/QTime>
 #include <algorithm>
+
+#include "core/db/TextBounds.h"
 
 namespace pellavo::db::sqltext {
 
@@ -51,10 +55,121 @@ std::optional<QString> textLiteral(QStringView quoted, bool backslash) {
     return out;
 }
 
-std::vector<Token> tokenize(QStringView s, bool backslash) {
-    std::vector<Token> toks;
+namespace {
+
+// Reads 1..maxDigits digits at p.
+bool number(QStringView s, qsizetype& p, int maxDigits, int& value, int& digits) {
+    value = 0;
+    digits = 0;
+    while (p < s.size() && digits < maxDigits && s[p].isDigit() && s[p].unicode() < 128) {
+        value = value * 10 + (s[p].unicode() - '0');
+        ++digits;
+        ++p;
+    }
+    return digits > 0 && (p >= s.size() || !s[p].isDigit());
+}
+
+void skipBlanks(QStringView s, qsizetype& p) {
+    while (p < s.size() && s[p] == u' ') ++p;
+}
+
+// "hh:nn[:ss] [AM|PM]" filling the rest of s from p.
+bool parseTime(QStringView s, qsizetype p, QTime& out) {
+    int h, m, sec = 0, d;
+    if (!number(s, p, 2, h, d) || p >= s.size() || s[p] != u':') return false;
+    ++p;
+    if (!number(s, p, 2, m, d) || d != 2) return false;
+    if (p < s.size() && s[p] == u':') {
+        ++p;
+        if (!number(s, p, 2, sec, d) || d != 2) return false;
+    }
+    skipBlanks(s, p);
+    if (p < s.size()) {
+        const QStringView ampm = s.mid(p);
+        const bool am = ampm.compare(u"AM", Qt::CaseInsensitive) == 0;
+        const bool pm = ampm.compare(u"PM", Qt::CaseInsensitive) == 0;
+        if ((!am && !pm) || h < 1 || h > 12) return false;
+        if (am && h == 12) h = 0;
+        if (pm && h != 12) h += 12;
+    }
+    if (!QTime::isValid(h, m, sec)) return false;
+    out = QTime(h, m, sec);
+    return true;
+}
+
+// The closing "#" of a #…# span from i, within 40 characters of the same
+// line (the server reads a "#" as a comment to the line's end), or -1.
+qsizetype hashClose(QStringView s, qsizetype i) {
+    const qsizetype close = s.indexOf(u'#', i + 1);
+    if (close <= i + 1 || close - i > 40) return -1;
+    return s.mid(i + 1, close - i - 1).contains(u'\n') ? -1 : close;
+}
+
+}  // namespace
+
+std::optional<QString> dateLiteral(QStringView body) {
+    qsizetype p = 0;
+    skipBlanks(body, p);
+    qsizetype end = body.size();
+    while (end > p && body[end - 1] == u' ') --end;
+    body = body.mid(0, end);
+    if (p >= body.size()) return std::nullopt;
+
+    QTime time;
+    bool hasTime = false;
+    {
+        // Time alone: digits then ':' before any date separator.
+        qsizetype q = p;
+        while (q < body.size() && body[q].isDigit()) ++q;
+        if (q < body.size() && body[q] == u':') {
+            if (!parseTime(body, p, time)) return std::nullopt;
+            return u'\'' + time.toString(u"HH:mm:ss") + u'\'';
+        }
+    }
+    int a, b, c, da, db, dc;
+    if (!number(body, p, 4, a, da) || p >= body.size()) return std::nullopt;
+    const QChar sep1 = body[p];
+    if (sep1 != u' ' && sep1 != u'/' && sep1 != u'-') return std::nullopt;
+    ++p;
+    if (!number(body, p, 2, b, db) || p >= body.size()) return std::nullopt;
+    const QChar sep2 = body[p];
+    if (sep2 != u' ' && sep2 != u'/' && sep2 != u'-') return std::nullopt;
+    ++p;
+    if (!number(body, p, 4, c, dc)) return std::nullopt;
+    int y, m, d;
+    if (da == 4) {  // year-month-day
+        if (dc > 2) return std::nullopt;
+        y = a, m = b, d = c;
+    } else {
+        if (da > 2 || (dc != 4 && dc != 2)) return std::nullopt;
+        m = a, d = b, y = c;
+        if (dc == 2) y += y < 30 ? 2000 : 1900;
+        // Month first when that is a date, else day first, as Jet reads it.
+        if (!QDate::isValid(y, m, d)) std::swap(m, d);
+    }
+    if (!QDate::isValid(y, m, d)) return std::nullopt;
+    if (p < body.size()) {
+        if (body[p] != u' ') return std::nullopt;
+        skipBlanks(body, p);
+        if (!parseTime(body, p, time)) return std::nullopt;
+        hasTime = time != QTime(0, 0);
+    }
+    QString out = u'\'' + QDate(y, m, d).toString(u"yyyy-MM-dd");
+    if (hasTime) out += u' ' + time.toString(u"HH:mm:ss");
+    out += u'\'';
+    return out;
+}
+
+qsizetype dateEnd(QStringView s, qsizetype i) {
+    const qsizetype close = hashClose(s, i);
+    return close >= 0 && dateLiteral(s.mid(i + 1, close - i - 1)) ? close + 1 : -1;
+}
+
+qsizetype readTokens(QStringView s, bool backslash, bool written, std::vector<Token>& out) {
     const qsizetype n = s.size();
+    const QChar* base = s.data();
     qsizetype i = 0;
+    qsizetype gapStart = 0;
     while (i < n) {
         const QChar c = s[i];
         const char16_t u = c.unicode();
@@ -63,7 +178,7 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
             ++i;
             continue;
         }
-        if (dashComment(s, i)) {
+        if (u == u'-' && dashComment(s, i)) {
             const qsizetype end = s.indexOf(u'\n', i);
             i = end < 0 ? n : end + 1;
             continue;
@@ -82,6 +197,18 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
             const qsizetype end = s.indexOf(u']', i + 1);
             i = end < 0 ? n : end + 1;
             k = Tok::Name;
+        } else if (u == u'#') {
+            // A date or a time; any other "#" begins a comment to the
+            // line's end, as the server reads it (the local file's engine
+            // refuses a "#").
+            const qsizetype end = dateEnd(s, i);
+            if (end < 0) {
+                const qsizetype line = s.indexOf(u'\n', i);
+                i = line < 0 ? n : line + 1;
+                continue;
+            }
+            i = end;
+            k = Tok::Date;
         } else if (c.isLetter() || u == u'_') {
             while (i < n && isWordChar(s[i])) ++i;
             k = Tok::Word;
@@ -115,15 +242,205 @@ std::vector<Token> tokenize(QStringView s, bool backslash) {
             default: break;
             }
         }
-        toks.push_back({b, i, k});
+        out.push_back({base + b, quint32(b - gapStart), quint32(i - b), k, written});
+        gapStart = i;
     }
+    return n - gapStart;
+}
+
+std::vector<Token> tokenize(QStringView s, bool backslash) {
+    std::vector<Token> toks;
+    toks.reserve(size_t(s.size() / 3 + 16));
+    readTokens(s, backslash, false, toks);
     return toks;
 }
 
-bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash) {
-    if (toks.empty() || toks.back().kind != Tok::Text) return false;
-    const qsizetype b = toks.back().begin;
-    return quotedEnd(s, b, s[b], backslash) < 0;
+bool leftOpen(const std::vector<Token>& toks, bool backslash) {
+    if (toks.empty()) return false;
+    const QStringView t = toks.back().text();
+    switch (toks.back().kind) {
+    case Tok::Text: return quotedEnd(t, 0, t[0], backslash) < 0;
+    case Tok::Name:
+        if (t[0] == u'[') return t.size() < 2 || t.back() != u']';
+        return quotedEnd(t, 0, t[0], false) < 0;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Whether two tokens written side by side, nothing between them, would be
+// read as other tokens: a word or a figure running on into the next, two
+// minus signs (a comment to an engine), a comment's beginning, a comparison
+// or || of two, a quote doubled.
+bool runTogether(const Token* before, const Token& t) {
+    if (!before || before->size == 0 || t.size == 0) return false;
+    const QChar x = before->text().back(), y = t.text().front();
+    switch (before->kind) {
+    case Tok::Word: return isWordChar(y);
+    case Tok::Number: return isWordChar(y) || y == u'.';
+    case Tok::Text:
+    case Tok::Name: return y == x && (x == u'\'' || x == u'"' || x == u'`');
+    default: break;
+    }
+    if (before->size != 1) return false;
+    switch (x.unicode()) {
+    case u'-': return y == u'-';
+    case u'/': return y == u'*';
+    case u'|': return y == u'|';
+    case u'.': return y.isDigit();
+    case u'<':
+    case u'>':
+    case u'=':
+    case u'!': return y == u'=' || y == u'>';
+    default: return false;
+    }
+}
+
+}  // namespace
+
+Statement::Statement(const QString& typed, bool backslash, TextPass& pass)
+    : m_typed(typed), m_backslash(backslash), m_pass(pass) {
+    m_tokens.reserve(size_t(m_typed.size() / 3 + 16));
+    const qsizetype tail = readTokens(m_typed, backslash, false, m_tokens);
+    m_tail = QStringView(m_typed).right(tail);
+    m_pass.step(size());
+}
+
+QString Statement::text() const {
+    qsizetype size = m_tail.size();
+    for (const Token& t : m_tokens) size += t.gapSize + t.size + 1;
+    QString out;
+    out.reserve(size);
+    const Token* before = nullptr;
+    for (const Token& t : m_tokens) {
+        if (t.gapSize == 0 && runTogether(before, t)) out += u' ';
+        out += t.gap();
+        out += t.text();
+        before = &t;
+    }
+    out += m_tail;
+    return out;
+}
+
+QString Statement::text(qsizetype from, qsizetype to) const {
+    QString out;
+    const Token* before = nullptr;
+    for (qsizetype k = from; k < to; ++k) {
+        const Token& t = m_tokens[size_t(k)];
+        if (k > from) {
+            if (t.gapSize == 0 && runTogether(before, t)) out += u' ';
+            out += t.gap();
+        }
+        out += t.text();
+        before = &t;
+    }
+    return out;
+}
+
+QString Statement::textBefore(qsizetype to) const {
+    if (to <= 0) return {};
+    return m_tokens[0].gap() + text(0, to);
+}
+
+const QChar* Statement::keep(std::initializer_list<QStringView> parts) {
+    qsizetype total = 0;
+    for (QStringView p : parts) total += p.size();
+    if (m_blocks.empty() || m_blockUsed + total > m_blockSize) {
+        m_blockSize = std::max<qsizetype>(64 * 1024, total);
+        m_blocks.push_back(std::make_unique<QChar[]>(size_t(m_blockSize)));
+        m_blockUsed = 0;
+    }
+    QChar* at = m_blocks.back().get() + m_blockUsed;
+    QChar* p = at;
+    for (QStringView part : parts) p = std::copy(part.begin(), part.end(), p);
+    m_blockUsed += total;
+    return at;
+}
+
+TokenWriter::TokenWriter(Statement& statement) : m_s(statement), m_carried(size_t(statement.size()), false) {
+    m_out.reserve(size_t(statement.size()) + 16);
+}
+
+void TokenWriter::put(qsizetype k, bool withGap) {
+    Token t = m_s.m_tokens[size_t(k)];
+    if (!withGap) t.gapSize = 0;
+    if (m_carried[size_t(k)]) m_s.m_pass.charge(t.gapSize + t.size);
+    m_carried[size_t(k)] = true;
+    append(t);
+}
+
+void TokenWriter::put(const Token& t, bool again) {
+    if (again) m_s.m_pass.charge(t.gapSize + t.size);
+    append(t);
+}
+
+void TokenWriter::append(Token t) {
+    m_s.m_pass.step();
+    if (!m_pendingGap.isEmpty()) {
+        if (t.gapSize == 0 && m_pendingGap.data() + m_pendingGap.size() == t.at) {
+            t.gapSize = quint32(m_pendingGap.size());
+        } else {
+            // The gap before it elsewhere: both kept side by side.
+            const qsizetype gap = m_pendingGap.size() + t.gapSize;
+            m_s.m_pass.charge(gap + t.size);
+            const QChar* at = m_s.keep({m_pendingGap, t.gap(), t.text()});
+            t.at = at + gap;
+            t.gapSize = quint32(gap);
+        }
+        m_pendingGap = {};
+    }
+    m_out.push_back(t);
+}
+
+void TokenWriter::gapOf(qsizetype k) {
+    const QStringView gap = m_s.m_tokens[size_t(k)].gap();
+    if (gap.isEmpty()) return;
+    if (m_pendingGap.isEmpty()) {
+        m_pendingGap = gap;
+    } else if (m_pendingGap.data() + m_pendingGap.size() == gap.data()) {
+        m_pendingGap = QStringView(m_pendingGap.data(), m_pendingGap.size() + gap.size());
+    } else {
+        m_s.m_pass.charge(m_pendingGap.size() + gap.size());
+        m_pendingGap = QStringView(m_s.keep({m_pendingGap, gap}), m_pendingGap.size() + gap.size());
+    }
+}
+
+void TokenWriter::write(QStringView words) {
+    if (words.isEmpty()) return;
+    m_s.m_pass.charge(m_pendingGap.size() + words.size());
+    const qsizetype size = m_pendingGap.size() + words.size();
+    const QStringView kept(m_s.keep({m_pendingGap, words}), size);
+    m_pendingGap = {};
+    const size_t before = m_out.size();
+    const qsizetype tail = readTokens(kept, m_s.m_backslash, true, m_out);
+    m_s.m_pass.step(qsizetype(m_out.size() - before));
+    m_pendingGap = kept.right(tail);
+}
+
+std::vector<Token> TokenWriter::takeFrom(qsizetype from) {
+    std::vector<Token> taken(m_out.begin() + from, m_out.end());
+    m_out.resize(size_t(from));
+    return taken;
+}
+
+QString TokenWriter::textFrom(qsizetype from) const {
+    QString out;
+    for (qsizetype k = from; k < qsizetype(m_out.size()); ++k) {
+        if (k > from) out += m_out[size_t(k)].gap();
+        out += m_out[size_t(k)].text();
+    }
+    return out;
+}
+
+void TokenWriter::finish(bool tail) {
+    m_s.m_tokens = std::move(m_out);
+    if (!tail) m_s.m_tail = {};
+    if (!m_pendingGap.isEmpty()) {
+        m_s.m_pass.charge(m_pendingGap.size() + m_s.m_tail.size());
+        m_s.m_tail = QStringView(m_s.keep({m_pendingGap, m_s.m_tail}), m_pendingGap.size() + m_s.m_tail.size());
+    }
+    m_pendingGap = {};
 }
 
 ArithOp arithOp(QStringView t) {
@@ -172,12 +489,10 @@ bool endsExpression(QStringView word) {
 
 namespace {
 
-bool isWord(QStringView s, const Token& t, QStringView w) {
-    return t.kind == Tok::Word && is(s.mid(t.begin, t.end - t.begin), w);
-}
+bool isWord(QStringView, const Token& t, QStringView w) { return t.isWord(w); }
 
-bool isWordIn(QStringView s, const Token& t, std::initializer_list<const char16_t*> words) {
-    return t.kind == Tok::Word && oneOf(s.mid(t.begin, t.end - t.begin), words);
+bool isWordIn(QStringView, const Token& t, std::initializer_list<const char16_t*> words) {
+    return t.kind == Tok::Word && oneOf(t.text(), words);
 }
 
 // The token closing the bracket opened at `open`, or `end` when none does.
@@ -236,7 +551,7 @@ public:
             else if (depth == 0 && isWord(m_s, m_toks[size_t(k)], u"select")) break;
         }
         if (k >= n) return out;
-        out.prefix = m_s.left(m_toks[size_t(k)].begin).toString();
+        out.prefix = m_s.left(begin(k)).toString();
         ++k;
         while (k < n && isWordIn(m_s, m_toks[size_t(k)], {u"distinct", u"all"})) ++k;
 
@@ -267,18 +582,20 @@ public:
                           isWordIn(m_s, t, {u"where", u"group", u"having", u"order", u"limit", u"window"})))
                     break;
             }
-            const qsizetype b = m_toks[size_t(listEnd)].begin;
-            const qsizetype end = e < n ? m_toks[size_t(e)].begin : m_s.size();
+            const qsizetype b = begin(listEnd);
+            const qsizetype end = e < n ? begin(e) : m_s.size();
             out.from = m_s.mid(b, end - b).toString();
         }
         return out;
     }
 
 private:
+    // Where token k begins in the text.
+    qsizetype begin(qsizetype k) const { return m_toks[size_t(k)].at - m_s.data(); }
     QString textOf(qsizetype a, qsizetype b) const {
         if (a >= b) return {};
-        const qsizetype begin = m_toks[size_t(a)].begin;
-        return m_s.mid(begin, m_toks[size_t(b - 1)].end - begin).toString();
+        const Token& last = m_toks[size_t(b - 1)];
+        return m_s.mid(begin(a), last.at + last.size - m_toks[size_t(a)].at).toString();
     }
 
     ColumnOrigin item(qsizetype a, qsizetype b) const {
@@ -352,68 +669,6 @@ private:
 
 SelectOrigins selectOrigins(QStringView sql) { return Origins(sql).read(); }
 
-std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks) {
-    std::vector<qsizetype> closing(toks.size(), -1);
-    std::vector<qsizetype> open;
-    for (qsizetype k = 0; k < qsizetype(toks.size()); ++k) {
-        if (toks[size_t(k)].kind == Tok::Open) {
-            open.push_back(k);
-        } else if (toks[size_t(k)].kind == Tok::Close && !open.empty()) {
-            closing[size_t(open.back())] = k;
-            open.pop_back();
-        }
-    }
-    return closing;
-}
-
-std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
-                             qsizetype to) {
-    std::vector<Item> items;
-    for (qsizetype t = from; t < to; ++t) {
-        if (toks[size_t(t)].kind != Tok::Open) {
-            items.push_back({t, t, false});
-            continue;
-        }
-        const qsizetype e = closing[size_t(t)];
-        if (e < 0 || e >= to) {  // not closed: the rest is this group
-            items.push_back({t, to - 1, true});
-            break;
-        }
-        items.push_back({t, e, true});
-        t = e;
-    }
-    return items;
-}
-
-Brackets brackets(const std::vector<Token>& toks) {
-    const size_t n = toks.size();
-    Brackets b;
-    b.closing.assign(n, -1);
-    b.firstComma.assign(n, -1);
-    b.nextComma.assign(n, -1);
-    struct Open {
-        size_t at;
-        qsizetype lastComma;
-    };
-    std::vector<Open> open;
-    for (size_t k = 0; k < n; ++k) {
-        const Tok t = toks[k].kind;
-        if (t == Tok::Open) {
-            open.push_back({k, -1});
-        } else if (t == Tok::Close && !open.empty()) {
-            b.closing[open.back().at] = qsizetype(k);
-            open.pop_back();
-        } else if (t == Tok::Comma && !open.empty()) {
-            Open& o = open.back();
-            if (o.lastComma < 0) b.firstComma[o.at] = qsizetype(k);
-            else b.nextComma[size_t(o.lastComma)] = qsizetype(k);
-            o.lastComma = qsizetype(k);
-        }
-    }
-    b.allClosed = open.empty();
-    return b;
-}
-
 std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open) const {
     std::vector<std::pair<qsizetype, qsizetype>> args;
     const qsizetype close = closing[size_t(open)];
@@ -425,6 +680,24 @@ std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open)
     }
     args.emplace_back(from, close);
     return args;
+}
+
+void writeEdited(TokenWriter& out, const Statement& st, const std::vector<PlaceEdit>& edits, qsizetype from,
+                 qsizetype to, const std::function<void(int)>& own) {
+    auto e = std::lower_bound(edits.begin(), edits.end(), from,
+                              [](const PlaceEdit& x, qsizetype place) { return x.from < place; });
+    const qsizetype end = beforeGap(st.size());
+    qsizetype skipTo = from;
+    for (qsizetype p = from; p < to; ++p) {
+        for (; e != edits.end() && e->from == p; ++e) {
+            if (e->own >= 0) own(e->own);
+            else out.write(e->words);
+            skipTo = std::max(skipTo, e->to);
+        }
+        if (p < skipTo || p >= end) continue;
+        if (p % 2 == 0) out.gapOf(p / 2);
+        else out.carryBare(p / 2);
+    }
 }
 
 QString applyEdits(QStringView s, std::vector<Edit> edits) {

@@ -3,10 +3,16 @@
 #pragma once
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace pellavo::db {
+class TextPass;
+}
 
 namespace pellavo::db::sqltext {
 
@@ -39,11 +45,25 @@ std::optional<QString> textLiteral(QStringView quoted, bool backslash);
 // stays a comment, as texts written for the engines rely on.
 bool dashComment(QStringView s, qsizetype i);
 
+// Whether "#" at i begins a date or a time as Access reads it: the index
+// after its closing "#" (found within 40 characters) when the body is one
+// (dateLiteral), else -1.
+qsizetype dateEnd(QStringView s, qsizetype i);
+
+// The body of a #…# literal (what stands between the #s) as Jet reads it:
+// month/day/year (blank, '/' or '-' between, the month first when that
+// makes a date, else the day first), year-month-day, an optional time, or
+// a time alone; written as the quoted ISO text the rewrites give the
+// engines ('yyyy-MM-dd', 'yyyy-MM-dd HH:mm:ss' or 'HH:mm:ss'). Nothing when
+// it is neither a date nor a time.
+std::optional<QString> dateLiteral(QStringView body);
+
 enum class Tok : unsigned char {
     Word,       // name or keyword
     Number,
     Text,       // '…' or "…"
     Name,       // [name] or `name`
+    Date,       // #…# holding a date or a time
     Param,      // ?
     Open,       // (
     Close,      // )
@@ -54,16 +74,137 @@ enum class Tok : unsigned char {
     Other,      // + - * / \ ^ % . || and the rest
 };
 
+// A token of a statement: its text, right after the blanks and comments
+// before it (its gap), both read where they lie, in the text as typed or in
+// the words the program wrote.
 struct Token {
-    qsizetype begin, end;
-    Tok kind;
+    const QChar* at = nullptr;  // its text
+    quint32 gapSize = 0;        // the gap: the characters right before `at`
+    quint32 size = 0;
+    Tok kind = Tok::Other;
+    // The program's own words (a rewrite wrote them), never Access's: no
+    // pass reads them as a function, an operator or a keyword of Access's.
+    bool written = false;
+
+    QStringView text() const { return QStringView(at, qsizetype(size)); }
+    QStringView gap() const { return QStringView(at - gapSize, qsizetype(gapSize)); }
+    // Whether it is the word `w` (without regard to case).
+    bool isWord(QStringView w) const { return kind == Tok::Word && text().compare(w, Qt::CaseInsensitive) == 0; }
+    // Whether it is the one-character token `c`.
+    bool is(char16_t c) const { return size == 1 && at->unicode() == c; }
+    // Typed: read as the person wrote it.
+    bool typedWord(QStringView w) const { return !written && isWord(w); }
 };
 
-// Blanks and comments are skipped.
+// Reads `s` as Access reads report SQL, one token after the other, into
+// `out`: blanks and comments ("--" as dashComment says, /* … */, and a "#"
+// that opens no date, to the line's end as the server reads it) go to the
+// gap of the token after them; '…' and "…" are texts (with `backslash`
+// escapes, as the session reads them), [name] and `name` names, #…# a date
+// or a time (dateEnd), words, numbers, brackets, commas and operators.
+// `written` marks the tokens as the program's words. Returns the size of the
+// blanks and comments after the last token.
+qsizetype readTokens(QStringView s, bool backslash, bool written, std::vector<Token>& out);
+
+// The tokens of `s` (views into it), blanks and comments left out.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
-// Whether a quoted text of `s` is left open (the last token: an open quote
-// runs to the end), read with `backslash` escapes or without them.
-bool textLeftOpen(QStringView s, const std::vector<Token>& toks, bool backslash);
+// Whether the last token is a quoted text or name left open (it runs to
+// the end): the engine reads such a text otherwise, and no rewrite writes
+// anything anew in it.
+bool leftOpen(const std::vector<Token>& toks, bool backslash);
+
+
+// One statement while the rewrites edit it: read once from the text as
+// typed, following the session's backslashes, into one list of tokens that
+// each rewrite, in its turn, reads and writes anew (TokenWriter); what they
+// write is kept here, and charged to the statement's pass, whose bounds,
+// clock and "Cancelar" every rewrite works under (TextBounds.h).
+class Statement {
+public:
+    Statement(const QString& typed, bool backslash, TextPass& pass);
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const std::vector<Token>& tokens() const { return m_tokens; }
+    qsizetype size() const { return qsizetype(m_tokens.size()); }
+    const Token& operator[](qsizetype k) const { return m_tokens[size_t(k)]; }
+    QStringView text(qsizetype k) const { return m_tokens[size_t(k)].text(); }
+    // The blanks and comments after the last token.
+    QStringView tail() const { return m_tail; }
+    bool backslash() const { return m_backslash; }
+    TextPass& pass() const { return m_pass; }
+    const QString& typed() const { return m_typed; }
+
+    // The statement as written now. Tokens the rewrites put side by side
+    // that would read as other tokens so (two minus signs, which an engine
+    // reads as a comment; two words) are written a blank apart.
+    QString text() const;
+    // Tokens [from, to) as written, the gap before the first left out.
+    QString text(qsizetype from, qsizetype to) const;
+    // Tokens [0, to) as written, with the gap before the first.
+    QString textBefore(qsizetype to) const;
+
+private:
+    friend class TokenWriter;
+    // Keeps `parts` one after the other where they stay while the
+    // statement lives.
+    const QChar* keep(std::initializer_list<QStringView> parts);
+
+    QString m_typed;
+    bool m_backslash;
+    TextPass& m_pass;
+    std::vector<Token> m_tokens;
+    QStringView m_tail;
+    // What the program wrote, in blocks that never move.
+    std::vector<std::unique_ptr<QChar[]>> m_blocks;
+    qsizetype m_blockUsed = 0, m_blockSize = 0;
+};
+
+// Writes the list of tokens that follows a statement's present one, from
+// its tokens (carried) and the program's words (written). What it writes is
+// charged to the statement's pass as it is written: the program's words,
+// and a token carried again (a copy); a token carried once to its place
+// costs nothing, the list holding it already. finish() puts the list
+// written in place of the one read.
+class TokenWriter {
+public:
+    explicit TokenWriter(Statement& statement);
+    TokenWriter(const TokenWriter&) = delete;
+    TokenWriter& operator=(const TokenWriter&) = delete;
+
+    // Token k of the list read, with its gap (carry) or without it.
+    void carry(qsizetype k) { put(k, true); }
+    void carryBare(qsizetype k) { put(k, false); }
+    // Tokens [from, to), with their gaps.
+    void carry(qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) put(k, true);
+    }
+    // Token k's gap, before what is written next.
+    void gapOf(qsizetype k);
+    // The program's words, read as tokens marked written.
+    void write(QStringView words);
+    void write(const QString& words) { write(QStringView(words)); }
+    // Tokens written so far; those from `from` on, taken back to be put
+    // again (put) once or more.
+    qsizetype size() const { return qsizetype(m_out.size()); }
+    std::vector<Token> takeFrom(qsizetype from);
+    // A token taken back: `again` when it was put once already (charged).
+    void put(const Token& t, bool again);
+    // Tokens written so far, as written (the gap before the first left out).
+    QString textFrom(qsizetype from) const;
+    // The list written takes the place of the one read; with `tail`, the
+    // blanks and comments after the last token read follow it.
+    void finish(bool tail = true);
+
+private:
+    void put(qsizetype k, bool withGap);
+    void append(Token t);
+
+    Statement& m_s;
+    std::vector<Token> m_out;
+    std::vector<bool> m_carried;
+    QStringView m_pendingGap;
+};
 
 // Access's arithmetic operators, in its order: ^ binds tightest, then a
 // sign (unary minus or plus), then * / and %, then \, then Mod, then + and
@@ -82,7 +223,20 @@ bool endsExpression(QStringView word);
 
 // For each token, the token closing the bracket it opens; -1 for a token
 // that opens none or one never closed. One pass over the tokens.
-std::vector<qsizetype> closingBrackets(const std::vector<Token>& toks);
+template <class T>
+std::vector<qsizetype> closingBrackets(const std::vector<T>& toks) {
+    std::vector<qsizetype> closing(toks.size(), -1);
+    std::vector<qsizetype> open;
+    for (qsizetype k = 0; k < qsizetype(toks.size()); ++k) {
+        if (toks[size_t(k)].kind == Tok::Open) {
+            open.push_back(k);
+        } else if (toks[size_t(k)].kind == Tok::Close && !open.empty()) {
+            closing[size_t(open.back())] = k;
+            open.pop_back();
+        }
+    }
+    return closing;
+}
 
 // An item of one level of brackets: a token alone, or a group from its ( to
 // its ) (to the last token when it is never closed).
@@ -93,8 +247,25 @@ struct Item {
 // The items of tokens [from, to); `closing` is closingBrackets(toks), read
 // once for the whole text, so a recursion over the levels reads each token
 // once, however deep.
-std::vector<Item> levelItems(const std::vector<Token>& toks, const std::vector<qsizetype>& closing, qsizetype from,
-                             qsizetype to);
+template <class T>
+std::vector<Item> levelItems(const std::vector<T>& toks, const std::vector<qsizetype>& closing, qsizetype from,
+                             qsizetype to) {
+    std::vector<Item> items;
+    for (qsizetype t = from; t < to; ++t) {
+        if (toks[size_t(t)].kind != Tok::Open) {
+            items.push_back({t, t, false});
+            continue;
+        }
+        const qsizetype e = closing[size_t(t)];
+        if (e < 0 || e >= to) {  // not closed: the rest is this group
+            items.push_back({t, to - 1, true});
+            break;
+        }
+        items.push_back({t, e, true});
+        t = e;
+    }
+    return items;
+}
 
 // Each bracket's closing token and the commas of its own level, read in one
 // pass over the tokens.
@@ -107,7 +278,54 @@ struct Brackets {
     // [first, past) between its commas: none for "()".
     std::vector<std::pair<qsizetype, qsizetype>> arguments(qsizetype open) const;
 };
-Brackets brackets(const std::vector<Token>& toks);
+template <class T>
+Brackets brackets(const std::vector<T>& toks) {
+    const size_t n = toks.size();
+    Brackets b;
+    b.closing.assign(n, -1);
+    b.firstComma.assign(n, -1);
+    b.nextComma.assign(n, -1);
+    struct Open {
+        size_t at;
+        qsizetype lastComma;
+    };
+    std::vector<Open> open;
+    for (size_t k = 0; k < n; ++k) {
+        const Tok t = toks[k].kind;
+        if (t == Tok::Open) {
+            open.push_back({k, -1});
+        } else if (t == Tok::Close && !open.empty()) {
+            b.closing[open.back().at] = qsizetype(k);
+            open.pop_back();
+        } else if (t == Tok::Comma && !open.empty()) {
+            Open& o = open.back();
+            if (o.lastComma < 0) b.firstComma[o.at] = qsizetype(k);
+            else b.nextComma[size_t(o.lastComma)] = qsizetype(k);
+            o.lastComma = qsizetype(k);
+        }
+    }
+    b.allClosed = open.empty();
+    return b;
+}
+
+// Words a rewrite puts between a statement's tokens, or in place of what
+// lies between two places. Places count the spots between tokens twice:
+// beforeGap(k) comes before token k's gap, beforeToken(k) right before
+// token k (after its gap); beforeGap(size()) is the end, before the blanks
+// and comments after the last token.
+struct PlaceEdit {
+    qsizetype from, to;  // to == from: put at `from`
+    QString words;
+    int own = -1;  // in place of words: what the rewrite writes itself (writeEdited's `own`)
+};
+constexpr qsizetype beforeGap(qsizetype k) { return 2 * k; }
+constexpr qsizetype beforeToken(qsizetype k) { return 2 * k + 1; }
+// Writes the statement's places [from, to) to `out` (gaps with gapOf,
+// tokens carried), with the edits (sorted by their `from`, in the order they
+// are written at one place) that begin there: their words, or what `own`
+// writes for them. The whole statement: [0, beforeGap(size()) + 1).
+void writeEdited(TokenWriter& out, const Statement& st, const std::vector<PlaceEdit>& edits, qsizetype from,
+                 qsizetype to, const std::function<void(int)>& own = {});
 
 // The text with each edit's span [begin, end) replaced by its text, in the
 // order of their beginnings; the spans do not overlap.

@@ -391,9 +391,10 @@ public:
     }
     QByteArray statementText(const QString& sql) const;
     // Sums of Currency columns made exact (see CurrencySums.h), remembered
-    // per text until the schema changes.
-    // `pass`: the statement's pass of the rewrites (report SQL), else one of its own.
-    QString exactSums(const QString& sql, TextPass* pass = nullptr) const;
+    // per text until the schema changes: of the program's own statements.
+    QString exactSums(const QString& sql) const;
+    // The declared types of a statement's result columns (DeclaredTypes).
+    QStringList declaredTypes(const QString& probe) const;
     // A prepared statement for the text, from the cache when there is one.
     sqlite3_stmt* acquire(const QByteArray& sql);
     // Prepares without raising; null when the text is refused.
@@ -431,8 +432,10 @@ public:
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
         followSchema();
         m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
-        // The exact sums within the pass of the rewrites, kept with them.
-        m_rewrites.finishWith([this](const QString& sql, TextPass& pass) { return exactSums(sql, &pass); });
+        // The exact sums the last rewrite of the statement's tokens, kept with them.
+        m_rewrites.finishWith([this](sqltext::Statement& st) {
+            exactCurrencySums(st, [this](const QString& probe) { return declaredTypes(probe); });
+        });
     }
     // The statement's rows read at once, up to the row bound, under the
     // time limit and the watch (see readRows).
@@ -722,21 +725,21 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
     return exactSums(m_rewrites.rewrite(sql)).toUtf8();
 }
 
-QString SqliteConnection::exactSums(const QString& sql, TextPass* pass) const {
+QStringList SqliteConnection::declaredTypes(const QString& probe) const {
+    QStringList types;
+    const QByteArray text = probe.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
+        for (int i = 0; i < sqlite3_column_count(st); ++i) types << QString::fromUtf8(sqlite3_column_decltype(st, i));
+    sqlite3_finalize(st);
+    return types;
+}
+
+QString SqliteConnection::exactSums(const QString& sql) const {
     if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
     if (const auto it = m_currencySums.constFind(sql); it != m_currencySums.cend()) return it.value();
     if (m_currencySums.size() >= 256) m_currencySums.clear();
-    TextPass own(sql.size());
-    const QString out = exactCurrencySums(sql, [this](const QString& probe) {
-        QStringList types;
-        const QByteArray text = probe.toUtf8();
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                types << QString::fromUtf8(sqlite3_column_decltype(st, i));
-        sqlite3_finalize(st);
-        return types;
-    }, pass ? *pass : own);
+    const QString out = exactCurrencySums(sql, [this](const QString& probe) { return declaredTypes(probe); });
     m_currencySums.insert(sql, out);
     return out;
 }

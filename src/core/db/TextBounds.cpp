@@ -61,7 +61,7 @@ void checkTextLength(QStringView sql, const QString& what, const QString& outcom
     if (textTooLong(sql)) raise(err::ReadOnlyRefused, textTooLongText(sql.size(), what, outcome));
 }
 
-TextPass::TextPass(qsizetype typed) : m_base(stackHere()) {
+TextPass::TextPass(qsizetype typed) : m_base(stackHere()), m_typed(typed) {
     const TextBounds& b = textBounds();
     const qint64 most = std::numeric_limits<qint64>::max() / 4;
     m_bound = std::max(b.growthFloor, std::min(most, qint64(typed)) * std::clamp<qint64>(b.growth, 1, 1024));
@@ -74,8 +74,10 @@ void TextPass::deeper() const {
 }
 
 void TextPass::output(qint64 chars) const {
-    if (chars > m_bound) raise(err::ReadOnlyRefused, textTooBigText());
+    if (chars > m_bound) tooBig();
 }
+
+void TextPass::tooBig() { raise(err::ReadOnlyRefused, textTooBigText()); }
 
 void TextPass::look() {
     m_pending = 0;

@@ -1,14 +1,14 @@
 // Bounds of the work on one SQL text: how long a report's text may be, how
-// deep a recursion over it may go, how much a rewrite may make it grow, and
-// the clock and "Cancelar" of the read the text is prepared for. Every pass
-// over a text (the dialect rewrites, the sums of Currency columns, the
-// server's check) reads it once from start to end, and takes these bounds
-// through a TextPass:
+// deep a recursion over it may go, how much its rewrites may write, and the
+// clock and "Cancelar" of the read the text is prepared for. A statement is
+// read once into tokens that every rewrite edits in turn (SqlText.h); all of
+// them work under the statement's one TextPass, as does the server's check
+// of the text they write:
 //
 //   TextPass pass(sql.size());
 //   for (…) { pass.step(); … }                 // the read's clock and "Cancelar"
 //   void level(…) { TextPass::Recursion r(pass); … level(…); }  // the stack
-//   pass.output(out.size());                   // the rewritten text's size
+//   pass.charge(chars);                        // what a rewrite writes, as it writes it
 //
 // Each raises err::ReadOnlyRefused with its Spanish text past its bound
 // (ReadCancelled or ReadTimedOut as the read does), so a text that would
@@ -73,8 +73,6 @@ public:
     public:
         explicit Recursion(const TextPass& pass) { pass.deeper(); }
     };
-    // The former name, kept while other branches still say it.
-    using Deeper = Recursion;
     void deeper() const;
 
     // `units` more of the text's work done (tokens, characters, nodes):
@@ -93,14 +91,29 @@ public:
     void output(qint64 chars) const;
     qint64 outputBound() const { return m_bound; }
 
+    // `chars` more characters written by a rewrite of the statement (its
+    // own words, or a part of the statement written again): raises
+    // textTooBigText() once the text as typed and everything every rewrite
+    // of it wrote pass outputBound() together.
+    void charge(qint64 chars) {
+        m_written += chars;
+        if (m_typed + m_written > m_bound) tooBig();
+    }
+    // What the rewrites wrote so far.
+    qint64 written() const { return m_written; }
+
 private:
     static constexpr qsizetype kStepUnits = 8192;
     void look();
 
+    [[noreturn]] static void tooBig();
+
     const char* m_base;
+    qint64 m_typed;
     qint64 m_bound;
     qsizetype m_pending = 0;
     qint64 m_work = 0;
+    qint64 m_written = 0;
 };
 
 // The clock and the person waiting of a read, for the passes over its text
@@ -132,8 +145,6 @@ public:
     private:
         TextWatch* m_held;
     };
-    // The former name, kept while other branches still say it.
-    using Aside = Unwatched;
     qint64 elapsedMs() const { return m_started.elapsed(); }
     // Raises when the read is late or stopped; lets the screen breathe.
     void look();

@@ -3,10 +3,16 @@
 // statements give on each engine is in ReportArithmeticTest.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "TestSupport.h"
 #include "core/db/AccessDates.h"
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessSql.h"
+#include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
+#include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo;
@@ -21,6 +27,8 @@ struct FakeEngine {
     static ColumnKind kindOf(const QString& column) {
         return column.endsWith(QLatin1String("fecha"), Qt::CaseInsensitive) ? ColumnKind::Date : ColumnKind::Other;
     }
+    // What it answers for a column, by its name.
+    ColumnKind (*kind)(const QString& column) = kindOf;
     ColumnsProbe probe() {
         return [this](const QString& text) {
             asked << text;
@@ -29,7 +37,7 @@ struct FakeEngine {
                 std::vector<ColumnKind> dates;
                 const QStringList pieces = text.split(QStringLiteral(" AS pellavo_c"));
                 for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
-                    dates.push_back(kindOf(pieces[i]));
+                    dates.push_back(kind(pieces[i]));
                 return dates;
             }
             // The rewrite writes SELECT in capitals after the WITH clause.
@@ -38,7 +46,7 @@ struct FakeEngine {
             std::vector<ColumnKind> dates;
             if (from < 0) return dates;
             for (const QString& c : rest.left(from).split(QStringLiteral(", ")))
-                dates.push_back(kindOf(c));
+                dates.push_back(kind(c));
             return dates;
         };
     }
@@ -131,4 +139,127 @@ TEST(AccessDates, ManySelectsToAskAboutAreRefused) {
     const VbError error = test::errorOf([&] { rewriteAccessDates(sql, Engine::Sqlite, e.probe()); });
     EXPECT_EQ(error.number(), err::ReadOnlyRefused);
     EXPECT_EQ(error.description(), dateColumnsRefusedText());
+}
+
+// The program's own words are the engine's: the ROUND( the date rewrite
+// writes, and the MOD of Weekday's, stay as written, whether or not a call
+// of Access's as typed wakes the functions rewrite; a call as typed beside
+// them is still Access's.
+TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
+    struct Case {
+        const char* sql;
+        std::vector<const char*> kept;  // written as the pass before wrote them
+        const char* typedCall;          // what a typed call becomes, if any
+    };
+    const Case cases[] = {
+        {"select fecha + 1.5 as x from cargas", {"ROUND((1.5) * 86400)"}, nullptr},
+        {"select fecha + 1.5 as x, Len('ab') as n from cargas", {"ROUND((1.5) * 86400)"},
+         "CHAR_LENGTH("},
+        {"select Weekday(fecha, 2) as w, fecha - 2 as d from cargas", {") MOD 7 + 1)", "ROUND((2) * 86400)"},
+         "DAYOFWEEK("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        FakeEngine e;
+        AccessSqlMemo memo(Engine::MySql);
+        memo.countDates(e.probe());
+        const QString out = memo.rewrite(QString::fromUtf8(c.sql));
+        for (const char* kept : c.kept) EXPECT_TRUE(out.contains(QLatin1String(kept))) << qPrintable(out);
+        EXPECT_FALSE(out.contains(QLatin1String("+ 0e0"))) << qPrintable(out);
+        EXPECT_FALSE(out.contains(QLatin1String("MOD(ROUND"))) << qPrintable(out);
+        if (c.typedCall) {
+            EXPECT_TRUE(out.contains(QLatin1String(c.typedCall))) << qPrintable(out);
+        }
+    }
+    // Without a call as typed (nor one the date rewrite writes for it), the
+    // functions rewrite reads nothing at all: the date rewrite's TO_SECONDS(
+    // and CURDATE( are the engine's.
+    FakeEngine e;
+    const QString sql = QStringLiteral("select #03/01/2024# - #01/01/2024# as d, Date() as h from cargas");
+    TextPass pass(sql.size());
+    sqltext::Statement st(sql, false, pass);
+    rewriteAccessDates(st, Engine::MySql, e.probe());
+    ASSERT_TRUE(st.text().contains(QLatin1String("TO_SECONDS(")) && st.text().contains(QLatin1String("CURDATE(")))
+        << qPrintable(st.text());
+    const qint64 work = pass.work();
+    rewriteAccessFunctions(st, Engine::MySql);
+    EXPECT_EQ(pass.work(), work);
+}
+
+// A report statement rewritten for each engine as a report session does
+// (its calls checked, Access's dates, every rewrite, the exact Currency sums
+// on the local file) reads, written, as the statement's tokens: no rewrite
+// put tokens side by side that an engine reads as others.
+TEST(AccessDates, TheTextWrittenReadsAsTheStatementsTokens) {
+    const std::string_view statements[] = {
+        "select 10 --(3 ^ 1) as x, -fecha - -1, 2 ^ -1, 7 \\ 2 * 3, 7 Mod -2, 6 / 3 * 2 from cargas",
+        "select top 2 kilos, fecha from cargas order by 2, 1",
+        "select top 10 percent kilos as k from cargas order by k desc",
+        "select Nz(kilos, 0) & 'x' & fecha, IIf(kilos > 1, 'y', 'n'), Format(kilos, '0.00'), "
+        "Format(fecha, 'dd/mm/yyyy') from cargas",
+        "select Sum(kilos), sum (kilos) as s, Int(kilos), Fix(-kilos) from cargas group by fecha",
+        "select fecha - 1 - 1, Date() - 30, #03/01/2024# + 1, fecha - #01/01/2024# from cargas "
+        "where fecha > Date() - 7",
+        "select Weekday(fecha, 2), DateAdd('d', 1, fecha), DatePart('ww', fecha, 2, 2), CDate(kilos), "
+        "InStr(1, 'abc', 'b'), DateSerial(24, 1, 1), Round(kilos, 1), Val('12') from cargas",
+        "select [a b], \"texto\", true, false, Left('abc', 1), Right('abc', 1), Val('1') from cargas "
+        "where alimento like 'a\\b%' and x = 'It''s'",
+        "select kilos*-1, kilos/-1, kilos-+1, 'a'&'b', 1&2, kilos<>-1 from cargas /* nota */ -- fin",
+        // A text in double quotes written as one in single quotes right
+        // before another.
+        "select \"x\"'y', [a]`b` from cargas",
+        // What is written after the last token goes before the comments
+        // after it.
+        "select top 2 kilos from cargas order by kilos -- nota",
+        "select top 2 kilos from cargas # nota",
+        // + beside a text, the values the server's conversions read, a
+        // Currency written with its four decimals.
+        "select texto + 'a', kilos + '1', 1 + texto, CStr(fecha), Len(kilos), Year(texto), CDbl(texto), "
+        "Round(mon, 2), Sum(mon) & '', Format(Sum(mon), '0.0000'), DateAdd('d', kilos, texto) from cargas",
+        // A name or a text left open runs to the end: nothing is written
+        // after it.
+        "select Sum(mon) - `a from cargas",
+        "select Sum(mon), fecha + [a from cargas",
+        "select Sum(mon), Len(texto) = 'a from cargas",
+        // (found by the fuzz target: the sums named anew after the name)
+        std::string_view("select (select sum(mon) elect (select sum(mon) from d) elect (select sum(mo\0\0`a", 79),
+    };
+    const std::pair<Engine, bool> modes[] = {{Engine::Sqlite, false}, {Engine::MySql, true}, {Engine::MySql, false}};
+    for (const std::string_view typed : statements) {
+        for (const auto& [engine, backslash] : modes) {
+            SCOPED_TRACE(std::string(typed) + (engine == Engine::MySql ? " (server" : " (local") +
+                         (backslash ? ", backslashes)" : ")"));
+            FakeEngine e;
+            e.kind = [](const QString& column) {
+                if (column.endsWith(QLatin1String("texto"))) return ColumnKind::Text;
+                if (column.endsWith(QLatin1String("kilos"))) return ColumnKind::Number;
+                if (column.endsWith(QLatin1String("mon"))) return ColumnKind::Currency;
+                return FakeEngine::kindOf(column);
+            };
+            const QString sql = QString::fromUtf8(typed.data(), qsizetype(typed.size()));
+            TextPass pass(sql.size());
+            sqltext::Statement st(sql, backslash, pass);
+            try {
+                checkAccessFunctionCalls(st, engine);
+                rewriteAccessDates(st, engine, e.probe());
+                rewriteAccessSql(st, engine);
+                if (engine == Engine::Sqlite)
+                    exactCurrencySums(st, [](const QString& probe) {
+                        return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
+                    });
+            } catch (const VbError& error) {
+                // What an engine cannot do as Access does is refused, in Spanish.
+                EXPECT_EQ(error.number(), err::ReadOnlyRefused) << qPrintable(error.description());
+                continue;
+            }
+            const QString written = st.text();
+            const std::vector<sqltext::Token> again = sqltext::tokenize(written, backslash);
+            QStringList read, edited;
+            for (const sqltext::Token& t : again) read << t.text().toString();
+            for (const sqltext::Token& t : st.tokens()) edited << t.text().toString();
+            EXPECT_EQ(read.join(u" | ").toStdString(), edited.join(u" | ").toStdString()) << qPrintable(written);
+            for (size_t k = 0; k < again.size() && k < st.tokens().size(); ++k)
+                EXPECT_EQ(again[k].kind, st.tokens()[k].kind) << qPrintable(again[k].text().toString());
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/ReportSql.h"
+#include "core/db/SqlText.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
@@ -184,16 +185,19 @@ TEST_F(TextBoundsTest, TopWithOrderByWritesEachItemOnce) {
 
 // What a rewrite writes in the engine's words wakes no later pass: the
 // INTERVAL the date rewrite writes for days taken from a date is no Int of
-// Access's for the operator rewrite to read the whole text for.
+// Access's for the operator rewrite to read the statement for.
 TEST_F(TextBoundsTest, TheProgramsOwnWordsWakeNoPass) {
     const QString days = test::longText(LongText::DateDays, 100'000);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
         db::TextPass pass(days.size());
-        const QString dated = db::rewriteAccessDates(days, engine, {}, false, pass);
-        const qint64 dates = pass.work();
-        EXPECT_EQ(db::rewriteAccessOperators(dated, engine, pass, false), dated);
-        EXPECT_EQ(pass.work(), dates);
+        db::sqltext::Statement st(days, false, pass);
+        db::rewriteAccessDates(st, engine, {});
+        const db::sqltext::Token* dated = st.tokens().data();
+        const qint64 work = pass.work();
+        db::rewriteAccessOperators(st, engine);
+        EXPECT_EQ(st.tokens().data(), dated);
+        EXPECT_EQ(pass.work(), work);
     }
 }
 

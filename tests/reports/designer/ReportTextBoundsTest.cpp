@@ -205,10 +205,12 @@ TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
     EXPECT_EQ(runner.read(QStringLiteral("select count(*) as n from grande")).rows->value(0).toInt(), 3);
 }
 
-// What every rewrite of a statement writes is bounded as one: on the local
-// file the exact sums of Currency columns write within the bound of the
-// text as typed, not within one of their own over the text the rewrites
-// before them grew.
+// What every rewrite of a statement writes is charged to one bound, of the
+// text as typed: on the local file the exact sums of Currency columns
+// write within it with the rewrites before them, not within one of their
+// own over the text those grew. What they all write (their words, the
+// probes, the names written again) is at most about twice what the
+// statement grew by.
 TEST_P(ReportTextBoundsTest, EveryRewriteOfAStatementIsBoundedAsOne) {
     if (!sqlite()) GTEST_SKIP() << "only the local file sums Currency columns through the program";
     reports::ReadOnlySql runner(*m_conn);
@@ -232,7 +234,7 @@ TEST_P(ReportTextBoundsTest, EveryRewriteOfAStatementIsBoundedAsOne) {
     db::textBounds().growthFloor = 0;
     db::textBounds().growth = growth;
     EXPECT_EQ(errorOf([&] { runner.read(typed); }), std::make_pair(int(err::ReadOnlyRefused), db::textTooBigText()));
-    db::textBounds().growth = qint64(std::ceil(together));
+    db::textBounds().growth = 2 * qint64(std::ceil(together));
     EXPECT_EQ(errorOf([&] { runner.read(typed); }).first, 0);
 }
 

@@ -1,0 +1,127 @@
+// Report SQL read once as Access reads it, and the statement written back
+// from the tokens the rewrites edit: what they write is charged as it is
+// written, and the text written reads as the same tokens.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+using db::sqltext::Statement;
+using db::sqltext::Tok;
+using db::sqltext::Token;
+using db::sqltext::TokenWriter;
+
+namespace {
+
+// The tokens as "kind:text" pieces, one after the other.
+QStringList pieces(const std::vector<Token>& toks) {
+    QStringList out;
+    for (const Token& t : toks) out << QString::number(int(t.kind)) + u':' + t.text().toString();
+    return out;
+}
+QString piece(Tok kind, const char* text) { return QString::number(int(kind)) + u':' + QString::fromUtf8(text); }
+}  // namespace
+
+namespace pellavo::db::sqltext {
+void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(u" | ").toStdString(); }
+}  // namespace pellavo::db::sqltext
+
+namespace {
+
+class SqlTextTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_bounds = db::textBounds(); }
+    void TearDown() override { db::textBounds() = m_bounds; }
+    db::TextBounds m_bounds;
+};
+
+}  // namespace
+
+// A date between #s is one token; any other "#" begins a comment to the
+// line's end, as the server reads it. Two minus signs before a figure or a
+// bracket are signs (written back a blank apart, so that no engine reads a
+// comment); before a blank they begin a comment.
+TEST_F(SqlTextTest, TheTextIsReadAsAccessReadsIt) {
+    struct Case {
+        const char* sql;
+        bool backslash;
+        QStringList tokens;
+        const char* written = nullptr;  // as read, unless said
+    };
+    const Case cases[] = {
+        {"f = #03/01/2024#", false, {piece(Tok::Word, "f"), piece(Tok::Compare, "="), piece(Tok::Date, "#03/01/2024#")}},
+        {"a #13 45 2020# b\nc", false, {piece(Tok::Word, "a"), piece(Tok::Word, "c")}},
+        {"a #03/01\n/2024# b", false, {piece(Tok::Word, "a"), piece(Tok::Other, "/"), piece(Tok::Number, "2024")}},
+        {"[a b] 10 --(3) -- nota", false,
+         {piece(Tok::Name, "[a b]"), piece(Tok::Number, "10"), piece(Tok::Other, "-"), piece(Tok::Other, "-"),
+          piece(Tok::Open, "("), piece(Tok::Number, "3"), piece(Tok::Close, ")")},
+         "[a b] 10 - -(3) -- nota"},
+        {"'It\\'s' x", true, {piece(Tok::Text, "'It\\'s'"), piece(Tok::Word, "x")}},
+        {"'It\\'s' x", false, {piece(Tok::Text, "'It\\'"), piece(Tok::Word, "s"), piece(Tok::Text, "' x")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db::TextPass pass(0);
+        const Statement st(QString::fromUtf8(c.sql), c.backslash, pass);
+        EXPECT_EQ(pieces(st.tokens()), c.tokens);
+        EXPECT_EQ(st.text(), QString::fromUtf8(c.written ? c.written : c.sql));
+    }
+}
+
+// Tokens a rewrite puts side by side are written apart where together they
+// would read as others: the text written reads as the same tokens.
+TEST_F(SqlTextTest, WhatIsWrittenReadsAsTheSameTokens) {
+    const char* const sides[][2] = {
+        {"x -", "-1"},         // a comment to the engine
+        {"a", "CONCAT(b)"},    // one word
+        {"'a'", "'b'"},        // one text with a quote in it
+        {"1", ".5"},           // one number
+        {"1 /", "*1.0"},       // a comment's beginning
+        {"a <", "> b"},        // one comparison
+    };
+    for (const auto& [before, after] : sides) {
+        SCOPED_TRACE(std::string(before) + " | " + after);
+        db::TextPass pass(0);
+        Statement st(QString::fromUtf8(before), false, pass);
+        TokenWriter out(st);
+        out.carry(0, st.size());
+        out.write(QString::fromUtf8(after));
+        out.finish();
+        const QString written = st.text();
+        EXPECT_EQ(pieces(db::sqltext::tokenize(written)), pieces(st.tokens())) << qPrintable(written);
+    }
+}
+
+// A token carried once to its place costs nothing; the program's words and a
+// token written again are charged as they are written, and the writing
+// stops once they pass the bound, not after.
+TEST_F(SqlTextTest, EveryWriteIsChargedAsItIsWritten) {
+    const QString typed = QStringLiteral("select kilos from grande");
+    db::textBounds().growthFloor = 0;
+    db::textBounds().growth = 4;
+    db::TextPass pass(typed.size());
+    Statement st(typed, false, pass);
+    {
+        TokenWriter out(st);
+        out.carry(0, st.size());
+        out.finish();
+    }
+    EXPECT_EQ(pass.written(), 0);
+    TokenWriter out(st);
+    out.carry(0, st.size());
+    out.write(u" AS k");
+    EXPECT_EQ(pass.written(), 5);
+    int copies = 0;
+    const VbError e = test::errorOf([&] {
+        for (; copies < 1000; ++copies) out.carry(1);  // " kilos" again and again
+    });
+    EXPECT_EQ(e.number(), err::ReadOnlyRefused);
+    EXPECT_EQ(e.description(), db::textTooBigText());
+    // The bound is four times the 24 characters typed: 5 written, then
+    // copies of 6 each up to it.
+    EXPECT_EQ(copies, (4 * 24 - 24 - 5) / 6);
+}
