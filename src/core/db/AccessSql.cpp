@@ -607,7 +607,9 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
         rewriteAccessDates(st, m_engine, m_dates);
     }
     rewriteAccessSql(st, m_engine);
-    if (m_last && !sqltext::leftOpen(st.tokens(), escapes)) m_last(st);
+    // The last rewrite also guards (one statement per text on the server):
+    // it runs on a text left open too, and reads it as the engine does.
+    if (m_last) m_last(st);
     QString out = st.text();
     m_texts.insert(sql, out);
     return out;

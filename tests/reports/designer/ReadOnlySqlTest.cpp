@@ -121,6 +121,10 @@ TEST_P(ReadOnlySqlTest, OnlyOneReadingStatementRunsAndNothingChanges) {
         {"select 1; select 2", Outcome::Refused, Outcome::Refused},
         // A backslash ends no text: the ";" after it is read as the server reads it.
         {"select 'a\\'; delete from cargas -- '", Outcome::Refused, Outcome::Refused},
+        // A text left open after the ";" is no reason to read the text
+        // after it as one statement.
+        {"select 1; delete from cargas where alimento = 'a", Outcome::Refused, Outcome::Refused},
+        {"select 1; select `kilos from cargas", Outcome::Refused, Outcome::Refused},
         // Rows back, yet a write: the read-only session stops it on MySQL.
         {"delete from cargas returning id", Outcome::Refused, Outcome::Refused},
         // A statement under settings of its own could lift the read-only
