@@ -104,7 +104,8 @@ private:
     // read one.
     bool figures(qsizetype k) const {
         const QStringView t = text(k);
-        return kind(k) == Tok::Number && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return kind(k) == Tok::Number &&
+               std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     }
 
     // The selects of the statement, in one pass.
