@@ -97,6 +97,16 @@ private:
     }
 
     [[noreturn]] static void refuseTop(const QString& what) { raise(err::ReadOnlyRefused, topRefusedText(what)); }
+    // A count past what the engines take: an overflow, as the local file
+    // says it of arithmetic past its whole numbers.
+    [[noreturn]] static void overflow() { raise(err::Overflow, vbErrorDescription(err::Overflow)); }
+    // Token k: a whole number written in figures (0 to 9), as the engines
+    // read one.
+    bool figures(qsizetype k) const {
+        const QStringView t = text(k);
+        return kind(k) == Tok::Number &&
+               std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    }
 
     // The selects of the statement, in one pass.
     void scan() {
@@ -184,12 +194,15 @@ private:
     // TOP n: its words left out, and the rows taken at the select's end.
     void top(Select& q) {
         const QStringView count = q.count >= 0 ? text(q.count) : QStringView();
-        const bool whole = q.count >= 0 && kind(q.count) == Tok::Number &&
-                           std::all_of(count.begin(), count.end(), [](QChar c) { return c.isDigit(); });
+        const bool whole = q.count >= 0 && figures(q.count);
         if (q.percent >= 0)
             refuseTop(QStringLiteral("TOP con PERCENT (una parte de las filas en por ciento), que el programa no "
                                      "calcula: escriba la cantidad de filas"));
         if (!whole) refuseTop(QStringLiteral("TOP sin una cantidad de filas escrita como número entero"));
+        // Past the whole numbers both engines hold.
+        bool fits = false;
+        count.toLongLong(&fits);
+        if (!fits) overflow();
         if (compound(q))
             refuseTop(QStringLiteral("TOP en una parte de una consulta unida con UNION: póngala entre paréntesis "
                                      "como subconsulta (SELECT * FROM (SELECT TOP …) AS t)"));
@@ -384,10 +397,22 @@ private:
     void count(qsizetype a, qsizetype b, bool limit) {
         const QString clause = limit ? QStringLiteral("LIMIT") : QStringLiteral("OFFSET");
         if (a >= b) return;
-        if (b == a + 1 && (kind(a) == Tok::Param ||
-                           (kind(a) == Tok::Number &&
-                            std::all_of(text(a).begin(), text(a).end(), [](QChar c) { return c.isDigit(); }))))
+        if (b == a + 1 && kind(a) == Tok::Param) return;
+        // One number as written: both engines take it up to the server's
+        // most, 18446744073709551615 (LIMIT 95, 18446744073709551615 reads
+        // from the 96th row to the end). The local file's whole numbers end
+        // at 9223372036854775807: past it the count is written as that,
+        // which reads every row, or skips every row, alike.
+        if (b == a + 1 && figures(a)) {
+            bool fits = false;
+            text(a).toLongLong(&fits);
+            if (fits) return;
+            text(a).toULongLong(&fits);
+            if (!fits) overflow();
+            if (!m_mysql)
+                m_edits.push_back({beforeToken(a), beforeGap(b), QString::number(std::numeric_limits<qint64>::max())});
             return;
+        }
         for (qsizetype k = a; k < b; ++k) {
             const Tok t = kind(k);
             if (t == Tok::Number || t == Tok::Open || t == Tok::Close || typedWord(k, u"mod")) continue;
@@ -404,8 +429,7 @@ private:
         // A whole count past the server's (and the local file's) whole
         // numbers: an overflow, as the local file says it.
         constexpr double kPast = 9223372036854775808.0;  // 2^63
-        if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast))
-            raise(err::Overflow, vbErrorDescription(err::Overflow));
+        if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast)) overflow();
         // The local file works out a whole count alike.
         if (!m_mysql) return;
         qint64 n = v->kind == Value::Whole ? v->whole : qint64(v->real);

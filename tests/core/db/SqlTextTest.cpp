@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/db/AccessSql.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
 #include "core/db/TextBounds.h"
@@ -124,4 +125,13 @@ TEST_F(SqlTextTest, EveryWriteIsChargedAsItIsWritten) {
     // The bound is four times the 24 characters typed: 5 written, then
     // copies of 6 each up to it.
     EXPECT_EQ(copies, (4 * 24 - 24 - 5) / 6);
+
+    // Words a rewrite writes right after a gap it carried (the count of
+    // LIMIT the server is given worked out, after a comment) are kept with
+    // that gap: the gap is charged with them.
+    const QString noted = QStringLiteral("select id from t limit /* la cuenta de siempre */ 10/3");
+    db::TextPass counted(noted.size());
+    EXPECT_EQ(db::rewriteAccessSql(noted, db::Engine::MySql, db::Backslash::Plain, counted).toStdString(),
+              "select id from t limit /* la cuenta de siempre */ 3");
+    EXPECT_EQ(counted.written(), QStringLiteral(" /* la cuenta de siempre */ 3").size());
 }
