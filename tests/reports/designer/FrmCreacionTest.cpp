@@ -229,22 +229,20 @@ TEST_P(FrmCreacionDb, SaveRefusalsAndFailuresLeaveNothing) {
     // A text longer than a report's text may be is said before anything is
     // asked, and the editor keeps it.
     {
-        const db::TextBounds bounds = db::textBounds();
-        db::textBounds().chars = 200;
         Opcion larga = opcionCompleta("Dos");
-        larga.subSql = "select '" + QString(200, u'x') + "' as x";
+        larga.subSql = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
         f->tab(1)->mostrar(larga);
         m_msgs->clear();
         f->cmdgrabar_Click();
         EXPECT_EQ(m_msgs->messageTexts(), QStringList{sqlDemasiadoLargo(larga, 1, "no se guarda")});
-        EXPECT_TRUE(m_msgs->messageTexts().value(0).startsWith("La consulta de detalle de la opción 2 tiene 214 caracteres"))
+        EXPECT_TRUE(m_msgs->messageTexts().value(0).startsWith(
+            "La consulta de detalle de la opción 2 tiene 65.550 caracteres, más que los 65.536"))
             << m_msgs->messageTexts().value(0).toStdString();
         EXPECT_EQ(m_msgs->calls()[0].title, "Guardar Reporte");
         EXPECT_EQ(f->tab(1)->opcion().subSql, larga.subSql);
         EXPECT_TRUE(editorShown(*f));
         EXPECT_EQ(count("reportes"), 0);
         f->tab(1)->mostrar(Opcion{});
-        db::textBounds() = bounds;
     }
 
     // A table that refuses its rows after the report row went in.

@@ -94,16 +94,6 @@ TEST_P(ReportDefinitionDb, SaveAndLoadGiveTheSameDefinition) {
 // Modes: a child keeps its parent, a modified report keeps its id and
 // parent with its detail replaced; an empty name and a report no longer
 // stored write nothing.
-// The longest SQL text of a definition.
-static qsizetype longestText(const ReportDefinition& d) {
-    qsizetype most = 0;
-    for (const Opcion& o : d.opciones) {
-        most = std::max({most, o.sql.size(), o.subSql.size()});
-        for (const Filtro& f : o.filtros) most = std::max(most, f.sql.size());
-    }
-    return most;
-}
-
 TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
     const qint64 padre = saved(sample("Padre"));
     ReportDefinition hijo = sample("Hijo");
@@ -129,10 +119,8 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
     // An SQL text longer than a report's text may be is refused, naming it,
     // and nothing is written.
     {
-        const db::TextBounds bounds = db::textBounds();
-        db::textBounds().chars = longestText(sample());
-        const QString largo = "select '" + QString(db::textBounds().chars, u'x') + "' as x";
-        const QString tiene = QStringLiteral(" tiene %1 caracteres").arg(largo.size());
+        const QString largo = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
+        const QString tiene = QStringLiteral(" tiene %1 caracteres").arg(db::thousands(largo.size()));
         struct Case {
             std::function<void(ReportDefinition&)> put;
             QString which;
@@ -158,7 +146,6 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
             }
             EXPECT_EQ(count("reportes"), reportes);
         }
-        db::textBounds() = bounds;
     }
     eliminarReporte(conn(), padre);
     const int reportes = count("reportes");
@@ -226,9 +213,7 @@ TEST_P(ReportDefinitionDb, LoadOfOddStoredRows) {
     }
     // A text stored by other means longer than a report's text may be.
     {
-        const db::TextBounds bounds = db::textBounds();
-        db::textBounds().chars = longestText(sample());
-        const QString largo = "select '" + QString(db::textBounds().chars, u'x') + "' as x";
+        const QString largo = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
         for (const char* column : {"subSqlDb", "SQL1"}) {
             SCOPED_TRACE(column);
             conn().execute(QStringLiteral("update detalle_reporte set %1 = ? where id = ? and Opcion = '0'").arg(column),
@@ -242,7 +227,6 @@ TEST_P(ReportDefinitionDb, LoadOfOddStoredRows) {
             }
             conn().execute(QStringLiteral("update detalle_reporte set %1 = null where id = ?").arg(column), {id});
         }
-        db::textBounds() = bounds;
     }
     conn().execute("update detalle_reporte set SQLdb = 'selec mal' where id = ?", {id});
     EXPECT_THROW(load(id), VbError);
