@@ -76,6 +76,13 @@ QString nombreSqlFiltro(int k, const QString& filtro) {
     return QStringLiteral("La consulta de carga del filtro %1 de la opción %2").arg(filtro).arg(k + 1);
 }
 
+QString nombreColumnaOpcion(const QString& columna, int k, const QString& filtro) {
+    if (columna.compare(QLatin1String("SQLdb"), Qt::CaseInsensitive) == 0) return nombreSqlOpcion(k);
+    if (columna.compare(QLatin1String("subSqlDb"), Qt::CaseInsensitive) == 0) return nombreSqlDetalle(k);
+    if (columna.startsWith(QLatin1String("SQL"), Qt::CaseInsensitive)) return nombreSqlFiltro(k, filtro);
+    return QStringLiteral("La columna %1").arg(columna);
+}
+
 QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome) {
     if (db::textTooLong(o.sql)) return db::textTooLongText(o.sql.size(), nombreSqlOpcion(k), outcome);
     if (db::textTooLong(o.subSql)) return db::textTooLongText(o.subSql.size(), nombreSqlDetalle(k), outcome);

@@ -75,6 +75,11 @@ QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome);
 QString nombreSqlOpcion(int k);
 QString nombreSqlDetalle(int k);
 QString nombreSqlFiltro(int k, const QString& filtro);
+// What a column of an option's row of detalle_reporte holds, named as
+// above for its SQL texts (`filtro`: the name of the filter whose load SQL
+// it is) and "La columna Filtro2" for the others; the column's name in any
+// case.
+QString nombreColumnaOpcion(const QString& columna, int k, const QString& filtro);
 
 inline const QString kNombreNulo = QStringLiteral("El campo Nombre no puede ser nulo");
 inline const QString kReporteNoExiste = QStringLiteral("El reporte ya no existe");
