@@ -815,40 +815,36 @@ TEST_P(FrmReportesLimitsTest, AFilterThatTakesTheTextPastItsLengthStopsTheReport
         for (const QString& t : m_msgs->messageTexts())
             EXPECT_TRUE(t.contains(QStringLiteral("que puede tener una consulta de reporte"))) << qPrintable(t.left(300));
     };
+    // The report of option `o`: opened and run, it says the length and shows no rows.
+    const auto noCorre = [&](const QString& nombre, const test::OpcionFixture& o) {
+        reporte(nombre, {o});
+        m_msgs->clear();
+        auto f = abrir(nombre);
+        todosDicenElLargo();
+        m_msgs->clear();
+        f->CmdVer_Click();
+        todosDicenElLargo();
+        EXPECT_EQ(f->Report()->recordCount(), 0);
+        EXPECT_TRUE(f->FrEspere()->isHidden());
+    };
     test::OpcionFixture o;
     o.nombre = QStringLiteral("Unica");
     o.sql = hasta(QStringLiteral("select id as Id from rv_cargas"), 70'000);
-    reporte(QStringLiteral("Largo guardado"), {o});
-    m_msgs->clear();
-    auto guardado = abrir(QStringLiteral("Largo guardado"));
-    todosDicenElLargo();
-    m_msgs->clear();
-    guardado->CmdVer_Click();
-    todosDicenElLargo();
+    noCorre(QStringLiteral("Largo guardado"), o);
     EXPECT_TRUE(m_msgs->messageTexts().value(0).contains(QStringLiteral("tiene 70.000 caracteres, más que los 65.536")))
         << qPrintable(m_msgs->messageTexts().value(0).left(300));
-    EXPECT_EQ(guardado->Report()->recordCount(), 0);
-    guardado.reset();
     // The placeholder of a numeric filter is longer than its replacement
     // text: the text passes its length as the report loads.
     o.sql = hasta(QStringLiteral("select id as Id from rv_cargas where kilos > 10"), most);
     o.filtros = {{QStringLiteral("Kilos"), QStringLiteral("Numerico"), QStringLiteral("kilos > 10"), QString()}};
-    reporte(QStringLiteral("Largo al cargar"), {o});
-    m_msgs->clear();
-    auto f = abrir(QStringLiteral("Largo al cargar"));
-    todosDicenElLargo();
-    m_msgs->clear();
-    f->CmdVer_Click();
-    todosDicenElLargo();
-    EXPECT_EQ(f->Report()->recordCount(), 0);
-    EXPECT_TRUE(f->FrEspere()->isHidden());
+    noCorre(QStringLiteral("Largo al cargar"), o);
     // A text filter's placeholder fits; the value chosen in it does not.
     o.sql = hasta(QStringLiteral("select id as Id from rv_cargas where alimento like 'Maiz'"), most - 20);
     o.filtros = {{QStringLiteral("Alimento"), QStringLiteral("Texto"), QStringLiteral("alimento like 'Maiz'"),
                   QString()}};
     reporte(QStringLiteral("Largo al elegir"), {o});
     m_msgs->clear();
-    f = abrir(QStringLiteral("Largo al elegir"));
+    auto f = abrir(QStringLiteral("Largo al elegir"));
     EXPECT_EQ(m_msgs->messageTexts(), QStringList());
     f->CmbFiltro(0)->setEditText(QString(100, u'M'));
     f->CmdVer_Click();
