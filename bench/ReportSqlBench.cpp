@@ -14,8 +14,8 @@
 // company's own connection. Questions leaves out the preparing of a
 // statement, which is a round trip of its own: a prepared read costs one
 // round trip more than it counts.
-// BM_TextoDeUnMega: report texts of a million characters, each of a kind
-// that makes the dialect rewrites, the sums of Currency columns and the
+// BM_TextoMasLargo: report texts as long as a report's text may be, each of
+// a kind that makes the dialect rewrites, the sums of Currency columns and the
 // server's check work hardest (the tests' LongTexts.h), read as the tester
 // reads them, on both engines: the time to a result or a refusal, and which
 // it was.
@@ -388,7 +388,7 @@ std::shared_ptr<db::Connection> empresaTextos(const benchmark::State& state) {
 
 // range(0): the kind of text; range(1): the engine. Counters: the medians
 // of the read and whether it was refused or failed ("rechazo").
-void BM_TextoDeUnMega(benchmark::State& state) {
+void BM_TextoMasLargo(benchmark::State& state) {
     if (!bench::ensureApp()) {
         state.SkipWithError("no QApplication");
         return;
@@ -399,7 +399,7 @@ void BM_TextoDeUnMega(benchmark::State& state) {
         return;
     }
     const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
-    const QString sql = test::longText(tipo.kind, 1'000'000);
+    const QString sql = test::longText(tipo.kind, db::kLongestReportText);
     std::vector<double> obra;
     int rechazo = 0;
     for (auto _ : state) {
@@ -423,7 +423,7 @@ void BM_TextoDeUnMega(benchmark::State& state) {
     state.counters["caracteres"] = double(sql.size());
     setConnectionKind(QStringLiteral("Acces"));
 }
-BENCHMARK(BM_TextoDeUnMega)
+BENCHMARK(BM_TextoMasLargo)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(test::longTextKinds().size()) - 1, 1), {0, 1}})
     ->ArgNames({"tipo", "mysql"})
     ->UseManualTime()
@@ -433,7 +433,7 @@ BENCHMARK(BM_TextoDeUnMega)
 // range(0): the kind of text.
 void BM_RevisionDelServidor(benchmark::State& state) {
     const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
-    QString sql = test::longText(tipo.kind, 1'000'000);
+    QString sql = test::longText(tipo.kind, db::kLongestReportText);
     try {
         sql = db::rewriteAccessSql(sql, db::Engine::MySql, db::Backslash::Plain);
     } catch (const VbError&) {

@@ -225,7 +225,7 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
 // the test run gives a result or a refusal in a box; more text pasted or
 // typed past the bound is refused in a box and the text stays as it was.
 TEST_P(FrmSqlLimitsTest, ATextAsLongAsAReportsTakesAndAnswersAndNoMore) {
-    const qsizetype most = db::textBounds().chars;
+    const qsizetype most = db::kLongestReportText;
     // No blank in it: one long run, as a text made by another program.
     const QString linea = test::longtexts::filled(most - 1, QStringLiteral("select 1"), QStringLiteral("+1"),
                                                   QStringLiteral(" as x")).replace(u' ', u'\t');
