@@ -556,7 +556,8 @@ namespace {
 // the name's own start and ending around it: the kept file itself, or a
 // name of this process beside it.
 QString shutdownMessageFile(const QString& company, const QString& before, const QString& after) {
-    return programFile(companyFileName(before + QStringLiteral("Mensaje_Backup"), company, QStringLiteral(".txt") + after));
+    return programFile(
+        companyFileName(before + QStringLiteral("Mensaje_Backup"), company, QStringLiteral(".txt") + after));
 }
 
 }  // namespace

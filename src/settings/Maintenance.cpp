@@ -270,7 +270,8 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
         QString safety;
         if (QFileInfo::exists(dest)) {
             safety = safetyCopy(name, {});
-            for (int n = 2; QFileInfo::exists(safety); ++n) safety = safetyCopy(name, QLatin1Char('_') + QString::number(n));
+            for (int n = 2; QFileInfo::exists(safety); ++n)
+                safety = safetyCopy(name, QLatin1Char('_') + QString::number(n));
             if (!QFile::copy(dest, safety))
                 refuse(QStringLiteral("No se pudo guardar la copia de seguridad de ") + dest +
                        QStringLiteral(". No se reemplazó el archivo."));

@@ -203,7 +203,8 @@ TEST_F(LongNamesTest, ACompanyOf255LettersIsBackedUpCompactedReleasedAndRestored
                     .hasMatch())
         << qPrintable(archiving[0]);
     // Cut so that the database taken out of it opens.
-    expectCut(archived[0], "Base_EstanciaLaEsperanza", "_hasta_" + cut.toString("dd-MM-yyyy") + "_[0-9]{2}_[0-9]{2}\\.mdb\\.ZL",
+    expectCut(archived[0], "Base_EstanciaLaEsperanza",
+              "_hasta_" + cut.toString("dd-MM-yyyy") + "_[0-9]{2}_[0-9]{2}\\.mdb\\.ZL",
               db::sqlitePathMost() + 3 - encodedSize(archives + "/"));
     const settings::OpenArchiveResult opened = settings::abrirArchivo(r.archive);
     ASSERT_TRUE(opened.ok) << qPrintable(opened.message);

@@ -186,9 +186,8 @@ TEST_F(WorkLeftovers, OnlyTheProgramsOwnTemporariesGo) {
     };
     // Left by works that are gone.
     for (const char* name : {".a.cab.4242.1.part", ".A.CAB.4242.5.part", ".a.mdb.4242.2.compactando",
-                             ".a.mdb.4242.2.compactando-journal", ".x.MDB.4242.6.compactando", ".BD_TMP",
-                             ".BD_TMP-journal",
-                             ".a.mdb.4242.4.compactando-journal", ".a.mdb.compactando",
+                             ".a.mdb.4242.2.compactando-journal", ".a.mdb.4242.4.compactando-journal",
+                             ".x.MDB.4242.6.compactando", ".BD_TMP", ".BD_TMP-journal", ".a.mdb.compactando",
                              ".Base_X_hasta_12-06-2026_09_05.mdb.ZL.4242.3.parcial", ".verifica_abc123/empresa.mdb",
                              ".verifica_abc123/.trabajo_en_curso"})
         make(in(name));

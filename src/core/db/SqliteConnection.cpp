@@ -1854,12 +1854,12 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     }
     if (info.isDir()) raise(err::AdoProvider, QStringLiteral("'%1' es una carpeta, no una base de datos.").arg(path));
     if (const qsizetype size = QFile::encodeName(wholePath(info)).size(); size > sqlitePathMost())
-        raise(err::AdoProvider, QStringLiteral("La ruta de la base de datos '%1' es demasiado larga: ocupa %2 bytes y la "
-                                               "base de datos admite hasta %3. Muévala a una carpeta de ruta más "
-                                               "corta o acorte su nombre.")
-                                    .arg(path)
-                                    .arg(size)
-                                    .arg(sqlitePathMost()));
+        raise(err::AdoProvider,
+              QStringLiteral("La ruta de la base de datos '%1' es demasiado larga: ocupa %2 bytes y la base de datos "
+                             "admite hasta %3. Muévala a una carpeta de ruta más corta o acorte su nombre.")
+                  .arg(path)
+                  .arg(size)
+                  .arg(sqlitePathMost()));
 
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
