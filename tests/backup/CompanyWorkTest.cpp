@@ -310,6 +310,16 @@ protected:
 
     static int bound() { return 120000 * timeScale(); }
 
+    // A copy of the company at the path of the program folder, this desk's
+    // connection closed.
+    QString companyCopy(const QString& name) {
+        login::CerrarConexionPrincipal();
+        const QString path = m_dir.file(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(QFile::copy(m_path, path));
+        return path;
+    }
+
     // The close-time backup of the company at path due, into m_folder,
     // where no cabinet of today is yet.
     void makeBackupDue(const QString& path) {
@@ -625,11 +635,8 @@ TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
 // the file was replaced (nothing replaced it); opening again says the same
 // of the folder. As the user of a desk: permission bits hold.
 TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasReplaced) {
-    login::CerrarConexionPrincipal();
-    const QString path = m_dir.file("Campo/empresa.mdb");
+    const QString path = companyCopy("Campo/empresa.mdb");
     const QString folder = QFileInfo(path).absolutePath();
-    QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::copy(m_path, path));
     login::AbrirConexionPrincipal(path);
     QFile::setPermissions(folder, {});
     VbError save(0, {}), reopen(0, {});
@@ -659,11 +666,8 @@ TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasR
 // command: the outcome kept for the popup says the folder is closed to it,
 // not that the file is missing; a cabinet in that folder, the same.
 TEST_F(CompanyWorkTest, ABackupFromAFolderClosedToTheDeskSaysSo) {
-    login::CerrarConexionPrincipal();
-    const QString path = m_dir.file("Campo/Campo.mdb");
+    const QString path = companyCopy("Campo/Campo.mdb");
     const QString folder = QFileInfo(path).absolutePath();
-    QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::copy(m_path, path));
     const QString cabinet = folder + "/anterior.cab";
     settings::writeCabinet(cabinet, {path});
 
