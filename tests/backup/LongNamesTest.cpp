@@ -267,9 +267,10 @@ TEST_F(LongNamesTest, ADatabaseFileOf247BytesIsCompactedAndRestored) {
 // A company whose path takes 499 bytes compacts into its own folder (the
 // backup folder set to it): there the engine has no room for the copy's
 // own name, so the copy takes its short fixed one (WorkLeftoversTest: one
-// compaction at a time holds it). A folder where not even that fits is
-// refused, saying why, and
-// a database past the engine's bound is refused when opened, saying so.
+// compaction at a time holds it). Restoring its cabinet there, where the
+// restored database cannot be checked, and compacting through a folder
+// where not even the short copy fits are refused, saying why; a database
+// past the engine's bound is refused when opened, saying so.
 TEST_F(LongNamesTest, ACompanyPathOf499BytesCompactsIntoItsOwnFolder) {
     const QString folder = deepFolder(m_dir.file("Empresas"), 499 - qsizetype(qstrlen("/empresa.mdb")));
     const QString path = folder + "/empresa.mdb";
@@ -291,6 +292,18 @@ TEST_F(LongNamesTest, ACompanyPathOf499BytesCompactsIntoItsOwnFolder) {
     EXPECT_EQ(hiddenEntries(folder), QStringList());
     EXPECT_EQ(filesIn(folder, "BackUp_*.cab"), QStringList{QFileInfo(todaysCabinet(folder, path)).fileName()});
     EXPECT_EQ(conn().scalar("pragma integrity_check").toString(), "ok");
+
+    // Its cabinet restored into that folder cannot be checked there: refused,
+    // saying why, and nothing replaced.
+    login::CerrarConexionPrincipal();
+    const QByteArray before = fileBytes(path);
+    EXPECT_EQ(errorOf([&] { settings::restoreFromCabinet(todaysCabinet(folder, path), {"empresa.mdb"}, folder); })
+                  .description(),
+              "No se recuperó ningún archivo: la ruta de la carpeta " + folder +
+                  " es demasiado larga para comprobar en ella la base de datos empresa.mdb del .CAB (la base de "
+                  "datos admite rutas de hasta 504 bytes). Recupere el .CAB en una carpeta de ruta más corta.");
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(hiddenEntries(folder), QStringList());
 
     // Where not even the short copy fits, and a database past the bound.
     const QString other = m_dir.file("Otra/empresa.mdb");
