@@ -287,28 +287,32 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
     // the engine's bound on a path: a copy it could not open, or whose
     // journal it could not name, would stop the compaction. Where the
     // folder leaves no room for the copy's own name, its short fixed one.
-    const QString copyFolder = QFileInfo(r.folder).canonicalFilePath();
+    const QString seen = QFileInfo(r.folder).canonicalFilePath();
+    const QString copyFolder = seen.isEmpty() ? r.folder : seen;
     if (!copy.createFresh(WorkTemporary::CompactedCopy, copyFolder, db, sqlitePathMost())) {
+        const bool noRoom = errno == ENAMETOOLONG;
         const QString shortCopy = QDir(copyFolder).filePath(QString::fromLatin1(kShortCompactedCopy));
-        QString refusal;
-        if (errno != ENAMETOOLONG)
-            error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
-        else if (QFile::encodeName(shortCopy).size() > sqlitePathMost())
-            refusal = QStringLiteral("No se puede compactar la base de datos %1: la ruta de la carpeta %2 es "
-                                     "demasiado larga para el archivo temporal de la compactación (la base de datos "
-                                     "admite rutas de hasta %3 bytes). Elija una carpeta de ruta más corta.")
-                          .arg(db, r.folder)
-                          .arg(sqlitePathMost());
-        else if (QFileInfo(shortCopy).canonicalFilePath() == db)
-            refusal = QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db;
-        else if (!copy.create(shortCopy) && errno == EEXIST)
-            error = QStringLiteral("otra compactación usa el archivo temporal ") + shortCopy +
-                    QStringLiteral("; vuelva a intentarlo cuando termine");
-        else if (copy.path().isEmpty())
-            error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
-        if (copy.path().isEmpty()) {
+        if (noRoom && QFile::encodeName(shortCopy).size() > sqlitePathMost()) {
             cleanUp();
-            if (!refusal.isEmpty()) return fail(CompactionOutcome::FolderMissing, refusal);
+            return fail(CompactionOutcome::FolderMissing,
+                        QStringLiteral("No se puede compactar la base de datos %1: la ruta de la carpeta %2 es "
+                                       "demasiado larga para el archivo temporal de la compactación (la base de "
+                                       "datos admite rutas de hasta %3 bytes). Elija una carpeta de ruta más corta.")
+                            .arg(db, r.folder)
+                            .arg(sqlitePathMost()));
+        }
+        if (noRoom && QFileInfo(shortCopy).canonicalFilePath() == db) {
+            cleanUp();
+            return fail(CompactionOutcome::FolderMissing,
+                        QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db);
+        }
+        if (!noRoom || !copy.create(shortCopy)) {
+            if (noRoom && errno == EEXIST)
+                error = QStringLiteral("otra compactación usa el archivo temporal ") + shortCopy +
+                        QStringLiteral("; vuelva a intentarlo cuando termine");
+            else
+                error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
+            cleanUp();
             return fail(CompactionOutcome::CompactFailed,
                         QStringLiteral("No se pudo compactar la base de datos (") + error + "): " + db);
         }

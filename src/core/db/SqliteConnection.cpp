@@ -1827,9 +1827,6 @@ void SqliteRecordset::deleteCurrent() {
 
 // ---------------------------------------------------------------------------
 
-// A missing file (Existing) raises the provider error 80004005 naming the
-// file, as the Jet provider does: callers handle that number as "database
-// not available", which is what a missing company file means to them.
 qsizetype sqlitePathMost() {
     const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     return (vfs ? vfs->mxPathname : 512) - qsizetype(std::strlen("-journal"));
@@ -1846,6 +1843,9 @@ QString wholePath(const QFileInfo& info) {
 
 }  // namespace
 
+// A missing file (Existing) raises the provider error 80004005 naming the
+// file, as the Jet provider does: callers handle that number as "database
+// not available", which is what a missing company file means to them.
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     const QFileInfo info(path);
     if (mode == OpenMode::Existing && !info.exists()) {
