@@ -161,7 +161,7 @@ const test::ChildRoleRegistration endingDesk("ending-desk", [](const QStringList
         reach(QStringLiteral("cabinet:") + QLatin1String(names[int(s)]));
     };
     db::compactionStepHook() = [](db::CompactionStep s) {
-        static const char* const names[] = {"Compact", "Check", "Place", "Replace"};
+        static const char* const names[] = {"Compact", "Check", "Place", "Replace", "Keep"};
         reach(QStringLiteral("compaction:") + QLatin1String(names[int(s)]));
     };
     db::seam::install(saveStep);
