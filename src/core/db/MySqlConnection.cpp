@@ -486,10 +486,12 @@ private:
 };
 
 // The guard's compound statement was turned down before anything of the
-// read ran: the long way follows, and the statement goes bare when the
+// read ran, or its check after the read said no (`afterRead`, the rows
+// dropped): the long way follows, and the statement goes bare when the
 // server runs no such statement inside a compound one.
 struct GuardRetry {
     bool bare;
+    bool afterRead = false;
 };
 
 class MySqlConnection final : public Connection,
@@ -1411,7 +1413,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // Checked and run on the session it was prepared on: a session opened
     // again meanwhile (the server ended the last one) prepares it anew.
     Prepared p;
-    int prepares = 0;
+    int prepares = 0, turnedDown = 0;
     // After the server turned the compound statement down: checked by the
     // look-ups (once), and sent bare when it runs no such statement.
     bool longWay = false, bare = false;
@@ -1443,7 +1445,16 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
             return out;
         } catch (const GuardRetry& r) {
-            if (check != Check::InStatement) checked = check;
+            // Sent bare, a looked-up read keeps its look-ups. Turned down by
+            // the server's check (what it reads changed since the look-ups,
+            // or as it ran), it is looked up again, a few times at most.
+            if (r.bare && check != Check::InStatement) checked = check;
+            if (!r.bare) {
+                checked.reset();
+                if (r.afterRead) m_guard.viewsUnknown();
+                if (check != Check::InStatement && ++turnedDown > 2)
+                    raise(err::ReadOnlyRefused, mysqlguard::changedWhileReadRefusedText());
+            }
             longWay = true;
             bare = bare || r.bare;
         } catch (...) {
@@ -1671,6 +1682,10 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     // (BENCHMARK answers 0), and rows may come once the limit has passed:
     // what arrives that late is a stopped read, never a result.
     if (code == 0 && late && (stop == Stop::None || stop == Stop::Cut)) stop = Stop::TimedOut;
+    // The guard's check after the read said no: its rows are dropped.
+    if (wrapped && stop == Stop::None && code != 0 &&
+        m_guard.retry(code, QString::fromUtf8(message)) == mysqlguard::ReportGuard::Retry::LongWay)
+        throw GuardRetry{false, true};
     if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
     ReadRows out;
     out.cut = stop == Stop::Cut;
