@@ -1415,12 +1415,14 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     Prepared p;
     int prepares = 0, turnedDown = 0;
     // After the server turned the compound statement down: checked by the
-    // look-ups (once), and sent bare when it runs no such statement.
-    bool longWay = false, bare = false;
+    // look-ups (once), and sent bare when it runs no such statement; a
+    // looked-up read turned down is prepared again (`again`) for new
+    // look-ups, which count the views its prepare opens.
+    bool longWay = false, bare = false, again = false;
     std::optional<Check> checked;
     for (;;) {
-        if (prepares == 0 || m_guard.openings() != p.opening) {
-            if (++prepares > 3)
+        if (prepares == 0 || again || m_guard.openings() != p.opening) {
+            if (!std::exchange(again, false) && ++prepares > 3)
                 raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL una y otra vez "
                                                        "mientras se revisaba la consulta del reporte."));
             p = prepareReport(one);
@@ -1452,8 +1454,10 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             if (!r.bare) {
                 checked.reset();
                 if (r.afterRead) m_guard.viewsUnknown();
-                if (check != Check::InStatement && ++turnedDown > 2)
-                    raise(err::ReadOnlyRefused, mysqlguard::changedWhileReadRefusedText());
+                if (check != Check::InStatement) {
+                    if (++turnedDown > 2) raise(err::ReadOnlyRefused, mysqlguard::changedWhileReadRefusedText());
+                    again = true;
+                }
             }
             longWay = true;
             bare = bare || r.bare;

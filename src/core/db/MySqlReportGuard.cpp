@@ -627,10 +627,12 @@ void ReportGuard::inSchemaInUse(reportsql::TableName& t) const {
 
 QString ReportGuard::writtenNames(const std::vector<const reportsql::TableName*>& names) const {
     QStringList selects;
+    QSet<QString> once;
     for (const reportsql::TableName* t : names) {
+        if (once.contains(t->written)) continue;
+        once.insert(t->written);
         const QString n = m_s.literal(t->written);
-        if (selects.isEmpty()) selects << QStringLiteral("SELECT %1 AS n").arg(n);
-        else if (!selects.contains(QStringLiteral("SELECT ") + n)) selects << QStringLiteral("SELECT ") + n;
+        selects << (selects.isEmpty() ? QStringLiteral("SELECT %1 AS n").arg(n) : QStringLiteral("SELECT ") + n);
     }
     return QLatin1Char('(') + selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") x");
 }
@@ -639,11 +641,20 @@ QString ReportGuard::writtenNames(const std::vector<const reportsql::TableName*>
 // view by the name's lower case, by its own case tables (FEDᎠ finds fedᎠ
 // and not fedꭰ, the Kelvin sign finds k, fedſ finds no feds, PS3 finds ps3
 // and not pſ3), and keeps each name so: exactly that. Otherwise by the
-// collation, which finds whatever the name finds and more.
-QString ReportGuard::foundAsTable(const QString& column) const {
-    return m_lowerCaseNames
-               ? QStringLiteral("BINARY %1 = BINARY LOWER(x.n COLLATE utf8mb4_general_ci)").arg(column)
-               : foundAsRoutine(column);
+// collation, which finds whatever the name finds and more. The list of the
+// names as the collation reads them (a superset) lets the server open only
+// the tables among them.
+QString ReportGuard::foundAsTable(const QString& column, const std::vector<const reportsql::TableName*>& names) const {
+    QStringList among;
+    QSet<QString> once;
+    for (const reportsql::TableName* t : names)
+        if (!once.contains(t->written)) {
+            once.insert(t->written);
+            among << (m_lowerCaseNames ? QStringLiteral("LOWER(%1)") : QStringLiteral("%1")).arg(m_s.literal(t->written));
+        }
+    return QStringLiteral("%1 IN (%2) AND ").arg(column, among.join(u',')) +
+           (m_lowerCaseNames ? QStringLiteral("BINARY %1 = BINARY LOWER(x.n COLLATE utf8mb4_general_ci)").arg(column)
+                             : foundAsRoutine(column));
 }
 
 QString ReportGuard::schemaIs(const QString& column, const QString& schema) const {
@@ -682,13 +693,13 @@ QStringList ReportGuard::foreignTableBranches(const std::vector<reportsql::Table
                                               bool views) const {
     QStringList out;
     for (const auto& [schema, written] : bySchema(names, false))
-        out << QStringLiteral("SELECT %1 FROM information_schema.tables t JOIN %2 ON %3 WHERE %4 AND (%5t.table_type "
-                              "NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(t.engine, '') NOT IN (%6))")
+        out << QStringLiteral("SELECT %1 FROM information_schema.tables t JOIN %2 ON TRUE WHERE %4 AND %3 AND (%5"
+                              "t.table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(t.engine, '') NOT IN (%6))")
                    .arg(kinds ? QStringLiteral("IF(t.table_type = 'VIEW', 'W', 'E'), t.table_schema, t.table_name, "
                                                "t.engine, NULL, %1, x.n")
                                     .arg(m_s.literal(schema))
                               : QStringLiteral("1"),
-                        writtenNames(written), foundAsTable(QStringLiteral("t.table_name")),
+                        writtenNames(written), foundAsTable(QStringLiteral("t.table_name"), written),
                         schemaIs(QStringLiteral("t.table_schema"), schema),
                         views ? QStringLiteral("t.table_type = 'VIEW' OR ") : QString(), kOwnEngines);
     return out;
@@ -728,8 +739,10 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const Level& level, S
     branches << routineBranches(level.calls, true);
     for (const auto& [schema, names] : bySchema(level.otherSchemas, true))
         branches << QStringLiteral("SELECT 'T', t.table_schema, t.table_name, NULL, NULL, %1, x.n FROM "
-                                   "information_schema.tables t JOIN %2 ON %3 WHERE %4 AND t.table_type <> 'VIEW'")
-                        .arg(m_s.literal(schema), writtenNames(names), foundAsTable(QStringLiteral("t.table_name")),
+                                   "information_schema.tables t JOIN %2 ON TRUE WHERE %4 AND %3 AND t.table_type <> "
+                                   "'VIEW'")
+                        .arg(m_s.literal(schema), writtenNames(names),
+                             foundAsTable(QStringLiteral("t.table_name"), names),
                              schemaIs(QStringLiteral("t.table_schema"), schema));
     // Any table of such an engine the account sees, for a statement showing
     // the tables' definitions or options: one is enough.
@@ -834,11 +847,16 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     const bool counted = countChecked(check, scan);
     const QString viewsNow = QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
                                             "variable_name = 'OPENED_VIEWS')");
+    // The session's count of views opened right before the read, where it
+    // is known: after the look-ups, or as the server checks it.
+    const qint64 viewsBefore = counted                                   ? m_viewsSeen + (held ? held->views : 0)
+                               : check == Check::LookedUp && held ? m_viewsSeen
+                                                                        : -1;
     QStringList before, checks;
     // Preparing it opened no view, or as many as the read it differs from
     // only in its literals; or, alike a read that opened none, none of its
     // names is a view now.
-    if (counted) before << QStringLiteral("%1 = %2").arg(viewsNow).arg(m_viewsSeen + (held ? held->views : 0));
+    if (counted) before << QStringLiteral("%1 = %2").arg(viewsNow).arg(viewsBefore);
     std::vector<reportsql::TableName> calls = held ? held->calls : scan.calls;
     std::vector<reportsql::TableName> tables = check == Check::LookedUp && held ? held->tables : scan.names;
     if (held) {
@@ -860,18 +878,14 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     // SHOW), or the number is not known, the definitions and the names
     // stand alone.
     QStringList after = checks;
-    const qint64 opens = check == Check::InStatement ? (held ? held->views : 0) : held ? held->views : -1;
-    if (opens >= 0 && readsAsPrepared(scan))
-        after << QStringLiteral("%1 - pellavo_vistas_antes = %2").arg(viewsNow).arg(opens);
+    const qint64 opens = held ? held->views : check == Check::InStatement ? 0 : -1;
+    if (viewsBefore >= 0 && opens >= 0 && readsAsPrepared(scan))
+        after << QStringLiteral("%1 = %2").arg(viewsNow).arg(viewsBefore + opens);
     before << checks;
     const auto all = [](const QStringList& c) { return c.isEmpty() ? QStringLiteral("TRUE") : c.join(u" AND "); };
-    QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE pellavo_vistas_antes BIGINT DEFAULT 0;\n"
-                                  "DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; END;\n"
-                                  "IF ") +
-                   all(before) +
-                   QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\nSELECT variable_value INTO pellavo_vistas_antes "
-                                  "FROM information_schema.session_status WHERE variable_name = 'OPENED_VIEWS';\n") +
-                   statement + QStringLiteral("\n;\nIF ") + all(after) +
+    QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; "
+                                  "END;\nIF ") +
+                   all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\n") + statement + QStringLiteral("\n;\nIF ") + all(after) +
                    QStringLiteral(" THEN COMMIT; ELSE COMMIT; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") +
                    m_s.literal(kChangedWhileRead) + QStringLiteral("; END IF;\nDO RELEASE_ALL_LOCKS();\n");
     if (textCountsViews(check, scan))

@@ -4,7 +4,8 @@
 // Before a statement runs:
 // - its text: what reportsql::scanMySql refuses, and a Format pattern the
 //   server would write otherwise (checkText); the words the server reads as
-//   its keywords are no names to look up (serverNames);
+//   its keywords are no names to look up (serverNames: words of ASCII
+//   letters alone, as its lexer reads them);
 // - once prepared (the connection's part: it gives a result set, and no
 //   result column comes straight from a password), what the server says of
 //   its names (checkServer): a routine stored on the server among its
@@ -16,6 +17,10 @@
 //   definition of a view it reads; and, for a statement that shows the
 //   tables' definitions or options, any such table at all (its definition
 //   holds a connection with its password).
+// Each name is sent to the server as the statement writes it, and the
+// server finds what it names by its own rules (a table's or a view's file
+// by the name's lower case, a routine by its collation) and gives back
+// beside each thing found the name that found it: every one is judged.
 // The session holds temporary tables usuario, usuario_tableta and
 // mi_empresa, copies of the company's with the passwords Null, made when it
 // opens and again for each statement that names them (once for a result
@@ -25,25 +30,30 @@
 // Each question to the server is a round trip, which a server across a
 // network makes costly. On MariaDB every read goes to the server inside
 // one compound statement (BEGIN NOT ATOMIC … END) that lets go of user
-// locks after it. Unless the look-ups ran just before, the compound
-// statement runs the read only when the server says, right before it, that
-// preparing the statement opened no view (the session's Opened_views count
-// is what it was); or, for a later read of a result that differs from one
-// of its checked reads only in its numbers and quoted texts (a report's
-// drill-down rows), that none of its names is a view now where that one
-// opened none, or that it opened as many as that one and that those views'
-// definitions are as the look-up read them; that no routine answers to its
-// calls or theirs; and that none of the tables they name is of an engine
-// that reads elsewhere: one statement, as the bare read. Otherwise
-// the server signals before anything of the read has run, and the statement
-// takes the long way: the look-ups of checkServer, then the read. On MySQL,
+// locks after it, and runs the read in a transaction of its own: the views,
+// tables and routines it opens stay as they are until the server has
+// checked, after the read, that it opened as many views as its prepare did,
+// those the look-ups read as they read them, and nothing of the rest (its
+// rows are dropped otherwise, and it takes the long way). Unless the
+// look-ups ran just before, the compound statement runs the read only when
+// the server says, right before it, that preparing the statement opened no
+// view (the session's Opened_views count is what it was); or, for a later
+// read of a result that differs from one of its checked reads only in its
+// numbers and quoted texts (a report's drill-down rows), that none of its
+// names is a view now where that one opened none, or that it opened as
+// many as that one and that those views' definitions are as the look-up
+// read them; that no routine answers to its calls or theirs; and that none
+// of the tables they name is of an engine that reads elsewhere: one
+// statement, as the bare read. Otherwise the server signals before anything
+// of the read has run, and the statement takes the long way: the look-ups
+// of checkServer, then the read, checked so before and after it. On MySQL,
 // which has no such compound statement, a read is looked up first, but a
 // later read of a result that differs from one of its looked-up reads only
-// so: it reads the views and tables as they were then. MySQL's status has
-// no Opened_views: there every name the scan read is looked up, and a view
-// the server reads by a name the scan read otherwise is not told. The
-// copies' columns are read when the session opens, and the server compares
-// them with the tables' own before each copy.
+// so: it reads the views and tables as they are when it runs. MySQL's
+// status has no Opened_views: there every name the scan read is looked up,
+// and a view the server reads by a name the scan does not read as a name
+// is not told. The copies' columns are read when the session opens, and the
+// server compares them with the tables' own before each copy.
 #pragma once
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -149,8 +159,9 @@ public:
     // before it runs, unless an earlier read of the same result made them.
     void refreshHidden();
     // The text sent for the statement: on MariaDB inside the compound
-    // statement (with the server's checks for Check::InStatement), else as
-    // it is.
+    // statement, with the server's checks before the read (those of
+    // Check::InStatement, or what the look-ups found as they found it) and
+    // after it, in the read's transaction; else as it is.
     QByteArray textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const;
     // Whether textToSend() ends with the session's Opened_views count after
     // the read (its last result): not where the server checked that the
@@ -162,7 +173,9 @@ public:
     bool textReleasesLocks() const { return m_s.mariaDb(); }
     // An error at the start of a textToSend() sent, before anything of the
     // statement ran: the server's check said no (the long way follows), or
-    // the server runs no such statement inside a compound one (sent bare).
+    // the server runs no such statement inside a compound one (sent bare);
+    // or after the read's rows: the server's check after it said no (its
+    // rows are dropped, and the long way follows).
     enum class Retry { No, LongWay, Bare };
     Retry retry(unsigned code, const QString& message) const;
     // The read ran to its end; `viewsAfter`: the count its text gave, when
@@ -254,9 +267,9 @@ private:
     void inSchemaInUse(reportsql::TableName& t) const;
     // `names` as written, as a derived table x of one column n.
     QString writtenNames(const std::vector<const reportsql::TableName*>& names) const;
-    // How the server finds a table or a view in `column` among the names
-    // written in a derived table x.
-    QString foundAsTable(const QString& column) const;
+    // How the server finds a table or a view in `column` among `names`,
+    // written in the derived table x (writtenNames).
+    QString foundAsTable(const QString& column, const std::vector<const reportsql::TableName*>& names) const;
     // `column` names the schema written `schema`, as the server finds a
     // database's folder (its lower case under lower_case_table_names=1): a
     // constant, which has the server look in that folder alone.

@@ -485,45 +485,64 @@ TEST_F(ReportSecretsMySql, NamesAreFoundAsTheServerFindsThem) {
     });
 }
 
-// A view another connection redefines again and again, between a harmless
-// body and one reading the passwords, while reports read it (first reads
-// and drill-down rows, on MariaDB, which checks each read in the statement
-// that runs it): no read shows a password.
-TEST_F(ReportSecretsMySql, AViewRedefinedWhileItIsReadShowsNoPassword) {
-    const QString harmless = QStringLiteral("create or replace view v_vuelta as select id, nombre as k from sonda");
-    const QString reading = QStringLiteral("create or replace view v_vuelta as select id, clave as k from usuario");
+// While reports read a name (first reads and drill-down rows, on MariaDB,
+// which checks each read in the statement that runs it), another connection
+// changes what it names again and again: a view's body between a harmless
+// one and one reading the passwords, or a table and a view reading them
+// trading names. No read shows a password.
+TEST_F(ReportSecretsMySql, WhatAReadNamesChangedWhileItIsReadShowsNoPassword) {
+    struct Race {
+        std::vector<const char*> made;
+        std::vector<const char*> flips;  // run in turn, again and again
+        const char* read;
+        const char* dropped;
+    };
+    const Race races[] = {
+        {{"create view v_vuelta as select id, nombre as k from sonda"},
+         {"create or replace view v_vuelta as select id, clave as k from usuario",
+          "create or replace view v_vuelta as select id, nombre as k from sonda"},
+         "SELECT k FROM v_vuelta",
+         "drop view v_vuelta"},
+        {{"create table t_vuelta (id int, k varchar(255))", "insert into t_vuelta values (1, 'x')",
+          "create view t_vuelta_claves as select id, clave as k from usuario"},
+         {"rename table t_vuelta to t_vuelta_aparte, t_vuelta_claves to t_vuelta, t_vuelta_aparte to "
+          "t_vuelta_claves"},
+         "SELECT k FROM t_vuelta",
+         "drop view if exists t_vuelta, t_vuelta_claves; drop table if exists t_vuelta, t_vuelta_claves"},
+    };
     auto c = plain(*s_company);
-    c->execute(harmless);
-    const auto drop = qScopeGuard([&] { c->execute(QStringLiteral("drop view v_vuelta")); });
-    std::atomic<bool> stop{false};
-    std::atomic<int> flips{0};
-    std::string flipFailure;
-    std::thread flipper([&] {
-        try {
-            auto f = plain(*s_company);
-            f->execute(QStringLiteral("set session lock_wait_timeout = 30"));
-            for (int k = 1; !stop; ++k) {
-                f->execute(k % 2 ? reading : harmless);
-                ++flips;
+    for (const Race& race : races) {
+        SCOPED_TRACE(race.read);
+        for (const char* ddl : race.made) c->execute(QString::fromUtf8(ddl));
+        std::atomic<bool> stop{false};
+        std::atomic<int> flips{0};
+        std::string flipFailure;
+        std::thread flipper([&] {
+            try {
+                auto f = plain(*s_company);
+                f->execute(QStringLiteral("set session lock_wait_timeout = 30"));
+                for (size_t k = 0; !stop; ++k, ++flips)
+                    f->execute(QString::fromUtf8(race.flips[k % race.flips.size()]));
+            } catch (const VbError& e) {
+                flipFailure = e.description().toStdString();
             }
-            f->execute(harmless);
-        } catch (const VbError& e) {
-            flipFailure = e.description().toStdString();
+        });
+        const auto twin = db::openReadOnlyTwin(*m_main);
+        int shown = 0;
+        constexpr int kReads = 300;
+        for (int i = 0; i < kReads; ++i) {
+            const QString seen = read(*twin, QString::fromUtf8(race.read), i % 2 == 1);
+            EXPECT_FALSE(holdsSecret(seen)) << "read " << i << ": " << seen.toStdString();
+            if (!seen.startsWith(QStringLiteral("error"))) ++shown;
         }
-    });
-    const auto twin = db::openReadOnlyTwin(*m_main);
-    int shown = 0;
-    constexpr int kReads = 300;
-    for (int i = 0; i < kReads; ++i) {
-        const QString seen = read(*twin, QStringLiteral("SELECT k FROM v_vuelta"), i % 2 == 1);
-        EXPECT_FALSE(holdsSecret(seen)) << "read " << i << ": " << seen.toStdString();
-        if (!seen.startsWith(QStringLiteral("error"))) ++shown;
+        stop = true;
+        flipper.join();
+        EXPECT_EQ(flipFailure, std::string());
+        EXPECT_GE(flips.load(), 2);
+        EXPECT_GT(shown, 0);
+        for (const QString& drop : QString::fromUtf8(race.dropped).split(QStringLiteral("; ")))
+            c->execute(drop);
     }
-    stop = true;
-    flipper.join();
-    EXPECT_EQ(flipFailure, std::string());
-    EXPECT_GE(flips.load(), 2);
-    EXPECT_GT(shown, 0);
 }
 
 // Tables whose engine reads another connection with an account of its own
