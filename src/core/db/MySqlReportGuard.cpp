@@ -438,11 +438,10 @@ ReportGuard::Check ReportGuard::checkOf(const reportsql::Scan& scan, bool laterR
     return namesAView(scan) ? Check::LookedUp : Check::InStatement;
 }
 
-bool ReportGuard::readsAsPrepared(const reportsql::Scan& scan) {
-    return reportsql::isQuery(scan) && std::none_of(scan.names.cbegin(), scan.names.cend(),
-                                                     [](const reportsql::TableName& t) {
-                                                         return systemSchema(t.schema) || systemSchema(t.table);
-                                                     });
+bool ReportGuard::readsAsPrepared(const reportsql::Scan& scan, const CheckedRead* held) {
+    const auto system = [](const reportsql::TableName& t) { return systemSchema(t.schema) || systemSchema(t.table); };
+    return reportsql::isQuery(scan) && std::none_of(scan.names.cbegin(), scan.names.cend(), system) &&
+           !(held && std::any_of(held->tables.cbegin(), held->tables.cend(), system));
 }
 
 bool ReportGuard::countChecked(Check check, const reportsql::Scan& scan) const {
@@ -879,7 +878,7 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     // stand alone.
     QStringList after = checks;
     const qint64 opens = held ? held->views : check == Check::InStatement ? 0 : -1;
-    if (viewsBefore >= 0 && opens >= 0 && readsAsPrepared(scan))
+    if (viewsBefore >= 0 && opens >= 0 && readsAsPrepared(scan, held))
         after << QStringLiteral("%1 = %2").arg(viewsNow).arg(viewsBefore + opens);
     before << checks;
     const auto all = [](const QStringList& c) { return c.isEmpty() ? QStringLiteral("TRUE") : c.join(u" AND "); };

@@ -297,9 +297,9 @@ private:
     bool countChecked(Check check, const reportsql::Scan& scan) const;
     // Whether running the statement opens the views preparing it opened,
     // and those alone: a query (SELECT, WITH, VALUES, TABLE) that reads
-    // none of the server's own schemas (information_schema.columns opens
-    // views as it runs).
-    static bool readsAsPrepared(const reportsql::Scan& scan);
+    // none of the server's own schemas, nor do the views `held` read
+    // (information_schema.columns opens views as it runs).
+    static bool readsAsPrepared(const reportsql::Scan& scan, const CheckedRead* held);
     // The copies of `tables` (those the company's database has), made anew
     // when `again` (the session may hold them already), after `settings`.
     void hideSecrets(const QStringList& tables, bool again, const std::vector<QByteArray>& settings = {});
