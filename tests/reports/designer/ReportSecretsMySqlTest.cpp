@@ -452,12 +452,12 @@ TEST_F(ReportSecretsMySql, NamesAreFoundAsTheServerFindsThem) {
         {"SELECT w.clave FROM sonda s, WᎠ1 w", Runs::Refused},
         {"SELECT * FROM wꭰ1", Runs::Rows},
         {"SELECT * FROM wᎠ1 WHERE 1 = 1", Runs::Refused, nullptr, "SELECT * FROM wꭰ1 WHERE 1 = 2"},
+        {"SELECT * FROM uẞ1 WHERE 1 = 1", Runs::Refused, nullptr, "SELECT * FROM uß1 WHERE 1 = 2"},
         // Views reading them, read in turn.
         {"SELECT * FROM v_pſ3", Runs::Refused},
         {"SELECT * FROM v_ps3", Runs::Rows},
         {"SELECT * FROM v_wᎠ1", Runs::Refused},
         {"SELECT * FROM v_wꭰ1", Runs::Rows},
-        {"SELECT * FROM uẞ1 WHERE 1 = 1", Runs::Refused, nullptr, "SELECT * FROM uß1 WHERE 1 = 2"},
         {"SELECT hᎠ() AS h", Runs::Refused},
         {"SELECT HᎠ() = '{guess}' AS igual", Runs::Refused, &kOtherCompany},
         {"SELECT t FROM v_hᎠ", Runs::Refused},
