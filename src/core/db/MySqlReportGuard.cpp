@@ -649,7 +649,8 @@ QString ReportGuard::foundAsTable(const QString& column, const std::vector<const
     for (const reportsql::TableName* t : names)
         if (!once.contains(t->written)) {
             once.insert(t->written);
-            among << (m_lowerCaseNames ? QStringLiteral("LOWER(%1)") : QStringLiteral("%1")).arg(m_s.literal(t->written));
+            const QString n = m_s.literal(t->written);
+            among << (m_lowerCaseNames ? QStringLiteral("LOWER(%1)").arg(n) : n);
         }
     return QStringLiteral("%1 IN (%2) AND ").arg(column, among.join(u',')) +
            (m_lowerCaseNames ? QStringLiteral("BINARY %1 = BINARY LOWER(x.n COLLATE utf8mb4_general_ci)").arg(column)
@@ -884,7 +885,8 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     const auto all = [](const QStringList& c) { return c.isEmpty() ? QStringLiteral("TRUE") : c.join(u" AND "); };
     QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; "
                                   "END;\nIF ") +
-                   all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\n") + statement + QStringLiteral("\n;\nIF ") + all(after) +
+                   all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\n") + statement +
+                   QStringLiteral("\n;\nIF ") + all(after) +
                    QStringLiteral(" THEN COMMIT; ELSE COMMIT; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") +
                    m_s.literal(kChangedWhileRead) + QStringLiteral("; END IF;\nDO RELEASE_ALL_LOCKS();\n");
     if (textCountsViews(check, scan))

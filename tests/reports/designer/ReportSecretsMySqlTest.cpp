@@ -158,11 +158,11 @@ protected:
         // Tables reading the passwords through a connection of their own,
         // named with each of those letters, and a routine reading one.
         if (s_federated) {
+            const QString users = test::federatedConnection(s_company->params().database, QStringLiteral("usuario"));
             for (const char* table : kForeignNames)
                 c->execute(QStringLiteral("create table `%1` (id INT, nick VARCHAR(255), clave VARCHAR(255)) "
                                           "engine=FEDERATED connection='%2'")
-                               .arg(QString::fromUtf8(table),
-                                    test::federatedConnection(s_company->params().database, QStringLiteral("usuario"))));
+                               .arg(QString::fromUtf8(table), users));
             c->execute(QStringLiteral("create function `gᎠ`() returns text reads sql data return (select "
                                       "group_concat(clave) from `fedᎠ`)"));
             c->execute(QStringLiteral("create view `v_gᎠ` as select `gᎠ`() as t"));
