@@ -278,9 +278,9 @@ protected:
     }
 
     // Each case read as the SQL tester reads it and as a drill-down row of
-    // its report, by each twin: no value shown holds a password, the
-    // refusals are the report session's, a right guess and a wrong one
-    // give the same.
+    // its report, and its columns prepared as the report window prepares
+    // them, by each twin: no value shown holds a password, the refusals are
+    // the report session's, a right guess and a wrong one give the same.
     void expectNoSecretShown(const std::vector<SecretCase>& cases) {
         for (const Twin& twin : twins()) {
             SCOPED_TRACE(twin.name);
@@ -296,6 +296,9 @@ protected:
                     EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
                 }
                 EXPECT_EQ(drilled(twin, report, sql).toStdString(), seen.toStdString());
+                // The report window's columns, from preparing it: refused alike.
+                const int columns = test::errorNumberOf([&] { db::preparedColumns(*twin.conn, sql); });
+                EXPECT_EQ(columns == err::ReadOnlyRefused, c.runs == Runs::Refused) << columns;
                 if (c.right) {
                     const QString wrong = expand(QString::fromUtf8(c.sql), kWrongGuess);
                     EXPECT_EQ(read(*twin.conn, wrong).toStdString(), seen.toStdString());
