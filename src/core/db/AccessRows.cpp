@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,7 +18,6 @@ namespace {
 using sqltext::beforeGap;
 using sqltext::beforeToken;
 using sqltext::is;
-using sqltext::PlaceEdit;
 using sqltext::Tok;
 
 
@@ -60,9 +58,6 @@ public:
             if (!m_mysql && q.order >= 0) tied.push_back(i);
         }
         if (m_edits.empty() && tied.empty()) return;
-        std::stable_sort(m_edits.begin(), m_edits.end(),
-                         [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
-        std::vector<PlaceEdit> counted;
         qsizetype lastEnd = -1;
         for (size_t i : tied) {
             const Select& q = m_selects[i];
@@ -70,16 +65,14 @@ public:
             if (q.select < lastEnd)
                 refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
             lastEnd = std::max(lastEnd, q.end);
-            counted.push_back({beforeGap(q.end), beforeGap(q.end), {}, int(i)});
         }
         // Each ranking read before anything is written: what it refuses
         // writes nothing.
-        for (const PlaceEdit& c : counted) m_ranks.emplace(c.own, ranking(m_selects[size_t(c.own)]));
-        m_edits.insert(m_edits.end(), counted.begin(), counted.end());
-        std::stable_sort(m_edits.begin(), m_edits.end(),
-                         [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
+        std::vector<Ranking> ranks;
+        for (size_t i : tied) ranks.push_back(ranking(m_selects[i]));
+        for (size_t r = 0; r < tied.size(); ++r) tiedCount(m_selects[tied[r]], ranks[r]);
         sqltext::TokenWriter out(m_st);
-        writeEdited(out, 0, beforeGap(size()) + 1);
+        sqltext::writeEdited(out, m_edits);
         out.finish();
     }
 
@@ -90,11 +83,6 @@ private:
     bool word(qsizetype k, QStringView w) const { return k >= 0 && k < size() && m_st[k].isWord(w); }
     // Access's words only as typed, never the program's.
     bool typedWord(qsizetype k, QStringView w) const { return k >= 0 && k < size() && m_st[k].typedWord(w); }
-
-    // Places [from, to) of the statement, with the edits made in them.
-    void writeEdited(sqltext::TokenWriter& out, qsizetype from, qsizetype to) {
-        sqltext::writeEdited(out, m_st, m_edits, from, to, [&](int select) { writeTiedCount(out, size_t(select)); });
-    }
 
     [[noreturn]] static void refuseTop(const QString& what) { raise(err::ReadOnlyRefused, topRefusedText(what)); }
 
@@ -196,20 +184,20 @@ private:
         if (q.limit >= 0) refuseTop(QStringLiteral("TOP y LIMIT en la misma consulta"));
         // TOP n and the blanks after it.
         const qsizetype next = q.count + 1;
-        m_edits.push_back({beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next), {}});
+        m_edits.edit(beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next));
         const QString n = count.toString();
         if (m_mysql) {
             if (q.open > 0 && (word(q.open - 1, u"in") || word(q.open - 1, u"any") || word(q.open - 1, u"all") ||
                                word(q.open - 1, u"some")))
                 refuseTop(QStringLiteral("TOP en una subconsulta de IN, ANY, ALL o SOME, donde el servidor MySQL no "
                                          "admite LIMIT"));
-            m_edits.push_back({beforeGap(q.end), beforeGap(q.end),
-                               q.order >= 0 ? QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(n)
-                                            : QStringLiteral(" LIMIT %1").arg(n)});
+            m_edits.edit(beforeGap(q.end), beforeGap(q.end))
+                .words(q.order >= 0 ? QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(n)
+                                    : QStringLiteral(" LIMIT %1").arg(n));
             return;
         }
         if (q.order < 0) {
-            m_edits.push_back({beforeGap(q.end), beforeGap(q.end), QStringLiteral(" LIMIT %1").arg(n)});
+            m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(QStringLiteral(" LIMIT %1").arg(n));
             return;
         }
         if (q.distinct) refuseTop(QStringLiteral("TOP con DISTINCT y ORDER BY, que la base local no calcula así"));
@@ -311,43 +299,43 @@ private:
     }
 
     // Tokens [a, b) written again, with the edits made in them.
-    void writeAgain(sqltext::TokenWriter& out, qsizetype a, qsizetype b) {
-        if (a < b) writeEdited(out, beforeToken(a), beforeGap(b));
+    void again(qsizetype a, qsizetype b) {
+        if (a < b) m_edits.span(beforeToken(a), beforeGap(b));
     }
 
-    // The ranking of select i, written at its end: what it writes of the
+    // The ranking of select q, written at its end: what it writes of the
     // statement again is charged as it is written.
-    void writeTiedCount(sqltext::TokenWriter& out, size_t i) {
-        const Select& q = m_selects[i];
-        const Ranking& r = m_ranks.at(int(i));
-        out.write(u" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY ");
+    void tiedCount(const Select& q, const Ranking& r) {
+        m_edits.edit(beforeGap(q.end), beforeGap(q.end))
+            .words(u" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY ");
         for (size_t t = 0; t < r.terms.size(); ++t) {
             const Ranking::Term& term = r.terms[t];
             m_pass.step(term.end - term.core + 1);
-            out.write(t > 0 ? u", " + term.name : term.name);
+            if (t > 0) m_edits.words(u", ");
+            m_edits.words(term.name);
             if (term.core < term.end) {
-                out.write(u" ");
-                writeAgain(out, term.core, term.end);
+                m_edits.words(u" ");
+                again(term.core, term.end);
             }
         }
-        out.write(u") AS pellavo_rango FROM (SELECT ");
+        m_edits.words(u") AS pellavo_rango FROM (SELECT ");
         for (size_t k = 0; k < r.items.size(); ++k) {
             const Ranking::Item& it = r.items[k];
             m_pass.step(it.end - it.a + 1);
-            if (k > 0) out.write(u", ");
-            writeAgain(out, it.a, it.end);
-            if (it.named && it.alias.isEmpty()) out.write(QStringLiteral(" AS ") + itemName(r, k));
+            if (k > 0) m_edits.words(u", ");
+            again(it.a, it.end);
+            if (it.named && it.alias.isEmpty()) m_edits.words(u" AS ").words(itemName(r, k));
         }
         for (const Ranking::Term& term : r.terms) {
             if (term.own < 0) continue;
-            out.write(u", ");
-            writeAgain(out, term.own, term.core);
-            out.write(QStringLiteral(" AS ") + term.name);
+            m_edits.words(u", ");
+            again(term.own, term.core);
+            m_edits.words(u" AS ").words(term.name);
         }
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
-        out.write(u" ");
-        writeAgain(out, listTo, q.order);
-        out.write(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.count)));
+        m_edits.words(u" ");
+        again(listTo, q.order);
+        m_edits.words(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.count)));
     }
 
     // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
@@ -413,7 +401,7 @@ private:
         // As the local file reads them: a negative LIMIT is every row, a
         // negative OFFSET none.
         if (n < 0) written = limit ? QStringLiteral("18446744073709551615") : QStringLiteral("0");
-        m_edits.push_back({beforeToken(a), beforeGap(b), written});
+        m_edits.edit(beforeToken(a), beforeGap(b)).words(written);
     }
 
     // Arithmetic of numbers in tokens [a, b), as the local file works it:
@@ -572,8 +560,7 @@ private:
     TextPass& m_pass;
     std::vector<Select> m_selects;
     std::vector<int> m_compound;  // selects that are parts of a UNION, in order
-    std::vector<PlaceEdit> m_edits;
-    std::map<int, Ranking> m_ranks;  // SQLite: the selects ranked, by their index
+    sqltext::PlaceEdits m_edits{m_st};
 };
 
 }  // namespace

@@ -93,26 +93,23 @@ public:
         if (exact.empty()) return;
         std::sort(exact.begin(), exact.end());
 
-        std::vector<sqltext::PlaceEdit> edits;
-        for (qsizetype k : exact) edits.push_back({beforeToken(k), beforeGap(k + 1), QStringLiteral("currency_sum")});
-        // Select items that hold one and have no name keep the name they had.
+        sqltext::PlaceEdits edits(m_st);
+        for (qsizetype k : exact) edits.edit(beforeToken(k), beforeGap(k + 1)).words(u"currency_sum");
+        // Select items that hold one and have no name keep the name they had:
+        // their text as typed, written as a quoted name where the edits go.
         for (qsizetype k = 0; k < size(); ++k) {
+            m_pass.step();
             if (!isWord(k, u"select")) continue;
             for (const auto& item : selectItems(k)) {
                 const qsizetype a = item.first, b = item.second;
                 const auto x = std::lower_bound(exact.begin(), exact.end(), a);
                 const bool holds = x != exact.end() && *x < b;
                 if (!holds || named(a, b)) continue;
-                // The names of items holding others are written again at each
-                // level: charged as they are written.
-                const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
-                edits.push_back({beforeGap(b), beforeGap(b), QStringLiteral(" AS \"%1\"").arg(name)});
+                edits.edit(beforeGap(b), beforeGap(b)).words(u" AS ").name(beforeToken(a), beforeGap(b));
             }
         }
-        std::stable_sort(edits.begin(), edits.end(),
-                         [](const sqltext::PlaceEdit& x, const sqltext::PlaceEdit& y) { return x.from < y.from; });
         sqltext::TokenWriter out(m_st);
-        sqltext::writeEdited(out, m_st, edits, 0, beforeGap(size()) + 1);
+        sqltext::writeEdited(out, edits);
         out.finish();
     }
 
