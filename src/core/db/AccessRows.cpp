@@ -1,5 +1,7 @@
 #include "core/db/AccessRows.h"
 
+#include <QtCore/QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -227,41 +229,54 @@ private:
         struct Item {
             qsizetype a, b;      // the expression
             qsizetype end;       // the item with its alias
-            QString alias;       // unquoted, as written
+            QStringView alias;   // unquoted, as written
             bool star;
             bool named = false;  // ORDER BY names it: written with a name
         };
         struct Term {
-            QString name;                    // an item's name, or one of ours
-            qsizetype core, end;             // the term's modifiers (ASC, NULLS LAST…): [core, end)
-            qsizetype own = -1;              // a term of its own: its expression from here to core
+            qsizetype item;       // the item it names, or -1: a term of its own
+            qsizetype core, end;  // the term's modifiers (ASC, NULLS LAST…): [core, end)
+            qsizetype own = -1;   // a term of its own: its expression from here to core
+            int number = 0;       // a term of its own: the number of its name
         };
         std::vector<Item> items;
         std::vector<Term> terms;
     };
 
+    // A name or an alias without its brackets or quotes.
+    QStringView unquoted(qsizetype k, QStringView quotes) const {
+        const QStringView w = text(k);
+        return w.size() > 1 && quotes.contains(w.front()) ? w.mid(1, w.size() - 2) : w;
+    }
+
     // How the ranking of select q reads its items and terms; refuses what
-    // it cannot rank.
+    // it cannot rank. The items' aliases are looked up in a hash, without
+    // regard to case, the first item with a name winning.
     Ranking ranking(const Select& q) const {
         Ranking r;
         const qsizetype listFrom = q.count + 1;
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
+        QHash<QString, size_t> aliases;
+        bool star = false;
         for (const auto& [a, b] : split(q, listFrom, listTo)) {
             m_pass.step();
             Ranking::Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
+            star = star || it.star;
             if (b - a >= 3 && word(b - 2, u"as")) {
-                it.alias = text(b - 1).toString();
+                it.alias = unquoted(b - 1, u"[`\"'");
                 it.b = b - 2;
             } else if (b - a >= 2 && (kind(b - 1) == Tok::Word || kind(b - 1) == Tok::Name) &&
                        kind(b - 2) != Tok::Other) {
-                it.alias = text(b - 1).toString();
+                it.alias = unquoted(b - 1, u"[`\"'");
                 it.b = b - 1;
             }
-            if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
-                it.alias = it.alias.mid(1, it.alias.size() - 2);
-            r.items.push_back(std::move(it));
+            if (!it.alias.isEmpty()) {
+                const QString key = it.alias.toString().toCaseFolded();
+                if (!aliases.contains(key)) aliases.insert(key, r.items.size());
+            }
+            r.items.push_back(it);
         }
-        qsizetype own = 0;
+        int own = 0;
         for (auto [a, b] : split(q, q.order + 2, q.end)) {
             m_pass.step(b - a + 1);
             qsizetype core = b;
@@ -271,31 +286,33 @@ private:
             std::optional<size_t> item;
             if (core == a + 1 && kind(a) == Tok::Number) {
                 const qsizetype p = text(a).toLongLong();
-                if (std::any_of(r.items.begin(), r.items.end(), [](const Ranking::Item& i) { return i.star; }))
+                if (star)
                     refuseTop(QStringLiteral("TOP con ORDER BY por número de columna después de un *: nombre la "
                                              "columna en ORDER BY"));
                 if (p >= 1 && p <= qsizetype(r.items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (kind(a) == Tok::Word || kind(a) == Tok::Name)) {
-                QString name = text(a).toString();
-                if (name.size() > 1 && QStringView(u"[`\"").contains(name.front())) name = name.mid(1, name.size() - 2);
-                for (size_t i = 0; i < r.items.size() && !item; ++i)
-                    if (!r.items[i].alias.isEmpty() && r.items[i].alias.compare(name, Qt::CaseInsensitive) == 0)
-                        item = i;
+                const auto it = aliases.constFind(unquoted(a, u"[`\"").toString().toCaseFolded());
+                if (it != aliases.cend()) item = it.value();
             }
             if (item) {
                 r.items[*item].named = true;
-                r.terms.push_back({itemName(r, *item), core, b});
+                r.terms.push_back({qsizetype(*item), core, b});
             } else {
-                r.terms.push_back({QStringLiteral("pellavo_o%1").arg(++own), core, b, a});
+                r.terms.push_back({-1, core, b, a, ++own});
             }
         }
         return r;
     }
 
-    static QString itemName(const Ranking& r, size_t i) {
+    // The name the ranking gives item i, or a term of its own.
+    void name(const Ranking& r, size_t i) {
         const Ranking::Item& it = r.items[i];
-        if (it.alias.isEmpty()) return QStringLiteral("pellavo_c%1").arg(i + 1);
-        return u'"' + QString(it.alias).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+        if (it.alias.isEmpty()) m_edits.words(QStringLiteral("pellavo_c%1").arg(i + 1));
+        else m_edits.words(u"\"").words(it.alias, u'"').words(u"\"");
+    }
+    void name(const Ranking& r, const Ranking::Term& term) {
+        if (term.item >= 0) name(r, size_t(term.item));
+        else m_edits.words(QStringLiteral("pellavo_o%1").arg(term.number));
     }
 
     // Tokens [a, b) written again, with the edits made in them.
@@ -312,7 +329,7 @@ private:
             const Ranking::Term& term = r.terms[t];
             m_pass.step(term.end - term.core + 1);
             if (t > 0) m_edits.words(u", ");
-            m_edits.words(term.name);
+            name(r, term);
             if (term.core < term.end) {
                 m_edits.words(u" ");
                 again(term.core, term.end);
@@ -324,13 +341,17 @@ private:
             m_pass.step(it.end - it.a + 1);
             if (k > 0) m_edits.words(u", ");
             again(it.a, it.end);
-            if (it.named && it.alias.isEmpty()) m_edits.words(u" AS ").words(itemName(r, k));
+            if (it.named && it.alias.isEmpty()) {
+                m_edits.words(u" AS ");
+                name(r, k);
+            }
         }
         for (const Ranking::Term& term : r.terms) {
             if (term.own < 0) continue;
             m_edits.words(u", ");
             again(term.own, term.core);
-            m_edits.words(u" AS ").words(term.name);
+            m_edits.words(u" AS ");
+            name(r, term);
         }
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         m_edits.words(u" ");

@@ -237,6 +237,14 @@ const Kind kKinds[] = {
                        QStringLiteral(" from t"));
      },
      Prepared, 0},
+    // Each ORDER BY word looked for among the items' aliases.
+    {"TOP with ORDER BY of many terms",
+     [](qsizetype n) {
+         QString items = QStringLiteral("select top 1 1 a0");
+         for (int i = 1; items.size() < n / 2; ++i) items += QStringLiteral(", 1 a%1").arg(i);
+         return filled(n, items + QStringLiteral(" from t order by x"), QStringLiteral(", x"), {});
+     },
+     Prepared, Prepared},
 };
 
 }  // namespace
