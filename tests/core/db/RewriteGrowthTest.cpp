@@ -111,7 +111,7 @@ public:
     std::vector<ColumnKind> kinds(Engine engine, const QString& probe) {
         std::vector<ColumnKind> out;
         if (engine == Engine::Sqlite) {
-            for (const QString& type : declaredTypes(probe)) {
+            for (const QString& type : typesOnFile(probe)) {
                 const QString t = type.toUpper();
                 out.push_back(t.contains(u"DATE")       ? ColumnKind::Date
                               : t.contains(u"CURRENCY") ? ColumnKind::Currency
@@ -145,6 +145,12 @@ public:
     // characters asked so, which the exact sums charge to the pass.
     QStringList declaredTypes(const QString& probe) {
         asked += probe.size();
+        return typesOnFile(probe);
+    }
+    qint64 asked = 0;
+
+private:
+    QStringList typesOnFile(const QString& probe) {
         QStringList types;
         const QByteArray text = db::rewriteAccessSql(probe, Engine::Sqlite).toUtf8();
         sqlite3_stmt* st = nullptr;
@@ -155,9 +161,6 @@ public:
         return types;
     }
 
-    qint64 asked = 0;
-
-private:
     QTemporaryDir m_dir;
     sqlite3* m_file = nullptr;
     test::MySqlSchema m_schema;
@@ -243,6 +246,14 @@ const Kind kKinds[] = {
          QString items = QStringLiteral("select top 1 1 a0");
          for (int i = 1; items.size() < n / 2; ++i) items += QStringLiteral(", 1 a%1").arg(i);
          return filled(n, items + QStringLiteral(" from t order by x"), QStringLiteral(", x"), {});
+     },
+     Prepared, Prepared},
+    // Brackets inside each other, each followed by 499 ^: on the server
+    // each ^ is written around its base.
+    {"499 ^ at each level",
+     [](qsizetype n) {
+         return nested(n, QStringLiteral("select "), QStringLiteral("("), QStringLiteral("kilos"),
+                       QStringLiteral(")") + QStringLiteral("^1").repeated(499), QStringLiteral(" as x from t"));
      },
      Prepared, Prepared},
 };
