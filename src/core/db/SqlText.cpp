@@ -354,6 +354,27 @@ QChar* Statement::room(qsizetype size) {
     return at;
 }
 
+qint64 Statement::writtenSize() const {
+    const QChar* typed = m_typed.constData();
+    std::vector<bool> carried(size_t(m_typed.size()), false);
+    qint64 written = 0;
+    const auto count = [&](QStringView part) {
+        const QChar* at = part.data();
+        if (at < typed || at + part.size() > typed + m_typed.size()) {
+            written += part.size();
+            return;
+        }
+        // Of the text as typed: free where carried the first time.
+        for (qsizetype i = at - typed; i < at - typed + part.size(); ++i) {
+            if (carried[size_t(i)]) ++written;
+            carried[size_t(i)] = true;
+        }
+    };
+    for (const Token& t : m_tokens) count(QStringView(t.at - t.gapSize, qsizetype(t.gapSize + t.size)));
+    count(m_tail);
+    return written;
+}
+
 const QChar* Statement::keep(std::initializer_list<QStringView> parts) {
     qsizetype total = 0;
     for (QStringView p : parts) total += p.size();
@@ -380,11 +401,6 @@ void TokenWriter::carryBare(qsizetype k) {
     m_carried[size_t(k)] = true;
     if (copy) m_s.m_pass.charge(t.size);
     append(t, !copy && typed(t.text()) ? t.size : 0);
-}
-
-void TokenWriter::put(const Token& t, bool again) {
-    if (again) m_s.m_pass.charge(t.gapSize + t.size);
-    append(t, again ? 0 : t.gapSize + t.size);
 }
 
 void TokenWriter::append(Token t, qsizetype free) {
@@ -477,12 +493,6 @@ void TokenWriter::writeName(qsizetype from, qsizetype to) {
     m_pendingFree = 0;
     m_s.m_pass.step();
     m_out.push_back({at + gap, quint32(gap), quint32(size), Tok::Text, true});
-}
-
-std::vector<Token> TokenWriter::takeFrom(qsizetype from) {
-    std::vector<Token> taken(m_out.begin() + from, m_out.end());
-    m_out.resize(size_t(from));
-    return taken;
 }
 
 void TokenWriter::finish(bool tail) {
@@ -807,13 +817,16 @@ void writeEdited(TokenWriter& out, PlaceEdits& edits) {
         }
     };
     // A span being written (its places from `pos` to `end`, the next edit
-    // to look at) or an edit (its next piece).
+    // to look at) or an edit (its next piece; `again`: written before, in
+    // another copy of a span holding it, its words charged again).
     struct Frame {
         bool span;
         size_t edit;          // span: the next edit; edit: which
         qsizetype pos, end;   // span
         size_t piece = 0;     // edit
+        bool again = false;   // edit
     };
+    std::vector<bool> written(count, false);
     std::vector<Frame> stack{{true, 0, 0, end + 1}};
     while (!stack.empty()) {
         pass.step();
@@ -826,7 +839,8 @@ void writeEdited(TokenWriter& out, PlaceEdits& edits) {
                 f.pos = std::max(f.pos, e.to);  // past what it replaces (e.to >= e.from)
                 // What it replaces, and the edits inside, are its to write.
                 f.edit = past[i];
-                stack.push_back({false, i, 0, 0, 0});
+                stack.push_back({false, i, 0, 0, 0, written[i]});
+                written[i] = true;
             } else {
                 plain(f.pos, f.end);
                 stack.pop_back();
@@ -841,14 +855,14 @@ void writeEdited(TokenWriter& out, PlaceEdits& edits) {
         const PlaceEdits::Piece& piece = edits.m_pieces[e.first + f.piece++];
         switch (piece.kind) {
         case PlaceEdits::Kind::Words:
-            out.write(QStringView(edits.m_words).mid(piece.from, piece.to - piece.from), true);
+            out.write(QStringView(edits.m_words).mid(piece.from, piece.to - piece.from), !f.again);
             break;
         case PlaceEdits::Kind::Name: out.writeName(piece.from / 2, piece.to / 2); break;
         case PlaceEdits::Kind::Span: {
             // The edits inside it; at the edit's own place, those recorded
             // after it.
             const size_t first = piece.from == e.from ? f.edit + 1 : firstAt(piece.from);
-            stack.push_back({true, first, piece.from, piece.to, 0});
+            stack.push_back({true, first, piece.from, piece.to});
             break;
         }
         }

@@ -143,6 +143,12 @@ public:
     QString text(qsizetype from, qsizetype to) const;
     // Tokens [0, to) as written, with the gap before the first.
     QString textBefore(qsizetype to) const;
+    // The characters it holds now that the text as typed, each part carried
+    // to its place once, does not: the program's words, parts written again
+    // and parts kept anew beside others. What its pass is charged for them
+    // (TextPass::written) is at least as much: more only by what a rewrite
+    // wrote that a later one left out.
+    qint64 writtenSize() const;
 
 private:
     friend class TokenWriter;
@@ -197,12 +203,6 @@ public:
     // them, the first one's left out), as the text of one quoted name
     // ("…", each " doubled): its size charged before it is built.
     void writeName(qsizetype from, qsizetype to);
-    // Tokens written so far; those from `from` on, taken back to be put
-    // again (put) once or more.
-    qsizetype size() const { return qsizetype(m_out.size()); }
-    std::vector<Token> takeFrom(qsizetype from);
-    // A token taken back: `again` when it was put once already (charged).
-    void put(const Token& t, bool again);
     // The list written takes the place of the one read; with `tail`, the
     // blanks and comments after the last token read follow it.
     void finish(bool tail = true);
@@ -335,11 +335,12 @@ constexpr qsizetype beforeToken(qsizetype k) { return 2 * k + 1; }
 // statement and written when it ends (writeEdited), so that the next pass
 // reads what it wrote. Each edit puts, in place of places [from, to) (at
 // `from` when they are equal), its pieces in order: the program's words,
-// charged to the statement's pass as they are recorded; spans of the
-// statement's places written again, with the edits inside them, charged as
-// they are written (TokenWriter); and spans written as they stand as the
-// text of a quoted name (TokenWriter::writeName). Several edits at one
-// place are written in the order they were recorded.
+// charged to the statement's pass as they are recorded (and again whenever
+// a span holding the edit writes it again); spans of the statement's places
+// written again, with the edits inside them, charged as they are written
+// (TokenWriter); and spans written as they stand as the text of a quoted
+// name (TokenWriter::writeName). Several edits at one place are written in
+// the order they were recorded.
 class PlaceEdits {
 public:
     explicit PlaceEdits(const Statement& statement);

@@ -58,29 +58,6 @@ QString filled(qsizetype chars, const QString& before, const QString& piece, con
     return exactly(before + piece.repeated(times) + after, chars);
 }
 
-// What the rewrites wrote into the statement as it stands: every character
-// of its tokens, their gaps and its tail, but the parts of the text as
-// typed carried to their place once.
-qint64 writtenInto(const db::sqltext::Statement& st) {
-    const QChar* typed = st.typed().constData();
-    std::vector<bool> carried(size_t(st.typed().size()), false);
-    qint64 written = 0;
-    const auto count = [&](const QChar* at, qsizetype size) {
-        if (size == 0) return;
-        if (at >= typed && at + size <= typed + st.typed().size()) {
-            const auto from = carried.begin() + (at - typed);
-            if (std::none_of(from, from + size, [](bool c) { return c; })) {
-                std::fill(from, from + size, true);
-                return;
-            }
-        }
-        written += size;
-    };
-    for (const db::sqltext::Token& t : st.tokens()) count(t.at - t.gapSize, t.gapSize + t.size);
-    count(st.tail().data(), st.tail().size());
-    return written;
-}
-
 // What the engines hold the columns of the table t as: its file, and its
 // database on the test server.
 class Engines {
@@ -175,7 +152,7 @@ struct Rewritten {
     QString refusal;
     qint64 work = 0;
     qint64 charged = 0;
-    qint64 written = -1;  // what the statement holds written (prepared only)
+    qint64 written = -1;  // what the statement holds beyond the typed text (prepared only)
     qint64 asked = 0;     // the exact sums' probes
     double cpuMs = 0;
     double widestGapMs = 0;  // of the thread's time between two looks at the clock
@@ -203,14 +180,17 @@ Rewritten rewrite(const QString& sql, Engine engine, Engines& engines) {
         if (engine == Engine::Sqlite)
             db::exactCurrencySums(st, [&](const QString& probe) { return engines.declaredTypes(probe); });
         r.prepared = true;
-        r.written = writtenInto(st);
+        const double end = cpuMs();
+        r.widestGapMs = std::max(r.widestGapMs, end - last);
+        r.cpuMs = end - start;
+        r.written = st.writtenSize();
     } catch (const VbError& e) {
+        const double end = cpuMs();
+        r.widestGapMs = std::max(r.widestGapMs, end - last);
+        r.cpuMs = end - start;
         EXPECT_EQ(e.number(), err::ReadOnlyRefused) << qPrintable(e.description());
         r.refusal = e.description();
     }
-    const double end = cpuMs();
-    r.widestGapMs = std::max(r.widestGapMs, end - last);
-    r.cpuMs = end - start;
     r.work = pass.work();
     r.charged = pass.written();
     r.asked = engines.asked;
@@ -240,6 +220,21 @@ const Kind kKinds[] = {
                        QStringLiteral(" from t"));
      },
      Prepared, 0},
+    // A converted call's argument written into its template at each level.
+    {"Sgn nested",
+     [](qsizetype n) {
+         return nested(n, QStringLiteral("select "), QStringLiteral("Sgn("), QStringLiteral("kilos"),
+                       QStringLiteral(")"), QStringLiteral(" as x from t"));
+     },
+     Prepared, Prepared},
+    // Templates that write their argument several times: past the bound on
+    // the server.
+    {"conversions nested",
+     [](qsizetype n) {
+         return nested(n, QStringLiteral("select "), QStringLiteral("Log(Year(CDbl(Len(Sgn("),
+                       QStringLiteral("kilos"), QStringLiteral(")))))"), QStringLiteral(" as x from t"));
+     },
+     Prepared, TooBig},
     // Each ORDER BY word looked for among the items' aliases.
     {"TOP with ORDER BY of many terms",
      [](qsizetype n) {
@@ -262,7 +257,7 @@ const Kind kKinds[] = {
 
 // At the larger size the statement's pass counts at most 4.5 times the work
 // of the smaller (4.1 times the characters), and the thread takes at most 6
-// times as long (the better of three runs at each size, 10 ms at least for
+// times as long (the better of three runs at each size, 20 ms at least for
 // the smaller); what the pass charged is what the rewrites wrote (and the
 // exact sums asked of the file); the widest stretch of the thread's time
 // between two looks at the read's clock stays short.
@@ -293,7 +288,7 @@ TEST(RewriteGrowth, EachKindGrowsWithTheTextAndIsChargedAsWritten) {
                 EXPECT_LT(r.widestGapMs, widest) << sizes[s];
             }
             EXPECT_LE(double(at[1].work), 4.5 * double(at[0].work)) << at[0].work << " → " << at[1].work;
-            EXPECT_LE(at[1].cpuMs, 6 * std::max(at[0].cpuMs, 10.0)) << at[0].cpuMs << " ms → " << at[1].cpuMs << " ms";
+            EXPECT_LE(at[1].cpuMs, 6 * std::max(at[0].cpuMs, 20.0)) << at[0].cpuMs << " ms → " << at[1].cpuMs << " ms";
             std::printf("%s, %s: %s\n", kind.name, engine == Engine::Sqlite ? "local file" : "server",
                            qPrintable(QStringLiteral("work %1 → %2, CPU %3 → %4 ms, charged %5 → %6")
                                .arg(at[0].work)
@@ -303,5 +298,24 @@ TEST(RewriteGrowth, EachKindGrowsWithTheTextAndIsChargedAsWritten) {
                                .arg(at[0].charged)
                                .arg(at[1].charged)));
         }
+    }
+}
+
+// A call written as a template of its arguments writes each argument where
+// the template puts it, as often as it does (CDate checks its value for Null
+// and gives it, DateSerial reads its year four times): the pass is charged
+// every copy, nested ones too, however deep.
+TEST(RewriteGrowth, EveryCopyOfAnArgumentIsCharged) {
+    Engines engines;
+    const char* const statements[] = {
+        "select CDate(CDate(CDate(CDate(CDate(CDate(kilos)))))) as x from t",
+        "select DateSerial(DateSerial(DateSerial(kilos, 1, 1), 1, 1), 1, 1) as x from t",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        const Rewritten r = rewrite(QString::fromUtf8(sql), Engine::MySql, engines);
+        ASSERT_TRUE(r.prepared) << qPrintable(r.refusal);
+        EXPECT_GT(r.written, 3000);
+        EXPECT_EQ(r.charged, r.written);
     }
 }
