@@ -341,8 +341,9 @@ public:
     void render() {
         // Brackets left open: the engine says so of the text as written.
         m_brackets = sqltext::brackets(m_toks);
-        if (!m_brackets.allClosed) return;
         const qsizetype n = qsizetype(m_toks.size());
+        m_pass.step(n);
+        if (!m_brackets.allClosed) return;
         for (qsizetype k = 0; k < n; ++k) {
             m_pass.step();
             // Arguments left out, up to the call's bracket.

@@ -51,6 +51,7 @@ public:
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
         if (sqltext::leftOpen(m_toks, m_st.backslash())) return;
+        m_pass.step(qsizetype(m_toks.size()));  // the brackets read
         refuseIntAndFix();
         renderLevel(0, qsizetype(m_toks.size()), false, 0);
         if (!m_refusal.isEmpty()) raise(err::ReadOnlyRefused, m_refusal);
@@ -91,6 +92,7 @@ private:
     void refuseIntAndFix() {
         if (!m_mysql) return;
         for (size_t k = 0; k < m_toks.size(); ++k) {
+            m_pass.step();
             if (m_toks[k].kind != Tok::Word || m_toks[k].written) continue;
             if (k == 0 && oneOf(text(m_toks[k]), {u"create", u"alter"})) return;
             if (k + 1 >= m_toks.size() || m_toks[k + 1].kind != Tok::Open) continue;

@@ -187,19 +187,19 @@ private:
         // TOP n and the blanks after it.
         const qsizetype next = q.count + 1;
         m_edits.edit(beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next));
-        const QString n = count.toString();
         if (m_mysql) {
             if (q.open > 0 && (word(q.open - 1, u"in") || word(q.open - 1, u"any") || word(q.open - 1, u"all") ||
                                word(q.open - 1, u"some")))
                 refuseTop(QStringLiteral("TOP en una subconsulta de IN, ANY, ALL o SOME, donde el servidor MySQL no "
                                          "admite LIMIT"));
-            m_edits.edit(beforeGap(q.end), beforeGap(q.end))
-                .words(q.order >= 0 ? QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(n)
-                                    : QStringLiteral(" LIMIT %1").arg(n));
+            if (q.order >= 0)
+                m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(u" FETCH FIRST ").words(count).words(u" ROWS WITH TIES");
+            else
+                m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(u" LIMIT ").words(count);
             return;
         }
         if (q.order < 0) {
-            m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(QStringLiteral(" LIMIT %1").arg(n));
+            m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(u" LIMIT ").words(count);
             return;
         }
         if (q.distinct) refuseTop(QStringLiteral("TOP con DISTINCT y ORDER BY, que la base local no calcula así"));
@@ -356,7 +356,7 @@ private:
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         m_edits.words(u" ");
         again(listTo, q.order);
-        m_edits.words(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.count)));
+        m_edits.words(u")) WHERE pellavo_rango <= ").words(text(q.count)).words(u")");
     }
 
     // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
@@ -371,6 +371,7 @@ private:
             qsizetype to = q.end;
             if (comma != q.commas.end() && *comma < to) to = *comma;
             if (q.offset > from && q.offset < to) to = q.offset;
+            m_pass.step(to - from);
             for (qsizetype k = from; k < to; ++k)
                 if (word(k, u"for") || word(k, u"lock") || word(k, u"into") || word(k, u"procedure")) to = k;
             const bool offsetFollows = to < q.end && to == q.offset;
@@ -397,6 +398,7 @@ private:
                            (kind(a) == Tok::Number &&
                             std::all_of(text(a).begin(), text(a).end(), [](QChar c) { return c.isDigit(); }))))
             return;
+        m_pass.step(b - a);
         for (qsizetype k = a; k < b; ++k) {
             const Tok t = kind(k);
             if (t == Tok::Number || t == Tok::Open || t == Tok::Close || typedWord(k, u"mod")) continue;
@@ -527,6 +529,7 @@ private:
             return true;
         };
         bool operand = true;  // an operand (or a sign, or a bracket) comes next
+        m_pass.step(b - a);
         for (qsizetype k = a; k < b; ++k) {
             const QStringView t = text(k);
             const Tok kind = this->kind(k);

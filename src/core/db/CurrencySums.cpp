@@ -53,42 +53,60 @@ public:
 
     void rewrite(const DeclaredTypes& declaredTypes) const {
         // The summed columns, by the SELECT they belong to.
-        std::map<qsizetype, std::vector<std::pair<qsizetype, QString>>> bySelect;  // select -> (sum token, column)
+        struct Sum {
+            qsizetype at;             // the sum's token
+            qsizetype first, past;    // its column's tokens
+        };
+        std::map<qsizetype, std::vector<Sum>> bySelect;
         for (qsizetype k = 0; k + 1 < size(); ++k) {
+            m_pass.step();
             if (!m_toks[size_t(k)].typedWord(u"sum") || m_toks[size_t(k + 1)].kind != Tok::Open) continue;
             if (k > 0 && text(k - 1) == u".") continue;
             const qsizetype close = m_close[size_t(k + 1)];
             if (close >= size() || !isColumn(k + 2, close)) continue;
             const qsizetype select = selectOf(k);
-            if (select >= 0) bySelect[select].emplace_back(k, span(k + 2, close));
+            if (select >= 0) bySelect[select].push_back({k, k + 2, close});
         }
         if (bySelect.empty()) return;
 
-        QString with;
+        // The statement's WITH clause, to its first SELECT's gap.
+        qsizetype with = -1;
         if (size() > 0 && isWord(0, u"with")) {
-            for (qsizetype k = 0; k < size(); k = nextAtLevel(k))
+            for (qsizetype k = 0; k < size(); k = nextAtLevel(k)) {
+                m_pass.step();
                 if (isWord(k, u"select")) {
-                    with = m_st.textBefore(k) + m_toks[size_t(k)].gap();
+                    with = k;
                     break;
                 }
+            }
         }
+        const qsizetype withSize =
+            with < 0 ? 0 : m_toks[0].gapSize + m_st.textSize(0, with) + m_toks[size_t(with)].gapSize;
         // The probes are charged to the statement's pass as what a rewrite
-        // writes is: a text whose selects each hold the ones inside them is
-        // not prepared again and again without end.
+        // writes is, each before it is built: a text whose selects each hold
+        // the ones inside them is not prepared again and again without end.
         std::vector<qsizetype> exact;
         for (const auto& [select, sums] : bySelect) {
-            const QString from = fromClause(select);
-            if (from.isEmpty()) continue;
-            QStringList columns;
-            for (const auto& s : sums) columns << s.second;
-            const QString probe = with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
-            m_pass.charge(probe.size());
-            m_pass.step(probe.size());
+            const auto [from, to] = fromClause(select);
+            if (from < 0) continue;
+            qsizetype probeSize = withSize + 7 + 1 + m_st.textSize(from, to);
+            for (const Sum& s : sums) probeSize += m_st.textSize(s.first, s.past) + 2;
+            m_pass.charge(probeSize - 2);
+            m_pass.step(probeSize);
+            QString probe;
+            probe.reserve(probeSize - 2);
+            if (with >= 0) probe += m_st.textBefore(with) + m_toks[size_t(with)].gap();
+            probe += QStringLiteral("SELECT ");
+            for (size_t i = 0; i < sums.size(); ++i) {
+                if (i > 0) probe += QStringLiteral(", ");
+                probe += span(sums[i].first, sums[i].past);
+            }
+            probe += u' ' + span(from, to);
             const QStringList types = declaredTypes(probe);
-            if (types.size() != columns.size()) continue;
+            if (types.size() != qsizetype(sums.size())) continue;
             for (qsizetype i = 0; i < types.size(); ++i)
                 if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
-                    exact.push_back(sums[size_t(i)].first);
+                    exact.push_back(sums[size_t(i)].at);
         }
         if (exact.empty()) return;
         std::sort(exact.begin(), exact.end());
@@ -154,8 +172,9 @@ private:
                              u"intersect"});
     }
 
-    // The FROM clause of a SELECT, up to what follows it at its level.
-    QString fromClause(qsizetype select) const {
+    // The tokens of a SELECT's FROM clause, up to what follows it at its
+    // level; from -1 without one.
+    std::pair<qsizetype, qsizetype> fromClause(qsizetype select) const {
         const qsizetype level = m_parent[size_t(select)];
         const qsizetype end = levelEnd(level);
         qsizetype from = -1;
@@ -165,8 +184,7 @@ private:
             if (from < 0 && isWord(k, u"from")) from = k;
             else if (k > select + 1 && (endsFrom(k) || isWord(k, u"select"))) break;
         }
-        k = std::min(k, end);
-        return from < 0 ? QString() : span(from, k);
+        return {from, std::min(k, end)};
     }
 
     // The items of a SELECT's list, as token ranges.

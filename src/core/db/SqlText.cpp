@@ -338,6 +338,19 @@ QString Statement::text(qsizetype from, qsizetype to) const {
     return out;
 }
 
+qsizetype Statement::textSize(qsizetype from, qsizetype to) const {
+    qsizetype size = 0;
+    const Token* before = nullptr;
+    for (qsizetype k = from; k < to; ++k) {
+        m_pass.step();
+        const Token& t = m_tokens[size_t(k)];
+        if (k > from) size += t.gapSize + (t.gapSize == 0 && runTogether(before, t) ? 1 : 0);
+        size += t.size;
+        before = &t;
+    }
+    return size;
+}
+
 QString Statement::textBefore(qsizetype to) const {
     if (to <= 0) return {};
     return m_tokens[0].gap() + text(0, to);
@@ -747,9 +760,9 @@ std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open)
 
 PlaceEdits::PlaceEdits(const Statement& statement) : m_s(statement) {}
 
-PlaceEdits& PlaceEdits::edit(qsizetype from, qsizetype to) {
+PlaceEdits& PlaceEdits::edit(qsizetype from, qsizetype to, qint64 order) {
     m_s.pass().step();
-    m_edits.push_back({from, std::max(from, to), m_pieces.size(), 0});
+    m_edits.push_back({from, std::max(from, to), order, m_pieces.size(), 0});
     return *this;
 }
 
@@ -795,7 +808,8 @@ void writeEdited(TokenWriter& out, PlaceEdits& edits) {
     const Statement& st = edits.m_s;
     TextPass& pass = st.pass();
     std::vector<PlaceEdits::PlaceEdit>& list = edits.m_edits;
-    std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.from < y.from; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& x, const auto& y) { return x.from != y.from ? x.from < y.from : x.order < y.order; });
     pass.step(qsizetype(list.size()));
     const size_t count = list.size();
     const auto firstAt = [&](qsizetype place) {
@@ -867,20 +881,6 @@ void writeEdited(TokenWriter& out, PlaceEdits& edits) {
         }
         }
     }
-}
-
-QString applyEdits(QStringView s, std::vector<Edit> edits) {
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    QString out;
-    out.reserve(s.size() + 16 * qsizetype(edits.size()));
-    qsizetype at = 0;
-    for (const Edit& e : edits) {
-        out += s.mid(at, e.begin - at);
-        out += e.text;
-        at = e.end;
-    }
-    out += s.mid(at);
-    return out;
 }
 
 }  // namespace pellavo::db::sqltext

@@ -141,6 +141,9 @@ public:
     QString text() const;
     // Tokens [from, to) as written, the gap before the first left out.
     QString text(qsizetype from, qsizetype to) const;
+    // The size of text(from, to), told before it is built; a step of the
+    // pass for each token.
+    qsizetype textSize(qsizetype from, qsizetype to) const;
     // Tokens [0, to) as written, with the gap before the first.
     QString textBefore(qsizetype to) const;
     // The characters it holds now that the text as typed, each part carried
@@ -339,8 +342,8 @@ constexpr qsizetype beforeToken(qsizetype k) { return 2 * k + 1; }
 // a span holding the edit writes it again); spans of the statement's places
 // written again, with the edits inside them, charged as they are written
 // (TokenWriter); and spans written as they stand as the text of a quoted
-// name (TokenWriter::writeName). Several edits at one place are written in
-// the order they were recorded.
+// name (TokenWriter::writeName). Several edits at one place are written by
+// their `order`, those of one order as they were recorded.
 class PlaceEdits {
 public:
     explicit PlaceEdits(const Statement& statement);
@@ -349,7 +352,7 @@ public:
 
     // A new edit in place of places [from, to); the pieces added after it
     // are what it writes.
-    PlaceEdits& edit(qsizetype from, qsizetype to);
+    PlaceEdits& edit(qsizetype from, qsizetype to, qint64 order = 0);
     // The program's words; with `doubled`, each of those characters
     // written twice (a quote inside a quoted text).
     PlaceEdits& words(QStringView words, QChar doubled = QChar());
@@ -368,6 +371,7 @@ private:
     };
     struct PlaceEdit {
         qsizetype from, to;
+        qint64 order;
         size_t first, count;  // its pieces
     };
     const Statement& m_s;
@@ -381,14 +385,6 @@ private:
 // writes them. Without recursion, whatever the nesting; every edit and token
 // written is a step of the statement's pass.
 void writeEdited(TokenWriter& out, PlaceEdits& edits);
-
-// The text with each edit's span [begin, end) replaced by its text, in the
-// order of their beginnings; the spans do not overlap.
-struct Edit {
-    qsizetype begin, end;
-    QString text;
-};
-QString applyEdits(QStringView s, std::vector<Edit> edits);
 
 // Where the values of a select list's columns come from, for an engine that
 // gives expression results no declared type.

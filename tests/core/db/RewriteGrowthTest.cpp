@@ -14,9 +14,6 @@
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include "AddressSanitizer.h"
 #include "TestSupport.h"
@@ -42,17 +39,18 @@ double cpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// `piece` nested `open`/`close` as deep as fit in `chars`, padded with
-// blanks to exactly `chars`.
+// `text` padded with blanks to exactly `chars`.
 QString exactly(QString text, qsizetype chars) {
     EXPECT_LE(text.size(), chars);
     return text + QString(std::max<qsizetype>(0, chars - text.size()), u' ');
 }
+// `open` and `close` nested around `inner` as deep as fit in `chars`.
 QString nested(qsizetype chars, const QString& before, const QString& open, const QString& inner,
                const QString& close, const QString& after) {
     const qsizetype times = (chars - before.size() - inner.size() - after.size()) / (open.size() + close.size());
     return exactly(before + open.repeated(times) + inner + close.repeated(times) + after, chars);
 }
+// `piece` as many times as fit in `chars` between `before` and `after`.
 QString filled(qsizetype chars, const QString& before, const QString& piece, const QString& after) {
     const qsizetype times = (chars - before.size() - after.size()) / piece.size();
     return exactly(before + piece.repeated(times) + after, chars);
@@ -289,14 +287,10 @@ TEST(RewriteGrowth, EachKindGrowsWithTheTextAndIsChargedAsWritten) {
             }
             EXPECT_LE(double(at[1].work), 4.5 * double(at[0].work)) << at[0].work << " → " << at[1].work;
             EXPECT_LE(at[1].cpuMs, 6 * std::max(at[0].cpuMs, 20.0)) << at[0].cpuMs << " ms → " << at[1].cpuMs << " ms";
-            std::printf("%s, %s: %s\n", kind.name, engine == Engine::Sqlite ? "local file" : "server",
-                           qPrintable(QStringLiteral("work %1 → %2, CPU %3 → %4 ms, charged %5 → %6")
-                               .arg(at[0].work)
-                               .arg(at[1].work)
-                               .arg(at[0].cpuMs, 0, 'f', 1)
-                               .arg(at[1].cpuMs, 0, 'f', 1)
-                               .arg(at[0].charged)
-                               .arg(at[1].charged)));
+            std::printf("%s, %s: work %lld → %lld, CPU %.1f → %.1f ms, charged %lld → %lld\n", kind.name,
+                        engine == Engine::Sqlite ? "local file" : "server", (long long)at[0].work,
+                        (long long)at[1].work, at[0].cpuMs, at[1].cpuMs, (long long)at[0].charged,
+                        (long long)at[1].charged);
         }
     }
 }
