@@ -287,10 +287,10 @@ TEST(RewriteGrowth, EachKindGrowsWithTheTextAndIsChargedAsWritten) {
             }
             EXPECT_LE(double(at[1].work), 4.5 * double(at[0].work)) << at[0].work << " → " << at[1].work;
             EXPECT_LE(at[1].cpuMs, 6 * std::max(at[0].cpuMs, 20.0)) << at[0].cpuMs << " ms → " << at[1].cpuMs << " ms";
-            std::printf("%s, %s: work %lld → %lld, CPU %.1f → %.1f ms, charged %lld → %lld\n", kind.name,
-                        engine == Engine::Sqlite ? "local file" : "server", (long long)at[0].work,
-                        (long long)at[1].work, at[0].cpuMs, at[1].cpuMs, (long long)at[0].charged,
-                        (long long)at[1].charged);
+            std::printf("%s, %s: work %lld → %lld, CPU %.1f → %.1f ms, widest gap %.1f ms, charged %lld → %lld\n",
+                        kind.name, engine == Engine::Sqlite ? "local file" : "server", (long long)at[0].work,
+                        (long long)at[1].work, at[0].cpuMs, at[1].cpuMs, std::max(at[0].widestGapMs, at[1].widestGapMs),
+                        (long long)at[0].charged, (long long)at[1].charged);
         }
     }
 }
