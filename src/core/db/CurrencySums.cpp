@@ -53,66 +53,81 @@ public:
 
     void rewrite(const DeclaredTypes& declaredTypes) const {
         // The summed columns, by the SELECT they belong to.
-        std::map<qsizetype, std::vector<std::pair<qsizetype, QString>>> bySelect;  // select -> (sum token, column)
+        struct Sum {
+            qsizetype at;             // the sum's token
+            qsizetype first, past;    // its column's tokens
+        };
+        std::map<qsizetype, std::vector<Sum>> bySelect;
         for (qsizetype k = 0; k + 1 < size(); ++k) {
+            m_pass.step();
             if (!m_toks[size_t(k)].typedWord(u"sum") || m_toks[size_t(k + 1)].kind != Tok::Open) continue;
             if (k > 0 && text(k - 1) == u".") continue;
             const qsizetype close = m_close[size_t(k + 1)];
             if (close >= size() || !isColumn(k + 2, close)) continue;
             const qsizetype select = selectOf(k);
-            if (select >= 0) bySelect[select].emplace_back(k, span(k + 2, close));
+            if (select >= 0) bySelect[select].push_back({k, k + 2, close});
         }
         if (bySelect.empty()) return;
 
-        QString with;
+        // The statement's WITH clause, to its first SELECT's gap.
+        qsizetype with = -1;
         if (size() > 0 && isWord(0, u"with")) {
-            for (qsizetype k = 0; k < size(); k = nextAtLevel(k))
+            for (qsizetype k = 0; k < size(); k = nextAtLevel(k)) {
+                m_pass.step();
                 if (isWord(k, u"select")) {
-                    with = m_st.textBefore(k) + m_toks[size_t(k)].gap();
+                    with = k;
                     break;
                 }
+            }
         }
+        const qsizetype withSize =
+            with < 0 ? 0 : m_toks[0].gapSize + m_st.textSize(0, with) + m_toks[size_t(with)].gapSize;
         // The probes are charged to the statement's pass as what a rewrite
-        // writes is: a text whose selects each hold the ones inside them is
-        // not prepared again and again without end.
+        // writes is, each before it is built: a text whose selects each hold
+        // the ones inside them is not prepared again and again without end.
         std::vector<qsizetype> exact;
         for (const auto& [select, sums] : bySelect) {
-            const QString from = fromClause(select);
-            if (from.isEmpty()) continue;
-            QStringList columns;
-            for (const auto& s : sums) columns << s.second;
-            const QString probe = with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
-            m_pass.charge(probe.size());
-            m_pass.step(probe.size());
+            const auto [from, to] = fromClause(select);
+            if (from < 0) continue;
+            qsizetype probeSize = withSize + 7 + 1 + m_st.textSize(from, to);
+            for (const Sum& s : sums) probeSize += m_st.textSize(s.first, s.past) + 2;
+            m_pass.charge(probeSize - 2);
+            m_pass.step(probeSize);
+            QString probe;
+            probe.reserve(probeSize - 2);
+            if (with >= 0) probe += m_st.textBefore(with) + m_toks[size_t(with)].gap();
+            probe += QStringLiteral("SELECT ");
+            for (size_t i = 0; i < sums.size(); ++i) {
+                if (i > 0) probe += QStringLiteral(", ");
+                probe += span(sums[i].first, sums[i].past);
+            }
+            probe += u' ' + span(from, to);
             const QStringList types = declaredTypes(probe);
-            if (types.size() != columns.size()) continue;
+            if (types.size() != qsizetype(sums.size())) continue;
             for (qsizetype i = 0; i < types.size(); ++i)
                 if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
-                    exact.push_back(sums[size_t(i)].first);
+                    exact.push_back(sums[size_t(i)].at);
         }
         if (exact.empty()) return;
         std::sort(exact.begin(), exact.end());
 
-        std::vector<sqltext::PlaceEdit> edits;
-        for (qsizetype k : exact) edits.push_back({beforeToken(k), beforeGap(k + 1), QStringLiteral("currency_sum")});
-        // Select items that hold one and have no name keep the name they had.
+        sqltext::PlaceEdits edits(m_st);
+        for (qsizetype k : exact) edits.edit(beforeToken(k), beforeGap(k + 1)).words(u"currency_sum");
+        // Select items that hold one and have no name keep the name they had:
+        // their text as typed, written as a quoted name where the edits go.
         for (qsizetype k = 0; k < size(); ++k) {
+            m_pass.step();
             if (!isWord(k, u"select")) continue;
             for (const auto& item : selectItems(k)) {
                 const qsizetype a = item.first, b = item.second;
                 const auto x = std::lower_bound(exact.begin(), exact.end(), a);
                 const bool holds = x != exact.end() && *x < b;
                 if (!holds || named(a, b)) continue;
-                // The names of items holding others are written again at each
-                // level: charged as they are written.
-                const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
-                edits.push_back({beforeGap(b), beforeGap(b), QStringLiteral(" AS \"%1\"").arg(name)});
+                edits.edit(beforeGap(b), beforeGap(b)).words(u" AS ").name(beforeToken(a), beforeGap(b));
             }
         }
-        std::stable_sort(edits.begin(), edits.end(),
-                         [](const sqltext::PlaceEdit& x, const sqltext::PlaceEdit& y) { return x.from < y.from; });
         sqltext::TokenWriter out(m_st);
-        sqltext::writeEdited(out, m_st, edits, 0, beforeGap(size()) + 1);
+        sqltext::writeEdited(out, edits);
         out.finish();
     }
 
@@ -157,8 +172,9 @@ private:
                              u"intersect"});
     }
 
-    // The FROM clause of a SELECT, up to what follows it at its level.
-    QString fromClause(qsizetype select) const {
+    // The tokens of a SELECT's FROM clause, up to what follows it at its
+    // level; from -1 without one.
+    std::pair<qsizetype, qsizetype> fromClause(qsizetype select) const {
         const qsizetype level = m_parent[size_t(select)];
         const qsizetype end = levelEnd(level);
         qsizetype from = -1;
@@ -168,8 +184,7 @@ private:
             if (from < 0 && isWord(k, u"from")) from = k;
             else if (k > select + 1 && (endsFrom(k) || isWord(k, u"select"))) break;
         }
-        k = std::min(k, end);
-        return from < 0 ? QString() : span(from, k);
+        return {from, std::min(k, end)};
     }
 
     // The items of a SELECT's list, as token ranges.
