@@ -16,6 +16,7 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "TestSupport.h"
@@ -68,7 +69,8 @@ private:
 };
 
 // Answers the next boxes that come up with the buttons of these texts, one
-// box each, and notes that each was shown.
+// box each, and notes that each was shown; a box beyond them is noted and
+// answered with its first button.
 QPointer<QTimer> g_answering;
 void answerNextBoxes(const QStringList& buttons) {
     delete g_answering.data();
@@ -78,11 +80,10 @@ void answerNextBoxes(const QStringList& buttons) {
     auto last = std::make_shared<QPointer<QWidget>>();
     QObject::connect(g_answering, &QTimer::timeout, g_answering, [left, last] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box == *last || left->isEmpty()) return;
+        if (!box || !box->isVisible() || box == *last) return;
         *last = box;
         g_log << QStringLiteral("shown: ") + box->text();
-        const QString button = left->takeFirst();
-        if (left->isEmpty()) g_answering->stop();
+        const QString button = left->isEmpty() ? box->buttons().value(0)->text() : left->takeFirst();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == button) b->click();
     });
@@ -287,4 +288,33 @@ TEST_F(EventWaits, TheCommitRequestAsksWithoutClosingAndTheFirstNoCancels) {
         EXPECT_FALSE(outer && outer->isVisible());
         delete main.data();
     }
+}
+
+namespace {
+
+// A program whose only window refuses every close (as a screen does while
+// its work runs, or with its question answered No), run to its end: the
+// desktop session's Quit comes once its loop runs. Says "ended " + the exit
+// code.
+const test::ChildRoleRegistration refusingWindow("refusing-window", [](const QStringList&) {
+    struct Refusing : QWidget {
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    } window;
+    window.show();
+    QTimer::singleShot(0, [] { test::sendQuit(); });
+    const int rc = QApplication::exec();
+    std::printf("ended %d\n", rc);
+    std::fflush(stdout);
+    return rc;
+});
+
+}  // namespace
+
+// The Quit is an end no window refuses: a window that refuses is hidden,
+// and once no window is shown the program's loop ends (Qt's own quit, which
+// comes then with no window shown, goes on to Qt).
+TEST_F(EventWaits, AQuitEndsTheProgramWhenItsWindowRefuses) {
+    test::ChildProcess program(QStringLiteral("refusing-window"), {});
+    EXPECT_EQ(program.finish(30000), 0) << qPrintable(program.output());
+    EXPECT_TRUE(program.output().contains(QStringLiteral("ended 0"))) << qPrintable(program.output());
 }
