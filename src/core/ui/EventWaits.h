@@ -18,7 +18,9 @@
 // A window's close sent by the window system (its X) while a wait runs is
 // held the same way and carried out once the waits have returned, also when
 // a box of the work stands over the window meanwhile (Qt itself drops a
-// close of a window a modal box blocks).
+// close of a window a modal box blocks). A close the program makes itself
+// (QWindow::close(), which Qt's Wayland plugin also makes for a
+// compositor's close) is not held.
 //
 // The end is carried out window by window, innermost first: a modal screen
 // closes (or, refusing, is hidden) and its loop returns before the next one
