@@ -24,8 +24,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QPushButton>
 #include <optional>
 
 #include "Desks.h"
@@ -41,12 +41,12 @@
 #include "core/ui/EventWaits.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/FrmAlimentos.h"
 #include "reports/viewer/FrmReportes.h"
 #include "settings/Backup.h"
 #include "settings/FrmMantenimiento.h"
-#include "core/ui/controls/DatePicker.h"
 #include "settings/FrmTablero.h"
 #include "settings/Maintenance.h"
 #include "settings/SpaceRelease.h"
