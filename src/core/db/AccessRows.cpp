@@ -269,7 +269,7 @@ private:
         Ranking r;
         const qsizetype listFrom = q.count + 1;
         const qsizetype listTo = q.from >= 0 ? q.from : q.order;
-        QHash<QString, size_t> aliases;
+        QHash<sqltext::NoCase, size_t> aliases;
         bool star = false;
         for (const auto& [a, b] : split(q, listFrom, listTo)) {
             m_pass.step();
@@ -284,8 +284,7 @@ private:
                 it.b = b - 1;
             }
             if (!it.alias.isEmpty()) {
-                const QString key = it.alias.toString().toCaseFolded();
-                if (!aliases.contains(key)) aliases.insert(key, r.items.size());
+                if (!aliases.contains(sqltext::NoCase{it.alias})) aliases.insert(sqltext::NoCase{it.alias}, r.items.size());
             }
             r.items.push_back(it);
         }
@@ -304,7 +303,7 @@ private:
                                              "columna en ORDER BY"));
                 if (p >= 1 && p <= qsizetype(r.items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (kind(a) == Tok::Word || kind(a) == Tok::Name)) {
-                const auto it = aliases.constFind(unquoted(a, u"[`\"").toString().toCaseFolded());
+                const auto it = aliases.constFind(sqltext::NoCase{unquoted(a, u"[`\"")});
                 if (it != aliases.cend()) item = it.value();
             }
             if (item) {

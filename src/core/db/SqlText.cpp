@@ -8,6 +8,22 @@
 
 namespace pellavo::db::sqltext {
 
+size_t qHash(NoCase key, size_t seed) noexcept {
+    // Each letter folded as the comparison folds it, a whole character at
+    // a time (a pair of surrogates is one).
+    const QStringView s = key.text;
+    size_t h = seed ^ 0xcbf29ce484222325u;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+            ++i;
+        }
+        h = (h ^ QChar::toCaseFolded(c)) * 0x100000001b3u;
+    }
+    return h;
+}
+
 qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
     const qsizetype n = s.size();
     qsizetype j = i + 1;

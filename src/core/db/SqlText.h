@@ -26,6 +26,14 @@ inline bool oneOf(QStringView w, std::initializer_list<const char16_t*> names) {
     return false;
 }
 
+// A name read where it lies, as a key of a hash that finds it without
+// regard to case (as `is` compares): nothing is copied or folded ahead.
+struct NoCase {
+    QStringView text;
+    friend bool operator==(NoCase a, NoCase b) { return is(a.text, b.text); }
+};
+size_t qHash(NoCase key, size_t seed = 0) noexcept;
+
 // The end of a quoted run starting at i (opening quote q): the index after
 // its closing quote, or -1 when it is not closed. Doubled quotes and, with
 // `backslash` (MySQL), backslash escapes stay inside.

@@ -135,3 +135,27 @@ TEST_F(SqlTextTest, EveryWriteIsChargedAsItIsWritten) {
               "select id from t limit /* la cuenta de siempre */ 3");
     EXPECT_EQ(counted.written(), QStringLiteral(" /* la cuenta de siempre */ 3").size());
 }
+
+// A name looked up without regard to case finds what the comparison finds:
+// accented letters, and letters written with two UTF-16 units.
+TEST_F(SqlTextTest, NamesLookedUpWithoutRegardToCaseFindWhatTheComparisonFinds) {
+    const struct {
+        const char16_t *a, *b;
+        bool alike;
+    } cases[] = {
+        {u"kilos", u"KILOS", true},
+        {u"Año", u"AÑO", true},
+        {u"\U00010400x", u"\U00010428X", true},  // DESERET CAPITAL and SMALL LONG I
+        {u"año", u"ano", false},
+        {u"\U00010400", u"\U00010401", false},
+    };
+    for (const auto& c : cases) {
+        const db::sqltext::NoCase a{QStringView(c.a)}, b{QStringView(c.b)};
+        SCOPED_TRACE(QString::fromUtf16(c.a).toStdString() + " " + QString::fromUtf16(c.b).toStdString());
+        EXPECT_EQ(a == b, c.alike);
+        if (c.alike) EXPECT_EQ(qHash(a, 7), qHash(b, 7));
+        QHash<db::sqltext::NoCase, int> names;
+        names.insert(a, 1);
+        EXPECT_EQ(names.contains(b), c.alike);
+    }
+}

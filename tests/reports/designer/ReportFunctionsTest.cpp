@@ -460,6 +460,8 @@ TEST_P(ReportFunctionsTest, TopTakesTheFirstRowsAndTheirTies) {
         {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d", "60 40 40"},
         {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d, 2 desc", "60 40"},
         {"select top 1 k as [los kilos] from pesadas order by [los kilos]", "5"},
+        // An alias found whatever the case of its letters.
+        {"select top 2 k as Kilos, id from pesadas order by KILOS desc, 1", "30 20 20"},
         {"select top 2 id from pesadas order by k * -1, id", "4 2"},
         {"select sum(id) from (select top 2 id from pesadas order by k * -1) x", "9"},
         {"select count(*) from pesadas where id > 0 and 3 = (select count(*) from (select top 2 id from pesadas "
