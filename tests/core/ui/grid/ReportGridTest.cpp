@@ -1568,6 +1568,30 @@ TEST(ReportGrid, ANameColumnIsCutApartOnceItsWidthStopsChanging) {
     EXPECT_EQ(pellavo::ui::setsCutApart(), before + 1);
 }
 
+// A column of exactly 500 different names is still one of a few hundred:
+// dragged narrower and wider, it is cut apart again at every step, and no
+// two of its names read alike at any step, without waiting for the width to
+// settle.
+TEST(ReportGrid, AColumnOfFiveHundredNamesIsCutApartAtEveryStepOfADrag) {
+    HerdNamesGrid g(pellavo::test::farmHerds(500));
+    ReportGrid& grid = g.grid;
+    grid.resize(320, 300);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    grid.setCutSettleDelay(3600 * 1000);  // the drag outlasts any machine's pause
+    int steps = 0;
+    const quint64 before = pellavo::ui::setsCutApart();
+    for (const int width : {300, 270, 240, 210, 240, 270, 300}) {
+        grid.resize(width, 300);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+        ++steps;
+        EXPECT_EQ(pellavo::ui::setsCutApart(), before + quint64(steps)) << width;
+        EXPECT_EQ(pellavo::test::cutTextsAlike(grid), QStringList()) << width;
+    }
+}
+
 // The total rows kept apart from the data rows (a herd's distribution: one
 // per scenario) cut their names apart among themselves, at every width the
 // grid passes through: "Escenario de Primavera con pasto" and "Escenario de
