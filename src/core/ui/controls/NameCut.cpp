@@ -14,6 +14,7 @@ namespace {
 
 constexpr QChar kEllipsis(0x2026);
 std::atomic<quint64> s_setsCut{0};
+std::atomic<quint64> s_work{0};
 
 // The study of the runs only one name holds reads every letter of the set
 // about as many times as the names share letters around it: past these
@@ -981,7 +982,8 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
         return n;
     };
     while (!alike.empty() && alike.size() < size_t(level->names.size()) &&
-           (restudied += lettersOf(alike)) <= kMostLettersRestudied) {
+           restudied + lettersOf(alike) <= kMostLettersRestudied) {
+        restudied += lettersOf(alike);
         QStringList names;
         for (int k : alike) names << level->names[k];
         level = std::make_shared<const Study>(std::move(names));
@@ -995,6 +997,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
             else alike.push_back(k);
         }
     }
+    s_work += quint64(checks + restudied);
     // The last: a text of its own each, or one it shares only with names it
     // reads alike in this room anyway.
     if (alike.empty()) return out;
@@ -1002,6 +1005,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
     for (auto it = out.constBegin(); it != out.constEnd(); ++it) taken[it.value()] << it.key();
     qint64 tries = 0;
     int pairs = 0;
+    const qint64 checksBefore = checks;
     for (int k : alike) {
         const QString& name = level->names[k];
         NameCut c(*level, *widths, k, m, width, checks);
@@ -1012,6 +1016,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
         taken[t] << name;
         out.insert(name, t);
     }
+    s_work += quint64(tries + (checks - checksBefore));
     return out;
 }
 
@@ -1031,6 +1036,8 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
 }
 
 quint64 setsCutApart() { return s_setsCut.load(); }
+
+quint64 cutWorkDone() { return s_work.load(); }
 
 qreal NameCutter::widthOf(const QFontMetrics& fm, const QString& name) const {
     auto k = m_study ? m_study->index.constFind(name) : QHash<QString, int>::const_iterator();

@@ -96,4 +96,9 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
 // keep their cuts are checked by.
 quint64 setsCutApart();
 
+// How much work those cuttings have done since the program started: names
+// checked against a cut, letters studied again and texts tried. What one
+// cutting may do is bounded whatever the names (see above).
+quint64 cutWorkDone();
+
 }  // namespace pellavo::ui

@@ -1639,6 +1639,51 @@ TEST(ReportGrid, NamesAreCutApartPastTwentyThousandRows) {
     EXPECT_EQ(pellavo::test::cutTextsAlike(g.grid), QStringList());
 }
 
+// 25,000 different names that part only in their middle and their end (a
+// lot's number and one of four pens), in a column the window's edge narrows
+// until it holds little more than what tells each apart ("… 1234 …oeste"):
+// the drag holds the cuts, the width settles, and then every row reads
+// unlike every other. That one cutting's work, counted by the cutter, is
+// bounded however many names the column holds.
+TEST(ReportGrid, TwentyFiveThousandNamesThatPartInTheirMiddlesAndEndsReadApart) {
+    QStringList names;
+    for (int i = 0; i < 25000; ++i) names << pellavo::test::farmLotPen(i);
+    HerdNamesGrid g(names);
+    ReportGrid& grid = g.grid;
+    grid.resize(460, 400);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    ASSERT_EQ(grid.rowCount(), 25000);
+    // The widest part that tells one of them apart: its lot's number between
+    // blanks, and its pen.
+    const QFontMetricsF fm(grid.view()->font());
+    qreal telling = 0;
+    for (const QString& n : names) {
+        const QStringList words = n.split(u' ');
+        telling = std::max(telling, fm.horizontalAdvance(QChar(0x2026) + (u' ' + words[4] + u' ') + QChar(0x2026) +
+                                                         words.last()));
+    }
+    const int room = int(std::ceil(telling)) + 2 * pellavo::test::cellTextMargin(grid.view());
+    QHeaderView* h = grid.view()->header();
+    grid.setCutSettleDelay(3600 * 1000);  // the drag outlasts any machine's pause
+    const quint64 cuts = pellavo::ui::setsCutApart();
+    for (int width = grid.width(); h->sectionSize(1) > room + 12; width -= 10) {
+        grid.resize(width, 400);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+    }
+    EXPECT_EQ(pellavo::ui::setsCutApart(), cuts);
+    const quint64 work = pellavo::ui::cutWorkDone();
+    grid.setCutSettleDelay(0);
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    EXPECT_EQ(pellavo::ui::setsCutApart(), cuts + 1);
+    EXPECT_LE(pellavo::ui::cutWorkDone() - work, 2'000'000u);
+    ASSERT_TRUE(grid.cellShownText(0, 1).contains(QChar(0x2026))) << grid.cellShownText(0, 1).toStdString();
+    EXPECT_EQ(pellavo::test::cutTextsAlike(grid), QStringList());
+}
+
 // A name cut apart from one that read like it reads as its plain cut again
 // once the other's text changes, in a column that keeps its
 // width (a grid that shares its width in proportion); and apart again when a
