@@ -2,16 +2,20 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QHelpEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionToolButton>
 #include <QtWidgets/QStylePainter>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+
+#include "core/ui/controls/NameCut.h"
 
 namespace pellavo::shell {
 
@@ -44,6 +48,103 @@ QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
     }
     return best;
 }
+
+// A cut caption on two lines of room pixels each: broken at a blank, or
+// beside a "…", where the wider line is narrowest; empty when no break
+// fits.
+QString breakInTwo(const QString& cut, const QFontMetrics& fm, int room) {
+    QString best;
+    int widest = room + 1;
+    for (qsizetype i = 1; i < cut.size(); ++i) {
+        QString first, second;
+        if (cut[i] == u' ') {
+            first = cut.left(i);
+            second = cut.mid(i + 1);
+        } else if (cut[i] == QChar(0x2026) || cut[i - 1] == QChar(0x2026)) {
+            first = cut.left(i);
+            second = cut.mid(i);
+        } else {
+            continue;
+        }
+        first = first.trimmed();
+        second = second.trimmed();
+        if (first.isEmpty() || second.isEmpty()) continue;
+        const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+        if (w < widest) {
+            widest = w;
+            best = first + u'\n' + second;
+        }
+    }
+    return best;
+}
+
+// The captions of a tab's buttons studied as a set, so that a caption that
+// two lines of its button cannot hold is cut apart from the tab's other
+// captions as the lists cut their names (core/ui/controls/NameCut.h): the
+// whole caption cut to about two lines' room, as readable as the room
+// allows, then broken in two. Kept on the tab, studied again when its
+// captions or the type change, cut again when the room does.
+class CaptionCuts : public QObject {
+public:
+    static constexpr const char* kName = "pellavo_captionCuts";
+    explicit CaptionCuts(QWidget* page) : QObject(page) { setObjectName(QLatin1String(kName)); }
+
+    static CaptionCuts& of(QWidget* page) {
+        auto* kept = dynamic_cast<CaptionCuts*>(page->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+        return kept ? *kept : *new CaptionCuts(page);
+    }
+
+    // A caption two lines of room pixels cannot hold, cut apart and broken
+    // in two; empty when no cut of it could be broken so.
+    QString cut(const QStringList& captions, const QFontMetrics& fm, const QString& caption, int room) {
+        const QString type = QStringLiteral("%1/%2/%3/%4")
+                                 .arg(fm.fontDpi())
+                                 .arg(fm.height())
+                                 .arg(fm.averageCharWidth())
+                                 .arg(fm.horizontalAdvance(QStringLiteral("Consumo por Corral")));
+        if (captions != m_captions || type != m_type) {
+            m_captions = captions;
+            m_type = type;
+            m_names = ui::NameCutter(captions);
+            m_cuts.clear();
+        }
+        auto found = m_cuts.constFind(room);
+        if (found == m_cuts.constEnd()) found = m_cuts.insert(room, cutAll(fm, room));
+        return found->value(caption);
+    }
+
+private:
+    // The captions of the tab that two lines cannot hold, cut apart from
+    // all its captions to the widest room for which every one of them
+    // breaks into two lines that fit.
+    QHash<QString, QString> cutAll(const QFontMetrics& fm, int room) const {
+        QStringList long_;
+        for (const QString& c : m_captions) {
+            const QStringList two = twoLineCaption(c, fm).split(u'\n');
+            if (std::any_of(two.begin(), two.end(), [&](const QString& l) { return fm.horizontalAdvance(l) > room; }))
+                long_ << c;
+        }
+        QHash<QString, QString> out;
+        if (long_.isEmpty()) return out;
+        const int step = std::max(1, fm.averageCharWidth() / 2);
+        for (int both = 2 * room; both > 0; both -= step) {
+            const QHash<QString, QString> cuts = m_names.cut(fm, both, Qt::ElideMiddle);
+            out.clear();
+            for (const QString& c : std::as_const(long_)) {
+                const QString two = breakInTwo(cuts.value(c, c), fm, room);
+                if (two.isEmpty()) break;
+                out.insert(c, two);
+            }
+            if (out.size() == long_.size()) return out;
+        }
+        return {};
+    }
+
+    QStringList m_captions;
+    QString m_type;
+    ui::NameCutter m_names;
+    QHash<int, QHash<QString, QString>> m_cuts;
+};
 
 }  // namespace
 
@@ -109,8 +210,32 @@ QString RibbonButton::shownCaption() const {
     const int room = captionRoom();
     if (fm.horizontalAdvance(caption) <= room) return caption;
     QStringList lines = twoLineCaption(caption, fm).split(u'\n');
-    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideMiddle, room);
+    if (std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return fm.horizontalAdvance(l) <= room; }))
+        return lines.join(u'\n');
+    // Cut apart from the tab's other captions.
+    if (QWidget* page = parentWidget() ? parentWidget()->parentWidget() : nullptr) {
+        QStringList captions;
+        for (const RibbonButton* b : page->findChildren<RibbonButton*>()) captions << b->captionText();
+        const QString cut = CaptionCuts::of(page).cut(captions, fm, caption, room);
+        if (!cut.isEmpty()) return cut;
+    }
+    for (QString& line : lines) line = ui::cutName(fm, line, room, Qt::ElideMiddle);
     return lines.join(u'\n');
+}
+
+bool RibbonButton::captionCut() const {
+    const QString shown = shownCaption();
+    const QString caption = captionText();
+    return shown != caption && shown != twoLineCaption(caption, fontMetrics());
+}
+
+bool RibbonButton::event(QEvent* event) {
+    // A caption cut to its button reads whole as its tooltip.
+    if (event->type() == QEvent::ToolTip && captionCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), captionText(), this);
+        return true;
+    }
+    return QToolButton::event(event);
 }
 
 void RibbonButton::paintEvent(QPaintEvent*) {
