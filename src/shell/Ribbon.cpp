@@ -32,13 +32,16 @@ RibbonButton* makeButton(QWidget* parent) {
     return b;
 }
 
-// The caption on two lines, broken at the blank that leaves the wider line
-// narrowest; the caption itself when it has no blank.
-QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
-    QString best = caption;
-    int widest = std::numeric_limits<int>::max();
-    for (qsizetype i = caption.indexOf(u' '); i >= 0; i = caption.indexOf(u' ', i + 1)) {
-        const QString first = caption.left(i).trimmed(), second = caption.mid(i + 1).trimmed();
+// A text on two lines, broken at a blank (or, when asked, beside a "…")
+// where the wider line is narrowest and narrower than `bound` pixels; empty
+// when no break gives two such lines.
+QString breakInTwo(const QString& text, const QFontMetrics& fm, int bound, bool besideEllipsis) {
+    QString best;
+    int widest = bound;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const bool blank = text[i] == u' ';
+        if (!blank && !(besideEllipsis && (text[i] == QChar(0x2026) || text[i - 1] == QChar(0x2026)))) continue;
+        const QString first = text.left(i).trimmed(), second = text.mid(blank ? i + 1 : i).trimmed();
         if (first.isEmpty() || second.isEmpty()) continue;
         const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
         if (w < widest) {
@@ -49,33 +52,11 @@ QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
     return best;
 }
 
-// A cut caption on two lines of room pixels each: broken at a blank, or
-// beside a "…", where the wider line is narrowest; empty when no break
-// fits.
-QString breakInTwo(const QString& cut, const QFontMetrics& fm, int room) {
-    QString best;
-    int widest = room + 1;
-    for (qsizetype i = 1; i < cut.size(); ++i) {
-        QString first, second;
-        if (cut[i] == u' ') {
-            first = cut.left(i);
-            second = cut.mid(i + 1);
-        } else if (cut[i] == QChar(0x2026) || cut[i - 1] == QChar(0x2026)) {
-            first = cut.left(i);
-            second = cut.mid(i);
-        } else {
-            continue;
-        }
-        first = first.trimmed();
-        second = second.trimmed();
-        if (first.isEmpty() || second.isEmpty()) continue;
-        const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
-        if (w < widest) {
-            widest = w;
-            best = first + u'\n' + second;
-        }
-    }
-    return best;
+// The caption on two lines, broken at the blank that leaves the wider line
+// narrowest; the caption itself when it has no blank.
+QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
+    const QString two = breakInTwo(caption, fm, std::numeric_limits<int>::max(), false);
+    return two.isEmpty() ? caption : two;
 }
 
 // The captions of a tab's buttons studied as a set, so that a caption that
@@ -131,7 +112,7 @@ private:
             const QHash<QString, QString> cuts = m_names.cut(fm, both, Qt::ElideMiddle);
             out.clear();
             for (const QString& c : std::as_const(long_)) {
-                const QString two = breakInTwo(cuts.value(c, c), fm, room);
+                const QString two = breakInTwo(cuts.value(c, c), fm, room + 1, true);
                 if (two.isEmpty()) break;
                 out.insert(c, two);
             }
