@@ -2,6 +2,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -486,11 +487,13 @@ TEST_F(FrmRodeosTest, ClosedEditableBoxesShowLongNamesCutApart) {
             s.resize(ancho, 700);
             test::settleLayouts();
             QStringList leidos[3];
+            QImage pintadas[2];  // the category box as it is painted
             for (const QString id : {QStringLiteral("1"), QStringLiteral("2")}) {
                 click(s, id);
                 test::settleLayouts();
                 s.cmdcancelar->setFocus();
                 QCoreApplication::processEvents();
+                pintadas[id == QStringLiteral("2")] = s.CmbCat->lineEdit()->grab().toImage();
                 if (id == QStringLiteral("2")) test::saveShot(&s, QStringLiteral("FrmRodeos-cajas-") + donde);
                 const QComboBox* cajas[3] = {s.CmbCat, s.CmbAct, s.CmbCorral};
                 for (int c = 0; c < 3; ++c) {
@@ -513,6 +516,7 @@ TEST_F(FrmRodeosTest, ClosedEditableBoxesShowLongNamesCutApart) {
             // Two names that begin alike never read alike, however they are cut.
             for (int c = 0; c < 3; ++c) EXPECT_NE(leidos[c][0], leidos[c][1]) << leidos[c][0].toStdString();
             EXPECT_NE(leidos[0][1], sur);  // too long for the box at every desktop
+            EXPECT_NE(pintadas[0], pintadas[1]);  // painted cut apart, not clipped alike
             // Whole while the box has the focus, cut again when it goes.
             s.cmdmodificar->click();
             ASSERT_TRUE(test::activate(&s));

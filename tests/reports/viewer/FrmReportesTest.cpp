@@ -20,6 +20,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 #include <QtGui/QHelpEvent>
@@ -96,6 +98,16 @@ TEST_P(FrmReportesSqliteTest, OptionNamesTooLongForThePanelAreCutApart) {
         opciones.push_back(o);
     }
     reporte(QStringLiteral("Viajes por fecha"), opciones);
+    // What each option button paints as its caption.
+    struct Pintado : QProxyStyle {
+        void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                         const QWidget* widget) const override {
+            if (element == CE_RadioButton)
+                if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option)) texts[widget] = b->text;
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+        mutable QHash<const QWidget*, QString> texts;
+    };
     int cortados = 0;
     const auto revisar = [&](const QString& donde) {
         auto f = abrir(QStringLiteral("Viajes por fecha"));
@@ -103,6 +115,8 @@ TEST_P(FrmReportesSqliteTest, OptionNamesTooLongForThePanelAreCutApart) {
         test::settleLayouts();
         test::saveShot(f.get(), QStringLiteral("FrmReportes-opciones-") + donde);
         EXPECT_EQ(f->FrFiltro()->width(), 2955 / 15);
+        auto* pintado = new Pintado;
+        pintado->setParent(f.get());
         QStringList leidos;
         for (int i = 0; i < nombres.size(); ++i) {
             auto* op = qobject_cast<ui::OptionButton*>(f->Op(i));
@@ -111,6 +125,9 @@ TEST_P(FrmReportesSqliteTest, OptionNamesTooLongForThePanelAreCutApart) {
             EXPECT_LE(op->geometry().right(), f->FrFiltro()->contentsRect().right()) << i;
             const QString leido = op->shownText();
             EXPECT_LE(QFontMetricsF(op->font()).horizontalAdvance(leido), op->captionRoom()) << leido.toStdString();
+            op->setStyle(pintado);
+            op->grab();
+            EXPECT_EQ(pintado->texts.value(op), leido);
             // Its own letters in their order, "…" for those left out.
             qsizetype at = 0;
             for (const QString& pieza : leido.split(QChar(0x2026), Qt::SkipEmptyParts)) {

@@ -959,7 +959,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
     ++s_setsCut;
     if (!m_widths || !m_widths->of(fm)) m_widths = measure(*m_study, fm, typeKey(fm));
     const QString type = m_widths->type;
-    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
+    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}, {}};
     // The whole set first; then the names it left alike, among themselves:
     // a cut that tells a name apart from a few names reads unlike every cut
     // that told its own name apart from all of them.
@@ -1051,7 +1051,7 @@ QString NameCutter::cutAlone(const QFontMetrics& fm, const QString& name, int wi
     if (!m_study || k == m_study->index.constEnd() || !m_widths || !m_widths->of(fm))
         return cutName(fm, name, width, mode);
     qint64 checks = 0;
-    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
+    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}, {}};
     NameCut c(*m_study, *m_widths, *k, m, width, checks);
     return c.fitsWhole() ? name : c.plainCut(mode);
 }
