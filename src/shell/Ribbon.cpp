@@ -59,6 +59,69 @@ QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
     return two.isEmpty() ? caption : two;
 }
 
+// Whether a caption could be shown as a text that leaves letters out at
+// each "…" (its pieces in their order, the first beginning it and the last
+// ending it unless a "…" stands before or after them).
+bool readsAs(const QString& text, const QString& caption) {
+    const QStringList pieces = text.split(QChar(0x2026));
+    if (pieces.size() == 1) return text == caption;
+    if (!caption.startsWith(pieces.front()) || !caption.endsWith(pieces.back())) return false;
+    qsizetype at = pieces.front().size();
+    for (qsizetype p = 1; p + 1 < pieces.size(); ++p) {
+        const qsizetype found = caption.indexOf(pieces[p], at);
+        if (found < 0) return false;
+        at = found + pieces[p].size();
+    }
+    return caption.size() - pieces.back().size() >= at;
+}
+
+// A caption cut at whole words: its first words, a run of words and its
+// last words (any of them none), "…" for the words left out, broken in two
+// lines of room pixels; no other caption of the tab could be shown so. The
+// one that shows most letters; empty when none fits.
+QString wordCut(const QString& caption, const QStringList& captions, const QFontMetrics& fm, int room) {
+    const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
+    const int k = int(words.size());
+    QString best;
+    int shown = 0;
+    const auto textOf = [&](const std::vector<std::pair<int, int>>& runs) {
+        QString t;
+        int at = 0;
+        for (const auto& [from, to] : runs) {
+            if (from > at) t += QChar(0x2026);
+            else if (!t.isEmpty()) t += u' ';
+            t += QStringList(words.mid(from, to - from)).join(u' ');
+            at = to;
+        }
+        if (at < k) t += QChar(0x2026);
+        return t;
+    };
+    for (int a = 0; a < k; ++a)              // first words [0, a)
+        for (int d = std::max(a, 1); d <= k; ++d)  // last words [d, k)
+            for (int b = a; b <= d; ++b)
+                for (int c = b; c <= d; ++c) {  // a run [b, c) between them
+                    if ((b == c) != (b == a)) continue;  // an empty run counts once
+                    std::vector<std::pair<int, int>> runs;
+                    if (a > 0) runs.emplace_back(0, a);
+                    if (c > b) runs.emplace_back(b, c);
+                    if (d < k) runs.emplace_back(d, k);
+                    int letters = 0;
+                    for (const auto& [from, to] : runs)
+                        for (int w = from; w < to; ++w) letters += int(words[w].size());
+                    if (runs.empty() || letters <= shown || letters == int(caption.size())) continue;
+                    const QString t = textOf(runs);
+                    if (!t.contains(QChar(0x2026))) continue;
+                    if (std::any_of(captions.begin(), captions.end(),
+                                    [&](const QString& o) { return o != caption && readsAs(t, o); }))
+                        continue;
+                    const QString two = breakInTwo(t, fm, room + 1, true);
+                    if (two.isEmpty()) continue;
+                    best = two;
+                    shown = letters;
+                }
+    return best;
+}
+
 // The captions of a tab's buttons studied as a set, so that a caption that
 // two lines of its button cannot hold is cut apart from the tab's other
 // captions as the lists cut their names (core/ui/controls/NameCut.h): the
@@ -96,8 +159,12 @@ public:
 
 private:
     // The captions of the tab that two lines cannot hold, cut apart from
-    // all its captions to the widest room for which every one of them
-    // breaks into two lines that fit.
+    // all its captions: each at whole words where two lines hold such a
+    // cut that shows as many letters, else to the widest room for which its cut breaks into two lines
+    // that fit (a cut that tells a caption apart reads unlike any cut of
+    // another caption, whatever room that one was cut to); where
+    // two of those read alike all the same (a room too narrow to tell them
+    // apart), all of them to the widest room for which every one breaks so.
     QHash<QString, QString> cutAll(const QFontMetrics& fm, int room) const {
         QStringList long_;
         for (const QString& c : m_captions) {
@@ -105,14 +172,35 @@ private:
             if (std::any_of(two.begin(), two.end(), [&](const QString& l) { return fm.horizontalAdvance(l) > room; }))
                 long_ << c;
         }
-        QHash<QString, QString> out;
-        if (long_.isEmpty()) return out;
+        if (long_.isEmpty()) return {};
         const int step = std::max(1, fm.averageCharWidth() / 2);
-        for (int both = 2 * room; both > 0; both -= step) {
-            const QHash<QString, QString> cuts = m_names.cut(fm, both, Qt::ElideMiddle);
-            out.clear();
+        std::vector<QHash<QString, QString>> byRoom;
+        for (int both = 2 * room; both > 0; both -= step) byRoom.push_back(m_names.cut(fm, both, Qt::ElideMiddle));
+        const auto broken = [&](const QHash<QString, QString>& cuts, const QString& c) {
+            return breakInTwo(cuts.value(c, c), fm, room + 1, true);
+        };
+        QHash<QString, QString> own;
+        QSet<QString> shown;
+        // The letters a cut shows.
+        const auto letters = [](const QString& t) {
+            return std::count_if(t.begin(), t.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+        };
+        for (const QString& c : std::as_const(long_)) {
+            QString two;
+            for (const QHash<QString, QString>& cuts : byRoom)
+                if (two = broken(cuts, c); !two.isEmpty()) break;
+            // Whole words, unless they show fewer letters.
+            if (const QString words = wordCut(c, m_captions, fm, room); !words.isEmpty() && letters(words) >= letters(two))
+                two = words;
+            if (two.isEmpty()) continue;
+            own.insert(c, two);
+            shown.insert(two);
+        }
+        if (own.size() == long_.size() && shown.size() == long_.size()) return own;
+        for (const QHash<QString, QString>& cuts : byRoom) {
+            QHash<QString, QString> out;
             for (const QString& c : std::as_const(long_)) {
-                const QString two = breakInTwo(cuts.value(c, c), fm, room + 1, true);
+                const QString two = broken(cuts, c);
                 if (two.isEmpty()) break;
                 out.insert(c, two);
             }

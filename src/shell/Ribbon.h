@@ -69,9 +69,10 @@ private:
 
 // A ribbon button: its caption under its icon, on one line while its room
 // holds it, else on two lines broken at the blank that balances them best;
-// only a caption that two lines cannot hold either is cut, each line apart
-// from the same line of the tab's other captions (core/ui/controls/
-// NameCut.h), and then reads whole as the button's tooltip. Its height
+// only a caption that two lines cannot hold either is cut apart from the
+// tab's other captions (at whole words where they show as much, else as
+// core/ui/controls/NameCut.h cuts names), and then reads whole as the
+// button's tooltip. Its height
 // always holds two lines, so the ribbon keeps its height.
 class RibbonButton : public QToolButton {
     Q_OBJECT
