@@ -488,7 +488,7 @@ TEST_F(FrmRodeosTest, ClosedEditableBoxesShowLongNamesCutApart) {
             test::settleLayouts();
             QStringList leidos[3];
             QImage pintadas[2];  // the category box as it is painted
-            for (const QString id : {QStringLiteral("1"), QStringLiteral("2")}) {
+            for (const QString& id : {QStringLiteral("1"), QStringLiteral("2")}) {
                 click(s, id);
                 test::settleLayouts();
                 s.cmdcancelar->setFocus();
