@@ -32,20 +32,29 @@ RibbonButton* makeButton(QWidget* parent) {
     return b;
 }
 
+// Whether a line of a caption fits room pixels as the style draws it: to
+// the fraction of a pixel (a line a fraction wider, the style cuts).
+bool lineFits(const QFontMetrics& fm, const QString& line, int room) {
+    return QFontMetricsF(fm).horizontalAdvance(line) <= room;
+}
+
 // A text on two lines, broken at a blank (or, when asked, beside a "…")
-// where the wider line is narrowest and narrower than `bound` pixels; empty
-// when no break gives two such lines.
-QString breakInTwo(const QString& text, const QFontMetrics& fm, int bound, bool besideEllipsis) {
+// where the wider line is narrowest and no wider than `room` pixels (to the
+// fraction of a pixel); empty when no break gives two such lines.
+QString breakInTwo(const QString& text, const QFontMetrics& fm, qreal room, bool besideEllipsis) {
+    const QFontMetricsF exact(fm);
     QString best;
-    int widest = bound;
+    qreal widest = room;
+    bool found = false;
     for (qsizetype i = 1; i < text.size(); ++i) {
         const bool blank = text[i] == u' ';
         if (!blank && !(besideEllipsis && (text[i] == QChar(0x2026) || text[i - 1] == QChar(0x2026)))) continue;
         const QString first = text.left(i).trimmed(), second = text.mid(blank ? i + 1 : i).trimmed();
         if (first.isEmpty() || second.isEmpty()) continue;
-        const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
-        if (w < widest) {
+        const qreal w = std::max(exact.horizontalAdvance(first), exact.horizontalAdvance(second));
+        if (w < widest || (!found && w <= widest)) {
             widest = w;
+            found = true;
             best = first + u'\n' + second;
         }
     }
@@ -55,7 +64,7 @@ QString breakInTwo(const QString& text, const QFontMetrics& fm, int bound, bool 
 // The caption on two lines, broken at the blank that leaves the wider line
 // narrowest; the caption itself when it has no blank.
 QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
-    const QString two = breakInTwo(caption, fm, std::numeric_limits<int>::max(), false);
+    const QString two = breakInTwo(caption, fm, std::numeric_limits<qreal>::max(), false);
     return two.isEmpty() ? caption : two;
 }
 
@@ -110,11 +119,14 @@ QString wordCut(const QString& caption, const QStringList& captions, const QFont
                         for (int w = from; w < to; ++w) letters += int(words[w].size());
                     if (runs.empty() || letters <= shown || letters == int(caption.size())) continue;
                     const QString t = textOf(runs);
-                    if (!t.contains(QChar(0x2026))) continue;
+                    // Two lines of the room hold no wider text (less the
+                    // blank the break takes).
+                    if (!t.contains(QChar(0x2026)) || fm.horizontalAdvance(t) > 2 * room + fm.horizontalAdvance(u' ') + 2)
+                        continue;
                     if (std::any_of(captions.begin(), captions.end(),
                                     [&](const QString& o) { return o != caption && readsAs(t, o); }))
                         continue;
-                    const QString two = breakInTwo(t, fm, room + 1, true);
+                    const QString two = breakInTwo(t, fm, room, true);
                     if (two.isEmpty()) continue;
                     best = two;
                     shown = letters;
@@ -169,7 +181,7 @@ private:
         QStringList long_;
         for (const QString& c : m_captions) {
             const QStringList two = twoLineCaption(c, fm).split(u'\n');
-            if (std::any_of(two.begin(), two.end(), [&](const QString& l) { return fm.horizontalAdvance(l) > room; }))
+            if (std::any_of(two.begin(), two.end(), [&](const QString& l) { return !lineFits(fm, l, room); }))
                 long_ << c;
         }
         if (long_.isEmpty()) return {};
@@ -177,7 +189,7 @@ private:
         std::vector<QHash<QString, QString>> byRoom;
         for (int both = 2 * room; both > 0; both -= step) byRoom.push_back(m_names.cut(fm, both, Qt::ElideMiddle));
         const auto broken = [&](const QHash<QString, QString>& cuts, const QString& c) {
-            return breakInTwo(cuts.value(c, c), fm, room + 1, true);
+            return breakInTwo(cuts.value(c, c), fm, room, true);
         };
         QHash<QString, QString> own;
         QSet<QString> shown;
@@ -277,9 +289,9 @@ QString RibbonButton::shownCaption() const {
     const QString caption = captionText();
     const QFontMetrics fm = fontMetrics();
     const int room = captionRoom();
-    if (fm.horizontalAdvance(caption) <= room) return caption;
+    if (lineFits(fm, caption, room)) return caption;
     QStringList lines = twoLineCaption(caption, fm).split(u'\n');
-    if (std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return fm.horizontalAdvance(l) <= room; }))
+    if (std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return lineFits(fm, l, room); }))
         return lines.join(u'\n');
     // Cut apart from the tab's other captions.
     if (QWidget* page = parentWidget() ? parentWidget()->parentWidget() : nullptr) {

@@ -354,8 +354,11 @@ TEST_F(MainWindow, RibbonCaptionsTwoLinesCannotHoldAreCutApart) {
         for (shell::RibbonButton* b : botones) {
             const QString leido = b->shownCaption();
             const QString entero = QString(b->text()).remove(u'&');
+            // Each line as the style draws it in the caption's room: not
+            // cut again.
             for (const QString& linea : leido.split(u'\n'))
-                EXPECT_LE(b->fontMetrics().horizontalAdvance(linea), b->captionRoom()) << linea.toStdString();
+                EXPECT_EQ(b->fontMetrics().elidedText(linea, Qt::ElideMiddle, b->captionRoom(), Qt::TextShowMnemonic),
+                          linea);
             EXPECT_FALSE(leidos.contains(leido)) << leido.toStdString() << " for " << entero.toStdString() << " and "
                                                  << leidos.value(leido).toStdString();
             leidos.insert(leido, entero);
