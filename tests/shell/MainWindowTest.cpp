@@ -330,7 +330,8 @@ TEST_F(MainWindow, RibbonCaptionsTakeASecondLineBeforeTheyAreCut) {
 // caption that two lines cannot hold is cut apart from the tab's other
 // captions (no two buttons read alike, the menu's "Consumo por Corral"
 // neither), each line within its button; a cut caption reads whole as the
-// button's tooltip.
+// button's tooltip. Where two lines hold enough, a caption is cut at whole
+// words ("…seca por / lote y mes"): most cut captions read so.
 TEST_F(MainWindow, RibbonCaptionsTwoLinesCannotHoldAreCutApart) {
     for (const char* nombre : {"Consumo de materia seca por rodeo y mes", "Consumo de materia seca por lote y mes",
                                "Consumo de materia seca por corral y día", "Consumo de materia seca por receta y mes",
@@ -338,7 +339,7 @@ TEST_F(MainWindow, RibbonCaptionsTwoLinesCannotHoldAreCutApart) {
                                "Descargas por rodeo y viaje", "Descargas por rodeo y receta",
                                "Cabezas y producción por rodeo", "Cabezas y producción por lote"})
         conn().execute("insert into reportes (Nombre, Icono, Hijo) values (?, '12', null)", {QString::fromUtf8(nombre)});
-    int cortados = 0;
+    int cortados = 0, enPalabras = 0;
     const auto check = [&](const QString& donde) {
         shell::MdiPrincipal& w = load();
         w.setGeometry(QRect(0, 0, QGuiApplication::primaryScreen()->availableGeometry().width(), 768));
@@ -364,6 +365,10 @@ TEST_F(MainWindow, RibbonCaptionsTwoLinesCannotHoldAreCutApart) {
             leidos.insert(leido, entero);
             if (!b->captionCut()) continue;
             ++cortados;
+            const QStringList palabras = entero.split(u' ');
+            const QStringList piezas = QString(leido).replace(QChar(0x2026), u' ').replace(u'\n', u' ').split(u' ', Qt::SkipEmptyParts);
+            if (std::all_of(piezas.begin(), piezas.end(), [&](const QString& p) { return palabras.contains(p); }))
+                ++enPalabras;
             QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(b, &tip);
             EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), entero);
@@ -387,6 +392,7 @@ TEST_F(MainWindow, RibbonCaptionsTwoLinesCannotHoldAreCutApart) {
         }
     }
     EXPECT_GT(cortados, 0);
+    EXPECT_GE(2 * enPalabras, cortados) << enPalabras;
 }
 
 TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {
