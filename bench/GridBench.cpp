@@ -1,14 +1,20 @@
 // Report grid: filling, grouping and sorting 20,000 rows of 12 columns, and
 // painting 20,000 long names that begin and end alike cut in a narrow column
 // (after a fill, after a change of the grid's height, while its width is
-// dragged and once the width settles).
+// dragged and once the width settles); a report of 25,380 different herds
+// and trips shown and its herd column dragged narrower.
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QTreeView>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "BenchSupport.h"
+#include "FarmNames.h"
 
 #include "core/ui/grid/ReportGrid.h"
 #include "core/ui/controls/NameCut.h"
@@ -262,3 +268,135 @@ void BM_GridCutNamesWidthSettled(benchmark::State& state) {
 BENCHMARK(BM_GridCutNamesWidthSettled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The report of unloads by herd and trip: 25,380 rows, every one its own
+// herd and trip (FarmNames.h), its herd column cut in its middle.
+constexpr int kHerdTrips = 25380;
+
+QStringList herdTrips() {
+    QStringList names;
+    for (int i = 0; i < kHerdTrips; ++i) names << pellavo::test::farmHerdTrip(i);
+    return names;
+}
+
+void fillHerdTrips(ReportGrid& grid, const QStringList& names) {
+    grid.setTextElideMode(Qt::ElideMiddle);
+    grid.addColumn(0, QStringLiteral("Rodeo"), 250);
+    grid.addColumn(1, QStringLiteral("Kilos"), 60);
+    for (int r = 0; r < names.size(); ++r) grid.addRecord({names[r], r % 500});
+    grid.populate();
+}
+
+// The thread's CPU time and the wall clock of one frame, in milliseconds.
+struct Frame {
+    double wall = 0, cpu = 0;
+};
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+template <typename F>
+Frame frame(F&& f) {
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadCpuMs();
+    f();
+    return {double(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+}
+
+}  // namespace
+
+// The report's 25,380 rows filled and shown in a grid fitted to a narrow
+// width: the first paint studies the herd column's names and cuts them
+// apart to its room. "bare_ms" is the bare work of the names in the same
+// run: their study and one cutting to that room, without the grid.
+void BM_GridHerdTripsShown(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const QStringList names = herdTrips();
+    Frame longest;
+    int room = 0;
+    for (auto _ : state) {
+        ReportGrid grid;
+        grid.setFitColumnsToWidth(true);
+        grid.resize(260, 600);
+        grid.show();
+        const Frame f = frame([&] {
+            fillHerdTrips(grid, names);
+            QCoreApplication::processEvents();
+            grid.view()->viewport()->grab();
+        });
+        longest.wall = std::max(longest.wall, f.wall);
+        longest.cpu = std::max(longest.cpu, f.cpu);
+        room = grid.view()->header()->sectionSize(0) -
+               2 * (grid.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    }
+    const QFontMetrics fm(QApplication::font());
+    const Frame bare = frame([&] { benchmark::DoNotOptimize(pellavo::ui::NameCutter(names).cut(fm, room).size()); });
+    state.counters["room_px"] = room;
+    state.counters["longest_wall_ms"] = longest.wall;
+    state.counters["longest_cpu_ms"] = longest.cpu;
+    state.counters["bare_ms"] = bare.wall;
+    state.counters["ratio"] = longest.wall / std::max(bare.wall, 1e-3);
+}
+BENCHMARK(BM_GridHerdTripsShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The report's herd column dragged narrower by the user, from 250 to 110
+// pixels 10 at a time, each step laid out and painted, then its width left
+// to settle: the longest frame of the drag, the frame where the column's
+// 25,380 names are cut apart once the width settles, and beside them, in the
+// same run, the bare cutting of those names to that room.
+void BM_GridHerdTripsNarrowingDrag(benchmark::State& state) {
+    if (!pellavo::bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return;
+    }
+    const QStringList names = herdTrips();
+    ReportGrid grid;
+    grid.resize(700, 600);
+    grid.show();
+    fillHerdTrips(grid, names);
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    QHeaderView* h = grid.view()->header();
+    Frame step, settle;
+    int room = 0;
+    for (auto _ : state) {
+        h->resizeSection(0, 250);
+        grid.setCutSettleDelay(0);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+        grid.setCutSettleDelay(3600 * 1000);
+        for (int width = 240; width >= 110; width -= 10) {
+            const Frame f = frame([&] {
+                h->resizeSection(0, width);
+                QCoreApplication::processEvents();
+                grid.view()->viewport()->grab();
+            });
+            step.wall = std::max(step.wall, f.wall);
+            step.cpu = std::max(step.cpu, f.cpu);
+        }
+        const Frame f = frame([&] {
+            grid.setCutSettleDelay(0);
+            QCoreApplication::processEvents();
+            grid.view()->viewport()->grab();
+        });
+        settle.wall = std::max(settle.wall, f.wall);
+        settle.cpu = std::max(settle.cpu, f.cpu);
+        room = h->sectionSize(0) - 2 * (grid.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    }
+    const pellavo::ui::NameCutter study(names);
+    const QFontMetrics fm(grid.view()->font());
+    const Frame bare = frame([&] { benchmark::DoNotOptimize(study.cut(fm, room).size()); });
+    state.counters["longest_step_ms"] = step.wall;
+    state.counters["settle_wall_ms"] = settle.wall;
+    state.counters["settle_cpu_ms"] = settle.cpu;
+    state.counters["bare_cut_ms"] = bare.wall;
+    state.counters["ratio"] = settle.wall / std::max(bare.wall, 1e-3);
+}
+BENCHMARK(BM_GridHerdTripsNarrowingDrag)->Unit(benchmark::kMillisecond)->Iterations(3);

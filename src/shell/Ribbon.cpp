@@ -2,16 +2,20 @@
 
 #include <QtGui/QAction>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QHelpEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionToolButton>
 #include <QtWidgets/QStylePainter>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+
+#include "core/ui/controls/NameCut.h"
 
 namespace pellavo::shell {
 
@@ -28,22 +32,200 @@ RibbonButton* makeButton(QWidget* parent) {
     return b;
 }
 
-// The caption on two lines, broken at the blank that leaves the wider line
-// narrowest; the caption itself when it has no blank.
-QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
-    QString best = caption;
-    int widest = std::numeric_limits<int>::max();
-    for (qsizetype i = caption.indexOf(u' '); i >= 0; i = caption.indexOf(u' ', i + 1)) {
-        const QString first = caption.left(i).trimmed(), second = caption.mid(i + 1).trimmed();
+// Whether a line of a caption fits room pixels as the style draws it: to
+// the fraction of a pixel (a line a fraction wider, the style cuts).
+bool lineFits(const QFontMetrics& fm, const QString& line, int room) {
+    return QFontMetricsF(fm).horizontalAdvance(line) <= room;
+}
+
+// A text on two lines, broken at a blank (or, when asked, beside a "…")
+// where the wider line is narrowest and no wider than `room` pixels (to the
+// fraction of a pixel); empty when no break gives two such lines.
+QString breakInTwo(const QString& text, const QFontMetrics& fm, qreal room, bool besideEllipsis) {
+    const QFontMetricsF exact(fm);
+    QString best;
+    qreal widest = room;
+    bool found = false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const bool blank = text[i] == u' ';
+        if (!blank && !(besideEllipsis && (text[i] == QChar(0x2026) || text[i - 1] == QChar(0x2026)))) continue;
+        const QString first = text.left(i).trimmed(), second = text.mid(blank ? i + 1 : i).trimmed();
         if (first.isEmpty() || second.isEmpty()) continue;
-        const int w = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
-        if (w < widest) {
+        const qreal w = std::max(exact.horizontalAdvance(first), exact.horizontalAdvance(second));
+        if (w < widest || (!found && w <= widest)) {
             widest = w;
+            found = true;
             best = first + u'\n' + second;
         }
     }
     return best;
 }
+
+// The caption on two lines, broken at the blank that leaves the wider line
+// narrowest; the caption itself when it has no blank.
+QString twoLineCaption(const QString& caption, const QFontMetrics& fm) {
+    const QString two = breakInTwo(caption, fm, std::numeric_limits<qreal>::max(), false);
+    return two.isEmpty() ? caption : two;
+}
+
+// Whether a caption could be shown as a text that leaves letters out at
+// each "…" (its pieces in their order, the first beginning it and the last
+// ending it unless a "…" stands before or after them).
+bool readsAs(const QString& text, const QString& caption) {
+    const QStringList pieces = text.split(QChar(0x2026));
+    if (pieces.size() == 1) return text == caption;
+    if (!caption.startsWith(pieces.front()) || !caption.endsWith(pieces.back())) return false;
+    qsizetype at = pieces.front().size();
+    for (qsizetype p = 1; p + 1 < pieces.size(); ++p) {
+        const qsizetype found = caption.indexOf(pieces[p], at);
+        if (found < 0) return false;
+        at = found + pieces[p].size();
+    }
+    return caption.size() - pieces.back().size() >= at;
+}
+
+// A caption cut at whole words: its first words, a run of words and its
+// last words (any of them none), "…" for the words left out, broken in two
+// lines of room pixels; no other caption of the tab could be shown so. The
+// one that shows most letters; empty when none fits.
+QString wordCut(const QString& caption, const QStringList& captions, const QFontMetrics& fm, int room) {
+    const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
+    const int k = int(words.size());
+    QString best;
+    int shown = 0;
+    const auto textOf = [&](const std::vector<std::pair<int, int>>& runs) {
+        QString t;
+        int at = 0;
+        for (const auto& [from, to] : runs) {
+            if (from > at) t += QChar(0x2026);
+            else if (!t.isEmpty()) t += u' ';
+            t += QStringList(words.mid(from, to - from)).join(u' ');
+            at = to;
+        }
+        if (at < k) t += QChar(0x2026);
+        return t;
+    };
+    for (int a = 0; a < k; ++a)              // first words [0, a)
+        for (int d = std::max(a, 1); d <= k; ++d)  // last words [d, k)
+            for (int b = a; b <= d; ++b)
+                for (int c = b; c <= d; ++c) {  // a run [b, c) between them
+                    if ((b == c) != (b == a)) continue;  // an empty run counts once
+                    std::vector<std::pair<int, int>> runs;
+                    if (a > 0) runs.emplace_back(0, a);
+                    if (c > b) runs.emplace_back(b, c);
+                    if (d < k) runs.emplace_back(d, k);
+                    int letters = 0;
+                    for (const auto& [from, to] : runs)
+                        for (int w = from; w < to; ++w) letters += int(words[w].size());
+                    if (runs.empty() || letters <= shown || letters == int(caption.size())) continue;
+                    const QString t = textOf(runs);
+                    // Two lines of the room hold no wider text (less the
+                    // blank the break takes).
+                    if (!t.contains(QChar(0x2026)) || fm.horizontalAdvance(t) > 2 * room + fm.horizontalAdvance(u' ') + 2)
+                        continue;
+                    if (std::any_of(captions.begin(), captions.end(),
+                                    [&](const QString& o) { return o != caption && readsAs(t, o); }))
+                        continue;
+                    const QString two = breakInTwo(t, fm, room, true);
+                    if (two.isEmpty()) continue;
+                    best = two;
+                    shown = letters;
+                }
+    return best;
+}
+
+// The captions of a tab's buttons studied as a set, so that a caption that
+// two lines of its button cannot hold is cut apart from the tab's other
+// captions as the lists cut their names (core/ui/controls/NameCut.h): the
+// whole caption cut to about two lines' room, as readable as the room
+// allows, then broken in two. Kept on the tab, studied again when its
+// captions or the type change, cut again when the room does.
+class CaptionCuts : public QObject {
+public:
+    static constexpr const char* kName = "pellavo_captionCuts";
+    explicit CaptionCuts(QWidget* page) : QObject(page) { setObjectName(QLatin1String(kName)); }
+
+    static CaptionCuts& of(QWidget* page) {
+        auto* kept = dynamic_cast<CaptionCuts*>(page->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+        return kept ? *kept : *new CaptionCuts(page);
+    }
+
+    // A caption two lines of room pixels cannot hold, cut apart and broken
+    // in two; empty when no cut of it could be broken so.
+    QString cut(const QStringList& captions, const QFontMetrics& fm, const QString& caption, int room) {
+        const QString type = QStringLiteral("%1/%2/%3/%4")
+                                 .arg(fm.fontDpi())
+                                 .arg(fm.height())
+                                 .arg(fm.averageCharWidth())
+                                 .arg(fm.horizontalAdvance(QStringLiteral("Consumo por Corral")));
+        if (captions != m_captions || type != m_type) {
+            m_captions = captions;
+            m_type = type;
+            m_names = ui::NameCutter(captions);
+            m_cuts.clear();
+        }
+        auto found = m_cuts.constFind(room);
+        if (found == m_cuts.constEnd()) found = m_cuts.insert(room, cutAll(fm, room));
+        return found->value(caption);
+    }
+
+private:
+    // The captions of the tab that two lines cannot hold, cut apart from
+    // all its captions: each at whole words where two lines hold such a
+    // cut that shows as many letters, else to the widest room for which its cut breaks into two lines
+    // that fit (a cut that tells a caption apart reads unlike any cut of
+    // another caption, whatever room that one was cut to); where
+    // two of those read alike all the same (a room too narrow to tell them
+    // apart), all of them to the widest room for which every one breaks so.
+    QHash<QString, QString> cutAll(const QFontMetrics& fm, int room) const {
+        QStringList long_;
+        for (const QString& c : m_captions) {
+            const QStringList two = twoLineCaption(c, fm).split(u'\n');
+            if (std::any_of(two.begin(), two.end(), [&](const QString& l) { return !lineFits(fm, l, room); }))
+                long_ << c;
+        }
+        if (long_.isEmpty()) return {};
+        const int step = std::max(1, fm.averageCharWidth() / 2);
+        std::vector<QHash<QString, QString>> byRoom;
+        for (int both = 2 * room; both > 0; both -= step) byRoom.push_back(m_names.cut(fm, both, Qt::ElideMiddle));
+        const auto broken = [&](const QHash<QString, QString>& cuts, const QString& c) {
+            return breakInTwo(cuts.value(c, c), fm, room, true);
+        };
+        QHash<QString, QString> own;
+        QSet<QString> shown;
+        // The letters a cut shows.
+        const auto letters = [](const QString& t) {
+            return std::count_if(t.begin(), t.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+        };
+        for (const QString& c : std::as_const(long_)) {
+            QString two;
+            for (const QHash<QString, QString>& cuts : byRoom)
+                if (two = broken(cuts, c); !two.isEmpty()) break;
+            // Whole words, unless they show fewer letters.
+            if (const QString words = wordCut(c, m_captions, fm, room); !words.isEmpty() && letters(words) >= letters(two))
+                two = words;
+            if (two.isEmpty()) continue;
+            own.insert(c, two);
+            shown.insert(two);
+        }
+        if (own.size() == long_.size() && shown.size() == long_.size()) return own;
+        for (const QHash<QString, QString>& cuts : byRoom) {
+            QHash<QString, QString> out;
+            for (const QString& c : std::as_const(long_)) {
+                const QString two = broken(cuts, c);
+                if (two.isEmpty()) break;
+                out.insert(c, two);
+            }
+            if (out.size() == long_.size()) return out;
+        }
+        return {};
+    }
+
+    QStringList m_captions;
+    QString m_type;
+    ui::NameCutter m_names;
+    QHash<int, QHash<QString, QString>> m_cuts;
+};
 
 }  // namespace
 
@@ -107,10 +289,34 @@ QString RibbonButton::shownCaption() const {
     const QString caption = captionText();
     const QFontMetrics fm = fontMetrics();
     const int room = captionRoom();
-    if (fm.horizontalAdvance(caption) <= room) return caption;
+    if (lineFits(fm, caption, room)) return caption;
     QStringList lines = twoLineCaption(caption, fm).split(u'\n');
-    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideMiddle, room);
+    if (std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return lineFits(fm, l, room); }))
+        return lines.join(u'\n');
+    // Cut apart from the tab's other captions.
+    if (QWidget* page = parentWidget() ? parentWidget()->parentWidget() : nullptr) {
+        QStringList captions;
+        for (const RibbonButton* b : page->findChildren<RibbonButton*>()) captions << b->captionText();
+        const QString cut = CaptionCuts::of(page).cut(captions, fm, caption, room);
+        if (!cut.isEmpty()) return cut;
+    }
+    for (QString& line : lines) line = ui::cutName(fm, line, room, Qt::ElideMiddle);
     return lines.join(u'\n');
+}
+
+bool RibbonButton::captionCut() const {
+    const QString shown = shownCaption();
+    const QString caption = captionText();
+    return shown != caption && shown != twoLineCaption(caption, fontMetrics());
+}
+
+bool RibbonButton::event(QEvent* event) {
+    // A caption cut to its button reads whole as its tooltip.
+    if (event->type() == QEvent::ToolTip && captionCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), captionText(), this);
+        return true;
+    }
+    return QToolButton::event(event);
 }
 
 void RibbonButton::paintEvent(QPaintEvent*) {

@@ -69,8 +69,11 @@ private:
 
 // A ribbon button: its caption under its icon, on one line while its room
 // holds it, else on two lines broken at the blank that balances them best;
-// only a caption that two lines cannot hold either is cut (in its middle).
-// Its height always holds two lines, so the ribbon keeps its height.
+// only a caption that two lines cannot hold either is cut apart from the
+// tab's other captions (at whole words where they show as much, else as
+// core/ui/controls/NameCut.h cuts names), and then reads whole as the
+// button's tooltip. Its height
+// always holds two lines, so the ribbon keeps its height.
 class RibbonButton : public QToolButton {
     Q_OBJECT
 public:
@@ -83,6 +86,8 @@ public:
     // Its caption as it is drawn at its width: one line, or two joined by
     // "\n", cut only where a line does not fit.
     QString shownCaption() const;
+    // Whether the caption is drawn cut.
+    bool captionCut() const;
     // What asking for two lines saves of its width.
     int twoLineSaving() const;
 
@@ -90,6 +95,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -1,6 +1,8 @@
 // The herd screen opened from its key and driven headless.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -13,6 +15,7 @@
 #include <QtTest/QTest>
 
 #include "core/db/RecordsetBase.h"
+#include "core/ui/controls/ComboLists.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/ScreenFixture.h"
 #include "herds/FrmRodeos.h"
@@ -460,6 +463,75 @@ TEST_F(FrmRodeosTest, CaptionsAndTextsWholeAtBothScreenWidths) {
             test::saveShot(&s, QStringLiteral("FrmRodeos-%1").arg(size.width()));
         });
     }
+}
+
+// The detail's editable boxes ("Categoria", "Actividad", "Corral") closed
+// with names too long for them, at both desktops in both looks: each shows
+// its name cut apart from the box's other entries, within its room, and
+// whole as its tooltip; the cut is only drawn, the box's text (what the
+// save stores) stays whole; the box that takes the focus shows its whole
+// name again, and cut once it loses it.
+TEST_F(FrmRodeosTest, ClosedEditableBoxesShowLongNamesCutApart) {
+    const QString norte = QStringLiteral("Novillos de terminación pesados lote norte");
+    const QString sur = QStringLiteral("Novillos de terminación pesados lote sur");
+    conn().execute("insert into categorias_hacienda (id_cat, categoria, engorde_diario) values (2, ?, 0), (3, ?, 0)",
+                   {norte, sur});
+    conn().execute("insert into actividad (id, descripcion) values (2, 'Engorde a corral del sector norte'), "
+                   "(3, 'Engorde a corral del sector sur')");
+    conn().execute("insert into corral (id_corral, descripcion, id_actividad) values (2, 'Corral de encierre del "
+                   "molino viejo norte', 2), (3, 'Corral de encierre del molino viejo sur', 3)");
+    conn().execute("insert into rodeos (id, id_cat, descripcion, cabezas, Prioridad, actividad, corral, produce) "
+                   "values ('1', 2, 'Rodeo 1', 50, 1, 2, 2, 1), ('2', 3, 'Rodeo 2', 50, 2, 3, 3, 1)");
+    test::forEachDesktop([&](const test::DesktopLook&, int ancho, const QRect&, const QString& donde) {
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            s.resize(ancho, 700);
+            test::settleLayouts();
+            QStringList leidos[3];
+            QImage pintadas[2];  // the category box as it is painted
+            for (const QString& id : {QStringLiteral("1"), QStringLiteral("2")}) {
+                click(s, id);
+                test::settleLayouts();
+                s.cmdcancelar->setFocus();
+                QCoreApplication::processEvents();
+                pintadas[id == QStringLiteral("2")] = s.CmbCat->lineEdit()->grab().toImage();
+                if (id == QStringLiteral("2")) test::saveShot(&s, QStringLiteral("FrmRodeos-cajas-") + donde);
+                const QComboBox* cajas[3] = {s.CmbCat, s.CmbAct, s.CmbCorral};
+                for (int c = 0; c < 3; ++c) {
+                    QComboBox* caja = const_cast<QComboBox*>(cajas[c]);
+                    const QString entero = caja->currentText();
+                    const QString leido = ui::shownText(caja);
+                    EXPECT_LE(QFontMetricsF(caja->font()).horizontalAdvance(leido),
+                              caja->lineEdit()->contentsRect().width())
+                        << leido.toStdString();
+                    leidos[c] << leido;
+                    if (leido == entero) continue;
+                    EXPECT_TRUE(leido.contains(QChar(0x2026))) << leido.toStdString();
+                    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), caja->lineEdit()->mapToGlobal(QPoint(5, 5)));
+                    QApplication::sendEvent(caja->lineEdit(), &tip);
+                    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), entero);
+                }
+                EXPECT_EQ(s.CmbCat->currentText(), id == QStringLiteral("1") ? norte : sur);
+            }
+            QToolTip::hideText();
+            // Two names that begin alike never read alike, however they are cut.
+            for (int c = 0; c < 3; ++c) EXPECT_NE(leidos[c][0], leidos[c][1]) << leidos[c][0].toStdString();
+            EXPECT_NE(leidos[0][1], sur);  // too long for the box at every desktop
+            EXPECT_NE(pintadas[0], pintadas[1]);  // painted cut apart, not clipped alike
+            // Whole while the box has the focus, cut again when it goes.
+            s.cmdmodificar->click();
+            ASSERT_TRUE(test::activate(&s));
+            s.CmbCat->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(s.CmbCat->hasFocus() || s.CmbCat->lineEdit()->hasFocus())
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_EQ(ui::shownText(s.CmbCat), sur);
+            s.TxtDes->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ui::shownText(s.CmbCat), leidos[0][1]);
+            EXPECT_EQ(s.CmbCat->currentText(), sur);
+            s.cmdcancelar->click();
+        });
+    });
 }
 
 // Long names, in either look and at either desktop. A click on a long-named

@@ -4,6 +4,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtGui/QScreen>
+#include <QtWidgets/QToolTip>
 #include <cmath>
 #include <QtGui/QImage>
 #include <QtWidgets/QLabel>
@@ -321,6 +323,76 @@ TEST_F(MainWindow, RibbonCaptionsTakeASecondLineBeforeTheyAreCut) {
         }
         m_window.reset();
     });
+}
+
+// "Consultas y Listados" with ten created reports whose names begin alike,
+// at 1024 and 1366 in both looks, and in 10 points at 72 and 80 dpi: a
+// caption that two lines cannot hold is cut apart from the tab's other
+// captions (no two buttons read alike, the menu's "Consumo por Corral"
+// neither), each line within its button; a cut caption reads whole as the
+// button's tooltip. Where two lines hold enough, a caption is cut at whole
+// words ("…seca por / lote y mes"): most cut captions read so.
+TEST_F(MainWindow, RibbonCaptionsTwoLinesCannotHoldAreCutApart) {
+    for (const char* nombre : {"Consumo de materia seca por rodeo y mes", "Consumo de materia seca por lote y mes",
+                               "Consumo de materia seca por corral y día", "Consumo de materia seca por receta y mes",
+                               "Consumo de alimentos por rodeo y mes", "Consumo de alimentos por lote y mes",
+                               "Descargas por rodeo y viaje", "Descargas por rodeo y receta",
+                               "Cabezas y producción por rodeo", "Cabezas y producción por lote"})
+        conn().execute("insert into reportes (Nombre, Icono, Hijo) values (?, '12', null)", {QString::fromUtf8(nombre)});
+    int cortados = 0, enPalabras = 0;
+    const auto check = [&](const QString& donde) {
+        shell::MdiPrincipal& w = load();
+        w.setGeometry(QRect(0, 0, QGuiApplication::primaryScreen()->availableGeometry().width(), 768));
+        w.show();
+        test::settleLayouts();
+        shell::Ribbon* cinta = w.CommandBars;
+        cinta->setCurrentIndex(cinta->tabIndex("C&onsultas y Listados"));
+        test::settleLayouts();
+        test::saveShot(cinta, QStringLiteral("cinta-informes-") + donde);
+        const auto botones = cinta->currentWidget()->findChildren<shell::RibbonButton*>();
+        ASSERT_EQ(botones.size(), 14);
+        QHash<QString, QString> leidos;  // shown caption -> caption
+        for (shell::RibbonButton* b : botones) {
+            const QString leido = b->shownCaption();
+            const QString entero = QString(b->text()).remove(u'&');
+            // Each line as the style draws it in the caption's room: not
+            // cut again.
+            for (const QString& linea : leido.split(u'\n'))
+                EXPECT_EQ(b->fontMetrics().elidedText(linea, Qt::ElideMiddle, b->captionRoom(), Qt::TextShowMnemonic),
+                          linea);
+            EXPECT_FALSE(leidos.contains(leido)) << leido.toStdString() << " for " << entero.toStdString() << " and "
+                                                 << leidos.value(leido).toStdString();
+            leidos.insert(leido, entero);
+            if (!b->captionCut()) continue;
+            ++cortados;
+            const QStringList palabras = entero.split(u' ');
+            const QStringList piezas = QString(leido).replace(QChar(0x2026), u' ').replace(u'\n', u' ').split(u' ', Qt::SkipEmptyParts);
+            if (std::all_of(piezas.begin(), piezas.end(), [&](const QString& p) { return palabras.contains(p); }))
+                ++enPalabras;
+            QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(b, &tip);
+            EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), entero);
+        }
+        QToolTip::hideText();
+        m_window.reset();
+    };
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) { check(donde); });
+    // 10 points at 72 and at 80 dpi: the type of that size at that
+    // resolution, on the offscreen desktop's 96.
+    for (const auto& [estilo, dpi] : {std::pair{"windows", 72}, std::pair{"fusion", 80}}) {
+        test::ScopedDesktopLook aspecto({estilo, 10, estilo});
+        QFont f = QApplication::font();
+        f.setPointSizeF(10.0 * dpi / 96);
+        QApplication::setFont(f);
+        for (const int ancho : {1024, 1366}) {
+            test::ScopedDesktop escritorio(QSize(ancho, 768));
+            const QString donde = QStringLiteral("%1-10pt-%2dpi-%3").arg(QLatin1String(estilo)).arg(dpi).arg(ancho);
+            SCOPED_TRACE(donde.toStdString());
+            check(donde);
+        }
+    }
+    EXPECT_GT(cortados, 0);
+    EXPECT_GE(2 * enPalabras, cortados) << enPalabras;
 }
 
 TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {

@@ -33,4 +33,18 @@ inline QStringList farmHerds(int count) {
     return out;
 }
 
+// The i-th unload of a report of unloads by herd and trip, three herds a
+// trip: the herd and the trip, every one different ("Novillos pesados lote
+// 37 de terminación sur viaje 1012").
+inline QString farmHerdTrip(int i) {
+    return farmHerd(1 + (i * 7) % 300) + QStringLiteral(" viaje %1").arg(1000 + i / 3);
+}
+
+// Names that part only in their middle and their end: a lot's number and
+// one of four pens ("Novillos de terminación lote 1234 del corral norte").
+inline QString farmLotPen(int i) {
+    static const char* const pens[] = {"norte", "sur", "este", "oeste"};
+    return QStringLiteral("Novillos de terminación lote %1 del corral %2").arg(i / 4).arg(QLatin1String(pens[i % 4]));
+}
+
 }  // namespace pellavo::test

@@ -54,6 +54,7 @@
 #include "reports/viewer/Equation.h"
 #include "reports/viewer/GroupTotals.h"
 #include "core/ui/EventWaits.h"
+#include "core/ui/controls/OptionButton.h"
 
 namespace pellavo::reports {
 
@@ -185,7 +186,9 @@ FrmReportes::FrmReportes(QWidget* parent) : QWidget(parent) {
     panel->setContentsMargins(6, 6, 6, 6);
     panel->setSpacing(4);
     for (int i = 0; i < 3; ++i) {
-        m_op[size_t(i)] = ui::nombrado(new QRadioButton(m_frFiltro), QStringLiteral("Op(%1)").arg(i));
+        // The options' names keep the panel's width: one too long for it
+        // is cut apart from the others, whole as its tooltip.
+        m_op[size_t(i)] = ui::nombrado(new ui::OptionButton(m_frFiltro), QStringLiteral("Op(%1)").arg(i));
         m_op[size_t(i)]->hide();
         panel->addWidget(m_op[size_t(i)]);
         connect(m_op[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {

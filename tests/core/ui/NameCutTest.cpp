@@ -232,3 +232,137 @@ TEST(NameCut, EveryNameIsToldApartOnceItsRoomHoldsAPartThatTellsIt) {
         }
     }
 }
+
+namespace {
+
+// A cut of a name by its letters: a window [s, e) and, after it, a tail
+// [t, n) (t == n: none); "…" before a window that does not begin the name,
+// and after one that does not end it.
+struct Pieces {
+    int s, e, t;
+};
+
+QString textOf(const QString& name, const Pieces& p) {
+    const int n = int(name.size());
+    QString out = p.s > 0 ? QString(kEllipsis) : QString();
+    out += name.mid(p.s, p.e - p.s);
+    if (p.e < n) out += kEllipsis + (p.t < n ? name.mid(p.t) : QString());
+    return out;
+}
+
+// Every cut of a name's letters that shows at least one letter and fits
+// width pixels, measured to the fraction of a pixel.
+QStringList everyCut(const QFontMetricsF& fm, const QString& name, int width) {
+    QStringList out;
+    const int n = int(name.size());
+    for (int s = 0; s < n; ++s)
+        for (int e = s + 1; e <= n; ++e) {
+            if (s == 0 && e == n) continue;
+            const QString window = textOf(name, {s, e, n});
+            if (fm.horizontalAdvance(window) > width) break;
+            out << window;
+            for (int t = n - 1; e < n && t > e; --t) {
+                const QString cut = textOf(name, {s, e, t});
+                if (fm.horizontalAdvance(cut) > width) break;
+                out << cut;
+            }
+        }
+    return out;
+}
+
+// The narrowest cut of each name that no other name of the set could be
+// shown as: from each letter, with each tail, the shortest window that
+// tells (a longer one tells whatever a shorter one tells).
+std::vector<qreal> narrowestTellingCuts(const QFontMetricsF& fm, const QStringList& names) {
+    std::vector<qreal> rooms;
+    for (int k = 0; k < names.size(); ++k) {
+        const QString& a = names[k];
+        const int n = int(a.size());
+        qreal best = fm.horizontalAdvance(a);
+        const auto tells = [&](const Pieces& p) {
+            const Reading reading(textOf(a, p));
+            for (int o = 0; o < names.size(); ++o)
+                if (o != k && reading.of(names[o])) return false;
+            return true;
+        };
+        for (int s = 0; s < n; ++s)
+            for (int t = n; t == n || t > s + 1; --t) {
+                const int most = t < n ? t - 1 : n;
+                const int least = s + 1;
+                if (s == 0 && most == n && least == n) continue;
+                // The narrowest this window start and tail can be.
+                if (fm.horizontalAdvance(textOf(a, {s, least, t})) >= best) continue;
+                if (!tells({s, s == 0 && most == n ? n - 1 : most, t})) continue;
+                int lo = least, hi = s == 0 && most == n ? n - 1 : most;  // tells at hi
+                while (lo < hi) {
+                    const int mid = (lo + hi) / 2;
+                    if (tells({s, mid, t})) hi = mid;
+                    else lo = mid + 1;
+                }
+                best = std::min(best, fm.horizontalAdvance(textOf(a, {s, hi, t})));
+            }
+        rooms.push_back(best);
+    }
+    return rooms;
+}
+
+}  // namespace
+
+// In rooms too narrow for what tells a name apart (README: two different
+// names may then read alike), and in every other: a name's cut reads as
+// another name only where the room holds no cut of its letters that no
+// other name could be shown as; and two names show the same text only where
+// the room leaves one of them no cut of its letters that no other name
+// shows. The farm's first four herds, fifteen herds, the fixed sets and a few
+// random ones, at every width.
+TEST(NameCut, NamesReadAlikeOnlyWhereTheRoomHoldsNothingThatTellsThemApart) {
+    std::vector<NameSet> sets{herds(4), herds(15)};
+    sets.insert(sets.end(), std::begin(kFixed), std::end(kFixed));
+    for (const unsigned seed : {5u, 7u}) sets.push_back(farmLike(seed));
+    QFont font = QApplication::font();
+    for (const int points : {9, 12}) {
+        font.setPointSize(points);
+        const QFontMetrics fm(font);
+        const QFontMetricsF exact(font);
+        for (const NameSet& set : sets) {
+            SCOPED_TRACE(set.what + " " + std::to_string(points) + " pt");
+            const QStringList& names = set.names;
+            const std::vector<qreal> rooms = narrowestTellingCuts(exact, names);
+            qreal widest = 0;
+            for (const QString& n : names) widest = std::max(widest, exact.horizontalAdvance(n));
+            const NameCutter cutter(names);
+            int alike = 0;
+            for (int width = 1; width <= widest; ++width) {
+                const QHash<QString, QString> cuts = cutter.cut(fm, width);
+                QStringList shown;
+                for (const QString& n : names) shown << cuts.value(n, n);
+                for (int a = 0; a < names.size(); ++a) {
+                    if (shown[a].isEmpty()) continue;
+                    const Reading reading(shown[a]);
+                    for (int b = 0; b < names.size(); ++b)
+                        ASSERT_TRUE(b == a || width < rooms[size_t(a)] || !reading.of(names[b]))
+                            << width << " px: \"" << shown[a].toStdString() << "\" for " << names[a].toStdString()
+                            << " reads as " << names[b].toStdString();
+                }
+                // A name none of whose cuts in this room is left to it.
+                const auto leftNothing = [&](int a) {
+                    QSet<QString> others;
+                    for (int o = 0; o < names.size(); ++o)
+                        if (o != a) others.insert(shown[o]);
+                    const QStringList cutsOfA = everyCut(exact, names[a], width);
+                    return std::all_of(cutsOfA.begin(), cutsOfA.end(), [&](const QString& c) { return others.contains(c); });
+                };
+                for (int a = 0; a < names.size(); ++a)
+                    for (int b = 0; b < a; ++b) {
+                        if (shown[a] != shown[b]) continue;
+                        ++alike;
+                        ASSERT_TRUE(leftNothing(a) || leftNothing(b))
+                            << width << " px: \"" << shown[a].toStdString() << "\" for " << names[a].toStdString()
+                            << " and " << names[b].toStdString();
+                    }
+            }
+            // The narrowest rooms leave names alike.
+            EXPECT_GT(alike, 0);
+        }
+    }
+}

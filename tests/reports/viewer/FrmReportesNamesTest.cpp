@@ -12,6 +12,7 @@
 #include "FarmNames.h"
 #include "ViewerDb.h"
 #include "core/db/Connection.h"
+#include "core/ui/controls/NameCut.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/viewer/FrmReportes.h"
 
@@ -21,7 +22,35 @@ using test::OpcionFixture;
 
 namespace {
 
-class FrmReportesNamesTest : public test::ViewerDbTest {};
+class FrmReportesNamesTest : public test::ViewerDbTest {
+protected:
+    // A report of unloads, one a row, by herd (herdOf(row)) and kilos, in
+    // its own table, opened and run in a window of 1024x768.
+    ui::ReportGrid& descargas(FrmReportes& f, const QString& nombre, int filas, QString (*herdOf)(int)) {
+        const QString tabla = QStringLiteral("rv_%1").arg(filas);
+        db::Connection& c = *m_conn;
+        c.execute(QStringLiteral("create table if not exists %1 (id integer primary key, rodeo varchar(80), "
+                                 "kilos double)")
+                      .arg(tabla));
+        c.execute(QStringLiteral("delete from %1").arg(tabla));
+        {
+            db::Transaction t(c);
+            for (int r = 0; r < filas; ++r)
+                c.execute(QStringLiteral("insert into %1 values (?, ?, ?)").arg(tabla), {r + 1, herdOf(r), r % 500});
+            t.commit();
+        }
+        OpcionFixture o;
+        o.nombre = QStringLiteral("Unica");
+        o.sql = QStringLiteral("select rodeo as Rodeo, kilos as [Kilos'] from %1 order by id").arg(tabla);
+        reporte(nombre, {o});
+        f.abrir(nombre);
+        f.resize(1024, 768);
+        f.show();
+        f.CmdVer()->click();
+        QApplication::processEvents();
+        return *f.Report();
+    }
+};
 
 }  // namespace
 
@@ -29,27 +58,9 @@ class FrmReportesNamesTest : public test::ViewerDbTest {};
 // by the user to 110 pixels, in small and large type: every name shows its
 // middle cut away, not its end, and no two herds read alike in any row.
 TEST_P(FrmReportesNamesTest, ANarrowedColumnOfHerdsReadsApartPastTwentyThousandRows) {
-    db::Connection& c = *m_conn;
-    c.execute(QStringLiteral("create table if not exists rv_descargas (id integer primary key, rodeo varchar(60), "
-                             "kilos double)"));
-    c.execute(QStringLiteral("delete from rv_descargas"));
-    {
-        db::Transaction t(c);
-        for (int r = 0; r < 21000; ++r)
-            c.execute(QStringLiteral("insert into rv_descargas values (?, ?, ?)"), {r + 1, test::farmHerd(1 + (r * 7) % 300), r % 500});
-        t.commit();
-    }
-    OpcionFixture o;
-    o.nombre = QStringLiteral("Unica");
-    o.sql = QStringLiteral("select rodeo as Rodeo, kilos as [Kilos'] from rv_descargas order by id");
-    reporte(QStringLiteral("Descargas por rodeo"), {o});
     FrmReportes f;
-    f.abrir(QStringLiteral("Descargas por rodeo"));
-    f.resize(1024, 768);
-    f.show();
-    f.CmdVer()->click();
-    QApplication::processEvents();
-    ui::ReportGrid& g = *f.Report();
+    ui::ReportGrid& g = descargas(f, QStringLiteral("Descargas por rodeo"), 21000,
+                                  [](int r) { return test::farmHerd(1 + (r * 7) % 300); });
     ASSERT_EQ(g.rowCount(), 21000);
     g.setCutSettleDelay(0);
     // In the offices' looks, small and large type, on both desktops.
@@ -70,6 +81,45 @@ TEST_P(FrmReportesNamesTest, ANarrowedColumnOfHerdsReadsApartPastTwentyThousandR
             EXPECT_EQ(test::cutTextsAlike(g), QStringList());
             test::saveShot(&f, QStringLiteral("FrmReportes_rodeos-") + donde);
         }
+    }
+}
+
+// A report of 25,380 unloads, each of its own herd and trip (three herds a
+// trip), the "Rodeo" column dragged narrower by the user to 110 pixels, a
+// step at a time: the report shows every row, the drag holds the cuts
+// while it lasts, and once the width settles every row reads unlike every
+// other, in small and large type; that one cutting's work is bounded
+// however many names it cuts.
+TEST_P(FrmReportesNamesTest, EveryOneOfTwentyFiveThousandDifferentHerdsAndTripsReadsApart) {
+    constexpr int kFilas = 25380;
+    FrmReportes f;
+    ui::ReportGrid& g = descargas(f, QStringLiteral("Descargas por rodeo y viaje"), kFilas, test::farmHerdTrip);
+    ASSERT_EQ(g.rowCount(), kFilas);
+    for (const test::DesktopLook& look : {test::DesktopLook{"fusion", 9, "fusion9"},
+                                          test::DesktopLook{"windows", 12, "windows12"}}) {
+        test::ScopedDesktopLook aspecto(look);
+        SCOPED_TRACE(look.name);
+        QApplication::processEvents();
+        g.view()->viewport()->grab();
+        QHeaderView* h = g.view()->header();
+        g.setCutSettleDelay(3600 * 1000);  // the drag outlasts any machine's pause
+        const quint64 cortes = ui::setsCutApart();
+        for (int ancho = std::max(h->sectionSize(0), 250); ancho >= 110; ancho -= 10) {
+            h->resizeSection(0, ancho);
+            QApplication::processEvents();
+            g.view()->viewport()->grab();
+        }
+        EXPECT_EQ(ui::setsCutApart(), cortes);
+        const quint64 trabajo = ui::cutWorkDone();
+        g.setCutSettleDelay(0);
+        for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+        g.view()->viewport()->grab();
+        EXPECT_EQ(ui::setsCutApart(), cortes + 1);
+        EXPECT_LE(ui::cutWorkDone() - trabajo, 2'000'000u);
+        const QString first = g.cellShownText(0, 0);
+        EXPECT_TRUE(first.contains(QChar(0x2026))) << first.toStdString();
+        EXPECT_EQ(test::cutTextsAlike(g), QStringList());
+        test::saveShot(&f, QStringLiteral("FrmReportes_rodeos_y_viajes-") + QString::fromLatin1(look.name));
     }
 }
 

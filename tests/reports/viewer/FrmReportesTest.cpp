@@ -20,14 +20,21 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
+#include <QtGui/QHelpEvent>
+#include <QtTest/QTest>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "ViewerDb.h"
 #include "core/db/ReadOnly.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/WindowPlacement.h"
 #include "core/ui/controls/DatePicker.h"
+#include "core/ui/controls/OptionButton.h"
 #include "core/ui/excel/XlsxReader.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "reports/viewer/FrmReportes.h"
@@ -72,6 +79,89 @@ class FrmReportesSqliteTest : public FrmReportesTest {};
 
 // ---------------------------------------------------------------------------
 // Opening
+
+// Options whose names begin alike and are too long for the filter panel, on
+// both desktops in both looks and in 10 points at 72 and 80 dpi: the panel
+// keeps its width (2955 twips), and each option's name is cut apart from
+// the others with "…", within its room (no letter shown in half), the
+// letters it shows its own in their order, and whole as its tooltip; a
+// short one shows whole.
+TEST_P(FrmReportesSqliteTest, OptionNamesTooLongForThePanelAreCutApart) {
+    const QStringList nombres{QStringLiteral("Por viaje desde junio 2025 hasta octubre 2026"),
+                              QStringLiteral("Por viaje desde octubre 2026"), QStringLiteral("Por día")};
+    std::vector<OpcionFixture> opciones;
+    for (int i = 0; i < nombres.size(); ++i) {
+        OpcionFixture o;
+        o.opcion = i;
+        o.nombre = nombres[i];
+        o.sql = QStringLiteral("select receta as Receta, kilos as [Kilos'] from rv_cargas order by id");
+        opciones.push_back(o);
+    }
+    reporte(QStringLiteral("Viajes por fecha"), opciones);
+    // What each option button paints as its caption.
+    struct Pintado : QProxyStyle {
+        void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                         const QWidget* widget) const override {
+            if (element == CE_RadioButton)
+                if (const auto* b = qstyleoption_cast<const QStyleOptionButton*>(option)) texts[widget] = b->text;
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+        mutable QHash<const QWidget*, QString> texts;
+    };
+    int cortados = 0;
+    const auto revisar = [&](const QString& donde) {
+        auto f = abrir(QStringLiteral("Viajes por fecha"));
+        f->show();
+        test::settleLayouts();
+        test::saveShot(f.get(), QStringLiteral("FrmReportes-opciones-") + donde);
+        EXPECT_EQ(f->FrFiltro()->width(), 2955 / 15);
+        auto* pintado = new Pintado;
+        pintado->setParent(f.get());
+        QStringList leidos;
+        for (int i = 0; i < nombres.size(); ++i) {
+            auto* op = qobject_cast<ui::OptionButton*>(f->Op(i));
+            ASSERT_NE(op, nullptr);
+            ASSERT_EQ(op->text(), nombres[i]);
+            EXPECT_LE(op->geometry().right(), f->FrFiltro()->contentsRect().right()) << i;
+            const QString leido = op->shownText();
+            EXPECT_LE(QFontMetricsF(op->font()).horizontalAdvance(leido), op->captionRoom()) << leido.toStdString();
+            op->setStyle(pintado);
+            op->grab();
+            EXPECT_EQ(pintado->texts.value(op), leido);
+            // Its own letters in their order, "…" for those left out.
+            qsizetype at = 0;
+            for (const QString& pieza : leido.split(QChar(0x2026), Qt::SkipEmptyParts)) {
+                at = nombres[i].indexOf(pieza, at);
+                ASSERT_GE(at, 0) << leido.toStdString();
+                at += pieza.size();
+            }
+            EXPECT_FALSE(leidos.contains(leido)) << leido.toStdString();
+            leidos << leido;
+            QToolTip::hideText();
+            for (int k = 0; k < 500 && QToolTip::isVisible(); ++k) QTest::qWait(10);
+            QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), op->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(op, &tip);
+            if (leido != nombres[i]) {
+                ++cortados;
+                EXPECT_TRUE(leido.contains(QChar(0x2026))) << leido.toStdString();
+                EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), nombres[i]);
+            }
+        }
+        QToolTip::hideText();
+        EXPECT_EQ(leidos[2], nombres[2]);
+    };
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) { revisar(donde); });
+    for (const auto& [estilo, dpi] : {std::pair{"windows", 72}, std::pair{"fusion", 80}}) {
+        test::ScopedDesktopLook aspecto({estilo, 10, estilo});
+        QFont letra = QApplication::font();
+        letra.setPointSizeF(10.0 * dpi / 96);
+        QApplication::setFont(letra);
+        const QString donde = QStringLiteral("%1-10pt-%2dpi").arg(QLatin1String(estilo)).arg(dpi);
+        SCOPED_TRACE(donde.toStdString());
+        revisar(donde);
+    }
+    EXPECT_GT(cortados, 0);
+}
 
 TEST_P(FrmReportesSqliteTest, OpensByCaptionWithOptionsFiltersAndColumnsButNoRows) {
     consumoDiario();

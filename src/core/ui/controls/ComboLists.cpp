@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QStyleOptionFrame>
 #include <QtWidgets/QStylePainter>
 #include <QtWidgets/QToolTip>
 
@@ -134,6 +136,57 @@ ClosedText closedText(QComboBox* box) {
     return t;
 }
 
+// Where an editable box's line edit draws its text: its contents less its
+// text margins and the two pixels it keeps each side, as QLineEdit lays
+// them out.
+struct EditOpener : QLineEdit {
+    using QLineEdit::initStyleOption;
+};
+QRect editTextRect(QLineEdit* edit, QStyleOptionFrame* panel = nullptr) {
+    QStyleOptionFrame own;
+    QStyleOptionFrame& o = panel ? *panel : own;
+    (edit->*&EditOpener::initStyleOption)(&o);
+    const QRect r = edit->style()->subElementRect(QStyle::SE_LineEditContents, &o, edit).marginsRemoved(edit->textMargins());
+    return r.adjusted(2, 0, -2, 0);
+}
+
+// The text an editable box shows closed (neither it nor its line edit has
+// the focus) where it does not fit: cut apart from the box's entries as a
+// box that is not editable cuts it; empty where the line edit shows its
+// text as it is. Only what is drawn: the text itself (the box's value)
+// stays whole.
+QString editableCut(QComboBox* box) {
+    QLineEdit* edit = box->lineEdit();
+    if (!edit || box->hasFocus() || edit->hasFocus()) return {};
+    const QString text = edit->text();
+    if (text.isEmpty()) return {};
+    const QFontMetrics fm = edit->fontMetrics();
+    const int room = editTextRect(edit).width();
+    if (QFontMetricsF(fm).horizontalAdvance(text) <= room) return {};
+    ClosedCuts& kept = closedCuts(box);
+    const QHash<QString, QString> cuts = kept.cuts(box, fm, room);
+    return kept.holds(text) ? cuts.value(text, text) : cutName(fm, text, room);
+}
+
+// Paints the line edit of an editable box that shows its text cut, as the
+// line edit paints itself with that text; false when it paints itself.
+bool paintEditableCut(QLineEdit* edit) {
+    auto* box = qobject_cast<QComboBox*>(edit->parentWidget());
+    if (!box || box->lineEdit() != edit) return false;
+    const QString cut = editableCut(box);
+    if (cut.isEmpty()) return false;
+    QStyleOptionFrame panel;
+    const QRect r = editTextRect(edit, &panel);
+    QPainter p(edit);
+    edit->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, edit);
+    p.setClipRect(r);
+    p.setFont(edit->font());
+    p.setPen(edit->palette().color(edit->isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::Text));
+    const Qt::Alignment across = QStyle::visualAlignment(edit->layoutDirection(), edit->alignment()) & Qt::AlignHorizontal_Mask;
+    p.drawText(r, int(across | Qt::AlignVCenter), cut);
+    return true;
+}
+
 // Paints a box that is not editable whose text does not fit, with the text
 // cut; false when the box paints itself as usual.
 bool paintClosedText(QComboBox* box) {
@@ -158,12 +211,23 @@ bool comboBoxEvent(QObject* watched, QEvent* event) {
         auto* box = qobject_cast<QComboBox*>(w->parentWidget());
         if (box && box->view() && box->view()->window() == w) widenOpenList(box);
     } else if (event->type() == QEvent::Paint) {
-        auto* box = qobject_cast<QComboBox*>(watched);
-        return box && paintClosedText(box);
+        if (auto* box = qobject_cast<QComboBox*>(watched)) return paintClosedText(box);
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        return edit && paintEditableCut(edit);
     } else if (event->type() == QEvent::ToolTip) {
-        // A cut name shows whole as the box's tooltip.
+        // A cut name shows whole as the box's tooltip (over an editable
+        // box, its line edit's).
         auto* box = qobject_cast<QComboBox*>(watched);
-        if (!box || box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
+        if (!box) {
+            auto* edit = qobject_cast<QLineEdit*>(watched);
+            box = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
+            if (!box || box->lineEdit() != edit || !box->toolTip().isEmpty() || !edit->toolTip().isEmpty() ||
+                editableCut(box).isEmpty())
+                return false;
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), edit);
+            return true;
+        }
+        if (box->isEditable() || !box->toolTip().isEmpty() || closedText(box).cut.isEmpty()) return false;
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
         return true;
     } else if (event->type() == QEvent::FocusOut) {
@@ -188,10 +252,25 @@ bool comboBoxEvent(QObject* watched, QEvent* event) {
 QStringList closedTexts(QComboBox* box) {
     QStringList out;
     if (!box) return out;
-    const ClosedText t = closedText(box);
-    const QHash<QString, QString> cuts = closedCuts(box).cuts(box, t.option.fontMetrics, labelRoom(box, t.option));
+    QHash<QString, QString> cuts;
+    if (QLineEdit* edit = box->isEditable() ? box->lineEdit() : nullptr) {
+        cuts = closedCuts(box).cuts(box, edit->fontMetrics(), editTextRect(edit).width());
+    } else {
+        const ClosedText t = closedText(box);
+        cuts = closedCuts(box).cuts(box, t.option.fontMetrics, labelRoom(box, t.option));
+    }
     for (int i = 0; i < box->count(); ++i) out << cuts.value(box->itemText(i), box->itemText(i));
     return out;
+}
+
+QString shownText(QComboBox* box) {
+    if (!box) return {};
+    if (box->isEditable()) {
+        const QString cut = editableCut(box);
+        return cut.isEmpty() ? box->currentText() : cut;
+    }
+    const ClosedText t = closedText(box);
+    return t.cut.isEmpty() ? box->currentText() : t.cut;
 }
 
 void widenOpenList(QComboBox* box) {

@@ -7,7 +7,10 @@
 //   wide one run past the screen's edge);
 // - an editable box shows the beginning of a text put in it by the program
 //   or by an entry chosen from its list, not its end; what the user types
-//   keeps the cursor where the typing left it;
+//   keeps the cursor where the typing left it; closed (without the focus),
+//   a text too long for it shows cut apart from its entries as below, and
+//   whole again as soon as it takes the focus: the cut is only drawn, the
+//   box's text (its value) stays whole;
 // - a box that is not editable shows a name too long for it cut, never
 //   alike another entry of its list cut (NameCut.h), and whole as its
 //   tooltip; it keeps its entries' cuts from paint to paint, and cuts them
@@ -27,10 +30,15 @@ namespace pellavo::ui {
 // desktop, moving it left as far as it must to stay on the screen.
 void widenOpenList(QComboBox* box);
 
-// The text a box that is not editable shows closed with each of its entries
-// chosen, in the order of its entries: the name, or the name cut apart from
-// the other entries where it does not fit the box as it stands.
+// The text a box shows closed with each of its entries chosen, in the
+// order of its entries: the name, or the name cut apart from the other
+// entries where it does not fit the box as it stands.
 QStringList closedTexts(QComboBox* box);
+
+// The text the box shows now: its text, or its text cut where the box is
+// closed and the text does not fit (an editable box with the focus shows
+// it whole).
+QString shownText(QComboBox* box);
 
 // What every combo box and text box of the application gets, whoever made
 // it: the screens' watch (ScreenWatch.h) hands this every event of the

@@ -14,6 +14,7 @@ namespace {
 
 constexpr QChar kEllipsis(0x2026);
 std::atomic<quint64> s_setsCut{0};
+std::atomic<quint64> s_work{0};
 
 // The study of the runs only one name holds reads every letter of the set
 // about as many times as the names share letters around it: past these
@@ -28,19 +29,30 @@ constexpr qint64 kMostStudySteps = 60'000'000;
 // A cut that no piece of it tells apart alone is checked piece by piece
 // against the names that could be shown so: those that begin with its first
 // piece or end with its last, while they are this few, or every name of a
-// set this small (a set of herds, a box's entries); in sets of up to so
-// many names, and up to so many checks a cutting of a set.
+// set this small (a set of herds, a box's entries). A cutting of a set
+// checks at most so many names and tries at most so many cuts of names
+// against them, however many names it holds (past them, a name keeps a cut
+// no other name got, or its plain cut).
 constexpr int kCheckedRange = 256;
 constexpr int kCheckedWhole = 48;
-constexpr int kCheckedSetMost = 4096;
-constexpr qint64 kMostChecks = 2'000'000;
+constexpr qint64 kMostChecks = 1'000'000;
+// The search of a cut that tells among every cut of a name's letters (when
+// the readable ones tell nothing) goes on while a cutting has checked this
+// few: a set of a few dozen names is searched whole.
+constexpr qint64 kMostSearched = 150'000;
 // The names a room cannot tell apart from the set are studied again among
-// themselves while they are up to this many; past them they only get texts
-// no other name got.
-constexpr int kRestudiedMost = 4096;
-// Texts tried for a name that no room tells apart, before it keeps its
-// plain cut.
+// themselves while their letters, over all the rounds of a cutting, are no
+// more than this; past them they only get texts no other name got.
+constexpr qint64 kMostLettersRestudied = 400'000;
+// Texts tried for a name that no room tells apart, before it keeps a text
+// another name got; and for all the names of a cutting.
 constexpr int kFreeTries = 64;
+constexpr qint64 kMostFreeTries = 100'000;
+// A text every one tried is taken shares with at most so many names, and a
+// cutting asks of at most so many pairs of names whether its room tells
+// them apart.
+constexpr int kSharedMost = 4;
+constexpr int kMostPairsTold = 256;
 
 qsizetype commonPrefix(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
@@ -67,6 +79,8 @@ struct NameCutter::Study {
     // The names in order, and in the order of the names read backwards.
     std::vector<int> byStart, byEnd;
     std::vector<QString> backwards;
+    // What looking a text up among the names costs, in names read.
+    int lookUp = 1;
 
     explicit Study(QStringList distinct);
     // The names that begin with a text, and those that end with one (given
@@ -105,6 +119,8 @@ NameCutter::Study::Study(QStringList distinct) : names(std::move(distinct)) {
     byEnd.resize(size_t(n));
     std::iota(byEnd.begin(), byEnd.end(), 0);
     std::sort(byEnd.begin(), byEnd.end(), [&](int a, int b) { return backwards[size_t(a)] < backwards[size_t(b)]; });
+    while ((1 << lookUp) < n) ++lookUp;
+    lookUp *= 2;
     if (n < 2) return;
     // The name most like each one by its beginning stands next to it in
     // order; by its ending, next to it in the order read backwards.
@@ -302,6 +318,7 @@ struct Scratch {
     QFontMetricsF exact;
     std::vector<Layout> bare, covered;
     std::vector<std::pair<qreal, Layout>> order;
+    std::vector<QString> tried;
 };
 
 // One name of a set being cut to a room.
@@ -331,42 +348,83 @@ public:
         if (fits(p) && tells(p)) return text(p);
         if (!partsFirst && spots(l, mode) && tells(l)) return text(l);
         if (runs(l, mode)) return text(l);
+        if (search(l)) return text(l);
         told = false;
         return text(p);
     }
 
-    // A cut of the name that fits and no other name got (`taken`), the most
-    // readable first; the plain cut when every one tried is taken.
-    QString freeCut(Qt::TextElideMode mode, const QSet<QString>& taken) {
+    // A cut of the name that fits and no other name got (`taken`: each text
+    // given and the names it was given to), the most readable first, one
+    // that shows a letter before one that shows none. When every one tried
+    // is taken, one given only to names this room cannot tell this one
+    // apart from (`alikeHere`: they read alike in it anyway), else the plain
+    // cut. Each text tried is charged to `tries`.
+    template <typename AlikeHere>
+    QString freeCut(Qt::TextElideMode mode, const QHash<QString, QStringList>& taken, qint64& tries,
+                    const AlikeHere& alikeHere) {
         if (m_width < m_ellipsis) return QString();
-        const QString best = text(plain(mode));
-        if (!taken.contains(best)) return best;
+        const Layout p = plain(mode);
+        const QString best = text(p);
+        const bool blind = p.e == 0 && !hasTail(p);  // shows no letter
+        std::vector<QString>& tried = m_m.tried;
+        tried.clear();
+        int mine = 0;
+        // A cut that fits and that no other name got; a text another got
+        // counts once. Measured whole only once it is found free.
+        QString found;
+        const auto fresh = [&](const Layout& c) {
+            if (!mayFit(c)) return false;
+            ++tries;
+            QString t = text(c);
+            if (taken.contains(t)) {
+                if (std::find(tried.begin(), tried.end(), t) == tried.end()) {
+                    tried.push_back(t);
+                    ++mine;
+                }
+                return false;
+            }
+            if (!fits(c)) return false;
+            found = std::move(t);
+            return true;
+        };
+        const auto more = [&] { return mine < kFreeTries && tries < kMostFreeTries; };
+        if (!blind && fits(p) && fresh(p)) return found;
         Layout l;
-        if (spots(l, mode) && !taken.contains(text(l))) return text(l);
+        if (spots(l, mode) && fresh(l)) return found;
         // Around each word, with the name's last word where it fits; then
-        // as many letters as fit from each letter on (a few dozen tries: a
-        // room that holds so little tells few names apart anyway).
-        int tries = 0;
-        for (int w = 0; w < m_n && tries < kFreeTries; w = nextWordEnd(w)) {
+        // every other cut of its letters the room holds, from each letter
+        // with each length of tail, the longest window first (a few dozen
+        // taken ones at most: a room that holds so little tells few names
+        // apart anyway, and a name among fewer names than that always finds
+        // one).
+        for (int w = 0; w < m_n && more(); w = nextWordEnd(w)) {
             while (w < m_n && space(w)) ++w;
             if (w >= m_n) break;
             l = {w, coverEnd(w + 1), m_n};
             if (!fits(l)) continue;
-            ++tries;
             Layout g = l;
             grow(g);
-            if (!taken.contains(text(g))) return text(g);
-            if (!taken.contains(text(l))) return text(l);
+            if (fresh(g) || fresh(l)) return found;
         }
-        for (int s = 1, e = 1; s < m_n && tries < kFreeTries; ++s) {
+        for (int s = 0; s < m_n && more(); ++s) {
             if (m_name[s].isLowSurrogate()) continue;
-            e = std::max(e, s);
-            while (e < m_n && estimate({s, e + 1, m_n}) <= m_width - kNearEdge) ++e;
-            if (e > s && m_name[e - 1].isHighSurrogate()) --e;
-            if (e == s) continue;
-            ++tries;
-            const QString t = text({s, e, m_n});
-            if (!taken.contains(t)) return t;
+            int e = s;
+            while (e < m_n && mayFit({s, e + 1, m_n})) ++e;
+            for (int t = m_n; (t == m_n || t > s + 1) && more(); --t) {
+                if (t < m_n && m_name[t].isLowSurrogate()) continue;
+                e = std::min(e, t < m_n ? t - 1 : m_n);
+                while (e > s && !mayFit({s, e, t})) --e;
+                if (e <= s) break;  // a longer tail leaves no room either
+                for (int u = e; u > s && more(); --u) {
+                    if ((u < m_n && m_name[u].isLowSurrogate()) || (s == 0 && u >= m_n)) continue;
+                    if (fresh({s, u, t})) return found;
+                }
+            }
+        }
+        if (blind && !taken.contains(best)) return best;
+        for (const QString& t : tried) {
+            const QStringList holders = taken.value(t);
+            if (holders.size() <= kSharedMost && std::all_of(holders.begin(), holders.end(), alikeHere)) return t;
         }
         return best;
     }
@@ -412,6 +470,51 @@ private:
         return m_m.exact.horizontalAdvance(text(l)) <= m_width;
     }
 
+    // Whether a cut could fit: its summed widths no wider than the room by
+    // more than fits() measures again.
+    bool mayFit(const Layout& l) const { return estimate(l) <= m_width + kNearEdge; }
+
+    // Any cut that fits and tells, where the readable cuts above told
+    // nothing: from each letter, with each length of tail after it (none
+    // first), the window as long as the room lets it be, since a longer
+    // window or tail tells whatever a shorter one tells; the cut that shows
+    // most letters, grown to whole words as the room allows. Each cut tried
+    // is charged to the cutting's checks.
+    bool search(Layout& out) const {
+        Layout best;
+        int shown = 0;
+        for (int s = 0; s < m_n && m_checks < kMostSearched; ++s) {
+            if (m_name[s].isLowSurrogate()) continue;
+            int e = s;
+            while (e < m_n && mayFit({s, e + 1, m_n})) ++e;
+            for (int t = m_n; (t == m_n || t > s + 1) && m_checks < kMostSearched; --t) {
+                if (t < m_n && m_name[t].isLowSurrogate()) continue;
+                // At least a letter between the window and its tail.
+                const int most = t < m_n ? t - 1 : m_n;
+                e = std::min(e, most);
+                while (e > s && !mayFit({s, e, t})) --e;
+                if (e > s && e < m_n && m_name[e].isLowSurrogate()) --e;
+                if (e <= s) break;  // a longer tail leaves no room either
+                if (s == 0 && e >= m_n) continue;
+                const int letters = (e - s) + (t < m_n && e < m_n ? m_n - t : 0);
+                if (letters <= shown) continue;
+                ++m_checks;
+                Layout l{s, e, t};
+                if (!tells(l)) continue;
+                // Within the room to the fraction of a pixel: a letter less
+                // where the sum of the widths misled.
+                while (l.e > l.s && !fits(l)) --l.e;
+                if (l.e <= l.s || !tells(l)) continue;
+                best = l;
+                shown = letters;
+            }
+        }
+        if (shown == 0) return false;
+        grow(best);
+        out = best;
+        return true;
+    }
+
     bool heldOnlyHere(int a, int b) const {
         if (!m_run) return false;
         for (int i = a; i < b; ++i)
@@ -430,9 +533,11 @@ private:
         else window = heldOnlyHere(l.s, l.e);
         if (window) return true;
         if (hasTail(l) && (m_n - l.t > ls || heldOnlyHere(l.t, m_n))) return true;
-        if (m_study.names.size() > kCheckedSetMost) return false;
         const std::vector<int>* order = nullptr;
         std::pair<int, int> r{0, 0};
+        // Each look-up in the names' order reads a name for each halving.
+        if (m_checks >= kMostChecks) return false;
+        m_checks += m_study.lookUp;
         if (l.s == 0) {
             r = m_study.beginning(QStringView(m_name).left(l.e));
             order = &m_study.byStart;
@@ -786,6 +891,44 @@ std::shared_ptr<const Widths> measure(const NameCutter::Study& study, const QFon
     return w;
 }
 
+// The widths of a study's names taken from those of another study that
+// holds them all (no letter measured again).
+std::shared_ptr<const Widths> widthsFrom(const NameCutter::Study& study, const NameCutter::Study& from,
+                                         const Widths& measured) {
+    auto w = std::make_shared<Widths>();
+    w->type = measured.type;
+    w->metrics = measured.metrics;
+    w->ellipsis = measured.ellipsis;
+    w->sum.assign(size_t(study.offset.back()) + size_t(study.names.size()), 0);
+    w->kern.assign(study.offset.back(), 0);
+    for (int k = 0; k < int(study.names.size()); ++k) {
+        const int f = from.index.value(study.names[k]);
+        const size_t n = size_t(study.names[k].size());
+        std::copy_n(measured.sum.begin() + qsizetype(from.offset[size_t(f)]) + f, n + 1,
+                    w->sum.begin() + qsizetype(study.offset[size_t(k)]) + k);
+        std::copy_n(measured.kern.begin() + qsizetype(from.offset[size_t(f)]), n,
+                    w->kern.begin() + qsizetype(study.offset[size_t(k)]));
+    }
+    return w;
+}
+
+// Whether a room tells two names of a study apart from each other: it
+// holds a cut of either that the other could not be shown as.
+bool toldApartInRoom(const QString& a, const QString& b, const NameCutter::Study& study, const Widths& widths,
+                     int width, Qt::TextElideMode mode, Scratch& m) {
+    const NameCutter::Study pair(QStringList{a, b});
+    const std::shared_ptr<const Widths> pairWidths = widthsFrom(pair, study, widths);
+    qint64 checks = 0;
+    for (int k = 0; k < 2; ++k) {
+        NameCut c(pair, *pairWidths, k, m, width, checks);
+        if (c.fitsWhole()) return true;
+        bool told = false;
+        c.tellingCut(mode, told);
+        if (told && width >= pairWidths->ellipsis) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ cutter
@@ -816,7 +959,7 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
     ++s_setsCut;
     if (!m_widths || !m_widths->of(fm)) m_widths = measure(*m_study, fm, typeKey(fm));
     const QString type = m_widths->type;
-    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
+    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}, {}};
     // The whole set first; then the names it left alike, among themselves:
     // a cut that tells a name apart from a few names reads unlike every cut
     // that told its own name apart from all of them.
@@ -832,11 +975,19 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
         if (told) out.insert(level->names[k], t);
         else alike.push_back(k);
     }
-    while (!alike.empty() && alike.size() < size_t(level->names.size()) && alike.size() <= size_t(kRestudiedMost)) {
+    qint64 restudied = 0;
+    const auto lettersOf = [&](const std::vector<int>& ks) {
+        qint64 n = 0;
+        for (int k : ks) n += level->names[k].size();
+        return n;
+    };
+    while (!alike.empty() && alike.size() < size_t(level->names.size()) &&
+           restudied + lettersOf(alike) <= kMostLettersRestudied) {
+        restudied += lettersOf(alike);
         QStringList names;
         for (int k : alike) names << level->names[k];
         level = std::make_shared<const Study>(std::move(names));
-        widths = measure(*level, fm, type);
+        widths = widthsFrom(*level, *m_study, *m_widths);
         alike.clear();
         for (int k = 0; k < int(level->names.size()); ++k) {
             NameCut c(*level, *widths, k, m, width, checks);
@@ -846,24 +997,26 @@ QHash<QString, QString> NameCutter::cut(const QFontMetrics& fm, int width, Qt::T
             else alike.push_back(k);
         }
     }
-    // The last: a text of its own each (while they are few enough to be worth
-    // it: a room that tells thousands of names apart from none of the
-    // others is too narrow to show much of any).
-    if (!alike.empty() && alike.size() <= size_t(kRestudiedMost)) {
-        QSet<QString> taken;
-        for (const QString& t : std::as_const(out)) taken.insert(t);
-        for (int k : alike) {
-            NameCut c(*level, *widths, k, m, width, checks);
-            const QString t = c.freeCut(mode, taken);
-            taken.insert(t);
-            out.insert(level->names[k], t);
-        }
-    } else {
-        for (int k : alike) {
-            NameCut c(*level, *widths, k, m, width, checks);
-            out.insert(level->names[k], c.plainCut(mode));
-        }
+    s_work += quint64(checks + restudied);
+    // The last: a text of its own each, or one it shares only with names it
+    // reads alike in this room anyway.
+    if (alike.empty()) return out;
+    QHash<QString, QStringList> taken;
+    for (auto it = out.constBegin(); it != out.constEnd(); ++it) taken[it.value()] << it.key();
+    qint64 tries = 0;
+    int pairs = 0;
+    const qint64 checksBefore = checks;
+    for (int k : alike) {
+        const QString& name = level->names[k];
+        NameCut c(*level, *widths, k, m, width, checks);
+        // Past the cutting's tries, the rest keep their plain cuts.
+        const QString t = tries >= kMostFreeTries ? c.plainCut(mode) : c.freeCut(mode, taken, tries, [&](const QString& other) {
+            return ++pairs <= kMostPairsTold && !toldApartInRoom(name, other, *m_study, *m_widths, width, mode, m);
+        });
+        taken[t] << name;
+        out.insert(name, t);
     }
+    s_work += quint64(tries + (checks - checksBefore));
     return out;
 }
 
@@ -884,6 +1037,8 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
 
 quint64 setsCutApart() { return s_setsCut.load(); }
 
+quint64 cutWorkDone() { return s_work.load(); }
+
 qreal NameCutter::widthOf(const QFontMetrics& fm, const QString& name) const {
     auto k = m_study ? m_study->index.constFind(name) : QHash<QString, int>::const_iterator();
     if (!m_study || k == m_study->index.constEnd() || !m_widths || !m_widths->of(fm))
@@ -896,7 +1051,7 @@ QString NameCutter::cutAlone(const QFontMetrics& fm, const QString& name, int wi
     if (!m_study || k == m_study->index.constEnd() || !m_widths || !m_widths->of(fm))
         return cutName(fm, name, width, mode);
     qint64 checks = 0;
-    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}};
+    Scratch m{fm, QFontMetricsF(fm), {}, {}, {}, {}};
     NameCut c(*m_study, *m_widths, *k, m, width, checks);
     return c.fitsWhole() ? name : c.plainCut(mode);
 }

@@ -16,14 +16,24 @@
 // tells it apart; else around the places where it parts from the names most
 // like it (the word after the start it shares, the words before the end it
 // shares: "…livianos…norte"); else around the shortest run of letters only
-// it holds ("…lote 37 de…"), grown by whole words as the room allows. The
-// room holds such a run for every name as soon as it holds the shortest
-// one: from that room on, the name is told apart (names that part only in a
-// figure inside a number need the run with the figures around it: "… 12 …"
-// for "Corral 12 norte" beside "Corral 112 norte"). The names a room cannot
-// tell apart from the whole set are cut again to tell them apart from one
-// another, and the last few get texts no other name of the set got. A room
-// narrower than a letter and "…" tells nothing.
+// it holds ("…lote 37 de…"), grown by whole words as the room allows; else
+// any cut of its letters the room holds that tells it apart ("…pesados lote
+// de…norte" beside "… lote 10 de terminación norte"), the one that shows
+// most letters. The room holds such a run for every name as soon as it
+// holds the shortest one: from that room on, the name is told apart (names
+// that part only in a figure inside a number need the run with the figures
+// around it: "… 12 …" for "Corral 12 norte" beside "Corral 112 norte"). The
+// names a room cannot tell apart from the whole set are cut again to tell
+// them apart from one another, and the last get texts no other name of the
+// set got, or, where the room leaves a name none, one it shares only with
+// names the room cannot tell it apart from. A room narrower than a letter
+// and "…" tells nothing.
+//
+// So it goes for any number of names; what one cutting may do is bounded
+// (the names it checks, the names it studies again, the texts it tries),
+// so that a column of tens of thousands of names is cut in a fraction of a
+// second: past those bounds a name keeps a text no other got, or its plain
+// cut.
 //
 // Where the names of a set part is worked out once for the set (a study);
 // cutting it to another room reuses it.
@@ -85,5 +95,10 @@ QStringList cutApart(const QFontMetrics& fm, const QStringList& names, int width
 // worked out one by one) since the program started: what the screens that
 // keep their cuts are checked by.
 quint64 setsCutApart();
+
+// How much work those cuttings have done since the program started: names
+// checked against a cut, letters studied again and texts tried. What one
+// cutting may do is bounded whatever the names (see above).
+quint64 cutWorkDone();
 
 }  // namespace pellavo::ui

@@ -375,9 +375,12 @@ struct ReportGrid::Impl {
         bool studied = false;
         QHash<int, QHash<QString, QString>> byRoom;
         int last[2] = {-1, -1};  // the room last cut to, plain and bold
-        bool resizing = false;
     };
     std::vector<ColumnCuts> cuts;
+    // The columns (by position) whose width is still changing; kept apart
+    // from their cuts, which the drag's own relayouts may empty.
+    std::vector<bool> sizing;
+    bool isSizing(int position) const { return size_t(position) < sizing.size() && sizing[size_t(position)]; }
     // The total rows' texts of each column cut apart among themselves, by
     // room and font: the texts they were cut from and their cuts.
     struct TotalCuts {
@@ -392,17 +395,23 @@ struct ReportGrid::Impl {
     }
     // A column's width changed: a column of a few hundred names is cut
     // again at once (that costs a millisecond or two); a larger one's cuts
-    // wait until its width settles.
+    // wait until its width settles, also a column none of whose names was
+    // cut yet (its names are not counted before they are first cut: its
+    // rows are).
     static constexpr int kCutAtEveryWidth = 500;
-    void widthChanging(int position) {
-        if (position < 0 || size_t(position) >= cuts.size() || cuts[size_t(position)].byRoom.isEmpty()) return;
-        ColumnCuts& column = cuts[size_t(position)];
-        if (column.names.size() <= kCutAtEveryWidth) {
-            column.byRoom.clear();
-            column.last[0] = column.last[1] = -1;
+    void widthChanging(int position, size_t columns) {
+        if (position < 0 || size_t(position) >= columns) return;
+        ColumnCuts* column = size_t(position) < cuts.size() ? &cuts[size_t(position)] : nullptr;
+        const size_t names = column && column->studied ? size_t(column->names.size()) : displayed.size();
+        if (names <= size_t(kCutAtEveryWidth)) {
+            if (column) {
+                column->byRoom.clear();
+                column->last[0] = column->last[1] = -1;
+            }
             return;
         }
-        column.resizing = true;
+        if (sizing.size() < columns) sizing.resize(columns, false);
+        sizing[size_t(position)] = true;
         if (cutSettle) cutSettle->start();
     }
 

@@ -430,16 +430,19 @@ ReportGrid::ReportGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
     d->cutSettle->setInterval(250);
     connect(d->cutSettle, &QTimer::timeout, this, [this] {
         bool settled = false;
-        for (Impl::ColumnCuts& c : d->cuts)
-            if (std::exchange(c.resizing, false)) {
-                c.byRoom.clear();
-                c.last[0] = c.last[1] = -1;
+        for (size_t p = 0; p < d->sizing.size(); ++p)
+            if (d->sizing[p]) {
+                d->sizing[p] = false;
+                if (p < d->cuts.size()) {
+                    d->cuts[p].byRoom.clear();
+                    d->cuts[p].last[0] = d->cuts[p].last[1] = -1;
+                }
                 settled = true;
             }
         if (settled) d->view->viewport()->update();
     });
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        d->widthChanging(logical);
+        d->widthChanging(logical, m_columns.size());
         d->totalsView->header()->resizeSection(logical, size);
         d->footer->update();
         if (d->relayouting || logical < 0 || logical >= columnCount()) return;
@@ -717,7 +720,7 @@ QString ReportGrid::cutCellText(int position, const QString& text, const QFont& 
     auto found = column.byRoom.constFind(key);
     if (found != column.byRoom.constEnd() && column.names.holds(text)) return found->value(text, text);
     if (column.names.widthOf(fm, text) <= room) return text;
-    if (column.resizing) {
+    if (d->isSizing(position)) {
         // The width is still changing: the cut the text had, where the
         // column is no narrower than it was then, else a plain cut for now.
         if (column.last[bold] >= 0 && column.last[bold] / 2 <= room) {

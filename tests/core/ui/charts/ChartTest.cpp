@@ -351,3 +351,55 @@ TEST(Chart, AnAxisOfThousandsOfPositionsLabelsWhatItsWidthShows) {
     ASSERT_NE(days, nullptr);
     EXPECT_EQ(days->categories(), month);
 }
+
+// An axis of a few positions more than its width can label, no multiple of
+// the labels that fit (one more than they, twice as many less one, three
+// times less one): every other (or every third) position carries its label,
+// and two labels stand at least a line of type apart, upright and turned.
+TEST(Chart, LabelsStandALineApartWhereThePositionsAreNoMultipleOfThoseThatFit) {
+    for (const int angle : {0, 40}) {
+        Chart probe;
+        probe.resize(800, 500);
+        const qreal sine = angle == 0 ? 1.0 : std::sin(angle * M_PI / 180);
+        // As many labels as the plot shows apart: a line of type each (the
+        // axis's own type, as the chart sets it).
+        probe.setXLabels({QStringLiteral("x")});
+        probe.addSeries(QStringLiteral("Kilos"), ChartValues{1.0}, 0x0000FF, ChartKind::Line);
+        probe.render();
+        const QFont type = probe.view()->chart()->axes(Qt::Horizontal).first()->labelsFont();
+        const int line = QFontMetrics(type).height();
+        const int upright = (800 - 100) / line;
+        const int fit = std::max(1, int(upright * sine));
+        for (const int positions : {fit + 1, 2 * fit - 1, 3 * fit - 1}) {
+            if (positions <= upright) continue;  // every position labelled
+            SCOPED_TRACE(std::to_string(angle) + "°, " + std::to_string(positions) + " positions, " +
+                         std::to_string(fit) + " fit");
+            QStringList labels;
+            ChartValues kilos;
+            for (int i = 0; i < positions; ++i) {
+                labels << QStringLiteral("Corral %1").arg(i + 1);
+                kilos << 100.0 + i % 7;
+            }
+            Chart chart;
+            chart.resize(800, 500);
+            chart.show();
+            QApplication::processEvents();
+            chart.setXLabels(labels);
+            if (angle != 0) chart.setXLabelAngle(angle);
+            chart.addSeries(QStringLiteral("Kilos"), kilos, 0x0000FF, ChartKind::Line);
+            chart.render();
+            QApplication::processEvents();
+            QChart* qc = chart.view()->chart();
+            auto* x = qobject_cast<QCategoryAxis*>(qc->axes(Qt::Horizontal).first());
+            ASSERT_NE(x, nullptr);
+            const QStringList shown = x->categoriesLabels();
+            ASSERT_GE(shown.size(), 2);
+            qreal last = -1e9;
+            for (const QString& label : shown) {
+                const qreal px = qc->mapToPosition(QPointF(x->endValue(label), 0), qc->series().first()).x();
+                EXPECT_GE((px - last) * sine, line - 1) << label.toStdString();
+                last = px;
+            }
+        }
+    }
+}

@@ -1568,6 +1568,30 @@ TEST(ReportGrid, ANameColumnIsCutApartOnceItsWidthStopsChanging) {
     EXPECT_EQ(pellavo::ui::setsCutApart(), before + 1);
 }
 
+// A column of exactly 500 different names is still one of a few hundred:
+// dragged narrower and wider, it is cut apart again at every step, and no
+// two of its names read alike at any step, without waiting for the width to
+// settle.
+TEST(ReportGrid, AColumnOfFiveHundredNamesIsCutApartAtEveryStepOfADrag) {
+    HerdNamesGrid g(pellavo::test::farmHerds(500));
+    ReportGrid& grid = g.grid;
+    grid.resize(320, 300);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    grid.setCutSettleDelay(3600 * 1000);  // the drag outlasts any machine's pause
+    int steps = 0;
+    const quint64 before = pellavo::ui::setsCutApart();
+    for (const int width : {300, 270, 240, 210, 240, 270, 300}) {
+        grid.resize(width, 300);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+        ++steps;
+        EXPECT_EQ(pellavo::ui::setsCutApart(), before + quint64(steps)) << width;
+        EXPECT_EQ(pellavo::test::cutTextsAlike(grid), QStringList()) << width;
+    }
+}
+
 // The total rows kept apart from the data rows (a herd's distribution: one
 // per scenario) cut their names apart among themselves, at every width the
 // grid passes through: "Escenario de Primavera con pasto" and "Escenario de
@@ -1613,6 +1637,51 @@ TEST(ReportGrid, NamesAreCutApartPastTwentyThousandRows) {
     ASSERT_EQ(g.grid.rowCount(), 25000);
     ASSERT_TRUE(g.grid.cellShownText(0, 1).contains(QChar(0x2026))) << g.grid.cellShownText(0, 1).toStdString();
     EXPECT_EQ(pellavo::test::cutTextsAlike(g.grid), QStringList());
+}
+
+// 25,000 different names that part only in their middle and their end (a
+// lot's number and one of four pens), in a column the window's edge narrows
+// until it holds little more than what tells each apart ("… 1234 …oeste"):
+// the drag holds the cuts, the width settles, and then every row reads
+// unlike every other. That one cutting's work, counted by the cutter, is
+// bounded however many names the column holds.
+TEST(ReportGrid, TwentyFiveThousandNamesThatPartInTheirMiddlesAndEndsReadApart) {
+    QStringList names;
+    for (int i = 0; i < 25000; ++i) names << pellavo::test::farmLotPen(i);
+    HerdNamesGrid g(names);
+    ReportGrid& grid = g.grid;
+    grid.resize(460, 400);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    ASSERT_EQ(grid.rowCount(), 25000);
+    // The widest part that tells one of them apart: its lot's number between
+    // blanks, and its pen.
+    const QFontMetricsF fm(grid.view()->font());
+    qreal telling = 0;
+    for (const QString& n : names) {
+        const QStringList words = n.split(u' ');
+        telling = std::max(telling, fm.horizontalAdvance(QChar(0x2026) + (u' ' + words[4] + u' ') + QChar(0x2026) +
+                                                         words.last()));
+    }
+    const int room = int(std::ceil(telling)) + 2 * pellavo::test::cellTextMargin(grid.view());
+    QHeaderView* h = grid.view()->header();
+    grid.setCutSettleDelay(3600 * 1000);  // the drag outlasts any machine's pause
+    const quint64 cuts = pellavo::ui::setsCutApart();
+    for (int width = grid.width(); h->sectionSize(1) > room + 12; width -= 10) {
+        grid.resize(width, 400);
+        QCoreApplication::processEvents();
+        grid.view()->viewport()->grab();
+    }
+    EXPECT_EQ(pellavo::ui::setsCutApart(), cuts);
+    const quint64 work = pellavo::ui::cutWorkDone();
+    grid.setCutSettleDelay(0);
+    QCoreApplication::processEvents();
+    grid.view()->viewport()->grab();
+    EXPECT_EQ(pellavo::ui::setsCutApart(), cuts + 1);
+    EXPECT_LE(pellavo::ui::cutWorkDone() - work, 2'000'000u);
+    ASSERT_TRUE(grid.cellShownText(0, 1).contains(QChar(0x2026))) << grid.cellShownText(0, 1).toStdString();
+    EXPECT_EQ(pellavo::test::cutTextsAlike(grid), QStringList());
 }
 
 // A name cut apart from one that read like it reads as its plain cut again
