@@ -73,7 +73,7 @@ struct Scope {
     qsizetype fromBegin = -1, fromEnd = -1;
     int firstItem = -1;
     QHash<QString, int> aliases;  // lower case -> the select item's node
-    QStringList columns;
+    std::vector<std::pair<qsizetype, qsizetype>> columns;  // the tokens of each column asked about
     QHash<QString, int> columnIndex;  // lower case -> place in columns
     std::vector<ColumnKind> kinds;
 };
@@ -165,11 +165,6 @@ private:
     qsizetype size() const { return m_st.size(); }
     const Token& tok(qsizetype k) const { return m_st[k]; }
     QStringView text(qsizetype k) const { return m_st.text(k); }
-    // Tokens [from, to) as written, with the blanks and comments after them
-    // (before token `to`, or at the end).
-    QString textThrough(qsizetype from, qsizetype to) const {
-        return m_st.text(from, to) + (to < size() ? tok(to).gap() : m_st.tail());
-    }
     bool isOther(qsizetype k, QStringView w) const { return k < size() && tok(k).kind == Tok::Other && text(k) == w; }
     Frame& top() { return m_frames.back(); }
 
@@ -614,94 +609,131 @@ private:
             m_pass.step();
             if (x.kind != Node::Column || !x.needed || x.scope < 0) continue;
             Scope& scope = m_scopes[size_t(x.scope)];
-            const QString text = m_st.text(x.begin, x.end);
-            const QString key = text.toLower();
+            const QString key = m_st.text(x.begin, x.end).toLower();
             auto it = scope.columnIndex.constFind(key);
             if (it == scope.columnIndex.cend()) {
                 it = scope.columnIndex.insert(key, int(scope.columns.size()));
-                scope.columns << text;
+                scope.columns.emplace_back(x.begin, x.end);
             }
             x.b = it.value();
         }
     }
 
     // Asks the engine which of each SELECT's columns are dates: all of them
-    // at once, one by one (a few) when that does not prepare. What it may be
-    // asked is bounded (a text of many SELECTs, nested FROM clauses): past
-    // that the statement is refused rather than read with dates untold.
+    // at once, one by one (a few) when that does not prepare. Each ask is a
+    // statement made of the statement's tokens (the columns, the FROM clause,
+    // a WITH clause before them) and written by the rewrites after this one,
+    // never read from a string; its work is the statement's, under its clock
+    // and "Cancelar". What the asks write is bounded (a text of many
+    // SELECTs, nested FROM clauses), charged as it is written: past that
+    // the statement is refused rather than read with dates untold.
     void askEngine(const DateColumnsProbe& probe) {
         static constexpr int kSingles = 16;
         static constexpr int kAsks = 64;
+        TextPass written(m_pass, 16 * qint64(m_st.typed().size()) + 65536, dateColumnsRefusedText);
         int singles = 0, asks = 0;
-        qsizetype chars = 0;
-        const qsizetype budget = 16 * m_st.typed().size() + 65536;
-        QString prefix;
-        if (size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
-            m_firstSelect > 0)
-            prefix = m_st.textBefore(m_firstSelect) + tok(m_firstSelect).gap();
-        const auto send = [&](const QString& text) {
-            chars += text.size();
-            if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
-            m_pass.step(text.size());
-            return probe(text);
+        const Engine engine = m_mysql ? Engine::MySql : Engine::Sqlite;
+        // The statement's WITH clause goes before each ask's SELECT.
+        const qsizetype prefix =
+            size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
+                    m_firstSelect > 0
+                ? m_firstSelect
+                : 0;
+        // Tokens [from, to) of the statement, the gap before the first left
+        // out.
+        const auto put = [&](sqltext::TokenWriter& out, qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k < to; ++k) {
+                Token t = tok(k);
+                if (k == from) t.gapSize = 0;
+                out.put(t, true);
+            }
         };
-        const auto fromOf = [&](const Scope& scope) { return textThrough(scope.fromBegin, scope.fromEnd); };
+        const auto begin = [&](sqltext::TokenWriter& out) {
+            for (qsizetype k = 0; k < prefix; ++k) out.put(tok(k), true);
+            if (prefix > 0) out.gapOf(tok(prefix));
+        };
+        // A SELECT's columns, each `named` on the server, and its FROM
+        // clause with the blanks after it.
+        const auto select = [&](sqltext::TokenWriter& out, const Scope& scope, qsizetype first, qsizetype last,
+                                bool named) {
+            out.write(u"SELECT ");
+            for (qsizetype c = first; c < last; ++c) {
+                if (c > first) out.write(u", ");
+                put(out, scope.columns[size_t(c)].first, scope.columns[size_t(c)].second);
+                if (named) out.write(QStringLiteral(" AS pellavo_c%1").arg(c));
+            }
+            out.write(u" ");
+            put(out, scope.fromBegin, scope.fromEnd);
+            if (scope.fromEnd < size()) out.gapOf(tok(scope.fromEnd));
+        };
+        const auto send = [&](sqltext::Statement& ask) {
+            if (++asks > kAsks) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
+            rewriteAccessSql(ask, engine);
+            return probe(ask.text(), written);
+        };
         const auto askable = [](const Scope& scope) {
-            return !scope.columns.isEmpty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
+            return !scope.columns.empty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
         };
         std::vector<bool> told(m_scopes.size(), false);
         // On the server every ask is a round trip: the SELECTs are asked
         // together, each as a derived table of its columns under names of
         // their own, once per statement. One that does not prepare alone (a
         // column of the query around it) makes them be asked one by one.
-        if (m_mysql) {
-            QStringList tables;
-            qsizetype columns = 0;
-            for (size_t i = 0; i < m_scopes.size(); ++i) {
-                m_pass.step();
-                const Scope& scope = m_scopes[i];
-                if (!askable(scope)) continue;
-                QStringList named;
-                for (qsizetype c = 0; c < scope.columns.size(); ++c)
-                    named << QStringLiteral("%1 AS pellavo_c%2").arg(scope.columns[c]).arg(c);
-                tables << QStringLiteral("(SELECT %1 %2) AS pellavo_s%3")
-                              .arg(named.join(QStringLiteral(", ")), fromOf(scope))
-                              .arg(i);
-                columns += scope.columns.size();
+        if (m_mysql && std::count_if(m_scopes.begin(), m_scopes.end(), askable) > 1) {
+            sqltext::Statement all(m_backslash, written);
+            size_t columns = 0;
+            {
+                sqltext::TokenWriter out(all);
+                begin(out);
+                out.write(u"SELECT * FROM ");
+                bool first = true;
+                for (size_t i = 0; i < m_scopes.size(); ++i) {
+                    const Scope& scope = m_scopes[i];
+                    if (!askable(scope)) continue;
+                    out.write(first ? u"(" : u", (");
+                    first = false;
+                    select(out, scope, 0, qsizetype(scope.columns.size()), true);
+                    out.write(QStringLiteral(") AS pellavo_s%1").arg(i));
+                    columns += scope.columns.size();
+                }
+                out.finish(false);
             }
-            if (tables.size() > 1) {
-                const std::vector<ColumnKind> all =
-                    send(prefix + QStringLiteral("SELECT * FROM ") + tables.join(QStringLiteral(", ")));
-                if (all.size() == size_t(columns)) {
-                    size_t at = 0;
-                    for (size_t i = 0; i < m_scopes.size(); ++i) {
-                        Scope& scope = m_scopes[i];
-                        if (!askable(scope)) continue;
-                        scope.kinds.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at) + scope.columns.size());
-                        at += size_t(scope.columns.size());
-                        told[i] = true;
-                    }
+            const std::vector<ColumnKind> kinds = send(all);
+            if (kinds.size() == columns) {
+                size_t at = 0;
+                for (size_t i = 0; i < m_scopes.size(); ++i) {
+                    Scope& scope = m_scopes[i];
+                    if (!askable(scope)) continue;
+                    scope.kinds.assign(kinds.begin() + qsizetype(at), kinds.begin() + qsizetype(at + scope.columns.size()));
+                    at += scope.columns.size();
+                    told[i] = true;
                 }
             }
         }
         for (size_t i = 0; i < m_scopes.size(); ++i) {
             Scope& scope = m_scopes[i];
             m_pass.step();
-            if (scope.columns.isEmpty() || told[i]) continue;
-            scope.kinds.assign(size_t(scope.columns.size()), ColumnKind::Other);
+            if (scope.columns.empty() || told[i]) continue;
+            scope.kinds.assign(scope.columns.size(), ColumnKind::Other);
             if (!askable(scope)) continue;
-            const QString from = fromOf(scope);
-            const auto ask = [&](const QStringList& columns) {
-                return send(prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
+            const auto ask = [&](qsizetype first, qsizetype last) {
+                sqltext::Statement one(m_backslash, written);
+                {
+                    sqltext::TokenWriter out(one);
+                    begin(out);
+                    select(out, scope, first, last, false);
+                    out.finish(false);
+                }
+                return send(one);
             };
-            const std::vector<ColumnKind> all = ask(scope.columns);
-            if (all.size() == size_t(scope.columns.size())) {
-                scope.kinds = all;
+            const std::vector<ColumnKind> kinds = ask(0, qsizetype(scope.columns.size()));
+            if (kinds.size() == scope.columns.size()) {
+                scope.kinds = kinds;
                 continue;
             }
-            for (qsizetype i = 0; i < scope.columns.size() && singles < kSingles; ++i, ++singles) {
-                const std::vector<ColumnKind> one = ask({scope.columns[i]});
-                if (one.size() == 1) scope.kinds[size_t(i)] = one[0];
+            for (size_t c = 0; c < scope.columns.size() && singles < kSingles; ++c, ++singles) {
+                const std::vector<ColumnKind> one = ask(qsizetype(c), qsizetype(c) + 1);
+                if (one.size() == 1) scope.kinds[c] = one[0];
             }
         }
     }

@@ -594,7 +594,6 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
         m_backslash = backslash;
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
-    if (m_texts.size() >= kKeep) m_texts.clear();
     // One pass: the text as typed bounds what the rewrites together write.
     TextPass pass(sql.size());
     const bool escapes = backslash == Backslash::Escapes;
@@ -611,8 +610,36 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     // it runs on a text left open too, and reads it as the engine does.
     if (m_last) m_last(st);
     QString out = st.text();
-    m_texts.insert(sql, out);
+    keep(sql, out);
     return out;
+}
+
+namespace {
+// What a kept QString costs besides its characters: its header and the
+// hash's node, with the allocator's share.
+constexpr qint64 kKeptOverhead = 96;
+}  // namespace
+
+void AccessSqlMemo::keep(const QString& key, const QString& text) {
+    m_texts.insert(key, text);
+    kept(false, key, 2 * (qint64(key.size()) + text.size()) + 2 * kKeptOverhead);
+}
+
+void AccessSqlMemo::keep(const QString& key, const std::vector<ColumnKind>& kinds) {
+    m_probes.insert(key, kinds);
+    kept(true, key, 2 * qint64(key.size()) + qint64(kinds.size()) + 2 * kKeptOverhead);
+}
+
+void AccessSqlMemo::kept(bool probe, const QString& key, qint64 bytes) {
+    m_order.push_back({probe, key, bytes});
+    m_held += bytes;
+    while (m_held > m_keepBytes && !m_order.empty()) {
+        const Kept& oldest = m_order.front();
+        if (oldest.probe) m_probes.remove(oldest.key);
+        else m_texts.remove(oldest.key);
+        m_held -= oldest.bytes;
+        m_order.pop_front();
+    }
 }
 
 void AccessSqlMemo::countDates(DateColumnsProbe probe) {
@@ -621,11 +648,10 @@ void AccessSqlMemo::countDates(DateColumnsProbe probe) {
         m_dates = nullptr;
         return;
     }
-    m_dates = [this, probe = std::move(probe)](const QString& text) {
+    m_dates = [this, probe = std::move(probe)](const QString& text, TextPass& pass) {
         if (const auto it = m_probes.constFind(text); it != m_probes.cend()) return it.value();
-        if (m_probes.size() >= kKeep) m_probes.clear();
-        std::vector<ColumnKind> dates = probe(text);
-        m_probes.insert(text, dates);
+        std::vector<ColumnKind> dates = probe(text, pass);
+        keep(text, dates);
         return dates;
     };
 }

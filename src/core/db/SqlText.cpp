@@ -307,6 +307,8 @@ Statement::Statement(const QString& typed, bool backslash, TextPass& pass)
     m_pass.step(size());
 }
 
+Statement::Statement(bool backslash, TextPass& pass) : m_backslash(backslash), m_pass(pass) {}
+
 QString Statement::text() const {
     qsizetype size = m_tail.size();
     for (const Token& t : m_tokens) size += t.gapSize + t.size + 1;
@@ -393,8 +395,10 @@ void TokenWriter::append(Token t) {
     m_out.push_back(t);
 }
 
-void TokenWriter::gapOf(qsizetype k) {
-    const QStringView gap = m_s.m_tokens[size_t(k)].gap();
+void TokenWriter::gapOf(qsizetype k) { gapOf(m_s.m_tokens[size_t(k)]); }
+
+void TokenWriter::gapOf(const Token& t) {
+    const QStringView gap = t.gap();
     if (gap.isEmpty()) return;
     if (m_pendingGap.isEmpty()) {
         m_pendingGap = gap;

@@ -122,6 +122,10 @@ bool leftOpen(const std::vector<Token>& toks, bool backslash);
 class Statement {
 public:
     Statement(const QString& typed, bool backslash, TextPass& pass);
+    // A statement the program makes of another's tokens and words of its
+    // own (TokenWriter::put, write), read by nothing as a string: empty
+    // until a TokenWriter finishes it.
+    Statement(bool backslash, TextPass& pass);
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -181,6 +185,8 @@ public:
     }
     // Token k's gap, before what is written next.
     void gapOf(qsizetype k);
+    // The gap of a token of another statement (which outlives this one).
+    void gapOf(const Token& t);
     // The program's words, read as tokens marked written.
     void write(QStringView words);
     void write(const QString& words) { write(QStringView(words)); }

@@ -431,7 +431,7 @@ public:
         m_readOnly = true;
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
         followSchema();
-        m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
+        m_rewrites.countDates([this](const QString& probe, TextPass&) { return columnKindsOf(probe); });
         // The exact sums the last rewrite of the statement's tokens, kept with them.
         m_rewrites.finishWith([this](sqltext::Statement& st) {
             exactCurrencySums(st, [this](const QString& probe) { return declaredTypes(probe); });
@@ -461,8 +461,9 @@ public:
     void guardSecrets(const QByteArray& sql);
 
 private:
-    // What each column of an Access text "SELECT … FROM …" is declared as
-    // (see ColumnsProbe); raises what is not the text's fault.
+    // What each column of a probe "SELECT … FROM …" (as the engine reads
+    // it) is declared as (see ColumnsProbe); raises what is not the text's
+    // fault.
     std::vector<ColumnKind> columnKindsOf(const QString& probe);
     // Read-only: the layout of the passwords and the TEMP views standing for
     // their tables follow the file's schema, read again when its version
@@ -729,6 +730,7 @@ QStringList SqliteConnection::declaredTypes(const QString& probe) const {
     QStringList types;
     const QByteArray text = probe.toUtf8();
     sqlite3_stmt* st = nullptr;
+    const EngineWork engine;
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
         for (int i = 0; i < sqlite3_column_count(st); ++i) types << QString::fromUtf8(sqlite3_column_decltype(st, i));
     sqlite3_finalize(st);
@@ -754,6 +756,7 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     m_auth.denied = false;
+    const EngineWork engine;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return nullptr;
@@ -776,7 +779,10 @@ sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
     } else {
         const char* tail = nullptr;
         m_auth.denied = false;
-        const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+        const int rc = [&] {
+            const EngineWork engine;
+            return sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+        }();
         if (rc != SQLITE_OK) fail(rc);
         if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
         checkReadable(st, tail);
@@ -1055,6 +1061,7 @@ namespace {
 // A statement prepared only to look at its columns.
 struct Probe {
     Probe(sqlite3* db, const QByteArray& sql) {
+        const EngineWork engine;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
             st = nullptr;
@@ -1126,10 +1133,13 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
 }
 
 std::vector<ColumnKind> SqliteConnection::columnKindsOf(const QString& probe) {
-    const QByteArray text = rewriteAccessSql(probe, Engine::Sqlite).toUtf8();
+    const QByteArray text = probe.toUtf8();
     sqlite3_stmt* st = nullptr;
     m_auth.denied = false;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    const int rc = [&] {
+        const EngineWork engine;
+        return sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    }();
     std::vector<ColumnKind> kinds;
     const auto columnKind = [](const char* decl) {
         switch (kindOfDeclType(decl)) {
@@ -1192,7 +1202,11 @@ void SqliteConnection::guardSecrets(const QByteArray& sql) {
     followSchema();
     sqlitesecrets::Finding found;
     m_auth.denied = false;
-    if (const int rc = sqlitesecrets::programReads(m_db, sql, m_secrets, found); rc != SQLITE_OK) fail(rc);
+    const int rc = [&] {
+        const EngineWork engine;
+        return sqlitesecrets::programReads(m_db, sql, m_secrets, found);
+    }();
+    if (rc != SQLITE_OK) fail(rc);
     if (found.reads)
         raise(err::ReadOnlyRefused,
               found.table.isEmpty() ? userPasswordsRefusedText() : secretColumnsRefusedText(found.table));
@@ -1313,7 +1327,10 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
         c.bind(st, params);
         // Columns are read after the first step: a cached statement is
         // prepared again there when the schema changed.
-        int rc = sqlite3_step(st);
+        int rc = [st] {
+            const EngineWork engine;
+            return sqlite3_step(st);
+        }();
         const int columns = sqlite3_column_count(st);
         if (columns == 0) {
             // An action statement: run it; the recordset stays closed.
@@ -1915,12 +1932,11 @@ bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch
     return true;
 }
 
-bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
+bool sqlitePreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
     auto* c = dynamic_cast<SqliteConnection*>(&conn);
     if (!c) return false;
     c->requireUsable();
-    static const ReadWatch unwatched;
-    const TextWatch preparing(unwatched, readBounds().seconds);
+    const TextWatch preparing(watch, readBounds().seconds);
     const QByteArray text = c->statementText(sql);
     StatementLease st(*c, text);
     out.clear();

@@ -30,6 +30,7 @@
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/designer/ReportCopy.h"
 #include "reports/designer/ReportTextFile.h"
+#include "reports/designer/ReportWait.h"
 
 namespace pellavo::reports {
 
@@ -369,6 +370,14 @@ void FrmCreacion::resetEditor(bool icono) {
     for (OptionTab* t : m_tabs) t->limpiar();
 }
 
+bool FrmCreacion::stopped(const VbError& e) {
+    if (e.number() != err::ReadCancelled && e.number() != err::ReadTimedOut) return false;
+    ui::MsgBox(e.description(), ui::Buttons::Ok,
+               e.number() == err::ReadCancelled ? ui::Icon::Information : ui::Icon::Exclamation, ui::kDefaultTitle,
+               this);
+    return true;
+}
+
 void FrmCreacion::loadRow(int row) {
     const ui::ReportRecord* rec = Report->row(row).record();
     if (!rec) pellavo::raise(err::InvalidProcedureCall);
@@ -383,8 +392,13 @@ void FrmCreacion::loadRow(int row) {
     setLoaded(false);
     TxtNombre->setText(nombre);
     Scrol->setValue(icono);
-    const ReportDefinition def =
-        cargarReporte(conexionPrincipal(), id, nombre, icono, [this](const QString& sql) { return runner().columns(sql); });
+    // The options' columns are prepared under the report read's time limit
+    // and the wait frame's "Cancelar".
+    const ReportDefinition def = [&] {
+        const ReportWait espera(runner(), *FrEspere, true);
+        return cargarReporte(conexionPrincipal(), id, nombre, icono,
+                             [this](const QString& sql) { return runner().columns(sql); });
+    }();
     for (int k = 0; k < kOpciones; ++k) m_tabs[size_t(k)]->mostrar(def.opciones[size_t(k)]);
     setLoaded(true);
 }
@@ -404,6 +418,7 @@ void FrmCreacion::Cargar_Detalle_Reporte() {
     } catch (const VbError& e) {
         for (OptionTab* t : m_tabs) t->limpiar();
         if (e.number() == err::InvalidPropertyValue || e.number() == err::AdoSyntax) return;
+        if (stopped(e)) return;
         ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") en procedimiento Click"),
                    ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(e.number()), this);
@@ -416,7 +431,7 @@ void FrmCreacion::Report_ItemButtonClick(int row, int column) {
             loadRow(row);
         } catch (const VbError& e) {
             for (OptionTab* t : m_tabs) t->limpiar();
-            ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreen, this);
+            if (!stopped(e)) ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreen, this);
             return;
         }
         CmdModificar_Click();

@@ -409,6 +409,12 @@ ReadOnlySql& FrmReportes::runner() {
     return *m_runner;
 }
 
+QStringList FrmReportes::columnasPreparadas(const QString& sql) {
+    // Usually instant: the wait frame shows only for a text that takes a moment.
+    const ReportWait espera(runner(), *m_wait, true);
+    return runner().columns(sql);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and the definition.
 
@@ -534,7 +540,7 @@ bool FrmReportes::Cargar_Reporte(int k) {
             }
         }
         // The columns to group by: those of the option's own SQL.
-        const QStringList columnas = runner().columns(sqlK);
+        const QStringList columnas = columnasPreparadas(sqlK);
         m_cmbColum->clear();
         m_cmbColum->addItem(kSinAgrupar, 0);
         for (int i = 0; i < columnas.size(); ++i) m_cmbColum->addItem(columnas[i], i);
@@ -545,8 +551,9 @@ bool FrmReportes::Cargar_Reporte(int k) {
         leerAgrupa(k);
     } catch (const VbError& e) {
         if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
-            // A filter's list stopped by the person waiting or by the clock:
-            // said as a stopped listing says it.
+            // A filter's list or the preparing of the columns stopped by
+            // the person waiting or by the clock: said as a stopped listing
+            // says it.
             const bool cancelada = e.number() == err::ReadCancelled;
             ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
                        ui::kDefaultTitle, this);
@@ -766,7 +773,7 @@ QStringList FrmReportes::columnasDe(const QString& sql) {
         sql, QStringLiteral("filtro"), [&](int n) { return defectos[size_t(n)]; }, [] {});
     const QString desde = Format(m_desde->value(), G().Formato_Fecha);
     const QString hasta = Format(m_hasta->value(), G().Formato_Fecha);
-    return runner().columns(conDiferencia(s, desde, hasta));
+    return columnasPreparadas(conDiferencia(s, desde, hasta));
 }
 
 QString FrmReportes::sqlDetalleFinal() const {
@@ -797,6 +804,13 @@ void FrmReportes::CmdVer_Click() {
     } catch (const VbError& e) {
         m_wait->hide();
         if (e.number() == err::Overflow) return;
+        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
+            // The preparing of the columns stopped: said as a stopped listing says it.
+            ui::MsgBox(e.description(), ui::Buttons::Ok,
+                       e.number() == err::ReadCancelled ? ui::Icon::Information : ui::Icon::Exclamation,
+                       ui::kDefaultTitle, this);
+            return;
+        }
         ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") in procedure CmdVer_Click of Formulario FrmReportes"),
                    ui::Buttons::Ok, ui::Icon::None, ui::kDefaultTitle, this);

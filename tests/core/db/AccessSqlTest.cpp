@@ -338,18 +338,24 @@ TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {
 }
 
 // A connection's remembered rewrites give what rewriting gives, for texts met
-// again, texts that differ in one letter, and past the memo's bound.
+// again, texts that differ in one letter, and past the memo's bound, which
+// holds.
 TEST(AccessSql, RememberedRewritesAreTheRewrites) {
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
-        AccessSqlMemo memo(engine);
+        constexpr qint64 kBound = 16 * 1024;
+        AccessSqlMemo memo(engine, kBound);
         QStringList texts = {QStringLiteral("select * from t where f = #02 01 2020# and b = true"),
                              QStringLiteral("select * from t where f = #02 01 2020# and b = True"),
                              QStringLiteral("select * from t where f = #02 01 2021# and b = true"),
                              QStringLiteral("select [a] & \"x\" from t"), QStringLiteral("select 1")};
-        for (qsizetype i = 0; i < AccessSqlMemo::kKeep + 40; ++i)
+        for (qsizetype i = 0; i < 100; ++i)
             texts << QStringLiteral("insert into t (a, b) values (%1, false)").arg(i);
         for (int round = 0; round < 3; ++round)
-            for (const QString& t : texts) ASSERT_EQ(memo.rewrite(t), rewriteAccessSql(t, engine)) << t.toStdString();
+            for (const QString& t : texts) {
+                ASSERT_EQ(memo.rewrite(t), rewriteAccessSql(t, engine)) << t.toStdString();
+                ASSERT_LE(memo.heldBytes(), kBound);
+            }
+        EXPECT_GT(memo.heldBytes(), kBound / 2);
     }
 }
 
