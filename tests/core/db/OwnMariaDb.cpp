@@ -80,8 +80,12 @@ OwnMariaDb::OwnMariaDb(bool systemTables) {
         install.start(QStringLiteral("mariadb-install-db"),
                       {QStringLiteral("--defaults-file=") + m_dir.filePath(QStringLiteral("my.cnf")),
                        QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db")});
-        if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0)
-            throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString());
+        if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
+            QFile log(m_dir.filePath(QStringLiteral("error.log")));
+            log.open(QIODevice::ReadOnly);
+            throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString() +
+                                     log.readAll().right(4000).toStdString());
+        }
     }
     start();
     db::MySqlParams p = params();
