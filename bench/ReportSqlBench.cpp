@@ -407,6 +407,18 @@ std::shared_ptr<db::Connection> empresaTextosLista(benchmark::State& state) {
     return conn;
 }
 
+// Reads `sql` as the report window does; true, with the refusal in the
+// label after the kind's name, when it was refused or failed.
+bool rechazada(benchmark::State& state, reports::ReadOnlySql& runner, const QString& sql, const char* tipo) {
+    try {
+        runner.read(sql);
+        return false;
+    } catch (const VbError& e) {
+        state.SetLabel(std::string(tipo) + ": " + e.description().left(60).toStdString());
+        return true;
+    }
+}
+
 // range(0): the kind of text; range(1): the engine. Counters: the medians
 // of the read and whether it was refused or failed ("rechazo").
 void BM_TextoDeUnMega(benchmark::State& state) {
@@ -421,13 +433,7 @@ void BM_TextoDeUnMega(benchmark::State& state) {
         reports::ReadOnlySql runner(*conn);
         QElapsedTimer t;
         t.start();
-        try {
-            runner.read(sql);
-            rechazo = 0;
-        } catch (const VbError& e) {
-            rechazo = 1;
-            state.SetLabel(std::string(tipo.name) + ": " + e.description().left(60).toStdString());
-        }
+        rechazo = rechazada(state, runner, sql, tipo.name) ? 1 : 0;
         obra.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(obra.back() / 1000);
     }
@@ -504,13 +510,7 @@ void BM_TipoDeTexto(benchmark::State& state) {
         const qint64 cpu = db::threadCpuNs();
         QElapsedTimer t;
         t.start();
-        try {
-            runner.read(sql);
-            rechazo = 0;
-        } catch (const VbError& e) {
-            rechazo = 1;
-            state.SetLabel(std::string(tipo.name) + ": " + e.description().left(60).toStdString());
-        }
+        rechazo = rechazada(state, runner, sql, tipo.name) ? 1 : 0;
         const double wall = double(t.nsecsElapsed()) / 1e6;
         const double engine = double(db::textWorkDone().engineNs - antes.engineNs) / 1e6;
         const double own = double(db::threadCpuNs() - cpu) / 1e6 - engine;

@@ -42,8 +42,9 @@ inline QString nestedDerivedTables(qsizetype chars) {
 }
 
 // Fifteen SELECTs nested in one another's FROM clauses, the innermost of
-// one long select list: the columns of each of the fourteen around it are
-// asked of the engine with a FROM clause holding that list.
+// one long select list (of arithmetic, which every rewrite reads): the
+// columns of each of the fourteen around it are asked of the engine with a
+// FROM clause holding that list.
 inline QString fifteenSelects(qsizetype chars) {
     QString before, after;
     for (int level = 0; level < 14; ++level) {
@@ -53,7 +54,7 @@ inline QString fifteenSelects(qsizetype chars) {
     QString list = before + QStringLiteral("select kilos + 1 as k");
     const QString end = QStringLiteral(" from grande") + after;
     for (int item = 0;; ++item) {
-        const QString next = QStringLiteral(", kilos * %1 as kilos_por_%1_kilos").arg(item);
+        const QString next = QStringLiteral(", (kilos + %1) * (kilos - kilos * 2)").arg(item);
         if (list.size() + next.size() + end.size() > chars) break;
         list += next;
     }

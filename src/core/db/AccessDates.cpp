@@ -67,12 +67,11 @@ constexpr unsigned char kFormatted = 2;  // the value of a Format
 constexpr unsigned char kCounted = 4;    // the value of a Format with a number pattern
 constexpr unsigned char kRead = 8;       // server: an argument of a function that reads what it is (CStr, Year…)
 
-// A SELECT: its FROM clause, its first column, its aliases, and the columns
-// its arithmetic reads.
+// A SELECT (where its clauses are is the statement's map's): its first
+// column, its items' expressions, and the columns its arithmetic reads.
 struct Scope {
-    qsizetype fromBegin = -1, fromEnd = -1;
     int firstItem = -1;
-    QHash<QString, int> aliases;  // lower case -> the select item's node
+    std::vector<int> items;  // per select item: its one expression's node, or -1
     std::vector<std::pair<qsizetype, qsizetype>> columns;  // the tokens of each column asked about
     QHash<QString, int> columnIndex;  // lower case -> place in columns
     std::vector<ColumnKind> kinds;
@@ -154,6 +153,9 @@ public:
     void rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
         if (sqltext::leftOpen(m_st.tokens(), m_backslash)) return;
+        m_map = sqltext::selectMap(m_st.tokens(), m_pass);
+        m_scopes.resize(m_map.selects.size());
+        for (size_t i = 0; i < m_scopes.size(); ++i) m_scopes[i].items.assign(m_map.selects[i].items.size(), -1);
         read();
         markNeeded();
         if (probe) askEngine(probe);
@@ -221,7 +223,7 @@ private:
                 break;
             case Tok::Semicolon:
                 boundary();
-                endFrom(k);
+                endFrom();
                 break;
             case Tok::Amp:
                 joined();
@@ -239,7 +241,7 @@ private:
         }
         while (m_frames.size() > 1) close(size(), size());
         boundary();
-        endFrom(size());
+        endFrom();
     }
 
     qsizetype word(qsizetype k) {
@@ -273,40 +275,31 @@ private:
         return column(k);
     }
 
-    // Clause words: where a SELECT and its FROM clause begin and end.
+    // Clause words: the SELECT a level reads, and which of its clauses (the
+    // statement's map says where each begins and ends).
     void keyword(qsizetype k, QStringView w) {
         boundary();
         if (!oneOf(w, {u"as", u"from"})) compoundItem();
         Frame& f = top();
         f.count = oneOf(w, {u"limit", u"offset"});
-        if (w.compare(u"select", Qt::CaseInsensitive) == 0) {
-            f.scope = int(m_scopes.size());
-            m_scopes.emplace_back();
+        if (const int select = m_map.at(k); select >= 0) {
+            f.scope = select;
             f.ownScope = true;
             f.clause = Frame::List;
             f.item = f.itemExprs = 0;
             f.itemFirst = -1;
             if (f.kind == Frame::Top && m_firstSelect < 0) m_firstSelect = k;
-        } else if (w.compare(u"from", Qt::CaseInsensitive) == 0) {
-            if (f.ownScope && f.clause == Frame::List) {
-                f.clause = Frame::From;
-                m_scopes[size_t(f.scope)].fromBegin = k;
-            }
-        } else if (oneOf(w, {u"where", u"group", u"having", u"order", u"limit", u"window", u"union", u"except",
-                             u"intersect"})) {
-            endFrom(k);
-            if (f.ownScope) f.clause = Frame::Rest;
-        } else if (w.compare(u"top", Qt::CaseInsensitive) == 0 && f.clause == Frame::List) {
-            f.skipCount = true;
+        } else if (f.ownScope) {
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(f.scope)];
+            f.clause = k < q.listEnd ? Frame::List : q.from >= 0 && k < q.fromEnd ? Frame::From : Frame::Rest;
         }
+        if (w.compare(u"top", Qt::CaseInsensitive) == 0 && f.clause == Frame::List) f.skipCount = true;
     }
 
-    void endFrom(qsizetype at) {
+    // The FROM clause of the level's SELECT ends here (a ";", its bracket).
+    void endFrom() {
         Frame& f = top();
-        if (f.ownScope && f.clause == Frame::From) {
-            m_scopes[size_t(f.scope)].fromEnd = at;
-            f.clause = Frame::Rest;
-        }
+        if (f.ownScope && f.clause == Frame::From) f.clause = Frame::Rest;
     }
 
     // A name, names joined by dots, a.* or schema.function( … ).
@@ -326,10 +319,15 @@ private:
         }
         const qsizetype begin = k, end = last + 1;
         const int scope = top().scope;
+        // A name an item of the SELECT takes (the first of that name): that
+        // item's expression, once read, but for the item's own name.
         if (last == k && scope >= 0) {
-            const auto it = m_scopes[size_t(scope)].aliases.constFind(nameKey(k));
-            if (it != m_scopes[size_t(scope)].aliases.cend()) {
-                operand(link(it.value(), begin, end));
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(scope)];
+            const auto it = q.aliases.constFind(sqltext::nameKey(tok(k)));
+            const int item = it == q.aliases.cend() ? -1 : it.value();
+            const bool own = top().clause == Frame::List && item == top().item;
+            if (item >= 0 && !own && m_scopes[size_t(scope)].items[size_t(item)] >= 0) {
+                operand(link(m_scopes[size_t(scope)].items[size_t(item)], begin, end));
                 return last;
             }
         }
@@ -337,13 +335,6 @@ private:
         m_nodes[size_t(n)].scope = scope;
         operand(n);
         return last;
-    }
-
-    // A name as the engine compares it: without its brackets, lower case.
-    QString nameKey(qsizetype k) const {
-        QStringView w = text(k);
-        if (tok(k).kind == Tok::Name && w.size() >= 2) w = w.mid(1, w.size() - 2);
-        return w.toString().toLower();
     }
 
     qsizetype number(qsizetype k) {
@@ -453,13 +444,8 @@ private:
         if (f.itemExprs++ == 0) {
             f.itemFirst = root;
             if (f.item == 0) scope.firstItem = root;
-            return;
+            if (size_t(f.item) < scope.items.size()) scope.items[size_t(f.item)] = root;
         }
-        // expression AS alias, or expression alias.
-        const Node& x = m_nodes[size_t(root)];
-        if ((x.kind == Node::Column || x.kind == Node::Link) && f.itemFirst >= 0 && f.itemExprs == 2 &&
-            x.end == x.begin + 1)
-            scope.aliases.insert(nameKey(x.begin), f.itemFirst);
     }
 
     void boundary() {
@@ -480,7 +466,9 @@ private:
         Frame& f = top();
         if (f.clause != Frame::List || f.itemExprs == 0) return;
         f.itemFirst = -1;
-        if (f.item == 0) m_scopes[size_t(f.scope)].firstItem = -1;
+        Scope& scope = m_scopes[size_t(f.scope)];
+        if (f.item == 0) scope.firstItem = -1;
+        if (size_t(f.item) < scope.items.size()) scope.items[size_t(f.item)] = -1;
     }
 
     void comma() {
@@ -511,7 +499,7 @@ private:
 
     void close(qsizetype closeBegin, qsizetype closeEnd) {
         boundary();
-        endFrom(closeBegin);
+        endFrom();
         const Frame f = top();
         const auto part = [&](size_t i) { return f.partBase + i < m_parts.size() ? m_parts[f.partBase + i] : -1; };
         const size_t parts = m_parts.size() - f.partBase;
@@ -662,17 +650,19 @@ private:
                 put(out, scope.columns[size_t(c)].first, scope.columns[size_t(c)].second);
                 if (named) out.write(QStringLiteral(" AS pellavo_c%1").arg(c));
             }
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(&scope - m_scopes.data())];
             out.write(u" ");
-            put(out, scope.fromBegin, scope.fromEnd);
-            if (scope.fromEnd < size()) out.gapOf(tok(scope.fromEnd));
+            put(out, q.from, q.fromEnd);
+            if (q.fromEnd < size()) out.gapOf(tok(q.fromEnd));
         };
         const auto send = [&](sqltext::Statement& ask) {
             if (++asks > kAsks) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
             rewriteAccessSql(ask, engine);
             return probe(ask.text(), written);
         };
-        const auto askable = [](const Scope& scope) {
-            return !scope.columns.empty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
+        const auto askable = [&](const Scope& scope) {
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(&scope - m_scopes.data())];
+            return !scope.columns.empty() && q.from >= 0 && q.fromEnd >= q.from;
         };
         std::vector<bool> told(m_scopes.size(), false);
         // On the server every ask is a round trip: the SELECTs are asked
@@ -684,6 +674,14 @@ private:
             size_t columns = 0;
             {
                 sqltext::TokenWriter out(all);
+                // Room for what it may hold within the asks' bound, as it
+                // holds a token of a few characters at least.
+                qsizetype tokens = prefix + 3;
+                for (size_t i = 0; i < m_scopes.size(); ++i)
+                    if (askable(m_scopes[i]))
+                        tokens += 6 + 5 * qsizetype(m_scopes[i].columns.size()) + m_map.selects[i].fromEnd -
+                                  m_map.selects[i].from;
+                out.reserve(std::min<qsizetype>(tokens, written.outputBound() / 2));
                 begin(out);
                 out.write(u"SELECT * FROM ");
                 bool first = true;
@@ -1083,7 +1081,8 @@ private:
     TextPass& m_pass;
     std::vector<Node> m_nodes;
     std::vector<int> m_links;     // the arguments a Pass node takes its kind from
-    std::vector<Scope> m_scopes;
+    sqltext::SelectMap m_map;
+    std::vector<Scope> m_scopes;  // one per SELECT of the map
     std::vector<Frame> m_frames;
     std::vector<int> m_operands;  // of the expressions being read, all levels
     std::vector<PendingOp> m_ops;

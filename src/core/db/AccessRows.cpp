@@ -23,18 +23,7 @@ using sqltext::PlaceEdit;
 using sqltext::Tok;
 
 
-// One SELECT of the statement and where its clauses begin (token indexes;
-// -1: none). It ends at the bracket closing its level, a ";", or the UNION
-// after it.
-struct Select {
-    qsizetype select = -1;
-    qsizetype top = -1, count = -1, percent = -1;
-    qsizetype from = -1, order = -1, limit = -1, offset = -1;
-    qsizetype end = -1;    // the token after its last
-    qsizetype open = -1;   // the bracket it is inside; -1 at the top
-    bool distinct = false;
-    std::vector<qsizetype> commas;  // at its level
-};
+using Select = sqltext::SelectMap::Select;
 
 // A count worked out as the local file works it: a whole number or a
 // Double; Null when it has none (a division by zero).
@@ -50,10 +39,10 @@ public:
     Rows(sqltext::Statement& st, bool mysql) : m_st(st), m_mysql(mysql), m_pass(st.pass()) {}
 
     void render() {
-        scan();
+        m_map = sqltext::selectMap(m_st.tokens(), m_pass);
         std::vector<size_t> tied;  // SQLite: TOP with ORDER BY
-        for (size_t i = 0; i < m_selects.size(); ++i) {
-            Select& q = m_selects[i];
+        for (size_t i = 0; i < selects().size(); ++i) {
+            const Select& q = selects()[i];
             if (q.limit >= 0) counts(q);
             if (q.top < 0) continue;
             top(q);
@@ -65,7 +54,7 @@ public:
         std::vector<PlaceEdit> counted;
         qsizetype lastEnd = -1;
         for (size_t i : tied) {
-            const Select& q = m_selects[i];
+            const Select& q = selects()[i];
             m_pass.step(q.end - q.select);
             if (q.select < lastEnd)
                 refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
@@ -74,7 +63,7 @@ public:
         }
         // Each ranking read before anything is written: what it refuses
         // writes nothing.
-        for (const PlaceEdit& c : counted) m_ranks.emplace(c.own, ranking(m_selects[size_t(c.own)]));
+        for (const PlaceEdit& c : counted) m_ranks.emplace(c.own, ranking(selects()[size_t(c.own)]));
         m_edits.insert(m_edits.end(), counted.begin(), counted.end());
         std::stable_sort(m_edits.begin(), m_edits.end(),
                          [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
@@ -84,6 +73,7 @@ public:
     }
 
 private:
+    const std::vector<Select>& selects() const { return m_map.selects; }
     qsizetype size() const { return m_st.size(); }
     QStringView text(qsizetype k) const { return m_st.text(k); }
     Tok kind(qsizetype k) const { return m_st[k].kind; }
@@ -98,95 +88,14 @@ private:
 
     [[noreturn]] static void refuseTop(const QString& what) { raise(err::ReadOnlyRefused, topRefusedText(what)); }
 
-    // The selects of the statement, in one pass.
-    void scan() {
-        struct Level {
-            qsizetype open;
-            int current = -1;  // the select being read
-            bool compound = false;
-            std::vector<int> selects;
-        };
-        std::vector<Level> levels{{-1, -1, false, {}}};
-        const qsizetype n = size();
-        const auto endCurrent = [&](Level& lv, qsizetype k) {
-            if (lv.current >= 0 && m_selects[size_t(lv.current)].end < 0) m_selects[size_t(lv.current)].end = k;
-            lv.current = -1;
-        };
-        const auto closeLevel = [&](Level& lv, qsizetype k) {
-            endCurrent(lv, k);
-            if (lv.compound)
-                for (int i : lv.selects) m_compound.push_back(i);
-        };
-        for (qsizetype k = 0; k < n; ++k) {
-            m_pass.step();
-            Level& lv = levels.back();
-            switch (kind(k)) {
-            case Tok::Open: levels.push_back({k, -1, false, {}}); continue;
-            case Tok::Close:
-                if (levels.size() > 1) {
-                    closeLevel(lv, k);
-                    levels.pop_back();
-                }
-                continue;
-            case Tok::Semicolon: endCurrent(lv, k); continue;
-            case Tok::Comma:
-                if (lv.current >= 0) m_selects[size_t(lv.current)].commas.push_back(k);
-                continue;
-            case Tok::Word: break;
-            default: continue;
-            }
-            const QStringView w = text(k);
-            if (is(w, u"select")) {
-                endCurrent(lv, k);
-                Select q;
-                q.select = k;
-                q.open = lv.open;
-                qsizetype p = k + 1;
-                if (word(p, u"distinct") || word(p, u"distinctrow") || word(p, u"all")) {
-                    q.distinct = !word(p, u"all");
-                    ++p;
-                }
-                // TOP and a number: a column named top is no TOP.
-                if (typedWord(p, u"top") && p + 1 < n && kind(p + 1) == Tok::Number) {
-                    q.top = p;
-                    q.count = p + 1 < n ? p + 1 : -1;
-                    if (word(p + 2, u"percent")) q.percent = p + 2;
-                }
-                lv.current = int(m_selects.size());
-                lv.selects.push_back(lv.current);
-                m_selects.push_back(std::move(q));
-                continue;
-            }
-            if (is(w, u"union") || is(w, u"except") || is(w, u"intersect")) {
-                lv.compound = true;
-                endCurrent(lv, k);
-                continue;
-            }
-            if (lv.current < 0) continue;
-            Select& q = m_selects[size_t(lv.current)];
-            if (is(w, u"from") && q.from < 0) q.from = k;
-            else if (is(w, u"order") && word(k + 1, u"by") && q.order < 0) q.order = k;
-            else if (typedWord(k, u"limit") && q.limit < 0) q.limit = k;
-            else if (typedWord(k, u"offset") && q.offset < 0) q.offset = k;
-        }
-        while (!levels.empty()) {
-            closeLevel(levels.back(), n);
-            levels.pop_back();
-        }
-        std::sort(m_compound.begin(), m_compound.end());
-    }
-
-    bool compound(const Select& q) const {
-        const int i = int(&q - m_selects.data());
-        return std::binary_search(m_compound.begin(), m_compound.end(), i);
-    }
+    bool compound(const Select& q) const { return q.compound; }
 
     // TOP n: its words left out, and the rows taken at the select's end.
-    void top(Select& q) {
-        const QStringView count = q.count >= 0 ? text(q.count) : QStringView();
-        const bool whole = q.count >= 0 && kind(q.count) == Tok::Number &&
-                           std::all_of(count.begin(), count.end(), [](QChar c) { return c.isDigit(); });
-        if (q.percent >= 0)
+    void top(const Select& q) {
+        const qsizetype countAt = q.top + 1;
+        const QStringView count = text(countAt);
+        const bool whole = std::all_of(count.begin(), count.end(), [](QChar c) { return c.isDigit(); });
+        if (word(q.top + 2, u"percent"))
             refuseTop(QStringLiteral("TOP con PERCENT (una parte de las filas en por ciento), que el programa no "
                                      "calcula: escriba la cantidad de filas"));
         if (!whole) refuseTop(QStringLiteral("TOP sin una cantidad de filas escrita como número entero"));
@@ -195,7 +104,7 @@ private:
                                      "como subconsulta (SELECT * FROM (SELECT TOP …) AS t)"));
         if (q.limit >= 0) refuseTop(QStringLiteral("TOP y LIMIT en la misma consulta"));
         // TOP n and the blanks after it.
-        const qsizetype next = q.count + 1;
+        const qsizetype next = countAt + 1;
         m_edits.push_back({beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next), {}});
         const QString n = count.toString();
         if (m_mysql) {
@@ -256,21 +165,14 @@ private:
     // it cannot rank.
     Ranking ranking(const Select& q) const {
         Ranking r;
-        const qsizetype listFrom = q.count + 1;
-        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
-        for (const auto& [a, b] : split(q, listFrom, listTo)) {
+        for (const sqltext::SelectMap::Item& item : q.items) {
             m_pass.step();
-            Ranking::Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
-            if (b - a >= 3 && word(b - 2, u"as")) {
-                it.alias = text(b - 1).toString();
-                it.b = b - 2;
-            } else if (b - a >= 2 && (kind(b - 1) == Tok::Word || kind(b - 1) == Tok::Name) &&
-                       kind(b - 2) != Tok::Other) {
-                it.alias = text(b - 1).toString();
-                it.b = b - 1;
+            Ranking::Item it{item.first, item.end, item.last, {}, item.last > item.first && text(item.last - 1) == u"*"};
+            if (item.name >= 0) {
+                it.alias = text(item.name).toString();
+                if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
+                    it.alias = it.alias.mid(1, it.alias.size() - 2);
             }
-            if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
-                it.alias = it.alias.mid(1, it.alias.size() - 2);
             r.items.push_back(std::move(it));
         }
         qsizetype own = 0;
@@ -288,11 +190,9 @@ private:
                                              "columna en ORDER BY"));
                 if (p >= 1 && p <= qsizetype(r.items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (kind(a) == Tok::Word || kind(a) == Tok::Name)) {
-                QString name = text(a).toString();
-                if (name.size() > 1 && QStringView(u"[`\"").contains(name.front())) name = name.mid(1, name.size() - 2);
-                for (size_t i = 0; i < r.items.size() && !item; ++i)
-                    if (!r.items[i].alias.isEmpty() && r.items[i].alias.compare(name, Qt::CaseInsensitive) == 0)
-                        item = i;
+                // The first item of that name.
+                const auto named = q.aliases.constFind(sqltext::nameKey(m_st[a]));
+                if (named != q.aliases.cend()) item = size_t(named.value());
             }
             if (item) {
                 r.items[*item].named = true;
@@ -318,7 +218,7 @@ private:
     // The ranking of select i, written at its end: what it writes of the
     // statement again is charged as it is written.
     void writeTiedCount(sqltext::TokenWriter& out, size_t i) {
-        const Select& q = m_selects[i];
+        const Select& q = selects()[i];
         const Ranking& r = m_ranks.at(int(i));
         out.write(u" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY ");
         for (size_t t = 0; t < r.terms.size(); ++t) {
@@ -344,10 +244,9 @@ private:
             writeAgain(out, term.own, term.core);
             out.write(QStringLiteral(" AS ") + term.name);
         }
-        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         out.write(u" ");
-        writeAgain(out, listTo, q.order);
-        out.write(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.count)));
+        writeAgain(out, q.listEnd, q.order);
+        out.write(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.top + 1)));
     }
 
     // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
@@ -570,8 +469,7 @@ private:
     sqltext::Statement& m_st;
     bool m_mysql;
     TextPass& m_pass;
-    std::vector<Select> m_selects;
-    std::vector<int> m_compound;  // selects that are parts of a UNION, in order
+    sqltext::SelectMap m_map;
     std::vector<PlaceEdit> m_edits;
     std::map<int, Ranking> m_ranks;  // SQLite: the selects ranked, by their index
 };

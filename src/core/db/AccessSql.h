@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/db/AccessDates.h"
@@ -14,6 +15,7 @@ namespace pellavo::db {
 class TextPass;
 namespace sqltext {
 class Statement;
+struct SelectOrigins;
 }
 
 // Outside string literals and [bracketed] names: #date# literals become quoted
@@ -71,6 +73,14 @@ public:
     // `backslash`: how the session reads quoted text now.
     QString rewrite(const QString& sql, Backslash backslash);
     QString rewrite(const QString& sql) { return rewrite(sql, defaultBackslash()); }
+    // The local file: what the columns of each text written are made of
+    // (sqltext::selectOrigins of the statement's last tokens), kept with it;
+    // `origins` gets them with the text.
+    void keepOrigins() {
+        forget();
+        m_keepOrigins = true;
+    }
+    QString rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins);
     // Report SQL: Access's date arithmetic is written too (see
     // AccessDates.h), the engine asked through `probe` which columns are
     // dates; its answers are kept with the texts (a drill-down read asks
@@ -96,15 +106,21 @@ public:
 
 private:
     Backslash defaultBackslash() const { return m_engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain; }
+    struct Written {
+        QString text;
+        std::shared_ptr<const sqltext::SelectOrigins> origins;
+    };
+    const Written& written(const QString& sql, Backslash backslash);
     // Keeps what `key` came to, the oldest let go past the bound.
-    void keep(const QString& key, const QString& text);
+    const Written& keep(const QString& key, Written written);
     void keep(const QString& key, const std::vector<ColumnKind>& kinds);
-    void kept(bool probe, const QString& key, qint64 bytes);
+    void evictOldest();
     Engine m_engine;
     qint64 m_keepBytes;
     QChar m_mark;
     Backslash m_backslash = Backslash::Escapes;
-    QHash<QString, QString> m_texts;
+    bool m_keepOrigins = false;
+    QHash<QString, Written> m_texts;
     DateColumnsProbe m_dates;
     LastRewrite m_last;
     QHash<QString, std::vector<ColumnKind>> m_probes;

@@ -1,6 +1,7 @@
 // Reading SQL text: its tokens, and what the columns of a select list are
 // made of.
 #pragma once
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -106,6 +107,10 @@ struct Token {
 // blanks and comments after the last token.
 qsizetype readTokens(QStringView s, bool backslash, bool written, std::vector<Token>& out);
 
+// Tokens [from, to) as written, the gap before the first left out; tokens
+// side by side that would read as others are written a blank apart.
+QString joined(const std::vector<Token>& toks, qsizetype from, qsizetype to);
+
 // The tokens of `s` (views into it), blanks and comments left out.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
 // Whether the last token is a quoted text or name left open (it runs to
@@ -158,6 +163,9 @@ private:
     bool m_backslash;
     TextPass& m_pass;
     std::vector<Token> m_tokens;
+    // A list a rewrite wrote over, for the next one to write into: no pass
+    // takes memory of its own for what the statement holds.
+    std::vector<Token> m_spare;
     QStringView m_tail;
     // What the program wrote, in blocks that never move.
     std::vector<std::unique_ptr<QChar[]>> m_blocks;
@@ -190,6 +198,8 @@ public:
     // The program's words, read as tokens marked written.
     void write(QStringView words);
     void write(const QString& words) { write(QStringView(words)); }
+    // Room for `tokens` tokens written in all.
+    void reserve(qsizetype tokens) { m_out.reserve(size_t(tokens)); }
     // Tokens written so far; those from `from` on, taken back to be put
     // again (put) once or more.
     qsizetype size() const { return qsizetype(m_out.size()); }
@@ -222,10 +232,26 @@ ArithOp arithOp(QStringView token);
 int arithPrecedence(ArithOp op);
 constexpr int kSignPrecedence = 6;
 
-// Words that end an arithmetic expression of Access SQL: everything binding
-// looser, the clause words around expressions, and MySQL's word operators
-// (compared without regard to case).
-bool endsExpression(QStringView word);
+// The clause words of report SQL and the roles each plays for the readers
+// of a statement (compared without regard to case): they differ on purpose
+// (JOIN, ON and AS stand inside a FROM clause, EXCEPT ends a FROM clause but
+// not an operand of &).
+enum ClauseRole : unsigned char {
+    // Ends an arithmetic expression of Access SQL: everything binding
+    // looser, the clause words around expressions, and MySQL's word
+    // operators.
+    kEndsExpression = 1,
+    // Ends an operand of & (which binds looser than arithmetic and tighter
+    // than comparisons).
+    kEndsOperand = 2,
+    // Ends the count of a LIMIT or OFFSET.
+    kEndsCount = 4,
+    // Ends a SELECT's FROM clause (as do a ";" and the end of its level).
+    kEndsFrom = 8,
+};
+// The roles of `word` (ClauseRole bits); 0 for any other word.
+unsigned clauseRoles(QStringView word);
+inline bool endsExpression(QStringView word) { return clauseRoles(word) & kEndsExpression; }
 
 // For each token, the token closing the bracket it opens; -1 for a token
 // that opens none or one never closed. One pass over the tokens.
@@ -314,6 +340,50 @@ Brackets brackets(const std::vector<T>& toks) {
     return b;
 }
 
+// The SELECTs of a statement, read from its tokens as they stand when a
+// pass starts: where each one's list, FROM clause and other clauses are, its
+// items and the names they take, and how deep it stands in brackets. A
+// SELECT runs to the bracket closing its level, a ";", a UNION, EXCEPT or
+// INTERSECT of its level, or the next SELECT of its level; its clauses are
+// read at its own level only (a FROM inside EXTRACT( … ) is none).
+struct SelectMap {
+    struct Item {
+        qsizetype first, last;  // its tokens [first, last), its name with them
+        qsizetype end;          // the end of its expression: before AS name, or before the name
+        qsizetype name = -1;    // its name's token, or -1
+    };
+    struct Select {
+        qsizetype select = -1;  // the SELECT token
+        qsizetype open = -1;    // the bracket it stands in; -1 at the statement's level
+        int level = 0;          // the brackets around it
+        qsizetype top = -1;     // TOP as typed, followed by its count (a number); -1 when none
+        qsizetype list = -1;    // its list's first token: after DISTINCT, DISTINCTROW or ALL, and TOP n
+        qsizetype listEnd = -1;  // the token after its list: FROM, a word ending a FROM clause, or its end
+        qsizetype from = -1;    // FROM right after its list, or -1
+        qsizetype fromEnd = -1;  // the token after its FROM clause
+        qsizetype order = -1;   // ORDER of ORDER BY, or -1
+        qsizetype limit = -1, offset = -1;  // LIMIT and OFFSET as typed, or -1
+        qsizetype end = -1;     // the token after its last
+        bool distinct = false;  // DISTINCT or DISTINCTROW
+        bool compound = false;  // a part of a UNION, EXCEPT or INTERSECT
+        std::vector<qsizetype> commas;  // of its level, in order
+        std::vector<Item> items;
+        // Each name an item takes (nameKey), to the first item taking it.
+        QHash<QString, int> aliases;
+    };
+    std::vector<Select> selects;  // in the order of their SELECT tokens
+    // Per token: the select whose tokens it stands among, the innermost (the
+    // SELECTs in brackets inside it have theirs); -1 outside every SELECT.
+    std::vector<int> of;
+    // The select whose SELECT token is `k`, or -1.
+    int at(qsizetype k) const;
+};
+// The map of the tokens; its work stepped in `pass`.
+SelectMap selectMap(const std::vector<Token>& toks, TextPass& pass);
+// A name as the engines compare names: without its brackets, backquotes or
+// quotes, in lower case.
+QString nameKey(const Token& t);
+
 // Words a rewrite puts between a statement's tokens, or in place of what
 // lies between two places. Places count the spots between tokens twice:
 // beforeGap(k) comes before token k's gap, beforeToken(k) right before
@@ -360,5 +430,10 @@ struct SelectOrigins {
 // (its two results) and NULLIF give a date when their arguments do; anything
 // else is not a date. Empty columns when the text is not a SELECT.
 SelectOrigins selectOrigins(QStringView sql);
+// The same of a statement's tokens as they stand (its first SELECT of the
+// statement's level), read with their map: nothing is read again.
+SelectOrigins selectOrigins(const Statement& statement);
+// What the origins hold, in bytes, as a memo counts them.
+qint64 heldBytes(const SelectOrigins& origins);
 
 }  // namespace pellavo::db::sqltext

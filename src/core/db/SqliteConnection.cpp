@@ -355,7 +355,7 @@ class SqliteRecordset;
 
 class SqliteConnection final : public Connection, public std::enable_shared_from_this<SqliteConnection> {
 public:
-    SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) { m_rewrites.keepOrigins(); }
     ~SqliteConnection() override { close(); }
 
     Engine engine() const override { return Engine::Sqlite; }
@@ -389,7 +389,10 @@ public:
         if (m_reading && m_reading->breathing)
             raise(err::AdoProvider, readBusyText());
     }
-    QByteArray statementText(const QString& sql) const;
+    // `origins`: what the columns of the text written are made of, when it
+    // was rewritten from Access SQL (kept with it: nothing reads it again).
+    QByteArray statementText(const QString& sql,
+                             std::shared_ptr<const sqltext::SelectOrigins>* origins = nullptr) const;
     // Sums of Currency columns made exact (see CurrencySums.h), remembered
     // per text until the schema changes: of the program's own statements.
     QString exactSums(const QString& sql) const;
@@ -419,8 +422,9 @@ public:
     }
     // Which columns of a statement's result that SQLite gives no declared
     // type hold dates: those made by date functions, or by MIN, MAX, NZ …
-    // of declared date columns (see sqltext::selectOrigins).
-    const std::vector<char>& dateColumns(const QByteArray& sql);
+    // of declared date columns (see sqltext::selectOrigins; `origins` those
+    // of its text when known, else read from it).
+    const std::vector<char>& dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins);
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
     // Read-only connections (typed report SQL) run only single statements
@@ -710,7 +714,8 @@ void SqliteConnection::close() {
     m_nest.clear();
 }
 
-QByteArray SqliteConnection::statementText(const QString& sql) const {
+QByteArray SqliteConnection::statementText(const QString& sql,
+                                           std::shared_ptr<const sqltext::SelectOrigins>* origins) const {
     bool blank = true;
     for (QChar c : sql)
         if (!c.isSpace()) {
@@ -722,8 +727,13 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
     if (m_readOnly) checkTextLength(sql);
     if (!m_accessSql) return sql.toUtf8();
     // Report SQL: the exact sums are the rewrite's last step (setReadOnly).
-    if (m_readOnly) return m_rewrites.rewrite(sql).toUtf8();
-    return exactSums(m_rewrites.rewrite(sql)).toUtf8();
+    // The program's own statements get them after: the origins of the
+    // rewrite's tokens hold for them (a sum is no date either way).
+    std::shared_ptr<const sqltext::SelectOrigins> kept;
+    const QString written = m_rewrites.rewrite(sql, kept);
+    if (origins) *origins = std::move(kept);
+    if (m_readOnly) return written.toUtf8();
+    return exactSums(written).toUtf8();
 }
 
 QStringList SqliteConnection::declaredTypes(const QString& probe) const {
@@ -1073,7 +1083,7 @@ struct Probe {
     sqlite3_stmt* st = nullptr;
 };
 
-std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth);
+std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth);
 
 bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
     const QByteArray text = select.toUtf8();
@@ -1088,12 +1098,11 @@ bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
     const char* decl = sqlite3_column_decltype(p.st, 0);
     if (decl) return kindOfDeclType(decl) == Kind::Date;
     if (depth >= 3) return false;
-    const std::vector<char> dates = findDateColumns(db, text, depth + 1);
+    const std::vector<char> dates = findDateColumns(db, sqltext::selectOrigins(select), depth + 1);
     return !dates.empty() && dates[0];
 }
 
-std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth) {
-    const sqltext::SelectOrigins o = sqltext::selectOrigins(QString::fromUtf8(sql));
+std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth) {
     std::vector<char> dates;
     QStringList columns;
     std::vector<size_t> owners;
@@ -1125,11 +1134,12 @@ std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth)
 
 }  // namespace
 
-const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
+const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins) {
     auto it = m_dateColumns.find(sql);
     if (it != m_dateColumns.end()) return *it;
     if (m_dateColumns.size() >= 256) m_dateColumns.clear();
-    return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
+    return *m_dateColumns.insert(
+        sql, findDateColumns(m_db, origins ? *origins : sqltext::selectOrigins(QString::fromUtf8(sql)), 0));
 }
 
 std::vector<ColumnKind> SqliteConnection::columnKindsOf(const QString& probe) {
@@ -1286,7 +1296,8 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
 
 void SqliteRecordset::start(const QString& sql, const Params& params) {
     SqliteConnection& c = *m_conn;
-    const QByteArray text = c.statementText(sql);
+    std::shared_ptr<const sqltext::SelectOrigins> origins;
+    const QByteArray text = c.statementText(sql, &origins);
     sqlite3_stmt* st = nullptr;
     QString key;
     if (m_lock != LockType::ReadOnly) {
@@ -1349,7 +1360,8 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
             m_kinds[size_t(i)] = kindOfDeclType(sqlite3_column_decltype(st, i + m_offset));
         }
         if (std::find(m_kinds.begin(), m_kinds.end(), Kind::Dynamic) != m_kinds.end()) {
-            const std::vector<char>& dates = c.dateColumns(m_sql);
+            // The origins of the text read, not of one with a rowid before.
+            const std::vector<char>& dates = c.dateColumns(m_sql, m_offset == 0 ? origins.get() : nullptr);
             for (int i = 0; i < m_cols && size_t(i + m_offset) < dates.size(); ++i)
                 if (m_kinds[size_t(i)] == Kind::Dynamic && dates[size_t(i + m_offset)]) m_kinds[size_t(i)] = Kind::Date;
         }

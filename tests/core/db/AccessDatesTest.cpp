@@ -169,6 +169,23 @@ TEST(AccessDates, AsksAreTheStatementsTokensWrittenForTheEngine) {
     }
 }
 
+// A name two items take names the first of them, whatever its case, as it
+// does for the engines: the date the first is.
+TEST(AccessDates, ANameNamesTheFirstItemTakingIt) {
+    for (Engine engine : kEngines) {
+        SCOPED_TRACE(engine == Engine::MySql ? "MySQL" : "SQLite");
+        FakeEngine e;
+        const QString out =
+            rewriteAccessDates(QStringLiteral("select fecha as d, kilos as D from cargas order by d + 1"), engine,
+                               e.probe());
+        const qsizetype order = out.indexOf(QLatin1String("order by"));
+        ASSERT_GE(order, 0) << qPrintable(out);
+        EXPECT_TRUE(out.mid(order).contains(engine == Engine::MySql ? QLatin1String("vbdate(")
+                                                                     : QLatin1String("vbdateadd(")))
+            << qPrintable(out);
+    }
+}
+
 // Each operand is written once, whatever the nesting: the text grows with
 // the typed one (a date in a date in a date …, joined with & at each
 // level), and a text nested deeper than any stack would take is read

@@ -8,6 +8,7 @@
 #include "core/db/AccessSql.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
+#include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo::db;
@@ -357,6 +358,26 @@ TEST(AccessSql, RememberedRewritesAreTheRewrites) {
             }
         EXPECT_GT(memo.heldBytes(), kBound / 2);
     }
+}
+
+// The local file's memo keeps with each text what its columns are made of,
+// read from the statement's last tokens (its date-column finder reads no
+// text again), counted with the text in the memo's bound.
+TEST(AccessSql, TheOriginsOfATextAreKeptWithIt) {
+    const QString sql = QStringLiteral("select top 2 Nz(fecha, #01/01/2024#) as f, kilos from cargas order by 2");
+    AccessSqlMemo plain(Engine::Sqlite), origins(Engine::Sqlite);
+    origins.keepOrigins();
+    std::shared_ptr<const sqltext::SelectOrigins> kept;
+    EXPECT_EQ(origins.rewrite(sql, kept), plain.rewrite(sql));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->columns.size(), 2u);
+    EXPECT_TRUE(kept->columns[0].date);  // the literal, as written: '2024-01-01'
+    EXPECT_EQ(kept->columns[0].columns, QStringList{QStringLiteral("fecha")});
+    EXPECT_EQ(kept->from, QStringLiteral("from cargas "));
+    EXPECT_GT(origins.heldBytes(), plain.heldBytes());
+    std::shared_ptr<const sqltext::SelectOrigins> again;
+    origins.rewrite(sql, again);
+    EXPECT_EQ(again, kept);
 }
 
 // The remembered text follows the program's decimal mark.

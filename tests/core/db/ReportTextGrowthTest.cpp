@@ -46,6 +46,10 @@ struct Case {
     Engine engine;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.kind.name << (c.engine == Engine::Sqlite ? " on the local file" : " on the server");
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Case>& info) {
     return std::string(info.param.kind.name) + (info.param.engine == Engine::Sqlite ? "_Archivo" : "_Servidor");
 }
