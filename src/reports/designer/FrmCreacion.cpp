@@ -370,14 +370,6 @@ void FrmCreacion::resetEditor(bool icono) {
     for (OptionTab* t : m_tabs) t->limpiar();
 }
 
-bool FrmCreacion::stopped(const VbError& e) {
-    if (e.number() != err::ReadCancelled && e.number() != err::ReadTimedOut) return false;
-    ui::MsgBox(e.description(), ui::Buttons::Ok,
-               e.number() == err::ReadCancelled ? ui::Icon::Information : ui::Icon::Exclamation, ui::kDefaultTitle,
-               this);
-    return true;
-}
-
 void FrmCreacion::loadRow(int row) {
     const ui::ReportRecord* rec = Report->row(row).record();
     if (!rec) pellavo::raise(err::InvalidProcedureCall);
@@ -418,7 +410,6 @@ void FrmCreacion::Cargar_Detalle_Reporte() {
     } catch (const VbError& e) {
         for (OptionTab* t : m_tabs) t->limpiar();
         if (e.number() == err::InvalidPropertyValue || e.number() == err::AdoSyntax) return;
-        if (stopped(e)) return;
         ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") en procedimiento Click"),
                    ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral(" Error ") + QString::number(e.number()), this);
@@ -431,7 +422,7 @@ void FrmCreacion::Report_ItemButtonClick(int row, int column) {
             loadRow(row);
         } catch (const VbError& e) {
             for (OptionTab* t : m_tabs) t->limpiar();
-            if (!stopped(e)) ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreen, this);
+            ui::showError(e, QStringLiteral("Report_ItemButtonClick"), kScreen, this);
             return;
         }
         CmdModificar_Click();

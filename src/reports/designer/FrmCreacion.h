@@ -28,10 +28,6 @@ class QScrollBar;
 class QStackedWidget;
 class QTabWidget;
 
-namespace pellavo {
-class VbError;
-}
-
 namespace pellavo::ui {
 class ReportGrid;
 class WaitFrame;
@@ -165,9 +161,6 @@ private:
     // after leaving the editor empty, Id_Reporte on that row and only
     // "Eliminar" on.
     void loadRow(int row);
-    // A load stopped by "Cancelar" or the clock: said as a stopped read
-    // says it (true); anything else is left to the caller (false).
-    bool stopped(const VbError& e);
     void setLoaded(bool loaded);
     // Report id of a displayed row (its "ID" value); 0 when none.
     qint64 rowId(int row) const;

@@ -804,13 +804,6 @@ void FrmReportes::CmdVer_Click() {
     } catch (const VbError& e) {
         m_wait->hide();
         if (e.number() == err::Overflow) return;
-        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
-            // The preparing of the columns stopped: said as a stopped listing says it.
-            ui::MsgBox(e.description(), ui::Buttons::Ok,
-                       e.number() == err::ReadCancelled ? ui::Icon::Information : ui::Icon::Exclamation,
-                       ui::kDefaultTitle, this);
-            return;
-        }
         ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") in procedure CmdVer_Click of Formulario FrmReportes"),
                    ui::Buttons::Ok, ui::Icon::None, ui::kDefaultTitle, this);
