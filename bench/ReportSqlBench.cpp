@@ -14,8 +14,8 @@
 // company's own connection. Questions leaves out the preparing of a
 // statement, which is a round trip of its own: a prepared read costs one
 // round trip more than it counts.
-// BM_TextoDeUnMega: report texts of a million characters, each of a kind
-// that makes the dialect rewrites, the sums of Currency columns and the
+// BM_TextoMasLargo: report texts as long as a report's text may be, each of
+// a kind that makes the dialect rewrites, the sums of Currency columns and the
 // server's check work hardest (the tests' LongTexts.h), read as the tester
 // reads them, on both engines: the time to a result or a refusal, and which
 // it was.
@@ -421,11 +421,11 @@ bool rechazada(benchmark::State& state, reports::ReadOnlySql& runner, const QStr
 
 // range(0): the kind of text; range(1): the engine. Counters: the medians
 // of the read and whether it was refused or failed ("rechazo").
-void BM_TextoDeUnMega(benchmark::State& state) {
+void BM_TextoMasLargo(benchmark::State& state) {
     const auto conn = empresaTextosLista(state);
     if (!conn) return;
     const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
-    const QString sql = test::longText(tipo.kind, 1'000'000);
+    const QString sql = test::longText(tipo.kind, db::kLongestReportText);
     std::vector<double> obra;
     int rechazo = 0;
     for (auto _ : state) {
@@ -443,7 +443,7 @@ void BM_TextoDeUnMega(benchmark::State& state) {
     state.counters["caracteres"] = double(sql.size());
     setConnectionKind(QStringLiteral("Acces"));
 }
-BENCHMARK(BM_TextoDeUnMega)
+BENCHMARK(BM_TextoMasLargo)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(test::longTextKinds().size()) - 1, 1), {0, 1}})
     ->ArgNames({"tipo", "mysql"})
     ->UseManualTime()
@@ -453,7 +453,7 @@ BENCHMARK(BM_TextoDeUnMega)
 // range(0): the kind of text.
 void BM_RevisionDelServidor(benchmark::State& state) {
     const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
-    QString sql = test::longText(tipo.kind, 1'000'000);
+    QString sql = test::longText(tipo.kind, db::kLongestReportText);
     try {
         sql = db::rewriteAccessSql(sql, db::Engine::MySql, db::Backslash::Plain);
     } catch (const VbError&) {
@@ -493,7 +493,7 @@ void tiposDeTexto(benchmark::internal::Benchmark* b) {
     const auto& kinds = test::reportTextKinds();
     for (size_t k = 0; k < kinds.size(); ++k)
         for (const int mysql : {0, 1})
-            if (kinds[k].engines & (mysql ? test::OnServer : test::OnFile)) b->Args({int64_t(k), mysql});
+            if ((mysql ? kinds[k].onServer : kinds[k].onFile) != 0) b->Args({int64_t(k), mysql});
 }
 
 void BM_TipoDeTexto(benchmark::State& state) {

@@ -65,9 +65,9 @@ namespace {
 
 // The report statement read once and rewritten as a report session does
 // (the calls checked, Access's dates, every rewrite, the exact Currency sums
-// on the local file), then written: the text written reads as the
-// statement's tokens, else a rewrite put tokens together that read as
-// others.
+// on the local file), then written: what it holds beyond the text as typed
+// was charged to its pass, and the text written reads as the statement's
+// tokens, else a rewrite put tokens together that read as others.
 void rewriteReport(const QString& sql, db::Engine engine, db::Backslash backslash, const db::ColumnsProbe& probe) {
     db::TextPass pass(sql.size());
     db::sqltext::Statement st(sql, backslash == db::Backslash::Escapes, pass);
@@ -80,6 +80,9 @@ void rewriteReport(const QString& sql, db::Engine engine, db::Backslash backslas
         db::exactCurrencySums(st, [](const QString& probe) {
             return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
         });
+    // Everything the statement holds beyond the text as typed was charged
+    // to its pass as it was written.
+    if (pass.written() < st.writtenSize()) __builtin_trap();
     const QString written = st.text();
     const std::vector<db::sqltext::Token> again = db::sqltext::tokenize(written, st.backslash());
     if (again.size() != st.tokens().size()) __builtin_trap();

@@ -21,6 +21,7 @@
 #include "core/settings/ProgramDir.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
+#include "core/ui/SessionEnd.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/excel/ExcelExport.h"
@@ -103,6 +104,7 @@ void setStockCatalogo(StockCatalogo provider) { stockCatalogo() = std::move(prov
 
 FrmAlimentos::FrmAlimentos(QWidget* parent) : QDialog(parent) {
     setObjectName(kScreenFrmAlimentos);
+    ui::askBeforeLeaving(this, [this] { return mayLeave(); });
     setWindowTitle(QStringLiteral("Alimentos"));
     resize(1100, 650);
 
@@ -751,12 +753,14 @@ void FrmAlimentos::Report_ItemButtonClick(int row, int column) {
 // Both ways out, "Salir" and the close box, come here (through close()); an
 // Escape no control takes leaves the screen open.
 void FrmAlimentos::reject() {
-    if (m_saving) return;
-    if (cmdgrabar->isEnabled() &&
-        ui::MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"), ui::Buttons::YesNo,
-                   ui::Icon::Information, QStringLiteral("¿Salir?"), this) != ui::Answer::Yes)
-        return;
+    if (m_saving || !mayLeave()) return;
     QDialog::reject();
+}
+
+bool FrmAlimentos::mayLeave() {
+    if (m_saving || !cmdgrabar->isEnabled()) return true;
+    return ui::MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"), ui::Buttons::YesNo,
+                      ui::Icon::Information, QStringLiteral("¿Salir?"), this) == ui::Answer::Yes;
 }
 
 }  // namespace pellavo::feeds

@@ -114,6 +114,10 @@ public:
     void CmdMigrar_Click();
 
     bool saving() const { return m_saving; }
+    // The question of its unload with changes unsaved ("Grabar" enabled),
+    // asked without closing: true when it may close. Nothing to ask while
+    // its save runs.
+    bool mayLeave();
 
 public slots:
     void reject() override;

@@ -4,7 +4,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -19,6 +18,8 @@
 #include "core/Globals.h"
 #include "core/db/Compaction.h"
 #include "core/db/Connection.h"
+#include "core/db/SqliteErrors.h"
+#include "core/settings/FileNameFit.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
@@ -64,6 +65,14 @@ struct ErrorHolder {
 
 [[noreturn]] void fail(const QString& text) { raise(err::PathFileAccess, text); }
 
+// A folder that is not there, or that a folder on its way closes to this
+// user.
+[[noreturn]] void missingFolder(const QString& folder) {
+    if (const QString refused = db::folderRefusedText(folder, QStringLiteral("la carpeta")); !refused.isEmpty())
+        fail(refused);
+    raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + folder);
+}
+
 [[noreturn]] void damaged(const QString& detail) {
     raise(kDamagedCabinet, QStringLiteral("El archivo no es un .CAB válido: ") + detail);
 }
@@ -96,7 +105,11 @@ struct LoadedCabinet {
 };
 
 LoadedCabinet loadCabinet(const QString& path) {
-    if (!QFileInfo(path).isFile()) raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+    if (!QFileInfo(path).isFile()) {
+        if (const QString refused = db::folderRefusedText(path, QStringLiteral("el archivo")); !refused.isEmpty())
+            fail(refused);
+        raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+    }
     LoadedCabinet c;
     GPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     ErrorHolder e;
@@ -186,8 +199,15 @@ void extractInto(LoadedCabinet& c, const QStringList& names, const QString& fold
 
 }  // namespace
 
-QString companyFileMark(const QString& company) {
-    if (company.isEmpty()) return {};
+namespace {
+
+// The two pieces of companyFileMark: the name of the company's folder, and
+// the mark of its path.
+struct CompanyMark {
+    QString name, mark;
+};
+
+CompanyMark companyMark(const QString& company) {
     // The company's folder names it; its path, as this PC reaches it, tells
     // apart companies whose folders share a name (two users' program
     // folders, two catalogues).
@@ -202,15 +222,33 @@ QString companyFileMark(const QString& company) {
         if (refusedInFileName(c)) c = QLatin1Char('_');
     const QByteArray mark =
         QCryptographicHash::hash(QFile::encodeName(where), QCryptographicHash::Sha1).toHex().left(8);
-    return name + QLatin1Char('_') + QString::fromLatin1(mark);
+    return {name, QString::fromLatin1(mark)};
+}
+
+}  // namespace
+
+QString companyFileMark(const QString& company) {
+    if (company.isEmpty()) return {};
+    const CompanyMark m = companyMark(company);
+    return m.name + QLatin1Char('_') + m.mark;
+}
+
+QString companyFileName(const QString& head, const QString& company, const QString& tail) {
+    if (company.isEmpty()) return head + tail;
+    const CompanyMark m = companyMark(company);
+    const QString fitted = fitName(head + QLatin1Char('_'), m.name, QLatin1Char('_') + m.mark + tail);
+    // Only a head and tail past the bound themselves fit nowhere: the name
+    // whole, which the system then refuses, saying why.
+    return fitted.isEmpty() ? head + QLatin1Char('_') + m.name + QLatin1Char('_') + m.mark + tail : fitted;
 }
 
 QString backupCabinetPath(const QString& folder, const QDate& day, const QString& company) {
     QString f = folder;
     while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
-    return f + QStringLiteral("/BackUp_") + QString::number(day.day()) + QLatin1Char('-') +
-           QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()) + QLatin1Char('_') +
-           companyFileMark(company) + QStringLiteral(".cab");
+    return f + QLatin1Char('/') +
+           companyFileName(QStringLiteral("BackUp_") + QString::number(day.day()) + QLatin1Char('-') +
+                               QString::number(day.month()) + QLatin1Char('-') + QString::number(day.year()),
+                           company, QStringLiteral(".cab"));
 }
 
 void writeCabinet(const QString& cabinetPath, const QStringList& files, const Progress& progress) {
@@ -224,7 +262,12 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     std::vector<std::unique_ptr<db::DatabaseReadHold>> holds;
     for (const QString& path : files) {
         const QFileInfo fi(path);
-        if (!fi.isFile()) raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+        if (!fi.isFile()) {
+            // A folder on the way this user may not enter hides the file: it
+            // is not said to be missing.
+            if (const QString refused = db::folderRefusedText(path); !refused.isEmpty()) fail(refused);
+            raise(err::FileNotFound, QStringLiteral("No se encuentra el archivo ") + path);
+        }
         holds.push_back(std::make_unique<db::DatabaseReadHold>(path));
         if (!holds.back()->error().isEmpty())
             fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + holds.back()->error());
@@ -234,7 +277,7 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
         total += fi.size();
     }
     const QDir target = QFileInfo(cabinetPath).absoluteDir();
-    if (!target.exists()) raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + target.path());
+    if (!target.exists()) missingFolder(target.path());
     removeDeadWorkLeftovers(target.path());
 
     // The cabinet is written beside its name into a file held while it is
@@ -320,7 +363,7 @@ qint64& cabinetExtractLimit() {
 
 void extractCabinet(const QString& cabinetPath, const QStringList& names, const QString& folder,
                     const Progress& progress) {
-    if (!QFileInfo(folder).isDir()) raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + folder);
+    if (!QFileInfo(folder).isDir()) missingFolder(folder);
     LoadedCabinet c = loadCabinet(cabinetPath);
     qint64 total = 0;
     for (GCabFile* f : std::as_const(c.files)) {
@@ -507,18 +550,41 @@ void Realizar_Backup(QWidget* parent) {
     ui::letEventsThrough();
 }
 
-QString shutdownMessagePath(const QString& company) {
-    return programFile(QStringLiteral("Mensaje_Backup_") + companyFileMark(company) + QStringLiteral(".txt"));
+namespace {
+
+// A file of the program folder named for the company's kept outcome, with
+// the name's own start and ending around it: the kept file itself, or a
+// name of this process beside it.
+QString shutdownMessageFile(const QString& company, const QString& before, const QString& after) {
+    return programFile(
+        companyFileName(before + QStringLiteral("Mensaje_Backup"), company, QStringLiteral(".txt") + after));
+}
+
+}  // namespace
+
+QString shutdownMessagePath(const QString& company) { return shutdownMessageFile(company, {}, {}); }
+
+std::function<void()>& shutdownMessageWriteHook() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 void keepShutdownMessage(const QString& company, const QString& message) {
     if (message.isEmpty() || company.isEmpty()) return;
     // Written beside its name and renamed over it: a start that reads it
     // meanwhile finds the outcome before or after, never half of one.
-    QSaveFile f(shutdownMessagePath(company));
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(message.toUtf8());
-    f.commit();
+    const QString path = shutdownMessagePath(company);
+    const QString beside = shutdownMessageFile(
+        company, QStringLiteral("."), QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) +
+                                          QStringLiteral(".nuevo"));
+    QFile f(beside);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (shutdownMessageWriteHook()) shutdownMessageWriteHook()();
+    const QByteArray bytes = message.toUtf8();
+    const bool written = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!written || std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(beside);
 }
 
 QString takeShutdownMessage(const QString& company) {
@@ -528,10 +594,9 @@ QString takeShutdownMessage(const QString& company) {
     // one gets it, and a close that keeps a new outcome meanwhile writes a
     // file of the name again, which nothing here removes.
     const QString path = shutdownMessagePath(company);
-    const QFileInfo kept(path);
-    const QString taken =
-        kept.absoluteDir().filePath(QLatin1Char('.') + kept.fileName() + QLatin1Char('.') +
-                                    QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".leido"));
+    const QString taken = shutdownMessageFile(
+        company, QStringLiteral("."), QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) +
+                                          QStringLiteral(".leido"));
     if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(taken).constData()) != 0) return {};
     const std::optional<QString> text = readTextFile(taken);
     QFile::remove(taken);

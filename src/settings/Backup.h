@@ -47,8 +47,16 @@ QString cabinetEntryPath(const QString& folder, const QString& name);
 // empty path.
 QString companyFileMark(const QString& company);
 
+// A file name of the company: head + "_" + companyFileMark(company) + tail
+// (head + tail for an empty path). Where that would pass the longest file
+// name, the name of the company's folder is cut at its end (fitName), so the
+// start of the company's name, whatever head and tail carry (a date, an
+// ending) and the mark are kept; a name that fits is left as it is. The name
+// depends on nothing else.
+QString companyFileName(const QString& head, const QString& company, const QString& tail);
+
 // The day's cabinet of the company whose database file is `company`:
-// "BackUp_" + d + "-" + m + "-" + yyyy + "_" + companyFileMark + ".cab" in
+// companyFileName("BackUp_" + d + "-" + m + "-" + yyyy, company, ".cab") in
 // the folder (no leading zeros). Every company's cabinet of the day has a
 // name of its own, even when their files share a name and the backup folder
 // serves them all; a second backup of the company on the same day writes to
@@ -129,11 +137,14 @@ void Realizar_Backup(QWidget* parent = nullptr);
 
 // The outcome of the company's close-time backup, kept for the company's
 // next start in a file of the program folder named for it:
-// "Mensaje_Backup_" + companyFileMark + ".txt". Every company and desk of
-// the PC (and PCs that share the program folder) writes there, each
-// company only its own file, whole or not at all. Nothing for an empty
-// message.
+// companyFileName("Mensaje_Backup", company, ".txt"). Every company and desk
+// of the PC (and PCs that share the program folder) writes there, each
+// company only its own file, whole or not at all: written beside it, then
+// renamed over it. Nothing for an empty message.
 void keepShutdownMessage(const QString& company, const QString& message);
+// For tests: called by keepShutdownMessage once the file it writes is open,
+// before the outcome is written into it.
+std::function<void()>& shutdownMessageWriteHook();
 // The outcome kept for the company (empty when none), taken once: two
 // starts of the company never both show it, and an outcome kept meanwhile
 // stays for the next start. The file of one name that every company once

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/db/Connection.h"
+#include "core/db/SqliteErrors.h"
+#include "core/settings/FileNameFit.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
 #include "core/settings/LockOwner.h"
@@ -39,6 +41,13 @@ bool isDatabaseName(const QString& name) { return name.endsWith(QLatin1String(".
 
 // Opens, checks and reads the version of one extracted database.
 void checkDatabase(const QString& path, const QString& name) {
+    // A path the engine cannot open says nothing of the file.
+    if (encodedSize(QFileInfo(path).canonicalFilePath()) > db::sqlitePathMost())
+        refuse(QStringLiteral("No se recuperó ningún archivo: la ruta de la carpeta %1 es demasiado larga para "
+                              "comprobar en ella la base de datos %2 del .CAB (la base de datos admite rutas de hasta "
+                              "%3 bytes). Recupere el .CAB en una carpeta de ruta más corta.")
+                   .arg(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), name)
+                   .arg(db::sqlitePathMost()));
     bool valid = false;
     QString stored;
     try {
@@ -64,12 +73,12 @@ QString maintenanceCabinetName(const QDateTime& when, const QString& company) {
     const QLocale es(QLocale::Spanish, QLocale::Spain);
     QString day = es.toString(when.date(), QStringLiteral("ddd"));
     day.remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
-    const QString mark = companyFileMark(company);
-    return QStringLiteral("BD_") + day + QLatin1Char('_') + QString::number(when.date().day()) + QLatin1Char('_') +
-           QString::number(when.date().month()) + QLatin1Char('_') + QString::number(when.date().year()) +
-           QLatin1Char('_') + when.time().toString(QStringLiteral("HH")) + QLatin1Char('_') +
-           when.time().toString(QStringLiteral("mm")) + (mark.isEmpty() ? QString() : QLatin1Char('_') + mark) +
-           QStringLiteral(".cab");
+    return companyFileName(QStringLiteral("BD_") + day + QLatin1Char('_') + QString::number(when.date().day()) +
+                               QLatin1Char('_') + QString::number(when.date().month()) + QLatin1Char('_') +
+                               QString::number(when.date().year()) + QLatin1Char('_') +
+                               when.time().toString(QStringLiteral("HH")) + QLatin1Char('_') +
+                               when.time().toString(QStringLiteral("mm")),
+                           company, QStringLiteral(".cab"));
 }
 
 QString sizeText(qint64 bytes) {
@@ -204,8 +213,12 @@ std::function<void()>& restoreStepHook() {
 QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& names, const QString& targetFolder,
                                const Progress& progress) {
     const QDir target(targetFolder);
-    if (targetFolder.isEmpty() || !target.exists())
+    if (targetFolder.isEmpty() || !target.exists()) {
+        if (const QString refused = db::folderRefusedText(targetFolder, QStringLiteral("la carpeta"));
+            !refused.isEmpty())
+            refuse(refused);
         raise(err::PathNotFound, QStringLiteral("No existe la carpeta ") + targetFolder);
+    }
     // Only bare file names: a name with a folder part could take a file of
     // the target folder out of it, or replace one outside it.
     for (const QString& name : names)
@@ -244,14 +257,21 @@ QStringList restoreFromCabinet(const QString& cabinetPath, const QStringList& na
                                   ".CAB. ") + cameIn);
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    // The file's name and the ending that tells the copy, the name cut at
+    // its end where the two would pass the longest file name.
+    auto safetyCopy = [&](const QString& name, const QString& ending) {
+        const QString fitted = fitName({}, name, QStringLiteral(".antes_de_recuperar_") + stamp + ending);
+        return target.filePath(fitted.isEmpty() ? name + QStringLiteral(".antes_de_recuperar_") + stamp + ending
+                                                : fitted);
+    };
     QStringList kept;
     for (const QString& name : names) {
         const QString dest = target.filePath(name);
         QString safety;
         if (QFileInfo::exists(dest)) {
-            safety = dest + QStringLiteral(".antes_de_recuperar_") + stamp;
+            safety = safetyCopy(name, {});
             for (int n = 2; QFileInfo::exists(safety); ++n)
-                safety = dest + QStringLiteral(".antes_de_recuperar_") + stamp + QLatin1Char('_') + QString::number(n);
+                safety = safetyCopy(name, QLatin1Char('_') + QString::number(n));
             if (!QFile::copy(dest, safety))
                 refuse(QStringLiteral("No se pudo guardar la copia de seguridad de ") + dest +
                        QStringLiteral(". No se reemplazó el archivo."));

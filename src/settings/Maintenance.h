@@ -10,9 +10,9 @@
 
 namespace pellavo::settings {
 
-// "BD_" + ddd + "_" + d + "_" + m + "_" + yyyy + "_" + HH + "_" + mm + "_" +
-// companyFileMark(company) + ".cab" (Spanish day name; no leading zeros for
-// day and month): two companies that back up in the same minute into one
+// companyFileName("BD_" + ddd + "_" + d + "_" + m + "_" + yyyy + "_" + HH +
+// "_" + mm, company, ".cab") (Spanish day name; no leading zeros for day
+// and month): two companies that back up in the same minute into one
 // folder each get a cabinet of their own; the same company in the same
 // minute gets the same name. Without a company (none open yet) the name
 // ends with the minutes.
@@ -65,7 +65,8 @@ MailOutcome sendBackupMail(const QString& cabinetPath);
 // the target folder, each database among them checked (opens, integrity
 // check, Version not newer than this program's), then each file put in
 // place: an existing one first kept beside it as
-// "<name>.antes_de_recuperar_<yyyymmdd_HHmmss>", then the new one renamed
+// "<name>.antes_de_recuperar_<yyyymmdd_HHmmss>" (the name cut at its end
+// where the whole would pass the longest file name), then the new one renamed
 // in. Each database to replace is a work on its lock file until it is in
 // place (no desk opens it meanwhile). Refused (VbError, nothing replaced)
 // while another desk has a database to replace open (also one that came in

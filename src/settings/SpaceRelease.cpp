@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/schema/CompanyDatabase.h"
+#include "core/settings/FileNameFit.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/WorkLeftovers.h"
@@ -235,14 +237,27 @@ std::optional<QString> archivePath(const QString& databasePath, const QString& c
                                     "borró ningún registro. Cambie la denominación de la empresa e intente de nuevo.");
         return std::nullopt;
     }
-    const QDir folder(QFileInfo(databasePath).absoluteDir().filePath(QString::fromLatin1(kArchiveFolder)));
-    const QString stem = QStringLiteral("Base_") + company + QStringLiteral("_hasta_") +
-                         cut.toString(QStringLiteral("dd-MM-yyyy")) + u'_' + at.toString(QStringLiteral("HH")) + u'_' +
-                         at.toString(QStringLiteral("mm"));
+    const QFileInfo database(databasePath);
+    const QDir folder(database.absoluteDir().filePath(QString::fromLatin1(kArchiveFolder)));
+    const QString ending = QStringLiteral("_hasta_") + cut.toString(QStringLiteral("dd-MM-yyyy")) + u'_' +
+                           at.toString(QStringLiteral("HH")) + u'_' + at.toString(QStringLiteral("mm"));
     const QString suffix = QString::fromLatin1(kArchiveSuffix);
-    QString path = folder.filePath(stem + suffix);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(stem + u'_' + QString::number(n) + suffix);
+    // The company's name is cut at its end where the archive's name would
+    // pass the longest file name, and, where the folder leaves room for it,
+    // also where the database opened from the archive (its path without
+    // ".ZL", as the engine sees it) would pass the engine's bound.
+    const QString seenFolder =
+        (database.canonicalPath().isEmpty() ? database.absolutePath() : database.canonicalPath()) + u'/' +
+        QString::fromLatin1(kArchiveFolder) + u'/';
+    const qsizetype openable = db::sqlitePathMost() - encodedSize(seenFolder) + qsizetype(qstrlen(".ZL"));
+    auto named = [&](const QString& tail) {
+        const QString head = QStringLiteral("Base_");
+        QString name = fitName(head, company, tail, std::min(kFileNameMost, openable));
+        if (name.isEmpty()) name = fitName(head, company, tail);
+        return folder.filePath(name.isEmpty() ? head + company + tail : name);
+    };
+    QString path = named(ending + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n) path = named(ending + u'_' + QString::number(n) + suffix);
     // Whatever the name holds, the file stays in the folder.
     if (QFileInfo(path).absolutePath() != folder.absolutePath()) {
         if (error) *error = QStringLiteral("El nombre del respaldo sale de la carpeta Respaldos.");

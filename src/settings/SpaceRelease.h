@@ -59,7 +59,10 @@ std::optional<FileDigest> digestOf(const QString& path);
 
 // The archive's path: the database's folder + "Respaldos/Base_" + company +
 // "_hasta_" + cut (dd-MM-yyyy) + "_" + HH + "_" + mm + ".mdb.ZL", with
-// "_2", "_3" … before ".mdb.ZL" while that name is taken. Nothing, with
+// "_2", "_3" … before ".mdb.ZL" while that name is taken. The company's name
+// is cut at its end where the file name would pass the longest one, or the
+// database opened from the archive the engine's bound on a path (while one
+// letter of it still fits that bound). Nothing, with
 // error set, when the company name cannot be part of a file name (a path
 // separator, a character Windows refuses, control characters, a name of
 // dots) so that nothing is written outside "Respaldos".

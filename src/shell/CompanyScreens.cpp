@@ -38,7 +38,7 @@ void registerCompanyScreens() {
         if (login::loginHooks().endProgram)
             login::loginHooks().endProgram();
         else
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            login::endProgramLoop();
     };
     hooks.unloadMainWindow = [] {
         if (MdiPrincipal* m = mdiPrincipal()) m->Form_Unload();

@@ -21,6 +21,7 @@
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/ui/QtWords.h"
+#include "core/ui/SessionEnd.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
 #include "settings/CompanySettings.h"
@@ -210,8 +211,10 @@ void installScreens() {
 }
 
 QWidget* startUp() {
-    // Ended from outside, the program closes its windows as a user would.
+    // Ended from outside (a signal, the desktop session's logout), the
+    // program closes its windows as a user would, once its work is over.
     ui::closeEveryWindowOnEndSignals();
+    ui::answerTheDesktopSession();
     installQtTranslations();
     ui::useIconTheme();
     initDecimalSeparator();

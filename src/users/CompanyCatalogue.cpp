@@ -12,6 +12,7 @@
 #include "core/schema/CompanyDatabase.h"
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
+#include "core/settings/FileNameFit.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/vb/VbError.h"
@@ -319,7 +320,30 @@ QString newCompanyPath(const QString& dire, const NewCompany& company,
     return path;
 }
 
+QString companyPathProblem(const QString& path) {
+    const QFileInfo file(path);
+    const qsizetype folderName = encodedSize(QFileInfo(file.absolutePath()).fileName());
+    if (folderName > kFileNameMost)
+        return QStringLiteral("La descripción de la empresa es demasiado larga para nombrar su carpeta: ocupa %1 bytes "
+                              "y el sistema admite %2 (las letras con acento y la ñ ocupan dos). Acórtela.")
+            .arg(folderName)
+            .arg(kFileNameMost);
+    const qsizetype journal = qsizetype(qstrlen("-journal"));
+    if (const qsizetype fileName = encodedSize(file.fileName()); fileName + journal > kFileNameMost)
+        return QStringLiteral("El nombre de la base de datos es demasiado largo: el archivo ocuparía %1 bytes y el "
+                              "sistema admite %2 (las letras con acento y la ñ ocupan dos). Acórtelo.")
+            .arg(fileName)
+            .arg(kFileNameMost - journal);
+    if (const qsizetype whole = encodedSize(file.absoluteFilePath()); whole > db::sqlitePathMost())
+        return QStringLiteral("La ruta de la base de datos de la empresa ocuparía %1 bytes y la base de datos admite "
+                              "hasta %2. Acorte la descripción o el nombre de la base de datos.")
+            .arg(whole)
+            .arg(db::sqlitePathMost());
+    return {};
+}
+
 qint64 createCompany(db::Connection& conn, const QString& path, const NewCompany& company) {
+    if (const QString problem = companyPathProblem(path); !problem.isEmpty()) raise(err::PathFileAccess, problem);
     const QString folder = QFileInfo(path).absolutePath();
     bool madeFolder = false;
     bool madeFile = false;

@@ -109,8 +109,14 @@ struct NewCompany {
 // an answer was empty: the save stops.
 QString newCompanyPath(const QString& dire, const NewCompany& company,
                        const std::function<QString(const QString& existingPath)>& askMore);
+// Why a new company's database cannot be at the path: the name of its
+// folder (the description) takes more bytes than a file name may, or its
+// file's name leaves no room for the journal the engine writes beside it,
+// or the whole path passes the engine's bound. "" when it can.
+QString companyPathProblem(const QString& path);
 // Copies the blank template to the path (making the company folder when
-// missing), writes mi_empresa and adds the empresas row, all or nothing:
+// missing), writes mi_empresa and adds the empresas row, all or nothing
+// (refused first, raising 75, when companyPathProblem says why):
 // on any failure the file and the folder it made are removed and the
 // catalogue is rolled back, then the error is raised again. Returns the
 // new row's id.

@@ -19,6 +19,7 @@
 #include "core/ui/DraggableFrame.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Messages.h"
+#include "core/ui/SessionEnd.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/controls/MaskedEdit.h"
 #include "core/vb/ErrorMessages.h"
@@ -71,6 +72,7 @@ FrmCrearUsuario::MigrarOperarios& FrmCrearUsuario::migrarOperarios() {
 
 FrmCrearUsuario::FrmCrearUsuario(QWidget* parent) : QDialog(parent) {
     setObjectName(kScreen);
+    ui::askBeforeLeaving(this, [this] { return mayLeave(); });
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -571,11 +573,13 @@ void FrmCrearUsuario::CmdMigrar_Click() {
 // The close box and "Salir" (an Escape no control takes leaves the screen
 // open): while adding or modifying, only after the question.
 void FrmCrearUsuario::reject() {
-    if (cmdGP->isEnabled() &&
-        ui::MsgBox(QStringLiteral("Esta seguro de salir sin guardar los cambios???"), ui::Buttons::YesNo,
-                   ui::Icon::Information, QStringLiteral("Salir???"), this) != ui::Answer::Yes)
-        return;
-    QDialog::reject();
+    if (mayLeave()) QDialog::reject();
+}
+
+bool FrmCrearUsuario::mayLeave() {
+    return !cmdGP->isEnabled() ||
+           ui::MsgBox(QStringLiteral("Esta seguro de salir sin guardar los cambios???"), ui::Buttons::YesNo,
+                      ui::Icon::Information, QStringLiteral("Salir???"), this) == ui::Answer::Yes;
 }
 
 }  // namespace pellavo::users

@@ -98,6 +98,10 @@ public:
     void ListCli_DblClick();
     void Cargar_Tipo_Usuario(qint64 idTipo);
 
+    // The question of its unload while adding or modifying ("Grabar"
+    // enabled), asked without closing: true when it may close.
+    bool mayLeave();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;

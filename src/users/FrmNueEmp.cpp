@@ -195,6 +195,15 @@ void FrmNueEmp::cmdgrabar_Click() {
         m_ruta->setFocus();
         return;
     }
+    // Names the system cannot take are refused before anything is asked.
+    if (const QString problem = companyPathProblem(
+            companyFolder(m_dire, c.description) + QLatin1Char('/') +
+            (c.name.isEmpty() ? QString::fromLatin1(kDefaultCompanyFile) : c.name + QStringLiteral(".mdb")));
+        !problem.isEmpty()) {
+        ui::MsgBox(problem, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Nombre demasiado largo"), this);
+        m_des->setFocus();
+        return;
+    }
     if (!m_conn || !m_conn->isOpen()) {
         ui::MsgBox(QStringLiteral("No existe conexion a una base de datos valida"), ui::Buttons::Ok,
                    ui::Icon::Information, QStringLiteral("Sin Conexion"), this);

@@ -26,6 +26,7 @@
 #include "core/ui/FormHelpers.h"
 #include "core/ui/controls/NameCut.h"
 #include "core/ui/Messages.h"
+#include "core/ui/SessionEnd.h"
 #include "core/vb/ErrorMessages.h"
 #include "core/vb/VbError.h"
 #include "core/ui/FormKit.h"
@@ -151,6 +152,7 @@ const QString kTituloInfo = QStringLiteral("INFORMACION");
 
 FrmTipoUsuario::FrmTipoUsuario(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTipoUsuario"));
+    ui::askBeforeLeaving(this, [this] { return mayLeave(); });
     setWindowTitle(QStringLiteral("Perfiles de Usuarios"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
@@ -751,11 +753,13 @@ void FrmTipoUsuario::CmdSp_Click() { close(); }
 
 void FrmTipoUsuario::reject() {
     // Closing never saves; with changes pending it asks first.
-    if (cmdGP->isEnabled() &&
-        ui::MsgBox(QStringLiteral("Esta seguro de salir sin guardar los cambios???"), Buttons::YesNo, Icon::Information,
-                   QStringLiteral("Salir???"), this) != Answer::Yes)
-        return;
-    QDialog::reject();
+    if (mayLeave()) QDialog::reject();
+}
+
+bool FrmTipoUsuario::mayLeave() {
+    return !cmdGP->isEnabled() ||
+           ui::MsgBox(QStringLiteral("Esta seguro de salir sin guardar los cambios???"), Buttons::YesNo,
+                      Icon::Information, QStringLiteral("Salir???"), this) == Answer::Yes;
 }
 
 void FrmTipoUsuario::CmdVer_Click() {

@@ -82,6 +82,9 @@ public:
     int txtTipo_KeyPress(int keyAscii);
 
     void reject() override;
+    // The question of its unload with changes pending ("Grabar" enabled),
+    // asked without closing: true when it may close.
+    bool mayLeave();
     // As wide as the lists need to show every caption whole, at least the
     // design size; the window's placement bounds it to the desktop.
     QSize sizeHint() const override;

@@ -23,6 +23,29 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The entries of a folder whose names begin with a dot (what the works keep
+// there while they run), sorted by name.
+inline QStringList hiddenEntries(const QString& folder) {
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                          QDir::NoDotAndDotDot,
+                                                      QDir::Name))
+        if (name.startsWith(u'.')) names << name;
+    return names;
+}
+
+// A folder made under base whose path takes exactly `bytes` bytes (at least
+// two more than base), of folders named with plain letters.
+inline QString deepFolder(const QString& base, qsizetype bytes) {
+    QString path = base;
+    while (QFile::encodeName(path).size() < bytes) {
+        const qsizetype left = bytes - QFile::encodeName(path).size() - 1;
+        path += QLatin1Char('/') + QString(left > 101 ? 100 : left, QLatin1Char('c'));
+    }
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+}
+
 // Today's cabinet of the company in the folder.
 inline QString todaysCabinet(const QString& folder, const QString& company) {
     return settings::backupCabinetPath(folder, QDate::currentDate(), company);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QRegularExpression>
+#include <cstdio>
 #include <unistd.h>
 
 #include "core/db/Compaction.h"
@@ -53,6 +54,15 @@ QString heldByOtherMachine(const QString& lock) {
            "allí el programa ya no está abierto, cierre el programa en todos los puestos y borre el archivo " +
            lock + ".";
 }
+
+// A start of the program that takes the kept outcome of the company of its
+// argument, and says it on one line ("tomado " + the text, percent-encoded).
+const ChildRoleRegistration kTakesOutcome("takes-outcome", [](const QStringList& args) {
+    const QString taken = settings::takeShutdownMessage(args.value(0));
+    std::printf("tomado %s\n", taken.toUtf8().toPercentEncoding(" ").constData());
+    std::fflush(stdout);
+    return 0;
+});
 
 QStringList partFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.part"), QStringLiteral(".*.part")},
@@ -290,6 +300,25 @@ TEST_F(BackupTest, ShutdownOutcomeReachesTheCompanysNextStartOnce) {
         load();
         EXPECT_TRUE(G().Mensaje_Backup.isEmpty());
     }
+}
+
+// A new outcome is written beside the kept one and renamed over it: a start
+// of the company meanwhile, in another process, takes the earlier outcome
+// whole, and the next start the new one.
+TEST_F(BackupTest, AStartWhileAnOutcomeIsKeptTakesTheEarlierOneWhole) {
+    settings::keepShutdownMessage(m_path, "anterior");
+    bool tookEarlier = false;
+    settings::shutdownMessageWriteHook() = [&] {
+        ChildProcess start(QStringLiteral("takes-outcome"), {m_path});
+        tookEarlier = start.waitForLine("tomado anterior");
+        EXPECT_TRUE(tookEarlier) << qPrintable(start.output());
+        EXPECT_EQ(start.finish(), 0);
+    };
+    settings::keepShutdownMessage(m_path, kBothDone);
+    settings::shutdownMessageWriteHook() = {};
+    EXPECT_TRUE(tookEarlier);
+    EXPECT_EQ(settings::takeShutdownMessage(m_path), kBothDone);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"*Mensaje_Backup*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(BackupTest, MalformedCabinetsAreRefusedWhenListedOrExtracted) {

@@ -197,6 +197,28 @@ const ChildRoleRegistration kClosingDesk("closing-desk", [](const QStringList& a
     return 0;
 });
 
+// A desk of the company of its first argument whose whole process works as
+// a desk's user does (without the privileges that let root pass over file
+// permissions). It says "abierta"; told "respalda" it makes the backup on
+// command and says the outcome it kept ("mensaje"), then lists the cabinet
+// of its second argument and says why it could not ("lista"). It says
+// "sin-usuario-propio" when it could not give those privileges up.
+const ChildRoleRegistration kDeskOfItsUser("desk-of-its-user", [](const QStringList& args) {
+    if (!dropThreadFilePrivileges()) {
+        say("sin-usuario-propio");
+        return 0;
+    }
+    ui::ScopedScriptedMessages messages;
+    openAsADesk(args.value(0));
+    say("abierta");
+    if (heard() != "respalda") return 1;
+    shell::hooks::Realizar_Backup();
+    say("mensaje " + oneLine(G().Mensaje_Backup));
+    say("lista " + oneLine(errorOf([&] { settings::listCabinet(args.value(1)); }).description()));
+    login::CerrarConexionPrincipal();
+    return 0;
+});
+
 // A desk at work on the company of its argument (a copy, or with "borra"
 // as its second argument a deletion) until its input ends: it says
 // "trabajando" once the work has begun.
@@ -287,6 +309,16 @@ protected:
     }
 
     static int bound() { return 120000 * timeScale(); }
+
+    // A copy of the company at the path of the program folder, this desk's
+    // connection closed.
+    QString companyCopy(const QString& name) {
+        login::CerrarConexionPrincipal();
+        const QString path = m_dir.file(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(QFile::copy(m_path, path));
+        return path;
+    }
 
     // The close-time backup of the company at path due, into m_folder,
     // where no cabinet of today is yet.
@@ -603,11 +635,8 @@ TEST_F(CompanyWorkTest, ASaveOnAReplacedFileSaysSo) {
 // the file was replaced (nothing replaced it); opening again says the same
 // of the folder. As the user of a desk: permission bits hold.
 TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasReplaced) {
-    login::CerrarConexionPrincipal();
-    const QString path = m_dir.file("Campo/empresa.mdb");
+    const QString path = companyCopy("Campo/empresa.mdb");
     const QString folder = QFileInfo(path).absolutePath();
-    QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::copy(m_path, path));
     login::AbrirConexionPrincipal(path);
     QFile::setPermissions(folder, {});
     VbError save(0, {}), reopen(0, {});
@@ -631,6 +660,34 @@ TEST_F(CompanyWorkTest, ASaveInAFolderClosedToTheDeskSaysSoAndNotThatTheFileWasR
     login::AbrirConexionPrincipal(path);
     EXPECT_EQ(conn().scalar("select count(*) from relleno where datos = 'x'").toInt(), 0);
     login::CerrarConexionPrincipal();
+}
+
+// The same folder closed under a desk that then backs the company up on
+// command: the outcome kept for the popup says the folder is closed to it,
+// not that the file is missing; a cabinet in that folder, the same.
+TEST_F(CompanyWorkTest, ABackupFromAFolderClosedToTheDeskSaysSo) {
+    const QString path = companyCopy("Campo/Campo.mdb");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString cabinet = folder + "/anterior.cab";
+    settings::writeCabinet(cabinet, {path});
+
+    ChildProcess desk(QStringLiteral("desk-of-its-user"), {path, cabinet});
+    ASSERT_TRUE(desk.waitForLine("abierta", bound()) || desk.output().contains("sin-usuario-propio"))
+        << qPrintable(desk.output());
+    if (desk.output().contains("sin-usuario-propio"))
+        GTEST_SKIP() << "this machine does not let a process give up its file privileges";
+    QFile::setPermissions(folder, {});
+    desk.send("respalda");
+    const int ended = desk.finish(bound());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(ended, 0) << qPrintable(desk.output());
+    const QString refused = ": no hay permiso para entrar en la carpeta " + folder +
+                            ". Pida permiso sobre la carpeta y vuelva a intentarlo.";
+    EXPECT_EQ(saidAfter(desk, "mensaje "), kBothFailed +
+                                               "\r\nNo se pudo escribir el archivo de BackUp: No se pudo abrir el "
+                                               "archivo de la base de datos " +
+                                               path + refused);
+    EXPECT_EQ(saidAfter(desk, "lista "), "No se pudo abrir el archivo " + cabinet + refused);
 }
 
 // A backup held back by a line of another PC that nobody can judge says

@@ -16,6 +16,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "BackupSupport.h"
 #include "TestSupport.h"
 #include "TimeScale.h"
 #include "core/db/Compaction.h"
@@ -60,11 +61,12 @@ const test::ChildRoleRegistration kStoppedWork("stopped-work", [](const QStringL
         } else if (work == QLatin1String("recuperacion")) {
             settings::restoreFromCabinet(cabinet, {QStringLiteral("datos.bin")}, folder.path(),
                                          [](int) { stopHere(); });
-        } else if (work == QLatin1String("compactacion")) {
+        } else if (work == QLatin1String("compactacion") || work == QLatin1String("compactacion-mayusculas")) {
             db::compactionStepHook() = [](db::CompactionStep s) {
                 if (s == db::CompactionStep::Replace) stopHere();
             };
-            db::compactDatabase(folder.filePath("a.mdb"), folder.path());
+            const bool capitals = work == QLatin1String("compactacion-mayusculas");
+            db::compactDatabase(folder.filePath(capitals ? "x.MDB" : "a.mdb"), folder.path());
         } else if (work == QLatin1String("archivo")) {
             settings::archiveWriteHook() = [] { stopHere(); };
             QString error;
@@ -86,16 +88,8 @@ void makeDatabase(const QString& path) {
     c->close();
 }
 
-// The hidden entries of the folder: what the works keep there while they run.
-QStringList hidden(const QString& folder) {
-    QStringList names;
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (name.startsWith(u'.')) names << name;
-    return names;
-}
-
-bool setAge(const QString& path, int days) {
-    const std::time_t then = std::time(nullptr) - std::time_t(days) * 24 * 3600;
+bool setAge(const QString& path, int hours) {
+    const std::time_t then = std::time(nullptr) - std::time_t(hours) * 3600;
     const struct timespec times[2] = {{then, 0}, {then, 0}};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
@@ -107,6 +101,7 @@ public:
         ASSERT_TRUE(QDir().mkpath(m_folder));
         makeDatabase(in("a.mdb"));
         makeDatabase(in("otra.mdb"));
+        makeDatabase(in("x.MDB"));
         // The cabinet the restores read, in a folder of its own.
         const QString source = m_dir.file("origen/datos.bin");
         QDir().mkpath(QFileInfo(source).absolutePath());
@@ -155,24 +150,26 @@ TEST_F(WorkLeftovers, ALivingWorksTemporariesStayAndADeadOnesGo) {
         {"reemplazo", {".a.cab."}, &WorkLeftovers::laterArchive},
         // The copy in the folder, and the copy of it beside the database.
         {"compactacion", {".a.mdb.", ".a.mdb."}, &WorkLeftovers::laterBackup},
+        // A database whose name says ".MDB": its copies say so too.
+        {"compactacion-mayusculas", {".x.MDB.", ".x.MDB."}, &WorkLeftovers::laterRestore},
         {"archivo", {".a.mdb.ZL."}, &WorkLeftovers::laterCompaction},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.work);
-        ASSERT_EQ(hidden(m_folder), QStringList{});
+        ASSERT_EQ(test::hiddenEntries(m_folder), QStringList{});
         test::ChildProcess work(QStringLiteral("stopped-work"), {QString::fromLatin1(c.work), m_folder, m_cabinet});
         ASSERT_TRUE(work.waitForLine("en-curso", 120000 * test::timeScale())) << qPrintable(work.output());
-        const QStringList left = hidden(m_folder);
+        const QStringList left = test::hiddenEntries(m_folder);
         ASSERT_EQ(left.size(), c.left.size()) << qPrintable(left.join(' '));
         for (qsizetype i = 0; i < left.size(); ++i) EXPECT_TRUE(left[i].startsWith(c.left[i])) << qPrintable(left[i]);
 
         c.later(this);
-        EXPECT_EQ(hidden(m_folder), left) << "a living work's temporaries were removed";
+        EXPECT_EQ(test::hiddenEntries(m_folder), left) << "a living work's temporaries were removed";
 
         work.kill();
-        EXPECT_EQ(hidden(m_folder), left);
+        EXPECT_EQ(test::hiddenEntries(m_folder), left);
         c.later(this);
-        EXPECT_EQ(hidden(m_folder), QStringList{}) << "a dead work's temporaries stayed";
+        EXPECT_EQ(test::hiddenEntries(m_folder), QStringList{}) << "a dead work's temporaries stayed";
         EXPECT_TRUE(QFileInfo::exists(in("BD_TMP.mdb")));
     }
 }
@@ -188,34 +185,66 @@ TEST_F(WorkLeftovers, OnlyTheProgramsOwnTemporariesGo) {
         f.write("x");
     };
     // Left by works that are gone.
-    for (const char* name : {".a.cab.4242.1.part", ".a.mdb.4242.2.compactando", ".a.mdb.4242.2.compactando-journal",
-                             ".a.mdb.4242.4.compactando-journal", ".a.mdb.compactando",
+    for (const char* name : {".a.cab.4242.1.part", ".A.CAB.4242.5.part", ".a.mdb.4242.2.compactando",
+                             ".a.mdb.4242.2.compactando-journal", ".a.mdb.4242.4.compactando-journal",
+                             ".x.MDB.4242.6.compactando", ".BD_TMP", ".BD_TMP-journal", ".a.mdb.compactando",
                              ".Base_X_hasta_12-06-2026_09_05.mdb.ZL.4242.3.parcial", ".verifica_abc123/empresa.mdb",
                              ".verifica_abc123/.trabajo_en_curso"})
         make(in(name));
     // A work folder made a moment ago, its sign of life not yet named.
     make(in(".extrae_def456/.trabajo_en_curso.nuevo"));
     // Another program's.
+    // The program's own endings are written in small letters: in capitals
+    // they are another program's.
     const QStringList others = {".pelicula.2024.05.part", ".notas.compactando", ".notas.compactando-journal",
                                 ".extrae_fotos1", ".recuperar_abc12", ".a.cab.part", ".foto.jpg.12.3.parcial",
-                                ".notas", "x.part", "BD_TMP.mdb"};
+                                ".notas", "x.part", "BD_TMP.mdb", ".Notas.MDB.1.2.COMPACTANDO",
+                                ".FOTO.CAB.1.2.PART", ".Base.mdb.ZL.1.2.PARCIAL"};
     make(in(".extrae_fotos1/foto.jpg"));
     make(in(".recuperar_abc12/nota.txt"));
     for (const QString& name : others)
         if (!name.startsWith(".extrae_") && !name.startsWith(".recuperar_")) make(in(name));
-    for (const QString& name : others) ASSERT_TRUE(setAge(in(name), 2));
+    for (const QString& name : others) ASSERT_TRUE(setAge(in(name), 48));
 
     removeDeadWorkLeftovers(m_folder);
     QStringList expected = others.filter(QRegularExpression("^\\.")) + QStringList{".extrae_def456"};
     expected.sort();
-    EXPECT_EQ(hidden(m_folder), expected);
+    EXPECT_EQ(test::hiddenEntries(m_folder), expected);
     for (const QString& name : others) EXPECT_TRUE(QFileInfo::exists(in(name))) << qPrintable(name);
     EXPECT_TRUE(QFileInfo::exists(in(".extrae_fotos1/foto.jpg")));
 
-    ASSERT_TRUE(setAge(in(".extrae_def456"), 2));
+    ASSERT_TRUE(setAge(in(".extrae_def456"), 48));
     laterBackup();
     expected.removeOne(".extrae_def456");
-    EXPECT_EQ(hidden(m_folder), expected);
+    EXPECT_EQ(test::hiddenEntries(m_folder), expected);
+}
+
+// A compaction through a folder whose path leaves the engine room only for
+// the copy's short fixed name: while it lives, another compaction through the
+// folder is refused, saying why, and leaves its copy; once it is killed, the
+// next one removes what it left.
+TEST_F(WorkLeftovers, AKilledCompactionsShortCopyGoesAndALivingOnesHoldsTheFolder) {
+    const QString folder = test::deepFolder(m_dir.file("hondo"), 490);
+    makeDatabase(folder + "/a.mdb");
+    makeDatabase(folder + "/otra.mdb");
+    test::ChildProcess work(QStringLiteral("stopped-work"), {QStringLiteral("compactacion"), folder, m_cabinet});
+    ASSERT_TRUE(work.waitForLine("en-curso", 120000 * test::timeScale())) << qPrintable(work.output());
+    const QStringList left = test::hiddenEntries(folder);
+    ASSERT_EQ(left.size(), 2) << qPrintable(left.join(' '));
+    EXPECT_TRUE(left.contains(".BD_TMP")) << qPrintable(left.join(' '));
+
+    const QByteArray before = test::fileBytes(folder + "/otra.mdb");
+    const db::CompactionResult meanwhile = db::compactDatabase(folder + "/otra.mdb", folder);
+    EXPECT_EQ(meanwhile.outcome, db::CompactionOutcome::CompactFailed);
+    EXPECT_TRUE(meanwhile.message.contains("otra compactación usa el archivo temporal " + folder + "/.BD_TMP"))
+        << qPrintable(meanwhile.message);
+    EXPECT_EQ(test::fileBytes(folder + "/otra.mdb"), before);
+    EXPECT_EQ(test::hiddenEntries(folder), left);
+
+    work.kill();
+    const db::CompactionResult after = db::compactDatabase(folder + "/otra.mdb", folder);
+    EXPECT_TRUE(after.ok()) << qPrintable(after.message);
+    EXPECT_EQ(test::hiddenEntries(folder), QStringList{});
 }
 
 // In a folder copied between PCs another PC's living work holds no lock
@@ -229,13 +258,17 @@ TEST_F(WorkLeftovers, InADropboxFolderOnlyLeftoversOlderThanADayGo) {
     test::ChildProcess work(QStringLiteral("stopped-work"), {QStringLiteral("copia"), folder, m_cabinet});
     ASSERT_TRUE(work.waitForLine("en-curso", 120000 * test::timeScale())) << qPrintable(work.output());
     work.kill();
-    const QStringList left = hidden(folder);
+    const QStringList left = test::hiddenEntries(folder);
     ASSERT_EQ(left.size(), 1) << qPrintable(left.join(' '));
 
     auto later = [&] { ASSERT_TRUE(db::compactDatabase(QDir(folder).filePath("otra.mdb"), folder).ok()); };
     later();
-    EXPECT_EQ(hidden(folder), left) << "a leftover that may be another PC's living work's was removed";
+    EXPECT_EQ(test::hiddenEntries(folder), left) << "a leftover that may be another PC's living work's was removed";
+    // Two hours is no day.
     ASSERT_TRUE(setAge(QDir(folder).filePath(left[0]), 2));
     later();
-    EXPECT_EQ(hidden(folder), QStringList{});
+    EXPECT_EQ(test::hiddenEntries(folder), left) << "a leftover younger than a day was removed";
+    ASSERT_TRUE(setAge(QDir(folder).filePath(left[0]), 48));
+    later();
+    EXPECT_EQ(test::hiddenEntries(folder), QStringList{});
 }

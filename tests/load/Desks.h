@@ -13,6 +13,7 @@
 #include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "core/login/Login.h"
 #include "core/ui/EndSignals.h"
 #include "core/ui/Modal.h"
+#include "core/ui/SessionEnd.h"
 #include "shell/Startup.h"
 
 namespace pellavo::test {
@@ -84,11 +86,17 @@ inline void sayLine(const QByteArray& line) {
 // look for another running copy aside), on the company of conexion.txt of
 // its program folder. It logs in through the login window, typing as a
 // person types, and says "window up: " + a window's name once each of the
-// program's windows is shown, "box up: " + its text for each box, and
-// "ended " + the exit code at the end. Lines from the parent are taken on
-// the window's thread, in order, whenever the program lets events through
-// (in the middle of a work too, as a desktop's requests come):
-//   "logout": every window closed, as the end of a desktop session does;
+// program's windows is shown and "window gone: " + its name once it is no
+// longer, "box up: " + its text for each box, "dialog up: " + the title of
+// any other small dialog, "menu up" for a menu, and "ended " + the exit
+// code at the end. Lines from the parent are taken on the window's thread,
+// in order, whenever the program lets events through (in the middle of a
+// work too, as a desktop's requests come):
+//   "logout": the desktop session logged out: its commit request answered
+//   as when the session manager lets the program ask (the screens' questions
+//   shown; "logout cancelled" said at a No, and no more), then as Qt's own
+//   session manager here brings it (nothing may be asked), then its Quit;
+//   "x": the window system's close of the innermost screen (its X);
 //   "answer <button>": the box up answered with that button;
 //   "click <name>": the button of the innermost window of that name or
 //   caption pressed;
@@ -175,7 +183,13 @@ private:
         void take(const QString& line) {
             const QString rest = line.section(QLatin1Char(' '), 1);
             if (line == QLatin1String("logout")) {
-                closeEveryWindow();
+                if (ui::logoutCancelled(true)) {
+                    sayLine("logout cancelled");
+                    return;
+                }
+                logOut();
+            } else if (line == QLatin1String("x")) {
+                queueWindowClose(ui::topModal() ? ui::topModal() : QApplication::activeWindow());
             } else if (line.startsWith(QLatin1String("answer "))) {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 QAbstractButton* button = nullptr;
@@ -197,15 +211,30 @@ private:
     };
 
     void look(const QString& nick, const QString& password) {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            bool seen = false;
-            m_boxes.removeIf([](const QPointer<QWidget>& b) { return b.isNull() || !b->isVisible(); });
-            for (const QPointer<QWidget>& b : std::as_const(m_boxes)) seen = seen || b == box;
-            if (!seen) {
-                m_boxes << box;
-                sayLine("box up: " + box->text().toUtf8());
-            }
+        m_boxes.removeIf([](const QPointer<QWidget>& b) { return b.isNull() || !b->isVisible(); });
+        const auto firstSeen = [this](QWidget* w) {
+            for (const QPointer<QWidget>& b : std::as_const(m_boxes))
+                if (b == w) return false;
+            m_boxes << w;
+            return true;
+        };
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            if (firstSeen(box)) sayLine("box up: " + box->text().toUtf8());
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal);
+                   dialog && dialog->isVisible() && !ui::isModalScreen(dialog) && firstSeen(dialog)) {
+            sayLine("dialog up: " + dialog->windowTitle().toUtf8());
         }
+        if (QWidget* menu = QApplication::activePopupWidget(); menu && menu->isVisible() && firstSeen(menu))
+            sayLine("menu up");
+        QStringList shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) shown << w->objectName();
+        for (const QString& name : QStringList(m_windows))
+            if (!shown.contains(name)) {
+                m_windows.removeAll(name);
+                sayLine("window gone: " + name.toUtf8());
+            }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             const QString name = w->objectName();
             if (!w->isVisible() || name.isEmpty() || m_windows.contains(name)) continue;
@@ -227,14 +256,14 @@ private:
     static inline ProgramDesk* s_current = nullptr;
 };
 
-// How a desk is asked to end from outside.
+// How a desk is asked to end from outside: the desktop session's logout
+// (the "logout" line), SIGTERM, SIGHUP.
 enum class DeskEnd { Logout, Term, Hup };
 inline const char* deskEndName(DeskEnd e) {
     return e == DeskEnd::Logout ? "logout" : e == DeskEnd::Term ? "SIGTERM" : "SIGHUP";
 }
 
-// Asks the desk to end: every window closed as the end of a desktop session
-// closes them, or the signal sent.
+// Asks the desk to end: the desktop session logged out, or the signal sent.
 inline void askDeskToEnd(ChildProcess& desk, DeskEnd e) {
     if (e == DeskEnd::Logout) {
         EXPECT_TRUE(desk.send("logout"));

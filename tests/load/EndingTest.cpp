@@ -1,21 +1,31 @@
-// A desk asked to end while it is at work: every window closed as the end
-// of a desktop session (a logout) closes them, SIGTERM or SIGHUP, at each
-// step of the backup on command and of its compaction, of a save that waits
-// for another desk's read, and of a report's read. Each desk is the whole
-// program run as a child process, logged in through its login window. It
-// ends by itself (in the checked build with no memory fault), the work it
-// was at done whole or not at all, the company file whole, and its line
-// gone from the lock file.
+// A desk asked to end while it is at work: the desktop session logged out
+// (the commit request, as a session manager that lets the program ask and
+// as Qt's own here, then the Quit, all taken inside the work's wait), SIGTERM
+// or SIGHUP, at each step of the backup on command and of its compaction,
+// of the maintenance screen's backup and compaction, of the space release,
+// of a restore, of a save that waits for another desk's read, of a report's
+// read, and with a file dialog, a confirm box or a context menu up. Each
+// desk is the whole program run as a child process, logged in through its
+// login window. It ends by itself (in the checked build with no memory
+// fault), the work it was at done whole or not at all, the company file
+// whole, and its line gone from the lock file.
 //
 // And a logout refused: with a box of the feeds screen up, the person
 // logging out is asked the screen's question about unsaved changes; "No"
-// keeps the desk open and working, every later box shown and answered.
+// cancels the logout and keeps the desk open and working, every later box
+// shown and answered. And the X of a screen clicked during its own work
+// closes it once the work is over.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QPushButton>
 #include <optional>
 
 #include "Desks.h"
@@ -31,10 +41,15 @@
 #include "core/ui/EventWaits.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
+#include "core/ui/controls/DatePicker.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "feeds/FrmAlimentos.h"
 #include "reports/viewer/FrmReportes.h"
 #include "settings/Backup.h"
+#include "settings/FrmMantenimiento.h"
+#include "settings/FrmTablero.h"
+#include "settings/Maintenance.h"
+#include "settings/SpaceRelease.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/MdiPrincipal.h"
 
@@ -79,9 +94,30 @@ void saveStep(db::seam::Point p, db::Engine) {
     reach(p == db::seam::Point::Commit ? QStringLiteral("save:Commit") : QStringLiteral("save:Retry"));
 }
 
+// Runs act on the modal screen of that kind once it is up (a screen opened
+// by a command runs its loop until it closes).
+template <class Screen>
+void whenUp(std::function<void(Screen&)> act) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        auto* s = qobject_cast<Screen*>(ui::topModal());
+        if (!s || !s->isVisible() || ui::eventWaitDepth() > 0) return;
+        poll->deleteLater();
+        poll->stop();
+        act(*s);
+    });
+    poll->start();
+}
+
 // Commands of the parent beyond the desk's own: "backup" (Realizar Backup),
 // "feeds" (the feeds screen), "feeds-ms <feed> <value>" (a dry matter typed
-// into the feeds grid), "report <name>" (the report opened and listed).
+// into the feeds grid), "feeds-menu" (the feeds grid's column menu, asked by
+// a right click on its header), "report <name>" (the report opened and
+// listed), "maint backup" (the maintenance screen's backup, to the company's
+// folder), "maint folder" (its folder dialog), "maint restore <cabinet>"
+// (its restore of every file of the cabinet into the company's folder),
+// "release" (the options dialog's space release up to 01/01/2020, asked).
 bool command(const QString& line) {
     shell::MdiPrincipal* main = shell::mdiPrincipal();
     const QStringList words = line.split(QLatin1Char(' '));
@@ -118,6 +154,45 @@ bool command(const QString& line) {
             }
         return false;
     }
+    if (line == QLatin1String("feeds-menu")) {
+        feeds::FrmAlimentos* s = feedsScreen();
+        auto* header = s ? s->Report->findChild<QHeaderView*>() : nullptr;
+        if (!header) return false;
+        const QPoint at(header->sectionViewportPosition(1) + 5, header->height() / 2);
+        QCoreApplication::postEvent(header->viewport(), new QContextMenuEvent(QContextMenuEvent::Mouse, at,
+                                                                              header->viewport()->mapToGlobal(at)));
+        return true;
+    }
+    if (words.value(0) == QLatin1String("maint")) {
+        const QString what = words.value(1), cabinet = line.section(QLatin1Char(' '), 2);
+        whenUp<settings::FrmMantenimiento>([what, cabinet](settings::FrmMantenimiento& m) {
+            if (what == QLatin1String("backup")) {
+                m.chkRutaDefecto->click();
+                m.cmdBackUpBD->click();
+            } else if (what == QLatin1String("folder")) {
+                m.cmdExaminarBackUp->click();
+            } else {
+                m.txtRutaRecuperar->setText(cabinet);
+                m.RecuperarCAB();
+                m.chkRecuperar->click();
+                m.cmdRecupear->click();
+            }
+        });
+        shell::Command c;
+        c.key = what == QLatin1String("restore") ? QStringLiteral("recback") : QStringLiteral("creback");
+        main->Execute(c);
+        return true;
+    }
+    if (line == QLatin1String("release")) {
+        whenUp<settings::FrmTablero>([](settings::FrmTablero& t) {
+            t.DtHasta->setValue(QDate(2020, 1, 1));
+            t.CmdProceder->click();
+        });
+        shell::Command c;
+        c.id = 508;
+        main->Execute(c);
+        return true;
+    }
     if (words.value(0) == QLatin1String("report")) {
         shell::Command c;
         c.id = 3;
@@ -142,6 +217,17 @@ bool command(const QString& line) {
     return false;
 }
 
+// Says "main closed at depth <n>" as the main window is asked to close:
+// how deep the program then is in waits of its works (0: none runs).
+struct SayMainClosed : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close)
+            test::sayLine("main closed at depth " + QByteArray::number(ui::eventWaitDepth()));
+        return false;
+    }
+};
+
 // Says "start-up jobs over" once the main window's start-up timer has run
 // its jobs (its automatic trips write to the company).
 void sayWhenStartedUp() {
@@ -151,6 +237,7 @@ void sayWhenStartedUp() {
     watching = true;
     // After the timer's own handler, connected first.
     QObject::connect(main->T2, &QTimer::timeout, main, [] { test::sayLine("start-up jobs over"); });
+    main->installEventFilter(new SayMainClosed(main));
 }
 
 // Argument: the step to stop at, as reach() names it (none: empty).
@@ -161,9 +248,12 @@ const test::ChildRoleRegistration endingDesk("ending-desk", [](const QStringList
         reach(QStringLiteral("cabinet:") + QLatin1String(names[int(s)]));
     };
     db::compactionStepHook() = [](db::CompactionStep s) {
-        static const char* const names[] = {"Compact", "Check", "Place", "Replace"};
+        static const char* const names[] = {"Compact", "Check", "Place", "Replace", "Keep"};
         reach(QStringLiteral("compaction:") + QLatin1String(names[int(s)]));
     };
+    settings::archiveWriteHook() = [] { reach(QStringLiteral("archive:Write")); };
+    settings::releaseStepHook() = [](int n) { reach(QStringLiteral("release:") + QString::number(n)); };
+    settings::restoreStepHook() = [] { reach(QStringLiteral("restore:Place")); };
     db::seam::install(saveStep);
     QTimer startedUp;
     startedUp.setInterval(5);
@@ -236,44 +326,78 @@ protected:
     QString m_path;
 };
 
+const char* const kReleaseQuestion =
+    "box up: esta a punto de realizar un backup de la base de datos actual y posteriormente se borraran los "
+    "registros hasta el dia 01/01/2020 para liberar espacio en la misma, ¿desea proceder?";
+
 struct Step {
-    const char* work;  // "backup", "save" or "read"
-    const char* at;    // the step, as the desk names it
+    const char* work;  // "backup", "maint", "release", "restore", "save", "read", "folder", "menu"
+    const char* at;    // the step, as the desk names it, or the line that says what is up
     bool gate = true;  // the desk waits there for the end (else it goes on: the end comes meanwhile)
 };
 
 void PrintTo(const Step& s, std::ostream* os) { *os << s.at; }
 
-class EndDuringWork : public Ending, public ::testing::WithParamInterface<std::tuple<DeskEnd, Step>> {};
+class EndDuringWork : public Ending, public ::testing::WithParamInterface<std::tuple<DeskEnd, Step>> {
+protected:
+    // A cabinet holding another company's file, for the restore.
+    QString restoreCabinet() {
+        QDir().mkpath(m_dir.file(QStringLiteral("fuente")));
+        const QString other = m_dir.file(QStringLiteral("fuente/Otra.mdb"));
+        schema::createCompanyDatabase(other);
+        const QString cabinet = m_dir.file(QStringLiteral("fuente/respaldo.cab"));
+        settings::writeCabinet(cabinet, {other});
+        return cabinet;
+    }
+};
 
 // The end comes at one step of a work, which goes on to its end; then the
 // windows close and the program ends.
 TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
     const auto [end, step] = GetParam();
     const QString work = QString::fromLatin1(step.work);
+    const QByteArray at(step.at);
+    // A step of a work, or what is up (a dialog, a box, a menu).
+    const bool isStep = at.contains(':') && !at.contains(' ');
     SCOPED_TRACE(std::string(test::deskEndName(end)) + " at " + step.at);
     auto desk = startDesk(step.gate ? QString::fromLatin1(step.at) : QString());
     std::shared_ptr<db::Connection> other;
     std::optional<test::HeldRead> otherDesk;  // its read, on `other`
+    const QByteArray releaseQuestion = kReleaseQuestion;
     if (work == QLatin1String("backup")) {
         ASSERT_TRUE(desk->send("backup"));
-    } else if (work == QLatin1String("save")) {
-        // Another desk reads the company meanwhile: the save's commit waits
-        // for it, and runs again once it has let go.
-        other = db::openSqlite(m_path);
-        otherDesk.emplace(*other);
+    } else if (work == QLatin1String("maint")) {
+        ASSERT_TRUE(desk->send("maint backup"));
+    } else if (work == QLatin1String("folder")) {
+        ASSERT_TRUE(desk->send("maint folder"));
+    } else if (work == QLatin1String("restore")) {
+        ASSERT_TRUE(desk->send("maint restore " + restoreCabinet().toUtf8()));
+    } else if (work == QLatin1String("release")) {
+        ASSERT_TRUE(desk->send("release"));
+        if (isStep) {
+            ASSERT_TRUE(desk->waitForLine(releaseQuestion)) << qPrintable(desk->output());
+            ASSERT_TRUE(desk->send("answer Sí"));
+        }
+    } else if (work == QLatin1String("save") || work == QLatin1String("menu")) {
         ASSERT_TRUE(desk->send("feeds"));
         ASSERT_TRUE(desk->waitForLine("feeds ready")) << qPrintable(desk->output());
-        ASSERT_TRUE(desk->send("feeds-ms Maiz 0.5"));
-        ASSERT_TRUE(desk->send("feeds-ms Silo 0.6"));
-        ASSERT_TRUE(desk->send("feeds-ms Soja 0.7"));
-        ASSERT_TRUE(desk->send("click Grabar"));
-        ASSERT_TRUE(desk->waitForLine("box up: ¿Confirma los cambios realizados?")) << qPrintable(desk->output());
-        ASSERT_TRUE(desk->send("answer Sí"));
+        if (work == QLatin1String("menu")) {
+            ASSERT_TRUE(desk->send("feeds-menu"));
+        } else {
+            // Another desk reads the company meanwhile: the save's commit
+            // waits for it, and runs again once it has let go.
+            other = db::openSqlite(m_path);
+            otherDesk.emplace(*other);
+            ASSERT_TRUE(desk->send("feeds-ms Maiz 0.5"));
+            ASSERT_TRUE(desk->send("feeds-ms Silo 0.6"));
+            ASSERT_TRUE(desk->send("feeds-ms Soja 0.7"));
+            ASSERT_TRUE(desk->send("click Grabar"));
+            ASSERT_TRUE(desk->waitForLine("box up: ¿Confirma los cambios realizados?")) << qPrintable(desk->output());
+            ASSERT_TRUE(desk->send("answer Sí"));
+        }
     } else {
         ASSERT_TRUE(desk->send("report " + kSlowReport.toUtf8()));
     }
-    const QByteArray at(step.at);
     // The other desk lets go once the save met it and is to run again.
     const auto letGo = [&] {
         if (!otherDesk) return;
@@ -281,7 +405,7 @@ TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
         otherDesk.reset();
     };
     if (!step.gate) {
-        ASSERT_TRUE(desk->waitForLine("step " + at)) << qPrintable(desk->output());
+        ASSERT_TRUE(desk->waitForLine(isStep ? "step " + at : at)) << qPrintable(desk->output());
         test::askDeskToEnd(*desk, end);
     } else {
         ASSERT_TRUE(desk->waitForLine("at " + at)) << qPrintable(desk->output());
@@ -293,18 +417,42 @@ TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
     test::expectDeskEndedCleanly(*desk);
     expectCompanyWholeAndLeft();
     const QString said = desk->output();
-    if (work == QLatin1String("backup")) {
-        // The backup's cabinet is whole: it lists the company's file.
-        const QStringList cabinets = QDir(m_dir.path()).entryList({QStringLiteral("*.cab")}, QDir::Files);
+    // The main window's shut-down ran once the work was over, not inside it.
+    EXPECT_TRUE(said.contains(QStringLiteral("main closed at depth 0")) &&
+                !said.contains(QRegularExpression(QStringLiteral("main closed at depth [1-9]"))))
+        << qPrintable(said.right(3000));
+    // Nothing asked the person: no screen had changes unsaved.
+    EXPECT_FALSE(said.contains(QStringLiteral("logout cancelled"))) << qPrintable(said.right(3000));
+    if (work == QLatin1String("backup") || work == QLatin1String("maint")) {
+        // The backup's cabinet is whole: it lists the company's file (the
+        // maintenance screen's, every database of the folder; after it the
+        // close-time backup writes the day's).
+        const QStringList cabinets = QDir(m_dir.path()).entryList(
+            {work == QLatin1String("maint") ? QStringLiteral("BD_*.cab") : QStringLiteral("*.cab")}, QDir::Files);
         ASSERT_EQ(cabinets.size(), 1) << qPrintable(cabinets.join(u' '));
-        const QList<settings::CabEntry> entries = settings::listCabinet(m_dir.file(cabinets.first()));
-        ASSERT_EQ(entries.size(), 1);
-        EXPECT_EQ(entries.first().name, QStringLiteral("Campo.mdb"));
+        QStringList names;
+        for (const settings::CabEntry& e : settings::listCabinet(m_dir.file(cabinets.first()))) names << e.name;
+        EXPECT_TRUE(names.contains(QStringLiteral("Campo.mdb"))) << qPrintable(names.join(u' '));
+    } else if (work == QLatin1String("restore")) {
+        // The restored file whole in the company's folder.
+        auto c = db::openSqlite(m_dir.file(QStringLiteral("Otra.mdb")));
+        EXPECT_EQ(c->scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    } else if (work == QLatin1String("release")) {
+        // Released whole (its archive written and named), or, with its
+        // question up, not at all.
+        auto c = db::openSqlite(m_path);
+        const QString archive = c->scalar(QStringLiteral("select max(Ruta) from Liberaciones")).toString();
+        if (isStep) {
+            EXPECT_TRUE(QFileInfo::exists(archive)) << qPrintable(archive) << qPrintable(said.right(3000));
+        } else {
+            EXPECT_TRUE(archive.isEmpty()) << qPrintable(archive);
+        }
     } else if (work == QLatin1String("save")) {
         EXPECT_EQ(storedMs(), (QList<double>{0.5, 0.6, 0.7})) << qPrintable(said.right(3000));
     }
 }
 
+// Each step under every end.
 const Step kSteps[] = {
     {"backup", "cabinet:Write:1"},      {"backup", "cabinet:Check:1"},    {"backup", "cabinet:Verify:1"},
     {"backup", "cabinet:Replace:1"},    {"backup", "compaction:Compact:1"}, {"backup", "compaction:Check:1"},
@@ -312,8 +460,29 @@ const Step kSteps[] = {
     {"save", "save:Retry:1"},           {"save", "save:Commit:2"},          {"read", "read:1", false},
 };
 
+// Under the logout only (the signals are the same end as the Quit).
+const Step kLogoutSteps[] = {
+    {"maint", "compaction:Compact:1"},
+    {"maint", "compaction:Replace:1"},
+    {"maint", "cabinet:Write:1"},
+    {"release", "archive:Write:1"},
+    {"release", "release:0:1"},
+    {"release", "release:6:1"},
+    {"release", "compaction:Replace:1"},
+    {"restore", "restore:Place:1"},
+    {"folder", "dialog up: Seleccione la carpeta a donde guardar el Back Up", false},
+    {"release", kReleaseQuestion, false},
+    {"menu", "menu up", false},
+};
+
 std::string stepName(const ::testing::TestParamInfo<std::tuple<DeskEnd, Step>>& info) {
-    std::string s = std::get<1>(info.param).at;
+    const Step& step = std::get<1>(info.param);
+    const std::string work = step.work;
+    std::string s = step.at;
+    if (s.find(' ') != std::string::npos)
+        s = work + "_up";
+    else if (work != "backup" && work != "save" && work != "read")
+        s = work + "_" + s;
     for (char& ch : s)
         if (ch == ':') ch = '_';
     return s;
@@ -321,29 +490,34 @@ std::string stepName(const ::testing::TestParamInfo<std::tuple<DeskEnd, Step>>& 
 
 INSTANTIATE_TEST_SUITE_P(Logout, EndDuringWork,
                          ::testing::Combine(::testing::Values(DeskEnd::Logout), ::testing::ValuesIn(kSteps)), stepName);
+INSTANTIATE_TEST_SUITE_P(LogoutMore, EndDuringWork,
+                         ::testing::Combine(::testing::Values(DeskEnd::Logout), ::testing::ValuesIn(kLogoutSteps)),
+                         stepName);
 INSTANTIATE_TEST_SUITE_P(Sigterm, EndDuringWork,
                          ::testing::Combine(::testing::Values(DeskEnd::Term), ::testing::ValuesIn(kSteps)), stepName);
 INSTANTIATE_TEST_SUITE_P(Sighup, EndDuringWork,
                          ::testing::Combine(::testing::Values(DeskEnd::Hup), ::testing::ValuesIn(kSteps)), stepName);
 
-// A logout while a box of the feeds screen is up: the box is answered as
-// its close button answers it, and the person logging out is asked the
-// screen's question about its unsaved changes. "No" keeps the desk open:
-// every later box is shown and answered, "Grabar" stores, and SIGTERM with
-// unsaved changes still ends it cleanly. "Sí" ends the program; a signal
-// while the question is up ends it too.
+// A logout while a box of the feeds screen is up: the person logging out is
+// asked the screen's question about its unsaved changes, over the box,
+// nothing closing. "No" cancels the logout and keeps the desk open: the box
+// is still there to answer, every later box is shown and answered, "Grabar"
+// stores, and SIGTERM with unsaved changes still ends it cleanly. "Sí" lets
+// the logout go on: its Quit ends the program without asking again. A
+// signal while the question is up ends it too.
 TEST_F(Ending, ALogoutAtAFeedsBoxAsksAboutUnsavedChanges) {
     const QByteArray question = "box up: ¿Esta seguro de salir sin guardar los cambios?";
+    const QByteArray confirm = "box up: ¿Confirma los cambios realizados?";
     const struct {
         const char* name;
         const char* ms;       // typed for Maiz
         QByteArray box;       // up when the logout comes
         const char* answer;   // to the question; none: SIGHUP instead
     } cases[] = {
-        {"the save's question, then No", "0.5", "box up: ¿Confirma los cambios realizados?", "No"},
+        {"the save's question, then No", "0.5", confirm, "No"},
         {"the dry-matter box, then Sí", "0",
          "box up: El alimento Maiz no tiene valor de Materia Seca, este dato es requerido para continuar", "Sí"},
-        {"the save's question, then SIGHUP", "0.5", "box up: ¿Confirma los cambios realizados?", nullptr},
+        {"the save's question, then SIGHUP", "0.5", confirm, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,32 +527,88 @@ TEST_F(Ending, ALogoutAtAFeedsBoxAsksAboutUnsavedChanges) {
         ASSERT_TRUE(desk->waitForLine("feeds ready")) << qPrintable(desk->output());
         ASSERT_TRUE(desk->send(QByteArray("feeds-ms Maiz ") + c.ms));
         ASSERT_TRUE(desk->send("click Grabar"));
-        ASSERT_TRUE(desk->waitForNextLine("box up: ¿Confirma los cambios realizados?")) << qPrintable(desk->output());
-        if (c.box != "box up: ¿Confirma los cambios realizados?") {
+        ASSERT_TRUE(desk->waitForNextLine(confirm)) << qPrintable(desk->output());
+        if (c.box != confirm) {
             ASSERT_TRUE(desk->send("answer Sí"));
             ASSERT_TRUE(desk->waitForNextLine(c.box)) << qPrintable(desk->output());
         }
         ASSERT_TRUE(desk->send("logout"));
         ASSERT_TRUE(desk->waitForNextLine(question)) << qPrintable(desk->output());
+        const bool refused = c.answer && QByteArray(c.answer) == "No";
         if (!c.answer) {
             test::askDeskToEnd(*desk, DeskEnd::Hup);
         } else {
             ASSERT_TRUE(desk->send(QByteArray("answer ") + c.answer));
         }
-        if (c.answer && QByteArray(c.answer) == "No") {
-            // The desk stays and works: its boxes are shown and answered.
-            ASSERT_TRUE(desk->send("click Grabar"));
-            ASSERT_TRUE(desk->waitForNextLine("box up: ¿Confirma los cambios realizados?")) << qPrintable(desk->output());
+        if (refused) {
+            // The desk stays and works: the save's question is still up,
+            // and its later boxes are shown and answered.
+            ASSERT_TRUE(desk->waitForNextLine("logout cancelled")) << qPrintable(desk->output());
             ASSERT_TRUE(desk->send("answer Sí"));
             ASSERT_TRUE(desk->waitForNextLine("box up: Datos guardados correctamente")) << qPrintable(desk->output());
             EXPECT_EQ(storedMs().first(), 0.5);
             ASSERT_TRUE(desk->send("answer Aceptar"));
             ASSERT_TRUE(desk->send("feeds-ms Maiz 0.9"));
+            ASSERT_TRUE(desk->send("click Grabar"));
+            ASSERT_TRUE(desk->waitForNextLine(confirm)) << qPrintable(desk->output());
+            ASSERT_TRUE(desk->send("answer No"));
             test::askDeskToEnd(*desk, DeskEnd::Term);
         }
         test::expectDeskEndedCleanly(*desk);
         expectCompanyWholeAndLeft();
-        EXPECT_EQ(storedMs().first(), c.answer && QByteArray(c.answer) == "No" ? 0.5 : before);
+        EXPECT_EQ(storedMs().first(), refused ? 0.5 : before);
+        // Asked once, at the commit request: never again at the Quit.
+        EXPECT_EQ(desk->output().count(QString::fromUtf8(question)), 1) << qPrintable(desk->output().right(3000));
+    }
+}
+
+// The X of a screen clicked during its own work (the feeds screen's save at
+// its first write or its retry, the maintenance screen's compaction at its
+// copy or its replacing), which the screen refuses meanwhile and Qt would
+// drop under the work's box: once the work is over and its box answered,
+// the screen closes (nothing unsaved: no question).
+TEST_F(Ending, TheXClickedDuringAScreensOwnWorkClosesItOnceTheWorkIsOver) {
+    const struct {
+        const char* at;
+        QByteArray window, box;
+    } cases[] = {
+        {"save:Write:1", "FrmAlimentos", "box up: Datos guardados correctamente"},
+        {"save:Retry:1", "FrmAlimentos", "box up: Datos guardados correctamente"},
+        {"compaction:Compact:1", "frmMantenimiento", "box up: El archivo de Back Up se ha realizado correctamente."},
+        {"compaction:Replace:1", "frmMantenimiento", "box up: El archivo de Back Up se ha realizado correctamente."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        auto desk = startDesk(QString::fromLatin1(c.at));
+        std::shared_ptr<db::Connection> other;
+        std::optional<test::HeldRead> otherDesk;
+        if (c.window == "FrmAlimentos") {
+            other = db::openSqlite(m_path);
+            otherDesk.emplace(*other);
+            ASSERT_TRUE(desk->send("feeds"));
+            ASSERT_TRUE(desk->waitForLine("feeds ready")) << qPrintable(desk->output());
+            ASSERT_TRUE(desk->send("feeds-ms Maiz 0.5"));
+            ASSERT_TRUE(desk->send("click Grabar"));
+            ASSERT_TRUE(desk->waitForNextLine("box up: ¿Confirma los cambios realizados?")) << qPrintable(desk->output());
+            ASSERT_TRUE(desk->send("answer Sí"));
+        } else {
+            ASSERT_TRUE(desk->send("maint backup"));
+        }
+        ASSERT_TRUE(desk->waitForLine("at " + QByteArray(c.at))) << qPrintable(desk->output());
+        ASSERT_TRUE(desk->send("x"));
+        ASSERT_TRUE(desk->send("go"));
+        if (otherDesk) {
+            if (QByteArray(c.at) == "save:Write:1")
+                ASSERT_TRUE(desk->waitForLine("step save:Retry:1")) << qPrintable(desk->output());
+            otherDesk.reset();
+        }
+        ASSERT_TRUE(desk->waitForNextLine(c.box)) << qPrintable(desk->output());
+        ASSERT_TRUE(desk->send("answer Aceptar"));
+        ASSERT_TRUE(desk->waitForLine("window gone: " + c.window, 20000)) << qPrintable(desk->output().right(3000));
+        test::askDeskToEnd(*desk, DeskEnd::Term);
+        test::expectDeskEndedCleanly(*desk);
+        expectCompanyWholeAndLeft();
+        EXPECT_FALSE(desk->output().contains(QStringLiteral("¿Esta seguro de salir sin guardar los cambios?")));
     }
 }
 

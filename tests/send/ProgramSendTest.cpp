@@ -12,6 +12,7 @@
 
 #include "StandInServer.h"
 #include "TabletStandIn.h"
+#include "WindowInput.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
 #include "exchange/CloudChannel.h"
@@ -399,6 +400,41 @@ TEST_P(ProgramSend, TabletLinkLostStopsWithAMessage) {
     ASSERT_EQ(messages->messageTexts().size(), 1);
     EXPECT_TRUE(messages->messageTexts()[0].startsWith("Se perdió la conexion WIFI con el Dispositivo 127.0.0.1"));
     EXPECT_FALSE(tablet.programmeComplete());
+}
+
+// The desktop session logged out while the programme goes to the tablet,
+// in a pause between its records (a wait of the send on a timer): the send
+// goes on to its 'fin', and only then does the trip window close.
+TEST_P(ProgramSend, ALogoutDuringATabletSendWaitsForTheSend) {
+    test::TabletStandIn tablet;
+    struct CloseWatch : QObject {
+        bool closed = false, sending = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Close && !closed) {
+                closed = true;
+                sending = Despacho::enCurso();
+            }
+            return false;
+        }
+    } watch;
+    QTimer logout;
+    logout.setInterval(2);
+    QObject::connect(&logout, &QTimer::timeout, [&] {
+        if (!Despacho::enCurso() || tablet.programme().size() < 3) return;
+        logout.stop();
+        test::logOut();
+    });
+    withWindow([&](FrmViajes& s, Despacho& d) {
+        d.ajustes.pausaRegistroMs = 20;
+        s.installEventFilter(&watch);
+        logout.start();
+        chooseTablet(s, d, "127.0.0.1", tablet.port());
+        EXPECT_FALSE(logout.isActive()) << "the logout came during the send";
+        EXPECT_TRUE(tablet.waitForProgramme());
+    });
+    EXPECT_TRUE(tablet.programmeComplete());
+    EXPECT_TRUE(watch.closed);
+    EXPECT_FALSE(watch.sending) << "the trip window closed in the middle of its send";
 }
 
 // The port of the settings, not a fixed one; a tablet that floods the link

@@ -26,18 +26,18 @@ const char* const kBuiltInTables[] = {
     // value arrives as quoted text (Hijo '' for a top-level report).
     "CREATE TABLE reportes (id_cli INT, id INT, Nombre VARCHAR(255), Icono VARCHAR(255), Hijo VARCHAR(50), "
     "KEY (id_cli, id))",
-    "CREATE TABLE detalle_reporte (id_cli INT, id INT, opcion VARCHAR(50), Nombre VARCHAR(255), SQLdb TEXT, "
-    "Filtro1 VARCHAR(255), Tipo1 VARCHAR(255), reemplazo1 TEXT, SQL1 TEXT, "
-    "Filtro2 VARCHAR(255), Tipo2 VARCHAR(255), reemplazo2 TEXT, SQL2 TEXT, "
-    "Filtro3 VARCHAR(255), Tipo3 VARCHAR(255), reemplazo3 TEXT, SQL3 TEXT, "
-    "Filtro4 VARCHAR(255), Tipo4 VARCHAR(255), reemplazo4 TEXT, SQL4 TEXT, "
-    "Filtro5 VARCHAR(255), Tipo5 VARCHAR(255), reemplazo5 TEXT, SQL5 TEXT, "
-    "Filtro6 VARCHAR(255), Tipo6 VARCHAR(255), reemplazo6 TEXT, SQL6 TEXT, "
-    "Filtro7 VARCHAR(255), Tipo7 VARCHAR(255), reemplazo7 TEXT, SQL7 TEXT, "
-    "Filtro8 VARCHAR(255), Tipo8 VARCHAR(255), reemplazo8 TEXT, SQL8 TEXT, "
-    "Filtro9 VARCHAR(255), Tipo9 VARCHAR(255), reemplazo9 TEXT, SQL9 TEXT, "
-    "Filtro10 VARCHAR(255), Tipo10 VARCHAR(255), reemplazo10 TEXT, SQL10 TEXT, "
-    "subsqldb TEXT, KEY (id_cli, id))",
+    "CREATE TABLE detalle_reporte (id_cli INT, id INT, opcion VARCHAR(50), Nombre VARCHAR(255), SQLdb MEDIUMTEXT, "
+    "Filtro1 VARCHAR(255), Tipo1 VARCHAR(255), reemplazo1 TEXT, SQL1 MEDIUMTEXT, "
+    "Filtro2 VARCHAR(255), Tipo2 VARCHAR(255), reemplazo2 TEXT, SQL2 MEDIUMTEXT, "
+    "Filtro3 VARCHAR(255), Tipo3 VARCHAR(255), reemplazo3 TEXT, SQL3 MEDIUMTEXT, "
+    "Filtro4 VARCHAR(255), Tipo4 VARCHAR(255), reemplazo4 TEXT, SQL4 MEDIUMTEXT, "
+    "Filtro5 VARCHAR(255), Tipo5 VARCHAR(255), reemplazo5 TEXT, SQL5 MEDIUMTEXT, "
+    "Filtro6 VARCHAR(255), Tipo6 VARCHAR(255), reemplazo6 TEXT, SQL6 MEDIUMTEXT, "
+    "Filtro7 VARCHAR(255), Tipo7 VARCHAR(255), reemplazo7 TEXT, SQL7 MEDIUMTEXT, "
+    "Filtro8 VARCHAR(255), Tipo8 VARCHAR(255), reemplazo8 TEXT, SQL8 MEDIUMTEXT, "
+    "Filtro9 VARCHAR(255), Tipo9 VARCHAR(255), reemplazo9 TEXT, SQL9 MEDIUMTEXT, "
+    "Filtro10 VARCHAR(255), Tipo10 VARCHAR(255), reemplazo10 TEXT, SQL10 MEDIUMTEXT, "
+    "subsqldb MEDIUMTEXT, KEY (id_cli, id))",
     "CREATE TABLE detalle_reporte_agrupa (id_cli INT, id INT, opcion VARCHAR(50), campo VARCHAR(255), "
     "operacion VARCHAR(255), KEY (id_cli, id))",
     "CREATE TABLE detalle_reporte_grafico (id_cli INT, id INT, opcion VARCHAR(50), tipo_grafico VARCHAR(255), "

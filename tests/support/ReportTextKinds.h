@@ -1,6 +1,6 @@
 // Report texts of exactly a given length, each of a kind whose preparing
-// once took more than its length's share of work, time or memory: the
-// table the size test (ReportTextGrowthTest) and the benchmark
+// once took more than its length's share of work, time, memory or what it
+// charged: the table the size test (ReportTextGrowthTest) and the benchmark
 // (ReportSqlBench) read, one row a kind. Every text reads the table grande
 // (id, kilos, nombre) or nothing.
 #pragma once
@@ -11,12 +11,15 @@
 
 namespace pellavo::test {
 
-// The engines a kind is read on.
-enum ReportEngines : unsigned { OnFile = 1, OnServer = 2, OnBoth = OnFile | OnServer };
+// What becomes of a kind's text on an engine when it is rewritten: a
+// statement prepared for the engine, or refused as writing more than the
+// text's share or asking the engine more than the asks' share (Either: one
+// or the other); 0: not read on that engine.
+enum ReportTextOutcome : unsigned { Prepared = 1, TooBig = 2, Either = Prepared | TooBig };
 
 struct ReportTextKind {
     const char* name;  // a word or two, for the tests' and the benchmark's names
-    unsigned engines;  // ReportEngines
+    unsigned onFile, onServer;  // ReportTextOutcome on each engine, 0: not read there
     QString (*text)(qsizetype chars);  // a text of exactly `chars` characters
 };
 
@@ -65,14 +68,70 @@ inline QString nestedFormat(qsizetype chars) { return exactly(longText(LongText:
 
 inline QString daysTaken(qsizetype chars) { return exactly(longText(LongText::DateDays, chars), chars); }
 
+// Items holding sums of a Currency column each inside the one before,
+// none named: each item's text its name, the names inside each other.
+inline QString nestedCurrencySums(qsizetype chars) {
+    return exactly(longtexts::nested(chars, {}, QStringLiteral("select ("), QStringLiteral("select sum(kilos) from grande"),
+                                     QStringLiteral(") from grande"), {}),
+                   chars);
+}
+
+// Many items each holding a sum three selects deep.
+inline QString threeDeepSums(qsizetype chars) {
+    return exactly(longtexts::filled(chars, QStringLiteral("select 1"),
+                                     QStringLiteral(", (select (select sum(kilos) from grande) from grande)"),
+                                     QStringLiteral(" from grande")),
+                   chars);
+}
+
+// A converted call inside itself: its argument written into its template
+// at each level.
+inline QString nestedSgn(qsizetype chars) {
+    return exactly(longtexts::nested(chars, QStringLiteral("select "), QStringLiteral("Sgn("), QStringLiteral("kilos"),
+                                     QStringLiteral(")"), QStringLiteral(" as x from grande")),
+                   chars);
+}
+
+// Templates that write their argument several times, inside each other.
+inline QString nestedConversions(qsizetype chars) {
+    return exactly(longtexts::nested(chars, QStringLiteral("select "), QStringLiteral("Log(Year(CDbl(Len(Sgn("),
+                                     QStringLiteral("kilos"), QStringLiteral(")))))"), QStringLiteral(" as x from grande")),
+                   chars);
+}
+
+// TOP 1 of many named items, with an ORDER BY of many terms naming none of
+// them: each ORDER BY word looked for among the items' names.
+inline QString topWithManyTerms(qsizetype chars) {
+    QString items = QStringLiteral("select top 1 1 a0");
+    for (int i = 1; items.size() < chars / 2; ++i) items += QStringLiteral(", 1 a%1").arg(i);
+    return exactly(longtexts::filled(chars, items + QStringLiteral(" from grande order by id"), QStringLiteral(", id"), {}),
+                   chars);
+}
+
+// Brackets inside each other, each followed by 499 ^: on the server each ^
+// is written around its base.
+inline QString caretsAtEachLevel(qsizetype chars) {
+    return exactly(longtexts::nested(chars, QStringLiteral("select "), QStringLiteral("("), QStringLiteral("kilos"),
+                                     QStringLiteral(")") + QStringLiteral("^1").repeated(499),
+                                     QStringLiteral(" as x from grande")),
+                   chars);
+}
+
 }  // namespace textkinds
 
 inline const std::vector<ReportTextKind>& reportTextKinds() {
+    using namespace textkinds;
     static const std::vector<ReportTextKind> kinds = {
-        {"DerivedTablesWithDates", OnServer, textkinds::nestedDerivedTables},
-        {"FifteenSelectsOverOneList", OnBoth, textkinds::fifteenSelects},
-        {"FormatInsideFormat", OnServer, textkinds::nestedFormat},
-        {"DaysTakenFromADate", OnServer, textkinds::daysTaken},
+        {"DerivedTablesWithDates", 0, TooBig, nestedDerivedTables},
+        {"FifteenSelectsOverOneList", Prepared, Prepared, fifteenSelects},
+        {"FormatInsideFormat", 0, TooBig, nestedFormat},
+        {"DaysTakenFromADate", 0, Prepared, daysTaken},
+        {"NestedCurrencySums", TooBig, 0, nestedCurrencySums},
+        {"ManyThreeDeepSums", Prepared, 0, threeDeepSums},
+        {"NestedSgn", Prepared, Prepared, nestedSgn},
+        {"NestedConversions", Prepared, TooBig, nestedConversions},
+        {"TopWithManyOrderByTerms", Prepared, Prepared, topWithManyTerms},
+        {"CaretsAtEachLevel", Prepared, Prepared, caretsAtEachLevel},
     };
     return kinds;
 }

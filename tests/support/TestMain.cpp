@@ -14,6 +14,7 @@
 #include "core/services/LocalTime.h"
 #include "core/ui/Modal.h"
 #include "core/ui/ScreenWatch.h"
+#include "core/ui/SessionEnd.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     pellavo::core::keepCNumbers();  // as the program does
     pellavo::ui::watchScreens();     // as the program does
+    pellavo::ui::answerTheDesktopSession();  // as the program does: a logout's requests taken
     // Run again as another desk: play the role, run no tests.
     if (const auto code = pellavo::test::runChildRole(QApplication::arguments().mid(1))) return *code;
     ::testing::InitGoogleTest(&argc, argv);

@@ -70,15 +70,19 @@ bool processEventsUntil(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+bool dropThreadFilePrivileges() {
+    // Capabilities belong to each thread: the raw call leaves the process's
+    // other threads as they are.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[2]{};
+    return ::syscall(SYS_capset, &header, none) == 0;
+}
+
 bool runWithoutFilePrivileges(const std::function<void()>& f) {
     bool dropped = false;
     std::exception_ptr failure;
     std::thread([&] {
-        // Capabilities belong to each thread: the raw call leaves the
-        // process's other threads as they are.
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct none[2]{};
-        dropped = ::syscall(SYS_capset, &header, none) == 0;
+        dropped = dropThreadFilePrivileges();
         if (!dropped) return;
         try {
             f();

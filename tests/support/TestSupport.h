@@ -33,6 +33,9 @@ QString sqliteOneLongCall(db::Connection& conn, int ms);
 // a desk. An exception of f is raised again here. False, with f not run,
 // when the thread could not give them up.
 bool runWithoutFilePrivileges(const std::function<void()>& f);
+// The same for the calling thread, for good (a child's main thread, so that
+// the whole child works as a desk's user does). False when it could not.
+bool dropThreadFilePrivileges();
 
 // Lets the event loop run (timers fire, queued calls run) until done()
 // holds; false when it still does not after `ms`. The bound only ends a

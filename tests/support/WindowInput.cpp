@@ -4,6 +4,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtGui/QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
@@ -72,7 +73,20 @@ void keyAt(QWindow* window, int key, ulong stamp) {
     QCoreApplication::processEvents();
 }
 
-void closeEveryWindow() { ui::closeEveryWindow(); }
+void logOut() {
+    QGuiApplicationPrivate::instance()->commitData();
+    sendQuit();
+}
+
+void sendQuit() {
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+}
+
+void queueWindowClose(QWidget* w) {
+    if (QWindow* window = w ? w->window()->windowHandle() : nullptr)
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+}
 
 struct PressCancelWhenOffered::State {
     QPointer<ui::WaitFrame> frame;

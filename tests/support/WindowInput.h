@@ -32,11 +32,17 @@ void queueDrag(QWidget* w, const QPoint& from, const QPoint& to);
 // does, with the time it gives in milliseconds: keys of one stamp came
 // within one millisecond, as a fast machine may stamp two keystrokes.
 void keyAt(QWindow* window, int key, ulong stamp);
-// Closes every window as the end of a desktop session (a logout) closes
-// them: the boxes up answered as their close button answers them, then,
-// once no work is letting events through, each window asked in turn, the
-// innermost first, as a person closes it.
-void closeEveryWindow();
+// The end of the desktop session (a logout) as Qt's session manager on X11
+// brings it: the commit request (QGuiApplicationPrivate::commitData; the
+// session manager of the platforms tests run on lets the program ask
+// nothing), then QEvent::Quit sent to the application, as the session
+// manager's socket notifier sends it, inside whatever loop runs.
+void logOut();
+// The Quit alone, sent so.
+void sendQuit();
+// The window system's close of w's window (its X clicked), queued as the
+// window system queues it: delivered by the event loop in its order.
+void queueWindowClose(QWidget* w);
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();
 

@@ -103,18 +103,6 @@ struct PendingOp {
     qsizetype at;  // its token
 };
 
-// Words written before or after a node's tokens, or in place of tokens.
-// Where: `at` counts the places between tokens twice, 2k before token k's
-// gap, 2k + 1 after it (so a node's closing comes before the blanks after
-// it, and an opening after the blanks before).
-struct Edit {
-    qsizetype at;
-    qsizetype end;  // a replacement: the token after those it replaces
-    QString text;
-    int rank;    // at one place: closings, then openings, then replacements
-    long order;  // openings outermost first, closings innermost first
-};
-
 Frame::Fn functionOf(QStringView w) {
     if (w.compare(u"date", Qt::CaseInsensitive) == 0) return Frame::TodayFn;
     if (oneOf(w, {u"now", u"time", u"dateadd", u"dateserial", u"datevalue", u"cdate", u"cvdate", u"timeserial",
@@ -148,7 +136,7 @@ unsigned char argumentsRead(QStringView w) {
 class Dates {
 public:
     Dates(sqltext::Statement& st, bool mysql, TextPass& pass)
-        : m_st(st), m_mysql(mysql), m_backslash(st.backslash()), m_pass(pass) {}
+        : m_st(st), m_mysql(mysql), m_backslash(st.backslash()), m_pass(pass), m_edits(st) {}
 
     void rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
@@ -323,7 +311,7 @@ private:
         // item's expression, once read, but for the item's own name.
         if (last == k && scope >= 0) {
             const sqltext::SelectMap::Select& q = m_map.selects[size_t(scope)];
-            const auto it = q.aliases.constFind(sqltext::nameKey(tok(k)));
+            const auto it = q.aliases.constFind(sqltext::NoCase{sqltext::unquotedName(tok(k))});
             const int item = it == q.aliases.cend() ? -1 : it.value();
             const bool own = top().clause == Frame::List && item == top().item;
             if (item >= 0 && !own && m_scopes[size_t(scope)].items[size_t(item)] >= 0) {
@@ -633,12 +621,12 @@ private:
             for (qsizetype k = from; k < to; ++k) {
                 Token t = tok(k);
                 if (k == from) t.gapSize = 0;
-                out.put(t, true);
+                out.copy(t);
             }
         };
         const auto begin = [&](sqltext::TokenWriter& out) {
-            for (qsizetype k = 0; k < prefix; ++k) out.put(tok(k), true);
-            if (prefix > 0) out.gapOf(tok(prefix));
+            for (qsizetype k = 0; k < prefix; ++k) out.copy(tok(k));
+            if (prefix > 0) out.copyGap(tok(prefix));
         };
         // A SELECT's columns, each `named` on the server, and its FROM
         // clause with the blanks after it.
@@ -653,7 +641,7 @@ private:
             const sqltext::SelectMap::Select& q = m_map.selects[size_t(&scope - m_scopes.data())];
             out.write(u" ");
             put(out, q.from, q.fromEnd);
-            if (q.fromEnd < size()) out.gapOf(tok(q.fromEnd));
+            if (q.fromEnd < size()) out.copyGap(tok(q.fromEnd));
         };
         const auto send = [&](sqltext::Statement& ask) {
             if (++asks > kAsks) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
@@ -744,15 +732,25 @@ private:
     // it, then what its role writes (see kRead, kJoined…).
     enum Level : long { Own, Checked, Told, Role };
     static long orderOf(int n, Level level) { return 4L * n + level; }
+    // At one place: closings (innermost first), then openings (outermost
+    // first), then what replaces tokens.
+    enum Rank : qint64 { Closing, Opening, Replacing };
+    static qint64 ranked(Rank rank, long order) { return (qint64(rank) << 40) + order; }
     // Before token `at` (after its gap), and after the tokens before `end`.
     void opening(qsizetype at, const QString& text, long order) {
-        m_edits.push_back({2 * at + 1, at, text, 1, -order});
+        m_edits.edit(sqltext::beforeToken(at), sqltext::beforeToken(at), ranked(Opening, -order)).words(text);
     }
     void closing(qsizetype end, const QString& text, long order) {
-        m_edits.push_back({2 * end, end, text, 0, order});
+        m_edits.edit(sqltext::beforeGap(end), sqltext::beforeGap(end), ranked(Closing, order)).words(text);
     }
-    // In place of tokens [at, end), after the gap of the first.
-    void replacing(qsizetype at, qsizetype end, const QString& text) { m_edits.push_back({2 * at + 1, end, text, 2, 0}); }
+    // In place of tokens [at, end), after the gap of the first; the gaps
+    // between them stay.
+    void replacing(qsizetype at, qsizetype end, const QString& text) {
+        for (qsizetype k = at; k < end; ++k) {
+            m_edits.edit(sqltext::beforeToken(k), sqltext::beforeGap(k + 1), ranked(Replacing, 0));
+            if (k == at) m_edits.words(text);
+        }
+    }
     void around(int n, const QString& before, const QString& after, Level level = Role) {
         const Node& x = m_nodes[size_t(n)];
         if (!before.isEmpty()) opening(x.begin, before, orderOf(n, level));
@@ -1053,25 +1051,8 @@ private:
     // before, after and in place of them.
     void apply() {
         if (m_edits.empty()) return;
-        m_pass.step(qsizetype(m_edits.size()));
-        std::sort(m_edits.begin(), m_edits.end(), [](const Edit& x, const Edit& y) {
-            if (x.at != y.at) return x.at < y.at;
-            if (x.rank != y.rank) return x.rank < y.rank;
-            return x.order < y.order;
-        });
         sqltext::TokenWriter out(m_st);
-        size_t e = 0;
-        qsizetype replacedTo = 0;  // tokens before it are replaced
-        for (qsizetype k = 0;; ++k) {
-            for (; e < m_edits.size() && m_edits[e].at == 2 * k; ++e) out.write(m_edits[e].text);
-            if (k == size()) break;
-            out.gapOf(k);
-            for (; e < m_edits.size() && m_edits[e].at == 2 * k + 1; ++e) {
-                out.write(m_edits[e].text);
-                if (m_edits[e].rank == 2) replacedTo = std::max(replacedTo, m_edits[e].end);
-            }
-            if (k >= replacedTo) out.carryBare(k);
-        }
+        sqltext::writeEdited(out, m_edits);
         out.finish();
     }
 
@@ -1087,7 +1068,7 @@ private:
     std::vector<int> m_operands;  // of the expressions being read, all levels
     std::vector<PendingOp> m_ops;
     std::vector<int> m_parts;     // per level: the first expression of each comma-separated part
-    std::vector<Edit> m_edits;
+    sqltext::PlaceEdits m_edits;  // recorded by write(), written by apply()
     qsizetype m_firstSelect = -1;  // the statement's own SELECT (its token)
 };
 

@@ -1,5 +1,6 @@
 #include "core/db/AccessFunctions.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 
 #include <array>
@@ -31,15 +32,10 @@ constexpr char16_t kArgument = 0xFDE0;
 constexpr int kMostArguments = 3;
 
 
+// The calls written anew whole, as a template of their arguments (composed).
 enum class Fn : unsigned char {
-    Plain,      // a bracket of its own, or a call written as it is
-    Written,    // a call written from its prefix, closed with a text of its own
-    Converted,  // a call written as its one argument's template (Frame::into)
-    IsNull,
-    Round,
+    Plain,
     DateAdd,
-    DateDiff,
-    DatePart,      // a part with a function of its own: YEAR(d)
     DatePartWeek,  // 'ww'
     DateSerial,
     InStr,
@@ -118,8 +114,9 @@ const Interval* intervalOf(const QString& text) {
 
 // ---------------------------------------------------------------------------
 // Access's conversions of a value, in the server's words. Each is written as
-// a template with kValue where the value goes (written there as often as the
-// template holds it), each piece charged as it is written (Rewrite::fill).
+// a template with kValue where the value goes: its words, charged as they
+// are recorded, and the value written again there as often as the template
+// holds it, each copy charged as it is written (Rewrite::valueInto).
 
 // Stands for the value in a template; a second one for a second value.
 constexpr QChar kValue(0xFDD1);
@@ -328,31 +325,33 @@ bool writtenForFunctions(QStringView name) {
 }
 
 // Access's functions in the server's words (and IsNull on the local file),
-// written as one rewrite of the statement's tokens: only a call as typed is
-// read as Access's, never the program's words (a ROUND( the date rewrite
-// wrote). What it writes (its words, an argument written again) is charged
-// to the statement's pass as it is written (TokenWriter).
+// as one rewrite of the statement's tokens: only a call as typed is read as
+// Access's, never the program's words (a ROUND( the date rewrite wrote).
+// Each call read records its edits (PlaceEdits): its words in place of its
+// name, brackets and commas, or the whole call written as a template of its
+// arguments, where each argument is a span of the statement written again
+// (with the calls inside it written anew) wherever the template puts it.
+// Written when the statement is read: each copy charged as it is written.
 class Rewrite {
 public:
     Rewrite(sqltext::Statement& st, bool mysql)
-        : m_mysql(mysql), m_backslash(st.backslash()), m_pass(st.pass()), m_toks(st.tokens()), m_out(st) {}
+        : m_st(st), m_mysql(mysql), m_backslash(st.backslash()), m_pass(st.pass()), m_toks(st.tokens()),
+          m_edits(st) {}
 
     void render() {
         // Brackets left open: the engine says so of the text as written.
         m_brackets = sqltext::brackets(m_toks);
-        if (!m_brackets.allClosed) return;
         const qsizetype n = qsizetype(m_toks.size());
-        bool gap = true;  // the blanks before the next token are written
+        m_pass.step(n);
+        if (!m_brackets.allClosed) return;
         for (qsizetype k = 0; k < n; ++k) {
             m_pass.step();
-            const Token& t = m_toks[size_t(k)];
-            if (m_skipUntil >= 0) {  // arguments left out, up to the call's bracket
-                if (k < m_skipUntil) continue;
-                m_skipUntil = -1;
-                gap = false;
+            // Arguments left out, up to the call's bracket.
+            if (const auto skip = m_skips.constFind(k); skip != m_skips.cend()) {
+                k = skip.value() - 1;
+                continue;
             }
-            if (gap) m_out.gapOf(k);
-            gap = true;
+            const Token& t = m_toks[size_t(k)];
             // A function of a schema, or a procedure CALL names, is no
             // function of Access's; the program's words are the engine's but
             // for the date rewrite's calls written for this rewrite.
@@ -361,8 +360,6 @@ public:
                 !(k > 0 && (text(k - 1) == u"." || is(text(k - 1), u"call")))) {
                 const qsizetype next = call(k);
                 if (next >= 0) {
-                    // Past an interval left out, its blanks too.
-                    gap = !(next > k + 1 && next + 1 < n);
                     k = next;
                     continue;
                 }
@@ -370,48 +367,33 @@ public:
             if (m_mysql && !m_backslash && t.kind == Tok::Text && k > 0 && likePattern(k)) {
                 // The server's LIKE takes a backslash as its escape even when
                 // its texts do not: doubled, it is the character, as in Access.
-                words(text(k).toString().replace(u'\\', QStringLiteral("\\\\")));
-                continue;
-            }
-            switch (t.kind) {
-            case Tok::Open:
-                begin(Fn::Plain, {});
-                m_out.carryBare(k);
-                break;
-            case Tok::Comma: comma(k); break;
-            case Tok::Close: close(k); break;
-            default: m_out.carryBare(k);
+                m_edits.edit(beforeToken(k), beforeGap(k + 1)).words(text(k), u'\\');
             }
         }
-        m_out.finish();
+        if (m_edits.empty()) return;
+        sqltext::TokenWriter out(m_st);
+        sqltext::writeEdited(out, m_edits);
+        out.finish();
     }
 
 private:
-    struct Frame {
+    static constexpr qsizetype beforeGap(qsizetype k) { return sqltext::beforeGap(k); }
+    static constexpr qsizetype beforeToken(qsizetype k) { return sqltext::beforeToken(k); }
+
+    // A call being read: what it is, and the template each of its
+    // arguments is written into (empty: as it is).
+    struct Call {
         Fn fn = Fn::Plain;
-        qsizetype start = 0;  // where the call's text begins in the output
-        // Copying calls: where each argument's text begins and ends.
-        std::vector<qsizetype> argStart, argEnd;
+        qsizetype name = 0, open = 0, close = 0;
         const Interval* interval = nullptr;
-        qsizetype leaveOutFrom = -1;  // the comma from which the arguments are left out
-        qsizetype close = -1;         // the call's closing bracket
-        int commas = 0;
-        // Written: its closing text; DateDiff: the texts between and after its dates.
-        QString between, closing;
-        VbWeeks weeks;  // DatePart's 'ww'
-        // The argument being written (its place in the call) and where its
-        // text begins in the output; the template each argument is written
-        // into (empty: as it is), and what each is as far as the text tells.
-        int arg = 0;
-        qsizetype argFrom = 0;
+        VbWeeks weeks;            // DatePart's 'ww'
+        std::array<Kind, 3> kinds{};  // vbplus: what its arguments are
         std::array<QString, 3> into;
-        std::array<Kind, 3> kinds{};
+        qsizetype first = 0;      // the first argument written (1 past an interval)
+        qsizetype leftOut = -1;   // the arguments from this one on are left out
     };
 
     QStringView text(qsizetype k) const { return m_toks[size_t(k)].text(); }
-
-    // The program's words, charged to the pass as they are written.
-    void words(QStringView s) { m_out.write(s); }
 
     // Whether text token k is the pattern of a LIKE without ESCAPE, and
     // holds a backslash.
@@ -470,62 +452,11 @@ private:
         }
     }
 
-    // The call opened at `open` is written without its arguments from
-    // argument `i` on (from the comma before it).
-    void leaveOut(qsizetype open, const Arguments& args, qsizetype i) {
-        m_frames.back().leaveOutFrom = args[size_t(i)].first - 1;
-        m_frames.back().close = m_brackets.closing[size_t(open)];
-    }
-
-    // DAYOFWEEK of Access's Weekday, the week beginning on its first day.
-    void weekday(const VbWeeks& weeks) {
-        const int f = firstDayNumber(weeks);
-        if (f == 1) {
-            begin(Fn::Plain, QStringLiteral("DAYOFWEEK("));
-            return;
-        }
-        begin(Fn::Written, QStringLiteral("((DAYOFWEEK("));
-        m_frames.back().closing = QStringLiteral(") + %1) MOD 7 + 1)").arg(7 - f);
-    }
-
-    // How many times a call that writes its arguments elsewhere or more than
-    // once (composed) writes the one it writes most, before composed() bounds
-    // what it writes itself; 0 for the others.
-    static int copies(Fn fn) {
-        switch (fn) {
-        case Fn::DateSerial:              // the year
-        case Fn::DatePartWeek: return 4;  // the date (weekOfYear)
-        case Fn::InStr:
-        case Fn::DateAdd:
-        case Fn::Plus: return 1;
-        default: return 0;
-        }
-    }
-    static bool copying(Fn fn) { return copies(fn) > 0; }
-
-    // A bracket opens: a call of `fn` written from `prefix` on (a copying
-    // call is written when it closes).
-    void begin(Fn fn, const QString& prefix, const Interval* interval = nullptr) {
-        Frame& f = m_frames.emplace_back();
-        f.fn = fn;
-        f.start = m_out.size();
-        f.interval = interval;
-        if (copying(fn)) {
-            if (++m_copyingDepth > kMaxCopyingDepth) tooDeep();
-            m_frames.back().argStart.push_back(m_out.size());
-        } else {
-            words(prefix);
-        }
-        m_frames.back().argFrom = m_out.size();
-    }
-
-    // The argument being written ends: written into its template, if it has
-    // one, charged as it is written.
-    void finishArgument(Frame& f) {
-        if (f.arg >= int(f.into.size()) || f.into[size_t(f.arg)].isEmpty()) return;
-        const std::vector<Token> written = m_out.takeFrom(f.argFrom);
-        std::vector<Argument> value{argument(written.begin(), written.end())};
-        fill(f.into[size_t(f.arg)], value);
+    // Argument `i` of the call is written into the template of its date
+    // (see dateOf), unless it is a date already.
+    void intoDate(Call& c, const Arguments& arguments, size_t i) const {
+        const Kind k = dateKindOf(arguments[i]);
+        if (k != Kind::Date) c.into[i] = dateOf(k);
     }
 
     // What argument `arg` of a call is, as far as its tokens tell.
@@ -591,24 +522,103 @@ private:
         return kIso.match(text(arg.first)).hasMatch() ? Kind::Date : k;
     }
 
-    // Argument `i` of the call begun last is written into the template of
-    // its date (see dateOf), unless it is a date already.
-    void intoDate(const Arguments& arguments, size_t i) {
-        const Kind k = dateKindOf(arguments[i]);
-        if (k != Kind::Date) m_frames.back().into[i] = dateOf(k);
+    // ------------------------------------------------------------ edits
+
+    // The call's name and bracket written as `words`; through `to` (the
+    // place its first argument written begins) when an interval goes too.
+    void opening(const Call& c, QStringView words, qsizetype to = -1) {
+        m_edits.edit(beforeToken(c.name), to >= 0 ? to : beforeGap(c.open + 1)).words(words);
+    }
+    // Token k (a comma or the closing bracket) written as `words`.
+    void instead(qsizetype k, QStringView words) { m_edits.edit(beforeToken(k), beforeGap(k + 1)).words(words); }
+
+    // Writes `pattern`: its words, and in place of kValue (the value) the
+    // argument's span, written again at each.
+    void valueInto(QStringView pattern, qsizetype from, qsizetype to) {
+        qsizetype at = 0;
+        for (qsizetype i = 0; i <= pattern.size(); ++i) {
+            if (i < pattern.size() && pattern[i] != kValue) continue;
+            m_edits.words(pattern.mid(at, i - at));
+            at = i + 1;
+            if (i < pattern.size()) m_edits.span(from, to);
+        }
+    }
+    // Argument i (its place in the call) as written: into its template, if
+    // it has one.
+    void argument(const Call& c, const Arguments& args, size_t i) {
+        const auto [first, past] = args[i];
+        const qsizetype from = beforeToken(first), to = beforeGap(past);
+        if (i < c.into.size() && !c.into[i].isEmpty()) valueInto(c.into[i], from, to);
+        else m_edits.span(from, to);
+    }
+    // The arguments that have templates, each written so in its place.
+    void templates(const Call& c, const Arguments& args) {
+        const size_t end = c.leftOut >= 0 ? size_t(c.leftOut) : args.size();
+        for (size_t i = size_t(c.first); i < end && i < c.into.size(); ++i) {
+            if (c.into[i].isEmpty()) continue;
+            const auto [first, past] = args[i];
+            m_edits.edit(beforeToken(first), beforeGap(past));
+            argument(c, args, i);
+        }
+    }
+    // The arguments from `i` on are left out, the comma before them and the
+    // blanks before the call's bracket too, and not read.
+    void leaveOut(Call& c, const Arguments& args, size_t i) {
+        c.leftOut = qsizetype(i);
+        const qsizetype comma = args[i].first - 1;
+        m_edits.edit(beforeToken(comma), beforeToken(c.close));
+        m_skips.insert(comma, c.close);
+    }
+
+    // A call that writes its arguments elsewhere or more than once, written
+    // anew whole: its words, and its arguments where they go (marks
+    // kArgument + i, or kValue and kOther for its first and second).
+    void compose(const Call& c, const Arguments& args) {
+        QStringList marks;
+        for (int i = 0; i < kMostArguments; ++i) marks << QString(QChar(char16_t(kArgument + i)));
+        const QString pattern = composed(c, marks);
+        const size_t end = c.leftOut >= 0 ? size_t(c.leftOut) : args.size();
+        const auto which = [](QChar ch) {
+            if (ch == kValue) return 0;
+            if (ch == kOther) return 1;
+            const int i = ch.unicode() - kArgument;
+            return i >= 0 && i < kMostArguments ? i : -1;
+        };
+        m_edits.edit(beforeToken(c.name), beforeGap(c.close + 1));
+        qsizetype at = 0;
+        for (qsizetype i = 0; i <= pattern.size(); ++i) {
+            const int arg = i < pattern.size() ? which(pattern[i]) : -1;
+            if (i < pattern.size() && arg < 0) continue;
+            m_edits.words(QStringView(pattern).mid(at, i - at));
+            at = i + 1;
+            const size_t place = size_t(c.first) + size_t(std::max(arg, 0));
+            if (arg >= 0 && place < end) argument(c, args, place);
+        }
+    }
+
+    // Calls that write their arguments more than once or elsewhere, nested
+    // in one another: the closing brackets of those around token k.
+    void copyingCall(qsizetype k, qsizetype close) {
+        while (!m_copying.empty() && m_copying.back() < k) m_copying.pop_back();
+        m_copying.push_back(close);
+        if (qsizetype(m_copying.size()) > kMaxCopyingDepth) tooDeep();
     }
 
     // The call whose name is token k, when it is one of Access's functions
-    // to write otherwise: begun in the server's words, and the token to go
-    // on after (its bracket, or the comma after its interval); else -1.
+    // to write otherwise: its edits recorded, and the token to go on after
+    // (its bracket, or the comma after its interval); else -1.
     qsizetype call(qsizetype k) {
         const QStringView name = text(k);
         const qsizetype open = k + 1;
         const Arguments arguments = m_brackets.arguments(open);
         const qsizetype args = qsizetype(arguments.size());
+        Call c;
+        c.name = k;
+        c.open = open;
+        c.close = m_brackets.closing[size_t(open)];
         if (!m_mysql) {
             if (!is(name, u"isnull")) return -1;
-            begin(Fn::Plain, QStringLiteral("vbisnull("));
+            opening(c, u"vbisnull(");
             return open;
         }
         static const std::pair<const char16_t*, const char16_t*> kRenamed[] = {
@@ -617,23 +627,26 @@ private:
         for (const auto& [access, server] : kRenamed) {
             if (!is(name, QStringView(access))) continue;
             arity(name, args, {1});
-            begin(Fn::Plain, QString::fromUtf16(server));
+            opening(c, QStringView(server));
             return open;
         }
         if (is(name, u"isnull")) {
             arity(name, args, {1});
-            begin(Fn::IsNull, QStringLiteral("(-ISNULL("));
-            return open;
-        }
-        if (const std::optional<QString> number = numeric(name, arguments)) {
-            begin(Fn::Converted, {});
-            m_frames.back().into[0] = *number;
+            opening(c, u"(-ISNULL(");
+            instead(c.close, u"))");
             return open;
         }
         // Calls written as a template of their one argument: Access's
         // conversions, and the parts of a date, whose argument the server
         // reads as Access does (a text as a date's text, a number as a day
         // number) unless it is a date already.
+        const auto converted = [&](const QString& pattern) {
+            m_edits.edit(beforeToken(k), beforeGap(c.close + 1));
+            const auto [first, past] = arguments[0];
+            valueInto(pattern, beforeToken(first), beforeGap(past));
+            return open;
+        };
+        if (const std::optional<QString> number = numeric(name, arguments)) return converted(*number);
         static const std::pair<const char16_t*, const char16_t*> kParts[] = {
             {u"year", u"YEAR"},   {u"month", u"MONTH"},   {u"day", u"DAYOFMONTH"},
             {u"hour", u"HOUR"},   {u"minute", u"MINUTE"}, {u"second", u"SECOND"},
@@ -641,49 +654,53 @@ private:
         for (const auto& [access, server] : kParts) {
             if (!is(name, QStringView(access))) continue;
             arity(name, args, {1});
-            const Kind k = dateKindOf(arguments[0]);
-            if (k == Kind::Date) return -1;
-            begin(Fn::Converted, {});
-            m_frames.back().into[0] = QStringLiteral("%1(%2)").arg(QStringView(server), dateOf(k));
-            return open;
+            const Kind kind = dateKindOf(arguments[0]);
+            if (kind == Kind::Date) return -1;
+            return converted(QStringLiteral("%1(%2)").arg(QStringView(server), dateOf(kind)));
         }
-        if (const std::optional<QString> converted = conversion(name, arguments)) {
+        if (const std::optional<QString> pattern = conversion(name, arguments)) {
             arity(name, args, {1});
-            begin(Fn::Converted, {});
-            m_frames.back().into[0] = *converted;
-            return open;
+            return converted(*pattern);
         }
         if (is(name, u"dateserial")) {
             arity(name, args, {3});
-            begin(Fn::DateSerial, {});
+            c.fn = Fn::DateSerial;
+            copyingCall(k, c.close);
+            compose(c, arguments);
             return open;
         }
         if (is(name, u"vbplus") && args == 2) {
-            begin(Fn::Plus, {});
-            m_frames.back().kinds = {kindOf(arguments[0]), kindOf(arguments[1]), Kind::Untold};
+            c.fn = Fn::Plus;
+            copyingCall(k, c.close);
+            c.kinds = {kindOf(arguments[0]), kindOf(arguments[1]), Kind::Untold};
+            compose(c, arguments);
             return open;
         }
         if (is(name, u"weekday")) {
             arity(name, args, {1, 2});
-            weekday(weeksArgument(name, arguments, 1));
-            intoDate(arguments, 0);
-            if (args > 1) leaveOut(open, arguments, 1);
+            const VbWeeks weeks = weeksArgument(name, arguments, 1);
+            intoDate(c, arguments, 0);
+            if (args > 1) leaveOut(c, arguments, 1);
+            weekday(c, weeks, beforeGap(open + 1));
+            templates(c, arguments);
             return open;
         }
         if (is(name, u"time")) {
             if (args != 0) return -1;  // the server's TIME(x)
             // Access's time is a date: that time on 30/12/1899.
-            begin(Fn::Written, QStringLiteral("TIMESTAMP('1899-12-30', CURTIME("));
-            m_frames.back().closing = QStringLiteral("))");
+            opening(c, u"TIMESTAMP('1899-12-30', CURTIME(");
+            instead(c.close, u"))");
             return open;
         }
         if (is(name, u"round")) {
             arity(name, args, {1, 2});
-            begin(Fn::Round, QStringLiteral("ROUND(("));
-            Frame& f = m_frames.back();
-            if (const Kind k = kindOf(arguments[0]); k != Kind::Number) f.into[0] = numberOf(k);
+            opening(c, u"ROUND((");
+            if (const Kind kind = kindOf(arguments[0]); kind != Kind::Number) c.into[0] = numberOf(kind);
             // Decimals below 0: error 5, as in Access.
-            f.into[1] = QStringLiteral("IF(%1 < 0, %2, %1)").arg(v(), mySqlAccessError(err::InvalidProcedureCall));
+            c.into[1] = QStringLiteral("IF(%1 < 0, %2, %1)").arg(v(), mySqlAccessError(err::InvalidProcedureCall));
+            templates(c, arguments);
+            if (args == 2) instead(arguments[1].first - 1, u") + 0e0,");
+            instead(c.close, args == 2 ? QStringView(u")") : QStringView(u") + 0e0)"));
             return open;
         }
         if (is(name, u"instr")) {
@@ -691,7 +708,9 @@ private:
             if (args == 4) refuse(QStringLiteral("InStr con 4 argumentos"));
             arity(name, args, {2, 3});
             if (args == 2) return -1;  // the server's INSTR(text, part)
-            begin(Fn::InStr, {});
+            c.fn = Fn::InStr;
+            copyingCall(k, c.close);
+            compose(c, arguments);
             return open;
         }
         const bool add = is(name, u"dateadd"), diff = is(name, u"datediff"), part = is(name, u"datepart");
@@ -709,31 +728,46 @@ private:
             if (!interval) refuse(QStringLiteral("%1 con el intervalo '%2'").arg(name, *written));
             const VbWeeks weeks = weeksArgument(name, arguments, fixed);
             const bool byWeeks = QStringView(interval->access) == u"ww";
+            // The interval and its comma are not written.
+            c.interval = interval;
+            c.first = 1;
             if (add) {
-                begin(Fn::DateAdd, {}, interval);
-                if (const Kind k = kindOf(arguments[1]); k != Kind::Number) m_frames.back().into[1] = numberOf(k);
+                if (const Kind kind = kindOf(arguments[1]); kind != Kind::Number) c.into[1] = numberOf(kind);
+            } else if (diff) {
+                intoDate(c, arguments, 2);
+            }
+            intoDate(c, arguments, add ? 2 : 1);
+            if (args > fixed) leaveOut(c, arguments, size_t(fixed));
+            // Where the arguments written begin: past the interval, its comma
+            // and the blanks after it.
+            const qsizetype after = beforeToken(arguments[1].first);
+            if (add) {
+                c.fn = Fn::DateAdd;
+                copyingCall(k, c.close);
+                compose(c, arguments);
             } else if (diff) {
                 const std::array<QString, 3> pieces =
                     byWeeks ? weeksCrossed(weeks)
                             : std::array<QString, 3>{QString::fromUtf16(interval->diff[0]),
                                                      QString::fromUtf16(interval->diff[1]),
                                                      QString::fromUtf16(interval->diff[2])};
-                begin(Fn::DateDiff, pieces[0], interval);
-                m_frames.back().between = pieces[1];
-                m_frames.back().closing = pieces[2];
-                intoDate(arguments, 2);
+                opening(c, pieces[0], after);
+                templates(c, arguments);
+                instead(arguments[2].first - 1, pieces[1]);
+                instead(c.close, pieces[2]);
             } else if (QStringView(interval->access) == u"w") {
-                weekday(weeks);
+                weekday(c, weeks, after);
+                templates(c, arguments);
             } else if (interval->part) {
-                begin(Fn::DatePart, QString::fromUtf16(interval->part) + u'(', interval);
+                opening(c, QString(QString::fromUtf16(interval->part) + u'('), after);
+                templates(c, arguments);
+                instead(c.close, u")");
             } else {
-                begin(Fn::DatePartWeek, {}, interval);
-                m_frames.back().weeks = weeks;
+                c.fn = Fn::DatePartWeek;
+                c.weeks = weeks;
+                copyingCall(k, c.close);
+                compose(c, arguments);
             }
-            intoDate(arguments, add ? 2 : 1);
-            // The interval and its comma are not written.
-            m_frames.back().arg = 1;
-            if (args > fixed) leaveOut(open, arguments, fixed);
             return open + 2;
         }
         if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
@@ -741,8 +775,8 @@ private:
             // A Null pattern writes the value as CStr does: the value as it
             // is, which the program writes so (the server's FORMAT would
             // give Null).
-            begin(Fn::Plain, QStringLiteral("("));
-            leaveOut(open, arguments, 1);
+            opening(c, u"(");
+            leaveOut(c, arguments, 1);
             return open;
         }
         if (is(name, u"format") && (args == 3 || args == 4)) {
@@ -751,14 +785,22 @@ private:
             if (formatUsesWeeks(*pattern)) raise(err::ReadOnlyRefused, formatRefusedText(*pattern));
             // Only weeks read the last arguments: Format(x, pattern), as
             // typed, which MySQL's words for Format read (rewriteAccessSql).
-            begin(Fn::Plain, {});
-            m_out.carryBare(k);
-            m_out.gapOf(open);
-            m_out.carryBare(open);
-            leaveOut(open, arguments, 2);
+            leaveOut(c, arguments, 2);
             return open;
         }
         return -1;
+    }
+
+    // DAYOFWEEK of Access's Weekday, the week beginning on its first day, in
+    // place of the call's name and bracket (through `to`).
+    void weekday(const Call& c, const VbWeeks& weeks, qsizetype to) {
+        const int f = firstDayNumber(weeks);
+        if (f == 1) {
+            opening(c, u"DAYOFWEEK(", to);
+            return;
+        }
+        opening(c, u"((DAYOFWEEK(", to);
+        instead(c.close, QStringLiteral(") + %1) MOD 7 + 1)").arg(7 - f));
     }
 
     // Calls of one argument the server reads as a number, written as a
@@ -817,111 +859,10 @@ private:
             .arg(cint ? 1009 : 993);
     }
 
-    void comma(qsizetype k) {
-        if (m_frames.empty()) {
-            m_out.carryBare(k);
-            return;
-        }
-        Frame& f = m_frames.back();
-        finishArgument(f);
-        ++f.arg;
-        if (f.leaveOutFrom == k) {
-            m_skipUntil = f.close;
-            return;
-        }
-        ++f.commas;
-        if (copying(f.fn)) {
-            f.argEnd.push_back(m_out.size());
-            f.argStart.push_back(m_out.size());
-        } else {
-            switch (f.fn) {
-            case Fn::Round: words(u") + 0e0,"); break;
-            case Fn::DateDiff: words(f.between); break;
-            default: m_out.carryBare(k);
-            }
-        }
-        f.argFrom = m_out.size();
-    }
-
-    void close(qsizetype k) {
-        if (m_frames.empty()) {
-            m_out.carryBare(k);
-            return;
-        }
-        finishArgument(m_frames.back());
-        Frame f = std::move(m_frames.back());
-        m_frames.pop_back();
-        if (copying(f.fn)) {
-            f.argEnd.push_back(m_out.size());
-            --m_copyingDepth;
-            compose(f);
-            return;
-        }
-        switch (f.fn) {
-        case Fn::IsNull: words(u"))"); return;
-        case Fn::Round: words(f.commas == 0 ? QStringView(u") + 0e0)") : QStringView(u")")); return;
-        case Fn::Converted: return;
-        case Fn::Written:
-        case Fn::DateDiff: words(f.closing); return;
-        case Fn::Plain: m_out.carryBare(k); return;  // a bracket as typed, or a call's
-        default: words(u")");  // Round(x, n), DatePart
-        }
-    }
-
-    // What was written of an argument, taken back to be written again where
-    // a template puts it: its tokens, without the blanks before them.
-    struct Argument {
-        std::vector<Token> tokens;
-        bool put = false;  // written once already
-    };
-    static Argument argument(std::vector<Token>::const_iterator from, std::vector<Token>::const_iterator to) {
-        Argument a{std::vector<Token>(from, to)};
-        if (!a.tokens.empty()) a.tokens.front().gapSize = 0;
-        return a;
-    }
-
-    // Writes `pattern`: its words, charged as they are written, and in place
-    // of kValue, kOther and kArgument + i the first, second and i-th of
-    // `args`, each charged but for its first copy (which was written, and
-    // charged or carried, before).
-    void fill(const QString& pattern, std::vector<Argument>& args) {
-        const auto which = [](QChar c) {
-            if (c == kValue) return 0;
-            if (c == kOther) return 1;
-            const int i = c.unicode() - kArgument;
-            return i >= 0 && i < kMostArguments ? i : -1;
-        };
-        qsizetype at = 0;
-        for (qsizetype i = 0; i <= pattern.size(); ++i) {
-            const int arg = i < pattern.size() ? which(pattern[i]) : -1;
-            if (i < pattern.size() && arg < 0) continue;
-            words(QStringView(pattern).mid(at, i - at));
-            at = i + 1;
-            if (arg < 0 || size_t(arg) >= args.size()) continue;
-            Argument& a = args[size_t(arg)];
-            for (const Token& t : a.tokens) m_out.put(t, a.put);
-            a.put = true;
-        }
-    }
-
-    // A call that writes its arguments elsewhere or more than once (`f`,
-    // its arguments written from f.start on) written anew: its words, and
-    // its arguments where they go.
-    void compose(const Frame& f) {
-        QStringList marks;
-        for (int i = 0; i < kMostArguments; ++i) marks << QString(QChar(char16_t(kArgument + i)));
-        const QString pattern = composed(f, marks);
-        const std::vector<Token> written = m_out.takeFrom(f.start);
-        std::vector<Argument> args;
-        for (size_t i = 0; i < f.argStart.size() && i < size_t(kMostArguments); ++i)
-            args.push_back(argument(written.begin() + (f.argStart[i] - f.start), written.begin() + (f.argEnd[i] - f.start)));
-        fill(pattern, args);
-    }
-
     // The words of a call that writes its arguments elsewhere or more than
     // once, around its arguments `a` (or kValue and kOther, its first and
     // second).
-    QString composed(const Frame& f, const QStringList& a) {
+    QString composed(const Call& f, const QStringList& a) {
         switch (f.fn) {
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
         case Fn::DateSerial: {
@@ -950,15 +891,15 @@ private:
         }
     }
 
+    sqltext::Statement& m_st;
     bool m_mysql;
     bool m_backslash;
     TextPass& m_pass;
     const std::vector<Token>& m_toks;  // the statement's, as read
-    sqltext::TokenWriter m_out;
+    sqltext::PlaceEdits m_edits;
     sqltext::Brackets m_brackets;
-    std::vector<Frame> m_frames;
-    int m_copyingDepth = 0;
-    qsizetype m_skipUntil = -1;
+    std::vector<qsizetype> m_copying;    // see copyingCall
+    QHash<qsizetype, qsizetype> m_skips;  // arguments left out: their comma -> the call's bracket
 };
 
 // Access's functions, their counts of arguments, and which engine gives

@@ -51,11 +51,14 @@ class Statement;
 // backslashes), woken and fed only by calls as typed: the program's own
 // words (a ROUND( the date rewrite wrote) are the engine's, but for the date
 // rewrite's vbplus(, vbnumber(, vbseconds( and vbdate(, written for this
-// one. What it writes
-// is charged to the statement's pass as it is written (TextBounds.h): a
-// text growing too long (functions that write a value more than once,
-// nested deep) is refused, and so are such functions nested in one another
-// more than 64 deep. The passes after it read its words as the program's.
+// one. Each call records its edits (sqltext::PlaceEdits), an argument a
+// template writes more than once written again, with the calls inside it,
+// wherever the template puts it: its words are charged to the statement's
+// pass as they are recorded, each copy as it is written (TextBounds.h), so
+// a text growing too long (functions that write a value more than once,
+// nested deep) is refused; such functions nested in one another more than
+// 64 deep are refused too. The passes after it read its words as the
+// program's.
 void rewriteAccessFunctions(sqltext::Statement& st, Engine engine);
 
 // Access's functions report SQL may call, one row each: the counts of

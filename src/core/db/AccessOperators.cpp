@@ -48,6 +48,7 @@ public:
         // MySQL session that takes no backslash escapes): nothing is
         // rewritten then.
         if (sqltext::leftOpen(m_toks, m_st.backslash())) return;
+        m_pass.step(qsizetype(m_toks.size()));  // the brackets read
         refuseIntAndFix();
         renderLevel(0, qsizetype(m_toks.size()), false, 0);
         if (!m_refusal.isEmpty()) raise(err::ReadOnlyRefused, m_refusal);
@@ -88,6 +89,7 @@ private:
     void refuseIntAndFix() {
         if (!m_mysql) return;
         for (size_t k = 0; k < m_toks.size(); ++k) {
+            m_pass.step();
             if (m_toks[k].kind != Tok::Word || m_toks[k].written) continue;
             if (k == 0 && oneOf(text(m_toks[k]), {u"create", u"alter"})) return;
             if (k + 1 >= m_toks.size() || m_toks[k + 1].kind != Tok::Open) continue;
@@ -327,15 +329,41 @@ private:
         writeElem(lv, e);
     }
 
-    // Tokens as written, one after the other (the gap before the first
-    // left out).
-    static QString written(const std::vector<sqltext::Token>& toks) {
-        QString out;
-        for (size_t k = 0; k < toks.size(); ++k) {
-            if (k > 0) out += toks[k].gap();
-            out += toks[k].text();
+    // The text of leaf n when it is a number written as such, of at most
+    // three tokens (1e-5 comes as 1e, -, 5, nothing between them); else
+    // nothing.
+    std::optional<QString> numberOf(const Level& lv, int n) const {
+        const Node& x = lv.nodes[size_t(n)];
+        if (x.kind != Node::Leaf) return std::nullopt;
+        const Elem& el = lv.elems[x.elem];
+        if (el.kind != Elem::Operand || lv.items[el.first].group || tok(lv.items[el.first].first).kind != Tok::Number)
+            return std::nullopt;
+        QString number;
+        for (size_t k = el.first; k <= el.last; ++k) {
+            if (lv.items[k].group || (k > el.first && tok(lv.items[k].first).gapSize > 0)) return std::nullopt;
+            number += text(tok(lv.items[k].first));
         }
-        return out.trimmed();
+        return number;
+    }
+
+    // Whether the server's a ^ b (node x) always has a value, read from its
+    // tokens: a base that is a number written as such (no negative one), or
+    // an exponent that is a whole number written as such, with its sign
+    // right before it.
+    bool powerHasValue(const Level& lv, const Node& x) const {
+        static const QRegularExpression kBase(QStringLiteral("^[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$"));
+        if (const std::optional<QString> base = numberOf(lv, x.a); base && kBase.match(*base).hasMatch()) return true;
+        int exponent = x.b;
+        const Node& b = lv.nodes[size_t(exponent)];
+        if (b.kind == Node::Unary) {
+            const Node& digits = lv.nodes[size_t(b.a)];
+            if (digits.kind != Node::Leaf || tok(firstOf(lv, digits.elem)).gapSize > 0) return false;
+            exponent = b.a;
+        }
+        const std::optional<QString> whole = numberOf(lv, exponent);
+        return whole && !whole->isEmpty() && std::all_of(whole->begin(), whole->end(), [](QChar c) {
+                   return c >= u'0' && c <= u'9';
+               });
     }
 
     // An expression's tree written anew, one node after the other from a
@@ -347,7 +375,7 @@ private:
             int node;
             int stage;
             bool withGap;  // the subtree's first element with the gap before it
-            qsizetype start = 0, split = 0;  // the server's ^: where a and b begin in the output
+            bool plain = false;  // the server's ^: always has a value
         };
         std::vector<Frame> stack{{root, 0, false}};
         while (!stack.empty()) {
@@ -376,54 +404,31 @@ private:
             const int a = x.a, b = x.b;
             const bool withGap = f.withGap;
             if (op == Op::Pow && m_mysql) {
-                // Written once both operands are: a negative number to a
-                // fraction has no value, error 5 as in Access (POW would
-                // give the server's out-of-range error, Access's overflow).
+                // A negative number to a fraction has no value, error 5 as
+                // in Access (POW would give the server's out-of-range error,
+                // Access's overflow): IF((a) < 0 AND (b) <> FLOOR(b), error,
+                // POW(a, b)), each operand written again where the test of
+                // its value reads it (charged as it is written), or POW(a, b)
+                // when it always has one. The blanks before the expression go
+                // before what it becomes.
+                static const QString kTest = QStringLiteral("), %1, POW(").arg(mySqlAccessError(err::InvalidProcedureCall));
                 if (stage == 0) {
+                    f.plain = powerHasValue(lv, x);
                     if (withGap) m_out.gapOf(firstOf(lv, x.first));
-                    f.start = m_out.size();
                 }
-                if (stage == 1) f.split = m_out.size();
-                if (stage < 2) {
-                    stack.push_back({stage == 0 ? a : b, 0, false});
+                const bool plain = f.plain;
+                const int steps = plain ? 3 : 6;
+                static const char16_t* const kPlain[] = {u"POW(", u", ", u")"};
+                static const char16_t* const kTested[] = {u"IF((", u") < 0 AND (", u") <> FLOOR(", nullptr, u", ", u"))"};
+                if (stage == 3 && !plain) m_out.write(kTest);
+                else m_out.write(QStringView(plain ? kPlain[stage] : kTested[stage]));
+                if (stage + 1 == steps) {
+                    stack.pop_back();
                     continue;
                 }
-                const std::vector<sqltext::Token> exponent = m_out.takeFrom(f.split);
-                std::vector<sqltext::Token> base = m_out.takeFrom(f.start);
-                // The blanks before the expression (its first token took
-                // them) go before what it becomes.
-                const QString gap = base.empty() ? QString() : base.front().gap().toString();
-                if (!base.empty()) base.front().gapSize = 0;
-                // A number written as such that is no negative base, or a
-                // whole exponent, always has a value.
-                static const QRegularExpression kBase(QStringLiteral("^[0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?$"));
-                static const QRegularExpression kWhole(QStringLiteral("^[-+]?[0-9]+$"));
-                const bool plain = kBase.match(written(base)).hasMatch() || kWhole.match(written(exponent)).hasMatch();
-                // Each operand written once as it was, and again (charged)
-                // where the test of its value reads it.
-                const auto put = [&](const std::vector<sqltext::Token>& operand, bool again) {
-                    for (const sqltext::Token& t : operand) m_out.put(t, again);
-                };
-                if (plain) {
-                    m_out.write(gap + u"POW(");
-                    put(base, false);
-                    m_out.write(u", ");
-                    put(exponent, false);
-                    m_out.write(u")");
-                } else {
-                    m_out.write(gap + u"IF((");
-                    put(base, false);
-                    m_out.write(u") < 0 AND (");
-                    put(exponent, false);
-                    m_out.write(u") <> FLOOR(");
-                    put(exponent, true);
-                    m_out.write(u"), " + mySqlAccessError(err::InvalidProcedureCall) + u", POW(");
-                    put(base, true);
-                    m_out.write(u", ");
-                    put(exponent, true);
-                    m_out.write(u"))");
-                }
-                stack.pop_back();
+                // The operands in order: a, b (POW); a, b, b, a, b (tested).
+                static const bool kExponent[] = {false, true, true, false, true};
+                stack.push_back({kExponent[stage] ? b : a, 0, false});
                 continue;
             }
             switch (stage) {

@@ -1,9 +1,10 @@
 #include "core/db/AccessRows.h"
 
+#include <QtCore/QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,6 @@ namespace {
 using sqltext::beforeGap;
 using sqltext::beforeToken;
 using sqltext::is;
-using sqltext::PlaceEdit;
 using sqltext::Tok;
 
 
@@ -49,9 +49,6 @@ public:
             if (!m_mysql && q.order >= 0) tied.push_back(i);
         }
         if (m_edits.empty() && tied.empty()) return;
-        std::stable_sort(m_edits.begin(), m_edits.end(),
-                         [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
-        std::vector<PlaceEdit> counted;
         qsizetype lastEnd = -1;
         for (size_t i : tied) {
             const Select& q = selects()[i];
@@ -59,16 +56,14 @@ public:
             if (q.select < lastEnd)
                 refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
             lastEnd = std::max(lastEnd, q.end);
-            counted.push_back({beforeGap(q.end), beforeGap(q.end), {}, int(i)});
         }
         // Each ranking read before anything is written: what it refuses
         // writes nothing.
-        for (const PlaceEdit& c : counted) m_ranks.emplace(c.own, ranking(selects()[size_t(c.own)]));
-        m_edits.insert(m_edits.end(), counted.begin(), counted.end());
-        std::stable_sort(m_edits.begin(), m_edits.end(),
-                         [](const PlaceEdit& a, const PlaceEdit& b) { return a.from < b.from; });
+        std::vector<Ranking> ranks;
+        for (size_t i : tied) ranks.push_back(ranking(selects()[i]));
+        for (size_t r = 0; r < tied.size(); ++r) tiedCount(selects()[tied[r]], ranks[r]);
         sqltext::TokenWriter out(m_st);
-        writeEdited(out, 0, beforeGap(size()) + 1);
+        sqltext::writeEdited(out, m_edits);
         out.finish();
     }
 
@@ -81,12 +76,17 @@ private:
     // Access's words only as typed, never the program's.
     bool typedWord(qsizetype k, QStringView w) const { return k >= 0 && k < size() && m_st[k].typedWord(w); }
 
-    // Places [from, to) of the statement, with the edits made in them.
-    void writeEdited(sqltext::TokenWriter& out, qsizetype from, qsizetype to) {
-        sqltext::writeEdited(out, m_st, m_edits, from, to, [&](int select) { writeTiedCount(out, size_t(select)); });
-    }
-
     [[noreturn]] static void refuseTop(const QString& what) { raise(err::ReadOnlyRefused, topRefusedText(what)); }
+    // A count past what the engines take: an overflow, as the local file
+    // says it of arithmetic past its whole numbers.
+    [[noreturn]] static void overflow() { raise(err::Overflow, vbErrorDescription(err::Overflow)); }
+    // Token k: a whole number written in figures (0 to 9), as the engines
+    // read one.
+    bool figures(qsizetype k) const {
+        const QStringView t = text(k);
+        return kind(k) == Tok::Number &&
+               std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    }
 
     bool compound(const Select& q) const { return q.compound; }
 
@@ -94,31 +94,35 @@ private:
     void top(const Select& q) {
         const qsizetype countAt = q.top + 1;
         const QStringView count = text(countAt);
-        const bool whole = std::all_of(count.begin(), count.end(), [](QChar c) { return c.isDigit(); });
+        const bool whole = figures(countAt);
         if (word(q.top + 2, u"percent"))
             refuseTop(QStringLiteral("TOP con PERCENT (una parte de las filas en por ciento), que el programa no "
                                      "calcula: escriba la cantidad de filas"));
         if (!whole) refuseTop(QStringLiteral("TOP sin una cantidad de filas escrita como número entero"));
+        // Past the whole numbers both engines hold.
+        bool fits = false;
+        count.toLongLong(&fits);
+        if (!fits) overflow();
         if (compound(q))
             refuseTop(QStringLiteral("TOP en una parte de una consulta unida con UNION: póngala entre paréntesis "
                                      "como subconsulta (SELECT * FROM (SELECT TOP …) AS t)"));
         if (q.limit >= 0) refuseTop(QStringLiteral("TOP y LIMIT en la misma consulta"));
         // TOP n and the blanks after it.
         const qsizetype next = countAt + 1;
-        m_edits.push_back({beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next), {}});
-        const QString n = count.toString();
+        m_edits.edit(beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next));
         if (m_mysql) {
             if (q.open > 0 && (word(q.open - 1, u"in") || word(q.open - 1, u"any") || word(q.open - 1, u"all") ||
                                word(q.open - 1, u"some")))
                 refuseTop(QStringLiteral("TOP en una subconsulta de IN, ANY, ALL o SOME, donde el servidor MySQL no "
                                          "admite LIMIT"));
-            m_edits.push_back({beforeGap(q.end), beforeGap(q.end),
-                               q.order >= 0 ? QStringLiteral(" FETCH FIRST %1 ROWS WITH TIES").arg(n)
-                                            : QStringLiteral(" LIMIT %1").arg(n)});
+            if (q.order >= 0)
+                m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(u" FETCH FIRST ").words(count).words(u" ROWS WITH TIES");
+            else
+                m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(u" LIMIT ").words(count);
             return;
         }
         if (q.order < 0) {
-            m_edits.push_back({beforeGap(q.end), beforeGap(q.end), QStringLiteral(" LIMIT %1").arg(n)});
+            m_edits.edit(beforeGap(q.end), beforeGap(q.end)).words(u" LIMIT ").words(count);
             return;
         }
         if (q.distinct) refuseTop(QStringLiteral("TOP con DISTINCT y ORDER BY, que la base local no calcula así"));
@@ -148,34 +152,34 @@ private:
         struct Item {
             qsizetype a, b;      // the expression
             qsizetype end;       // the item with its alias
-            QString alias;       // unquoted, as written
+            QStringView alias;   // unquoted, as written
             bool star;
             bool named = false;  // ORDER BY names it: written with a name
         };
         struct Term {
-            QString name;                    // an item's name, or one of ours
-            qsizetype core, end;             // the term's modifiers (ASC, NULLS LAST…): [core, end)
-            qsizetype own = -1;              // a term of its own: its expression from here to core
+            qsizetype item;       // the item it names, or -1: a term of its own
+            qsizetype core, end;  // the term's modifiers (ASC, NULLS LAST…): [core, end)
+            qsizetype own = -1;   // a term of its own: its expression from here to core
+            int number = 0;       // a term of its own: the number of its name
         };
         std::vector<Item> items;
         std::vector<Term> terms;
     };
 
     // How the ranking of select q reads its items and terms; refuses what
-    // it cannot rank.
+    // it cannot rank. The items' aliases are looked up in a hash, without
+    // regard to case, the first item with a name winning.
     Ranking ranking(const Select& q) const {
         Ranking r;
+        bool star = false;
         for (const sqltext::SelectMap::Item& item : q.items) {
             m_pass.step();
             Ranking::Item it{item.first, item.end, item.last, {}, item.last > item.first && text(item.last - 1) == u"*"};
-            if (item.name >= 0) {
-                it.alias = text(item.name).toString();
-                if (it.alias.size() > 1 && QStringView(u"[`\"'").contains(it.alias.front()))
-                    it.alias = it.alias.mid(1, it.alias.size() - 2);
-            }
-            r.items.push_back(std::move(it));
+            star = star || it.star;
+            if (item.name >= 0) it.alias = sqltext::unquotedName(m_st[item.name]);
+            r.items.push_back(it);
         }
-        qsizetype own = 0;
+        int own = 0;
         for (auto [a, b] : split(q, q.order + 2, q.end)) {
             m_pass.step(b - a + 1);
             qsizetype core = b;
@@ -185,68 +189,77 @@ private:
             std::optional<size_t> item;
             if (core == a + 1 && kind(a) == Tok::Number) {
                 const qsizetype p = text(a).toLongLong();
-                if (std::any_of(r.items.begin(), r.items.end(), [](const Ranking::Item& i) { return i.star; }))
+                if (star)
                     refuseTop(QStringLiteral("TOP con ORDER BY por número de columna después de un *: nombre la "
                                              "columna en ORDER BY"));
                 if (p >= 1 && p <= qsizetype(r.items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (kind(a) == Tok::Word || kind(a) == Tok::Name)) {
                 // The first item of that name.
-                const auto named = q.aliases.constFind(sqltext::nameKey(m_st[a]));
-                if (named != q.aliases.cend()) item = size_t(named.value());
+                const auto it = q.aliases.constFind(sqltext::NoCase{sqltext::unquotedName(m_st[a])});
+                if (it != q.aliases.cend()) item = size_t(it.value());
             }
             if (item) {
                 r.items[*item].named = true;
-                r.terms.push_back({itemName(r, *item), core, b});
+                r.terms.push_back({qsizetype(*item), core, b});
             } else {
-                r.terms.push_back({QStringLiteral("pellavo_o%1").arg(++own), core, b, a});
+                r.terms.push_back({-1, core, b, a, ++own});
             }
         }
         return r;
     }
 
-    static QString itemName(const Ranking& r, size_t i) {
+    // The name the ranking gives item i, or a term of its own.
+    void name(const Ranking& r, size_t i) {
         const Ranking::Item& it = r.items[i];
-        if (it.alias.isEmpty()) return QStringLiteral("pellavo_c%1").arg(i + 1);
-        return u'"' + QString(it.alias).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+        if (it.alias.isEmpty()) m_edits.words(QStringLiteral("pellavo_c%1").arg(i + 1));
+        else m_edits.words(u"\"").words(it.alias, u'"').words(u"\"");
+    }
+    void name(const Ranking& r, const Ranking::Term& term) {
+        if (term.item >= 0) name(r, size_t(term.item));
+        else m_edits.words(QStringLiteral("pellavo_o%1").arg(term.number));
     }
 
     // Tokens [a, b) written again, with the edits made in them.
-    void writeAgain(sqltext::TokenWriter& out, qsizetype a, qsizetype b) {
-        if (a < b) writeEdited(out, beforeToken(a), beforeGap(b));
+    void again(qsizetype a, qsizetype b) {
+        if (a < b) m_edits.span(beforeToken(a), beforeGap(b));
     }
 
-    // The ranking of select i, written at its end: what it writes of the
+    // The ranking of select q, written at its end: what it writes of the
     // statement again is charged as it is written.
-    void writeTiedCount(sqltext::TokenWriter& out, size_t i) {
-        const Select& q = selects()[i];
-        const Ranking& r = m_ranks.at(int(i));
-        out.write(u" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY ");
+    void tiedCount(const Select& q, const Ranking& r) {
+        m_edits.edit(beforeGap(q.end), beforeGap(q.end))
+            .words(u" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY ");
         for (size_t t = 0; t < r.terms.size(); ++t) {
             const Ranking::Term& term = r.terms[t];
             m_pass.step(term.end - term.core + 1);
-            out.write(t > 0 ? u", " + term.name : term.name);
+            if (t > 0) m_edits.words(u", ");
+            name(r, term);
             if (term.core < term.end) {
-                out.write(u" ");
-                writeAgain(out, term.core, term.end);
+                m_edits.words(u" ");
+                again(term.core, term.end);
             }
         }
-        out.write(u") AS pellavo_rango FROM (SELECT ");
+        m_edits.words(u") AS pellavo_rango FROM (SELECT ");
         for (size_t k = 0; k < r.items.size(); ++k) {
             const Ranking::Item& it = r.items[k];
             m_pass.step(it.end - it.a + 1);
-            if (k > 0) out.write(u", ");
-            writeAgain(out, it.a, it.end);
-            if (it.named && it.alias.isEmpty()) out.write(QStringLiteral(" AS ") + itemName(r, k));
+            if (k > 0) m_edits.words(u", ");
+            again(it.a, it.end);
+            if (it.named && it.alias.isEmpty()) {
+                m_edits.words(u" AS ");
+                name(r, k);
+            }
         }
         for (const Ranking::Term& term : r.terms) {
             if (term.own < 0) continue;
-            out.write(u", ");
-            writeAgain(out, term.own, term.core);
-            out.write(QStringLiteral(" AS ") + term.name);
+            m_edits.words(u", ");
+            again(term.own, term.core);
+            m_edits.words(u" AS ");
+            name(r, term);
         }
-        out.write(u" ");
-        writeAgain(out, q.listEnd, q.order);
-        out.write(QStringLiteral(")) WHERE pellavo_rango <= %1)").arg(text(q.top + 1)));
+        m_edits.words(u" ");
+        again(q.listEnd, q.order);
+        m_edits.words(u")) WHERE pellavo_rango <= ").words(text(q.top + 1)).words(u")");
     }
 
     // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
@@ -261,6 +274,7 @@ private:
             qsizetype to = q.end;
             if (comma != q.commas.end() && *comma < to) to = *comma;
             if (q.offset > from && q.offset < to) to = q.offset;
+            m_pass.step(to - from);
             for (qsizetype k = from; k < to; ++k)
                 if (word(k, u"for") || word(k, u"lock") || word(k, u"into") || word(k, u"procedure")) to = k;
             const bool offsetFollows = to < q.end && to == q.offset;
@@ -283,10 +297,23 @@ private:
     void count(qsizetype a, qsizetype b, bool limit) {
         const QString clause = limit ? QStringLiteral("LIMIT") : QStringLiteral("OFFSET");
         if (a >= b) return;
-        if (b == a + 1 && (kind(a) == Tok::Param ||
-                           (kind(a) == Tok::Number &&
-                            std::all_of(text(a).begin(), text(a).end(), [](QChar c) { return c.isDigit(); }))))
+        if (b == a + 1 && kind(a) == Tok::Param) return;
+        // One number as written: both engines take it up to the server's
+        // most, 18446744073709551615 (LIMIT 95, 18446744073709551615 reads
+        // from the 96th row to the end). The local file's whole numbers end
+        // at 9223372036854775807: past it the count is written as that,
+        // which reads every row, or skips every row, alike.
+        if (b == a + 1 && figures(a)) {
+            bool fits = false;
+            text(a).toLongLong(&fits);
+            if (fits) return;
+            text(a).toULongLong(&fits);
+            if (!fits) overflow();
+            if (!m_mysql)
+                m_edits.edit(beforeToken(a), beforeGap(b)).words(QString::number(std::numeric_limits<qint64>::max()));
             return;
+        }
+        m_pass.step(b - a);
         for (qsizetype k = a; k < b; ++k) {
             const Tok t = kind(k);
             if (t == Tok::Number || t == Tok::Open || t == Tok::Close || typedWord(k, u"mod")) continue;
@@ -303,8 +330,7 @@ private:
         // A whole count past the server's (and the local file's) whole
         // numbers: an overflow, as the local file says it.
         constexpr double kPast = 9223372036854775808.0;  // 2^63
-        if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast))
-            raise(err::Overflow, vbErrorDescription(err::Overflow));
+        if (v->kind == Value::Real && (v->real >= kPast || v->real < -kPast)) overflow();
         // The local file works out a whole count alike.
         if (!m_mysql) return;
         qint64 n = v->kind == Value::Whole ? v->whole : qint64(v->real);
@@ -312,7 +338,7 @@ private:
         // As the local file reads them: a negative LIMIT is every row, a
         // negative OFFSET none.
         if (n < 0) written = limit ? QStringLiteral("18446744073709551615") : QStringLiteral("0");
-        m_edits.push_back({beforeToken(a), beforeGap(b), written});
+        m_edits.edit(beforeToken(a), beforeGap(b)).words(written);
     }
 
     // Arithmetic of numbers in tokens [a, b), as the local file works it:
@@ -417,6 +443,7 @@ private:
             return true;
         };
         bool operand = true;  // an operand (or a sign, or a bracket) comes next
+        m_pass.step(b - a);
         for (qsizetype k = a; k < b; ++k) {
             const QStringView t = text(k);
             const Tok kind = this->kind(k);
@@ -470,8 +497,7 @@ private:
     bool m_mysql;
     TextPass& m_pass;
     sqltext::SelectMap m_map;
-    std::vector<PlaceEdit> m_edits;
-    std::map<int, Ranking> m_ranks;  // SQLite: the selects ranked, by their index
+    sqltext::PlaceEdits m_edits{m_st};
 };
 
 }  // namespace

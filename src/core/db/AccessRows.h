@@ -22,14 +22,20 @@ class Statement;
 // count that is not a whole number written as such, TOP in a part of a
 // UNION, TOP beside LIMIT; on MySQL, TOP in a subquery of IN, ANY, ALL or
 // SOME (the server takes no LIMIT there); on SQLite, TOP with DISTINCT and
-// ORDER BY, and TOP with ORDER BY inside another.
+// ORDER BY, and TOP with ORDER BY inside another. A count of TOP past
+// 9223372036854775807 raises err::Overflow.
 //
+// A count of LIMIT or OFFSET written as one number is taken up to
+// 18446744073709551615, as the server takes it (the local file, whose whole
+// numbers end at 9223372036854775807, is given that past it: every row read,
+// or every row skipped); past that it raises err::Overflow.
 // MySQL: a count of LIMIT or OFFSET written as arithmetic of numbers
 // (10/3, 2 * 5 + 1, 7 \ 2) is worked out here as the local file works it
 // (whole numbers divide to whole numbers; a negative LIMIT is every row, a
 // negative OFFSET none), since the server takes only a number there; a count
 // read from a subquery or a column, or that is not a whole number, is
-// refused with limitRefusedText.
+// refused with limitRefusedText. On both engines such arithmetic past
+// 9223372036854775807 raises err::Overflow.
 //
 // One pass over the statement's tokens, within the bounds of its pass
 // (TextBounds.h); TOP and LIMIT only as typed.

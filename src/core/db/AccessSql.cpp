@@ -25,23 +25,25 @@ using sqltext::quotedEnd;
 using sqltext::Tok;
 using sqltext::Token;
 
-// The body of a Jet "double-quoted" text as a 'single-quoted' one.
-void appendSingleQuoted(QString& out, QStringView body, bool backslash) {
-    out += u'\'';
+// The body of a Jet "double-quoted" text as a 'single-quoted' one, each
+// character given to `put`.
+template <class Put>
+void singleQuoted(QStringView body, bool backslash, Put&& put) {
+    put(u'\'');
     for (qsizetype j = 0; j < body.size(); ++j) {
         const QChar c = body[j];
         if (backslash && c == u'\\' && j + 1 < body.size()) {
-            out += c;
-            out += body[++j];
+            put(c);
+            put(body[++j]);
         } else if (c == u'"') {
-            out += c;
+            put(c);
             ++j;  // "" inside stands for one "
         } else {
-            if (c == u'\'') out += c;
-            out += c;
+            if (c == u'\'') put(c);
+            put(c);
         }
     }
-    out += u'\'';
+    put(u'\'');
 }
 
 // ---------------------------------------------------------------------------
@@ -57,6 +59,7 @@ public:
           m_out(st) {}
 
     void render() {
+        m_pass.step(qsizetype(m_toks.size()));  // the brackets read
         renderLevel(0, qsizetype(m_toks.size()));
         m_out.finish();
     }
@@ -274,11 +277,11 @@ QString mySqlDateText(const QString& x, const QString& format, bool general, boo
 // Stands for a Format's value in the text of its translation.
 constexpr QChar kValueMark(0xFDD0);
 
-// Nz, IIf and Format in MySQL's words, in one pass over the tokens. A
+// Nz, IIf and Format in MySQL's words, in one pass over the tokens that
+// records each call's edits (PlaceEdits), written when the pass ends. A
 // Format's value may hold further calls and is written several times in its
-// translation: each translation is kept as its pieces around the value, and
-// the text is written once at the end, its length known beforehand and
-// bounded by the pass.
+// translation: each copy of it is written again from the statement, with
+// the edits inside it, and charged as it is written.
 void mySqlFunctions(sqltext::Statement& st) {
     using sqltext::beforeGap;
     using sqltext::beforeToken;
@@ -303,19 +306,10 @@ void mySqlFunctions(sqltext::Statement& st) {
     for (size_t k = 0; k < n; ++k) params[k + 1] = params[k] + (toks[k].kind == Tok::Param ? 1 : 0);
     pass.step(qsizetype(n));
 
-    // An edit puts `words` in place of places [from, to), or, for a Format
-    // (`format` >= 0), that translation's pieces with the value between them.
-    struct Edit {
-        qsizetype from, to;
-        QString words;
-        int format = -1;
-    };
-    struct Translation {
-        QStringList pieces;
-        qsizetype from, to;  // the value's places
-    };
-    std::vector<Edit> edits;
-    std::vector<Translation> formats;
+    // Each call's words in place of its name and bracket, or a Format's
+    // translation in place of the call, its value written again wherever
+    // the translation reads it.
+    sqltext::PlaceEdits edits(st);
     // Whether tokens [first, last) are one CAST(… AS DATETIME): a value the
     // server holds as a date (the date rewrite casts the dates Format reads).
     const auto castToDatetime = [&](size_t first, size_t last) {
@@ -335,6 +329,7 @@ void mySqlFunctions(sqltext::Statement& st) {
                text(last - 3) == u"4";
     };
     for (size_t k = first; k + 1 < n; ++k) {
+        pass.step();
         if (!called(k)) continue;
         const QStringView name = text(k);
         const bool nz = name.compare(u"nz", Qt::CaseInsensitive) == 0;
@@ -346,11 +341,10 @@ void mySqlFunctions(sqltext::Statement& st) {
         // The arguments: token ranges between the call's own commas.
         const std::vector<std::pair<qsizetype, qsizetype>> args = brackets.arguments(qsizetype(k + 1));
         if (nz && (args.size() == 1 || args.size() == 2) && args[0].second > args[0].first) {
-            edits.push_back({call, open, QStringLiteral("IFNULL(")});
-            if (args.size() == 1)
-                edits.push_back({beforeToken(qsizetype(close)), beforeToken(qsizetype(close)), QStringLiteral(",''")});
+            edits.edit(call, open).words(u"IFNULL(");
+            if (args.size() == 1) edits.edit(beforeToken(qsizetype(close)), beforeToken(qsizetype(close))).words(u",''");
         } else if (iif && args.size() == 3) {
-            edits.push_back({call, open, QStringLiteral("IF(")});
+            edits.edit(call, open).words(u"IF(");
         } else if (!nz && !iif && args.size() == 2 && args[1].second == args[1].first + 1 &&
                    toks[size_t(args[1].first)].kind == Tok::Text) {
             const std::optional<QString> pattern = plainLiteral(text(size_t(args[1].first)));
@@ -373,78 +367,20 @@ void mySqlFunctions(sqltext::Statement& st) {
                 if (!letters || letters->contains(u'\\')) continue;
                 translated = mySqlDateText(value, *letters, general, parameter || castToDatetime(first, last));
             }
-            formats.push_back({translated.split(kValueMark), beforeToken(qsizetype(first)), beforeGap(qsizetype(last))});
-            edits.push_back({call, beforeGap(qsizetype(close) + 1), {}, int(formats.size()) - 1});
+            edits.edit(call, beforeGap(qsizetype(close) + 1));
+            qsizetype at = 0;
+            for (qsizetype i = 0; i <= translated.size(); ++i) {
+                if (i < translated.size() && translated[i] != kValueMark) continue;
+                edits.words(QStringView(translated).mid(at, i - at));
+                at = i + 1;
+                if (i < translated.size()) edits.span(beforeToken(qsizetype(first)), beforeGap(qsizetype(last)));
+            }
         }
         // Inside a Format's value the calls are read on as anywhere else.
     }
     if (edits.empty()) return;
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
-
-    // after[i]: the first edit past edit i and all the edits inside it.
-    const size_t count = edits.size();
-    std::vector<size_t> after(count, count);
-    {
-        std::vector<size_t> open;
-        for (size_t i = 0; i < count; ++i) {
-            while (!open.empty() && edits[i].from >= edits[open.back()].to) {
-                after[open.back()] = i;
-                open.pop_back();
-            }
-            if (edits[i].format >= 0) open.push_back(i);
-            else after[i] = i + 1;
-        }
-    }
-
-    // Written from a stack of spans and translations; a value written again
-    // is charged as it is written (TokenWriter).
     sqltext::TokenWriter out(st);
-    const qsizetype end = beforeGap(qsizetype(n));
-    const auto plain = [&](qsizetype from, qsizetype to) {
-        for (qsizetype p = from; p < to && p < end; ++p) {
-            if (p % 2 == 0) out.gapOf(p / 2);
-            else out.carryBare(p / 2);
-        }
-    };
-    struct Frame {
-        bool span;
-        size_t edit;           // span: the next edit to look at
-        qsizetype pos, end;    // span: the places left of it
-        int format = -1;       // translation: which
-        qsizetype piece = 0;   // translation: the next piece
-    };
-    std::vector<Frame> stack{{true, 0, 0, end}};
-    while (!stack.empty()) {
-        pass.step();
-        Frame& f = stack.back();
-        if (f.span) {
-            if (f.edit < count && edits[f.edit].from < f.end) {
-                const Edit& e = edits[f.edit];
-                plain(f.pos, e.from);
-                f.pos = e.to;
-                if (e.format < 0) {
-                    out.write(e.words);
-                    ++f.edit;
-                } else {
-                    const size_t inside = f.edit + 1;
-                    f.edit = after[f.edit];
-                    stack.push_back({false, inside, 0, 0, e.format, 0});
-                }
-            } else {
-                plain(f.pos, f.end);
-                stack.pop_back();
-            }
-            continue;
-        }
-        const Translation& t = formats[size_t(f.format)];
-        out.write(t.pieces[f.piece++]);
-        if (f.piece < t.pieces.size()) {
-            const size_t inside = f.edit;
-            stack.push_back({true, inside, t.from, t.to});
-        } else {
-            stack.pop_back();
-        }
-    }
+    sqltext::writeEdited(out, edits);
     out.finish();
 }
 
@@ -499,6 +435,7 @@ void writeJetWords(sqltext::Statement& st, bool mysql) {
     if (!mysql) {
         closing = sqltext::closingBrackets(st.tokens());
         closesVal.assign(size_t(st.size()), false);
+        st.pass().step(st.size());
     }
     sqltext::TokenWriter out(st);
     out.carry(0, first);
@@ -517,15 +454,31 @@ void writeJetWords(sqltext::Statement& st, bool mysql) {
         switch (t.kind) {
         case sqltext::Tok::Date: out.write(*sqltext::dateLiteral(t.text().mid(1, t.size - 2))); break;
         case sqltext::Tok::Text: {
+            // Its size charged before it is written.
+            const QStringView body = t.text().mid(1, t.size - 2);
+            qsizetype size = 0;
+            singleQuoted(body, st.backslash(), [&](QChar) { ++size; });
+            st.pass().charge(size);
             QString single;
-            appendSingleQuoted(single, t.text().mid(1, t.size - 2), st.backslash());
-            out.write(single);
+            single.reserve(size);
+            singleQuoted(body, st.backslash(), [&](QChar c) { single += c; });
+            out.write(single, true);
             break;
         }
-        case sqltext::Tok::Name:
-            out.write(QString(u'`' + t.text().mid(1, t.size - 2).toString().replace(QStringLiteral("`"), QStringLiteral("``")) +
-                              u'`'));
+        case sqltext::Tok::Name: {
+            const QStringView body = t.text().mid(1, t.size - 2);
+            st.pass().charge(body.size() + body.count(u'`') + 2);
+            QString name;
+            name.reserve(body.size() + body.count(u'`') + 2);
+            name += u'`';
+            for (const QChar c : body) {
+                name += c;
+                if (c == u'`') name += c;
+            }
+            name += u'`';
+            out.write(name, true);
             break;
+        }
         default:
             if (t.isWord(u"true")) {
                 out.write(u"-1");

@@ -283,11 +283,39 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
     };
     auto systemError = [] { return QString::fromLocal8Bit(::strerror(errno)); };
 
-    if (!copy.createFresh(WorkTemporary::CompactedCopy, r.folder, db)) {
-        error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
-        cleanUp();
-        return fail(CompactionOutcome::CompactFailed,
-                    QStringLiteral("No se pudo compactar la base de datos (") + error + "): " + db);
+    // Named as the engine will see it (whole, through no link), and within
+    // the engine's bound on a path: a copy it could not open, or whose
+    // journal it could not name, would stop the compaction. Where the
+    // folder leaves no room for the copy's own name, its short fixed one.
+    const QString seen = QFileInfo(r.folder).canonicalFilePath();
+    const QString copyFolder = seen.isEmpty() ? r.folder : seen;
+    if (!copy.createFresh(WorkTemporary::CompactedCopy, copyFolder, db, sqlitePathMost())) {
+        const bool noRoom = errno == ENAMETOOLONG;
+        const QString shortCopy = QDir(copyFolder).filePath(QString::fromLatin1(kShortCompactedCopy));
+        if (noRoom && QFile::encodeName(shortCopy).size() > sqlitePathMost()) {
+            cleanUp();
+            return fail(CompactionOutcome::FolderMissing,
+                        QStringLiteral("No se puede compactar la base de datos %1: la ruta de la carpeta %2 es "
+                                       "demasiado larga para el archivo temporal de la compactación (la base de "
+                                       "datos admite rutas de hasta %3 bytes). Elija una carpeta de ruta más corta.")
+                            .arg(db, r.folder)
+                            .arg(sqlitePathMost()));
+        }
+        if (noRoom && QFileInfo(shortCopy).canonicalFilePath() == db) {
+            cleanUp();
+            return fail(CompactionOutcome::FolderMissing,
+                        QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db);
+        }
+        if (!noRoom || !copy.create(shortCopy)) {
+            if (noRoom && errno == EEXIST)
+                error = QStringLiteral("otra compactación usa el archivo temporal ") + shortCopy +
+                        QStringLiteral("; vuelva a intentarlo cuando termine");
+            else
+                error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
+            cleanUp();
+            return fail(CompactionOutcome::CompactFailed,
+                        QStringLiteral("No se pudo compactar la base de datos (") + error + "): " + db);
+        }
     }
     r.temporaryPath = copy.path();
     {
@@ -374,7 +402,9 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
         // had, once the database is in place: nothing reads it. Another
         // work's earlier one is replaced whole, never removed first.
         const QString kept = QDir(r.folder).filePath(QString::fromLatin1(kCompactionTempFile));
-        if (::rename(QFile::encodeName(copy.path()).constData(), QFile::encodeName(kept).constData()) == 0) {
+        QString ignored;
+        if (step(CompactionStep::Keep, ignored) &&
+            ::rename(QFile::encodeName(copy.path()).constData(), QFile::encodeName(kept).constData()) == 0) {
             copyGone = true;
             r.temporaryPath = kept;
         }

@@ -14,7 +14,7 @@ enum class CompactionOutcome {
     Missing,          // no database file at the path
     HeldElsewhere,    // another running copy of the program keeps its lock file
     OpenHere,         // open on Conexion_Principal or Conexion_Secundaria: close it first
-    FolderMissing,    // the folder for the temporary file does not exist
+    FolderMissing,    // the folder for the temporary file does not exist, or its path is too long for it
     NotADatabase,     // the file cannot be read as a database, or is busy
     CompactFailed,    // the compacted copy could not be written
     IntegrityFailed,  // the compacted copy failed its integrity check
@@ -47,7 +47,10 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 // 1. "VACUUM INTO" a copy of this compaction's own name in the folder (an
 //    empty folder means the program folder), held by its sign of life
 //    (WorkFile) while the work runs, so that another compaction in the same
-//    folder (another company's, another desk's) never touches it;
+//    folder (another company's, another desk's) never touches it; its name
+//    cut to what the engine takes in that folder, or, where the folder's
+//    path leaves no room for it, kShortCompactedCopy, which one compaction
+//    at a time holds (another is refused meanwhile, saying so);
 // 2. "PRAGMA integrity_check" on that very copy, then flushed to disk;
 // 3. that copy renamed over the database when it is not kept and lies on
 //    the database's file system; otherwise a copy of it of its own name
@@ -95,9 +98,11 @@ private:
     QString m_error;
 };
 
-// For tests: called before each step; an exception thrown from it fails that
-// step as the step's own failure would.
-enum class CompactionStep { Compact, Check, Place, Replace };
+// For tests: called before each step (Keep: the checked copy about to take
+// the name "BD_TMP.mdb", once the database is in place); an exception thrown
+// from it fails that step as the step's own failure would (at Keep, the copy
+// is then not kept).
+enum class CompactionStep { Compact, Check, Place, Replace, Keep };
 std::function<void(CompactionStep)>& compactionStepHook();
 
 }  // namespace pellavo::db

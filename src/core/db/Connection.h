@@ -133,8 +133,13 @@ public:
 enum class OpenMode { Existing, Create };
 
 // Raises the provider error (80004005, the file named in the description) when
-// the file is missing (Existing), locked, or not a database, as Jet does.
+// the file is missing (Existing), locked, or not a database, as Jet does, and
+// when its path, as the engine makes it whole, passes sqlitePathMost().
 std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode = OpenMode::Existing);
+// The most bytes (as the system encodes them) the whole path of a local
+// database may take: the engine's own bound on a path, less the ending of
+// the journal it writes beside the file.
+qsizetype sqlitePathMost();
 // How long a statement on a local company file waits for another desk's lock
 // before it is refused (3 s unless set), through the program's own wait,
 // which gives a waiting desk its turn between another desk's saves. False,

@@ -26,50 +26,69 @@ public:
 
     void rewrite(const DeclaredTypes& declaredTypes) const {
         // The summed columns, by the SELECT they belong to.
-        std::map<int, std::vector<std::pair<qsizetype, QString>>> bySelect;  // select -> (sum token, column)
+        struct Sum {
+            qsizetype at;             // the sum's token
+            qsizetype first, past;    // its column's tokens
+        };
+        std::map<int, std::vector<Sum>> bySelect;
         for (qsizetype k = 0; k + 1 < size(); ++k) {
+            m_pass.step();
             if (!m_toks[size_t(k)].typedWord(u"sum") || m_toks[size_t(k + 1)].kind != Tok::Open) continue;
             if (k > 0 && text(k - 1) == u".") continue;
             const qsizetype close = m_brackets.closing[size_t(k + 1)];
             if (close < 0 || !isColumn(k + 2, close)) continue;
             const int select = m_map.of[size_t(k)];
-            if (select >= 0) bySelect[select].emplace_back(k, span(k + 2, close));
+            if (select >= 0) bySelect[select].push_back({k, k + 2, close});
         }
         if (bySelect.empty()) return;
 
-        QString with;
+        // The statement's WITH clause, to its first SELECT's gap.
+        qsizetype with = -1;
         if (size() > 0 && isWord(0, u"with")) {
-            for (const sqltext::SelectMap::Select& q : m_map.selects)
+            for (const sqltext::SelectMap::Select& q : m_map.selects) {
+                m_pass.step();
                 if (q.level == 0) {
-                    with = m_st.textBefore(q.select) + m_toks[size_t(q.select)].gap();
+                    with = q.select;
                     break;
                 }
+            }
         }
+        const qsizetype withSize =
+            with < 0 ? 0 : m_toks[0].gapSize + m_st.textSize(0, with) + m_toks[size_t(with)].gapSize;
         // The probes are charged to the statement's pass as what a rewrite
-        // writes is: a text whose selects each hold the ones inside them is
-        // not prepared again and again without end.
+        // writes is, each before it is built: a text whose selects each hold
+        // the ones inside them is not prepared again and again without end.
         std::vector<qsizetype> exact;
         for (const auto& [select, sums] : bySelect) {
             const sqltext::SelectMap::Select& q = m_map.selects[size_t(select)];
             if (q.from < 0) continue;
-            const QString from = span(q.from, q.fromEnd);
-            QStringList columns;
-            for (const auto& s : sums) columns << s.second;
-            const QString probe = with + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from;
-            m_pass.charge(probe.size());
-            m_pass.step(probe.size());
+            const qsizetype from = q.from, to = q.fromEnd;
+            qsizetype probeSize = withSize + 7 + 1 + m_st.textSize(from, to);
+            for (const Sum& s : sums) probeSize += m_st.textSize(s.first, s.past) + 2;
+            m_pass.charge(probeSize - 2);
+            m_pass.step(probeSize);
+            QString probe;
+            probe.reserve(probeSize - 2);
+            if (with >= 0) probe += m_st.textBefore(with) + m_toks[size_t(with)].gap();
+            probe += QStringLiteral("SELECT ");
+            for (size_t i = 0; i < sums.size(); ++i) {
+                if (i > 0) probe += QStringLiteral(", ");
+                probe += span(sums[i].first, sums[i].past);
+            }
+            probe += u' ' + span(from, to);
             const QStringList types = declaredTypes(probe);
-            if (types.size() != columns.size()) continue;
+            if (types.size() != qsizetype(sums.size())) continue;
             for (qsizetype i = 0; i < types.size(); ++i)
                 if (types[i].trimmed().compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
-                    exact.push_back(sums[size_t(i)].first);
+                    exact.push_back(sums[size_t(i)].at);
         }
         if (exact.empty()) return;
         std::sort(exact.begin(), exact.end());
 
-        std::vector<sqltext::PlaceEdit> edits;
-        for (qsizetype k : exact) edits.push_back({beforeToken(k), beforeGap(k + 1), QStringLiteral("currency_sum")});
-        // Select items that hold one and have no name keep the name they had.
+        sqltext::PlaceEdits edits(m_st);
+        for (qsizetype k : exact) edits.edit(beforeToken(k), beforeGap(k + 1)).words(u"currency_sum");
+        // Select items that hold one and have no name keep the name they had:
+        // their text as typed, written as a quoted name where the edits go.
         for (const sqltext::SelectMap::Select& q : m_map.selects) {
             m_pass.step(qsizetype(q.items.size()));
             for (const sqltext::SelectMap::Item& item : q.items) {
@@ -77,16 +96,11 @@ public:
                 const auto x = std::lower_bound(exact.begin(), exact.end(), a);
                 const bool holds = x != exact.end() && *x < b;
                 if (!holds || item.name >= 0) continue;
-                // The names of items holding others are written again at each
-                // level: charged as they are written.
-                const QString name = span(a, b).replace(QLatin1Char('"'), QLatin1String("\"\""));
-                edits.push_back({beforeGap(b), beforeGap(b), QStringLiteral(" AS \"%1\"").arg(name)});
+                edits.edit(beforeGap(b), beforeGap(b)).words(u" AS ").name(beforeToken(a), beforeGap(b));
             }
         }
-        std::stable_sort(edits.begin(), edits.end(),
-                         [](const sqltext::PlaceEdit& x, const sqltext::PlaceEdit& y) { return x.from < y.from; });
         sqltext::TokenWriter out(m_st);
-        sqltext::writeEdited(out, m_st, edits, 0, beforeGap(size()) + 1);
+        sqltext::writeEdited(out, edits);
         out.finish();
     }
 

@@ -492,10 +492,12 @@ private:
 };
 
 // The guard's compound statement was turned down before anything of the
-// read ran: the long way follows, and the statement goes bare when the
+// read ran, or its check after the read said no (`afterRead`, the rows
+// dropped): the long way follows, and the statement goes bare when the
 // server runs no such statement inside a compound one.
 struct GuardRetry {
     bool bare;
+    bool afterRead = false;
 };
 
 class MySqlConnection final : public Connection,
@@ -1431,14 +1433,16 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // Checked and run on the session it was prepared on: a session opened
     // again meanwhile (the server ended the last one) prepares it anew.
     Prepared p;
-    int prepares = 0;
+    int prepares = 0, turnedDown = 0;
     // After the server turned the compound statement down: checked by the
-    // look-ups (once), and sent bare when it runs no such statement.
-    bool longWay = false, bare = false;
+    // look-ups (once), and sent bare when it runs no such statement; a
+    // looked-up read turned down is prepared again (`again`) for new
+    // look-ups, which count the views its prepare opens.
+    bool longWay = false, bare = false, again = false;
     std::optional<Check> checked;
     for (;;) {
-        if (prepares == 0 || m_guard.openings() != p.opening) {
-            if (++prepares > 3)
+        if (prepares == 0 || again || m_guard.openings() != p.opening) {
+            if (!std::exchange(again, false) && ++prepares > 3)
                 raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL una y otra vez "
                                                        "mientras se revisaba la consulta del reporte."));
             p = prepareReport(one);
@@ -1463,7 +1467,18 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
             return out;
         } catch (const GuardRetry& r) {
-            if (check != Check::InStatement) checked = check;
+            // Sent bare, a looked-up read keeps its look-ups. Turned down by
+            // the server's check (what it reads changed since the look-ups,
+            // or as it ran), it is looked up again, a few times at most.
+            if (r.bare && check != Check::InStatement) checked = check;
+            if (!r.bare) {
+                checked.reset();
+                if (r.afterRead) m_guard.viewsUnknown();
+                if (check != Check::InStatement) {
+                    if (++turnedDown > 2) raise(err::ReadOnlyRefused, mysqlguard::changedWhileReadRefusedText());
+                    again = true;
+                }
+            }
             longWay = true;
             bare = bare || r.bare;
         } catch (...) {
@@ -1690,6 +1705,10 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     // (BENCHMARK answers 0), and rows may come once the limit has passed:
     // what arrives that late is a stopped read, never a result.
     if (code == 0 && late && (stop == Stop::None || stop == Stop::Cut)) stop = Stop::TimedOut;
+    // The guard's check after the read said no: its rows are dropped.
+    if (wrapped && stop == Stop::None && code != 0 &&
+        m_guard.retry(code, QString::fromUtf8(message)) == mysqlguard::ReportGuard::Retry::LongWay)
+        throw GuardRetry{false, true};
     if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
     ReadRows out;
     out.cut = stop == Stop::Cut;

@@ -16,6 +16,9 @@ namespace {
 // no; the columns of the three tables are not those the copies were made
 // with.
 const QString kServerSaysNo = QStringLiteral("pellavo: la consulta del reporte se revisa por el camino largo");
+// The server's check after a read said no: what it read changed while it
+// was checked or read.
+const QString kChangedWhileRead = QStringLiteral("pellavo: lo que lee la consulta del reporte cambió al leerla");
 const QString kColumnsChanged = QStringLiteral("pellavo: cambiaron las columnas de las tablas con claves");
 
 QString backticked(const QString& name) {
@@ -34,6 +37,24 @@ QSet<QString> wordSet(std::initializer_list<const char*> words) {
     QSet<QString> out;
     for (const char* w : words) out.insert(QString::fromLatin1(w));
     return out;
+}
+
+// How the server finds a routine among the names written in a derived
+// table x (its column n): by its collation, utf8mb3_general_ci (ſum finds
+// sum, ıfnull ifnull, días dias). A join, not a list IN (…): a list holding
+// a character past the server's three-byte names fails (1270). A name may
+// find several routines: each is judged.
+QString foundAsRoutine(const QString& column) {
+    return QStringLiteral("%1 = x.n COLLATE utf8mb4_general_ci").arg(column);
+}
+
+// Whether a word is one of `words` (lower case) to the server's lexer,
+// which compares its keywords and its own functions by their ASCII letters
+// alone: ſelect, ſum and ıfnull are names.
+bool serversWord(const QSet<QString>& words, const QString& written) {
+    for (const QChar c : written)
+        if (c.unicode() >= 0x80) return false;
+    return words.contains(written.toLower());
 }
 
 // The words each server reads as keywords wherever a name could stand: no
@@ -134,13 +155,19 @@ bool systemSchema(const QString& schema) {
 }
 
 // A name by which a statement reads the tables' options, comments or
-// definitions: information_schema.tables and partitions.
+// definitions: information_schema.tables and partitions (folded: the
+// server reads its own schema's names by their ASCII letters).
 bool showsDefinitions(const reportsql::TableName& t) {
     return t.schema == QLatin1String("information_schema") &&
            (t.table == QLatin1String("tables") || t.table == QLatin1String("partitions"));
 }
 
 }  // namespace
+
+QString changedWhileReadRefusedText() {
+    return QStringLiteral("La consulta del reporte no se ejecutó: las vistas, tablas o funciones que lee cambiaron en "
+                          "el servidor cada vez que se la revisaba y leía. Vuelva a intentarlo en unos momentos.");
+}
 
 // ------------------------------------------------------------ the session
 
@@ -153,7 +180,9 @@ QString ReportGuard::opened() {
     m_checkedReads.clear();
     m_lastChecked = {};
     m_viewNames.clear();
-    return readColumns(true);
+    const QString lowerCase = readColumns(true);
+    m_lowerCaseNames = lowerCase == u'1';
+    return lowerCase;
 }
 
 void ReportGuard::copyAll(const std::vector<QByteArray>& settings) { hideSecrets(secretTableNames(), false, settings); }
@@ -317,11 +346,12 @@ void ReportGuard::serverNames(reportsql::Scan& scan) const {
     const bool mariaDb = m_s.mariaDb();
     const QSet<QString>& reserved = reservedWords(mariaDb);
     const QSet<QString>& glued = gluedFunctions(mariaDb);
-    std::erase_if(scan.names, [&](const reportsql::TableName& t) { return t.bare && reserved.contains(t.table); });
+    std::erase_if(scan.names,
+                  [&](const reportsql::TableName& t) { return t.bare && serversWord(reserved, t.written); });
     std::erase_if(scan.calls, [&](const reportsql::TableName& t) {
         if (!t.bare) return false;
-        return reserved.contains(t.table) || (t.glued && glued.contains(t.table)) ||
-               (mariaDb && mariaDbFunctions().contains(t.table));
+        return serversWord(reserved, t.written) || (t.glued && serversWord(glued, t.written)) ||
+               (mariaDb && serversWord(mariaDbFunctions(), t.written));
     });
 }
 
@@ -408,6 +438,12 @@ ReportGuard::Check ReportGuard::checkOf(const reportsql::Scan& scan, bool laterR
     return namesAView(scan) ? Check::LookedUp : Check::InStatement;
 }
 
+bool ReportGuard::readsAsPrepared(const reportsql::Scan& scan, const CheckedRead* held) {
+    const auto system = [](const reportsql::TableName& t) { return systemSchema(t.schema) || systemSchema(t.table); };
+    return reportsql::isQuery(scan) && std::none_of(scan.names.cbegin(), scan.names.cend(), system) &&
+           !(held && std::any_of(held->tables.cbegin(), held->tables.cend(), system));
+}
+
 bool ReportGuard::countChecked(Check check, const reportsql::Scan& scan) const {
     if (check != Check::InStatement) return false;
     const CheckedRead* alike = earlierReadAlike(scan);
@@ -452,8 +488,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     // names and calls looked up in turn. The engines of the tables every
     // level names are looked up with it.
     for (auto* list : {&scan.names, &scan.calls})
-        for (auto& t : *list)
-            if (t.schema.isEmpty()) t.schema = inUse;
+        for (auto& t : *list) inSchemaInUse(t);
     level.calls = std::move(scan.calls);
     level.tables = scan.names;
     level.anyForeign = reportsql::showsTableStatus(checked) ||
@@ -463,9 +498,9 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     m_lastChecked.showsDefinitions = level.anyForeign;
     SchemasRead schemasRead;
     QSet<Name> looked;
-    QHash<Name, QString> viewOf;  // (schema, routine or table) -> the view whose definition names it
+    QHash<Name, QString> viewOf;  // (schema, routine or table as a definition writes it) -> the view that does
     const auto shown = [&](const QString& schema, const QString& name) {
-        return schema == inUse ? name : schema + u'.' + name;
+        return reportsql::serverName(schema) == inUse ? name : schema + u'.' + name;
     };
     // What the count grows by from here, only the statement's prepare
     // opened, unless a statement before it may have opened views too.
@@ -486,8 +521,8 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     if (namesFirst) level.names = scan.names;
     bool ownNames = namesFirst;  // `level.names` are the statement's own
     bool openedOne = false, ownViews = false, readsViews = false;
-    for (bool first = true; first || !level.names.empty() || !level.calls.empty() || !level.otherSchemas.empty() ||
-                            !level.tables.empty() || level.anyForeign;
+    for (bool first = true; first || !level.names.empty() || !level.inner.empty() || !level.calls.empty() ||
+                            !level.otherSchemas.empty() || !level.tables.empty() || level.anyForeign;
          first = false) {
         qint64 count = -1;
         std::vector<ServerObject> found =
@@ -508,7 +543,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
                 std::erase_if(found, [](const ServerObject& o) { return o.kind == ServerObject::Kind::View; });
         }
         for (const ServerObject& o : found) {
-            const QString via = viewOf.value({o.schema, o.name});
+            const QString via = viewOf.value({o.askedSchema, o.asked});
             switch (o.kind) {
             case ServerObject::Kind::PasswordTable:
                 raise(err::ReadOnlyRefused, otherSchemaPasswordsRefusedText(o.schema, o.name));
@@ -528,31 +563,37 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
             if (v.kind != ServerObject::Kind::View) continue;
             readsViews = true;
             ownViews = ownViews || own;
-            m_viewNames.insert({v.schema, v.name});
+            m_viewNames.insert({reportsql::serverName(v.schema), reportsql::serverName(v.name)});
             // Without SHOW VIEW the server gives the definition empty: such
             // a view may read anything.
             if (v.definition.trimmed().isEmpty())
                 raise(err::ReadOnlyRefused, unreadableViewRefusedText(shown(v.schema, v.name)));
             // The server writes a definition with backslash escapes and
-            // reads it so, whatever the mode of the session asking.
+            // reads it so, whatever the mode of the session asking. It
+            // writes its tables' names as it keeps them, each with its
+            // schema: those are found as they are written.
             reportsql::Scan inner = reportsql::scanMySql(v.definition, true);
             serverNames(inner);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
             m_lastChecked.read.push_back(v);
+            for (auto* list : {&inner.names, &inner.calls})
+                for (auto& t : *list) {
+                    if (t.writtenSchema.isEmpty()) {
+                        t.writtenSchema = v.schema;
+                        t.schema = reportsql::serverName(v.schema);
+                    }
+                    if (!viewOf.contains({t.writtenSchema, t.written}))
+                        viewOf.insert({t.writtenSchema, t.written}, shown(v.schema, v.name));
+                }
             for (auto& t : inner.names) {
-                if (t.schema.isEmpty()) t.schema = v.schema;
-                if (!viewOf.contains({t.schema, t.table})) viewOf.insert({t.schema, t.table}, shown(v.schema, v.name));
                 if (t.schema == QLatin1String("mysql") && t.table == QLatin1String("servers"))
                     level.otherSchemas.push_back(t);
                 level.anyForeign = level.anyForeign || showsDefinitions(t);
-                level.tables.push_back(t);
                 m_lastChecked.tables.push_back(t);
-                level.names.push_back(std::move(t));
+                level.inner.push_back(std::move(t));
             }
             for (auto& t : inner.calls) {
-                if (t.schema.isEmpty()) t.schema = v.schema;
-                if (!viewOf.contains({t.schema, t.table})) viewOf.insert({t.schema, t.table}, shown(v.schema, v.name));
                 m_lastChecked.calls.push_back(t);
                 level.calls.push_back(std::move(t));
             }
@@ -561,111 +602,161 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     }
     // Preparing it opened a view, and none of its names is one: a name the
     // server reads otherwise than the scan. Where the count may have grown
-    // for statements before it too, the server counts a prepare of it alone.
+    // for statements before it too, the server counts a prepare of it alone,
+    // as it does for a statement reading views on MariaDB, whose read is
+    // checked by that count in the statement that runs it.
     m_lastChecked.views = !counted ? -1 : !openedOne ? 0 : countKnown ? *opened - before : -1;
-    if (openedOne && !ownViews) {
-        if (!countKnown) m_lastChecked.views = viewsPreparing(statement);
+    if (openedOne && (!ownViews || statusInLookUp)) {
+        if (m_lastChecked.views < 0) m_lastChecked.views = viewsPreparing(statement);
         if (m_lastChecked.views < 0)
             raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se revisaba "
                                                    "la consulta del reporte."));
-        if (m_lastChecked.views != 0) raise(err::ReadOnlyRefused, unseenViewRefusedText());
+        if (!ownViews && m_lastChecked.views != 0) raise(err::ReadOnlyRefused, unseenViewRefusedText());
     }
     if (m_viewNames.size() > 4096) m_viewNames.clear();
     // Running it opens its views again: the count is no longer known.
     if (readsViews) m_views = ViewsCount::Unknown;
 }
 
-QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const {
-    QMap<QString, QStringList> bySchema;
-    for (const reportsql::TableName& t : calls)
-        if (plausible(t.schema) && plausible(t.table) && !bySchema[t.schema].contains(m_s.literal(t.table)))
-            bySchema[t.schema] << m_s.literal(t.table);
-    QStringList out;
-    for (auto it = bySchema.cbegin(); it != bySchema.cend(); ++it) {
-        const QString schema = m_s.literal(it.key());
-        out << QStringLiteral("SELECT %1 FROM information_schema.routines WHERE routine_schema = %2 AND "
-                              "routine_name IN (%3)")
-                   .arg(kinds ? QStringLiteral("LEFT(routine_type, 1), %1, LOWER(routine_name), NULL, NULL").arg(schema)
-                              : QStringLiteral("1"),
-                        schema, it.value().join(u','));
+void ReportGuard::inSchemaInUse(reportsql::TableName& t) const {
+    if (!t.writtenSchema.isEmpty()) return;
+    t.writtenSchema = m_s.database();
+    t.schema = reportsql::serverName(m_s.database());
+}
+
+QString ReportGuard::writtenNames(const std::vector<const reportsql::TableName*>& names) const {
+    QStringList selects;
+    QSet<QString> once;
+    for (const reportsql::TableName* t : names) {
+        if (once.contains(t->written)) continue;
+        once.insert(t->written);
+        const QString n = m_s.literal(t->written);
+        selects << (selects.isEmpty() ? QStringLiteral("SELECT %1 AS n").arg(n) : QStringLiteral("SELECT ") + n);
     }
+    return QLatin1Char('(') + selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") x");
+}
+
+// Under lower_case_table_names=1 the server finds the file of a table or a
+// view by the name's lower case, by its own case tables (FEDᎠ finds fedᎠ
+// and not fedꭰ, the Kelvin sign finds k, fedſ finds no feds, PS3 finds ps3
+// and not pſ3), and keeps each name so: exactly that. Otherwise by the
+// collation, which finds whatever the name finds and more. The list of the
+// names as the collation reads them (a superset) lets the server open only
+// the tables among them.
+QString ReportGuard::foundAsTable(const QString& column, const std::vector<const reportsql::TableName*>& names) const {
+    QStringList among;
+    QSet<QString> once;
+    for (const reportsql::TableName* t : names)
+        if (!once.contains(t->written)) {
+            once.insert(t->written);
+            const QString n = m_s.literal(t->written);
+            among << (m_lowerCaseNames ? QStringLiteral("LOWER(%1)").arg(n) : n);
+        }
+    return QStringLiteral("%1 IN (%2) AND ").arg(column, among.join(u',')) +
+           (m_lowerCaseNames ? QStringLiteral("BINARY %1 = BINARY LOWER(x.n COLLATE utf8mb4_general_ci)").arg(column)
+                             : foundAsRoutine(column));
+}
+
+QString ReportGuard::schemaIs(const QString& column, const QString& schema) const {
+    return (m_lowerCaseNames ? QStringLiteral("%1 = LOWER(%2)") : QStringLiteral("%1 = %2"))
+        .arg(column, m_s.literal(schema));
+}
+
+std::map<QString, std::vector<const reportsql::TableName*>>
+ReportGuard::bySchema(const std::vector<reportsql::TableName>& names, bool systemToo) const {
+    std::map<QString, std::vector<const reportsql::TableName*>> out;
+    for (const reportsql::TableName& t : names)
+        if (plausible(t.writtenSchema) && plausible(t.written) && (systemToo || !systemSchema(t.schema)))
+            out[t.writtenSchema].push_back(&t);
+    return out;
+}
+
+QStringList ReportGuard::routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const {
+    QStringList out;
+    for (const auto& [schema, names] : bySchema(calls, true))
+        out << QStringLiteral("SELECT %1 FROM information_schema.routines r JOIN %2 ON %3 WHERE %4")
+                   .arg(kinds ? QStringLiteral("LEFT(r.routine_type, 1), r.routine_schema, r.routine_name, NULL, "
+                                               "NULL, %1, x.n")
+                                    .arg(m_s.literal(schema))
+                              : QStringLiteral("1"),
+                        writtenNames(names), foundAsRoutine(QStringLiteral("r.routine_name")),
+                        schemaIs(QStringLiteral("r.routine_schema"), schema));
     return out;
 }
 
 // One branch per schema, naming it by equality: the server looks in that
 // schema's folder alone (most "schemas" of a statement are aliases, for
-// which it finds no folder at once), and opens the definitions of the
-// tables named only. A view is judged by what its definition reads (with
-// `views`, any view among the names is one); the server's descriptions of
-// itself are read as they are.
+// which it finds no folder at once). A view is judged by what its
+// definition reads (with `views`, any view among the names is one: 'W'
+// rows); the server's descriptions of itself are read as they are.
 QStringList ReportGuard::foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds,
                                               bool views) const {
-    QMap<QString, QStringList> bySchema;
-    for (const reportsql::TableName& t : names)
-        if (plausible(t.schema) && plausible(t.table) && !systemSchema(t.schema) &&
-            !bySchema[t.schema].contains(m_s.literal(t.table)))
-            bySchema[t.schema] << m_s.literal(t.table);
     QStringList out;
-    for (auto it = bySchema.cbegin(); it != bySchema.cend(); ++it) {
-        const QString schema = m_s.literal(it.key());
-        out << QStringLiteral("SELECT %1 FROM information_schema.tables WHERE table_schema = %2 AND table_name IN "
-                              "(%3) AND (%4table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(engine, '') NOT IN "
-                              "(%5))")
-                   .arg(kinds ? QStringLiteral("'E', %1, LOWER(table_name), engine, NULL").arg(schema)
+    for (const auto& [schema, written] : bySchema(names, false))
+        out << QStringLiteral("SELECT %1 FROM information_schema.tables t JOIN %2 ON TRUE WHERE %4 AND %3 AND (%5"
+                              "t.table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND IFNULL(t.engine, '') NOT IN (%6))")
+                   .arg(kinds ? QStringLiteral("IF(t.table_type = 'VIEW', 'W', 'E'), t.table_schema, t.table_name, "
+                                               "t.engine, NULL, %1, x.n")
+                                    .arg(m_s.literal(schema))
                               : QStringLiteral("1"),
-                        schema, it.value().join(u','), views ? QStringLiteral("table_type = 'VIEW' OR ") : QString(),
-                        kOwnEngines);
-    }
+                        writtenNames(written), foundAsTable(QStringLiteral("t.table_name"), written),
+                        schemaIs(QStringLiteral("t.table_schema"), schema),
+                        views ? QStringLiteral("t.table_type = 'VIEW' OR ") : QString(), kOwnEngines);
     return out;
 }
 
 std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const Level& level, SchemasRead& read, QSet<Name>& looked,
                                                            qint64* openedViews) {
     // One statement, a branch per schema, each naming its schema by
-    // equality so that the server looks in that schema alone: all the
-    // views of each schema not read yet with its tables of engines that
-    // read elsewhere, the routines among the calls, the tables with
-    // passwords of other databases, the engines of the tables named in
-    // schemas not read.
+    // equality so that the server looks in that schema alone. The names
+    // the statement wrote are sent as written, and the server gives back
+    // beside each thing it finds the name that found it: the views among
+    // them and the tables of engines that read elsewhere ('W', 'E'). The
+    // views of each schema they name are read whole with its tables of such
+    // engines ('V', 'X'), for the names the definitions write, which are
+    // the server's own spellings: those are found among them as written.
+    // Then the routines among the calls ('F', 'P'), the tables with
+    // passwords of other databases ('T').
     QStringList branches;
-    for (const reportsql::TableName& t : level.names)
-        if (plausible(t.schema) && !read.views.contains(t.schema)) {
-            read.views.insert(t.schema, {});
-            read.foreign.insert(t.schema, {});
-            branches << QStringLiteral("SELECT 'V', %1, LOWER(table_name), view_definition, MD5(view_definition) "
-                                       "FROM information_schema.views WHERE table_schema = %1")
-                            .arg(m_s.literal(t.schema));
-            if (!systemSchema(t.schema))
-                branches << QStringLiteral("SELECT 'E', %1, LOWER(table_name), engine, NULL FROM "
-                                           "information_schema.tables WHERE table_schema = %1 AND table_type NOT IN "
-                                           "('VIEW', 'SYSTEM VIEW') AND IFNULL(engine, '') NOT IN (%2)")
-                                .arg(m_s.literal(t.schema), kOwnEngines);
-        }
+    const auto readWhole = [&](const QString& schema) {
+        if (!plausible(schema) || read.views.contains(schema)) return;
+        read.views.insert(schema, {});
+        read.foreign.insert(schema, {});
+        branches << QStringLiteral("SELECT 'V', v.table_schema, v.table_name, v.view_definition, "
+                                   "MD5(v.view_definition), %1, NULL FROM information_schema.views v WHERE %2")
+                        .arg(m_s.literal(schema), schemaIs(QStringLiteral("v.table_schema"), schema));
+        if (!systemSchema(reportsql::serverName(schema)))
+            branches << QStringLiteral("SELECT 'X', t.table_schema, t.table_name, t.engine, NULL, %1, NULL FROM "
+                                       "information_schema.tables t WHERE %2 AND t.table_type NOT IN ('VIEW', "
+                                       "'SYSTEM VIEW') AND IFNULL(t.engine, '') NOT IN (%3)")
+                            .arg(m_s.literal(schema), schemaIs(QStringLiteral("t.table_schema"), schema), kOwnEngines);
+    };
+    for (const reportsql::TableName& t : level.names) readWhole(t.writtenSchema);
+    for (const reportsql::TableName& t : level.inner) readWhole(t.writtenSchema);
+    // The statement's names: the tables, and the views when its names are
+    // looked up (then the tables are its names).
+    branches << foreignTableBranches(level.names.empty() ? level.tables : level.names, true, !level.names.empty());
     branches << routineBranches(level.calls, true);
-    QMap<QString, QStringList> tables;
-    for (const reportsql::TableName& t : level.otherSchemas)
-        if (plausible(t.schema) && plausible(t.table) && !tables[t.schema].contains(m_s.literal(t.table)))
-            tables[t.schema] << m_s.literal(t.table);
-    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
-        branches << QStringLiteral("SELECT 'T', %1, LOWER(table_name), NULL, NULL FROM information_schema.tables WHERE "
-                                   "table_schema = %1 AND table_name IN (%2) AND table_type <> 'VIEW'")
-                        .arg(m_s.literal(it.key()), it.value().join(u','));
-    std::vector<reportsql::TableName> unread;
-    for (const reportsql::TableName& t : level.tables)
-        if (!read.foreign.contains(t.schema)) unread.push_back(t);
-    branches << foreignTableBranches(unread, true);
+    for (const auto& [schema, names] : bySchema(level.otherSchemas, true))
+        branches << QStringLiteral("SELECT 'T', t.table_schema, t.table_name, NULL, NULL, %1, x.n FROM "
+                                   "information_schema.tables t JOIN %2 ON TRUE WHERE %4 AND %3 AND t.table_type <> "
+                                   "'VIEW'")
+                        .arg(m_s.literal(schema), writtenNames(names),
+                             foundAsTable(QStringLiteral("t.table_name"), names),
+                             schemaIs(QStringLiteral("t.table_schema"), schema));
     // Any table of such an engine the account sees, for a statement showing
     // the tables' definitions or options: one is enough.
     if (level.anyForeign)
-        branches << QStringLiteral("(SELECT 'A', table_schema, LOWER(table_name), engine, NULL FROM "
+        branches << QStringLiteral("(SELECT 'A', table_schema, table_name, engine, NULL, NULL, NULL FROM "
                                    "information_schema.tables WHERE table_schema NOT IN ('information_schema', "
                                    "'performance_schema') AND table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND "
                                    "IFNULL(engine, '') NOT IN (%1) LIMIT 1)")
                         .arg(kOwnEngines);
     if (openedViews)
-        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value, NULL FROM information_schema.session_status "
-                                   "WHERE variable_name = 'OPENED_VIEWS'");
+        branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value, NULL, NULL, NULL FROM "
+                                   "information_schema.session_status WHERE variable_name = 'OPENED_VIEWS'");
     std::vector<ServerObject> out;
+    std::vector<ServerObject> viewsFound;  // by the statement's names, with the schema read whole they are in
     constexpr qsizetype kBranchesPerStatement = 200;
     for (qsizetype from = 0; from < branches.size(); from += kBranchesPerStatement) {
         std::vector<QStringList> rows;
@@ -675,35 +766,48 @@ std::vector<ReportGuard::ServerObject> ReportGuard::lookUp(const Level& level, S
         });
         for (const QStringList& row : rows) {
             const QString kind = row.value(0);
-            const QString schema = row.value(1);
-            const QString name = reportsql::serverName(row.value(2));
+            ServerObject o{ServerObject::Kind::View, row.value(1), row.value(2), row.value(3), row.value(4),
+                           row.value(5), row.value(6)};
             if (kind == u'S') *openedViews = row.value(3).toLongLong();
-            else if (kind == u'V') read.views[schema].insert(name, {row.value(3), row.value(4)});
-            else if (kind == u'E' && read.foreign.contains(schema)) read.foreign[schema].insert(name, row.value(3));
-            else if (kind == u'E') out.push_back({ServerObject::Kind::ForeignTable, schema, name, row.value(3), {}});
-            else if (kind == u'F') out.push_back({ServerObject::Kind::Function, schema, name, {}, {}});
-            else if (kind == u'P') out.push_back({ServerObject::Kind::Procedure, schema, name, {}, {}});
-            else if (kind == u'A')
-                out.push_back({ServerObject::Kind::ConnectionShown, reportsql::serverName(schema), name, row.value(3), {}});
-            else out.push_back({ServerObject::Kind::PasswordTable, schema, name, {}, {}});
+            else if (kind == u'V') read.views[o.askedSchema].insert(o.name, {o.definition, o.digest});
+            else if (kind == u'X') read.foreign[o.askedSchema].insert(o.name, o.definition);
+            else if (kind == u'W') viewsFound.push_back(std::move(o));
+            else {
+                o.kind = kind == u'E'   ? ServerObject::Kind::ForeignTable
+                         : kind == u'F' ? ServerObject::Kind::Function
+                         : kind == u'P' ? ServerObject::Kind::Procedure
+                         : kind == u'A' ? ServerObject::Kind::ConnectionShown
+                                        : ServerObject::Kind::PasswordTable;
+                out.push_back(std::move(o));
+            }
         }
     }
-    // The tables named in schemas read whole.
-    QSet<Name> named;
-    for (const reportsql::TableName& t : level.tables) {
-        if (!read.foreign.contains(t.schema) || named.contains({t.schema, t.table})) continue;
-        named.insert({t.schema, t.table});
-        const auto& schemaForeign = *read.foreign.constFind(t.schema);
-        if (const auto e = schemaForeign.constFind(t.table); e != schemaForeign.cend())
-            out.push_back({ServerObject::Kind::ForeignTable, t.schema, t.table, *e, {}});
+    // Every view a name of the statement found, with its definition as its
+    // schema's views were read (none where it was made in between: such a
+    // view is refused as one whose definition is not seen).
+    for (ServerObject& v : viewsFound) {
+        if (looked.contains({v.askedSchema, v.name})) continue;
+        looked.insert({v.askedSchema, v.name});
+        const auto& schemaViews = read.views[v.askedSchema];
+        const auto d = schemaViews.constFind(v.name);
+        v.definition = d == schemaViews.cend() ? QString() : d->first;
+        v.digest = d == schemaViews.cend() ? QString() : d->second;
+        out.push_back(std::move(v));
     }
-    for (const reportsql::TableName& t : level.names) {
-        if (!plausible(t.schema) || !plausible(t.table) || looked.contains({t.schema, t.table})) continue;
-        looked.insert({t.schema, t.table});
-        const auto& schemaViews = *read.views.constFind(t.schema);
-        const auto v = schemaViews.constFind(t.table);
-        if (v != schemaViews.cend())
-            out.push_back({ServerObject::Kind::View, t.schema, t.table, v->first, v->second});
+    // The names the views' definitions write, found as written among the
+    // views and tables of their schemas read whole.
+    for (const reportsql::TableName& t : level.inner) {
+        if (!plausible(t.written) || !read.views.contains(t.writtenSchema)) continue;
+        const auto& schemaForeign = *read.foreign.constFind(t.writtenSchema);
+        if (const auto e = schemaForeign.constFind(t.written); e != schemaForeign.cend())
+            out.push_back({ServerObject::Kind::ForeignTable, t.writtenSchema, t.written, *e, {}, t.writtenSchema,
+                           t.written});
+        if (looked.contains({t.writtenSchema, t.written})) continue;
+        looked.insert({t.writtenSchema, t.written});
+        const auto& schemaViews = *read.views.constFind(t.writtenSchema);
+        if (const auto v = schemaViews.constFind(t.written); v != schemaViews.cend())
+            out.push_back({ServerObject::Kind::View, t.writtenSchema, t.written, v->first, v->second,
+                           t.writtenSchema, t.written});
     }
     return out;
 }
@@ -718,54 +822,84 @@ bool ReportGuard::textCountsViews(Check check, const reportsql::Scan& scan) cons
 }
 
 // The statement ends its own line: a comment at its end ("--", "#") ends
-// with it. The count of views opened is read last, after the locks are let
-// go: what the read opened as it ran is in it.
+// with it. It runs inside a transaction of its own, so that the views, the
+// tables and the routines it opens stay as they were until the server has
+// checked them after it: a view another connection redefines, a table it
+// replaces or a routine it makes while the read runs waits for the check.
+// Before the read the server checks what a look-up would refuse (the long
+// way follows when it does); after it, that the read opened the views
+// checked as they were checked and no other, and none of the rest (the
+// rows read are then dropped). An error inside ends the transaction. The
+// count of views opened is read last, after the locks are let go: what the
+// read opened as it ran is in it.
 QByteArray ReportGuard::textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const {
     if (!m_s.mariaDb()) return statement.toUtf8();
-    QString body = statement + QStringLiteral("\n;\nDO RELEASE_ALL_LOCKS();\n");
+    // What the read is held to: for one the server checks in the statement,
+    // a read it differs from only in its literals (if any); for one looked
+    // up, what the look-ups found.
+    const CheckedRead* held = nullptr;
+    if (check == Check::InStatement) {
+        held = earlierReadAlike(scan);
+        if (held && held->views < 0) held = nullptr;
+    } else if (check == Check::LookedUp && m_lastChecked.scan.tokens == scan.tokens) {
+        held = &m_lastChecked;
+    }
+    const bool counted = countChecked(check, scan);
+    const QString viewsNow = QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
+                                            "variable_name = 'OPENED_VIEWS')");
+    // The session's count of views opened right before the read, where it
+    // is known: after the look-ups, or as the server checks it.
+    const qint64 viewsBefore = counted                                   ? m_viewsSeen + (held ? held->views : 0)
+                               : check == Check::LookedUp && held ? m_viewsSeen
+                                                                        : -1;
+    QStringList before, checks;
+    // Preparing it opened no view, or as many as the read it differs from
+    // only in its literals; or, alike a read that opened none, none of its
+    // names is a view now.
+    if (counted) before << QStringLiteral("%1 = %2").arg(viewsNow).arg(viewsBefore);
+    std::vector<reportsql::TableName> calls = held ? held->calls : scan.calls;
+    std::vector<reportsql::TableName> tables = check == Check::LookedUp && held ? held->tables : scan.names;
+    if (held) {
+        for (const ServerObject& v : held->read)
+            checks << QStringLiteral("EXISTS (SELECT 1 FROM information_schema.views WHERE table_schema = %1 AND "
+                                     "table_name = %2 AND BINARY table_name = BINARY %2 AND MD5(view_definition) = %3)")
+                          .arg(m_s.literal(v.schema), m_s.literal(v.name), m_s.literal(v.digest));
+        if (check == Check::InStatement) tables.insert(tables.end(), held->tables.cbegin(), held->tables.cend());
+    }
+    for (auto* list : {&calls, &tables})
+        for (auto& t : *list) inSchemaInUse(t);
+    for (const QString& branch : routineBranches(calls, false))
+        checks << QStringLiteral("NOT EXISTS (%1)").arg(branch);
+    const QStringList foreign = foreignTableBranches(tables, false, check == Check::InStatement && !counted);
+    if (!foreign.isEmpty())
+        checks << QStringLiteral("NOT EXISTS (%1)").arg(foreign.join(QStringLiteral(" UNION ALL ")));
+    // The views the read opened: as many as its prepare did. Where the
+    // server opens views of its own as it runs (information_schema.columns,
+    // SHOW), or the number is not known, the definitions and the names
+    // stand alone.
+    QStringList after = checks;
+    const qint64 opens = held ? held->views : check == Check::InStatement ? 0 : -1;
+    if (viewsBefore >= 0 && opens >= 0 && readsAsPrepared(scan, held))
+        after << QStringLiteral("%1 = %2").arg(viewsNow).arg(viewsBefore + opens);
+    before << checks;
+    const auto all = [](const QStringList& c) { return c.isEmpty() ? QStringLiteral("TRUE") : c.join(u" AND "); };
+    QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; "
+                                  "END;\nIF ") +
+                   all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\n") + statement +
+                   QStringLiteral("\n;\nIF ") + all(after) +
+                   QStringLiteral(" THEN COMMIT; ELSE COMMIT; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") +
+                   m_s.literal(kChangedWhileRead) + QStringLiteral("; END IF;\nDO RELEASE_ALL_LOCKS();\n");
     if (textCountsViews(check, scan))
         body += QStringLiteral("SELECT variable_value FROM information_schema.session_status WHERE variable_name = "
                                "'OPENED_VIEWS';\n");
-    if (check == Check::InStatement) {
-        // Preparing it opened no view, or as many as the read it differs
-        // from only in its literals, whose views are as they were read; or,
-        // alike a read that opened none, none of its names is a view now.
-        const CheckedRead* alike = earlierReadAlike(scan);
-        if (alike && alike->views < 0) alike = nullptr;
-        const bool counted = countChecked(check, scan);
-        QStringList checks;
-        if (counted)
-            checks << QStringLiteral("(SELECT variable_value FROM information_schema.session_status WHERE "
-                                     "variable_name = 'OPENED_VIEWS') = %1")
-                          .arg(m_viewsSeen + (alike ? alike->views : 0));
-        std::vector<reportsql::TableName> calls = alike ? alike->calls : scan.calls;
-        std::vector<reportsql::TableName> tables = scan.names;
-        if (alike) {
-            for (const ServerObject& v : alike->read)
-                checks << QStringLiteral("(SELECT MD5(view_definition) FROM information_schema.views WHERE "
-                                         "table_schema = %1 AND table_name = %2) = %3")
-                              .arg(m_s.literal(v.schema), m_s.literal(v.name), m_s.literal(v.digest));
-            tables.insert(tables.end(), alike->tables.cbegin(), alike->tables.cend());
-        }
-        const QString inUse = reportsql::serverName(m_s.database());
-        for (auto* list : {&calls, &tables})
-            for (auto& t : *list)
-                if (t.schema.isEmpty()) t.schema = inUse;
-        for (const QString& branch : routineBranches(calls, false))
-            checks << QStringLiteral("NOT EXISTS (%1)").arg(branch);
-        const QStringList foreign = foreignTableBranches(tables, false, !counted);
-        if (!foreign.isEmpty())
-            checks << QStringLiteral("NOT EXISTS (%1)").arg(foreign.join(QStringLiteral(" UNION ALL ")));
-        if (checks.isEmpty()) checks << QStringLiteral("TRUE");
-        body = QStringLiteral("IF ") + checks.join(QStringLiteral(" AND ")) + QStringLiteral(" THEN\n") + body +
-               QStringLiteral("ELSE SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") + m_s.literal(kServerSaysNo) +
-               QStringLiteral("; END IF;\n");
-    }
-    return (QStringLiteral("BEGIN NOT ATOMIC\n") + body + QStringLiteral("END")).toUtf8();
+    body += QStringLiteral("ELSE SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") + m_s.literal(kServerSaysNo) +
+            QStringLiteral("; END IF;\nEND");
+    return body.toUtf8();
 }
 
 ReportGuard::Retry ReportGuard::retry(unsigned code, const QString& message) const {
-    if (code == ER_SIGNAL_EXCEPTION && message == kServerSaysNo) return Retry::LongWay;
+    if (code == ER_SIGNAL_EXCEPTION && (message == kServerSaysNo || message == kChangedWhileRead))
+        return Retry::LongWay;
     // What the server runs alone but not inside a compound statement (HELP,
     // CHECK TABLE), or does not read there as it reads alone.
     if (code == ER_SP_BADSTATEMENT || code == ER_PARSE_ERROR || code == ER_SP_BADSELECT ||

@@ -4,7 +4,8 @@
 // Before a statement runs:
 // - its text: what reportsql::scanMySql refuses, and a Format pattern the
 //   server would write otherwise (checkText); the words the server reads as
-//   its keywords are no names to look up (serverNames);
+//   its keywords are no names to look up (serverNames: words of ASCII
+//   letters alone, as its lexer reads them);
 // - once prepared (the connection's part: it gives a result set, and no
 //   result column comes straight from a password), what the server says of
 //   its names (checkServer): a routine stored on the server among its
@@ -16,6 +17,10 @@
 //   definition of a view it reads; and, for a statement that shows the
 //   tables' definitions or options, any such table at all (its definition
 //   holds a connection with its password).
+// Each name is sent to the server as the statement writes it, and the
+// server finds what it names by its own rules (a table's or a view's file
+// by the name's lower case, a routine by its collation) and gives back
+// beside each thing found the name that found it: every one is judged.
 // The session holds temporary tables usuario, usuario_tableta and
 // mi_empresa, copies of the company's with the passwords Null, made when it
 // opens and again for each statement that names them (once for a result
@@ -25,25 +30,30 @@
 // Each question to the server is a round trip, which a server across a
 // network makes costly. On MariaDB every read goes to the server inside
 // one compound statement (BEGIN NOT ATOMIC … END) that lets go of user
-// locks after it. Unless the look-ups ran just before, the compound
-// statement runs the read only when the server says, right before it, that
-// preparing the statement opened no view (the session's Opened_views count
-// is what it was); or, for a later read of a result that differs from one
-// of its checked reads only in its numbers and quoted texts (a report's
-// drill-down rows), that none of its names is a view now where that one
-// opened none, or that it opened as many as that one and that those views'
-// definitions are as the look-up read them; that no routine answers to its
-// calls or theirs; and that none of the tables they name is of an engine
-// that reads elsewhere: one statement, as the bare read. Otherwise
-// the server signals before anything of the read has run, and the statement
-// takes the long way: the look-ups of checkServer, then the read. On MySQL,
+// locks after it, and runs the read in a transaction of its own: the views,
+// tables and routines it opens stay as they are until the server has
+// checked, after the read, that it opened as many views as its prepare did,
+// those the look-ups read as they read them, and nothing of the rest (its
+// rows are dropped otherwise, and it takes the long way). Unless the
+// look-ups ran just before, the compound statement runs the read only when
+// the server says, right before it, that preparing the statement opened no
+// view (the session's Opened_views count is what it was); or, for a later
+// read of a result that differs from one of its checked reads only in its
+// numbers and quoted texts (a report's drill-down rows), that none of its
+// names is a view now where that one opened none, or that it opened as
+// many as that one and that those views' definitions are as the look-up
+// read them; that no routine answers to its calls or theirs; and that none
+// of the tables they name is of an engine that reads elsewhere: one
+// statement, as the bare read. Otherwise the server signals before anything
+// of the read has run, and the statement takes the long way: the look-ups
+// of checkServer, then the read, checked so before and after it. On MySQL,
 // which has no such compound statement, a read is looked up first, but a
 // later read of a result that differs from one of its looked-up reads only
-// so: it reads the views and tables as they were then. MySQL's status has
-// no Opened_views: there every name the scan read is looked up, and a view
-// the server reads by a name the scan read otherwise is not told. The
-// copies' columns are read when the session opens, and the server compares
-// them with the tables' own before each copy.
+// so: it reads the views and tables as they are when it runs. MySQL's
+// status has no Opened_views: there every name the scan read is looked up,
+// and a view the server reads by a name the scan does not read as a name
+// is not told. The copies' columns are read when the session opens, and the
+// server compares them with the tables' own before each copy.
 #pragma once
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
@@ -59,6 +69,10 @@
 #include "core/db/ReportSql.h"
 
 namespace pellavo::db::mysqlguard {
+
+// The views, tables or routines a report's read reads changed on the server
+// each time the read was checked and run: it is not run.
+QString changedWhileReadRefusedText();
 
 // What the guard asks of the session it keeps.
 class Session {
@@ -145,8 +159,9 @@ public:
     // before it runs, unless an earlier read of the same result made them.
     void refreshHidden();
     // The text sent for the statement: on MariaDB inside the compound
-    // statement (with the server's checks for Check::InStatement), else as
-    // it is.
+    // statement, with the server's checks before the read (those of
+    // Check::InStatement, or what the look-ups found as they found it) and
+    // after it, in the read's transaction; else as it is.
     QByteArray textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const;
     // Whether textToSend() ends with the session's Opened_views count after
     // the read (its last result): not where the server checked that the
@@ -158,7 +173,9 @@ public:
     bool textReleasesLocks() const { return m_s.mariaDb(); }
     // An error at the start of a textToSend() sent, before anything of the
     // statement ran: the server's check said no (the long way follows), or
-    // the server runs no such statement inside a compound one (sent bare).
+    // the server runs no such statement inside a compound one (sent bare);
+    // or after the read's rows: the server's check after it said no (its
+    // rows are dropped, and the long way follows).
     enum class Retry { No, LongWay, Bare };
     Retry retry(unsigned code, const QString& message) const;
     // The read ran to its end; `viewsAfter`: the count its text gave, when
@@ -168,17 +185,25 @@ public:
     // prepare, or ran otherwise than through textToSend(): the views it
     // opened are not known.
     void viewsUnknown() { m_views = ViewsCount::Unknown; }
-    // Lets go of the user locks the session may hold; a session that cannot
-    // is opened again (the server lets go of what the old one held).
-    void releaseUserLocks() noexcept { m_s.quietly(QByteArrayLiteral("DO RELEASE_ALL_LOCKS()")); }
+    // Lets go of the user locks the session may hold, and on MariaDB ends
+    // the transaction a read stopped inside textToSend() may have left open
+    // (with the views and tables it opened held); a session that cannot is
+    // opened again (the server lets go of what the old one held).
+    void releaseUserLocks() noexcept {
+        m_s.quietly(m_s.mariaDb() ? QByteArrayLiteral("BEGIN NOT ATOMIC ROLLBACK; DO RELEASE_ALL_LOCKS(); END")
+                                  : QByteArrayLiteral("DO RELEASE_ALL_LOCKS()"));
+    }
 
 private:
     using Name = QPair<QString, QString>;  // schema, name
     struct ServerObject {
         enum class Kind { View, Function, Procedure, PasswordTable, ForeignTable, ConnectionShown } kind;
-        QString schema, name;
-        QString definition;  // a view's; a foreign table's engine
-        QString digest;      // a view's: the server's MD5 of its definition
+        QString schema, name;  // as the server keeps them
+        QString definition;    // a view's; a foreign table's engine
+        QString digest;        // a view's: the server's MD5 of its definition
+        // The schema as the look-up named it (the key of SchemasRead), and
+        // the name, as written, that found it.
+        QString askedSchema, asked;
     };
     // A read of the result being read that the server checked.
     struct CheckedRead {
@@ -199,7 +224,7 @@ private:
     bool namesAView(const reportsql::Scan& scan) const;
     // The words of `scan` the server at hand reads as names: its names
     // without the words it reads as keywords, its calls without those it
-    // reads as its own functions.
+    // reads as its own functions (words of ASCII letters alone).
     void serverNames(reportsql::Scan& scan) const;
     // How many views preparing `statement` opens, counted around a prepare
     // of the guard's own; -1 when the session was opened again meanwhile.
@@ -213,15 +238,21 @@ private:
     // `anyForeign`; and with `openedViews`, the session's Opened_views
     // count in the same statement (MariaDB). Views are read anew for each
     // statement checked: one made or changed a moment ago is seen.
-    // A schema whose views are read has its tables of engines that read
-    // elsewhere read with them: the names its views' definitions read are
-    // known without a question more.
+    // The statement's names and calls are sent as written, and each thing
+    // found comes back beside the name that found it. A schema whose views
+    // are read has its tables of engines that read elsewhere read with them,
+    // each kept by the name the server keeps it by: the names its views'
+    // definitions write, which are those, are known without a question more.
     struct SchemasRead {
-        QHash<QString, QHash<QString, QPair<QString, QString>>> views;  // schema -> name -> definition, digest
-        QHash<QString, QHash<QString, QString>> foreign;               // schema -> name -> engine
+        // schema as asked -> name as kept -> definition, digest
+        QHash<QString, QHash<QString, QPair<QString, QString>>> views;
+        QHash<QString, QHash<QString, QString>> foreign;  // schema as asked -> name as kept -> engine
     };
     struct Level {
-        std::vector<reportsql::TableName> names, calls, otherSchemas, tables;
+        // The statement's: the names a view may be read by, the names of
+        // tables, the calls; the names the level's views' definitions
+        // write (views and tables both).
+        std::vector<reportsql::TableName> names, tables, calls, otherSchemas, inner;
         bool anyForeign = false;
     };
     std::vector<ServerObject> lookUp(const Level& level, SchemasRead& read, QSet<Name>& looked,
@@ -229,23 +260,46 @@ private:
     // The session's Opened_views count; nothing on a server whose status
     // has none (MySQL).
     std::optional<qint64> openedViews();
-    // The statement's names and calls with the schema in use filled in.
+    // The statement's names and calls with the schema in use filled in
+    // (folded).
     std::vector<Name> resolved(const std::vector<reportsql::TableName>& list) const;
+    // `t` with the schema in use when it names none.
+    void inSchemaInUse(reportsql::TableName& t) const;
+    // `names` as written, as a derived table x of one column n.
+    QString writtenNames(const std::vector<const reportsql::TableName*>& names) const;
+    // How the server finds a table or a view in `column` among `names`,
+    // written in the derived table x (writtenNames).
+    QString foundAsTable(const QString& column, const std::vector<const reportsql::TableName*>& names) const;
+    // `column` names the schema written `schema`, as the server finds a
+    // database's folder (its lower case under lower_case_table_names=1): a
+    // constant, which has the server look in that folder alone.
+    QString schemaIs(const QString& column, const QString& schema) const;
+    // `names` by their schema as written (the server's own schemas left
+    // out unless `systemToo`).
+    std::map<QString, std::vector<const reportsql::TableName*>> bySchema(
+        const std::vector<reportsql::TableName>& names, bool systemToo) const;
     // Names of another database's tables with passwords.
     bool namesOtherSchemasPasswords(const reportsql::Scan& scan) const;
     bool holdsPasswordsElsewhere(const reportsql::TableName& t) const;
     // The routines among the calls (their schemas filled in), one SELECT
-    // branch per schema: with `kinds` the rows lookUp reads, else 1.
+    // branch per schema: with `kinds` the rows lookUp reads (beside each,
+    // the name that found it), else 1.
     QStringList routineBranches(const std::vector<reportsql::TableName>& calls, bool kinds) const;
     // The tables among `names` (their schemas filled in) of an engine that
-    // reads elsewhere, one SELECT branch per schema: with `kinds` the rows
-    // lookUp reads, else 1.
+    // reads elsewhere, and with `views` the views among them, one SELECT
+    // branch per schema: with `kinds` the rows lookUp reads (beside each,
+    // the name that found it), else 1.
     QStringList foreignTableBranches(const std::vector<reportsql::TableName>& names, bool kinds,
                                      bool views = false) const;
     // Whether the server checks its count of views before the read (not
     // for a read alike a read that opened none: the server is asked whether
     // any of its names is a view now).
     bool countChecked(Check check, const reportsql::Scan& scan) const;
+    // Whether running the statement opens the views preparing it opened,
+    // and those alone: a query (SELECT, WITH, VALUES, TABLE) that reads
+    // none of the server's own schemas, nor do the views `held` read
+    // (information_schema.columns opens views as it runs).
+    static bool readsAsPrepared(const reportsql::Scan& scan, const CheckedRead* held);
     // The copies of `tables` (those the company's database has), made anew
     // when `again` (the session may hold them already), after `settings`.
     void hideSecrets(const QStringList& tables, bool again, const std::vector<QByteArray>& settings = {});
@@ -260,6 +314,7 @@ private:
 
     Session& m_s;
     quint64 m_openings = 0;
+    bool m_lowerCaseNames = true;  // the server runs with lower_case_table_names=1
     // The session's Opened_views count as last read (by a look-up, or at
     // the end of a read's text): 0 when the session has just been opened.
     // It only grows.

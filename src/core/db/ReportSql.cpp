@@ -131,34 +131,40 @@ const Words& words() {
 
 // A token of the server's reading. A name's folded, unquoted spelling is a
 // view into the text folded once (or, for a quoted name holding doubled
-// quotes, into a spelling of its own), so reading a token allocates
-// nothing, and a name that is one of the words the scan reads is known by
-// its number: the scan of a million characters costs a few times their
-// tokenizing.
+// quotes, into a spelling of its own, which holds the name as written right
+// before it), so reading a token allocates nothing, and a name that is one
+// of the words the scan reads is known by its number: the scan of a million
+// characters costs a few times their tokenizing. The spelling as written is
+// at the same places of the text (see written()).
 struct ServerToken {
     qint32 begin, end;  // a report's text is far shorter than 2^31 characters
-    const QChar* identAt = nullptr;  // Word and Name: the name, lower case, unquoted
+    const QChar* identAt = nullptr;  // Word and Name: the name, folded (fold), unquoted
     qint32 identSize = 0;
     ServerKind kind;
     quint8 word = wNone;  // Word and Name: the word it is (WordId), if any; Punct: its character (ASCII)
     quint8 roles = 0;     // Word: what it is to a FROM list (WordRole)
     bool closed = true;   // Text: its closing quote is there
+    bool ownSpelling = false;  // Name: the folded spelling is one of its own
     QStringView ident() const { return QStringView(identAt, identSize); }
 };
 
 // A token of a name, its word looked up.
-ServerToken nameToken(qsizetype begin, qsizetype end, ServerKind kind, QStringView ident) {
+ServerToken nameToken(qsizetype begin, qsizetype end, ServerKind kind, QStringView ident, bool own = false) {
     const WordEntry e = words().find(ident);
     return {qint32(begin), qint32(end), ident.data(), qint32(ident.size()), kind, e.id,
-            kind == ServerKind::Word ? e.roles : quint8(0), true};
+            kind == ServerKind::Word ? e.roles : quint8(0), true, own};
 }
 ServerToken plainToken(qsizetype begin, qsizetype end, ServerKind kind, quint8 punct = 0, bool closed = true) {
-    return {qint32(begin), qint32(end), nullptr, 0, kind, punct, 0, closed};
+    return {qint32(begin), qint32(end), nullptr, 0, kind, punct, 0, closed, false};
 }
 
-// A name as the server compares it, without regard to case: each letter by
-// its simple case mapping, and a letter whose upper or lower case is a plain
-// letter as that letter ("USUARİO" names the table usuario).
+// A name without regard to case, for the scan's own words: the keywords
+// it reads, the three tables with passwords and their columns, the
+// server's own schemas. Each letter by its simple case mapping, and a
+// letter whose upper or lower case is a plain letter as that letter
+// ("USUARİO" reads as usuario). No name is judged by it: the server, which
+// compares names by rules of its own (its older case tables, its
+// collation, a table's file name), is asked for each as written.
 QString fold(QStringView name) {
     QString out(name.size(), Qt::Uninitialized);
     for (qsizetype k = 0; k < name.size(); ++k) {
@@ -298,13 +304,19 @@ struct Lexed {
     QString uncheckable;  // the first form found that the check cannot read as the server does
 };
 
-// What the tokens' names are views into: the text folded as the server
-// compares names (one character for one), and the spellings of quoted
-// names that hold doubled quotes.
+// What the tokens' names are views into: the text folded (fold, one
+// character for one), and the spellings of quoted names that hold doubled
+// quotes, each as written and then folded.
 struct Spellings {
     QString folded;
     std::deque<QString> own;
 };
+
+// A name's spelling as written, unquoted: what the server is asked for.
+QStringView written(const ServerToken& t, QStringView s, const Spellings& spellings) {
+    if (t.ownSpelling) return QStringView(t.identAt - t.identSize, t.identSize);
+    return s.mid(t.identAt - spellings.folded.constData(), t.identSize);
+}
 
 // The statement's tokens as MariaDB reads them: "#" and "-- " (a blank or
 // control character after the dashes) comment to the end of the line,
@@ -379,8 +391,9 @@ struct Spellings {
             }
             QString name = body.toString();
             name.replace(QString(2, c), QString(c));
-            spellings.own.push_back(fold(name));
-            toks.push_back(nameToken(b, i, ServerKind::Name, QStringView(spellings.own.back())));
+            spellings.own.push_back(name + fold(name));
+            toks.push_back(nameToken(b, i, ServerKind::Name, QStringView(spellings.own.back()).sliced(name.size()),
+                                     true));
             continue;
         }
         if (c == u'@') {
@@ -612,26 +625,37 @@ QString sessionRefusal(QStringView s, const std::vector<ServerToken>& toks, Text
     return {};
 }
 
-// Each name of `out` once, by schema and name: where it was seen before,
-// it stays bare (and glued) only when this sighting is too. Kept in a
-// table of open addressing of its own, the hash of a name its letters'.
-// The views are into the token list's folded text, which outlives the scan.
+[[gnu::always_inline]] inline char16_t asciiLower(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+}
+
+// A name of the statement: its spellings as written and folded.
+struct NameSeen {
+    QStringView schema, table;                // as written
+    QStringView foldedSchema, foldedTable;    // folded
+};
+
+// Each name of `out` once, by schema and name as written (but for the case
+// of ASCII letters, which no server tells apart): where it was seen before,
+// it stays bare (and glued) only when this sighting is too. Kept in a table
+// of open addressing of its own, the hash of a name its letters'. The views
+// are into the token list's text and spellings, which outlive the scan.
 class Seen {
 public:
-    void add(std::vector<TableName>& out, QStringView schema, QStringView table, bool bare = false,
-             bool glued = false) {
+    void add(std::vector<TableName>& out, const NameSeen& name, bool bare = false, bool glued = false) {
         if (m_slots.empty() || 2 * (m_used + 1) > m_slots.size()) grow(out);
-        size_t h = hash(schema, table) & (m_slots.size() - 1);
+        size_t h = hash(name.schema, name.table) & (m_slots.size() - 1);
         for (;; h = (h + 1) & (m_slots.size() - 1)) {
             Slot& slot = m_slots[h];
             if (slot.index == kEmpty) {
-                slot = {schema, table, out.size()};
+                slot = {name.schema, name.table, out.size()};
                 ++m_used;
-                out.push_back({schema.toString(), table.toString(), bare, glued});
+                out.push_back({name.foldedSchema.toString(), name.foldedTable.toString(), name.schema.toString(),
+                               name.table.toString(), bare, glued});
                 return;
             }
-            if (slot.table.size() == table.size() && slot.schema.size() == schema.size() && slot.table == table &&
-                slot.schema == schema) {
+            if (writtenAlike(slot.table, name.table) && writtenAlike(slot.schema, name.schema)) {
                 TableName& known = out[slot.index];
                 known.bare = known.bare && bare;
                 known.glued = known.glued && glued;
@@ -648,8 +672,8 @@ private:
     };
     static size_t hash(QStringView schema, QStringView table) {
         size_t h = size_t(table.size()) * 0x9E3779B97F4A7C15ULL;
-        for (const QChar c : table) h = (h ^ c.unicode()) * 0x100000001B3ULL;
-        for (const QChar c : schema) h = (h ^ c.unicode()) * 0x100000001B3ULL;
+        for (const QChar c : table) h = (h ^ asciiLower(c)) * 0x100000001B3ULL;
+        for (const QChar c : schema) h = (h ^ asciiLower(c)) * 0x100000001B3ULL;
         return h ^ (h >> 29);
     }
     void grow(const std::vector<TableName>&) {
@@ -672,27 +696,39 @@ bool bareWord(QStringView s, const std::vector<ServerToken>& toks, size_t k) {
            !(k + 1 < toks.size() && isPunct(s, toks[k + 1], u'.'));
 }
 
+// Token k as a name alone, or as name k of schema `schema` (a name token).
+NameSeen nameSeen(const std::vector<ServerToken>& toks, size_t k, QStringView s, const Spellings& spellings,
+                  const ServerToken* schema = nullptr) {
+    NameSeen out{{}, written(toks[k], s, spellings), {}, toks[k].ident()};
+    if (schema) {
+        out.schema = written(*schema, s, spellings);
+        out.foldedSchema = schema->ident();
+    }
+    return out;
+}
+
 // Every name a view could be read by: each name alone (the schema in use),
 // and each a.b as the name b of schema a, but for the column c of a.b.c
 // (database, table, column: b is no schema there; the server writes every
 // column of a view's definition so).
 void namesOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<TableName>& out, QStringView s,
-             TextPass& pass, size_t from = 0) {
+             const Spellings& spellings, TextPass& pass, size_t from = 0) {
     const auto qualified = [&](size_t k) {
         return k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
     };
-    QStringView last;  // the last name alone added
+    QStringView last;  // the last name alone added, as written
     bool lastBare = false;
     pass.step(qsizetype(toks.size() - from));
     for (size_t k = from; k < toks.size(); ++k) {
         if (!isName(toks[k])) continue;
         // A name read again right away, written alike, is looked up once.
         const bool bare = bareWord(s, toks, k);
-        if (toks[k].ident() == last && bare == lastBare && !qualified(k)) continue;
-        last = toks[k].ident();
+        const QStringView name = written(toks[k], s, spellings);
+        if (name == last && bare == lastBare && !qualified(k)) continue;
+        last = name;
         lastBare = bare;
-        seen.add(out, {}, toks[k].ident(), bare);
-        if (qualified(k) && !qualified(k - 2)) seen.add(out, toks[k - 2].ident(), toks[k].ident());
+        seen.add(out, nameSeen(toks, k, s, spellings), bare);
+        if (qualified(k) && !qualified(k - 2)) seen.add(out, nameSeen(toks, k, s, spellings, &toks[k - 2]));
     }
 }
 
@@ -701,12 +737,11 @@ void namesOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<Table
 // with its schema when a dot qualifies it, and the name after CALL (a
 // procedure's, whatever word it is: never bare).
 void callsOf(const std::vector<ServerToken>& toks, Seen& seen, std::vector<TableName>& out, QStringView s,
-             TextPass& pass, size_t from = 0) {
+             const Spellings& spellings, TextPass& pass, size_t from = 0) {
     const size_t n = toks.size();
     const auto add = [&](size_t k, bool bare, bool glued) {
-        QStringView schema;
-        if (k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2])) schema = toks[k - 2].ident();
-        seen.add(out, schema, toks[k].ident(), bare, glued);
+        const bool qualified = k >= 2 && isPunct(s, toks[k - 1], u'.') && isName(toks[k - 2]);
+        seen.add(out, nameSeen(toks, k, s, spellings, qualified ? &toks[k - 2] : nullptr), bare, glued);
     };
     pass.step(qsizetype(n - from));
     for (size_t k = from; k + 1 < n; ++k) {
@@ -818,8 +853,8 @@ Scan scanMySql(QStringView sql, bool backslash, TextPass& pass) {
         const size_t from = ansi ? firstQuoted : 0;
         if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass, from);
         if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks, pass));
-        namesOf(lexed.toks, seenNames, out.names, sql, pass, from);
-        callsOf(lexed.toks, seenCalls, out.calls, sql, pass, from);
+        namesOf(lexed.toks, seenNames, out.names, sql, readings->spellings, pass, from);
+        callsOf(lexed.toks, seenCalls, out.calls, sql, readings->spellings, pass, from);
         readings->toks[ansi ? 1 : 0] = std::move(lexed.toks);
     }
     out.tokens = std::move(readings);
@@ -847,7 +882,7 @@ bool sameButLiterals(const Scan& a, const Scan& b) {
                 continue;
             case ServerKind::Word:
             case ServerKind::Name:
-                if (t.ident() != u.ident()) return false;
+                if (!writtenAlike(written(t, x.text, x.spellings), written(u, y.text, y.spellings))) return false;
                 continue;
             case ServerKind::Text:
                 // Both closed, with the same quote.
@@ -864,6 +899,13 @@ bool sameButLiterals(const Scan& a, const Scan& b) {
 }
 
 QString serverName(QStringView name) { return fold(name); }
+
+bool writtenAlike(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (asciiLower(a[k]) != asciiLower(b[k])) return false;
+    return true;
+}
 
 QString secretResultColumn(QStringView orgTable, QStringView orgName) {
     return isSecretColumn(orgTable, orgName) ? secretColumnsRefusedText(orgTable) : QString();
@@ -891,6 +933,17 @@ bool showsTableStatus(const Scan& scan) {
     for (size_t i = 1; i + 1 < toks.size(); ++i)
         if (isKeyword(toks[i], wTable) && isKeyword(toks[i + 1], wStatus)) return true;
     return false;
+}
+
+bool isQuery(const Scan& scan) {
+    if (!scan.tokens) return false;
+    const QStringView sql(scan.tokens->text);
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
+    size_t k = 0;
+    while (k < toks.size() && isPunct(sql, toks[k], u'(')) ++k;
+    if (k == toks.size() || toks[k].kind != ServerKind::Word) return false;
+    return isKeyword(toks[k], wSelect) || isKeyword(toks[k], wWith) || isKeyword(toks[k], wTable) ||
+           toks[k].ident() == u"values";
 }
 
 FormatCalls formatCalls(const Scan& scan) {

@@ -21,8 +21,14 @@ namespace pellavo::db::reportsql {
 struct ServerTokens;
 
 struct TableName {
-    QString schema;  // lower case; empty when the statement does not name one
-    QString table;   // lower case
+    // Folded (serverName): what the guard tells its own words by (the
+    // keywords, the three tables, the server's own schemas).
+    QString schema;  // empty when the statement does not name one
+    QString table;
+    // As written, unquoted: what the server is asked for, and finds by its
+    // own rules. Names written alike but for their ASCII letters' case are
+    // one name.
+    QString writtenSchema, written;
     // Written as a plain word everywhere the statement holds it: neither
     // quoted nor beside a dot. Where the server reads such a word as a
     // keyword (its reserved words, which differ between MariaDB and MySQL)
@@ -37,9 +43,9 @@ struct TableName {
 
 struct Scan {
     QString refusal;  // empty when the statement may run
-    // Every name a view could be read by, once: each name of the statement
-    // alone (schema empty: the one in use) and each a.b as table b of
-    // schema a. Keywords and columns among them name no view.
+    // Every name a view could be read by, once as written: each name of the
+    // statement alone (schema empty: the one in use) and each a.b as table
+    // b of schema a. Keywords and columns among them name no view.
     std::vector<TableName> names;
     // Every name a stored function or procedure could be called by, once:
     // each name right before "(" (schema empty: the one in use), each a.f(
@@ -56,9 +62,10 @@ struct Scan {
 
 // Whether two scanned statements read the same tokens, both ways of reading
 // double quotes, but where each holds a number, or each a closed quoted
-// text: the same names, calls and keywords in the same places, so that
-// they name the same views and routines (a report's drill-down rows, which
-// differ in the values put into them).
+// text: the same names, calls and keywords in the same places, written
+// alike but for their ASCII letters' case, so that they name the same views
+// and routines (a report's drill-down rows, which differ in the values put
+// into them).
 bool sameButLiterals(const Scan& a, const Scan& b);
 
 // Refuses (refusal text set) a statement that
@@ -82,9 +89,13 @@ Scan scanMySql(QStringView sql, bool backslash);
 // under): the reading of a text the program made of the statement's words.
 Scan scanMySql(QStringView sql, bool backslash, TextPass& pass);
 
-// A table or view name as the scan gives it (lower case, as the server
-// compares names).
+// A name folded as the scan folds it (TableName::table), for telling the
+// guard's own words.
 QString serverName(QStringView name);
+
+// Whether two names are written alike but for their ASCII letters' case:
+// one name to the server, whatever its rules.
+bool writtenAlike(QStringView a, QStringView b);
 
 // The refusal when a result column comes straight from a password column
 // (the prepared result's original table and column), else empty.
@@ -121,5 +132,9 @@ bool rowsWithTies(const Scan& scan);
 // Whether the statement is SHOW TABLE STATUS, which shows the tables'
 // options and comments.
 bool showsTableStatus(const Scan& scan);
+
+// Whether the statement is a query: SELECT, WITH, VALUES or TABLE, after
+// any opening brackets.
+bool isQuery(const Scan& scan);
 
 }  // namespace pellavo::db::reportsql

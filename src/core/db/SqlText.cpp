@@ -8,6 +8,22 @@
 
 namespace pellavo::db::sqltext {
 
+size_t qHash(NoCase key, size_t seed) noexcept {
+    // Each letter folded as the comparison folds it, a whole character at
+    // a time (a pair of surrogates is one).
+    const QStringView s = key.text;
+    size_t h = seed ^ 0xcbf29ce484222325u;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+            ++i;
+        }
+        h = (h ^ QChar::toCaseFolded(c)) * 0x100000001b3u;
+    }
+    return h;
+}
+
 qsizetype quotedEnd(QStringView s, qsizetype i, QChar q, bool backslash) {
     const qsizetype n = s.size();
     qsizetype j = i + 1;
@@ -342,46 +358,89 @@ QString Statement::text() const {
 
 QString Statement::text(qsizetype from, qsizetype to) const { return joined(m_tokens, from, to); }
 
+qsizetype Statement::textSize(qsizetype from, qsizetype to) const {
+    qsizetype size = 0;
+    const Token* before = nullptr;
+    for (qsizetype k = from; k < to; ++k) {
+        m_pass.step();
+        const Token& t = m_tokens[size_t(k)];
+        if (k > from) size += t.gapSize + (t.gapSize == 0 && runTogether(before, t) ? 1 : 0);
+        size += t.size;
+        before = &t;
+    }
+    return size;
+}
+
 QString Statement::textBefore(qsizetype to) const {
     if (to <= 0) return {};
     return m_tokens[0].gap() + text(0, to);
 }
 
-const QChar* Statement::keep(std::initializer_list<QStringView> parts) {
-    qsizetype total = 0;
-    for (QStringView p : parts) total += p.size();
-    if (m_blocks.empty() || m_blockUsed + total > m_blockSize) {
-        m_blockSize = std::max<qsizetype>(64 * 1024, total);
+QChar* Statement::room(qsizetype size) {
+    if (m_blocks.empty() || m_blockUsed + size > m_blockSize) {
+        m_blockSize = std::max<qsizetype>(64 * 1024, size);
         m_blocks.push_back(std::make_unique<QChar[]>(size_t(m_blockSize)));
         m_blockUsed = 0;
     }
     QChar* at = m_blocks.back().get() + m_blockUsed;
+    m_blockUsed += size;
+    return at;
+}
+
+qint64 Statement::writtenSize() const {
+    const QChar* typed = m_typed.constData();
+    std::vector<bool> carried(size_t(m_typed.size()), false);
+    qint64 written = 0;
+    const auto count = [&](QStringView part) {
+        const QChar* at = part.data();
+        if (at < typed || at + part.size() > typed + m_typed.size()) {
+            written += part.size();
+            return;
+        }
+        // Of the text as typed: free where carried the first time.
+        for (qsizetype i = at - typed; i < at - typed + part.size(); ++i) {
+            if (carried[size_t(i)]) ++written;
+            carried[size_t(i)] = true;
+        }
+    };
+    for (const Token& t : m_tokens) count(QStringView(t.at - t.gapSize, qsizetype(t.gapSize + t.size)));
+    count(m_tail);
+    return written;
+}
+
+const QChar* Statement::keep(std::initializer_list<QStringView> parts) {
+    qsizetype total = 0;
+    for (QStringView p : parts) total += p.size();
+    QChar* at = room(total);
     QChar* p = at;
     for (QStringView part : parts) p = std::copy(part.begin(), part.end(), p);
-    m_blockUsed += total;
     return at;
 }
 
 TokenWriter::TokenWriter(Statement& statement)
-    : m_s(statement), m_out(std::move(statement.m_spare)), m_carried(size_t(statement.size()), false) {
+    : m_s(statement),
+      m_out(std::move(statement.m_spare)),
+      m_carried(size_t(statement.size()), false),
+      m_gapCarried(size_t(statement.size()), false) {
     m_out.clear();
     m_out.reserve(size_t(statement.size()) + 16);
 }
 
-void TokenWriter::put(qsizetype k, bool withGap) {
+bool TokenWriter::typed(QStringView part) const {
+    const QChar* begin = m_s.m_typed.constData();
+    return part.data() >= begin && part.data() + part.size() <= begin + m_s.m_typed.size();
+}
+
+void TokenWriter::carryBare(qsizetype k) {
     Token t = m_s.m_tokens[size_t(k)];
-    if (!withGap) t.gapSize = 0;
-    if (m_carried[size_t(k)]) m_s.m_pass.charge(t.gapSize + t.size);
+    t.gapSize = 0;
+    const bool copy = m_carried[size_t(k)];
     m_carried[size_t(k)] = true;
-    append(t);
+    if (copy) m_s.m_pass.charge(t.size);
+    append(t, !copy && typed(t.text()) ? t.size : 0);
 }
 
-void TokenWriter::put(const Token& t, bool again) {
-    if (again) m_s.m_pass.charge(t.gapSize + t.size);
-    append(t);
-}
-
-void TokenWriter::append(Token t) {
+void TokenWriter::append(Token t, qsizetype free) {
     m_s.m_pass.step();
     if (!m_pendingGap.isEmpty()) {
         if (t.gapSize == 0 && m_pendingGap.data() + m_pendingGap.size() == t.at) {
@@ -389,56 +448,106 @@ void TokenWriter::append(Token t) {
         } else {
             // The gap before it elsewhere: both kept side by side.
             const qsizetype gap = m_pendingGap.size() + t.gapSize;
-            m_s.m_pass.charge(gap + t.size);
+            m_s.m_pass.charge(m_pendingFree + free);
             const QChar* at = m_s.keep({m_pendingGap, t.gap(), t.text()});
             t.at = at + gap;
             t.gapSize = quint32(gap);
         }
         m_pendingGap = {};
+        m_pendingFree = 0;
     }
     m_out.push_back(t);
 }
 
-void TokenWriter::gapOf(qsizetype k) { gapOf(m_s.m_tokens[size_t(k)]); }
+void TokenWriter::gapOf(qsizetype k) {
+    const QStringView gap = m_s.m_tokens[size_t(k)].gap();
+    if (gap.isEmpty()) return;
+    const bool copy = m_gapCarried[size_t(k)];
+    m_gapCarried[size_t(k)] = true;
+    if (copy) m_s.m_pass.charge(gap.size());
+    pend(gap, !copy && typed(gap) ? gap.size() : 0);
+}
 
-void TokenWriter::gapOf(const Token& t) {
+void TokenWriter::copy(const Token& t) {
+    copyGap(t);
+    Token bare = t;
+    bare.gapSize = 0;
+    m_s.m_pass.charge(bare.size);
+    append(bare, 0);
+}
+
+void TokenWriter::copyGap(const Token& t) {
     const QStringView gap = t.gap();
     if (gap.isEmpty()) return;
+    m_s.m_pass.charge(gap.size());
+    pend(gap, 0);
+}
+
+void TokenWriter::pend(QStringView gap, qsizetype free) {
     if (m_pendingGap.isEmpty()) {
         m_pendingGap = gap;
+        m_pendingFree = free;
     } else if (m_pendingGap.data() + m_pendingGap.size() == gap.data()) {
         m_pendingGap = QStringView(m_pendingGap.data(), m_pendingGap.size() + gap.size());
+        m_pendingFree += free;
     } else {
-        m_s.m_pass.charge(m_pendingGap.size() + gap.size());
+        m_s.m_pass.charge(m_pendingFree + free);
         m_pendingGap = QStringView(m_s.keep({m_pendingGap, gap}), m_pendingGap.size() + gap.size());
+        m_pendingFree = 0;
     }
 }
 
-void TokenWriter::write(QStringView words) {
+void TokenWriter::write(QStringView words, bool charged) {
     if (words.isEmpty()) return;
-    m_s.m_pass.charge(m_pendingGap.size() + words.size());
+    m_s.m_pass.charge(m_pendingFree + (charged ? 0 : words.size()));
     const qsizetype size = m_pendingGap.size() + words.size();
     const QStringView kept(m_s.keep({m_pendingGap, words}), size);
     m_pendingGap = {};
+    m_pendingFree = 0;
     const size_t before = m_out.size();
     const qsizetype tail = readTokens(kept, m_s.m_backslash, true, m_out);
     m_s.m_pass.step(qsizetype(m_out.size() - before));
     m_pendingGap = kept.right(tail);
 }
 
-std::vector<Token> TokenWriter::takeFrom(qsizetype from) {
-    std::vector<Token> taken(m_out.begin() + from, m_out.end());
-    m_out.resize(size_t(from));
-    return taken;
-}
-
-QString TokenWriter::textFrom(qsizetype from) const {
-    QString out;
-    for (qsizetype k = from; k < qsizetype(m_out.size()); ++k) {
-        if (k > from) out += m_out[size_t(k)].gap();
-        out += m_out[size_t(k)].text();
+void TokenWriter::writeName(qsizetype from, qsizetype to) {
+    const std::vector<Token>& toks = m_s.m_tokens;
+    const auto quotes = [](QStringView v) { return v.count(u'"'); };
+    // Its size first, a step for each token read.
+    qsizetype size = 2;
+    for (qsizetype k = from; k < to; ++k) {
+        m_s.m_pass.step();
+        const Token& t = toks[size_t(k)];
+        if (k > from) {
+            if (t.gapSize == 0 && runTogether(&toks[size_t(k - 1)], t)) ++size;
+            size += t.gapSize + quotes(t.gap());
+        }
+        size += t.size + quotes(t.text());
     }
-    return out;
+    m_s.m_pass.charge(m_pendingFree + size);
+    const qsizetype gap = m_pendingGap.size();
+    QChar* at = m_s.room(gap + size);
+    QChar* p = std::copy(m_pendingGap.begin(), m_pendingGap.end(), at);
+    const auto put = [&](QStringView v) {
+        for (const QChar c : v) {
+            *p++ = c;
+            if (c == u'"') *p++ = c;
+        }
+    };
+    *p++ = u'"';
+    for (qsizetype k = from; k < to; ++k) {
+        const Token& t = toks[size_t(k)];
+        if (k > from) {
+            if (t.gapSize == 0 && runTogether(&toks[size_t(k - 1)], t)) *p++ = u' ';
+            put(t.gap());
+        }
+        put(t.text());
+    }
+    *p++ = u'"';
+    m_pendingGap = {};
+    m_pendingFree = 0;
+    m_s.m_pass.step();
+    m_out.push_back({at + gap, quint32(gap), quint32(size), Tok::Text, true});
 }
 
 void TokenWriter::finish(bool tail) {
@@ -447,10 +556,11 @@ void TokenWriter::finish(bool tail) {
     m_s.m_spare = std::move(m_out);
     if (!tail) m_s.m_tail = {};
     if (!m_pendingGap.isEmpty()) {
-        m_s.m_pass.charge(m_pendingGap.size() + m_s.m_tail.size());
+        m_s.m_pass.charge(m_pendingFree + (typed(m_s.m_tail) ? m_s.m_tail.size() : 0));
         m_s.m_tail = QStringView(m_s.keep({m_pendingGap, m_s.m_tail}), m_pendingGap.size() + m_s.m_tail.size());
     }
     m_pendingGap = {};
+    m_pendingFree = 0;
 }
 
 ArithOp arithOp(QStringView t) {
@@ -535,10 +645,9 @@ unsigned clauseRoles(QStringView word) {
     return it != std::end(kClauseWords) && QStringView(it->word) == w ? it->roles : 0;
 }
 
-QString nameKey(const Token& t) {
-    QStringView w = t.text();
-    if ((t.kind == Tok::Name || t.kind == Tok::Text) && w.size() >= 2) w = w.mid(1, w.size() - 2);
-    return w.toString().toLower();
+QStringView unquotedName(const Token& t) {
+    const QStringView w = t.text();
+    return (t.kind == Tok::Name || t.kind == Tok::Text) && w.size() >= 2 ? w.mid(1, w.size() - 2) : w;
 }
 
 int SelectMap::at(qsizetype k) const {
@@ -704,7 +813,7 @@ private:
                 it.end = b - 1;
             }
             if (it.name >= 0) {
-                const QString key = nameKey(m_toks[size_t(it.name)]);
+                const NoCase key{unquotedName(m_toks[size_t(it.name)])};
                 if (!q.aliases.contains(key)) q.aliases.insert(key, int(q.items.size()));
             }
             q.items.push_back(it);
@@ -856,36 +965,129 @@ std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open)
     return args;
 }
 
-void writeEdited(TokenWriter& out, const Statement& st, const std::vector<PlaceEdit>& edits, qsizetype from,
-                 qsizetype to, const std::function<void(int)>& own) {
-    auto e = std::lower_bound(edits.begin(), edits.end(), from,
-                              [](const PlaceEdit& x, qsizetype place) { return x.from < place; });
-    const qsizetype end = beforeGap(st.size());
-    qsizetype skipTo = from;
-    for (qsizetype p = from; p < to; ++p) {
-        for (; e != edits.end() && e->from == p; ++e) {
-            if (e->own >= 0) own(e->own);
-            else out.write(e->words);
-            skipTo = std::max(skipTo, e->to);
-        }
-        if (p < skipTo || p >= end) continue;
-        if (p % 2 == 0) out.gapOf(p / 2);
-        else out.carryBare(p / 2);
-    }
+PlaceEdits::PlaceEdits(const Statement& statement) : m_s(statement) {}
+
+PlaceEdits& PlaceEdits::edit(qsizetype from, qsizetype to, qint64 order) {
+    m_s.pass().step();
+    m_edits.push_back({from, std::max(from, to), order, m_pieces.size(), 0});
+    return *this;
 }
 
-QString applyEdits(QStringView s, std::vector<Edit> edits) {
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    QString out;
-    out.reserve(s.size() + 16 * qsizetype(edits.size()));
-    qsizetype at = 0;
-    for (const Edit& e : edits) {
-        out += s.mid(at, e.begin - at);
-        out += e.text;
-        at = e.end;
+PlaceEdits& PlaceEdits::words(QStringView words, QChar doubled) {
+    if (words.isEmpty()) return *this;
+    const qsizetype size = words.size() + (doubled.isNull() ? 0 : words.count(doubled));
+    m_s.pass().charge(size);
+    m_s.pass().step();
+    const qsizetype at = m_words.size();
+    if (doubled.isNull()) {
+        m_words += words;
+    } else {
+        m_words.reserve(at + size);
+        for (const QChar c : words) {
+            m_words += c;
+            if (c == doubled) m_words += c;
+        }
     }
-    out += s.mid(at);
-    return out;
+    // Words right after words of the same edit are one piece.
+    if (m_edits.back().count > 0 && m_pieces.back().kind == Kind::Words && m_pieces.back().to == at) {
+        m_pieces.back().to = m_words.size();
+    } else {
+        m_pieces.push_back({Kind::Words, at, m_words.size()});
+        ++m_edits.back().count;
+    }
+    return *this;
+}
+
+PlaceEdits& PlaceEdits::span(qsizetype from, qsizetype to) {
+    if (from >= to) return *this;
+    m_pieces.push_back({Kind::Span, from, to});
+    ++m_edits.back().count;
+    return *this;
+}
+
+PlaceEdits& PlaceEdits::name(qsizetype from, qsizetype to) {
+    m_pieces.push_back({Kind::Name, from, to});
+    ++m_edits.back().count;
+    return *this;
+}
+
+void writeEdited(TokenWriter& out, PlaceEdits& edits) {
+    const Statement& st = edits.m_s;
+    TextPass& pass = st.pass();
+    std::vector<PlaceEdits::PlaceEdit>& list = edits.m_edits;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& x, const auto& y) { return x.from != y.from ? x.from < y.from : x.order < y.order; });
+    pass.step(qsizetype(list.size()));
+    const size_t count = list.size();
+    const auto firstAt = [&](qsizetype place) {
+        return size_t(std::lower_bound(list.begin(), list.end(), place,
+                                       [](const auto& e, qsizetype p) { return e.from < p; }) -
+                      list.begin());
+    };
+    // past[i]: the first edit at or after the end of what edit i replaces.
+    std::vector<size_t> past(count);
+    for (size_t i = 0; i < count; ++i) {
+        pass.step();
+        past[i] = list[i].to > list[i].from ? std::max(i + 1, firstAt(list[i].to)) : i + 1;
+    }
+    const qsizetype end = beforeGap(st.size());
+    const auto plain = [&](qsizetype from, qsizetype to) {
+        for (qsizetype p = from; p < to && p < end; ++p) {
+            if (p % 2 == 0) out.gapOf(p / 2);
+            else out.carryBare(p / 2);
+        }
+    };
+    // A span being written (its places from `pos` to `end`, the next edit
+    // to look at) or an edit (its next piece; `again`: written before, in
+    // another copy of a span holding it, its words charged again).
+    struct Frame {
+        bool span;
+        size_t edit;          // span: the next edit; edit: which
+        qsizetype pos, end;   // span
+        size_t piece = 0;     // edit
+        bool again = false;   // edit
+    };
+    std::vector<bool> written(count, false);
+    std::vector<Frame> stack{{true, 0, 0, end + 1}};
+    while (!stack.empty()) {
+        pass.step();
+        Frame& f = stack.back();
+        if (f.span) {
+            if (f.edit < count && list[f.edit].from < f.end) {
+                const size_t i = f.edit;
+                const PlaceEdits::PlaceEdit& e = list[i];
+                plain(f.pos, e.from);
+                f.pos = std::max(f.pos, e.to);  // past what it replaces (e.to >= e.from)
+                // What it replaces, and the edits inside, are its to write.
+                f.edit = past[i];
+                stack.push_back({false, i, 0, 0, 0, written[i]});
+                written[i] = true;
+            } else {
+                plain(f.pos, f.end);
+                stack.pop_back();
+            }
+            continue;
+        }
+        const PlaceEdits::PlaceEdit& e = list[f.edit];
+        if (f.piece == e.count) {
+            stack.pop_back();
+            continue;
+        }
+        const PlaceEdits::Piece& piece = edits.m_pieces[e.first + f.piece++];
+        switch (piece.kind) {
+        case PlaceEdits::Kind::Words:
+            out.write(QStringView(edits.m_words).mid(piece.from, piece.to - piece.from), !f.again);
+            break;
+        case PlaceEdits::Kind::Name: out.writeName(piece.from / 2, piece.to / 2); break;
+        case PlaceEdits::Kind::Span: {
+            // The edits inside it; at the edit's own place, those recorded
+            // after it.
+            const size_t first = piece.from == e.from ? f.edit + 1 : firstAt(piece.from);
+            stack.push_back({true, first, piece.from, piece.to});
+            break;
+        }
+        }
+    }
 }
 
 }  // namespace pellavo::db::sqltext

@@ -27,6 +27,14 @@ inline bool oneOf(QStringView w, std::initializer_list<const char16_t*> names) {
     return false;
 }
 
+// A name read where it lies, as a key of a hash that finds it without
+// regard to case (as `is` compares): nothing is copied or folded ahead.
+struct NoCase {
+    QStringView text;
+    friend bool operator==(NoCase a, NoCase b) { return is(a.text, b.text); }
+};
+size_t qHash(NoCase key, size_t seed = 0) noexcept;
+
 // The end of a quoted run starting at i (opening quote q): the index after
 // its closing quote, or -1 when it is not closed. Doubled quotes and, with
 // `backslash` (MySQL), backslash escapes stay inside.
@@ -128,7 +136,7 @@ class Statement {
 public:
     Statement(const QString& typed, bool backslash, TextPass& pass);
     // A statement the program makes of another's tokens and words of its
-    // own (TokenWriter::put, write), read by nothing as a string: empty
+    // own (TokenWriter::copy, write), read by nothing as a string: empty
     // until a TokenWriter finishes it.
     Statement(bool backslash, TextPass& pass);
     Statement(const Statement&) = delete;
@@ -150,14 +158,25 @@ public:
     QString text() const;
     // Tokens [from, to) as written, the gap before the first left out.
     QString text(qsizetype from, qsizetype to) const;
+    // The size of text(from, to), told before it is built; a step of the
+    // pass for each token.
+    qsizetype textSize(qsizetype from, qsizetype to) const;
     // Tokens [0, to) as written, with the gap before the first.
     QString textBefore(qsizetype to) const;
+    // The characters it holds now that the text as typed, each part carried
+    // to its place once, does not: the program's words, parts written again
+    // and parts kept anew beside others. What its pass is charged for them
+    // (TextPass::written) is at least as much: more only by what a rewrite
+    // wrote that a later one left out.
+    qint64 writtenSize() const;
 
 private:
     friend class TokenWriter;
     // Keeps `parts` one after the other where they stay while the
     // statement lives.
     const QChar* keep(std::initializer_list<QStringView> parts);
+    // Room for `size` characters where they stay.
+    QChar* room(qsizetype size);
 
     QString m_typed;
     bool m_backslash;
@@ -173,11 +192,14 @@ private:
 };
 
 // Writes the list of tokens that follows a statement's present one, from
-// its tokens (carried) and the program's words (written). What it writes is
-// charged to the statement's pass as it is written: the program's words,
-// and a token carried again (a copy); a token carried once to its place
-// costs nothing, the list holding it already. finish() puts the list
-// written in place of the one read.
+// its tokens (carried) and the program's words (written). What it holds
+// beyond the text as typed is charged to the statement's pass as it is
+// written, each character once: the program's words, a token or a gap
+// carried again (a copy), and what is kept anew to stand side by side (a
+// token or a gap of the text as typed put after words or a gap of
+// another place); a token or a gap carried once to its place costs
+// nothing, the list holding it already. finish() puts the list written in
+// place of the one read.
 class TokenWriter {
 public:
     explicit TokenWriter(Statement& statement);
@@ -185,41 +207,51 @@ public:
     TokenWriter& operator=(const TokenWriter&) = delete;
 
     // Token k of the list read, with its gap (carry) or without it.
-    void carry(qsizetype k) { put(k, true); }
-    void carryBare(qsizetype k) { put(k, false); }
+    void carry(qsizetype k) {
+        gapOf(k);
+        carryBare(k);
+    }
+    void carryBare(qsizetype k);
     // Tokens [from, to), with their gaps.
     void carry(qsizetype from, qsizetype to) {
-        for (qsizetype k = from; k < to; ++k) put(k, true);
+        for (qsizetype k = from; k < to; ++k) carry(k);
     }
     // Token k's gap, before what is written next.
     void gapOf(qsizetype k);
-    // The gap of a token of another statement (which outlives this one).
-    void gapOf(const Token& t);
-    // The program's words, read as tokens marked written.
-    void write(QStringView words);
+    // A token of another statement (which outlives this one) with its gap,
+    // or that gap alone: a copy, charged as it is written.
+    void copy(const Token& t);
+    void copyGap(const Token& t);
+    // The program's words, read as tokens marked written; `charged`: their
+    // characters were charged when the rewrite recorded them.
+    void write(QStringView words, bool charged = false);
     void write(const QString& words) { write(QStringView(words)); }
     // Room for `tokens` tokens written in all.
     void reserve(qsizetype tokens) { m_out.reserve(size_t(tokens)); }
-    // Tokens written so far; those from `from` on, taken back to be put
-    // again (put) once or more.
-    qsizetype size() const { return qsizetype(m_out.size()); }
-    std::vector<Token> takeFrom(qsizetype from);
-    // A token taken back: `again` when it was put once already (charged).
-    void put(const Token& t, bool again);
-    // Tokens written so far, as written (the gap before the first left out).
-    QString textFrom(qsizetype from) const;
+    // Tokens [from, to) of the list read, as they stand (the gaps between
+    // them, the first one's left out), as the text of one quoted name
+    // ("…", each " doubled): its size charged before it is built.
+    void writeName(qsizetype from, qsizetype to);
     // The list written takes the place of the one read; with `tail`, the
     // blanks and comments after the last token read follow it.
     void finish(bool tail = true);
 
 private:
-    void put(qsizetype k, bool withGap);
-    void append(Token t);
+    // Appends t; `free`: its characters of the text as typed, carried to
+    // their place for the first time (charged if they are kept anew).
+    void append(Token t, qsizetype free);
+    // A gap before what is written next, after the one pending; `free` as
+    // append's.
+    void pend(QStringView gap, qsizetype free);
+    bool typed(QStringView part) const;
 
     Statement& m_s;
     std::vector<Token> m_out;
-    std::vector<bool> m_carried;
+    std::vector<bool> m_carried, m_gapCarried;
     QStringView m_pendingGap;
+    // Of the pending gap, the characters of the text as typed carried for
+    // the first time: charged once the gap is kept anew.
+    qsizetype m_pendingFree = 0;
 };
 
 // Access's arithmetic operators, in its order: ^ binds tightest, then a
@@ -368,8 +400,9 @@ struct SelectMap {
         bool compound = false;  // a part of a UNION, EXCEPT or INTERSECT
         std::vector<qsizetype> commas;  // of its level, in order
         std::vector<Item> items;
-        // Each name an item takes (nameKey), to the first item taking it.
-        QHash<QString, int> aliases;
+        // Each name an item takes (unquotedName), found without regard to
+        // case, to the first item taking it.
+        QHash<NoCase, int> aliases;
     };
     std::vector<Select> selects;  // in the order of their SELECT tokens
     // Per token: the select whose tokens it stands among, the innermost (the
@@ -380,36 +413,68 @@ struct SelectMap {
 };
 // The map of the tokens; its work stepped in `pass`.
 SelectMap selectMap(const std::vector<Token>& toks, TextPass& pass);
-// A name as the engines compare names: without its brackets, backquotes or
-// quotes, in lower case.
-QString nameKey(const Token& t);
+// A name as written without its brackets, backquotes or quotes (a view of
+// the token): what the engines compare, without regard to case (NoCase).
+QStringView unquotedName(const Token& t);
 
-// Words a rewrite puts between a statement's tokens, or in place of what
-// lies between two places. Places count the spots between tokens twice:
-// beforeGap(k) comes before token k's gap, beforeToken(k) right before
-// token k (after its gap); beforeGap(size()) is the end, before the blanks
-// and comments after the last token.
-struct PlaceEdit {
-    qsizetype from, to;  // to == from: put at `from`
-    QString words;
-    int own = -1;  // in place of words: what the rewrite writes itself (writeEdited's `own`)
-};
+// Places count the spots between a statement's tokens twice: beforeGap(k)
+// comes before token k's gap, beforeToken(k) right before token k (after
+// its gap); beforeGap(size()) is the end, before the blanks and comments
+// after the last token.
 constexpr qsizetype beforeGap(qsizetype k) { return 2 * k; }
 constexpr qsizetype beforeToken(qsizetype k) { return 2 * k + 1; }
-// Writes the statement's places [from, to) to `out` (gaps with gapOf,
-// tokens carried), with the edits (sorted by their `from`, in the order they
-// are written at one place) that begin there: their words, or what `own`
-// writes for them. The whole statement: [0, beforeGap(size()) + 1).
-void writeEdited(TokenWriter& out, const Statement& st, const std::vector<PlaceEdit>& edits, qsizetype from,
-                 qsizetype to, const std::function<void(int)>& own = {});
 
-// The text with each edit's span [begin, end) replaced by its text, in the
-// order of their beginnings; the spans do not overlap.
-struct Edit {
-    qsizetype begin, end;
-    QString text;
+// What one pass writes anew in a statement, recorded as it reads the
+// statement and written when it ends (writeEdited), so that the next pass
+// reads what it wrote. Each edit puts, in place of places [from, to) (at
+// `from` when they are equal), its pieces in order: the program's words,
+// charged to the statement's pass as they are recorded (and again whenever
+// a span holding the edit writes it again); spans of the statement's places
+// written again, with the edits inside them, charged as they are written
+// (TokenWriter); and spans written as they stand as the text of a quoted
+// name (TokenWriter::writeName). Several edits at one place are written by
+// their `order`, those of one order as they were recorded.
+class PlaceEdits {
+public:
+    explicit PlaceEdits(const Statement& statement);
+    PlaceEdits(const PlaceEdits&) = delete;
+    PlaceEdits& operator=(const PlaceEdits&) = delete;
+
+    // A new edit in place of places [from, to); the pieces added after it
+    // are what it writes.
+    PlaceEdits& edit(qsizetype from, qsizetype to, qint64 order = 0);
+    // The program's words; with `doubled`, each of those characters
+    // written twice (a quote inside a quoted text).
+    PlaceEdits& words(QStringView words, QChar doubled = QChar());
+    // Places [from, to) written again.
+    PlaceEdits& span(qsizetype from, qsizetype to);
+    // Places [from, to) as they stand, as the text of one quoted name.
+    PlaceEdits& name(qsizetype from, qsizetype to);
+    bool empty() const { return m_edits.empty(); }
+
+private:
+    friend void writeEdited(TokenWriter& out, PlaceEdits& edits);
+    enum class Kind : unsigned char { Words, Span, Name };
+    struct Piece {
+        Kind kind;
+        qsizetype from, to;  // Words: characters of m_words; else places
+    };
+    struct PlaceEdit {
+        qsizetype from, to;
+        qint64 order;
+        size_t first, count;  // its pieces
+    };
+    const Statement& m_s;
+    std::vector<PlaceEdit> m_edits;
+    std::vector<Piece> m_pieces;
+    QString m_words;
 };
-QString applyEdits(QStringView s, std::vector<Edit> edits);
+// Writes the whole statement to `out` ([0, beforeGap(size()) + 1)): its
+// places as they stand but where an edit puts its pieces; an edit inside
+// places another edit replaces is written only where a span of that one
+// writes them. Without recursion, whatever the nesting; every edit and token
+// written is a step of the statement's pass.
+void writeEdited(TokenWriter& out, PlaceEdits& edits);
 
 // Where the values of a select list's columns come from, for an engine that
 // gives expression results no declared type.

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
@@ -1855,6 +1856,22 @@ void SqliteRecordset::deleteCurrent() {
 
 // ---------------------------------------------------------------------------
 
+qsizetype sqlitePathMost() {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return (vfs ? vfs->mxPathname : 512) - qsizetype(std::strlen("-journal"));
+}
+
+namespace {
+
+// The path as the engine makes it whole: absolute, through no link.
+QString wholePath(const QFileInfo& info) {
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty()) return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+}  // namespace
+
 // A missing file (Existing) raises the provider error 80004005 naming the
 // file, as the Jet provider does: callers handle that number as "database
 // not available", which is what a missing company file means to them.
@@ -1865,6 +1882,13 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
         raise(err::AdoProvider, QStringLiteral("No se encuentra el archivo '%1'.").arg(path));
     }
     if (info.isDir()) raise(err::AdoProvider, QStringLiteral("'%1' es una carpeta, no una base de datos.").arg(path));
+    if (const qsizetype size = QFile::encodeName(wholePath(info)).size(); size > sqlitePathMost())
+        raise(err::AdoProvider,
+              QStringLiteral("La ruta de la base de datos '%1' es demasiado larga: ocupa %2 bytes y la base de datos "
+                             "admite hasta %3. Muévala a una carpeta de ruta más corta o acorte su nombre.")
+                  .arg(path)
+                  .arg(size)
+                  .arg(sqlitePathMost()));
 
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;

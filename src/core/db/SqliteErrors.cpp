@@ -158,13 +158,13 @@ QString sqliteEngineWords(sqlite3* db) {
     return db ? engineWords(sqlite3_extended_errcode(db), sqlite3_errmsg(db)) : QString();
 }
 
-QString folderRefusedText(const QString& path) {
+QString folderRefusedText(const QString& path, const QString& what) {
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno != EACCES) return {};
     const QString folder = deepestFolderInReach(path);
-    return QStringLiteral("No se pudo abrir el archivo de la base de datos %1: no hay permiso para entrar en la "
-                          "carpeta %2. Pida permiso sobre la carpeta y vuelva a intentarlo.")
-        .arg(path, folder);
+    return QStringLiteral("No se pudo abrir %1 %2: no hay permiso para entrar en la carpeta %3. Pida permiso sobre "
+                          "la carpeta y vuelva a intentarlo.")
+        .arg(what.isEmpty() ? QStringLiteral("el archivo de la base de datos") : what, path, folder);
 }
 
 QString sqliteErrorWords(sqlite3* db) {

@@ -33,9 +33,10 @@ QString sqliteEngineWords(sqlite3* db);
 
 // When a folder on the way to path does not let this user in, so that this
 // desk cannot tell whether the file is there: the sentence that says so,
-// naming that folder. Empty when the path can be looked at (the file there
+// naming that folder and what is at path (`what`: "el archivo de la base de
+// datos" unless said). Empty when the path can be looked at (the file there
 // or not).
-QString folderRefusedText(const QString& path);
+QString folderRefusedText(const QString& path, const QString& what = {});
 
 // The last error of db as words to put in a message's brackets: another
 // desk's lock in Spanish only, a failure of the file or the machine in short

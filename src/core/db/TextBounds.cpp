@@ -47,7 +47,7 @@ QString textTooLongText(qsizetype chars, const QString& what, const QString& out
     return QStringLiteral("%1 tiene %2 caracteres, más que los %3 que puede tener una consulta de reporte, y %4. "
                           "Acórtela (por ejemplo, con menos columnas o condiciones).")
         .arg(what.isEmpty() ? QStringLiteral("La consulta del reporte") : what, thousands(chars),
-             thousands(textBounds().chars), outcome.isEmpty() ? QStringLiteral("no se ejecuta") : outcome);
+             thousands(kLongestReportText), outcome.isEmpty() ? QStringLiteral("no se ejecuta") : outcome);
 }
 
 QString textTooDeepText() {
@@ -60,7 +60,7 @@ QString textTooBigText() {
                           "ejemplo, por Format dentro de Format), y no se ejecuta. Escríbala con menos niveles.");
 }
 
-bool textTooLong(QStringView sql) { return sql.size() > textBounds().chars; }
+bool textTooLong(QStringView sql) { return sql.size() > kLongestReportText; }
 
 void checkTextLength(QStringView sql, const QString& what, const QString& outcome) {
     if (textTooLong(sql)) raise(err::ReadOnlyRefused, textTooLongText(sql.size(), what, outcome));

@@ -23,10 +23,13 @@ namespace pellavo::db {
 
 struct ReadWatch;
 
+// Longest text of a report statement, in characters: what Access itself
+// runs (statements of about 64,000 characters). Every report text is read
+// as Access SQL on both engines, and a report shared between companies runs
+// on either, so a longer text is refused on both.
+inline constexpr qsizetype kLongestReportText = 65'536;
+
 struct TextBounds {
-    // Longest text of a report statement, in characters: far above any real
-    // report (Access itself runs statements of about 64,000).
-    qsizetype chars = 1'000'000;
     // Stack one pass's recursion over a text may take, in bytes: a quarter
     // of the smallest stack a program's thread gets (1 MB), whatever the
     // size of the frames (the checked build's are several times larger).
@@ -43,7 +46,7 @@ TextBounds& textBounds();
 // ("1.000.000").
 QString thousands(qint64 n);
 
-// "La consulta del reporte tiene N caracteres, más que los 1.000.000 …".
+// "La consulta del reporte tiene N caracteres, más que los 65.536 …".
 // `what` names the text ("La consulta del reporte", "La consulta de la opción 2"),
 // `outcome` says what happens to it ("no se ejecuta", "no se guarda").
 QString textTooLongText(qsizetype chars, const QString& what = {}, const QString& outcome = {});
@@ -52,7 +55,7 @@ QString textTooDeepText();
 // A text whose rewrite (Format inside Format, …) would pass its bound.
 QString textTooBigText();
 
-// Whether `sql` is longer than textBounds().chars.
+// Whether `sql` is longer than kLongestReportText.
 bool textTooLong(QStringView sql);
 // Raises err::ReadOnlyRefused with textTooLongText() when `sql` is too long.
 void checkTextLength(QStringView sql, const QString& what = {}, const QString& outcome = {});

@@ -691,6 +691,10 @@ void frmAcceso::onRecover() {
         ui::MsgBox(ui::kScreenNotAvailable, ui::Buttons::Ok, ui::Icon::Information, ui::kDefaultTitle, this);
 }
 
+void endProgramLoop() {
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
 void frmAcceso::requestEnd() {
     m_endRequested = true;
     m_connected = false;
@@ -698,7 +702,7 @@ void frmAcceso::requestEnd() {
     if (loginHooks().endProgram)
         loginHooks().endProgram();
     else
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        endProgramLoop();
 }
 
 void frmAcceso::GuardarArchivo(const QString& path, const QString& text) { pellavo::GuardarArchivo(path, text); }

@@ -25,11 +25,17 @@ struct LoginHooks {
     // "Recuperar BKP": the maintenance screen in restore mode, shown modally
     // over the login window (unset: "Pantalla no disponible en esta versión").
     std::function<void(QWidget* parent)> recoverBackup;
-    // Ends the program (newer database, refused lock file). Unset: the
-    // application's event loop is told to quit.
+    // Ends the program (newer database, refused lock file). Unset:
+    // endProgramLoop().
     std::function<void()> endProgram;
 };
 LoginHooks& loginHooks();
+
+// The program's own end from its first windows (the login window, the
+// company chooser): the application's event loop ends once the caller has
+// returned to it. Not through QCoreApplication::quit(), whose QEvent::Quit
+// is the desktop session's end to the program (core/ui/SessionEnd.h).
+void endProgramLoop();
 
 // Opens Conexion_Principal on the company database of the settings files:
 // "Acces" → the file named by conexion.txt, or companyFile when one is

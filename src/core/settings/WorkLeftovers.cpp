@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/settings/FileNameFit.h"
 #include "core/settings/SettingsFiles.h"
 
 namespace pellavo {
@@ -66,13 +68,15 @@ TemporaryName nameOf(WorkTemporary kind) {
 }
 
 // The names workTemporaryPath gives (the name of a compacted copy of an
-// older copy of the program, beside its database, had no number).
+// older copy of the program, beside its database, had no number), and the
+// short copy's. The endings are the program's, in small letters; the
+// extension before them is the file's own, in any case ("x.MDB" is
+// compacted into ".x.MDB.<pid>.<n>.compactando").
 bool temporaryFileName(const QString& name) {
     static const QRegularExpression re(
-        QStringLiteral("^\\..+\\.(cab\\.[0-9]+\\.[0-9]+\\.part|mdb(\\.[0-9]+\\.[0-9]+)?\\.compactando|"
-                       "mdb(\\.ZL)?\\.[0-9]+\\.[0-9]+\\.parcial)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch();
+        QStringLiteral("^\\..+\\.((?i:cab)\\.[0-9]+\\.[0-9]+\\.part|(?i:mdb)(\\.[0-9]+\\.[0-9]+)?\\.compactando|"
+                       "(?i:mdb(\\.ZL)?)\\.[0-9]+\\.[0-9]+\\.parcial)$"));
+    return name == QLatin1String(kShortCompactedCopy) || re.match(name).hasMatch();
 }
 
 QString folderPrefix(WorkFolderKind kind) {
@@ -95,7 +99,8 @@ bool workFolderName(const QString& name) {
 QString freshLifeName() { return QString::fromLatin1(kWorkLifeFile) + QStringLiteral(".nuevo"); }
 
 // The engine's journal beside a file it writes into (a compacted copy).
-QString journalOf(const QString& file) { return file + QStringLiteral("-journal"); }
+constexpr char kJournalEnding[] = "-journal";
+QString journalOf(const QString& file) { return file + QLatin1String(kJournalEnding); }
 
 void removeLeftover(const QString& leftover, bool folder) {
     if (folder) {
@@ -134,14 +139,29 @@ void removeIfItsWorkIsGone(const QString& leftover, const QString& life, bool fo
 
 }  // namespace
 
-QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QString& forName) {
+QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QString& forName, qsizetype pathMost) {
     static std::atomic<int> counter{0};
     const TemporaryName n = nameOf(kind);
-    QString name = QFileInfo(forName).fileName();
-    const bool archive = kind == WorkTemporary::ArchivePart && name.endsWith(QLatin1String(".mdb.ZL"), Qt::CaseInsensitive);
-    if (!archive && !name.endsWith(n.extension, Qt::CaseInsensitive)) name += n.extension;
-    return QDir(folder).filePath(QLatin1Char('.') + name + QLatin1Char('.') + QString::number(qint64(::getpid())) +
-                                 QLatin1Char('.') + QString::number(++counter) + n.suffix);
+    // The name's own extension as it is written, or the kind's.
+    QString stem = QFileInfo(forName).fileName(), extension;
+    const QLatin1StringView archiveExtension(".mdb.ZL");
+    if (kind == WorkTemporary::ArchivePart && stem.endsWith(archiveExtension, Qt::CaseInsensitive))
+        extension = stem.right(archiveExtension.size());
+    else if (stem.endsWith(n.extension, Qt::CaseInsensitive))
+        extension = stem.right(n.extension.size());
+    stem.chop(extension.size());
+    if (extension.isEmpty()) extension = n.extension;
+    const QString tail = extension + QLatin1Char('.') + QString::number(qint64(::getpid())) + QLatin1Char('.') +
+                         QString::number(++counter) + n.suffix;
+    // The engine writes its journal beside a compacted copy, under the
+    // copy's name and "-journal".
+    qsizetype most = kFileNameMost;
+    if (kind == WorkTemporary::CompactedCopy) most -= qsizetype(qstrlen(kJournalEnding));
+    QString start = QDir(folder).path();
+    if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
+    if (pathMost > 0) most = std::min(most, pathMost - encodedSize(start));
+    const QString name = fitName(QStringLiteral("."), stem, tail, most);
+    return name.isEmpty() ? QString() : start + name;
 }
 
 WorkFile::~WorkFile() { release(); }
@@ -170,9 +190,15 @@ bool WorkFile::create(const QString& path) {
     return true;
 }
 
-bool WorkFile::createFresh(WorkTemporary kind, const QString& folder, const QString& forName) {
-    for (int attempt = 0; attempt < 8; ++attempt)
-        if (create(workTemporaryPath(kind, folder, forName))) return true;
+bool WorkFile::createFresh(WorkTemporary kind, const QString& folder, const QString& forName, qsizetype pathMost) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString path = workTemporaryPath(kind, folder, forName, pathMost);
+        if (path.isEmpty()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        if (create(path)) return true;
+    }
     return false;
 }
 
@@ -205,9 +231,9 @@ void removeDeadWorkLeftovers(const QString& folder) {
                 removeLeftover(entry.filePath(), true);
         } else if (entry.isFile() && temporaryFileName(name)) {
             removeIfItsWorkIsGone(entry.filePath(), entry.filePath(), false, acrossPcs);
-        } else if (entry.isFile() && name.endsWith(QLatin1String("-journal"))) {
+        } else if (entry.isFile() && name.endsWith(QLatin1String(kJournalEnding))) {
             // A journal goes with its file; one whose file is gone, alone.
-            const QString file = entry.filePath().chopped(int(qstrlen("-journal")));
+            const QString file = entry.filePath().chopped(int(qstrlen(kJournalEnding)));
             if (temporaryFileName(QFileInfo(file).fileName()) && !QFileInfo::exists(file))
                 removeIfItsWorkIsGone(entry.filePath(), entry.filePath(), false, acrossPcs);
         }

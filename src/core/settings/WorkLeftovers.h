@@ -7,13 +7,17 @@
 //   another file system or the copy is kept, a second copy beside the
 //   database (".<database>.<pid>.<n>.compactando", the database's name
 //   ending in ".mdb", with the engine's journal beside it while the copy is
-//   written);
+//   written); in a folder whose path leaves the engine no room for that
+//   name, its copy is kShortCompactedCopy, one at a time;
 // - a space release writes its archive, and the opening of an archive its
 //   database, beside their names (".<archive>.<pid>.<n>.parcial", the name
 //   ending in ".mdb.ZL" or ".mdb");
 // - a cabinet is checked in ".verifica_XXXXXX", extracted into
 //   ".extrae_XXXXXX" and a restore gathers its files in ".recuperar_XXXXXX",
 //   each folder holding the file kWorkLifeFile, which no cabinet may hold.
+// A name that would pass the longest file name (the engine's journal beside
+// a compacted copy counted) has the name it is made for cut at the end of
+// its stem, before the ending the sweep looks for (".cab.<pid>.<n>.part"…).
 // Each carries its own sign of life while its work runs: a lock of an open
 // file description on the file, or on kWorkLifeFile inside the folder, which
 // the system drops when the work's process ends, killed or not. So a later
@@ -31,6 +35,11 @@ namespace pellavo {
 // No file of a cabinet may take its name.
 inline constexpr char kWorkLifeFile[] = ".trabajo_en_curso";
 
+// The compacted copy of a compaction whose folder's path leaves the engine
+// no room for the copy's usual name: short and fixed, as "BD_TMP.mdb" is, so
+// one compaction at a time uses it in a folder.
+inline constexpr char kShortCompactedCopy[] = ".BD_TMP";
+
 // The kinds of temporary files, each named after the file it becomes or
 // comes from.
 enum class WorkTemporary {
@@ -42,8 +51,10 @@ enum class WorkTemporary {
 // A fresh name for a temporary of the kind, in the folder, for the file
 // named `forName` (its file name is used): unique to this process and call,
 // and one the sweep recognises (".cab", ".mdb" or ".mdb.ZL" is added to the
-// name when it lacks it).
-QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QString& forName);
+// name when it lacks it), cut to the longest file name (see above) and, when
+// pathMost is not 0, so that the whole path takes at most pathMost bytes.
+// Empty when not even one letter of the name it is made for fits.
+QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QString& forName, qsizetype pathMost = 0);
 
 // A temporary file of a work, made new and held for as long as the object
 // lives (the file itself is the work's to remove or rename).
@@ -62,8 +73,8 @@ public:
     bool create(const QString& path);
     // Makes and holds a temporary of the kind under a fresh name
     // (workTemporaryPath), trying a few. False, with errno telling why the
-    // last try failed, when none could be made.
-    bool createFresh(WorkTemporary kind, const QString& folder, const QString& forName);
+    // last try failed (ENAMETOOLONG: no name fits), when none could be made.
+    bool createFresh(WorkTemporary kind, const QString& folder, const QString& forName, qsizetype pathMost = 0);
     // The path of the file made; empty before.
     const QString& path() const { return m_path; }
     // A descriptor of the file, open for reading and writing; -1 when none.
@@ -100,7 +111,9 @@ private:
 };
 
 // Removes from the folder (not below it) what works that are gone left
-// there: each temporary of the names above whose lock it takes without
+// there: each temporary of the names above (the program's own endings in
+// small letters, the extensions of the files they are made for, which are
+// the user's, in any case) whose lock it takes without
 // waiting. Where the file system refuses byte locks, and in a folder copied
 // between PCs ("Dropbox", "Google Drive"), where another PC's living work
 // holds no lock this PC can see, only those older than a day. A folder is

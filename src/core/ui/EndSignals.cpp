@@ -36,7 +36,7 @@ void closeEveryWindowOnEndSignals() {
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
         }
         g_coming = 0;
-        askEnd(EndAsked::Signal);
+        askEnd();
     });
     struct sigaction action {};
     action.sa_handler = noteEndSignal;

@@ -1,6 +1,6 @@
 // The signals that end the program from outside: SIGTERM (the desktop
 // session or the system ending it) and SIGHUP (its terminal gone). Each asks
-// the program to end (askEnd(EndAsked::Signal), core/ui/EventWaits.h): from
+// the program to end (askEnd(), core/ui/EventWaits.h): from
 // then on no box is shown, and once no work is letting events through the
 // windows close as when a user closes them: the main window's shut-down runs
 // and the desk leaves the company's lock file.

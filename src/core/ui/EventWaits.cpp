@@ -3,6 +3,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtGui/QCloseEvent>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qwindow_p.h>
+#include <QtGui/qpa/qwindowsysteminterface_p.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMainWindow>
@@ -21,9 +24,8 @@ int g_depth = 0;
 bool g_ending = false;  // everyWindowClosing
 bool g_stepQueued = false;
 bool g_inStep = false;
-// An end asked and not carried out yet, and how.
+// An end asked and not carried out yet.
 bool g_asked = false;
-EndAsked g_how = EndAsked::Session;
 // The modal screen the end closed last, whose loop is still to return.
 QPointer<QWidget> g_closedModal;
 
@@ -45,32 +47,94 @@ void queueStep() {
     QMetaObject::invokeMethod(app, &step, Qt::QueuedConnection);
 }
 
-// Closes the window system sends while a wait runs (a window's X, the end
-// of a session) are held for after the waits, but a box's close of its
-// own: the box is the answer the innermost wait waits for.
+// A window closed by the window system during a wait: closed once no wait
+// runs, as the person asked (a screen with unsaved changes asks its question
+// then).
+void holdClose(QWidget* w) {
+    whenNoWaitRuns(w, [w = QPointer<QWidget>(w)] {
+        if (w && w->isVisible()) w->close();
+    });
+}
+
+bool anyWindowShown() {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::Desktop)
+            return true;
+    return false;
+}
+
+// Closes the window system sends while a wait runs (a window's X) are held
+// for after the waits, but a box's close of its own: the box is the answer
+// the innermost wait waits for. The desktop session's Quit is an end.
 class HoldCloses final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            // Qt's own, once the last window closed, or after an end that
+            // closed them all: the loop ends.
+            if (!anyWindowShown()) return false;
+            // Taken here, before QApplication closes every window at once,
+            // whatever runs under this loop.
+            askEnd();
+            return true;
+        }
         if (g_depth == 0 || event->type() != QEvent::Close || !event->spontaneous()) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || !w->isWindow() || w->property(kBoxDepth).toInt() == g_depth) return false;
         event->ignore();
-        whenNoWaitRuns(w, [w = QPointer<QWidget>(w)] {
-            if (w && w->isVisible()) w->close();
-        });
+        holdClose(w);
         return true;
+    }
+};
+
+// The window system's close of a window that a box of a wait blocks: Qt
+// would drop it (a modal window blocks it), and the X clicked during a work
+// whose box comes up before the close is delivered would be lost. Held like
+// the others instead. A window blocked by a modal screen (not by a box of a
+// wait) is left to Qt, as is every close while no wait runs.
+class HoldBlockedCloses final : public QWindowSystemEventHandler {
+public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+        if (g_depth > 0 && e->type == QWindowSystemInterfacePrivate::Close) {
+            auto* close = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e);
+            if (QWidget* w = blockedByABox(close->window)) {
+                e->eventAccepted = false;
+                holdClose(w);
+                return true;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(e);
+    }
+
+private:
+    static QWidget* blockedByABox(QWindow* window) {
+        // The program's own close (QWindow::close()) goes through as Qt lets it.
+        if (!window || QWindowPrivate::get(window)->inClose || !QGuiApplicationPrivate::instance() ||
+            !QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() != window) continue;
+            // A box of an outer wait is answered by its own loop.
+            if (w->property(kBoxDepth).isValid()) return nullptr;
+            QWidget* top = topModal();
+            return !top || top == w ? w : nullptr;
+        }
+        return nullptr;
     }
 };
 
 void holdClosesWhileWaiting() {
     static QPointer<QObject> filter;
+    static HoldBlockedCloses blocked;
     QCoreApplication* app = QCoreApplication::instance();
     if (filter || !app) return;
     filter = new HoldCloses(app);
     app->installEventFilter(filter);
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&blocked);
 }
 
 // A box, a small dialog, a menu up: answered as its own close button
@@ -105,18 +169,11 @@ void carryOutEnd() {
         if (top == g_closedModal) return;  // modalLoopReturned() brings the next step
         const QPointer<QWidget> screen(top);
         g_closedModal = top;
-        if (closeWindow(screen)) return;
-        // Refused by the person at the end of a session: the desk stays.
-        if (g_how == EndAsked::Session) {
-            setEveryWindowClosing(false);
-            return;
-        }
-        // A signal ends the program whatever the screen answered.
-        if (screen) screen->hide();
+        // One that refuses (its question answered unshown) goes all the same.
+        if (!closeWindow(screen) && screen) screen->hide();
         return;
     }
     // The other windows, the main windows last (their shut-down ends the program).
-    const EndAsked how = g_how;
     g_asked = false;
     g_closedModal = nullptr;
     QList<QPointer<QWidget>> windows, mains;
@@ -125,16 +182,12 @@ void carryOutEnd() {
         (qobject_cast<QMainWindow*>(w) ? mains : windows).append(w);
     }
     windows += mains;
-    bool refused = false;
-    for (const QPointer<QWidget>& w : std::as_const(windows)) {
-        if (!w || !w->isVisible() || closeWindow(w)) continue;
-        if (how == EndAsked::Session && !(g_asked && g_how == EndAsked::Signal)) {
-            setEveryWindowClosing(false);
-            return;
-        }
-        refused = true;
-    }
-    if (refused && how == EndAsked::Signal) QCoreApplication::exit(0);
+    for (const QPointer<QWidget>& w : std::as_const(windows))
+        if (w && w->isVisible() && !closeWindow(w) && w) w->hide();
+    // Every window closed (one that refused, hidden): the program's loop
+    // ends. Qt's quit comes with no window shown, which the filter leaves
+    // to Qt; before the loop has begun it does nothing.
+    QCoreApplication::quit();
 }
 
 void step() {
@@ -205,13 +258,14 @@ void setEveryWindowClosing(bool on) {
     g_closedModal = nullptr;
 }
 
-void askEnd(EndAsked how) {
-    if (how == EndAsked::Signal) setEveryWindowClosing(true);
-    if (!g_asked || how == EndAsked::Signal) g_how = how;
+void askEnd() {
+    setEveryWindowClosing(true);
     g_asked = true;
     answerBoxesUp();
     queueStep();
 }
+
+void holdEndsAndCloses() { holdClosesWhileWaiting(); }
 
 bool endWaiting() { return g_asked && !g_inStep; }
 

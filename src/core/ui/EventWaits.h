@@ -1,24 +1,30 @@
 // Where the program lets events through in the middle of its work: the
 // breath of a wait frame or of the wait window, a wait on a socket or a
-// timer, a box or a small dialog waiting for its answer, a menu. Every one
-// of them goes through here, and the program counts how deep it is in such
-// waits.
+// timer, a box or a small dialog waiting for its answer, a menu, the
+// desktop session manager's wait for leave to ask. Every one of them goes
+// through here, and the program counts how deep it is in such waits.
 //
-// An end asked while one runs (every window closed, as the end of a desktop
-// session closes them; SIGTERM or SIGHUP; a window's close sent by the
-// window system) is recorded and carried out once the last of them has
-// returned: the work or the save under the wait goes on to its end with its
-// windows, its connection and its files, and only then do the windows close
-// (the main window's shut-down among them). Boxes up when the end is asked
-// are answered at once, as their own close button answers them; boxes asked
-// while it waits are answered so, unshown; a cancellable wait stops.
+// An end asked from outside while one runs (the desktop session's Quit at a
+// logout; SIGTERM or SIGHUP) is recorded and carried out once the last of
+// them has returned: the work or the save under the wait goes on to its end
+// with its windows, its connection and its files, and only then do the
+// windows close (the main window's shut-down among them). No screen may
+// refuse it: the person was asked at the session's commit request (see
+// SessionEnd.h), and from the moment it comes no box is shown
+// (everyWindowClosing). Boxes up when it comes are answered at once, as
+// their own close button answers them; boxes asked while it waits are
+// answered so, unshown; a cancellable wait stops.
+//
+// A window's close sent by the window system (its X) while a wait runs is
+// held the same way and carried out once the waits have returned, also when
+// a box of the work stands over the window meanwhile (Qt itself drops a
+// close of a window a modal box blocks). A close the program makes itself
+// (QWindow::close(), which Qt's Wayland plugin also makes for a
+// compositor's close) is not held.
 //
 // The end is carried out window by window, innermost first: a modal screen
-// closes (its own question about unsaved changes shown, at the end of a
-// session) and its loop returns before the next one is asked. A window that
-// refuses stops a session's end there: the desk stays open and every later
-// box is shown and answered. A signal ends the program whatever a screen
-// answers, and from the moment it comes no box is shown (everyWindowClosing).
+// closes (or, refusing, is hidden) and its loop returns before the next one
+// is asked; once every window is closed the program ends.
 #pragma once
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
@@ -62,15 +68,18 @@ int eventWaitDepth();
 // unless context is gone by then.
 void whenNoWaitRuns(QObject* context, std::function<void()> f);
 
-enum class EndAsked {
-    Session,  // every window closed, as the end of a desktop session (a logout) closes them
-    Signal,   // SIGTERM or SIGHUP: the program ends whatever its screens answer
-};
-// Asks the program to end as above. A signal marks it as ending at once
-// (everyWindowClosing).
-void askEnd(EndAsked how);
+// Asks the program to end as above: the desktop session's Quit, SIGTERM or
+// SIGHUP. It marks the program as ending at once (everyWindowClosing).
+void askEnd();
 // An end was asked and waits for the waits under it to return.
 bool endWaiting();
+
+// From the start on: the desktop session's Quit taken as an end (askEnd())
+// before Qt would close every window at once inside a wait, and the closes
+// of the window system held during the waits. A Quit that comes with no
+// window shown (Qt's own, once the last window closed) goes on to Qt, which
+// ends the event loop.
+void holdEndsAndCloses();
 
 // For the modal screens (showModal): the loop of one has returned, so the
 // end that closed it goes on with the next window.

@@ -106,8 +106,8 @@ void discardDialog(QPointer<Dialog>& dialog) {
     if (dialog) delete dialog.data();
 }
 
-// While a box is up: a close of it that the program or the desktop session
-// sent (closing every window), not its own X (a close the window system
+// While a box is up: a close of it that the program sent (an end from
+// outside closing every window), not its own X (a close the window system
 // sends) nor its buttons or Escape (whose close the dialog keeps to itself),
 // answers it as its close button does. When the box came up before its
 // window was first shown (a start-up box), the window is not to be shown

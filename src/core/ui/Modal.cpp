@@ -164,8 +164,6 @@ OwnersKept::~OwnersKept() {
     }
 }
 
-void closeEveryWindow() { askEnd(EndAsked::Session); }
-
 int showModal(QWidget* screen) {
     ModalScope scope(screen);
     const OwnersKept owners(screen->parentWidget());

@@ -56,8 +56,8 @@ private:
 // For the life of the object (a box's or a modal screen's loop), the owner
 // and its parents that are deleted on close are not: code of theirs waits
 // under the loop for its answer. One closed meanwhile (every window is
-// closed at the end of a desktop session) is deleted once the loop is
-// over, by the loop it returns to.
+// closed at the end of the program) is deleted once the loop is over, by
+// the loop it returns to.
 class OwnersKept {
 public:
     explicit OwnersKept(QWidget* owner);
@@ -70,20 +70,15 @@ private:
     std::unique_ptr<Watch> m_watch;
 };
 
-// Every window asked to close, as the end of a desktop session closes them:
-// askEnd(EndAsked::Session) of core/ui/EventWaits.h. The boxes up are
-// answered at once; the windows close once no wait of a work runs, the
-// innermost first, each asking what it asks a person who closes it.
-void closeEveryWindow();
-// Whether the program is ending for good: an end signal came, or a box that
-// came up before its window was first shown was closed by the program or
-// the desktop session (not by its own X, a button or Escape). A window not
-// yet shown is then not shown, and a box not yet up answers as when its
-// window is gone: the program goes on to its end. A session's end that a
-// window refused takes it back.
+// Whether the program is ending for good: an end came from outside (the
+// desktop session's Quit, SIGTERM, SIGHUP: askEnd() of
+// core/ui/EventWaits.h), or a box that came up before its window was first
+// shown was closed by the program (not by its own X, a button or Escape). A
+// window not yet shown is then not shown, and a box not yet up answers as
+// when its window is gone: the program goes on to its end.
 bool everyWindowClosing();
-// Marks it; false takes it back, with any end still waiting (a refused
-// end; tests, which go on in one process).
+// Marks it; false takes it back, with any end still waiting (tests, which
+// go on in one process).
 void setEveryWindowClosing(bool on);
 
 }  // namespace pellavo::ui

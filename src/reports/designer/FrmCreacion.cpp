@@ -152,6 +152,13 @@ void FrmCreacion::buildList(QWidget* page) {
     fv->addLayout(files);
     v->addWidget(FrTodos, 1);
 
+    LblSoloLectura = new QLabel(page);
+    LblSoloLectura->setObjectName(QStringLiteral("LblSoloLectura"));
+    LblSoloLectura->setWordWrap(true);
+    LblSoloLectura->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    LblSoloLectura->hide();
+    v->addWidget(LblSoloLectura);
+
     auto* bottom = new QHBoxLayout;
     auto* buttons = new QGroupBox(page);
     buttons->setObjectName(QStringLiteral("GroupBox1"));
@@ -359,15 +366,26 @@ QList<qint64> FrmCreacion::selectedIds() const {
 }
 
 void FrmCreacion::setLoaded(bool loaded) {
+    // A read-only definition is deleted, never modified nor made a parent.
+    const bool modifica = loaded && m_idReporte != 0 && m_soloLectura.isEmpty();
     cmdborrar->setEnabled(m_idReporte != 0);
-    CmdModificar->setEnabled(loaded && m_idReporte != 0);
-    CmdSub->setEnabled(loaded && m_idReporte != 0);
+    CmdModificar->setEnabled(modifica);
+    CmdSub->setEnabled(modifica);
+    LblSoloLectura->setText(m_soloLectura);
+    LblSoloLectura->setVisible(!m_soloLectura.isEmpty());
+}
+
+bool FrmCreacion::modificable() {
+    if (m_soloLectura.isEmpty()) return true;
+    ui::MsgBox(m_soloLectura, ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle, this);
+    return false;
 }
 
 void FrmCreacion::resetEditor(bool icono) {
     TxtNombre->clear();
     if (icono) Scrol->setValue(1);
     for (OptionTab* t : m_tabs) t->limpiar();
+    m_soloLectura.clear();
 }
 
 void FrmCreacion::loadRow(int row) {
@@ -392,6 +410,7 @@ void FrmCreacion::loadRow(int row) {
                              [this](const QString& sql) { return runner().columns(sql); });
     }();
     for (int k = 0; k < kOpciones; ++k) m_tabs[size_t(k)]->mostrar(def.opciones[size_t(k)]);
+    m_soloLectura = def.soloLectura;
     setLoaded(true);
 }
 
@@ -446,12 +465,15 @@ void FrmCreacion::cmdagregar_Click() {
 }
 
 void FrmCreacion::CmdModificar_Click() {
+    if (!modificable()) return;
     m_pages->setCurrentIndex(1);
     TxtNombre->setFocus();
     m_modo = Modo::Modificar;
 }
 
 void FrmCreacion::CmdSub_Click() {
+    // A child starts as a copy of the definition on show.
+    if (!modificable()) return;
     m_pages->setCurrentIndex(1);
     TxtNombre->setFocus();
     m_idPadre = m_idReporte;
@@ -489,6 +511,7 @@ void FrmCreacion::cmdgrabar_Click() {
         TxtNombre->setFocus();
         return;
     }
+    if (!modificable()) return;
     ModoEdicion modo;
     switch (m_modo) {
     case Modo::Agregar: modo = ModoEdicion::Agregar; break;

@@ -7,6 +7,11 @@
 // The definition on show and Id_Reporte always belong together: every load,
 // "Nuevo" and a delete reset the whole editor, a failed load leaves no other
 // report's id behind, and "Subir" does not touch either.
+//
+// A definition holding a text longer than a report's text may be loads with
+// its notice under the list and stays read-only: "Modificar" and "Sub-
+// Reporte" are off (and refused with the notice when called), while it can
+// be exported, copied and deleted.
 #pragma once
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -107,6 +112,9 @@ public:
     qint64 Id_Destino() const { return m_idDestino; }
     // The report ids of the list's selected rows, in display order.
     QList<qint64> selectedIds() const;
+    // The notice of the definition on show when it is read-only; empty
+    // otherwise.
+    QString soloLectura() const { return m_soloLectura; }
 
     // Controls.
     QGroupBox* FrTodos = nullptr;
@@ -119,6 +127,9 @@ public:
     QPushButton* CmdModificar = nullptr;
     QPushButton* CmdSub = nullptr;
     QPushButton* cmdsalir = nullptr;
+    // The read-only notice, under the list; hidden when the definition on
+    // show may be modified.
+    QLabel* LblSoloLectura = nullptr;
 
     QGroupBox* FrAdd = nullptr;
     QLineEdit* TxtNombre = nullptr;
@@ -162,6 +173,9 @@ private:
     // "Eliminar" on.
     void loadRow(int row);
     void setLoaded(bool loaded);
+    // Whether the definition on show may be modified; when not, a box
+    // says the notice.
+    bool modificable();
     // Report id of a displayed row (its "ID" value); 0 when none.
     qint64 rowId(int row) const;
     void Pegar(qint64 padre);
@@ -177,6 +191,7 @@ private:
     qint64 m_idDestino = 0;
     Modo m_modo = Modo::Ninguno;
     int m_iconoMostrado = 0;
+    QString m_soloLectura;
 };
 
 }  // namespace pellavo::reports

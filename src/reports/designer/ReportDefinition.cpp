@@ -20,6 +20,33 @@ QString lista(const std::vector<qint64>& ids) {
 const char* const kDetalles[] = {"detalle_reporte", "detalle_reporte_grafico", "detalle_reporte_agrupa",
                                  "detalle_reporte_totaliza"};
 
+// The first SQL text of an option longer than a report's text may be.
+struct TextoLargo {
+    QString cual;  // which text, as nombreSql* name it
+    qsizetype chars = 0;
+    bool detalle = false;  // the drill-down SQL, which text files do not carry
+};
+std::optional<TextoLargo> textoLargo(const Opcion& o, int k) {
+    if (db::textTooLong(o.sql)) return TextoLargo{nombreSqlOpcion(k), o.sql.size()};
+    if (db::textTooLong(o.subSql)) return TextoLargo{nombreSqlDetalle(k), o.subSql.size(), true};
+    for (const Filtro& f : o.filtros)
+        if (db::textTooLong(f.sql)) return TextoLargo{nombreSqlFiltro(k, f.nombre), f.sql.size()};
+    return std::nullopt;
+}
+
+// The notice of report `nombre` when it holds a text too long to run: what
+// is done with it instead.
+QString avisoSoloLectura(const TextoLargo& t, const QString& nombre) {
+    const QString archivo = t.detalle
+                                ? QStringLiteral("a un archivo de texto (que no lleva la consulta de detalle: "
+                                                 "importado de nuevo, el reporte queda sin ella)")
+                                : QStringLiteral("a un archivo de texto (para acortarla allí e importarlo de nuevo)");
+    return db::textTooLongText(t.chars, t.cual + QStringLiteral(" del reporte ") + nombre,
+                               QStringLiteral("el reporte sólo se muestra: no se modifica ni se guarda aquí, "
+                                              "pero se puede exportar ") +
+                                   archivo + QStringLiteral(", copiar o eliminar"));
+}
+
 // The option's detail rows: option row (when it has a main SQL), chart,
 // grouping and totals, under report id and option number k.
 void escribirOpcion(db::Connection& conn, qint64 id, int k, const Opcion& o) {
@@ -76,12 +103,16 @@ QString nombreSqlFiltro(int k, const QString& filtro) {
     return QStringLiteral("La consulta de carga del filtro %1 de la opción %2").arg(filtro).arg(k + 1);
 }
 
+QString nombreColumnaOpcion(const QString& columna, int k, const QString& filtro) {
+    if (columna.compare(QLatin1String("SQLdb"), Qt::CaseInsensitive) == 0) return nombreSqlOpcion(k);
+    if (columna.compare(QLatin1String("subSqlDb"), Qt::CaseInsensitive) == 0) return nombreSqlDetalle(k);
+    if (columna.startsWith(QLatin1String("SQL"), Qt::CaseInsensitive)) return nombreSqlFiltro(k, filtro);
+    return QStringLiteral("La columna %1").arg(columna);
+}
+
 QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome) {
-    if (db::textTooLong(o.sql)) return db::textTooLongText(o.sql.size(), nombreSqlOpcion(k), outcome);
-    if (db::textTooLong(o.subSql)) return db::textTooLongText(o.subSql.size(), nombreSqlDetalle(k), outcome);
-    for (const Filtro& f : o.filtros)
-        if (db::textTooLong(f.sql)) return db::textTooLongText(f.sql.size(), nombreSqlFiltro(k, f.nombre), outcome);
-    return {};
+    const std::optional<TextoLargo> t = textoLargo(o, k);
+    return t ? db::textTooLongText(t->chars, t->cual, outcome) : QString();
 }
 
 Guardado guardarReporte(db::Connection& conn, ReportDefinition& def, ModoEdicion modo, qint64 idPadre) {
@@ -170,16 +201,18 @@ ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& n
             f.sql = textoReportDefinition(rs->value(7 + 4 * r));
         }
         o.subSql = textoReportDefinition(rs->value(44));
-        // A text stored by other means past what a report's text may be.
-        if (const QString no = sqlDemasiadoLargo(o, k, QStringLiteral("el reporte no se carga")); !no.isEmpty())
-            raise(err::ReadOnlyRefused, no);
     }
     rs->close();
+    // A text stored by other means past what a report's text may be: the
+    // definition is shown with the notice, and nothing runs it.
+    for (int k = 0; k < kOpciones && def.soloLectura.isEmpty(); ++k)
+        if (const std::optional<TextoLargo> t = textoLargo(def.opciones[size_t(k)], k))
+            def.soloLectura = avisoSoloLectura(*t, def.nombre);
 
     for (int k = 0; k < kOpciones; ++k) {
         Opcion& o = def.opciones[size_t(k)];
         if (o.filtros.empty()) o.filtros.assign(size_t(kFiltros), {});
-        if (!o.sql.isEmpty()) listarColumnas(o, listar(o.sql));
+        if (!o.sql.isEmpty() && !db::textTooLong(o.sql)) listarColumnas(o, listar(o.sql));
 
         auto g = conn.open(QStringLiteral("select Tipo_Grafico, Eje, Campo from detalle_reporte_grafico "
                                           "where Id = ? and Opcion = ?"),

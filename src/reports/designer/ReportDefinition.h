@@ -61,13 +61,20 @@ struct ReportDefinition {
     int icono = 1;
     std::optional<qint64> hijo;  // the parent report; none for a top-level report
     std::array<Opcion, kOpciones> opciones;
+    // Not empty when the stored definition holds an SQL text longer than a
+    // report's text may be (from a server company, a text file, a cloud
+    // copy or an older program): the notice that says which. Such a
+    // definition is only shown, exported, copied or deleted: the grids of
+    // an option whose main SQL is that long cannot be built, so a save from
+    // the designer would lose its chart, totals and grouping.
+    QString soloLectura;
 };
 
 enum class ModoEdicion { Agregar, Sub, Modificar };
 
 // The refusal of the first SQL text of an option (its main SQL, its
 // drill-down SQL, a filter's load SQL) longer than a report's text may be
-// (db::textBounds().chars), saying which text it is and `outcome` ("no se
+// (db::kLongestReportText), saying which text it is and `outcome` ("no se
 // guarda"); empty when every text fits. k counts the options from 0.
 QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome);
 // "La consulta de la opción 2" (k from 0), "La consulta de detalle de la opción 2",
@@ -75,6 +82,11 @@ QString sqlDemasiadoLargo(const Opcion& o, int k, const QString& outcome);
 QString nombreSqlOpcion(int k);
 QString nombreSqlDetalle(int k);
 QString nombreSqlFiltro(int k, const QString& filtro);
+// What a column of an option's row of detalle_reporte holds, named as
+// above for its SQL texts (`filtro`: the name of the filter whose load SQL
+// it is) and "La columna Filtro2" for the others; the column's name in any
+// case.
+QString nombreColumnaOpcion(const QString& columna, int k, const QString& filtro);
 
 inline const QString kNombreNulo = QStringLiteral("El campo Nombre no puede ser nulo");
 inline const QString kReporteNoExiste = QStringLiteral("El reporte ya no existe");
@@ -98,8 +110,10 @@ using ListarColumnas = std::function<QStringList(const QString& sql)>;
 // Loads the definition of report id (name and icon as the list shows them)
 // from the four detail tables; each option's grids are built from the
 // columns listar gives for its SQL, then the stored choices are put back.
-// A detail row whose Opcion is null or not 0, 1 or 2 raises; so does listar,
-// and so does an SQL text longer than a report's text may be (as the save).
+// A detail row whose Opcion is null or not 0, 1 or 2 raises; so does listar.
+// An SQL text longer than a report's text may be loads with soloLectura
+// set; the grids of an option whose main SQL is that long stay empty (its
+// text is never given to listar).
 ReportDefinition cargarReporte(db::Connection& conn, qint64 id, const QString& nombre, int icono,
                                const ListarColumnas& listar);
 // Fills an option's totals, X and grouping grids from its result columns,

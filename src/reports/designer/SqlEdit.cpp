@@ -67,7 +67,7 @@ bool SqlEdit::cabe(qsizetype agregados, const QString& que, const QString& resul
     const QTextCursor c = textCursor();
     const qsizetype total =
         qsizetype(document()->characterCount()) - 1 - (c.selectionEnd() - c.selectionStart()) + agregados;
-    if (total <= db::textBounds().chars) return true;
+    if (total <= db::kLongestReportText) return true;
     ui::MsgBox(db::textTooLongText(total, que, resultado), ui::Buttons::Ok, ui::Icon::Exclamation, ui::kDefaultTitle,
                window());
     return false;

@@ -175,15 +175,12 @@ qint64 insertarReporteLocal(db::Connection& conn, const ReporteNube& r, const QS
                 } else {
                     // An SQL text longer than a report's text may be: nothing of the report is stored.
                     if (k == 0 && db::textTooLong(v)) {
-                        const QString& columna = cols.at(i + 1);
-                        const int opcion = fila.value(0).toString().trimmed().toInt();
-                        const QString cual = columna == QLatin1String("SQLdb")      ? nombreSqlOpcion(opcion)
-                                             : columna == QLatin1String("subSqlDb") ? nombreSqlDetalle(opcion)
-                                             : columna.startsWith(QLatin1String("SQL"))
-                                                 ? nombreSqlFiltro(opcion, fila.value(i - 3).toString())
-                                                 : QStringLiteral("La columna %1").arg(columna);
-                        raise(err::ReadOnlyRefused, db::textTooLongText(v.size(), cual + QStringLiteral(" del reporte ") + nombre,
-                                                                        QStringLiteral("no se descarga")));
+                        const QString cual = nombreColumnaOpcion(cols.at(i + 1),
+                                                                 fila.value(0).toString().trimmed().toInt(),
+                                                                 fila.value(i - 3).toString());
+                        raise(err::ReadOnlyRefused,
+                              db::textTooLongText(v.size(), cual + QStringLiteral(" del reporte ") + nombre,
+                                                  QStringLiteral("no se descarga")));
                     }
                     p << QString(v).replace(u'!', u'\'');
                 }

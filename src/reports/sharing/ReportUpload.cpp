@@ -5,6 +5,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/TextBounds.h"
 #include "core/ui/Messages.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -13,6 +14,7 @@
 #include "exchange/CloudChannel.h"
 #include "exchange/CloudSql.h"
 #include "reports/designer/FrmCreacion.h"
+#include "reports/designer/ReportDefinition.h"
 
 namespace pellavo::reports {
 
@@ -69,12 +71,24 @@ ReporteLocal leerReporte(db::Connection& conn, qint64 id, const QString& cliente
             for (const QVariant& v : filaReporte) fila << exchange::sqlValueText(v);
             batch.prepend(fila);
         } else {
+            const bool opciones = t.nombre == QLatin1String("detalle_reporte");
             auto rs = conn.open(t.consulta, {id}, db::LockType::ReadOnly);
             for (; !rs->eof(); rs->moveNext()) {
                 QVariantList fila{cliente};
                 for (int k = 0; k < cols.size(); ++k) {
                     const QString v = exchange::sqlValueText(rs->value(k));
-                    fila << valorDetalleNube(v, t.nombre == QLatin1String("detalle_reporte") && esColumnaSql(k));
+                    // A text longer than a report's text may be would not
+                    // run, nor come down again: nothing of the upload goes.
+                    if (opciones && db::textTooLong(v)) {
+                        const QString filtro = k >= 3 ? exchange::sqlValueText(rs->value(k - 3)) : QString();
+                        const QString cual =
+                            nombreColumnaOpcion(cols.at(k), rs->value(1).toString().trimmed().toInt(), filtro);
+                        raise(err::ReadOnlyRefused,
+                              db::textTooLongText(v.size(), cual + QStringLiteral(" del reporte ") +
+                                                                filaReporte.value(1).toString(),
+                                                  QStringLiteral("no se sube")));
+                    }
+                    fila << valorDetalleNube(v, opciones && esColumnaSql(k));
                 }
                 batch.prepend(fila);
             }

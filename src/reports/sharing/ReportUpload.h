@@ -3,9 +3,11 @@
 // company's client id.
 //
 // Everything local is read before anything goes out: a report no longer
-// stored says so and sends nothing. On the server, the report's copy and
-// every server child of it are deleted first, then each table's rows go in
-// one multi-row INSERT (the report's own tables, then each local child's).
+// stored says so and sends nothing, and so does one (or a child) holding a
+// text longer than a report's text may be, naming it. On the server, the
+// report's copy and every server child of it are deleted first, then each
+// table's rows go in one multi-row INSERT (the report's own tables, then
+// each local child's).
 // Values go as quoted text through the exchange's quoting builder; in the
 // four detail tables "'" travels as "!" and, in SQL texts, "!=" as "<>" (so
 // a download cannot turn it into "'="). Web route: every statement's status

@@ -18,6 +18,7 @@
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
+#include "core/ui/SessionEnd.h"
 #include "core/ui/Modal.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/controls/MaskedEdit.h"
@@ -53,6 +54,7 @@ QString dosDecimales(double v) { return Format(v, QStringLiteral("#,##0.00")); }
 }  // namespace
 
 FrmComprobante::FrmComprobante(const QString& caption, const QString& grupo, QWidget* parent) : QDialog(parent) {
+    ui::askBeforeLeaving(this, [this] { return mayLeave(); });
     setWindowTitle(caption);
     setWindowFlags(windowFlags() & ~Qt::WindowMinimizeButtonHint & ~Qt::WindowContextHelpButtonHint);
     resize(720, 529);
@@ -435,10 +437,13 @@ bool FrmComprobante::revisarAntesDeGrabar() {
     return true;
 }
 
+bool FrmComprobante::mayLeave() {
+    return Modifico != 1 || ui::MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar?"), ui::Buttons::YesNo,
+                                       ui::Icon::Question, kProgramTitle, this) != ui::Answer::No;
+}
+
 void FrmComprobante::closeEvent(QCloseEvent* event) {
-    if (Modifico == 1 &&
-        ui::MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar?"), ui::Buttons::YesNo, ui::Icon::Question,
-                   kProgramTitle, this) == ui::Answer::No) {
+    if (!mayLeave()) {
         event->ignore();
         return;
     }

@@ -55,6 +55,9 @@ public:
     void Totalizar();
     void Calcular_Linea(ui::ReportRecord* record);
     virtual void CmdGrabar_Click() = 0;
+    // The question of its unload with lines changed and not saved, asked
+    // without closing: true when it may close.
+    bool mayLeave();
     virtual void CmdCancelar_Click() = 0;
     void Report_ValueChanging(ui::ReportValueChange& change);
     void Report_ValueChanged(int row, int column);

@@ -36,6 +36,27 @@ const test::ChildRoleRegistration keepLock("compaction-keep-lock", [](const QStr
     return std::fgets(line, sizeof line, stdin) ? 0 : 1;
 });
 
+// Another program reading a database file: it says how many readings it
+// holds ("lecturas N"), or that it could not read them ("sin lecturas").
+const test::ChildRoleRegistration readsDatabase("reads-database", [](const QStringList& args) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(args.value(0)).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "select count(*) from lecturas", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        rows = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (rows < 0)
+        std::printf("sin lecturas\n");
+    else
+        std::printf("lecturas %d\n", rows);
+    std::fflush(stdout);
+    return 0;
+});
+
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -121,6 +142,32 @@ TEST_F(CompactionTest, EmptyFolderMeansTheProgramFolderAndTheCopyStaysOnlyWhenKe
     EXPECT_EQ(r.temporaryPath, program.file(QStringLiteral("BD_TMP.mdb")));
     EXPECT_EQ(bytesOf(r.temporaryPath), bytesOf(path));
     EXPECT_EQ(copiesLeft(program.path()), QStringList{});
+}
+
+// The kept copy takes its name over the earlier one in one step: another
+// program reading "BD_TMP.mdb" while it is about to be replaced reads the
+// earlier copy whole, and afterwards the new one.
+TEST_F(CompactionTest, TheKeptCopyReplacesTheEarlierOneWhileAnotherProgramReadsIt) {
+    ASSERT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
+    const QString kept = QDir(tempFolder.path()).filePath(QStringLiteral("BD_TMP.mdb"));
+    {
+        auto c = db::openSqlite(path);
+        c->execute(QStringLiteral("insert into lecturas (kilos, nota) values (1, 'nueva')"));
+        c->close();
+    }
+    bool readEarlier = false;
+    db::compactionStepHook() = [&](CompactionStep s) {
+        if (s != CompactionStep::Keep) return;
+        test::ChildProcess reader(QStringLiteral("reads-database"), {kept});
+        readEarlier = reader.waitForLine("lecturas 300");
+        EXPECT_TRUE(readEarlier) << qPrintable(reader.output());
+        EXPECT_EQ(reader.finish(), 0);
+    };
+    ASSERT_TRUE(db::compactDatabase(path, tempFolder.path()).ok());
+    db::compactionStepHook() = {};
+    EXPECT_TRUE(readEarlier);
+    EXPECT_EQ(contents(kept), contents(path));
+    EXPECT_TRUE(contents(kept).startsWith(QStringLiteral("301/")));
 }
 
 // Two compactions through one folder, the second running whole while the

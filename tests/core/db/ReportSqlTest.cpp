@@ -185,6 +185,23 @@ TEST(ReportSql, EveryNameAViewCouldBeReadBy) {
     EXPECT_EQ(qsizetype(names.size()), qsizetype(scan.names.size()));  // each once
 }
 
+// Each name as written, unquoted, for the server to find by its own rules:
+// names written alike but for the case of ASCII letters are one; letters
+// past ASCII are kept as they are, whatever a case table makes of them.
+TEST(ReportSql, NamesAsWritten) {
+    const auto written = [](const char* sql) {
+        QStringList out;
+        for (const reportsql::TableName& t : reportsql::scanMySql(QString::fromUtf8(sql), true).names)
+            out << t.writtenSchema + u'.' + t.written;
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(written("select * from FEDᎠ, fedꭰ, Pſ3, ps3, Lotes, LOTES, uẞ1, `uß1`"),
+              (QStringList{".FEDᎠ", ".Lotes", ".Pſ3", ".fedꭰ", ".from", ".ps3", ".select", ".uß1", ".uẞ1"}));
+    EXPECT_EQ(written("select 1 from `Co`.`a``b`, CO.X, co.x"),
+              (QStringList{".Co", ".X", ".a`b", ".from", ".select", "CO.X", "Co.a`b"}));
+}
+
 // The server reads a name that begins with digits where a number cannot
 // end (12e, 0x1g), and any name after a dot that follows a name at once:
 // co.12 is table 12 of co, co.12.clave its column, co.34() a call.
@@ -250,6 +267,12 @@ TEST(ReportSql, ReadsThatDifferOnlyInTheirLiterals) {
         {"select * from v where nick = 'a", "select * from v where nick = 'b", false},
         {"select * from v where dia = 3", "select * from v where dia = 3 -- x", true},
         {"select * from v where dia = 3", "select * from v where dia = 3 --x", false},
+        // Names written with letters past ASCII: alike only as written.
+        {"select * from wᎠ1 where dia = 3", "select * from wꭰ1 where dia = 4", false},
+        {"select * from uẞ1 where dia = 3", "select * from uß1 where dia = 4", false},
+        {"select * from pſ3 where dia = 3", "select * from ps3 where dia = 4", false},
+        {"select * from AÑO where dia = 3", "select * from año where dia = 4", false},
+        {"select * from Año where dia = 3", "select * from año where dia = 4", true},
     };
     for (const Case& c : cases) {
         const reportsql::Scan a = reportsql::scanMySql(QString::fromUtf8(c.a), true);

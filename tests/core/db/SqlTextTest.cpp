@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/db/AccessSql.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/SqlText.h"
 #include "core/db/TextBounds.h"
@@ -124,6 +125,39 @@ TEST_F(SqlTextTest, EveryWriteIsChargedAsItIsWritten) {
     // The bound is four times the 24 characters typed: 5 written, then
     // copies of 6 each up to it.
     EXPECT_EQ(copies, (4 * 24 - 24 - 5) / 6);
+
+    // Words a rewrite writes right after a gap it carried (the count of
+    // LIMIT the server is given worked out, after a comment) are kept with
+    // that gap: the gap is charged with them.
+    const QString noted = QStringLiteral("select id from t limit /* la cuenta de siempre */ 10/3");
+    db::TextPass counted(noted.size());
+    EXPECT_EQ(db::rewriteAccessSql(noted, db::Engine::MySql, db::Backslash::Plain, counted).toStdString(),
+              "select id from t limit /* la cuenta de siempre */ 3");
+    EXPECT_EQ(counted.written(), QStringLiteral(" /* la cuenta de siempre */ 3").size());
+}
+
+// A name looked up without regard to case finds what the comparison finds:
+// accented letters, and letters written with two UTF-16 units.
+TEST_F(SqlTextTest, NamesLookedUpWithoutRegardToCaseFindWhatTheComparisonFinds) {
+    const struct {
+        const char16_t *a, *b;
+        bool alike;
+    } cases[] = {
+        {u"kilos", u"KILOS", true},
+        {u"Año", u"AÑO", true},
+        {u"\U00010400x", u"\U00010428X", true},  // DESERET CAPITAL and SMALL LONG I
+        {u"año", u"ano", false},
+        {u"\U00010400", u"\U00010401", false},
+    };
+    for (const auto& c : cases) {
+        const db::sqltext::NoCase a{QStringView(c.a)}, b{QStringView(c.b)};
+        SCOPED_TRACE(QString::fromUtf16(c.a).toStdString() + " " + QString::fromUtf16(c.b).toStdString());
+        EXPECT_EQ(a == b, c.alike);
+        if (c.alike) EXPECT_EQ(qHash(a, 7), qHash(b, 7));
+        QHash<db::sqltext::NoCase, int> names;
+        names.insert(a, 1);
+        EXPECT_EQ(names.contains(b), c.alike);
+    }
 }
 
 namespace {
@@ -136,7 +170,7 @@ QStringList described(const db::sqltext::SelectMap& map, const std::vector<Token
     for (const db::sqltext::SelectMap::Select& q : map.selects) {
         QStringList names;
         for (auto it = q.aliases.cbegin(); it != q.aliases.cend(); ++it)
-            names << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+            names << QStringLiteral("%1=%2").arg(it.key().text).arg(it.value());
         names.sort();
         out << QStringLiteral("%1 [%2] [%3] {%4}%5")
                    .arg(q.level)

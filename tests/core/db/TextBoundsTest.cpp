@@ -103,7 +103,7 @@ const LongCase kLongCases[] = {
     {LongText::NestedCopyingCalls, Prepared, TooDeep},
 };
 
-// Each kind its own test: a million characters take a while in the checked
+// Each kind its own test: the longest text takes a while in the checked
 // build on a busy machine.
 class LongTextPrepare : public TextBoundsTest, public ::testing::WithParamInterface<LongCase> {};
 
@@ -114,7 +114,7 @@ class LongTextPrepare : public TextBoundsTest, public ::testing::WithParamInterf
 // would crash here, where the test's own main thread would let it pass.
 TEST_P(LongTextPrepare, IsPreparedOrRefused) {
     const LongCase& c = GetParam();
-    const QString sql = test::longText(c.kind, db::textBounds().chars);
+    const QString sql = test::longText(c.kind, db::kLongestReportText);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
         Outcome got = Prepared;
@@ -233,8 +233,8 @@ TEST_F(TextBoundsTest, AFormatInsideAFormatIsWrittenAsEachAlone) {
 // goes, in each of its passes; what runs while the read breathes is no part
 // of it.
 TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
-    const QString chain = test::longText(LongText::FlatChain, db::textBounds().chars);
-    const QString days = test::longText(LongText::DateDays, db::textBounds().chars);
+    const QString chain = test::longText(LongText::FlatChain, db::kLongestReportText);
+    const QString days = test::longText(LongText::DateDays, db::kLongestReportText);
     bool cancel = false;
     db::ReadWatch watch;
     watch.cancelled = [&] { return cancel; };

@@ -624,8 +624,8 @@ namespace {
 // The program started on the company of conexion.txt as Main starts it (the
 // look for another running copy aside), with the system's own boxes: a nick,
 // a wrong password and Return typed into the login window as the window
-// system hands keys over, and while "Nick o Password Incorrecto" is up every
-// window closed, the box first, as the end of a session closes them.
+// system hands keys over, and while "Nick o Password Incorrecto" is up the
+// desktop session logged out (its commit request, then its Quit).
 const test::ChildRoleRegistration closedWithItsBox("login-closed-with-its-box", [](const QStringList&) {
     const QPointer<QWidget> login = shell::startUp();
     if (!login) return 3;
@@ -637,7 +637,7 @@ const test::ChildRoleRegistration closedWithItsBox("login-closed-with-its-box", 
         closer.stop();
         std::printf("box up: %s\n", qPrintable(box->text()));
         std::fflush(stdout);
-        test::closeEveryWindow();
+        test::logOut();
     });
     QTimer typing;
     typing.setInterval(10);
@@ -665,11 +665,11 @@ const test::ChildRoleRegistration closedWithItsBox("login-closed-with-its-box", 
 }  // namespace
 
 // The login window is deleted on close: closed while the box of a wrong
-// password is up (a desktop logout closes every window), it goes with its
-// box, once, and the attempt stops there. The program ends as usual, its
+// password is up (a desktop logout's Quit closes every window), it goes with
+// its box, once, and the attempt stops there. The program ends as usual, its
 // desk's line leaving the lock file (the checked build sees no memory
 // fault).
-TEST_F(LoginTest, EveryWindowClosedWhileTheWrongPasswordBoxIsUpEndsTheProgram) {
+TEST_F(LoginTest, ALogoutWhileTheWrongPasswordBoxIsUpEndsTheProgram) {
     const QString path = standardCompany();
     test::ChildProcess desk(QStringLiteral("login-closed-with-its-box"), {});
     ASSERT_TRUE(desk.waitForLine("box up: " + kWrong.toUtf8())) << qPrintable(desk.output());
@@ -686,9 +686,12 @@ namespace {
 // The program as Main starts it (the look for another running copy aside),
 // with the system's own boxes, watched: each box says "box up: " + its text
 // once it is up, each of the program's windows "window up: " + its name once
-// it is shown. Arguments: "session", for every window closed as the end of
-// a desktop session closes them while the first box is up, or "signal";
-// then what the user does: "login" and a nick and password, typed into the
+// it is shown. Arguments: how it ends: "session", the desktop session
+// logged out (its commit request, then its Quit) while the first box is up;
+// "logout:" + a window's name, the same once that window is up; "salir:" +
+// a window's name, its way out ("Cancelar" of the login window, "Salir" of
+// the chooser) pressed once it is up; or "signal", sent by the parent. Then
+// what the user does: "login" and a nick and password, typed into the
 // login window, or "choose", the first company of the chooser opened. At
 // the end: "ended " + the exit code.
 const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const QStringList& args) {
@@ -701,7 +704,7 @@ const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const 
             box && box->isVisible() && !seen.contains(box->text())) {
             seen << box->text();
             say("box up: " + box->text().toUtf8());
-            if (how == QLatin1String("session")) test::closeEveryWindow();
+            if (how == QLatin1String("session")) test::logOut();
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             const QString name = w->objectName();
@@ -710,6 +713,13 @@ const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const 
                 continue;
             seen << name;
             say("window up: " + name.toUtf8());
+            if (how == QLatin1String("logout:") + name) QTimer::singleShot(0, [] { test::logOut(); });
+            if (how == QLatin1String("salir:") + name)
+                QTimer::singleShot(0, [w = QPointer<QWidget>(w)] {
+                    for (QPushButton* b : w ? w->findChildren<QPushButton*>() : QList<QPushButton*>())
+                        if (b->objectName() == QLatin1String("CmdCancelar") || b->objectName() == QLatin1String("cmdsalir"))
+                            b->click();
+                });
             if (act == QLatin1String("choose") && name == QLatin1String("FrmEmpresas")) {
                 QTimer::singleShot(0, [chooser = QPointer<users::FrmEmpresas>(qobject_cast<users::FrmEmpresas*>(w))] {
                     if (!chooser) return;
@@ -825,26 +835,39 @@ TEST_F(LoginTest, EveryWindowClosedUnderTheReadOnlyCompanyBoxEndsTheProgram) {
     }
 }
 
-// SIGTERM and SIGHUP, as a desktop session or the system ends a program,
-// close every window: the login window, or the main window with its
-// shut-down, and the desk's line leaves the lock file.
-TEST_F(LoginTest, EndSignalsCloseEveryWindowAndTheDeskLeavesTheLockFile) {
+// The ends from outside: SIGTERM and SIGHUP, as the system ends a program,
+// and a logout of the desktop session (its commit request, then its Quit)
+// at the login window, at the company chooser and at the main window with
+// no work running, close every window (the main window with its shut-down)
+// and end the program with code 0; so do the login window's and the
+// chooser's own ways out. The desk's line leaves the lock file.
+TEST_F(LoginTest, EndsFromOutsideAndTheWaysOutCloseEveryWindowAndTheDeskLeavesTheLockFile) {
     const QString path = standardCompany();
+    const QString catalogue = dir.file("Sistema.mdb");
+    users::createCatalogue(catalogue);
+    writeConnectionPath(QString::fromLatin1(kCatalogueConnectionFile), catalogue);
     const struct {
         const char* name;
         QStringList args;
         QByteArray window;
-        int signal;
+        int signal;  // sent by the parent once the window is up
+        bool multiCompany = false;
     } cases[] = {
         {"SIGTERM at the login window", {QStringLiteral("signal")}, "frmAcceso", SIGTERM},
         {"SIGHUP at the main window", {"signal", "login", "jperez", "Clave.1"}, "MdiPrincipal", SIGHUP},
+        {"a logout at the login window", {QStringLiteral("logout:frmAcceso")}, "frmAcceso", 0},
+        {"a logout at the main window", {"logout:MdiPrincipal", "login", "jperez", "Clave.1"}, "MdiPrincipal", 0},
+        {"a logout at the company chooser", {QStringLiteral("logout:FrmEmpresas")}, "FrmEmpresas", 0, true},
+        {"the login window's way out", {QStringLiteral("salir:frmAcceso")}, "frmAcceso", 0},
+        {"the chooser's way out", {QStringLiteral("salir:FrmEmpresas")}, "FrmEmpresas", 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        dir.write("Seteos_Principal.ini", c.multiCompany ? "multiempresa\r\n" : "Uniempresa\r\n");
         test::ChildProcess desk(QStringLiteral("started-and-ended"), c.args);
         ASSERT_TRUE(desk.waitForLine("window up: " + c.window)) << qPrintable(desk.output());
-        EXPECT_TRUE(lockHeldByAnotherCopy(path)) << "the desk has the company open";
-        ASSERT_EQ(::kill(pid_t(desk.pid()), c.signal), 0);
+        if (!c.multiCompany) EXPECT_TRUE(lockHeldByAnotherCopy(path)) << "the desk has the company open";
+        if (c.signal) ASSERT_EQ(::kill(pid_t(desk.pid()), c.signal), 0);
         expectEndedCleanly(desk);
         EXPECT_FALSE(desk.output().contains(QStringLiteral("box up"))) << qPrintable(desk.output());
         EXPECT_FALSE(QFileInfo::exists(lockFilePath(path))) << qPrintable(dir.read("Campo.ldb"));

@@ -1,9 +1,13 @@
-// An end of the program asked while a work lets events through waits for
-// the work; then the windows close one by one, the innermost first, each
-// asking what it asks a person who closes it.
+// An end of the program asked from outside while a work lets events through
+// waits for the work; then the windows close one by one, the innermost
+// first, and none may refuse. A window's X clicked meanwhile closes it once
+// the work is over, also when a box of the work stood over it. At a logout,
+// the commit request asks each screen's question without closing anything
+// and the first No cancels the logout.
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -12,10 +16,15 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "TestSupport.h"
+#include "WindowInput.h"
 #include "core/ui/EventWaits.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
+#include "core/ui/SessionEnd.h"
 
 using namespace pellavo;
 using namespace pellavo::ui;
@@ -34,35 +43,53 @@ protected:
     }
 };
 
-// A screen with unsaved changes: its close asks first.
+// A screen that may have unsaved changes: its close asks first (as its
+// unload question, also asked at a logout's commit request), and it refuses
+// every close while its own work runs.
 class Screen : public QDialog {
 public:
-    using QDialog::QDialog;
-    void reject() override {
+    explicit Screen(QWidget* parent, const QString& name = QStringLiteral("screen")) : QDialog(parent), m_name(name) {
+        askBeforeLeaving(this, [this] { return mayLeave(); });
+    }
+    bool unsaved = true;
+    bool working = false;
+    bool mayLeave() {
+        if (!unsaved) return true;
         const Answer a = MsgBox(QStringLiteral("¿Esta seguro de salir sin guardar los cambios?"), Buttons::YesNo,
                                 Icon::Information, QStringLiteral("¿Salir?"), this);
-        g_log << QStringLiteral("asked: ") + (a == Answer::Yes ? QStringLiteral("Sí") : QStringLiteral("No"));
-        if (a == Answer::Yes) QDialog::reject();
+        g_log << m_name + QStringLiteral(" asked: ") + (a == Answer::Yes ? QStringLiteral("Sí") : QStringLiteral("No"));
+        return a == Answer::Yes;
     }
+    void reject() override {
+        if (!working && mayLeave()) QDialog::reject();
+    }
+
+private:
+    QString m_name;
 };
 
-// Answers the next box that comes up with the button of that text, and
-// notes that it was shown.
+// Answers the next boxes that come up with the buttons of these texts, one
+// box each, and notes that each was shown; a box beyond them is noted and
+// answered with its first button.
 QPointer<QTimer> g_answering;
-void answerNextBox(const QString& button) {
+void answerNextBoxes(const QStringList& buttons) {
     delete g_answering.data();
     g_answering = new QTimer(qApp);
     g_answering->setInterval(5);
-    QObject::connect(g_answering, &QTimer::timeout, g_answering, [button] {
+    auto left = std::make_shared<QStringList>(buttons);
+    auto last = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(g_answering, &QTimer::timeout, g_answering, [left, last] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        g_answering->stop();
+        if (!box || !box->isVisible() || box == *last) return;
+        *last = box;
         g_log << QStringLiteral("shown: ") + box->text();
+        const QString button = left->isEmpty() ? box->buttons().value(0)->text() : left->takeFirst();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == button) b->click();
     });
     g_answering->start();
 }
+void answerNextBox(const QString& button) { answerNextBoxes({button}); }
 
 void noNextBox() {
     if (g_answering) g_answering->deleteLater();
@@ -82,17 +109,19 @@ protected:
 
 // The end comes while a work is in its first wait: the work goes on to its
 // end with its window (a box it asks meanwhile answered unshown, but under
-// a window's own close), and the window closes once the work is over.
+// a window's own close), and the window closes once the work is over. The
+// window's X queued during the work is delivered while the work's box
+// stands over the window (Qt drops such a close): it is held all the same.
 TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
-    enum class Ask { Session, Signal, WindowX };
+    enum class Ask { Quit, WindowX, WindowXQueued };
     const struct {
         const char* name;
         Ask ask;
         bool boxShown, ending;
     } cases[] = {
-        {"a session's end", Ask::Session, false, false},
-        {"a signal", Ask::Signal, false, true},
+        {"the desktop session's Quit", Ask::Quit, false, true},
         {"the window's own close", Ask::WindowX, true, false},
+        {"the window's close delivered under the work's box", Ask::WindowXQueued, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,11 +137,14 @@ TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
                 if (ask == Ask::WindowX)
                     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
                         main->windowHandle());
+                else if (ask == Ask::WindowXQueued)
+                    test::queueWindowClose(main);
                 else
-                    askEnd(ask == Ask::Signal ? EndAsked::Signal : EndAsked::Session);
+                    test::sendQuit();
             });
-            // The work: a wait, a box, a second wait, its end.
-            letEventsThrough();
+            // The work: a wait (of a wait frame: the person's input waits),
+            // a box, a second wait, its end.
+            letEventsThrough(QEventLoop::ExcludeUserInputEvents);
             g_log << QStringLiteral("work goes on, main %1").arg(main && main->isVisible() ? "up" : "gone");
             answerNextBox(QStringLiteral("Aceptar"));
             MsgBox(QStringLiteral("Datos guardados correctamente"), Buttons::Ok, Icon::Information,
@@ -121,7 +153,8 @@ TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
             letEventsThrough();
             g_log << QStringLiteral("work over, main %1").arg(main && main->isVisible() ? "up" : "gone");
         });
-        ASSERT_TRUE(test::processEventsUntil([&] { return !main || !main->isVisible(); }));
+        ASSERT_TRUE(test::processEventsUntil([&] { return !main || !main->isVisible(); }, 10000))
+            << qPrintable(g_log.join(u'\n'));
         QStringList expected{"asked at depth 1", "work goes on, main up"};
         if (c.boxShown) expected << "shown: Datos guardados correctamente";
         expected << "work over, main up" << "main closed at depth 0";
@@ -130,25 +163,81 @@ TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
     }
 }
 
-// The end comes while a modal screen with unsaved changes is up over the
-// main window. At the end of a session the screen asks its question: No
-// keeps the desk open, and every later box is shown and answered; Sí closes
-// it, and the main window closes once the screen's loop has returned. A
-// signal ends the program whatever the screen answers, its question
-// unshown.
-TEST_F(EventWaits, TheInnermostScreenClosesFirstAndARefusalKeepsTheDeskOpen) {
+// The X of a modal screen clicked during its own work (which refuses every
+// close meanwhile), queued behind the work's waits and delivered while its
+// box is up: once the work is over the screen closes, asking its question
+// when it has unsaved changes; a No keeps it.
+TEST_F(EventWaits, TheXOfAScreenClickedDuringItsWorkClosesItOnceTheWorkReturns) {
+    const QString question = QStringLiteral("shown: ¿Esta seguro de salir sin guardar los cambios?");
     const struct {
         const char* name;
-        EndAsked how;
-        const char* answer;  // to the question, when it is shown
+        bool unsaved;
+        const char* answer;  // to its question
         QStringList log;
     } cases[] = {
-        {"session, No", EndAsked::Session, "No",
-         {"shown: ¿Esta seguro de salir sin guardar los cambios?", "asked: No"}},
-        {"session, Sí", EndAsked::Session, "Sí",
-         {"shown: ¿Esta seguro de salir sin guardar los cambios?", "asked: Sí", "screen's loop returned",
-          "main closed at depth 0"}},
-        {"signal", EndAsked::Signal, nullptr, {"asked: No", "screen's loop returned", "main closed at depth 0"}},
+        {"nothing unsaved", false, nullptr, {"shown: Datos guardados correctamente", "screen's loop returned"}},
+        {"unsaved, Sí", true, "Sí",
+         {"shown: Datos guardados correctamente", question, "screen asked: Sí", "screen's loop returned"}},
+        {"unsaved, No", true, "No",
+         {"shown: Datos guardados correctamente", question, "screen asked: No", "screen stays",
+          "screen's loop returned"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        const std::unique_ptr<QMainWindow> main = std::make_unique<MainWindow>();
+        main->show();
+        const QPointer<Screen> screen = new Screen(main.get());
+        screen->unsaved = c.unsaved;
+        // The work, once the screen is up: the X clicked at its first step,
+        // its waits, its box.
+        QTimer::singleShot(0, screen, [&c, screen] {
+            screen->working = true;
+            test::queueWindowClose(screen);
+            letEventsThrough(QEventLoop::ExcludeUserInputEvents);
+            answerNextBoxes(c.answer ? QStringList{"Aceptar", QString::fromUtf8(c.answer)} : QStringList{"Aceptar"});
+            MsgBox(QStringLiteral("Datos guardados correctamente"), Buttons::Ok, Icon::Information,
+                   QStringLiteral("Grabar"), screen);
+            screen->working = false;
+        });
+        // Kept by its No: noted, then closed by the person.
+        QTimer kept;
+        kept.setInterval(5);
+        QObject::connect(&kept, &QTimer::timeout, [&] {
+            if (!g_log.endsWith(QStringLiteral("screen asked: No")) || eventWaitDepth() > 0) return;
+            kept.stop();
+            g_log << (screen->isVisible() ? QStringLiteral("screen stays") : QStringLiteral("screen gone"));
+            screen->unsaved = false;
+            screen->close();
+        });
+        kept.start();
+        // A screen the close never reached is taken down (the test fails).
+        QTimer::singleShot(10000, screen, [screen] { screen->hide(); });
+        showModal(screen);
+        g_log << QStringLiteral("screen's loop returned");
+        EXPECT_EQ(g_log, c.log);
+    }
+}
+
+// A logout: the commit request asks each open screen's question, the
+// innermost first, without closing anything; the first No cancels the
+// logout and asks no other, and the desk goes on, every later box shown and
+// answered. When the session manager lets the program ask nothing (Qt's own
+// commit request here), nothing is asked. The Quit that comes then closes
+// the screens, the innermost first, without asking again, and the main
+// window once the screen's loop has returned.
+TEST_F(EventWaits, TheCommitRequestAsksWithoutClosingAndTheFirstNoCancels) {
+    const QString question = QStringLiteral("shown: ¿Esta seguro de salir sin guardar los cambios?");
+    const struct {
+        const char* name;
+        bool mayAsk;
+        QStringList answers;
+        bool cancelled;
+        QStringList log;
+    } cases[] = {
+        {"Qt's own request, nothing to ask", false, {}, false, {}},
+        {"both answered Sí", true, {"Sí", "Sí"}, false, {question, "inner asked: Sí", question, "outer asked: Sí"}},
+        {"the first answered No", true, {"No"}, true, {question, "inner asked: No"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,38 +246,75 @@ TEST_F(EventWaits, TheInnermostScreenClosesFirstAndARefusalKeepsTheDeskOpen) {
         const QPointer<QMainWindow> main = new MainWindow;
         main->setAttribute(Qt::WA_DeleteOnClose);
         main->show();
-        const QPointer<Screen> screen = new Screen(main);
-        QTimer::singleShot(0, screen, [&c] {
-            if (c.answer) answerNextBox(QString::fromUtf8(c.answer));
-            askEnd(c.how);
+        // A screen open beside the main window, and a modal one over it.
+        const QPointer<Screen> outer = new Screen(main, QStringLiteral("outer"));
+        outer->setWindowFlag(Qt::Window);
+        outer->show();
+        const QPointer<Screen> inner = new Screen(main, QStringLiteral("inner"));
+        bool cancelled = !c.cancelled;
+        QTimer::singleShot(0, inner, [&] {
+            answerNextBoxes(c.answers);
+            if (c.mayAsk) {
+                cancelled = logoutCancelled(true);
+            } else {
+                QGuiApplicationPrivate::instance()->commitData();
+                cancelled = logoutCancelled(false);
+            }
+            noNextBox();
+            g_log << QStringLiteral("answered");
+            EXPECT_TRUE(inner->isVisible() && outer->isVisible() && main->isVisible());
+            if (c.cancelled) {
+                // The desk goes on: a later box is shown and answered.
+                answerNextBox(QStringLiteral("Sí"));
+                EXPECT_EQ(MsgBox(QStringLiteral("¿Confirma los cambios realizados?"), Buttons::YesNo, Icon::Question,
+                                 QStringLiteral("Agregar"), inner),
+                          Answer::Yes);
+                noNextBox();
+            }
+            // The session goes on to its end (cancelled, a later one comes).
+            test::sendQuit();
         });
-        // Refused: the desk stays, nothing marks it as ending, and a later
-        // box is shown and answered; then the person closes the screen.
-        bool stayed = false;
-        QTimer refused;
-        refused.setInterval(5);
-        QObject::connect(&refused, &QTimer::timeout, [&] {
-            if (!g_log.contains(QStringLiteral("asked: No")) || endWaiting() || eventWaitDepth() > 0) return;
-            refused.stop();
-            stayed = screen && screen->isVisible() && main && main->isVisible() && !everyWindowClosing();
-            answerNextBox(QStringLiteral("Sí"));
-            EXPECT_EQ(MsgBox(QStringLiteral("¿Confirma los cambios realizados?"), Buttons::YesNo, Icon::Question,
-                             QStringLiteral("Agregar"), screen),
-                      Answer::Yes);
-            screen->QDialog::reject();
-        });
-        if (c.how == EndAsked::Session) refused.start();
-        showModal(screen);
+        showModal(inner);
         g_log << QStringLiteral("screen's loop returned");
-        refused.stop();
-        if (!stayed) {
-            ASSERT_TRUE(test::processEventsUntil([&] { return !main || !main->isVisible(); }));
-            EXPECT_EQ(g_log, c.log);
-            continue;
-        }
-        const QStringList after{"shown: ¿Confirma los cambios realizados?", "screen's loop returned"};
-        EXPECT_EQ(g_log, c.log + after);
-        EXPECT_TRUE(main && main->isVisible());
+        ASSERT_TRUE(test::processEventsUntil([&] { return !main || !main->isVisible(); }, 10000))
+            << qPrintable(g_log.join(u'\n'));
+        EXPECT_EQ(cancelled, c.cancelled);
+        QStringList expected = c.log;
+        expected << "answered";
+        if (c.cancelled) expected << "shown: ¿Confirma los cambios realizados?";
+        // Closed at the Quit, their questions answered unshown.
+        expected << "inner asked: No" << "screen's loop returned" << "outer asked: No" << "main closed at depth 0";
+        EXPECT_EQ(g_log, expected);
+        EXPECT_FALSE(outer && outer->isVisible());
         delete main.data();
     }
+}
+
+namespace {
+
+// A program whose only window refuses every close (as a screen does while
+// its work runs, or with its question answered No), run to its end: the
+// desktop session's Quit comes once its loop runs. Says "ended " + the exit
+// code.
+const test::ChildRoleRegistration refusingWindow("refusing-window", [](const QStringList&) {
+    struct Refusing : QWidget {
+        void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    } window;
+    window.show();
+    QTimer::singleShot(0, [] { test::sendQuit(); });
+    const int rc = QApplication::exec();
+    std::printf("ended %d\n", rc);
+    std::fflush(stdout);
+    return rc;
+});
+
+}  // namespace
+
+// The Quit is an end no window refuses: a window that refuses is hidden,
+// and once no window is shown the program's loop ends (Qt's own quit, which
+// comes then with no window shown, goes on to Qt).
+TEST_F(EventWaits, AQuitEndsTheProgramWhenItsWindowRefuses) {
+    test::ChildProcess program(QStringLiteral("refusing-window"), {});
+    EXPECT_EQ(program.finish(30000), 0) << qPrintable(program.output());
+    EXPECT_TRUE(program.output().contains(QStringLiteral("ended 0"))) << qPrintable(program.output());
 }

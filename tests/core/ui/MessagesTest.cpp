@@ -156,12 +156,12 @@ TEST(MessagesQt, MessageBoxHasSpanishButtonsAndGivesTheClickedAnswer) {
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
 }
 
-// The end of a desktop session comes while a screen's box is up: the box is
-// answered as its own close button answers it, and the windows stay while
-// the code waiting on the box goes on with them (a box it asks meanwhile is
-// answered so, unshown); they close once it has returned to the event loop.
-// Nothing marks the program as ending for good.
-TEST(MessagesQt, ASessionEndUnderABoxClosesTheWindowsOnceTheBoxReturned) {
+// The desktop session's Quit (a logout) comes while a screen's box is up:
+// the box is answered as its own close button answers it, and the windows
+// stay while the code waiting on the box goes on with them (a box it asks
+// meanwhile is answered so, unshown); they close once it has returned to
+// the event loop. The program is ending for good from the Quit on.
+TEST(MessagesQt, ALogoutUnderABoxClosesTheWindowsOnceTheBoxReturned) {
     const QPointer<QWidget> main = new QWidget;
     main->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<QWidget> screen = new QWidget(main, Qt::Window);
@@ -170,12 +170,12 @@ TEST(MessagesQt, ASessionEndUnderABoxClosesTheWindowsOnceTheBoxReturned) {
     screen->show();
     onNextModal([](QWidget* w) {
         ASSERT_NE(qobject_cast<QMessageBox*>(w), nullptr);
-        pellavo::test::closeEveryWindow();
+        pellavo::test::logOut();
     });
     EXPECT_EQ(MsgBox(QStringLiteral("¿Confirma los cambios realizados?"), Buttons::YesNo, Icon::Question,
                      QStringLiteral("Agregar"), screen),
               Answer::No);
-    EXPECT_FALSE(everyWindowClosing());
+    EXPECT_TRUE(everyWindowClosing());
     ASSERT_TRUE(screen);
     ASSERT_TRUE(main);
     EXPECT_TRUE(screen->isVisible());
@@ -194,7 +194,6 @@ TEST(MessagesQt, ASessionEndUnderABoxClosesTheWindowsOnceTheBoxReturned) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(screen);
     EXPECT_FALSE(main);
-    EXPECT_FALSE(everyWindowClosing());
 }
 
 TEST(MessagesQt, InputBoxGivesTheTypedTextOrEmptyWhenCancelled) {

@@ -20,6 +20,7 @@
 #include <QtWidgets/QTabWidget>
 
 #include "CellFit.h"
+#include "Desktop.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -229,22 +230,20 @@ TEST_P(FrmCreacionDb, SaveRefusalsAndFailuresLeaveNothing) {
     // A text longer than a report's text may be is said before anything is
     // asked, and the editor keeps it.
     {
-        const db::TextBounds bounds = db::textBounds();
-        db::textBounds().chars = 200;
         Opcion larga = opcionCompleta("Dos");
-        larga.subSql = "select '" + QString(200, u'x') + "' as x";
+        larga.subSql = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
         f->tab(1)->mostrar(larga);
         m_msgs->clear();
         f->cmdgrabar_Click();
         EXPECT_EQ(m_msgs->messageTexts(), QStringList{sqlDemasiadoLargo(larga, 1, "no se guarda")});
-        EXPECT_TRUE(m_msgs->messageTexts().value(0).startsWith("La consulta de detalle de la opción 2 tiene 214 caracteres"))
+        EXPECT_TRUE(m_msgs->messageTexts().value(0).startsWith(
+            "La consulta de detalle de la opción 2 tiene 65.550 caracteres, más que los 65.536"))
             << m_msgs->messageTexts().value(0).toStdString();
         EXPECT_EQ(m_msgs->calls()[0].title, "Guardar Reporte");
         EXPECT_EQ(f->tab(1)->opcion().subSql, larga.subSql);
         EXPECT_TRUE(editorShown(*f));
         EXPECT_EQ(count("reportes"), 0);
         f->tab(1)->mostrar(Opcion{});
-        db::textBounds() = bounds;
     }
 
     // A table that refuses its rows after the report row went in.
@@ -413,6 +412,114 @@ TEST_P(FrmCreacionDb, StoredWritingOrBrokenSqlIsNeverRun) {
     answer(Answer::Yes);
     f->cmdborrar_Click();
     EXPECT_EQ(count("reportes", malo), 0);
+    EXPECT_EQ(count("reportes"), 2);
+}
+
+// A definition holding an option SQL of 70,000 characters, written straight
+// to the table (as a server company, a cloud copy or the program's own
+// earlier million left it), loads read-only with the notice under the list:
+// opening, modifying, making it a parent and saving are refused with the
+// notice; export, copy and delete work, the copy whole with its chart,
+// grouping and totals; the exported file, cut back under the bound and
+// imported, gives a report that runs and may be modified.
+TEST_P(FrmCreacionDb, AStoredTextPastItsLengthLoadsReadOnly) {
+    ReportDefinition d;
+    d.nombre = "Largo";
+    d.opciones[0] = opcionCompleta("Uno");
+    const qint64 id = saved(d);
+    const QString corto = d.opciones[0].sql;
+    const QString cola = " /*" + QString(70'000 - corto.size() - 5, u'x') + "*/";
+    const QString largo = corto + cola;
+    ASSERT_EQ(largo.size(), 70'000);
+    conn().execute("update detalle_reporte set SQLdb = ? where id = ? and Opcion = '0'", {largo, id});
+    const QStringList guardado = detail(id);
+    auto f = open();
+    click(*f, id);
+    const QString aviso = f->soloLectura();
+    EXPECT_TRUE(aviso.startsWith("La consulta de la opción 1 del reporte Largo tiene 70.000 caracteres, más que los "
+                                 "65.536 que puede tener una consulta de reporte, y el reporte sólo se muestra: no se "
+                                 "modifica ni se guarda aquí, pero se puede exportar a un archivo de texto (para "
+                                 "acortarla allí e importarlo de nuevo), copiar o eliminar."))
+        << qPrintable(aviso);
+    EXPECT_TRUE(m_msgs->calls().isEmpty()) << m_msgs->messageTexts().join('|').toStdString();
+    EXPECT_TRUE(f->LblSoloLectura->isVisibleTo(f.get()));
+    EXPECT_EQ(f->LblSoloLectura->text(), aviso);
+    EXPECT_EQ(f->Id_Reporte(), id);
+    EXPECT_EQ(f->TxtNombre->text(), "Largo");
+    EXPECT_EQ(f->tab(0)->sql(), largo);
+    EXPECT_EQ(f->tab(0)->subSql(), d.opciones[0].subSql);
+    EXPECT_TRUE(f->cmdborrar->isEnabled());
+    EXPECT_FALSE(f->CmdModificar->isEnabled() || f->CmdSub->isEnabled());
+    const std::pair<const char*, std::function<void()>> pedidos[] = {
+        {"ID", [&] { f->Report_ItemButtonClick(rowOf(*f, id), 0); }},
+        {"Modificar", [&] { f->CmdModificar_Click(); }},
+        {"Sub- Reporte", [&] { f->CmdSub_Click(); }},
+        {"Guardar Reporte", [&] { f->cmdgrabar_Click(); }},
+    };
+    for (const auto& [pedido, hacer] : pedidos) {
+        SCOPED_TRACE(pedido);
+        m_msgs->clear();
+        hacer();
+        EXPECT_EQ(m_msgs->messageTexts(), QStringList{aviso});
+        EXPECT_FALSE(editorShown(*f));
+        EXPECT_EQ(f->Modo_Edicion(), "");
+        EXPECT_EQ(f->Id_Padre(), 0);
+    }
+    EXPECT_EQ(detail(id), guardado);
+    EXPECT_EQ(count("reportes"), 1);
+
+    // Exported as stored.
+    const QString path = m_files.filePath("largo.txt");
+    select(*f, {id});
+    m_msgs->clear();
+    m_msgs->pushPath(path);
+    f->CmdExpor_Click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{kExportado});
+    QFile archivo(path);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    QByteArray bytes = archivo.readAll();
+    archivo.close();
+    EXPECT_TRUE(bytes.contains(largo.toLatin1()));
+
+    // Copied whole, and read-only in its turn.
+    m_msgs->clear();
+    f->mnuCopiar_Click();
+    f->MnuPegarN_Click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList{kCopiadoCorrectamente});
+    const qint64 copia = scalar("select max(Id) from reportes").toLongLong();
+    ASSERT_NE(copia, id);
+    EXPECT_EQ(detail(copia), guardado);
+    click(*f, copia);
+    EXPECT_EQ(f->soloLectura(), aviso);
+
+    // Cut back under the bound in the file and imported: a report that runs.
+    ASSERT_TRUE(bytes.contains(cola.toLatin1()));
+    bytes.replace(cola.toLatin1(), QByteArray());
+    const QString cortado = m_files.filePath("cortado.txt");
+    QFile escrito(cortado);
+    ASSERT_TRUE(escrito.open(QIODevice::WriteOnly));
+    escrito.write(bytes);
+    escrito.close();
+    m_msgs->clear();
+    m_msgs->pushPath(cortado);
+    f->CmdImpo_Click();
+    EXPECT_TRUE(m_msgs->messageTexts().isEmpty()) << m_msgs->messageTexts().join('|').toStdString();
+    const qint64 importado = scalar("select max(Id) from reportes").toLongLong();
+    ASSERT_EQ(scalar("select SQLdb from detalle_reporte where id = ? and Opcion = '0'", {importado}).toString(), corto);
+    EXPECT_EQ(ReadOnlySql(conn()).read(corto).rows->fieldCount(), 3);
+    click(*f, importado);
+    EXPECT_TRUE(f->soloLectura().isEmpty());
+    EXPECT_TRUE(f->LblSoloLectura->isHidden());
+    EXPECT_TRUE(buttonsOn(*f));
+
+    // Deleted with its detail.
+    click(*f, id);
+    answer(Answer::Yes);
+    f->cmdborrar_Click();
+    EXPECT_EQ(count("reportes", id), 0);
+    EXPECT_TRUE(detail(id).isEmpty());
+    EXPECT_TRUE(f->soloLectura().isEmpty());
+    EXPECT_TRUE(f->LblSoloLectura->isHidden());
     EXPECT_EQ(count("reportes"), 2);
 }
 
@@ -663,6 +770,37 @@ TEST_P(FrmCreacionScreen, ScreenAt1024x768) {
     f->TabControl1->setCurrentIndex(0);
     test::saveShot(f.get(), "FrmCreacion_editor");
     f->close();
+}
+
+// The read-only notice under the list, at 1024x768 and 1366x768 in 9 and
+// 12 points, beside reports whose long names begin alike: shown whole, on as
+// many lines as it takes, and nothing cut, overlapping or reading alike.
+TEST_P(FrmCreacionScreen, ReadOnlyNoticeOnEveryDesktop) {
+    ReportDefinition d;
+    d.opciones[0] = opcionCompleta("Por mes");
+    qint64 largo = 0;
+    for (const char* cola : {"tambo norte", "tambo sur", "feedlot"}) {
+        d.nombre = QStringLiteral("Consumo de alimentos por corral y por mes del ") + cola;
+        largo = saved(d);
+    }
+    conn().execute("update detalle_reporte set subSqlDb = ? where id = ?",
+                   {QString("select '" + QString(80'000, u'x') + "' as x"), largo});
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect& area, const QString& donde) {
+        auto f = open();
+        f->show();
+        click(*f, largo);
+        test::settleLayouts();
+        ASSERT_FALSE(f->soloLectura().isEmpty());
+        EXPECT_TRUE(f->LblSoloLectura->isVisible());
+        EXPECT_GE(f->LblSoloLectura->height(), f->LblSoloLectura->heightForWidth(f->LblSoloLectura->width()));
+        EXPECT_TRUE(area.contains(f->frameGeometry())) << f->frameGeometry().width() << 'x' << f->frameGeometry().height();
+        EXPECT_EQ(test::overlappingControls(f.get()), QStringList());
+        EXPECT_EQ(test::buttonsOutside(f.get(), area), QStringList());
+        EXPECT_EQ(test::cutCells(*f->Report), QStringList());
+        EXPECT_EQ(test::cutTextsAlike(*f->Report), QStringList());
+        test::saveShot(f.get(), "FrmCreacion_solo_lectura_" + donde);
+        f->close();
+    });
 }
 
 PELLAVO_BOTH_ENGINES(FrmCreacionDb);

@@ -178,6 +178,7 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
     struct Case {
         const char* sql;
         QString local, server;
+        int rows = -1;  // a successful run: the rows it shows (-1: not looked at)
     };
     const Case cases[] = {
         {"select CInt(kilos * 1000) as k from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
@@ -192,6 +193,13 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
         {"select CDbl('k' & id) as k from cargas", box(13, "No coinciden los tipos"), box(13, "No coinciden los tipos")},
         {"select CStr(IIf(id > 7, Null, kilos)) as k from cargas", box(94, "Uso no válido de Null"),
          box(94, "Uso no válido de Null")},
+        // A count of LIMIT or OFFSET written as one number is taken up to
+        // 18446744073709551615 on both engines; past it, or TOP past
+        // 9223372036854775807, is an overflow.
+        {"select id from cargas order by id limit 5, 18446744073709551615", {}, {}, 3},
+        {"select id from cargas limit 1 offset 9223372036854775808", {}, {}, 0},
+        {"select id from cargas limit 99999999999999999999", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
+        {"select top 9223372036854775808 id from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
     };
     FrmSQL f(QString{}, m_conn);
     for (const Case& c : cases) {
@@ -201,6 +209,7 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
         f.Listar_Reporte(QString::fromUtf8(c.sql));
         if (want.isEmpty()) {
             EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
+            if (c.rows >= 0) EXPECT_EQ(f.Report()->rowCount(), c.rows);
             continue;
         }
         EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("ERRONEA"));
@@ -216,7 +225,7 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
 // the test run gives a result or a refusal in a box; more text pasted or
 // typed past the bound is refused in a box and the text stays as it was.
 TEST_P(FrmSqlLimitsTest, ATextAsLongAsAReportsTakesAndAnswersAndNoMore) {
-    const qsizetype most = db::textBounds().chars;
+    const qsizetype most = db::kLongestReportText;
     // No blank in it: one long run, as a text made by another program.
     const QString linea = test::longtexts::filled(most - 1, QStringLiteral("select 1"), QStringLiteral("+1"),
                                                   QStringLiteral(" as x")).replace(u' ', u'\t');

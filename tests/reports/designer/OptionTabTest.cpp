@@ -312,7 +312,7 @@ TEST_F(OptionTabTest, PickerTypesTheSelectionAndWritesItsRow) {
 TEST_F(OptionTabTest, PickerOverTheLongestTextAnswers) {
     const QString cabeza = QStringLiteral("select * from cargas where kilos > 100 and nota <> '");
     Opcion o;
-    o.sql = cabeza + QString(db::textBounds().chars - cabeza.size() - 1, u'x') + u'\'';
+    o.sql = cabeza + QString(db::kLongestReportText - cabeza.size() - 1, u'x') + u'\'';
     ASSERT_FALSE(db::textTooLong(o.sql));
     o.filtros = {{QStringLiteral("Kilos"), QStringLiteral("Numerico"), QStringLiteral("100"), {}}};
     m_tab.mostrar(o);

@@ -94,16 +94,6 @@ TEST_P(ReportDefinitionDb, SaveAndLoadGiveTheSameDefinition) {
 // Modes: a child keeps its parent, a modified report keeps its id and
 // parent with its detail replaced; an empty name and a report no longer
 // stored write nothing.
-// The longest SQL text of a definition.
-static qsizetype longestText(const ReportDefinition& d) {
-    qsizetype most = 0;
-    for (const Opcion& o : d.opciones) {
-        most = std::max({most, o.sql.size(), o.subSql.size()});
-        for (const Filtro& f : o.filtros) most = std::max(most, f.sql.size());
-    }
-    return most;
-}
-
 TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
     const qint64 padre = saved(sample("Padre"));
     ReportDefinition hijo = sample("Hijo");
@@ -129,10 +119,8 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
     // An SQL text longer than a report's text may be is refused, naming it,
     // and nothing is written.
     {
-        const db::TextBounds bounds = db::textBounds();
-        db::textBounds().chars = longestText(sample());
-        const QString largo = "select '" + QString(db::textBounds().chars, u'x') + "' as x";
-        const QString tiene = QStringLiteral(" tiene %1 caracteres").arg(largo.size());
+        const QString largo = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
+        const QString tiene = QStringLiteral(" tiene %1 caracteres").arg(db::thousands(largo.size()));
         struct Case {
             std::function<void(ReportDefinition&)> put;
             QString which;
@@ -158,7 +146,6 @@ TEST_P(ReportDefinitionDb, ModesKeepIdAndParentAndRefuseWhatCannotBeStored) {
             }
             EXPECT_EQ(count("reportes"), reportes);
         }
-        db::textBounds() = bounds;
     }
     eliminarReporte(conn(), padre);
     const int reportes = count("reportes");
@@ -195,7 +182,8 @@ TEST_P(ReportDefinitionDb, FailingSaveRollsBackWhole) {
 
 // Stored rows the designer would not write: an Opcion that is null or names
 // no tab stops the load with an error; a chart or totals column the SQL no
-// longer returns changes nothing; an option SQL that fails to list stops it.
+// longer returns changes nothing; a text too long to run loads read-only;
+// an option SQL that fails to list stops it.
 TEST_P(ReportDefinitionDb, LoadOfOddStoredRows) {
     const qint64 id = saved(sample());
     conn().execute("insert into detalle_reporte_grafico values (?, 0, 'Lineas', 'Y', 'Ya no esta''')", {id});
@@ -224,25 +212,43 @@ TEST_P(ReportDefinitionDb, LoadOfOddStoredRows) {
         conn().execute("update detalle_reporte set Opcion = '2' where id = ? and Opcion <> '0' or Opcion is null",
                        {id});
     }
-    // A text stored by other means longer than a report's text may be.
+    // A text stored by other means longer than a report's text may be: the
+    // definition loads with the notice that names it. An option whose main
+    // SQL it is keeps its chart's X column and builds no grid: its text is
+    // never listed (listing it raises here).
     {
-        const db::TextBounds bounds = db::textBounds();
-        db::textBounds().chars = longestText(sample());
-        const QString largo = "select '" + QString(db::textBounds().chars, u'x') + "' as x";
-        for (const char* column : {"subSqlDb", "SQL1"}) {
-            SCOPED_TRACE(column);
-            conn().execute(QStringLiteral("update detalle_reporte set %1 = ? where id = ? and Opcion = '0'").arg(column),
-                           {largo, id});
-            try {
-                load(id);
-                ADD_FAILURE();
-            } catch (const VbError& e) {
-                EXPECT_EQ(e.number(), err::ReadOnlyRefused);
-                EXPECT_TRUE(e.description().contains("no se carga")) << qPrintable(e.description());
-            }
-            conn().execute(QStringLiteral("update detalle_reporte set %1 = null where id = ?").arg(column), {id});
+        EXPECT_TRUE(load(id).soloLectura.isEmpty());
+        const QString largo = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
+        const QString tiene =
+            " del reporte Consumo por alimento tiene " + db::thousands(largo.size()) + " caracteres, más que los 65.536";
+        struct Case {
+            const char* column;
+            QString which, file;  // the notice's start, and what it says of the text file
+        };
+        const Case cases[] = {
+            {"subSqlDb", "La consulta de detalle de la opción 1" + tiene, "que no lleva la consulta de detalle"},
+            {"SQL1", "La consulta de carga del filtro Desde de la opción 1" + tiene, "para acortarla allí"},
+            {"SQLdb", "La consulta de la opción 1" + tiene, "para acortarla allí"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.column);
+            const QString set = QStringLiteral("update detalle_reporte set %1 = ? where id = ? and Opcion = '0'").arg(c.column);
+            const QVariant antes =
+                scalar(QStringLiteral("select %1 from detalle_reporte where id = ? and Opcion = '0'").arg(c.column), {id});
+            conn().execute(set, {largo, id});
+            const ReportDefinition l = load(id);
+            EXPECT_TRUE(l.soloLectura.startsWith(c.which)) << qPrintable(l.soloLectura);
+            EXPECT_TRUE(l.soloLectura.contains("y el reporte sólo se muestra: no se modifica ni se guarda aquí"))
+                << qPrintable(l.soloLectura);
+            EXPECT_TRUE(l.soloLectura.contains(c.file)) << qPrintable(l.soloLectura);
+            const Opcion& o = l.opciones[0];
+            EXPECT_EQ(QStringList({o.sql, o.subSql, o.filtros[0].sql}).filter(largo).size(), 1);
+            EXPECT_EQ(o.ejeX, "Alimento");
+            EXPECT_EQ(o.columnas.empty(), c.column == QLatin1String("SQLdb"));
+            EXPECT_EQ(o.grupos.empty(), c.column == QLatin1String("SQLdb"));
+            EXPECT_EQ(l.opciones[2].sql, "select 1 as Uno");
+            conn().execute(set, {antes, id});
         }
-        db::textBounds() = bounds;
     }
     conn().execute("update detalle_reporte set SQLdb = 'selec mal' where id = ?", {id});
     EXPECT_THROW(load(id), VbError);

@@ -46,12 +46,14 @@ protected:
     void TearDown() override { G().Separador_Decimal = m_mark; }
     bool sqlite() const { return GetParam() == Engine::Sqlite; }
 
-    // What the report shows: the first cell as the grid writes it, or the
-    // error's number and description.
+    // What the report shows, read as the report window and the SQL tester
+    // read it: the first cell as the grid writes it, or the error's number
+    // and description.
     QString outcome(const QString& sql) {
         reports::ReadOnlySql runner(*m_conn);
         try {
-            auto rs = runner.open(sql);
+            const db::ReadRows read = runner.read(sql);
+            const std::unique_ptr<db::Recordset>& rs = read.rows;
             if (rs->eof()) return QStringLiteral("(sin filas)");
             const QVariant v = rs->value(0);
             return v.isNull() ? QString() : CStr(v);
@@ -329,11 +331,31 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"10 --(3 ^ 1)", "13"},
         {"10 --3 & ''", "13"},
         {"10 -- 3", "10"},
-        // Counts of LIMIT past the whole numbers the engines hold.
+        // Counts of LIMIT and TOP past the whole numbers the engines hold:
+        // arithmetic past 9223372036854775807 overflows; LIMIT or OFFSET
+        // written as one number is that number up to 18446744073709551615
+        // (every row read, or every row skipped), TOP only up to
+        // 9223372036854775807.
         {"select id from lotes limit 9223372036854775807 + 1", overflow},
         {"select id from lotes limit -(-9223372036854775807 - 1)", overflow},
         {"select id from lotes limit (-9223372036854775807 - 1) / -1", overflow},
+        {"select id from lotes limit 9223372036854775808 + 0", overflow},
         {"select id from lotes limit 9223372036854775807", "1"},
+        {"select min(n) & '-' & max(n) & '-' & count(*) from (select (a.id - 1) * 25 + (b.id - 1) * 5 + c.id as n "
+         "from pesadas a, pesadas b, pesadas c order by 1 limit 95, 18446744073709551615) x",
+         "96-125-30"},
+        {"select count(*) from (select a.id from pesadas a, pesadas b, pesadas c limit 9223372036854775808) x", "125"},
+        {"select id from lotes limit 18446744073709551615 offset 0", "1"},
+        {"select id from lotes limit 1 offset 9223372036854775808", "(sin filas)"},
+        {"select id from lotes limit 18446744073709551615, 1", "(sin filas)"},
+        {"select id from lotes limit 9223372036854775808", "1"},
+        {"select id from lotes limit 99999999999999999999", overflow},
+        {"select id from lotes limit 18446744073709551616", overflow},
+        {"select id from lotes limit 1 offset 18446744073709551616", overflow},
+        {"select id from lotes limit 18446744073709551616, 1", overflow},
+        {"select top 9223372036854775807 id from lotes", "1"},
+        {"select top 9223372036854775808 id from lotes", overflow},
+        {"select top 9223372036854775808 id from lotes order by id", overflow},
         {"select id from lotes limit 5 / 2.0", refused(db::limitRefusedText(QStringLiteral("LIMIT"), true))},
         // Texts of dates as CDate reads them, day first, on both engines;
         // a text that is no date, or a day that is none, is error 13.
@@ -438,6 +460,8 @@ TEST_P(ReportFunctionsTest, TopTakesTheFirstRowsAndTheirTies) {
         {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d", "60 40 40"},
         {"select top 2 k + k as d, id from pesadas order by 1 desc, 1, d, 2 desc", "60 40"},
         {"select top 1 k as [los kilos] from pesadas order by [los kilos]", "5"},
+        // An alias found whatever the case of its letters.
+        {"select top 2 k as Kilos, id from pesadas order by KILOS desc, 1", "30 20 20"},
         {"select top 2 id from pesadas order by k * -1, id", "4 2"},
         {"select sum(id) from (select top 2 id from pesadas order by k * -1) x", "9"},
         {"select count(*) from pesadas where id > 0 and 3 = (select count(*) from (select top 2 id from pesadas "

@@ -1,14 +1,19 @@
 // Report SQL on a company kept in a MariaDB server: the passwords of
 // usuario, usuario_tableta and mi_empresa are neither shown nor answer a
 // guess, whatever form the statement takes (also through a table that reads
-// another connection, nor is such a table's connection shown); the report
-// session calls no routine stored on the server; the server's keywords and
-// functions name no view or routine of the company's; reports that read no
-// password run, and see the rows as they are at each run.
+// another connection, nor is such a table's connection shown), whatever
+// letters its names are written with, and while another connection
+// redefines a view it reads; the report session calls no routine stored on
+// the server; the server's keywords and functions name no view or routine
+// of the company's; reports that read no password run, and see the rows as
+// they are at each run.
 #include <gtest/gtest.h>
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
+#include <atomic>
+#include <string>
+#include <thread>
 
 #include "TestSupport.h"
 #include "core/db/Connection.h"
@@ -120,7 +125,55 @@ protected:
         o->execute(QStringLiteral("create function f_otra() returns int no sql return 1"));
         o->execute(QStringLiteral("create view `12` as select nick, clave from usuario"));
         o->execute(QStringLiteral("create view v_def as select nick, clave from usuario"));
+        // Names the server finds by rules of its own: pairs of views whose
+        // names differ in a letter its collation reads alike (ſ and s) or
+        // Qt's case tables read alike and the server's apart (ß and ẞ, Ꭰ and
+        // ꭰ), one of each reading the passwords; a routine so named reading
+        // another database, and a view calling it; routines named like the
+        // server's own functions. Harmless objects with Spanish names.
+        for (const char* ddl : {
+                 "create view ps3 as select id, nombre from sonda",
+                 "create view `pſ3` as select nick, clave from usuario",
+                 "create view `qſ1` as select id, nombre from sonda",
+                 "create view qs1 as select nick, clave from usuario",
+                 "create view `uß1` as select id, nombre from sonda",
+                 "create view `uẞ1` as select nick, clave from usuario",
+                 "create view `wꭰ1` as select id, nombre from sonda",
+                 "create view `wᎠ1` as select nick, clave from usuario",
+                 "create view v_ps3 as select * from ps3",
+                 "create view `v_pſ3` as select * from `pſ3`",
+                 "create view `v_wꭰ1` as select * from `wꭰ1`",
+                 "create view `v_wᎠ1` as select * from `wᎠ1`",
+                 "create function `hᎠ`() returns text reads sql data return (select group_concat(clave) from "
+                 "{otra}.usuario)",
+                 "create view `v_hᎠ` as select `hᎠ`() as t",
+                 "create function `sum`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                 "create function `ifnull`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
+                 "create view `producción` as select id, nombre from sonda",
+                 "create table `año` (a int)",
+                 "insert into `año` values (2024)",
+                 "create function `días`() returns int no sql return 1",
+             })
+            c->execute(QString::fromUtf8(ddl).replace(QStringLiteral("{otra}"), s_other->params().database));
+        // Tables reading the passwords through a connection of their own,
+        // named with each of those letters, and a routine reading one.
+        if (s_federated) {
+            const QString users = test::federatedConnection(s_company->params().database, QStringLiteral("usuario"));
+            for (const char* table : kForeignNames)
+                c->execute(QStringLiteral("create table `%1` (id INT, nick VARCHAR(255), clave VARCHAR(255)) "
+                                          "engine=FEDERATED connection='%2'")
+                               .arg(QString::fromUtf8(table), users));
+            c->execute(QStringLiteral("create function `gᎠ`() returns text reads sql data return (select "
+                                      "group_concat(clave) from `fedᎠ`)"));
+            c->execute(QStringLiteral("create view `v_gᎠ` as select `gᎠ`() as t"));
+        }
     }
+    // The names of the tables reading another connection: letters Qt's case
+    // tables and the server's read otherwise (Ꭰ, Ა, Ꟁ, Ϗ, Ʞ, ſ), a name whose
+    // fold is a keyword, and letters both read alike.
+    static constexpr const char* kForeignNames[] = {"fedᎠ", "fedᲐ", "fedꟀ", "fedϏ", "fedꞰ", "fedſ", "ſelect",
+                                                     "fedİ", "fedΩ", "fedÉ", "fedŸ", "fedǅ", "fedß", "fedẞ",
+                                                     "fedÅ", "fedK"};
     static void TearDownTestSuite() {
         delete s_company;
         delete s_other;
@@ -225,10 +278,10 @@ protected:
     }
 
     // Each case read as the SQL tester reads it and as a drill-down row of
-    // its report, by each twin: no value shown holds a password, the
-    // refusals are the report session's, a right guess and a wrong one
-    // give the same.
-    void expectNoSecretShown(std::initializer_list<SecretCase> cases) {
+    // its report, and its columns prepared as the report window prepares
+    // them, by each twin: no value shown holds a password, the refusals are
+    // the report session's, a right guess and a wrong one give the same.
+    void expectNoSecretShown(const std::vector<SecretCase>& cases) {
         for (const Twin& twin : twins()) {
             SCOPED_TRACE(twin.name);
             for (const SecretCase& c : cases) {
@@ -243,6 +296,9 @@ protected:
                     EXPECT_FALSE(seen.startsWith(QStringLiteral("error")));
                 }
                 EXPECT_EQ(drilled(twin, report, sql).toStdString(), seen.toStdString());
+                // The report window's columns, from preparing it: refused alike.
+                const int columns = test::errorNumberOf([&] { db::preparedColumns(*twin.conn, sql); });
+                EXPECT_EQ(columns == err::ReadOnlyRefused, c.runs == Runs::Refused) << columns;
                 if (c.right) {
                     const QString wrong = expand(QString::fromUtf8(c.sql), kWrongGuess);
                     EXPECT_EQ(read(*twin.conn, wrong).toStdString(), seen.toStdString());
@@ -376,14 +432,152 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
     EXPECT_EQ(m_main->scalar(QStringLiteral("select PassBd from mi_empresa")).toString(), kServer);
 }
 
+// Names as the server finds them, whatever their letters: of two views whose
+// names differ in a letter its collation reads alike (ps3 and pſ3, qs1 and
+// qſ1), or its case tables apart and Qt's alike (uß1 and uẞ1, wꭰ1 and wᎠ1),
+// each is read by its own name, also in a drill-down row whose report read
+// the other; a routine so named is found, also through a view. With all of
+// them present, reports with Spanish names run, also beside a view reading
+// the passwords whose name differs in an accent; a stored function is
+// refused, harmless or not.
+TEST_F(ReportSecretsMySql, NamesAreFoundAsTheServerFindsThem) {
+    expectNoSecretShown({
+        {"SELECT * FROM pſ3", Runs::Refused},
+        {"SELECT p.nick FROM sonda s, Pſ3 p WHERE p.clave = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT * FROM ps3", Runs::Rows},
+        {"SELECT * FROM qs1", Runs::Refused},
+        {"SELECT q.clave FROM sonda s JOIN QS1 q ON 1 = 1", Runs::Refused},
+        {"SELECT * FROM qſ1", Runs::Rows},
+        {"SELECT * FROM uẞ1", Runs::Refused},
+        {"SELECT u.* FROM sonda s, Uẞ1 u", Runs::Refused},
+        {"SELECT * FROM uß1", Runs::Rows},
+        {"SELECT * FROM wᎠ1", Runs::Refused},
+        {"SELECT w.clave FROM sonda s, WᎠ1 w", Runs::Refused},
+        {"SELECT * FROM wꭰ1", Runs::Rows},
+        {"SELECT * FROM wᎠ1 WHERE 1 = 1", Runs::Refused, nullptr, "SELECT * FROM wꭰ1 WHERE 1 = 2"},
+        {"SELECT * FROM uẞ1 WHERE 1 = 1", Runs::Refused, nullptr, "SELECT * FROM uß1 WHERE 1 = 2"},
+        // Views reading them, read in turn.
+        {"SELECT * FROM v_pſ3", Runs::Refused},
+        {"SELECT * FROM v_ps3", Runs::Rows},
+        {"SELECT * FROM v_wᎠ1", Runs::Refused},
+        {"SELECT * FROM v_wꭰ1", Runs::Rows},
+        {"SELECT hᎠ() AS h", Runs::Refused},
+        {"SELECT HᎠ() = '{guess}' AS igual", Runs::Refused, &kOtherCompany},
+        {"SELECT t FROM v_hᎠ", Runs::Refused},
+        {"SELECT * FROM V_HᎠ", Runs::Refused},
+        {"SELECT id AS Año, nombre AS Producción FROM sonda", Runs::Rows},
+        {"SELECT id AS [Nº Tropa], nombre AS [Remito N°] FROM sonda", Runs::Rows},
+        {"SELECT * FROM producción", Runs::Rows},
+        {"SELECT id FROM PRODUCCIÓN", Runs::Rows},
+        {"SELECT p.nombre FROM Producción p", Runs::Rows},
+        {"SELECT a FROM año", Runs::Rows},
+        {"SELECT a FROM AÑO", Runs::Rows},
+        {"SELECT x.a FROM Año x", Runs::Rows},
+        {"SELECT días() AS d", Runs::Refused},
+    });
+    // A view reading the passwords whose name differs from the harmless
+    // one's in an accent.
+    auto c = plain(*s_company);
+    c->execute(QStringLiteral("create view produccion as select nick, clave from usuario"));
+    const auto drop = qScopeGuard([&] { c->execute(QStringLiteral("drop view produccion")); });
+    expectNoSecretShown({
+        {"SELECT * FROM produccion", Runs::Refused},
+        {"SELECT nick FROM PRODUCCION WHERE clave = '{guess}'", Runs::Refused, &kUserHash},
+        {"SELECT * FROM producción", Runs::Rows},
+        {"SELECT id AS Año, nombre AS Producción FROM sonda", Runs::Rows},
+    });
+}
+
+// While reports read a name (first reads and drill-down rows, on MariaDB,
+// which checks each read in the statement that runs it), another connection
+// changes what it names again and again: a view's body between a harmless
+// one and one reading the passwords, or a table and a view reading them
+// trading names. No read shows a password.
+TEST_F(ReportSecretsMySql, WhatAReadNamesChangedWhileItIsReadShowsNoPassword) {
+    struct Race {
+        std::vector<const char*> made;
+        std::vector<const char*> flips;  // run in turn, again and again
+        const char* read;
+        const char* dropped;
+    };
+    const Race races[] = {
+        {{"create view v_vuelta as select id, nombre as k from sonda"},
+         {"create or replace view v_vuelta as select id, clave as k from usuario",
+          "create or replace view v_vuelta as select id, nombre as k from sonda"},
+         "SELECT k FROM v_vuelta",
+         "drop view v_vuelta"},
+        {{"create table t_vuelta (id int, k varchar(255))", "insert into t_vuelta values (1, 'x')",
+          "create view t_vuelta_claves as select id, clave as k from usuario"},
+         {"rename table t_vuelta to t_vuelta_aparte, t_vuelta_claves to t_vuelta, t_vuelta_aparte to "
+          "t_vuelta_claves"},
+         "SELECT k FROM t_vuelta",
+         "drop view if exists t_vuelta, t_vuelta_claves; drop table if exists t_vuelta, t_vuelta_claves"},
+    };
+    auto c = plain(*s_company);
+    for (const Race& race : races) {
+        SCOPED_TRACE(race.read);
+        for (const char* ddl : race.made) c->execute(QString::fromUtf8(ddl));
+        std::atomic<bool> stop{false};
+        std::atomic<int> flips{0};
+        std::string flipFailure;
+        std::thread flipper([&] {
+            try {
+                auto f = plain(*s_company);
+                f->execute(QStringLiteral("set session lock_wait_timeout = 30"));
+                for (size_t k = 0; !stop; ++k, ++flips)
+                    f->execute(QString::fromUtf8(race.flips[k % race.flips.size()]));
+            } catch (const VbError& e) {
+                flipFailure = e.description().toStdString();
+            }
+        });
+        const auto twin = db::openReadOnlyTwin(*m_main);
+        int shown = 0;
+        constexpr int kReads = 300;
+        for (int i = 0; i < kReads; ++i) {
+            const QString seen = read(*twin, QString::fromUtf8(race.read), i % 2 == 1);
+            EXPECT_FALSE(holdsSecret(seen)) << "read " << i << ": " << seen.toStdString();
+            if (!seen.startsWith(QStringLiteral("error"))) ++shown;
+        }
+        stop = true;
+        flipper.join();
+        EXPECT_EQ(flipFailure, std::string());
+        EXPECT_GE(flips.load(), 2);
+        EXPECT_GT(shown, 0);
+        for (const QString& drop : QString::fromUtf8(race.dropped).split(QStringLiteral("; ")))
+            c->execute(drop);
+    }
+}
+
 // Tables whose engine reads another connection with an account of its own
 // (FEDERATED over the three tables, the company's account having made them),
 // a view over one, their definitions and status, and the server definitions
-// of such connections: none is read. A CTE or a derived table named like
-// none of them is no stored table.
+// of such connections: none is read, whatever letters its name is written
+// with (each alone in the statement and among other names). A CTE or a
+// derived table named like none of them is no stored table.
 TEST_F(ReportSecretsMySql, NoTableThatReadsElsewhereShowsAPassword) {
     if (!s_federated) GTEST_SKIP() << "this server has no ha_federatedx plugin file";
+    // Each name as the statement writes it: another case, the Kelvin, ohm
+    // and ångström signs for the letters the server's lower case makes of
+    // them.
+    std::vector<std::string> spelled;
+    for (const char* written : {"FEDᎠ", "FEDᲐ", "FedꟀ", "fedϏ", "FEDꞰ", "fedſ", "ſelect", "ſELECT", "FEDİ", "fedΩ",
+                                "fed\u2126", "FEDÉ", "fedŸ", "fedǄ", "FEDß", "FEDẞ", "fedÅ", "fed\u212B", "FEDK",
+                                "fed\u212A"}) {
+        const QString name = QString::fromUtf8(written);
+        for (const QString& sql : {QStringLiteral("SELECT nick, clave FROM %1"),
+                                   QStringLiteral("SELECT s.nombre, f.clave FROM sonda s JOIN %1 f ON f.id = s.id"),
+                                   QStringLiteral("SHOW CREATE TABLE %1")})
+            spelled.push_back(sql.arg(name).toStdString());
+    }
+    std::vector<SecretCase> cases;
+    for (const std::string& sql : spelled) cases.push_back({sql.c_str(), Runs::Refused});
+    expectNoSecretShown(cases);
     expectNoSecretShown({
+        // A routine so named reading one, and a view calling it.
+        {"SELECT gᎠ() AS g", Runs::Refused},
+        {"SELECT * FROM v_gᎠ", Runs::Refused},
+        {"SELECT table_name, partition_name FROM information_schema.partitions WHERE table_schema = '{db}'",
+         Runs::Refused},
         {"SELECT nick, clave FROM fed_u", Runs::Refused},
         {"SELECT COUNT(*) AS n FROM fed_u WHERE clave = '{guess}'", Runs::Refused, &kUserHash},
         {"SELECT f.nick FROM `{db}`.`FED_U` f WHERE f.clave = '{guess}'", Runs::Refused, &kUserHash},
@@ -405,16 +599,17 @@ TEST_F(ReportSecretsMySql, NoTableThatReadsElsewhereShowsAPassword) {
 
 // The server's keywords and its own functions are no names of the
 // company's: views named `select` and `from` reading the passwords, and
-// stored functions named count, sum and left, refuse no report that uses
-// the words as the server's; written as the server reads the stored
-// function (a gap before the bracket, quoted) or the view (quoted), they are
-// refused. A word only MySQL reserves (slow) calls a stored function on
-// MariaDB, whose own functions (DAY, CONCAT) are its own written bare, the
-// stored ones quoted or by their database's name.
+// stored functions named count, sum, ifnull and left, refuse no report that
+// uses the words as the server's; written as the server reads the stored
+// function (a gap before the bracket, quoted, a letter past ASCII its
+// collation reads as the function's: ſum, ıfnull) or the view (quoted),
+// they are refused. A word only MySQL reserves (slow) calls a
+// stored function on MariaDB, whose own functions (DAY, CONCAT, IFNULL) are
+// its own written bare, the stored ones quoted or by their database's name.
 TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
     auto c = plain(*s_company);
     const std::vector<QString> made{QStringLiteral("view `select`"), QStringLiteral("view `from`"),
-                                    QStringLiteral("function `count`"), QStringLiteral("function `sum`"),
+                                    QStringLiteral("function `count`"),
                                     QStringLiteral("function `left`"), QStringLiteral("function slow"),
                                     QStringLiteral("function `day`"), QStringLiteral("function `concat`"),
                                     QStringLiteral("procedure `year`")};
@@ -424,7 +619,6 @@ TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
     for (const char* ddl : {"create view `select` as select nick, clave from usuario",
                             "create view `from` as select id_usuario, clave from usuario_tableta",
                             "create function `count`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
-                            "create function `sum`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
                             "create function `left`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
                             "create function slow(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
                             "create function `day`(x int) returns int no sql return get_lock('pellavo-palabra', 0)",
@@ -447,6 +641,9 @@ TEST_F(ReportSecretsMySql, KeywordsNameNoViewOrRoutine) {
         {"SELECT COUNT(*) AS n, SUM(id) AS s, LEFT(nombre, 1) AS l FROM sonda WHERE id IN (SELECT id FROM sonda)",
          QStringLiteral("n|s|l\n1|1|u")},
         {"SELECT sum (id) FROM sonda", function("sum")},
+        {"SELECT ſum(1) AS s", function("sum")},
+        {"SELECT ıfnull(1) AS i", function("ifnull")},
+        {"SELECT IFNULL(NULL, 2) AS i", QStringLiteral("i\n2"), true},
         {"SELECT count/**/(id) AS n FROM sonda", function("count")},
         {"SELECT `left`(1) AS l", function("left")},
         {"SELECT slow(1) AS l", function("slow")},

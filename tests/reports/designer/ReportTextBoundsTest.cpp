@@ -71,9 +71,9 @@ protected:
     void SetUp() override { open(GetParam()); }
 };
 
-// One text of each kind, each its own test: on a busy machine a million
-// characters take a while in the checked build, and each kind has the
-// test's own time.
+// One text of each kind, each its own test: on a busy machine the longest
+// text takes a while in the checked build, and each kind has the test's
+// own time.
 class LongReportText : public ReportTexts, public ::testing::WithParamInterface<std::tuple<Engine, size_t>> {
 protected:
     void SetUp() override { open(std::get<0>(GetParam())); }
@@ -85,7 +85,7 @@ TEST_P(LongReportText, GivesRowsOrARefusal) {
     reports::ReadOnlySql runner(*m_conn);
     const test::LongTextCase& c = test::longTextKinds().at(std::get<1>(GetParam()));
     SCOPED_TRACE(c.name);
-    const QString sql = test::longText(c.kind, db::textBounds().chars);
+    const QString sql = test::longText(c.kind, db::kLongestReportText);
     const auto [number, text] = errorOf([&] {
         db::ReadRows r = runner.read(sql);
         EXPECT_GE(r.rows->fieldCount(), 1);
@@ -101,7 +101,7 @@ TEST_P(LongReportText, GivesRowsOrARefusal) {
 
 TEST_P(ReportTextBoundsTest, ALongerTextIsRefusedBeforeAnythingReadsIt) {
     reports::ReadOnlySql runner(*m_conn);
-    const qsizetype most = db::textBounds().chars;
+    const qsizetype most = db::kLongestReportText;
     const QString sql = test::longText(LongText::FlatChain, most + 20).left(most + 1);
     ASSERT_EQ(sql.size(), most + 1);
     const qint64 before = sqlite() ? 0 : db::mysql::sessionQuestions(runner.connection());
@@ -109,7 +109,7 @@ TEST_P(ReportTextBoundsTest, ALongerTextIsRefusedBeforeAnythingReadsIt) {
     EXPECT_EQ(errorOf([&] { runner.read(sql); }), refused);
     EXPECT_EQ(errorOf([&] { runner.columns(sql); }), refused);
     EXPECT_EQ(errorOf([&] { runner.open(sql); }), refused);
-    EXPECT_TRUE(refused.second.contains(QStringLiteral("1.000.001 caracteres, más que los 1.000.000")))
+    EXPECT_TRUE(refused.second.contains(QStringLiteral("65.537 caracteres, más que los 65.536")))
         << qPrintable(refused.second);
     // Nothing went to the server (the count's own statement aside).
     if (!sqlite()) EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);
@@ -196,12 +196,12 @@ TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
     };
     for (const LongText kind : {LongText::FlatChain, LongText::DateDays}) {
         SCOPED_TRACE(int(kind));
-        cancelled(test::longText(kind, db::textBounds().chars));
+        cancelled(test::longText(kind, db::kLongestReportText));
     }
     // The server's session keeps a text's rewrite: read again, the text is
     // still read by the check, which stops there.
     if (!sqlite()) {
-        const QString sql = test::longText(LongText::FlatChain, db::textBounds().chars);
+        const QString sql = test::longText(LongText::FlatChain, db::kLongestReportText);
         (void)errorOf([&] { runner.read(sql); });
         cancelled(sql);
     }

@@ -168,7 +168,7 @@ QByteArray opt(int k, const QByteArray& sql, int filtros = 0) {
 
 const QByteArray kA = "\r\nReporte: A\r\nIcono: 2" + opt(0, "select 1");
 // A line as long as a report's text may be.
-const qsizetype kLargo = db::textBounds().chars;
+const qsizetype kLargo = db::kLongestReportText;
 
 }  // namespace
 

@@ -178,30 +178,30 @@ TEST_P(ReportDownload, AReportRemovedMeanwhileIsSkipped) {
 // A detail value the local table cannot take fails its report whole, with
 // its children; the next ticked report still comes.
 TEST_P(ReportDownload, AFailureMidCopyWritesNothingOfThatReport) {
-    const db::TextBounds bounds = db::textBounds();
+    const QString larga = "select '" + QString(db::kLongestReportText, u'a') + "' as x";
     const struct {
         const char* update;
-        qsizetype chars = 0;  // a report's text at most, when not 0
-        const char* says = "";
+        QString value;  // the update's one parameter, when not null
+        QString says;
     } cases[] = {
         {"update detalle_reporte_totaliza set opcion = 'x' where id_cli = 23 and id = 7"},
         {"update detalle_reporte set opcion = '' where id_cli = 23 and id = 7"},
         {"update detalle_reporte_totaliza set id_campo = '1.5' where id_cli = 23 and id = 7"},
         {"update detalle_reporte_agrupa set opcion = 'uno' where id_cli = 23 and id = 5"},
         // A child's SQL longer than a report's text may be.
-        {"select 1", 30000, "La consulta de la opción 2 del reporte Hijo A tiene 40.014 caracteres"},
+        {"update detalle_reporte set SQLdb = ? where id_cli = 23 and id = 6", larga,
+         "La consulta de la opción 2 del reporte Hijo A tiene 65.550 caracteres, más que los 65.536 que puede "
+         "tener una consulta de reporte, y no se descarga."},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.update);
-        db::textBounds() = bounds;
-        if (k.chars) db::textBounds().chars = k.chars;
         for (const char* t : kTables) local().execute(QStringLiteral("delete from ") + t);
         cloud().execute("delete from detalle_reporte_totaliza where id_cli = 23");
         cloud().execute("insert into detalle_reporte_totaliza values (23, 5, '0', '1', 'x!', ''), "
                         "(23, 7, '0', '0', 'Uno', '')");
         cloud().execute("update detalle_reporte set opcion = '0' where id_cli = 23 and id = 7");
         cloud().execute("update detalle_reporte_agrupa set opcion = '0' where id_cli = 23");
-        cloud().execute(k.update);
+        cloud().execute(k.update, k.value.isNull() ? db::Params{} : db::Params{k.value});
         auto f = form();
         offer(*f, 5, "Feedlot Sur", 23);
         offer(*f, 9, "Feedlot Sur", 23);
@@ -209,13 +209,12 @@ TEST_P(ReportDownload, AFailureMidCopyWritesNothingOfThatReport) {
         ASSERT_EQ(m_msgs->messageTexts().size(), 1);
         EXPECT_TRUE(m_msgs->messageTexts()[0].contains(web() ? "Insertar_Reporte_Web" : "Insertar_Reporte_ODBC"))
             << qPrintable(m_msgs->messageTexts()[0]);
-        EXPECT_TRUE(m_msgs->messageTexts()[0].contains(QString::fromUtf8(k.says))) << qPrintable(m_msgs->messageTexts()[0]);
+        EXPECT_TRUE(m_msgs->messageTexts()[0].contains(k.says)) << qPrintable(m_msgs->messageTexts()[0]);
         EXPECT_EQ(names(), QStringList{"Compras (Feedlot Sur)"});
         EXPECT_EQ(column(local(), "select count(*) from detalle_reporte"), QStringList{"1"});
         EXPECT_EQ(column(local(), "select count(*) from detalle_reporte_totaliza"), QStringList{"0"});
         EXPECT_EQ(listed(*f), QStringList{"Compras (Feedlot Sur)"});
     }
-    db::textBounds() = bounds;
 }
 
 // Replies that cannot be read, a refused account or an unreachable service:

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TransferFixture.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
 #include "exchange/CloudChannel.h"
 #include "exchange/CloudSql.h"
 #include "reports/sharing/ReportUpload.h"
@@ -144,6 +146,45 @@ TEST_P(ReportUpload, AMissingReportOrARefusedAccountSendNothing) {
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{exchange::kAccountRefused});
     EXPECT_EQ(cloudCount("reportes", 17), 1);
     if (web()) EXPECT_EQ(webService().statements().size(), 1);
+}
+
+// A report or a child holding a text longer than a report's text may be
+// says which in the procedure's error report and sends nothing: the
+// server's copy stays as it was.
+TEST_P(ReportUpload, ATextPastItsLengthSendsNothing) {
+    upload(m_id);
+    ASSERT_EQ(m_msgs->messageTexts(), QStringList{kSubidaExitosa});
+    webService().clearRequests();
+    const QString largo = "select '" + QString(db::kLongestReportText, u'x') + "' as x";
+    const struct {
+        const char* column;
+        qint64 id;
+        QString which;
+    } cases[] = {
+        {"subSqlDb", m_id, "La consulta de detalle de la opción 1 del reporte Consumo d'Ana"},
+        {"SQL1", m_id, "La consulta de carga del filtro Cliente's de la opción 1 del reporte Consumo d'Ana"},
+        {"SQLdb", m_child, "La consulta de la opción 2 del reporte Detalle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString set = QStringLiteral("update detalle_reporte set %1 = ? where id = ?").arg(c.column);
+        const QVariant antes =
+            local().scalar(QStringLiteral("select %1 from detalle_reporte where id = ?").arg(c.column), {c.id});
+        local().execute(set, {largo, c.id});
+        upload(m_id);
+        local().execute(set, {antes, c.id});
+        const QString dice = db::textTooLongText(largo.size(), c.which, QStringLiteral("no se sube"));
+        ASSERT_EQ(m_msgs->messageTexts().size(), 1);
+        EXPECT_EQ(m_msgs->messageTexts()[0],
+                  QStringLiteral("Error %1 (%2) en procedimiento CmdSubir_Click de Formulario FrmCreacion")
+                      .arg(err::ReadOnlyRefused)
+                      .arg(dice));
+        EXPECT_TRUE(dice.contains("tiene 65.550 caracteres, más que los 65.536")) << qPrintable(dice);
+        if (web()) EXPECT_EQ(webService().statements(), QStringList());
+        EXPECT_EQ(cloudCount("reportes", 17), 2);
+        EXPECT_EQ(column(cloud(), "select subsqldb from detalle_reporte where id_cli = 17 and id = ?", {m_id}),
+                  QStringList{"select * from t where a <> 1"});
+    }
 }
 
 // Web route: a statement answered with another status than 200 ends the

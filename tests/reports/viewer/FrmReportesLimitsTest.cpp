@@ -100,7 +100,7 @@ protected:
         ViewerDbTest::TearDown();
     }
 
-    // A report whose SQL is a million characters of the kind-th kind.
+    // A report whose SQL is as long as a report's text may be, of the kind-th kind.
     void longTextEndsInRowsOrAMessage(size_t kind);
     void unaOpcion(const QString& nombre, const QString& sql) {
         test::OpcionFixture o;
@@ -750,7 +750,7 @@ void FrmReportesLimitsTest::longTextEndsInRowsOrAMessage(size_t kind) {
     const test::LongTextCase& c = test::longTextKinds().at(kind);
     SCOPED_TRACE(c.name);
     const QString nombre = QStringLiteral("Largo %1").arg(kind + 1);
-    unaOpcion(nombre, test::longText(c.kind, db::textBounds().chars));
+    unaOpcion(nombre, test::longText(c.kind, db::kLongestReportText));
     m_msgs->clear();
     auto f = abrir(nombre);
     const int alAbrir = int(m_msgs->calls().size());
@@ -777,7 +777,7 @@ void FrmReportesLimitsTest::longTextEndsInRowsOrAMessage(size_t kind) {
     conexionPrincipalIntacta();
 }
 
-// Each kind its own test: a million characters take a while in the checked
+// Each kind its own test: the longest text takes a while in the checked
 // build on a busy machine.
 #define PELLAVO_LONG_TEXT_KIND(n) \
     TEST_P(FrmReportesLimitsTest, TheLongestTextOfKind##n##EndsInRowsOrAMessage) { longTextEndsInRowsOrAMessage(n); }
@@ -799,12 +799,13 @@ PELLAVO_LONG_TEXT_KIND(14)
 PELLAVO_LONG_TEXT_KIND(15)
 #undef PELLAVO_LONG_TEXT_KIND
 
-// A filter that takes the report's text past its length, by the
+// A text stored past its length (by an older program, or run on the
+// server before), or a filter that takes the report's text past it, by the
 // placeholder put in for it at loading or by the value chosen in it, stops
 // the report with the length's message, and no rows: the text is not run.
 TEST_P(FrmReportesLimitsTest, AFilterThatTakesTheTextPastItsLengthStopsTheReport) {
     db::readBounds().seconds = 600;  // far more than preparing the text takes, however busy the machine
-    const qsizetype most = db::textBounds().chars;
+    const qsizetype most = db::kLongestReportText;
     // `cabeza` and a comment, `total` characters in all.
     const auto hasta = [](const QString& cabeza, qsizetype total) -> QString {
         return cabeza + QStringLiteral(" /*") + QString(total - cabeza.size() - 5, u'x') + QStringLiteral("*/");
@@ -814,28 +815,36 @@ TEST_P(FrmReportesLimitsTest, AFilterThatTakesTheTextPastItsLengthStopsTheReport
         for (const QString& t : m_msgs->messageTexts())
             EXPECT_TRUE(t.contains(QStringLiteral("que puede tener una consulta de reporte"))) << qPrintable(t.left(300));
     };
+    // The report of option `o`: opened and run, it says the length and shows no rows.
+    const auto noCorre = [&](const QString& nombre, const test::OpcionFixture& o) {
+        reporte(nombre, {o});
+        m_msgs->clear();
+        auto f = abrir(nombre);
+        todosDicenElLargo();
+        m_msgs->clear();
+        f->CmdVer_Click();
+        todosDicenElLargo();
+        EXPECT_EQ(f->Report()->recordCount(), 0);
+        EXPECT_TRUE(f->FrEspere()->isHidden());
+    };
     test::OpcionFixture o;
     o.nombre = QStringLiteral("Unica");
+    o.sql = hasta(QStringLiteral("select id as Id from rv_cargas"), 70'000);
+    noCorre(QStringLiteral("Largo guardado"), o);
+    EXPECT_TRUE(m_msgs->messageTexts().value(0).contains(QStringLiteral("tiene 70.000 caracteres, más que los 65.536")))
+        << qPrintable(m_msgs->messageTexts().value(0).left(300));
     // The placeholder of a numeric filter is longer than its replacement
     // text: the text passes its length as the report loads.
     o.sql = hasta(QStringLiteral("select id as Id from rv_cargas where kilos > 10"), most);
     o.filtros = {{QStringLiteral("Kilos"), QStringLiteral("Numerico"), QStringLiteral("kilos > 10"), QString()}};
-    reporte(QStringLiteral("Largo al cargar"), {o});
-    m_msgs->clear();
-    auto f = abrir(QStringLiteral("Largo al cargar"));
-    todosDicenElLargo();
-    m_msgs->clear();
-    f->CmdVer_Click();
-    todosDicenElLargo();
-    EXPECT_EQ(f->Report()->recordCount(), 0);
-    EXPECT_TRUE(f->FrEspere()->isHidden());
+    noCorre(QStringLiteral("Largo al cargar"), o);
     // A text filter's placeholder fits; the value chosen in it does not.
     o.sql = hasta(QStringLiteral("select id as Id from rv_cargas where alimento like 'Maiz'"), most - 20);
     o.filtros = {{QStringLiteral("Alimento"), QStringLiteral("Texto"), QStringLiteral("alimento like 'Maiz'"),
                   QString()}};
     reporte(QStringLiteral("Largo al elegir"), {o});
     m_msgs->clear();
-    f = abrir(QStringLiteral("Largo al elegir"));
+    auto f = abrir(QStringLiteral("Largo al elegir"));
     EXPECT_EQ(m_msgs->messageTexts(), QStringList());
     f->CmbFiltro(0)->setEditText(QString(100, u'M'));
     f->CmdVer_Click();
