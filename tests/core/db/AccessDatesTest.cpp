@@ -149,6 +149,9 @@ TEST(AccessDates, AsksAreTheStatementsTokensWrittenForTheEngine) {
             qint64 stepped = 0;
             rewriteAccessDates(st, engine, [&](const QString& text, TextPass& askPass) {
                 asked << text;
+                // Every character of the ask, the statement's parts copied
+                // into it too, was charged to the asks as it was written.
+                EXPECT_GE(askPass.written(), text.size());
                 const qint64 before = pass.work();
                 askPass.step(100);
                 stepped += pass.work() - before;
