@@ -22,6 +22,14 @@
 // BM_RevisionDelServidor: the server check's reading of those texts (as the
 // MySQL rewrite leaves them), against the bare tokenizing of the same text
 // that the rewrites share: the medians and their ratio.
+// BM_TipoDeTexto: report texts of 65,536 characters of each kind whose
+// preparing once grew faster than the text (the tests' ReportTextKinds.h),
+// read as the report window reads them on the engines of the kind: the
+// program's own work (the reading thread's processor time, the engine's
+// own left out) beside the bare tokenizing of the same text, and their
+// ratio; the engine's own time (on the local file, its preparing and
+// running on the reading thread; on the server, the rest of the wall time),
+// the wall time, and whether the text was refused.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -30,6 +38,7 @@
 #include "BenchSupport.h"
 #include "CompanyDataGenerator.h"
 #include "LongTexts.h"
+#include "ReportTextKinds.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/db/MySqlConnection.h"
@@ -386,18 +395,35 @@ std::shared_ptr<db::Connection> empresaTextos(const benchmark::State& state) {
     return e.conn;
 }
 
+// The same, with the application the screens need; null (the benchmark
+// skipped) without either.
+std::shared_ptr<db::Connection> empresaTextosLista(benchmark::State& state) {
+    if (!bench::ensureApp()) {
+        state.SkipWithError("no QApplication");
+        return nullptr;
+    }
+    auto conn = empresaTextos(state);
+    if (!conn) state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
+    return conn;
+}
+
+// Reads `sql` as the report window does; true, with the refusal in the
+// label after the kind's name, when it was refused or failed.
+bool rechazada(benchmark::State& state, reports::ReadOnlySql& runner, const QString& sql, const char* tipo) {
+    try {
+        runner.read(sql);
+        return false;
+    } catch (const VbError& e) {
+        state.SetLabel(std::string(tipo) + ": " + e.description().left(60).toStdString());
+        return true;
+    }
+}
+
 // range(0): the kind of text; range(1): the engine. Counters: the medians
 // of the read and whether it was refused or failed ("rechazo").
 void BM_TextoMasLargo(benchmark::State& state) {
-    if (!bench::ensureApp()) {
-        state.SkipWithError("no QApplication");
-        return;
-    }
-    const auto conn = empresaTextos(state);
-    if (!conn) {
-        state.SkipWithError("no MariaDB server (source scripts/mariadb-test-server.sh)");
-        return;
-    }
+    const auto conn = empresaTextosLista(state);
+    if (!conn) return;
     const test::LongTextCase& tipo = test::longTextKinds().at(size_t(state.range(0)));
     const QString sql = test::longText(tipo.kind, db::kLongestReportText);
     std::vector<double> obra;
@@ -407,13 +433,7 @@ void BM_TextoMasLargo(benchmark::State& state) {
         reports::ReadOnlySql runner(*conn);
         QElapsedTimer t;
         t.start();
-        try {
-            runner.read(sql);
-            rechazo = 0;
-        } catch (const VbError& e) {
-            rechazo = 1;
-            state.SetLabel(std::string(tipo.name) + ": " + e.description().left(60).toStdString());
-        }
+        rechazo = rechazada(state, runner, sql, tipo.name) ? 1 : 0;
         obra.push_back(double(t.nsecsElapsed()) / 1e6);
         state.SetIterationTime(obra.back() / 1000);
     }
@@ -465,5 +485,54 @@ BENCHMARK(BM_RevisionDelServidor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The kinds on the engines each is read on: range(0) the kind, range(1) the
+// engine.
+void tiposDeTexto(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"tipo", "mysql"});
+    const auto& kinds = test::reportTextKinds();
+    for (size_t k = 0; k < kinds.size(); ++k)
+        for (const int mysql : {0, 1})
+            if ((mysql ? kinds[k].onServer : kinds[k].onFile) != 0) b->Args({int64_t(k), mysql});
+}
+
+void BM_TipoDeTexto(benchmark::State& state) {
+    const auto conn = empresaTextosLista(state);
+    if (!conn) return;
+    const test::ReportTextKind& tipo = test::reportTextKinds().at(size_t(state.range(0)));
+    const QString sql = tipo.text(65'536);
+    std::vector<double> obra, motor, pared, desnudo;
+    int rechazo = 0;
+    for (auto _ : state) {
+        // A session of its own each time: none has the text's rewrite at hand.
+        reports::ReadOnlySql runner(*conn);
+        const db::TextWorkDone antes = db::textWorkDone();
+        const qint64 cpu = db::threadCpuNs();
+        QElapsedTimer t;
+        t.start();
+        rechazo = rechazada(state, runner, sql, tipo.name) ? 1 : 0;
+        const double wall = double(t.nsecsElapsed()) / 1e6;
+        const double engine = double(db::textWorkDone().engineNs - antes.engineNs) / 1e6;
+        const double own = double(db::threadCpuNs() - cpu) / 1e6 - engine;
+        obra.push_back(own);
+        // On the server its work is off this thread: what the wall time
+        // holds besides the program's.
+        motor.push_back(state.range(1) ? std::max(0.0, wall - own) : engine);
+        pared.push_back(wall);
+        state.SetIterationTime(wall / 1000);
+        t.restart();
+        benchmark::DoNotOptimize(db::sqltext::tokenize(sql, false).size());
+        desnudo.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    if (!rechazo) state.SetLabel(tipo.name);
+    state.counters["obra_ms"] = bench::median(obra);
+    state.counters["tokens_ms"] = bench::median(desnudo);
+    state.counters["razon"] = bench::median(obra) / std::max(1e-6, bench::median(desnudo));
+    state.counters["motor_ms"] = bench::median(motor);
+    state.counters["pared_ms"] = bench::median(pared);
+    state.counters["rechazo"] = rechazo;
+    setConnectionKind(QStringLiteral("Acces"));
+}
+BENCHMARK(BM_TipoDeTexto)->Apply(tiposDeTexto)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

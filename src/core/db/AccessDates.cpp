@@ -67,13 +67,12 @@ constexpr unsigned char kFormatted = 2;  // the value of a Format
 constexpr unsigned char kCounted = 4;    // the value of a Format with a number pattern
 constexpr unsigned char kRead = 8;       // server: an argument of a function that reads what it is (CStr, Year…)
 
-// A SELECT: its FROM clause, its first column, its aliases, and the columns
-// its arithmetic reads.
+// A SELECT (where its clauses are is the statement's map's): its first
+// column, its items' expressions, and the columns its arithmetic reads.
 struct Scope {
-    qsizetype fromBegin = -1, fromEnd = -1;
     int firstItem = -1;
-    QHash<QString, int> aliases;  // lower case -> the select item's node
-    QStringList columns;
+    std::vector<int> items;  // per select item: its one expression's node, or -1
+    std::vector<std::pair<qsizetype, qsizetype>> columns;  // the tokens of each column asked about
     QHash<QString, int> columnIndex;  // lower case -> place in columns
     std::vector<ColumnKind> kinds;
 };
@@ -142,6 +141,9 @@ public:
     void rewrite(const DateColumnsProbe& probe) {
         // A text left open is read otherwise than the engine reads it.
         if (sqltext::leftOpen(m_st.tokens(), m_backslash)) return;
+        m_map = sqltext::selectMap(m_st.tokens(), m_pass);
+        m_scopes.resize(m_map.selects.size());
+        for (size_t i = 0; i < m_scopes.size(); ++i) m_scopes[i].items.assign(m_map.selects[i].items.size(), -1);
         read();
         markNeeded();
         if (probe) askEngine(probe);
@@ -153,11 +155,6 @@ private:
     qsizetype size() const { return m_st.size(); }
     const Token& tok(qsizetype k) const { return m_st[k]; }
     QStringView text(qsizetype k) const { return m_st.text(k); }
-    // Tokens [from, to) as written, with the blanks and comments after them
-    // (before token `to`, or at the end).
-    QString textThrough(qsizetype from, qsizetype to) const {
-        return m_st.text(from, to) + (to < size() ? tok(to).gap() : m_st.tail());
-    }
     bool isOther(qsizetype k, QStringView w) const { return k < size() && tok(k).kind == Tok::Other && text(k) == w; }
     Frame& top() { return m_frames.back(); }
 
@@ -214,7 +211,7 @@ private:
                 break;
             case Tok::Semicolon:
                 boundary();
-                endFrom(k);
+                endFrom();
                 break;
             case Tok::Amp:
                 joined();
@@ -232,7 +229,7 @@ private:
         }
         while (m_frames.size() > 1) close(size(), size());
         boundary();
-        endFrom(size());
+        endFrom();
     }
 
     qsizetype word(qsizetype k) {
@@ -266,40 +263,31 @@ private:
         return column(k);
     }
 
-    // Clause words: where a SELECT and its FROM clause begin and end.
+    // Clause words: the SELECT a level reads, and which of its clauses (the
+    // statement's map says where each begins and ends).
     void keyword(qsizetype k, QStringView w) {
         boundary();
         if (!oneOf(w, {u"as", u"from"})) compoundItem();
         Frame& f = top();
         f.count = oneOf(w, {u"limit", u"offset"});
-        if (w.compare(u"select", Qt::CaseInsensitive) == 0) {
-            f.scope = int(m_scopes.size());
-            m_scopes.emplace_back();
+        if (const int select = m_map.at(k); select >= 0) {
+            f.scope = select;
             f.ownScope = true;
             f.clause = Frame::List;
             f.item = f.itemExprs = 0;
             f.itemFirst = -1;
             if (f.kind == Frame::Top && m_firstSelect < 0) m_firstSelect = k;
-        } else if (w.compare(u"from", Qt::CaseInsensitive) == 0) {
-            if (f.ownScope && f.clause == Frame::List) {
-                f.clause = Frame::From;
-                m_scopes[size_t(f.scope)].fromBegin = k;
-            }
-        } else if (oneOf(w, {u"where", u"group", u"having", u"order", u"limit", u"window", u"union", u"except",
-                             u"intersect"})) {
-            endFrom(k);
-            if (f.ownScope) f.clause = Frame::Rest;
-        } else if (w.compare(u"top", Qt::CaseInsensitive) == 0 && f.clause == Frame::List) {
-            f.skipCount = true;
+        } else if (f.ownScope) {
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(f.scope)];
+            f.clause = k < q.listEnd ? Frame::List : q.from >= 0 && k < q.fromEnd ? Frame::From : Frame::Rest;
         }
+        if (w.compare(u"top", Qt::CaseInsensitive) == 0 && f.clause == Frame::List) f.skipCount = true;
     }
 
-    void endFrom(qsizetype at) {
+    // The FROM clause of the level's SELECT ends here (a ";", its bracket).
+    void endFrom() {
         Frame& f = top();
-        if (f.ownScope && f.clause == Frame::From) {
-            m_scopes[size_t(f.scope)].fromEnd = at;
-            f.clause = Frame::Rest;
-        }
+        if (f.ownScope && f.clause == Frame::From) f.clause = Frame::Rest;
     }
 
     // A name, names joined by dots, a.* or schema.function( … ).
@@ -319,10 +307,15 @@ private:
         }
         const qsizetype begin = k, end = last + 1;
         const int scope = top().scope;
+        // A name an item of the SELECT takes (the first of that name): that
+        // item's expression, once read, but for the item's own name.
         if (last == k && scope >= 0) {
-            const auto it = m_scopes[size_t(scope)].aliases.constFind(nameKey(k));
-            if (it != m_scopes[size_t(scope)].aliases.cend()) {
-                operand(link(it.value(), begin, end));
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(scope)];
+            const auto it = q.aliases.constFind(sqltext::NoCase{sqltext::unquotedName(tok(k))});
+            const int item = it == q.aliases.cend() ? -1 : it.value();
+            const bool own = top().clause == Frame::List && item == top().item;
+            if (item >= 0 && !own && m_scopes[size_t(scope)].items[size_t(item)] >= 0) {
+                operand(link(m_scopes[size_t(scope)].items[size_t(item)], begin, end));
                 return last;
             }
         }
@@ -330,13 +323,6 @@ private:
         m_nodes[size_t(n)].scope = scope;
         operand(n);
         return last;
-    }
-
-    // A name as the engine compares it: without its brackets, lower case.
-    QString nameKey(qsizetype k) const {
-        QStringView w = text(k);
-        if (tok(k).kind == Tok::Name && w.size() >= 2) w = w.mid(1, w.size() - 2);
-        return w.toString().toLower();
     }
 
     qsizetype number(qsizetype k) {
@@ -446,13 +432,8 @@ private:
         if (f.itemExprs++ == 0) {
             f.itemFirst = root;
             if (f.item == 0) scope.firstItem = root;
-            return;
+            if (size_t(f.item) < scope.items.size()) scope.items[size_t(f.item)] = root;
         }
-        // expression AS alias, or expression alias.
-        const Node& x = m_nodes[size_t(root)];
-        if ((x.kind == Node::Column || x.kind == Node::Link) && f.itemFirst >= 0 && f.itemExprs == 2 &&
-            x.end == x.begin + 1)
-            scope.aliases.insert(nameKey(x.begin), f.itemFirst);
     }
 
     void boundary() {
@@ -473,7 +454,9 @@ private:
         Frame& f = top();
         if (f.clause != Frame::List || f.itemExprs == 0) return;
         f.itemFirst = -1;
-        if (f.item == 0) m_scopes[size_t(f.scope)].firstItem = -1;
+        Scope& scope = m_scopes[size_t(f.scope)];
+        if (f.item == 0) scope.firstItem = -1;
+        if (size_t(f.item) < scope.items.size()) scope.items[size_t(f.item)] = -1;
     }
 
     void comma() {
@@ -504,7 +487,7 @@ private:
 
     void close(qsizetype closeBegin, qsizetype closeEnd) {
         boundary();
-        endFrom(closeBegin);
+        endFrom();
         const Frame f = top();
         const auto part = [&](size_t i) { return f.partBase + i < m_parts.size() ? m_parts[f.partBase + i] : -1; };
         const size_t parts = m_parts.size() - f.partBase;
@@ -602,94 +585,141 @@ private:
             m_pass.step();
             if (x.kind != Node::Column || !x.needed || x.scope < 0) continue;
             Scope& scope = m_scopes[size_t(x.scope)];
-            const QString text = m_st.text(x.begin, x.end);
-            const QString key = text.toLower();
+            const QString key = m_st.text(x.begin, x.end).toLower();
             auto it = scope.columnIndex.constFind(key);
             if (it == scope.columnIndex.cend()) {
                 it = scope.columnIndex.insert(key, int(scope.columns.size()));
-                scope.columns << text;
+                scope.columns.emplace_back(x.begin, x.end);
             }
             x.b = it.value();
         }
     }
 
     // Asks the engine which of each SELECT's columns are dates: all of them
-    // at once, one by one (a few) when that does not prepare. What it may be
-    // asked is bounded (a text of many SELECTs, nested FROM clauses): past
-    // that the statement is refused rather than read with dates untold.
+    // at once, one by one (a few) when that does not prepare. Each ask is a
+    // statement made of the statement's tokens (the columns, the FROM clause,
+    // a WITH clause before them) and written by the rewrites after this one,
+    // never read from a string; its work is the statement's, under its clock
+    // and "Cancelar". What the asks write is bounded (a text of many
+    // SELECTs, nested FROM clauses), charged as it is written: past that
+    // the statement is refused rather than read with dates untold.
     void askEngine(const DateColumnsProbe& probe) {
         static constexpr int kSingles = 16;
         static constexpr int kAsks = 64;
+        TextPass written(m_pass, 16 * qint64(m_st.typed().size()) + 65536, dateColumnsRefusedText);
         int singles = 0, asks = 0;
-        qsizetype chars = 0;
-        const qsizetype budget = 16 * m_st.typed().size() + 65536;
-        QString prefix;
-        if (size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
-            m_firstSelect > 0)
-            prefix = m_st.textBefore(m_firstSelect) + tok(m_firstSelect).gap();
-        const auto send = [&](const QString& text) {
-            chars += text.size();
-            if (++asks > kAsks || chars > budget) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
-            m_pass.step(text.size());
-            return probe(text);
+        const Engine engine = m_mysql ? Engine::MySql : Engine::Sqlite;
+        // The statement's WITH clause goes before each ask's SELECT.
+        const qsizetype prefix =
+            size() > 0 && tok(0).kind == Tok::Word && text(0).compare(u"with", Qt::CaseInsensitive) == 0 &&
+                    m_firstSelect > 0
+                ? m_firstSelect
+                : 0;
+        // Tokens [from, to) of the statement, the gap before the first left
+        // out.
+        const auto put = [&](sqltext::TokenWriter& out, qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k < to; ++k) {
+                Token t = tok(k);
+                if (k == from) t.gapSize = 0;
+                out.copy(t);
+            }
         };
-        const auto fromOf = [&](const Scope& scope) { return textThrough(scope.fromBegin, scope.fromEnd); };
-        const auto askable = [](const Scope& scope) {
-            return !scope.columns.isEmpty() && scope.fromBegin >= 0 && scope.fromEnd >= scope.fromBegin;
+        const auto begin = [&](sqltext::TokenWriter& out) {
+            for (qsizetype k = 0; k < prefix; ++k) out.copy(tok(k));
+            if (prefix > 0) out.copyGap(tok(prefix));
+        };
+        // A SELECT's columns, each `named` on the server, and its FROM
+        // clause with the blanks after it.
+        const auto select = [&](sqltext::TokenWriter& out, const Scope& scope, qsizetype first, qsizetype last,
+                                bool named) {
+            out.write(u"SELECT ");
+            for (qsizetype c = first; c < last; ++c) {
+                if (c > first) out.write(u", ");
+                put(out, scope.columns[size_t(c)].first, scope.columns[size_t(c)].second);
+                if (named) out.write(QStringLiteral(" AS pellavo_c%1").arg(c));
+            }
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(&scope - m_scopes.data())];
+            out.write(u" ");
+            put(out, q.from, q.fromEnd);
+            if (q.fromEnd < size()) out.copyGap(tok(q.fromEnd));
+        };
+        const auto send = [&](sqltext::Statement& ask) {
+            if (++asks > kAsks) raise(err::ReadOnlyRefused, dateColumnsRefusedText());
+            rewriteAccessSql(ask, engine);
+            return probe(ask.text(), written);
+        };
+        const auto askable = [&](const Scope& scope) {
+            const sqltext::SelectMap::Select& q = m_map.selects[size_t(&scope - m_scopes.data())];
+            return !scope.columns.empty() && q.from >= 0 && q.fromEnd >= q.from;
         };
         std::vector<bool> told(m_scopes.size(), false);
         // On the server every ask is a round trip: the SELECTs are asked
         // together, each as a derived table of its columns under names of
         // their own, once per statement. One that does not prepare alone (a
         // column of the query around it) makes them be asked one by one.
-        if (m_mysql) {
-            QStringList tables;
-            qsizetype columns = 0;
-            for (size_t i = 0; i < m_scopes.size(); ++i) {
-                m_pass.step();
-                const Scope& scope = m_scopes[i];
-                if (!askable(scope)) continue;
-                QStringList named;
-                for (qsizetype c = 0; c < scope.columns.size(); ++c)
-                    named << QStringLiteral("%1 AS pellavo_c%2").arg(scope.columns[c]).arg(c);
-                tables << QStringLiteral("(SELECT %1 %2) AS pellavo_s%3")
-                              .arg(named.join(QStringLiteral(", ")), fromOf(scope))
-                              .arg(i);
-                columns += scope.columns.size();
+        if (m_mysql && std::count_if(m_scopes.begin(), m_scopes.end(), askable) > 1) {
+            sqltext::Statement all(m_backslash, written);
+            size_t columns = 0;
+            {
+                sqltext::TokenWriter out(all);
+                // Room for what it may hold within the asks' bound, as it
+                // holds a token of a few characters at least.
+                qsizetype tokens = prefix + 3;
+                for (size_t i = 0; i < m_scopes.size(); ++i)
+                    if (askable(m_scopes[i]))
+                        tokens += 6 + 5 * qsizetype(m_scopes[i].columns.size()) + m_map.selects[i].fromEnd -
+                                  m_map.selects[i].from;
+                out.reserve(std::min<qsizetype>(tokens, written.outputBound() / 2));
+                begin(out);
+                out.write(u"SELECT * FROM ");
+                bool first = true;
+                for (size_t i = 0; i < m_scopes.size(); ++i) {
+                    const Scope& scope = m_scopes[i];
+                    if (!askable(scope)) continue;
+                    out.write(first ? u"(" : u", (");
+                    first = false;
+                    select(out, scope, 0, qsizetype(scope.columns.size()), true);
+                    out.write(QStringLiteral(") AS pellavo_s%1").arg(i));
+                    columns += scope.columns.size();
+                }
+                out.finish(false);
             }
-            if (tables.size() > 1) {
-                const std::vector<ColumnKind> all =
-                    send(prefix + QStringLiteral("SELECT * FROM ") + tables.join(QStringLiteral(", ")));
-                if (all.size() == size_t(columns)) {
-                    size_t at = 0;
-                    for (size_t i = 0; i < m_scopes.size(); ++i) {
-                        Scope& scope = m_scopes[i];
-                        if (!askable(scope)) continue;
-                        scope.kinds.assign(all.begin() + qsizetype(at), all.begin() + qsizetype(at) + scope.columns.size());
-                        at += size_t(scope.columns.size());
-                        told[i] = true;
-                    }
+            const std::vector<ColumnKind> kinds = send(all);
+            if (kinds.size() == columns) {
+                size_t at = 0;
+                for (size_t i = 0; i < m_scopes.size(); ++i) {
+                    Scope& scope = m_scopes[i];
+                    if (!askable(scope)) continue;
+                    scope.kinds.assign(kinds.begin() + qsizetype(at), kinds.begin() + qsizetype(at + scope.columns.size()));
+                    at += scope.columns.size();
+                    told[i] = true;
                 }
             }
         }
         for (size_t i = 0; i < m_scopes.size(); ++i) {
             Scope& scope = m_scopes[i];
             m_pass.step();
-            if (scope.columns.isEmpty() || told[i]) continue;
-            scope.kinds.assign(size_t(scope.columns.size()), ColumnKind::Other);
+            if (scope.columns.empty() || told[i]) continue;
+            scope.kinds.assign(scope.columns.size(), ColumnKind::Other);
             if (!askable(scope)) continue;
-            const QString from = fromOf(scope);
-            const auto ask = [&](const QStringList& columns) {
-                return send(prefix + QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + u' ' + from);
+            const auto ask = [&](qsizetype first, qsizetype last) {
+                sqltext::Statement one(m_backslash, written);
+                {
+                    sqltext::TokenWriter out(one);
+                    begin(out);
+                    select(out, scope, first, last, false);
+                    out.finish(false);
+                }
+                return send(one);
             };
-            const std::vector<ColumnKind> all = ask(scope.columns);
-            if (all.size() == size_t(scope.columns.size())) {
-                scope.kinds = all;
+            const std::vector<ColumnKind> kinds = ask(0, qsizetype(scope.columns.size()));
+            if (kinds.size() == scope.columns.size()) {
+                scope.kinds = kinds;
                 continue;
             }
-            for (qsizetype i = 0; i < scope.columns.size() && singles < kSingles; ++i, ++singles) {
-                const std::vector<ColumnKind> one = ask({scope.columns[i]});
-                if (one.size() == 1) scope.kinds[size_t(i)] = one[0];
+            for (size_t c = 0; c < scope.columns.size() && singles < kSingles; ++c, ++singles) {
+                const std::vector<ColumnKind> one = ask(qsizetype(c), qsizetype(c) + 1);
+                if (one.size() == 1) scope.kinds[c] = one[0];
             }
         }
     }
@@ -1032,7 +1062,8 @@ private:
     TextPass& m_pass;
     std::vector<Node> m_nodes;
     std::vector<int> m_links;     // the arguments a Pass node takes its kind from
-    std::vector<Scope> m_scopes;
+    sqltext::SelectMap m_map;
+    std::vector<Scope> m_scopes;  // one per SELECT of the map
     std::vector<Frame> m_frames;
     std::vector<int> m_operands;  // of the expressions being read, all levels
     std::vector<PendingOp> m_ops;

@@ -8,6 +8,7 @@
 #pragma once
 #include <QtCore/QString>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "core/db/Connection.h"
@@ -26,13 +27,36 @@ class Statement;
 // another number, or anything else.
 enum class ColumnKind : unsigned char { Other, Date, Text, Number, Currency };
 
-// What the engine holds each column of the Access text "SELECT a, b, …
-// FROM …" as, asked of the engine by preparing the text (nothing runs): one
-// kind per column, in order, or none at all when the text does not prepare
-// (a column of the query around it, an alias). Raises what keeps the
-// engine from answering otherwise (a lost session, a locked file): a date
-// the rewrite could not tell would give a wrong figure.
-using ColumnsProbe = std::function<std::vector<ColumnKind>(const QString& probe)>;
+// What the engine holds each column of a probe "SELECT a, b, … FROM …" as,
+// asked of the engine by preparing it (nothing runs): one kind per column,
+// in order, or none at all when it does not prepare (a column of the query
+// around it, an alias). The probe is made of the statement's tokens and
+// written by the rewrites after the date rewrite (rewriteAccessSql), under
+// the statement's pass: it comes as the text the engine is sent, with the
+// pass that whatever reads it again steps (the server's check), which
+// charges nothing of it to the statement. Raises what keeps the engine
+// from answering otherwise (a lost session, a locked file): a date the
+// rewrite could not tell would give a wrong figure.
+class ColumnsProbe {
+public:
+    using Ask = std::function<std::vector<ColumnKind>(const QString& probe, TextPass& pass)>;
+    ColumnsProbe() = default;
+    ColumnsProbe(std::nullptr_t) {}
+    template <class F>
+        requires std::is_invocable_r_v<std::vector<ColumnKind>, F&, const QString&, TextPass&>
+    ColumnsProbe(F ask) : m_ask(std::move(ask)) {}
+    // One that reads the text only.
+    template <class F>
+        requires(!std::is_invocable_v<F&, const QString&, TextPass&> &&
+                 std::is_invocable_r_v<std::vector<ColumnKind>, F&, const QString&>)
+    ColumnsProbe(F ask) : m_ask([ask = std::move(ask)](const QString& probe, TextPass&) mutable { return ask(probe); }) {}
+
+    explicit operator bool() const { return bool(m_ask); }
+    std::vector<ColumnKind> operator()(const QString& probe, TextPass& pass) const { return m_ask(probe, pass); }
+
+private:
+    Ask m_ask;
+};
 // The former name, kept while other branches still say it.
 using DateColumnsProbe = ColumnsProbe;
 
@@ -89,10 +113,12 @@ using DateColumnsProbe = ColumnsProbe;
 // under the clock and "Cancelar" of the read (TextBounds.h), and refused
 // past the bound of a rewritten text.
 // Nothing is written anew in a text left open (the engine reads it
-// otherwise). The engine is asked at most 64 times, about at most 16 times
-// the text's length: a statement needing more raises err::ReadOnlyRefused
-// with dateColumnsRefusedText(). The local file needs
-// registerAccessDateFunctions.
+// otherwise). The engine is asked at most 64 times, and what the asks
+// write (the statement's tokens put again, the words around them, what the
+// rewrites after this one write in them) is charged as it is written against
+// 16 times the text's length and 65,536 characters: a statement needing
+// more raises err::ReadOnlyRefused with dateColumnsRefusedText(). The local
+// file needs registerAccessDateFunctions.
 QString rewriteAccessDates(const QString& sql, Engine engine, const DateColumnsProbe& probe);
 // `backslash`: quoted text takes backslash escapes (see rewriteAccessSql;
 // without it, as the engine's sessions read it by default).

@@ -29,10 +29,7 @@ int precedence(Op op) { return op == Op::Pow ? 0 : sqltext::arithPrecedence(op);
 // Clause words after which a quotient is a whole count (LIMIT, OFFSET), or
 // no longer is.
 bool opensCount(QStringView w) { return oneOf(w, {u"limit", u"offset"}); }
-bool endsCount(QStringView w) {
-    return oneOf(w, {u"select", u"from", u"where", u"group", u"having", u"order", u"union", u"except", u"intersect",
-                     u"window", u"on", u"join", u"set", u"values", u"returning", u"top"});
-}
+bool endsCount(QStringView w) { return sqltext::clauseRoles(w) & sqltext::kEndsCount; }
 
 // Groups nested deeper than this are copied as written: SQLite refuses such
 // depths itself, and on the server one that may hold Access's operators is

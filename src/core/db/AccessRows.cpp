@@ -23,18 +23,7 @@ using sqltext::is;
 using sqltext::Tok;
 
 
-// One SELECT of the statement and where its clauses begin (token indexes;
-// -1: none). It ends at the bracket closing its level, a ";", or the UNION
-// after it.
-struct Select {
-    qsizetype select = -1;
-    qsizetype top = -1, count = -1, percent = -1;
-    qsizetype from = -1, order = -1, limit = -1, offset = -1;
-    qsizetype end = -1;    // the token after its last
-    qsizetype open = -1;   // the bracket it is inside; -1 at the top
-    bool distinct = false;
-    std::vector<qsizetype> commas;  // at its level
-};
+using Select = sqltext::SelectMap::Select;
 
 // A count worked out as the local file works it: a whole number or a
 // Double; Null when it has none (a division by zero).
@@ -50,10 +39,10 @@ public:
     Rows(sqltext::Statement& st, bool mysql) : m_st(st), m_mysql(mysql), m_pass(st.pass()) {}
 
     void render() {
-        scan();
+        m_map = sqltext::selectMap(m_st.tokens(), m_pass);
         std::vector<size_t> tied;  // SQLite: TOP with ORDER BY
-        for (size_t i = 0; i < m_selects.size(); ++i) {
-            Select& q = m_selects[i];
+        for (size_t i = 0; i < selects().size(); ++i) {
+            const Select& q = selects()[i];
             if (q.limit >= 0) counts(q);
             if (q.top < 0) continue;
             top(q);
@@ -62,7 +51,7 @@ public:
         if (m_edits.empty() && tied.empty()) return;
         qsizetype lastEnd = -1;
         for (size_t i : tied) {
-            const Select& q = m_selects[i];
+            const Select& q = selects()[i];
             m_pass.step(q.end - q.select);
             if (q.select < lastEnd)
                 refuseTop(QStringLiteral("TOP con ORDER BY dentro de otra consulta con TOP y ORDER BY"));
@@ -71,14 +60,15 @@ public:
         // Each ranking read before anything is written: what it refuses
         // writes nothing.
         std::vector<Ranking> ranks;
-        for (size_t i : tied) ranks.push_back(ranking(m_selects[i]));
-        for (size_t r = 0; r < tied.size(); ++r) tiedCount(m_selects[tied[r]], ranks[r]);
+        for (size_t i : tied) ranks.push_back(ranking(selects()[i]));
+        for (size_t r = 0; r < tied.size(); ++r) tiedCount(selects()[tied[r]], ranks[r]);
         sqltext::TokenWriter out(m_st);
         sqltext::writeEdited(out, m_edits);
         out.finish();
     }
 
 private:
+    const std::vector<Select>& selects() const { return m_map.selects; }
     qsizetype size() const { return m_st.size(); }
     QStringView text(qsizetype k) const { return m_st.text(k); }
     Tok kind(qsizetype k) const { return m_st[k].kind; }
@@ -98,94 +88,14 @@ private:
                std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     }
 
-    // The selects of the statement, in one pass.
-    void scan() {
-        struct Level {
-            qsizetype open;
-            int current = -1;  // the select being read
-            bool compound = false;
-            std::vector<int> selects;
-        };
-        std::vector<Level> levels{{-1, -1, false, {}}};
-        const qsizetype n = size();
-        const auto endCurrent = [&](Level& lv, qsizetype k) {
-            if (lv.current >= 0 && m_selects[size_t(lv.current)].end < 0) m_selects[size_t(lv.current)].end = k;
-            lv.current = -1;
-        };
-        const auto closeLevel = [&](Level& lv, qsizetype k) {
-            endCurrent(lv, k);
-            if (lv.compound)
-                for (int i : lv.selects) m_compound.push_back(i);
-        };
-        for (qsizetype k = 0; k < n; ++k) {
-            m_pass.step();
-            Level& lv = levels.back();
-            switch (kind(k)) {
-            case Tok::Open: levels.push_back({k, -1, false, {}}); continue;
-            case Tok::Close:
-                if (levels.size() > 1) {
-                    closeLevel(lv, k);
-                    levels.pop_back();
-                }
-                continue;
-            case Tok::Semicolon: endCurrent(lv, k); continue;
-            case Tok::Comma:
-                if (lv.current >= 0) m_selects[size_t(lv.current)].commas.push_back(k);
-                continue;
-            case Tok::Word: break;
-            default: continue;
-            }
-            const QStringView w = text(k);
-            if (is(w, u"select")) {
-                endCurrent(lv, k);
-                Select q;
-                q.select = k;
-                q.open = lv.open;
-                qsizetype p = k + 1;
-                if (word(p, u"distinct") || word(p, u"distinctrow") || word(p, u"all")) {
-                    q.distinct = !word(p, u"all");
-                    ++p;
-                }
-                // TOP and a number: a column named top is no TOP.
-                if (typedWord(p, u"top") && p + 1 < n && kind(p + 1) == Tok::Number) {
-                    q.top = p;
-                    q.count = p + 1 < n ? p + 1 : -1;
-                    if (word(p + 2, u"percent")) q.percent = p + 2;
-                }
-                lv.current = int(m_selects.size());
-                lv.selects.push_back(lv.current);
-                m_selects.push_back(std::move(q));
-                continue;
-            }
-            if (is(w, u"union") || is(w, u"except") || is(w, u"intersect")) {
-                lv.compound = true;
-                endCurrent(lv, k);
-                continue;
-            }
-            if (lv.current < 0) continue;
-            Select& q = m_selects[size_t(lv.current)];
-            if (is(w, u"from") && q.from < 0) q.from = k;
-            else if (is(w, u"order") && word(k + 1, u"by") && q.order < 0) q.order = k;
-            else if (typedWord(k, u"limit") && q.limit < 0) q.limit = k;
-            else if (typedWord(k, u"offset") && q.offset < 0) q.offset = k;
-        }
-        while (!levels.empty()) {
-            closeLevel(levels.back(), n);
-            levels.pop_back();
-        }
-        std::sort(m_compound.begin(), m_compound.end());
-    }
-
-    bool compound(const Select& q) const {
-        const int i = int(&q - m_selects.data());
-        return std::binary_search(m_compound.begin(), m_compound.end(), i);
-    }
+    bool compound(const Select& q) const { return q.compound; }
 
     // TOP n: its words left out, and the rows taken at the select's end.
-    void top(Select& q) {
-        const QStringView count = q.count >= 0 ? text(q.count) : QStringView();
-        const bool whole = q.count >= 0 && figures(q.count);
-        if (q.percent >= 0)
+    void top(const Select& q) {
+        const qsizetype countAt = q.top + 1;
+        const QStringView count = text(countAt);
+        const bool whole = figures(countAt);
+        if (word(q.top + 2, u"percent"))
             refuseTop(QStringLiteral("TOP con PERCENT (una parte de las filas en por ciento), que el programa no "
                                      "calcula: escriba la cantidad de filas"));
         if (!whole) refuseTop(QStringLiteral("TOP sin una cantidad de filas escrita como número entero"));
@@ -198,7 +108,7 @@ private:
                                      "como subconsulta (SELECT * FROM (SELECT TOP …) AS t)"));
         if (q.limit >= 0) refuseTop(QStringLiteral("TOP y LIMIT en la misma consulta"));
         // TOP n and the blanks after it.
-        const qsizetype next = q.count + 1;
+        const qsizetype next = countAt + 1;
         m_edits.edit(beforeToken(q.top), next < size() ? beforeToken(next) : beforeGap(next));
         if (m_mysql) {
             if (q.open > 0 && (word(q.open - 1, u"in") || word(q.open - 1, u"any") || word(q.open - 1, u"all") ||
@@ -256,36 +166,17 @@ private:
         std::vector<Term> terms;
     };
 
-    // A name or an alias without its brackets or quotes.
-    QStringView unquoted(qsizetype k, QStringView quotes) const {
-        const QStringView w = text(k);
-        return w.size() > 1 && quotes.contains(w.front()) ? w.mid(1, w.size() - 2) : w;
-    }
-
     // How the ranking of select q reads its items and terms; refuses what
     // it cannot rank. The items' aliases are looked up in a hash, without
     // regard to case, the first item with a name winning.
     Ranking ranking(const Select& q) const {
         Ranking r;
-        const qsizetype listFrom = q.count + 1;
-        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
-        QHash<sqltext::NoCase, size_t> aliases;
         bool star = false;
-        for (const auto& [a, b] : split(q, listFrom, listTo)) {
+        for (const sqltext::SelectMap::Item& item : q.items) {
             m_pass.step();
-            Ranking::Item it{a, b, b, {}, b > a && text(b - 1) == u"*"};
+            Ranking::Item it{item.first, item.end, item.last, {}, item.last > item.first && text(item.last - 1) == u"*"};
             star = star || it.star;
-            if (b - a >= 3 && word(b - 2, u"as")) {
-                it.alias = unquoted(b - 1, u"[`\"'");
-                it.b = b - 2;
-            } else if (b - a >= 2 && (kind(b - 1) == Tok::Word || kind(b - 1) == Tok::Name) &&
-                       kind(b - 2) != Tok::Other) {
-                it.alias = unquoted(b - 1, u"[`\"'");
-                it.b = b - 1;
-            }
-            if (!it.alias.isEmpty()) {
-                if (!aliases.contains(sqltext::NoCase{it.alias})) aliases.insert(sqltext::NoCase{it.alias}, r.items.size());
-            }
+            if (item.name >= 0) it.alias = sqltext::unquotedName(m_st[item.name]);
             r.items.push_back(it);
         }
         int own = 0;
@@ -303,8 +194,9 @@ private:
                                              "columna en ORDER BY"));
                 if (p >= 1 && p <= qsizetype(r.items.size())) item = size_t(p - 1);
             } else if (core == a + 1 && (kind(a) == Tok::Word || kind(a) == Tok::Name)) {
-                const auto it = aliases.constFind(sqltext::NoCase{unquoted(a, u"[`\"")});
-                if (it != aliases.cend()) item = it.value();
+                // The first item of that name.
+                const auto it = q.aliases.constFind(sqltext::NoCase{sqltext::unquotedName(m_st[a])});
+                if (it != q.aliases.cend()) item = size_t(it.value());
             }
             if (item) {
                 r.items[*item].named = true;
@@ -365,10 +257,9 @@ private:
             m_edits.words(u" AS ");
             name(r, term);
         }
-        const qsizetype listTo = q.from >= 0 ? q.from : q.order;
         m_edits.words(u" ");
-        again(listTo, q.order);
-        m_edits.words(u")) WHERE pellavo_rango <= ").words(text(q.count)).words(u")");
+        again(q.listEnd, q.order);
+        m_edits.words(u")) WHERE pellavo_rango <= ").words(text(q.top + 1)).words(u")");
     }
 
     // Each count of LIMIT (LIMIT n, LIMIT m, n, LIMIT n OFFSET m) written as
@@ -605,8 +496,7 @@ private:
     sqltext::Statement& m_st;
     bool m_mysql;
     TextPass& m_pass;
-    std::vector<Select> m_selects;
-    std::vector<int> m_compound;  // selects that are parts of a UNION, in order
+    sqltext::SelectMap m_map;
     sqltext::PlaceEdits m_edits{m_st};
 };
 

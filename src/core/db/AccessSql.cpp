@@ -49,21 +49,8 @@ void singleQuoted(QStringView body, bool backslash, Put&& put) {
 // ---------------------------------------------------------------------------
 // Jet's & concatenation. It binds looser than arithmetic and tighter than
 // comparisons, so an operand runs from the & back to the nearest comma,
-// comparison, keyword or bracket of its own level, and on likewise.
-
-// Words that end an operand of &: everything binding looser, and the
-// clause words around expressions.
-bool endsOperand(QStringView w) {
-    static const char16_t* const kWords[] = {
-        u"all", u"and", u"as", u"asc", u"between", u"by", u"case", u"cross", u"delete", u"desc", u"distinct",
-        u"distinctrow", u"else", u"end", u"eqv", u"escape", u"exists", u"from", u"full", u"group", u"having",
-        u"imp", u"in", u"inner", u"insert", u"into", u"is", u"join", u"left", u"like", u"limit", u"not",
-        u"offset", u"on", u"or", u"order", u"outer", u"percent", u"pivot", u"right", u"select", u"set", u"then",
-        u"top", u"transform", u"union", u"update", u"values", u"when", u"where", u"with", u"xor"};
-    for (const char16_t* k : kWords)
-        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+// comparison, clause word ending it (sqltext::kEndsOperand) or bracket of
+// its own level, and on likewise.
 
 class Concatenation {
 public:
@@ -103,7 +90,7 @@ private:
                  w.compare(u"asc", Qt::CaseInsensitive) == 0) &&
                 call)
                 return Role::Primary;
-            return endsOperand(w) ? Role::Boundary : Role::Primary;
+            return sqltext::clauseRoles(w) & sqltext::kEndsOperand ? Role::Boundary : Role::Primary;
         }
         case Tok::Number:
         case Tok::Text:
@@ -538,7 +525,15 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
     return out;
 }
 
-QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
+QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) { return written(sql, backslash).text; }
+
+QString AccessSqlMemo::rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins) {
+    const Written& w = written(sql, defaultBackslash());
+    origins = w.origins;
+    return w.text;
+}
+
+const AccessSqlMemo::Written& AccessSqlMemo::written(const QString& sql, Backslash backslash) {
     // MySQL's Format writes the program's decimal mark, which a test may
     // change; a text reads otherwise once the session's backslashes do.
     if (const QChar mark = decimalMark(); mark != m_mark || backslash != m_backslash) {
@@ -547,7 +542,6 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
         m_backslash = backslash;
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
-    if (m_texts.size() >= kKeep) m_texts.clear();
     // One pass: the text as typed bounds what the rewrites together write.
     TextPass pass(sql.size());
     const bool escapes = backslash == Backslash::Escapes;
@@ -563,9 +557,43 @@ QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) {
     // The last rewrite also guards (one statement per text on the server):
     // it runs on a text left open too, and reads it as the engine does.
     if (m_last) m_last(st);
-    QString out = st.text();
-    m_texts.insert(sql, out);
-    return out;
+    Written out{st.text(), nullptr};
+    if (m_keepOrigins) out.origins = std::make_shared<const sqltext::SelectOrigins>(sqltext::selectOrigins(st));
+    return keep(sql, std::move(out));
+}
+
+namespace {
+// What a kept QString costs besides its characters: its header and the
+// hash's node, with the allocator's share.
+constexpr qint64 kKeptOverhead = 96;
+}  // namespace
+
+const AccessSqlMemo::Written& AccessSqlMemo::keep(const QString& key, Written written) {
+    const qint64 bytes = 2 * (qint64(key.size()) + written.text.size()) + 2 * kKeptOverhead +
+                         (written.origins ? sqltext::heldBytes(*written.origins) : 0);
+    m_texts.insert(key, std::move(written));
+    // What a text too large to keep came to is kept until the next text.
+    m_order.push_back({false, key, bytes});
+    m_held += bytes;
+    while (m_held > m_keepBytes && m_order.size() > 1) evictOldest();
+    // Found again: letting others go moves what the hash holds.
+    return *m_texts.constFind(key);
+}
+
+void AccessSqlMemo::evictOldest() {
+    const Kept& oldest = m_order.front();
+    if (oldest.probe) m_probes.remove(oldest.key);
+    else m_texts.remove(oldest.key);
+    m_held -= oldest.bytes;
+    m_order.pop_front();
+}
+
+void AccessSqlMemo::keep(const QString& key, const std::vector<ColumnKind>& kinds) {
+    m_probes.insert(key, kinds);
+    const qint64 bytes = 2 * qint64(key.size()) + qint64(kinds.size()) + 2 * kKeptOverhead;
+    m_order.push_back({true, key, bytes});
+    m_held += bytes;
+    while (m_held > m_keepBytes && !m_order.empty()) evictOldest();
 }
 
 void AccessSqlMemo::countDates(DateColumnsProbe probe) {
@@ -574,11 +602,10 @@ void AccessSqlMemo::countDates(DateColumnsProbe probe) {
         m_dates = nullptr;
         return;
     }
-    m_dates = [this, probe = std::move(probe)](const QString& text) {
+    m_dates = [this, probe = std::move(probe)](const QString& text, TextPass& pass) {
         if (const auto it = m_probes.constFind(text); it != m_probes.cend()) return it.value();
-        if (m_probes.size() >= kKeep) m_probes.clear();
-        std::vector<ColumnKind> dates = probe(text);
-        m_probes.insert(text, dates);
+        std::vector<ColumnKind> dates = probe(text, pass);
+        keep(text, dates);
         return dates;
     };
 }

@@ -2,7 +2,9 @@
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QString>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/db/AccessDates.h"
@@ -13,6 +15,7 @@ namespace pellavo::db {
 class TextPass;
 namespace sqltext {
 class Statement;
+struct SelectOrigins;
 }
 
 // Outside string literals and [bracketed] names: #date# literals become quoted
@@ -58,17 +61,26 @@ std::optional<QString> accessDateLiteral(QStringView body);
 
 // The rewritten texts of one connection's recent statements: a save runs its
 // inserts again for every row and a screen its loads again for every refresh,
-// and rewriting a text costs far more than finding it. Bounded: past
-// kKeep texts it starts again empty.
+// and rewriting a text costs far more than finding it. Bounded by what its
+// texts hold (each text and its rewrite, and each probe's text and its
+// answer): past kKeepBytes the oldest go first.
 class AccessSqlMemo {
 public:
-    static constexpr qsizetype kKeep = 256;
-    explicit AccessSqlMemo(Engine engine) : m_engine(engine) {}
+    static constexpr qint64 kKeepBytes = qint64(64) << 20;
+    explicit AccessSqlMemo(Engine engine, qint64 keepBytes = kKeepBytes) : m_engine(engine), m_keepBytes(keepBytes) {}
     AccessSqlMemo(const AccessSqlMemo&) = delete;
     AccessSqlMemo& operator=(const AccessSqlMemo&) = delete;
     // `backslash`: how the session reads quoted text now.
     QString rewrite(const QString& sql, Backslash backslash);
     QString rewrite(const QString& sql) { return rewrite(sql, defaultBackslash()); }
+    // The local file: what the columns of each text written are made of
+    // (sqltext::selectOrigins of the statement's last tokens), kept with it;
+    // `origins` gets them with the text.
+    void keepOrigins() {
+        forget();
+        m_keepOrigins = true;
+    }
+    QString rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins);
     // Report SQL: Access's date arithmetic is written too (see
     // AccessDates.h), the engine asked through `probe` which columns are
     // dates; its answers are kept with the texts (a drill-down read asks
@@ -86,17 +98,40 @@ public:
     void forget() {
         m_texts.clear();
         m_probes.clear();
+        m_order.clear();
+        m_held = 0;
     }
+    // What the texts and answers kept hold, in bytes.
+    qint64 heldBytes() const { return m_held; }
 
 private:
     Backslash defaultBackslash() const { return m_engine == Engine::MySql ? Backslash::Escapes : Backslash::Plain; }
+    struct Written {
+        QString text;
+        std::shared_ptr<const sqltext::SelectOrigins> origins;
+    };
+    const Written& written(const QString& sql, Backslash backslash);
+    // Keeps what `key` came to, the oldest let go past the bound.
+    const Written& keep(const QString& key, Written written);
+    void keep(const QString& key, const std::vector<ColumnKind>& kinds);
+    void evictOldest();
     Engine m_engine;
+    qint64 m_keepBytes;
     QChar m_mark;
     Backslash m_backslash = Backslash::Escapes;
-    QHash<QString, QString> m_texts;
+    bool m_keepOrigins = false;
+    QHash<QString, Written> m_texts;
     DateColumnsProbe m_dates;
     LastRewrite m_last;
     QHash<QString, std::vector<ColumnKind>> m_probes;
+    // What is kept, the oldest first (a probe's answer or a text).
+    struct Kept {
+        bool probe;
+        QString key;
+        qint64 bytes;
+    };
+    std::deque<Kept> m_order;
+    qint64 m_held = 0;
 };
 
 }  // namespace pellavo::db

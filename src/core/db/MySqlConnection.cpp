@@ -212,6 +212,12 @@ private:
     QString m_detail;
 };
 
+// A report's statement lost with its session, which is not sent again.
+QString reportLostText() {
+    return QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se leía la consulta del reporte, y la "
+                          "consulta no se repite. ");
+}
+
 const QString kLostInTransaction = QStringLiteral(
     "Se perdió la conexión con el servidor MySQL durante una transacción: la transacción se anuló y no quedó "
     "grabado ninguno de sus cambios. Repita la operación. ");
@@ -529,7 +535,7 @@ public:
     // ONLY and a statement runs only when it prepares with a result set.
     void setReadOnly() {
         m_readOnly = true;
-        m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
+        m_rewrites.countDates([this](const QString& probe, TextPass& pass) { return columnKindsOf(probe, pass); });
         m_rewrites.finishWith(keepOneStatement);
     }
     bool readOnly() const { return m_readOnly; }
@@ -605,10 +611,10 @@ private:
         quint64 opening = 0;
     };
     Prepared prepareReport(const QString& statement);
-    // What the server holds each column of an Access text "SELECT … FROM
-    // …" as, from preparing it (see ColumnsProbe); raises what is not the
-    // text's fault.
-    std::vector<ColumnKind> columnKindsOf(const QString& probe);
+    // What the server holds each column of a probe "SELECT … FROM …" (as
+    // the server reads it) as, from preparing it (see ColumnsProbe); its
+    // check's reading steps `pass`. Raises what is not the text's fault.
+    std::vector<ColumnKind> columnKindsOf(const QString& probe, TextPass& pass);
     // The rows of `sql` read as they come (readBounded), `wrapped` in the
     // guard's compound statement, which lets go of the user locks itself.
     // `viewsAfter` gets the session's Opened_views count that the guard's
@@ -637,6 +643,10 @@ private:
     static QByteArray serverLimitStatement(size_t i);
     // What every session of this connection needs; run again after a reconnect.
     void setUpSession();
+    // Refuses a statement of `bytes` bytes the session's max_allowed_packet
+    // does not take, before it is sent (the server would close the
+    // session).
+    void checkPacket(qint64 bytes);
     // Runs call on a live connection. A connection found closed, or lost
     // during a repeatable call, outside a transaction is opened again (and
     // the call run once more); inside one the transaction fails.
@@ -665,6 +675,7 @@ private:
     bool m_reading = false;     // a bounded read is under way
     bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
     int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
+    qint64 m_packet = -1;       // the report session's max_allowed_packet
     bool m_serverLimits = false;  // the server knows such a limit
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way
@@ -758,12 +769,13 @@ void MySqlConnection::setUpSession() {
         }
         return;
     }
-    // The report session. READ COMMITTED: the guard's copies of the three
-    // tables read the rows as they are, without the shared locks that
-    // CREATE … SELECT takes at the default level (a save of a user would
-    // wait for the report, or the report for the save). Then its
-    // transactions READ ONLY, the server's own limit, and the copies: on
-    // MariaDB these in one statement.
+    // The report session: the longest statement it takes (checkPacket).
+    // READ COMMITTED: the guard's copies of the three tables read the rows
+    // as they are, without the shared locks that CREATE … SELECT takes at
+    // the default level (a save of a user would wait for the report, or the
+    // report for the save). Then its transactions READ ONLY, the server's
+    // own limit, and the copies: on MariaDB these in one statement.
+    m_packet = query("SELECT @@max_allowed_packet").rows.value(0, 0).toLongLong();
     const QString lowerCase = m_guard.opened();
     std::vector<QByteArray> settings{"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"};
     const QByteArray limit = mariaDb() ? serverLimitStatement(0) : QByteArray();
@@ -782,6 +794,11 @@ void MySqlConnection::setUpSession() {
     }
     applyServerLimit();
     if (m_params.requireLowerCaseNames) mysql::checkLowerCaseTableNames(lowerCase);
+}
+
+void MySqlConnection::checkPacket(qint64 bytes) {
+    // The command's byte and the statement.
+    if (m_packet > 0 && bytes + 1 > m_packet) raise(err::ReadOnlyRefused, packetTooBigText(bytes, m_packet));
 }
 
 QByteArray MySqlConnection::serverLimitStatement(size_t i) {
@@ -906,6 +923,9 @@ Result MySqlConnection::guarded(bool repeatable, F&& call) {
                   QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se ejecutaba la instrucción: no "
                                  "se sabe si llegó a grabarse. Revise los datos antes de repetir la operación. ") +
                       lost.detail());
+        // A report's statement is never sent again: what lost the session
+        // may be the statement itself. The next one opens it again.
+        if (m_readOnly) raise(err::AdoProvider, reportLostText() + lost.detail());
         reconnect(lost.detail());
     }
     try {
@@ -1100,6 +1120,7 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
     Prepared p;
     if (m_readOnly) p.scan = m_guard.checkText(one);
     const QByteArray text = one.toUtf8();
+    if (m_readOnly) checkPacket(text.size());
     // On a read-only session what preparing tells is refused after what the
     // server says of its names (a procedure's CALL has no result set).
     guarded(true, [&] {
@@ -1141,13 +1162,12 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
 // statement's own prepare opens too: the guard, which counts the views
 // opened since it last read the session's count as the statement's, counts
 // nothing the statement does not open.
-std::vector<ColumnKind> MySqlConnection::columnKindsOf(const QString& probe) {
+std::vector<ColumnKind> MySqlConnection::columnKindsOf(const QString& probe, TextPass& pass) {
     ensureUsable();
-    const QString text =
-        rewriteAccessSql(probe, Engine::MySql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
     // Nothing is prepared that the guard would not let the statement be.
-    if (!reportsql::scanMySql(text, backslashEscapes()).refusal.isEmpty()) return {};
-    const QByteArray utf8 = text.toUtf8();
+    if (!reportsql::scanMySql(probe, backslashEscapes(), pass).refusal.isEmpty()) return {};
+    const QByteArray utf8 = probe.toUtf8();
+    checkPacket(utf8.size());
     std::vector<ColumnKind> kinds;
     guarded(true, [&] {
         kinds.clear();
@@ -1470,6 +1490,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
 
 ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget,
                                  bool wrapped, std::optional<qint64>* viewsAfter) {
+    checkPacket(sql.size());
     applyServerLimit();
     const ReadBounds bounds = readBounds();
     const int seconds = std::max(1, bounds.seconds);
@@ -1568,9 +1589,7 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         try {
             fail(code, message.constData());
         } catch (const ConnectionLost& lost) {
-            raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se leía la "
-                                                   "consulta del reporte. ") +
-                                        lost.detail());
+            raise(err::AdoProvider, reportLostText() + lost.detail());
         }
     };
 
@@ -2197,11 +2216,10 @@ void mysql::readAsOnMySql(Connection& conn, ViewsCount views) {
     if (auto* c = dynamic_cast<MySqlConnection*>(&conn)) c->readAsOnMySql(views == ViewsCount::Counted);
 }
 
-bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
+bool mySqlPreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
     auto* c = dynamic_cast<MySqlConnection*>(&conn);
     if (!c) return false;
-    static const ReadWatch unwatched;
-    const TextWatch preparing(unwatched, readBounds().seconds);
+    const TextWatch preparing(watch, readBounds().seconds);
     out = c->preparedColumns(c->statement(sql));
     return true;
 }

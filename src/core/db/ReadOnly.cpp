@@ -30,6 +30,13 @@ QString valueTooBigText(qint64 bytes) {
         .arg(size);
 }
 
+QString packetTooBigText(qint64 bytes, qint64 packet) {
+    return QStringLiteral("La consulta del reporte, escrita para el servidor MySQL, ocupa %1 bytes, más que los %2 que "
+                          "el servidor acepta en una instrucción (max_allowed_packet), y no se ejecuta. Escríbala más "
+                          "corta o con menos niveles.")
+        .arg(thousands(bytes), thousands(packet));
+}
+
 QString readBusyText() {
     return QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine.");
 }
@@ -237,9 +244,9 @@ std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse) {
     raise(err::AdoProvider, QStringLiteral("La conexión no admite una copia de sólo lectura."));
 }
 
-QStringList preparedColumns(Connection& conn, const QString& sql) {
+QStringList preparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch) {
     QStringList out;
-    if (sqlitePreparedColumns(conn, sql, out) || mySqlPreparedColumns(conn, sql, out)) return out;
+    if (sqlitePreparedColumns(conn, sql, watch, out) || mySqlPreparedColumns(conn, sql, watch, out)) return out;
     auto rs = conn.open(sql, {}, LockType::ReadOnly);
     for (int i = 0; i < rs->fieldCount(); ++i) out << rs->fieldName(i);
     return out;

@@ -172,6 +172,11 @@ QString readCancelledText();
 QString readTimedOutText(int seconds);
 // "Un valor del resultado … supera los N MB …": a value past ReadBounds::valueBytes.
 QString valueTooBigText(qint64 bytes);
+// MySQL: "La consulta del reporte, escrita para el servidor, ocupa N bytes
+// …": a statement as sent (`bytes`, with the check's statement around it)
+// longer than the session's max_allowed_packet (`packet`), which the server
+// answers by closing the session.
+QString packetTooBigText(qint64 bytes, qint64 packet);
 // "La conexión de los reportes está leyendo otra consulta …": a read asked
 // while another one on the same read-only connection is under way.
 QString readBusyText();
@@ -308,14 +313,16 @@ std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse);
 
 // Column names of the statement's result, from preparing it only (nothing
 // runs). On a read-only connection the refusals above apply; a statement
-// that does not prepare raises the engine's error.
-QStringList preparedColumns(Connection& conn, const QString& sql);
+// that does not prepare raises the engine's error. Its preparing runs under
+// a clock of its own of readBounds().seconds and the watch, as a read's
+// (err::ReadTimedOut, err::ReadCancelled).
+QStringList preparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch = {});
 
 // Engine parts (null / false when `conn` is of the other engine).
 std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse);
 std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse);
-bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out);
-bool mySqlPreparedColumns(Connection& conn, const QString& sql, QStringList& out);
+bool sqlitePreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out);
+bool mySqlPreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out);
 bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
                     ReadRows& out);
 bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,

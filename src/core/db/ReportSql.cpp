@@ -819,12 +819,16 @@ bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
 }  // namespace
 
 Scan scanMySql(QStringView sql, bool backslash) {
+    TextPass pass(sql.size());
+    return scanMySql(sql, backslash, pass);
+}
+
+Scan scanMySql(QStringView sql, bool backslash, TextPass& pass) {
     Scan out;
     auto readings = std::make_shared<ServerTokens>();
     readings->text = sql.toString();
     readings->backslash = backslash;
     readings->spellings.folded = fold(sql);
-    TextPass pass(sql.size());
     Seen seenNames, seenCalls;
     // Double quotes hold text, or a name under ANSI_QUOTES: both readings,
     // when the first reads a text in double quotes. They read alike up to

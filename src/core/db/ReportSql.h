@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo::db {
+class TextPass;
+}
+
 namespace pellavo::db::reportsql {
 
 // The statement's tokens as the server reads them (see sameButLiterals).
@@ -81,6 +85,9 @@ bool sameButLiterals(const Scan& a, const Scan& b);
 // One pass over the text, under the clock and "Cancelar" of the read it is
 // checked for (TextBounds.h).
 Scan scanMySql(QStringView sql, bool backslash);
+// The same, its work stepped in `pass` (a statement's, whose clock it is
+// under): the reading of a text the program made of the statement's words.
+Scan scanMySql(QStringView sql, bool backslash, TextPass& pass);
 
 // A name folded as the scan folds it (TableName::table), for telling the
 // guard's own words.

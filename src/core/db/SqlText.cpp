@@ -315,6 +315,21 @@ bool runTogether(const Token* before, const Token& t) {
 
 }  // namespace
 
+QString joined(const std::vector<Token>& toks, qsizetype from, qsizetype to) {
+    QString out;
+    const Token* before = nullptr;
+    for (qsizetype k = from; k < to; ++k) {
+        const Token& t = toks[size_t(k)];
+        if (k > from) {
+            if (t.gapSize == 0 && runTogether(before, t)) out += u' ';
+            out += t.gap();
+        }
+        out += t.text();
+        before = &t;
+    }
+    return out;
+}
+
 Statement::Statement(const QString& typed, bool backslash, TextPass& pass)
     : m_typed(typed), m_backslash(backslash), m_pass(pass) {
     m_tokens.reserve(size_t(m_typed.size() / 3 + 16));
@@ -322,6 +337,8 @@ Statement::Statement(const QString& typed, bool backslash, TextPass& pass)
     m_tail = QStringView(m_typed).right(tail);
     m_pass.step(size());
 }
+
+Statement::Statement(bool backslash, TextPass& pass) : m_backslash(backslash), m_pass(pass) {}
 
 QString Statement::text() const {
     qsizetype size = m_tail.size();
@@ -339,20 +356,7 @@ QString Statement::text() const {
     return out;
 }
 
-QString Statement::text(qsizetype from, qsizetype to) const {
-    QString out;
-    const Token* before = nullptr;
-    for (qsizetype k = from; k < to; ++k) {
-        const Token& t = m_tokens[size_t(k)];
-        if (k > from) {
-            if (t.gapSize == 0 && runTogether(before, t)) out += u' ';
-            out += t.gap();
-        }
-        out += t.text();
-        before = &t;
-    }
-    return out;
-}
+QString Statement::text(qsizetype from, qsizetype to) const { return joined(m_tokens, from, to); }
 
 qsizetype Statement::textSize(qsizetype from, qsizetype to) const {
     qsizetype size = 0;
@@ -414,7 +418,11 @@ const QChar* Statement::keep(std::initializer_list<QStringView> parts) {
 }
 
 TokenWriter::TokenWriter(Statement& statement)
-    : m_s(statement), m_carried(size_t(statement.size()), false), m_gapCarried(size_t(statement.size()), false) {
+    : m_s(statement),
+      m_out(std::move(statement.m_spare)),
+      m_carried(size_t(statement.size()), false),
+      m_gapCarried(size_t(statement.size()), false) {
+    m_out.clear();
     m_out.reserve(size_t(statement.size()) + 16);
 }
 
@@ -457,7 +465,25 @@ void TokenWriter::gapOf(qsizetype k) {
     const bool copy = m_gapCarried[size_t(k)];
     m_gapCarried[size_t(k)] = true;
     if (copy) m_s.m_pass.charge(gap.size());
-    const qsizetype free = !copy && typed(gap) ? gap.size() : 0;
+    pend(gap, !copy && typed(gap) ? gap.size() : 0);
+}
+
+void TokenWriter::copy(const Token& t) {
+    copyGap(t);
+    Token bare = t;
+    bare.gapSize = 0;
+    m_s.m_pass.charge(bare.size);
+    append(bare, 0);
+}
+
+void TokenWriter::copyGap(const Token& t) {
+    const QStringView gap = t.gap();
+    if (gap.isEmpty()) return;
+    m_s.m_pass.charge(gap.size());
+    pend(gap, 0);
+}
+
+void TokenWriter::pend(QStringView gap, qsizetype free) {
     if (m_pendingGap.isEmpty()) {
         m_pendingGap = gap;
         m_pendingFree = free;
@@ -525,7 +551,9 @@ void TokenWriter::writeName(qsizetype from, qsizetype to) {
 }
 
 void TokenWriter::finish(bool tail) {
-    m_s.m_tokens = std::move(m_out);
+    // The list read is the next writer's to write into.
+    std::swap(m_s.m_tokens, m_out);
+    m_s.m_spare = std::move(m_out);
     if (!tail) m_s.m_tail = {};
     if (!m_pendingGap.isEmpty()) {
         m_s.m_pass.charge(m_pendingFree + (typed(m_s.m_tail) ? m_s.m_tail.size() : 0));
@@ -563,57 +591,240 @@ int arithPrecedence(ArithOp op) {
     }
 }
 
-bool endsExpression(QStringView word) {
-    static const char16_t* const kWords[] = {
-        u"all",    u"and",      u"any",       u"as",        u"asc",     u"between",  u"by",     u"case",
-        u"collate", u"cross",   u"delete",    u"desc",      u"distinct", u"distinctrow", u"div", u"else",
-        u"end",    u"eqv",      u"escape",    u"except",    u"exists",  u"filter",   u"from",   u"full",
-        u"glob",   u"group",    u"having",    u"imp",       u"in",      u"inner",    u"insert", u"interval",
-        u"intersect", u"into",  u"is",        u"join",      u"left",    u"like",     u"limit",  u"natural",
-        u"not",    u"offset",   u"on",        u"or",        u"order",   u"outer",    u"over",   u"partition",
-        u"percent", u"pivot",   u"range",     u"regexp",    u"returning", u"right",  u"rlike",  u"rows",
-        u"select", u"set",      u"some",      u"then",      u"top",     u"transform", u"union", u"update",
-        u"using",  u"values",   u"when",      u"where",     u"window",  u"with",     u"xor"};
-    for (const char16_t* k : kWords)
-        if (is(word, QStringView(k))) return true;
-    return false;
+namespace {
+
+// The clause words, in lower case and in order, with their roles.
+struct ClauseWord {
+    const char16_t* word;
+    unsigned char roles;
+};
+constexpr unsigned char E = kEndsExpression, O = kEndsOperand, C = kEndsCount, F = kEndsFrom;
+constexpr ClauseWord kClauseWords[] = {
+    {u"all", E | O},       {u"and", E | O},        {u"any", E},
+    {u"as", E | O},        {u"asc", E | O},        {u"between", E | O},
+    {u"by", E | O},        {u"case", E | O},       {u"collate", E},
+    {u"cross", E | O},     {u"delete", E | O},     {u"desc", E | O},
+    {u"distinct", E | O},  {u"distinctrow", E | O}, {u"div", E},
+    {u"else", E | O},      {u"end", E | O},        {u"eqv", E | O},
+    {u"escape", E | O},    {u"except", E | C | F}, {u"exists", E | O},
+    {u"filter", E},        {u"from", E | O | C},   {u"full", E | O},
+    {u"glob", E},          {u"group", E | O | C | F}, {u"having", E | O | C | F},
+    {u"imp", E | O},       {u"in", E | O},         {u"inner", E | O},
+    {u"insert", E | O},    {u"intersect", E | C | F}, {u"interval", E},
+    {u"into", E | O},      {u"is", E | O},         {u"join", E | O | C},
+    {u"left", E | O},      {u"like", E | O},       {u"limit", E | O | F},
+    {u"natural", E},       {u"not", E | O},        {u"offset", E | O},
+    {u"on", E | O | C},    {u"or", E | O},         {u"order", E | O | C | F},
+    {u"outer", E | O},     {u"over", E},           {u"partition", E},
+    {u"percent", E | O},   {u"pivot", E | O},      {u"range", E},
+    {u"regexp", E},        {u"returning", E | C},  {u"right", E | O},
+    {u"rlike", E},         {u"rows", E},           {u"select", E | O | C},
+    {u"set", E | O | C},   {u"some", E},           {u"then", E | O},
+    {u"top", E | O | C},   {u"transform", E | O},  {u"union", E | O | C | F},
+    {u"update", E | O},    {u"using", E},          {u"values", E | O | C},
+    {u"when", E | O},      {u"where", E | O | C | F}, {u"window", E | C | F},
+    {u"with", E | O},      {u"xor", E | O},
+};
+
+}  // namespace
+
+unsigned clauseRoles(QStringView word) {
+    // In lower case, ASCII letters only (no clause word has others).
+    constexpr qsizetype kLongest = 11;
+    if (word.size() < 2 || word.size() > kLongest) return 0;
+    char16_t lower[kLongest];
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= u'A' && c <= u'Z') lower[i] = char16_t(c - u'A' + u'a');
+        else if (c >= u'a' && c <= u'z') lower[i] = c;
+        else return 0;
+    }
+    const QStringView w(lower, word.size());
+    const auto it = std::lower_bound(std::begin(kClauseWords), std::end(kClauseWords), w,
+                                     [](const ClauseWord& c, QStringView x) { return QStringView(c.word) < x; });
+    return it != std::end(kClauseWords) && QStringView(it->word) == w ? it->roles : 0;
+}
+
+QStringView unquotedName(const Token& t) {
+    const QStringView w = t.text();
+    return (t.kind == Tok::Name || t.kind == Tok::Text) && w.size() >= 2 ? w.mid(1, w.size() - 2) : w;
+}
+
+int SelectMap::at(qsizetype k) const {
+    if (k < 0 || k >= qsizetype(of.size())) return -1;
+    const int i = of[size_t(k)];
+    return i >= 0 && selects[size_t(i)].select == k ? i : -1;
 }
 
 namespace {
 
-bool isWord(QStringView, const Token& t, QStringView w) { return t.isWord(w); }
-
-bool isWordIn(QStringView, const Token& t, std::initializer_list<const char16_t*> words) {
-    return t.kind == Tok::Word && oneOf(t.text(), words);
-}
-
-// The token closing the bracket opened at `open`, or `end` when none does.
-qsizetype matching(const std::vector<Token>& toks, qsizetype open, qsizetype end) {
-    int depth = 0;
-    for (qsizetype k = open; k < end; ++k) {
-        if (toks[size_t(k)].kind == Tok::Open) ++depth;
-        else if (toks[size_t(k)].kind == Tok::Close && --depth == 0) return k;
+// Whether a token ends a term, so that a name may follow it: an item's
+// name written without AS.
+bool endsTerm(const Token& t) {
+    switch (t.kind) {
+    case Tok::Word: return clauseRoles(t.text()) == 0;
+    case Tok::Name:
+    case Tok::Number:
+    case Tok::Text:
+    case Tok::Date:
+    case Tok::Close:
+    case Tok::Param: return true;
+    default: return false;
     }
-    return end;
 }
 
-// Tokens [a, b) split at the commas of their own level.
-std::vector<std::pair<qsizetype, qsizetype>> splitAtCommas(const std::vector<Token>& toks, qsizetype a, qsizetype b) {
-    std::vector<std::pair<qsizetype, qsizetype>> parts;
-    int depth = 0;
-    qsizetype start = a;
-    for (qsizetype k = a; k < b; ++k) {
-        const Tok kind = toks[size_t(k)].kind;
-        if (kind == Tok::Open) ++depth;
-        else if (kind == Tok::Close) --depth;
-        else if (kind == Tok::Comma && depth == 0) {
-            parts.emplace_back(start, k);
-            start = k + 1;
+class Mapping {
+public:
+    Mapping(const std::vector<Token>& toks, TextPass& pass) : m_toks(toks), m_pass(pass) {}
+
+    SelectMap read() {
+        const qsizetype n = size();
+        m_map.of.assign(size_t(n), -1);
+        std::vector<Level> levels{{-1, -1, false, {}}};
+        for (qsizetype k = 0; k < n; ++k) {
+            m_pass.step();
+            Level& lv = levels.back();
+            const Token& t = m_toks[size_t(k)];
+            m_map.of[size_t(k)] = lv.current >= 0 ? lv.current : lv.owner;
+            switch (t.kind) {
+            case Tok::Open: {
+                const int owner = m_map.of[size_t(k)];
+                levels.push_back({k, -1, false, {}});
+                levels.back().owner = owner;
+                continue;
+            }
+            case Tok::Close:
+                if (levels.size() > 1) {
+                    closeLevel(levels.back(), k);
+                    levels.pop_back();
+                    m_map.of[size_t(k)] = levels.back().current >= 0 ? levels.back().current : levels.back().owner;
+                }
+                continue;
+            case Tok::Semicolon: endCurrent(lv, k); continue;
+            case Tok::Comma:
+                if (lv.current >= 0) current(lv).commas.push_back(k);
+                continue;
+            case Tok::Word: break;
+            default: continue;
+            }
+            const unsigned roles = clauseRoles(t.text());
+            if (!roles) continue;
+            if (t.isWord(u"select")) {
+                endCurrent(lv, k);
+                lv.current = int(m_map.selects.size());
+                lv.selects.push_back(lv.current);
+                m_map.selects.push_back(begin(k, lv.open, int(levels.size()) - 1));
+                m_map.of[size_t(k)] = lv.current;
+                continue;
+            }
+            if (t.isWord(u"union") || t.isWord(u"except") || t.isWord(u"intersect")) {
+                lv.compound = true;
+                endCurrent(lv, k);
+                m_map.of[size_t(k)] = lv.owner;
+                continue;
+            }
+            if (lv.current < 0) continue;
+            SelectMap::Select& q = current(lv);
+            if (k < q.list) continue;
+            if (q.listEnd < 0 && (t.isWord(u"from") || (roles & kEndsFrom))) {
+                q.listEnd = k;
+                if (t.isWord(u"from")) q.from = k;
+            } else if (q.from >= 0 && q.fromEnd < 0 && (roles & kEndsFrom)) {
+                q.fromEnd = k;
+            }
+            if (t.isWord(u"order") && k + 1 < n && m_toks[size_t(k + 1)].isWord(u"by") && q.order < 0) q.order = k;
+            else if (t.typedWord(u"limit") && q.limit < 0) q.limit = k;
+            else if (t.typedWord(u"offset") && q.offset < 0) q.offset = k;
+        }
+        while (!levels.empty()) {
+            closeLevel(levels.back(), n);
+            levels.pop_back();
+        }
+        for (SelectMap::Select& q : m_map.selects) readItems(q);
+        return std::move(m_map);
+    }
+
+private:
+    struct Level {
+        qsizetype open;
+        int current = -1;  // the select being read
+        bool compound = false;
+        std::vector<int> selects;
+        int owner = -1;  // the select the bracket stands in
+    };
+
+    qsizetype size() const { return qsizetype(m_toks.size()); }
+    bool word(qsizetype k, QStringView w) const { return k >= 0 && k < size() && m_toks[size_t(k)].isWord(w); }
+    SelectMap::Select& current(const Level& lv) { return m_map.selects[size_t(lv.current)]; }
+
+    SelectMap::Select begin(qsizetype k, qsizetype open, int level) const {
+        SelectMap::Select q;
+        q.select = k;
+        q.open = open;
+        q.level = level;
+        qsizetype p = k + 1;
+        if (word(p, u"distinct") || word(p, u"distinctrow") || word(p, u"all")) {
+            q.distinct = !word(p, u"all");
+            ++p;
+        }
+        // TOP and a number: a column named top is no TOP.
+        if (p + 1 < size() && m_toks[size_t(p)].typedWord(u"top") && m_toks[size_t(p + 1)].kind == Tok::Number) {
+            q.top = p;
+            p += word(p + 2, u"percent") ? 3 : 2;
+        }
+        q.list = p;
+        return q;
+    }
+
+    void endCurrent(Level& lv, qsizetype k) {
+        if (lv.current < 0) return;
+        SelectMap::Select& q = current(lv);
+        if (q.end < 0) q.end = k;
+        if (q.listEnd < 0) q.listEnd = k;
+        if (q.from >= 0 && q.fromEnd < 0) q.fromEnd = k;
+        lv.current = -1;
+    }
+
+    void closeLevel(Level& lv, qsizetype k) {
+        endCurrent(lv, k);
+        if (lv.compound)
+            for (int i : lv.selects) m_map.selects[size_t(i)].compound = true;
+    }
+
+    // The items of a select's list, split at the commas of its level, and
+    // the names they take: AS name, or a name right after a term; the
+    // first item of a name is the one it names.
+    void readItems(SelectMap::Select& q) {
+        const qsizetype to = std::max(q.list, q.listEnd);
+        auto comma = std::lower_bound(q.commas.begin(), q.commas.end(), q.list);
+        qsizetype a = q.list;
+        while (a < to) {
+            m_pass.step();
+            const qsizetype b = comma != q.commas.end() && *comma < to ? *comma++ : to;
+            SelectMap::Item it{a, b, b, -1};
+            const Token& last = m_toks[size_t(b - 1)];
+            const bool name = last.kind == Tok::Name || last.kind == Tok::Text ||
+                              (last.kind == Tok::Word && clauseRoles(last.text()) == 0);
+            if (b - a >= 3 && word(b - 2, u"as")) {
+                it.name = b - 1;
+                it.end = b - 2;
+            } else if (b - a >= 2 && name && endsTerm(m_toks[size_t(b - 2)])) {
+                it.name = b - 1;
+                it.end = b - 1;
+            }
+            if (it.name >= 0) {
+                const NoCase key{unquotedName(m_toks[size_t(it.name)])};
+                if (!q.aliases.contains(key)) q.aliases.insert(key, int(q.items.size()));
+            }
+            q.items.push_back(it);
+            a = b + 1;
         }
     }
-    parts.emplace_back(start, b);
-    return parts;
-}
+
+    const std::vector<Token>& m_toks;
+    TextPass& m_pass;
+    SelectMap m_map;
+};
 
 // Whether a quoted text is a date as the rewrite of a #…# literal writes
 // it: 'yyyy-MM-dd' or 'yyyy-MM-dd HH:mm:ss'.
@@ -627,87 +838,45 @@ bool isoDateLiteral(QStringView t) {
     return t.back() == u'\'';
 }
 
+// What the columns of a statement's first SELECT are made of, read from its
+// tokens and their map.
 class Origins {
 public:
-    explicit Origins(QStringView s) : m_s(s), m_toks(tokenize(s)) {}
+    Origins(const std::vector<Token>& toks, QStringView tail, TextPass& pass)
+        : m_toks(toks), m_tail(tail), m_map(selectMap(toks, pass)), m_brackets(brackets(toks)) {}
 
     SelectOrigins read() const {
         SelectOrigins out;
-        const qsizetype n = qsizetype(m_toks.size());
-        qsizetype k = 0;
-        int depth = 0;
-        for (; k < n; ++k) {
-            const Tok kind = m_toks[size_t(k)].kind;
-            if (kind == Tok::Open) ++depth;
-            else if (kind == Tok::Close) --depth;
-            else if (depth == 0 && isWord(m_s, m_toks[size_t(k)], u"select")) break;
-        }
-        if (k >= n) return out;
-        out.prefix = m_s.left(begin(k)).toString();
-        ++k;
-        while (k < n && isWordIn(m_s, m_toks[size_t(k)], {u"distinct", u"all"})) ++k;
-
-        // The select list ends at FROM or at whatever ends this SELECT.
-        qsizetype listEnd = k;
-        depth = 0;
-        bool from = false;
-        for (; listEnd < n; ++listEnd) {
-            const Token& t = m_toks[size_t(listEnd)];
-            if (t.kind == Tok::Open) ++depth;
-            else if (t.kind == Tok::Close && --depth < 0) break;
-            else if (depth == 0 && (t.kind == Tok::Semicolon || isWordIn(m_s, t, {u"union", u"except", u"intersect"}))) break;
-            else if (depth == 0 && isWord(m_s, t, u"from")) {
-                from = true;
-                break;
-            }
-        }
-        for (const auto& [a, b] : splitAtCommas(m_toks, k, listEnd)) out.columns.push_back(item(a, b));
-        if (from) {
-            qsizetype e = listEnd + 1;
-            depth = 0;
-            for (; e < n; ++e) {
-                const Token& t = m_toks[size_t(e)];
-                if (t.kind == Tok::Open) ++depth;
-                else if (t.kind == Tok::Close && --depth < 0) break;
-                else if (depth == 0 &&
-                         (t.kind == Tok::Semicolon || isWordIn(m_s, t, {u"union", u"except", u"intersect"}) ||
-                          isWordIn(m_s, t, {u"where", u"group", u"having", u"order", u"limit", u"window"})))
-                    break;
-            }
-            const qsizetype b = begin(listEnd);
-            const qsizetype end = e < n ? begin(e) : m_s.size();
-            out.from = m_s.mid(b, end - b).toString();
+        const auto first = std::find_if(m_map.selects.begin(), m_map.selects.end(),
+                                        [](const SelectMap::Select& q) { return q.level == 0; });
+        if (first == m_map.selects.end()) return out;
+        const SelectMap::Select& q = *first;
+        if (q.select > 0) out.prefix = m_toks[0].gap() + joined(m_toks, 0, q.select);
+        if (q.select < size()) out.prefix += m_toks[size_t(q.select)].gap();
+        for (const SelectMap::Item& it : q.items) out.columns.push_back(item(it));
+        if (q.from >= 0) {
+            out.from = joined(m_toks, q.from, q.fromEnd);
+            out.from += q.fromEnd < size() ? m_toks[size_t(q.fromEnd)].gap() : m_tail;
         }
         return out;
     }
 
 private:
-    // Where token k begins in the text.
-    qsizetype begin(qsizetype k) const { return m_toks[size_t(k)].at - m_s.data(); }
-    QString textOf(qsizetype a, qsizetype b) const {
-        if (a >= b) return {};
-        const Token& last = m_toks[size_t(b - 1)];
-        return m_s.mid(begin(a), last.at + last.size - m_toks[size_t(a)].at).toString();
+    qsizetype size() const { return qsizetype(m_toks.size()); }
+    bool isWord(qsizetype k, QStringView w) const { return m_toks[size_t(k)].isWord(w); }
+    bool isWordIn(qsizetype k, std::initializer_list<const char16_t*> words) const {
+        return m_toks[size_t(k)].kind == Tok::Word && oneOf(m_toks[size_t(k)].text(), words);
     }
+    QString textOf(qsizetype a, qsizetype b) const { return joined(m_toks, a, b); }
 
-    ColumnOrigin item(qsizetype a, qsizetype b) const {
+    ColumnOrigin item(const SelectMap::Item& it) const {
         ColumnOrigin o;
-        if (b - a >= 1 && m_toks[size_t(b - 1)].kind == Tok::Other && textOf(b - 1, b) == u"*") {
+        const qsizetype a = it.first, b = it.last;
+        if (b - a >= 1 && m_toks[size_t(b - 1)].kind == Tok::Other && m_toks[size_t(b - 1)].text() == u"*") {
             o.star = textOf(a, b);
             return o;
         }
-        // Without its alias.
-        if (b - a >= 3 && isWord(m_s, m_toks[size_t(b - 2)], u"as")) {
-            b -= 2;
-        } else if (b - a >= 2) {
-            const Tok last = m_toks[size_t(b - 1)].kind;
-            const Token& before = m_toks[size_t(b - 2)];
-            const bool termBefore = before.kind == Tok::Word || before.kind == Tok::Name ||
-                                    before.kind == Tok::Number || before.kind == Tok::Text ||
-                                    before.kind == Tok::Close || before.kind == Tok::Param;
-            if ((last == Tok::Word || last == Tok::Name) && termBefore) --b;
-        }
-        expression(a, b, o, 0);
+        expression(a, it.end, o, 0);
         return o;
     }
 
@@ -715,23 +884,22 @@ private:
     void expression(qsizetype a, qsizetype b, ColumnOrigin& o, int depth) const {
         if (a >= b || depth > 8) return;
         const Token& first = m_toks[size_t(a)];
-        if (first.kind == Tok::Open && matching(m_toks, a, b) == b - 1) {
-            if (a + 1 < b - 1 && isWord(m_s, m_toks[size_t(a + 1)], u"select")) o.subqueries << textOf(a + 1, b - 1);
+        if (first.kind == Tok::Open && m_brackets.closing[size_t(a)] == b - 1) {
+            if (a + 1 < b - 1 && isWord(a + 1, u"select")) o.subqueries << textOf(a + 1, b - 1);
             else expression(a + 1, b - 1, o, depth + 1);
             return;
         }
         if (first.kind == Tok::Word && b - a >= 3 && m_toks[size_t(a + 1)].kind == Tok::Open &&
-            matching(m_toks, a + 1, b) == b - 1) {
-            const auto args = splitAtCommas(m_toks, a + 2, b - 1);
-            if (isWordIn(m_s, first, {u"dateadd", u"dateserial", u"datevalue", u"cdate", u"now", u"date", u"time",
-                                      u"datetime", u"vbdateadd", u"vbdatesub", u"timeserial", u"timevalue"})) {
+            m_brackets.closing[size_t(a + 1)] == b - 1) {
+            const auto args = m_brackets.arguments(a + 1);
+            if (isWordIn(a, {u"dateadd", u"dateserial", u"datevalue", u"cdate", u"now", u"date", u"time",
+                             u"datetime", u"vbdateadd", u"vbdatesub", u"timeserial", u"timevalue"})) {
                 o.date = true;
-            } else if (isWordIn(m_s, first,
-                                {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last", u"int", u"fix"})) {
+            } else if (isWordIn(a, {u"min", u"max", u"nz", u"coalesce", u"ifnull", u"first", u"last", u"int", u"fix"})) {
                 for (const auto& [x, y] : args) expression(x, y, o, depth + 1);
-            } else if (isWord(m_s, first, u"nullif")) {
+            } else if (isWord(a, u"nullif") && !args.empty()) {
                 expression(args[0].first, args[0].second, o, depth + 1);
-            } else if (isWord(m_s, first, u"iif") && args.size() == 3) {
+            } else if (isWord(a, u"iif") && args.size() == 3) {
                 expression(args[1].first, args[1].second, o, depth + 1);
                 expression(args[2].first, args[2].second, o, depth + 1);
             }
@@ -739,27 +907,50 @@ private:
         }
         // Inside a function, a date as the rewrite writes a #…# literal
         // ('2024-03-01 18:00:00'): Int(#03/01/2024 18:00#) is a date.
-        if (depth > 0 && b == a + 1 && first.kind == Tok::Text && isoDateLiteral(textOf(a, b))) {
+        if (depth > 0 && b == a + 1 && first.kind == Tok::Text && isoDateLiteral(first.text())) {
             o.date = true;
             return;
         }
         // A column: names joined by dots.
         for (qsizetype k = a; k < b; ++k) {
-            const Tok kind = m_toks[size_t(k)].kind;
-            const bool name = kind == Tok::Word || kind == Tok::Name;
-            const bool dot = kind == Tok::Other && textOf(k, k + 1) == u".";
+            const Token& t = m_toks[size_t(k)];
+            const bool name = t.kind == Tok::Word || t.kind == Tok::Name;
+            const bool dot = t.kind == Tok::Other && t.text() == u".";
             if ((k - a) % 2 == 0 ? !name : !dot) return;
         }
-        if ((b - a) % 2 == 1 && !isWordIn(m_s, first, {u"null", u"true", u"false"})) o.columns << textOf(a, b);
+        if ((b - a) % 2 == 1 && !isWordIn(a, {u"null", u"true", u"false"})) o.columns << textOf(a, b);
     }
 
-    QStringView m_s;
-    std::vector<Token> m_toks;
+    const std::vector<Token>& m_toks;
+    QStringView m_tail;
+    SelectMap m_map;
+    Brackets m_brackets;
 };
 
 }  // namespace
 
-SelectOrigins selectOrigins(QStringView sql) { return Origins(sql).read(); }
+SelectMap selectMap(const std::vector<Token>& toks, TextPass& pass) { return Mapping(toks, pass).read(); }
+
+SelectOrigins selectOrigins(QStringView sql) {
+    TextPass pass(sql.size());
+    std::vector<Token> toks;
+    const qsizetype tail = readTokens(sql, false, false, toks);
+    return Origins(toks, sql.right(tail), pass).read();
+}
+
+SelectOrigins selectOrigins(const Statement& st) { return Origins(st.tokens(), st.tail(), st.pass()).read(); }
+
+qint64 heldBytes(const SelectOrigins& o) {
+    // Each text twice its characters with its header; each list its nodes.
+    constexpr qint64 kText = 48;
+    qint64 bytes = 2 * (o.prefix.size() + o.from.size()) + 2 * kText;
+    for (const ColumnOrigin& c : o.columns) {
+        bytes += 64 + 2 * c.star.size() + kText;
+        for (const QString& t : c.columns) bytes += 2 * t.size() + kText;
+        for (const QString& t : c.subqueries) bytes += 2 * t.size() + kText;
+    }
+    return bytes;
+}
 
 std::vector<std::pair<qsizetype, qsizetype>> Brackets::arguments(qsizetype open) const {
     std::vector<std::pair<qsizetype, qsizetype>> args;

@@ -1,6 +1,7 @@
 // Reading SQL text: its tokens, and what the columns of a select list are
 // made of.
 #pragma once
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <functional>
@@ -114,6 +115,10 @@ struct Token {
 // blanks and comments after the last token.
 qsizetype readTokens(QStringView s, bool backslash, bool written, std::vector<Token>& out);
 
+// Tokens [from, to) as written, the gap before the first left out; tokens
+// side by side that would read as others are written a blank apart.
+QString joined(const std::vector<Token>& toks, qsizetype from, qsizetype to);
+
 // The tokens of `s` (views into it), blanks and comments left out.
 std::vector<Token> tokenize(QStringView s, bool backslash = false);
 // Whether the last token is a quoted text or name left open (it runs to
@@ -130,6 +135,10 @@ bool leftOpen(const std::vector<Token>& toks, bool backslash);
 class Statement {
 public:
     Statement(const QString& typed, bool backslash, TextPass& pass);
+    // A statement the program makes of another's tokens and words of its
+    // own (TokenWriter::copy, write), read by nothing as a string: empty
+    // until a TokenWriter finishes it.
+    Statement(bool backslash, TextPass& pass);
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -173,6 +182,9 @@ private:
     bool m_backslash;
     TextPass& m_pass;
     std::vector<Token> m_tokens;
+    // A list a rewrite wrote over, for the next one to write into: no pass
+    // takes memory of its own for what the statement holds.
+    std::vector<Token> m_spare;
     QStringView m_tail;
     // What the program wrote, in blocks that never move.
     std::vector<std::unique_ptr<QChar[]>> m_blocks;
@@ -206,10 +218,16 @@ public:
     }
     // Token k's gap, before what is written next.
     void gapOf(qsizetype k);
+    // A token of another statement (which outlives this one) with its gap,
+    // or that gap alone: a copy, charged as it is written.
+    void copy(const Token& t);
+    void copyGap(const Token& t);
     // The program's words, read as tokens marked written; `charged`: their
     // characters were charged when the rewrite recorded them.
     void write(QStringView words, bool charged = false);
     void write(const QString& words) { write(QStringView(words)); }
+    // Room for `tokens` tokens written in all.
+    void reserve(qsizetype tokens) { m_out.reserve(size_t(tokens)); }
     // Tokens [from, to) of the list read, as they stand (the gaps between
     // them, the first one's left out), as the text of one quoted name
     // ("…", each " doubled): its size charged before it is built.
@@ -222,6 +240,9 @@ private:
     // Appends t; `free`: its characters of the text as typed, carried to
     // their place for the first time (charged if they are kept anew).
     void append(Token t, qsizetype free);
+    // A gap before what is written next, after the one pending; `free` as
+    // append's.
+    void pend(QStringView gap, qsizetype free);
     bool typed(QStringView part) const;
 
     Statement& m_s;
@@ -243,10 +264,26 @@ ArithOp arithOp(QStringView token);
 int arithPrecedence(ArithOp op);
 constexpr int kSignPrecedence = 6;
 
-// Words that end an arithmetic expression of Access SQL: everything binding
-// looser, the clause words around expressions, and MySQL's word operators
-// (compared without regard to case).
-bool endsExpression(QStringView word);
+// The clause words of report SQL and the roles each plays for the readers
+// of a statement (compared without regard to case): they differ on purpose
+// (JOIN, ON and AS stand inside a FROM clause, EXCEPT ends a FROM clause but
+// not an operand of &).
+enum ClauseRole : unsigned char {
+    // Ends an arithmetic expression of Access SQL: everything binding
+    // looser, the clause words around expressions, and MySQL's word
+    // operators.
+    kEndsExpression = 1,
+    // Ends an operand of & (which binds looser than arithmetic and tighter
+    // than comparisons).
+    kEndsOperand = 2,
+    // Ends the count of a LIMIT or OFFSET.
+    kEndsCount = 4,
+    // Ends a SELECT's FROM clause (as do a ";" and the end of its level).
+    kEndsFrom = 8,
+};
+// The roles of `word` (ClauseRole bits); 0 for any other word.
+unsigned clauseRoles(QStringView word);
+inline bool endsExpression(QStringView word) { return clauseRoles(word) & kEndsExpression; }
 
 // For each token, the token closing the bracket it opens; -1 for a token
 // that opens none or one never closed. One pass over the tokens.
@@ -335,6 +372,51 @@ Brackets brackets(const std::vector<T>& toks) {
     return b;
 }
 
+// The SELECTs of a statement, read from its tokens as they stand when a
+// pass starts: where each one's list, FROM clause and other clauses are, its
+// items and the names they take, and how deep it stands in brackets. A
+// SELECT runs to the bracket closing its level, a ";", a UNION, EXCEPT or
+// INTERSECT of its level, or the next SELECT of its level; its clauses are
+// read at its own level only (a FROM inside EXTRACT( … ) is none).
+struct SelectMap {
+    struct Item {
+        qsizetype first, last;  // its tokens [first, last), its name with them
+        qsizetype end;          // the end of its expression: before AS name, or before the name
+        qsizetype name = -1;    // its name's token, or -1
+    };
+    struct Select {
+        qsizetype select = -1;  // the SELECT token
+        qsizetype open = -1;    // the bracket it stands in; -1 at the statement's level
+        int level = 0;          // the brackets around it
+        qsizetype top = -1;     // TOP as typed, followed by its count (a number); -1 when none
+        qsizetype list = -1;    // its list's first token: after DISTINCT, DISTINCTROW or ALL, and TOP n
+        qsizetype listEnd = -1;  // the token after its list: FROM, a word ending a FROM clause, or its end
+        qsizetype from = -1;    // FROM right after its list, or -1
+        qsizetype fromEnd = -1;  // the token after its FROM clause
+        qsizetype order = -1;   // ORDER of ORDER BY, or -1
+        qsizetype limit = -1, offset = -1;  // LIMIT and OFFSET as typed, or -1
+        qsizetype end = -1;     // the token after its last
+        bool distinct = false;  // DISTINCT or DISTINCTROW
+        bool compound = false;  // a part of a UNION, EXCEPT or INTERSECT
+        std::vector<qsizetype> commas;  // of its level, in order
+        std::vector<Item> items;
+        // Each name an item takes (unquotedName), found without regard to
+        // case, to the first item taking it.
+        QHash<NoCase, int> aliases;
+    };
+    std::vector<Select> selects;  // in the order of their SELECT tokens
+    // Per token: the select whose tokens it stands among, the innermost (the
+    // SELECTs in brackets inside it have theirs); -1 outside every SELECT.
+    std::vector<int> of;
+    // The select whose SELECT token is `k`, or -1.
+    int at(qsizetype k) const;
+};
+// The map of the tokens; its work stepped in `pass`.
+SelectMap selectMap(const std::vector<Token>& toks, TextPass& pass);
+// A name as written without its brackets, backquotes or quotes (a view of
+// the token): what the engines compare, without regard to case (NoCase).
+QStringView unquotedName(const Token& t);
+
 // Places count the spots between a statement's tokens twice: beforeGap(k)
 // comes before token k's gap, beforeToken(k) right before token k (after
 // its gap); beforeGap(size()) is the end, before the blanks and comments
@@ -413,5 +495,10 @@ struct SelectOrigins {
 // (its two results) and NULLIF give a date when their arguments do; anything
 // else is not a date. Empty columns when the text is not a SELECT.
 SelectOrigins selectOrigins(QStringView sql);
+// The same of a statement's tokens as they stand (its first SELECT of the
+// statement's level), read with their map: nothing is read again.
+SelectOrigins selectOrigins(const Statement& statement);
+// What the origins hold, in bytes, as a memo counts them.
+qint64 heldBytes(const SelectOrigins& origins);
 
 }  // namespace pellavo::db::sqltext

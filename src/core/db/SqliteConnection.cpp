@@ -356,7 +356,7 @@ class SqliteRecordset;
 
 class SqliteConnection final : public Connection, public std::enable_shared_from_this<SqliteConnection> {
 public:
-    SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+    SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) { m_rewrites.keepOrigins(); }
     ~SqliteConnection() override { close(); }
 
     Engine engine() const override { return Engine::Sqlite; }
@@ -390,7 +390,10 @@ public:
         if (m_reading && m_reading->breathing)
             raise(err::AdoProvider, readBusyText());
     }
-    QByteArray statementText(const QString& sql) const;
+    // `origins`: what the columns of the text written are made of, when it
+    // was rewritten from Access SQL (kept with it: nothing reads it again).
+    QByteArray statementText(const QString& sql,
+                             std::shared_ptr<const sqltext::SelectOrigins>* origins = nullptr) const;
     // Sums of Currency columns made exact (see CurrencySums.h), remembered
     // per text until the schema changes: of the program's own statements.
     QString exactSums(const QString& sql) const;
@@ -420,8 +423,9 @@ public:
     }
     // Which columns of a statement's result that SQLite gives no declared
     // type hold dates: those made by date functions, or by MIN, MAX, NZ …
-    // of declared date columns (see sqltext::selectOrigins).
-    const std::vector<char>& dateColumns(const QByteArray& sql);
+    // of declared date columns (see sqltext::selectOrigins; `origins` those
+    // of its text when known, else read from it).
+    const std::vector<char>& dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins);
     void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
 
     // Read-only connections (typed report SQL) run only single statements
@@ -432,7 +436,7 @@ public:
         m_readOnly = true;
         sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
         followSchema();
-        m_rewrites.countDates([this](const QString& probe) { return columnKindsOf(probe); });
+        m_rewrites.countDates([this](const QString& probe, TextPass&) { return columnKindsOf(probe); });
         // The exact sums the last rewrite of the statement's tokens, kept with them.
         m_rewrites.finishWith([this](sqltext::Statement& st) {
             exactCurrencySums(st, [this](const QString& probe) { return declaredTypes(probe); });
@@ -462,8 +466,9 @@ public:
     void guardSecrets(const QByteArray& sql);
 
 private:
-    // What each column of an Access text "SELECT … FROM …" is declared as
-    // (see ColumnsProbe); raises what is not the text's fault.
+    // What each column of a probe "SELECT … FROM …" (as the engine reads
+    // it) is declared as (see ColumnsProbe); raises what is not the text's
+    // fault.
     std::vector<ColumnKind> columnKindsOf(const QString& probe);
     // Read-only: the layout of the passwords and the TEMP views standing for
     // their tables follow the file's schema, read again when its version
@@ -710,7 +715,8 @@ void SqliteConnection::close() {
     m_nest.clear();
 }
 
-QByteArray SqliteConnection::statementText(const QString& sql) const {
+QByteArray SqliteConnection::statementText(const QString& sql,
+                                           std::shared_ptr<const sqltext::SelectOrigins>* origins) const {
     bool blank = true;
     for (QChar c : sql)
         if (!c.isSpace()) {
@@ -722,14 +728,20 @@ QByteArray SqliteConnection::statementText(const QString& sql) const {
     if (m_readOnly) checkTextLength(sql);
     if (!m_accessSql) return sql.toUtf8();
     // Report SQL: the exact sums are the rewrite's last step (setReadOnly).
-    if (m_readOnly) return m_rewrites.rewrite(sql).toUtf8();
-    return exactSums(m_rewrites.rewrite(sql)).toUtf8();
+    // The program's own statements get them after: the origins of the
+    // rewrite's tokens hold for them (a sum is no date either way).
+    std::shared_ptr<const sqltext::SelectOrigins> kept;
+    const QString written = m_rewrites.rewrite(sql, kept);
+    if (origins) *origins = std::move(kept);
+    if (m_readOnly) return written.toUtf8();
+    return exactSums(written).toUtf8();
 }
 
 QStringList SqliteConnection::declaredTypes(const QString& probe) const {
     QStringList types;
     const QByteArray text = probe.toUtf8();
     sqlite3_stmt* st = nullptr;
+    const EngineWork engine;
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
         for (int i = 0; i < sqlite3_column_count(st); ++i) types << QString::fromUtf8(sqlite3_column_decltype(st, i));
     sqlite3_finalize(st);
@@ -755,6 +767,7 @@ sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     m_auth.denied = false;
+    const EngineWork engine;
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return nullptr;
@@ -777,7 +790,10 @@ sqlite3_stmt* SqliteConnection::acquire(const QByteArray& sql) {
     } else {
         const char* tail = nullptr;
         m_auth.denied = false;
-        const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+        const int rc = [&] {
+            const EngineWork engine;
+            return sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, &tail);
+        }();
         if (rc != SQLITE_OK) fail(rc);
         if (!st) raise(err::AdoEmptyCommand, QStringLiteral("El texto de la instrucción está vacío."));
         checkReadable(st, tail);
@@ -1056,6 +1072,7 @@ namespace {
 // A statement prepared only to look at its columns.
 struct Probe {
     Probe(sqlite3* db, const QByteArray& sql) {
+        const EngineWork engine;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);
             st = nullptr;
@@ -1067,7 +1084,7 @@ struct Probe {
     sqlite3_stmt* st = nullptr;
 };
 
-std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth);
+std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth);
 
 bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
     const QByteArray text = select.toUtf8();
@@ -1082,12 +1099,11 @@ bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
     const char* decl = sqlite3_column_decltype(p.st, 0);
     if (decl) return kindOfDeclType(decl) == Kind::Date;
     if (depth >= 3) return false;
-    const std::vector<char> dates = findDateColumns(db, text, depth + 1);
+    const std::vector<char> dates = findDateColumns(db, sqltext::selectOrigins(select), depth + 1);
     return !dates.empty() && dates[0];
 }
 
-std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth) {
-    const sqltext::SelectOrigins o = sqltext::selectOrigins(QString::fromUtf8(sql));
+std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth) {
     std::vector<char> dates;
     QStringList columns;
     std::vector<size_t> owners;
@@ -1119,18 +1135,22 @@ std::vector<char> findDateColumns(sqlite3* db, const QByteArray& sql, int depth)
 
 }  // namespace
 
-const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql) {
+const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins) {
     auto it = m_dateColumns.find(sql);
     if (it != m_dateColumns.end()) return *it;
     if (m_dateColumns.size() >= 256) m_dateColumns.clear();
-    return *m_dateColumns.insert(sql, findDateColumns(m_db, sql, 0));
+    return *m_dateColumns.insert(
+        sql, findDateColumns(m_db, origins ? *origins : sqltext::selectOrigins(QString::fromUtf8(sql)), 0));
 }
 
 std::vector<ColumnKind> SqliteConnection::columnKindsOf(const QString& probe) {
-    const QByteArray text = rewriteAccessSql(probe, Engine::Sqlite).toUtf8();
+    const QByteArray text = probe.toUtf8();
     sqlite3_stmt* st = nullptr;
     m_auth.denied = false;
-    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    const int rc = [&] {
+        const EngineWork engine;
+        return sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
+    }();
     std::vector<ColumnKind> kinds;
     const auto columnKind = [](const char* decl) {
         switch (kindOfDeclType(decl)) {
@@ -1193,7 +1213,11 @@ void SqliteConnection::guardSecrets(const QByteArray& sql) {
     followSchema();
     sqlitesecrets::Finding found;
     m_auth.denied = false;
-    if (const int rc = sqlitesecrets::programReads(m_db, sql, m_secrets, found); rc != SQLITE_OK) fail(rc);
+    const int rc = [&] {
+        const EngineWork engine;
+        return sqlitesecrets::programReads(m_db, sql, m_secrets, found);
+    }();
+    if (rc != SQLITE_OK) fail(rc);
     if (found.reads)
         raise(err::ReadOnlyRefused,
               found.table.isEmpty() ? userPasswordsRefusedText() : secretColumnsRefusedText(found.table));
@@ -1273,7 +1297,8 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
 
 void SqliteRecordset::start(const QString& sql, const Params& params) {
     SqliteConnection& c = *m_conn;
-    const QByteArray text = c.statementText(sql);
+    std::shared_ptr<const sqltext::SelectOrigins> origins;
+    const QByteArray text = c.statementText(sql, &origins);
     sqlite3_stmt* st = nullptr;
     QString key;
     if (m_lock != LockType::ReadOnly) {
@@ -1314,7 +1339,10 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
         c.bind(st, params);
         // Columns are read after the first step: a cached statement is
         // prepared again there when the schema changed.
-        int rc = sqlite3_step(st);
+        int rc = [st] {
+            const EngineWork engine;
+            return sqlite3_step(st);
+        }();
         const int columns = sqlite3_column_count(st);
         if (columns == 0) {
             // An action statement: run it; the recordset stays closed.
@@ -1333,7 +1361,8 @@ void SqliteRecordset::start(const QString& sql, const Params& params) {
             m_kinds[size_t(i)] = kindOfDeclType(sqlite3_column_decltype(st, i + m_offset));
         }
         if (std::find(m_kinds.begin(), m_kinds.end(), Kind::Dynamic) != m_kinds.end()) {
-            const std::vector<char>& dates = c.dateColumns(m_sql);
+            // The origins of the text read, not of one with a rowid before.
+            const std::vector<char>& dates = c.dateColumns(m_sql, m_offset == 0 ? origins.get() : nullptr);
             for (int i = 0; i < m_cols && size_t(i + m_offset) < dates.size(); ++i)
                 if (m_kinds[size_t(i)] == Kind::Dynamic && dates[size_t(i + m_offset)]) m_kinds[size_t(i)] = Kind::Date;
         }
@@ -1939,12 +1968,11 @@ bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch
     return true;
 }
 
-bool sqlitePreparedColumns(Connection& conn, const QString& sql, QStringList& out) {
+bool sqlitePreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
     auto* c = dynamic_cast<SqliteConnection*>(&conn);
     if (!c) return false;
     c->requireUsable();
-    static const ReadWatch unwatched;
-    const TextWatch preparing(unwatched, readBounds().seconds);
+    const TextWatch preparing(watch, readBounds().seconds);
     const QByteArray text = c->statementText(sql);
     StatementLease st(*c, text);
     out.clear();

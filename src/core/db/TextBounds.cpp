@@ -1,6 +1,7 @@
 #include "core/db/TextBounds.h"
 
 #include <QtCore/QLocale>
+#include <time.h>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -16,6 +17,10 @@ namespace {
 constexpr qint64 kTextBreathMs = 20;
 
 thread_local TextWatch* t_watch = nullptr;
+// textWorkDone(), and the engine's work under way (EngineWork).
+thread_local TextWorkDone t_done;
+thread_local int t_engineDepth = 0;
+thread_local qint64 t_engineFrom = 0;
 
 
 // Where this call's frame lies on the stack (the frame, never a copy of a
@@ -67,6 +72,13 @@ TextPass::TextPass(qsizetype typed) : m_base(stackHere()), m_typed(typed) {
     m_bound = std::max(b.growthFloor, std::min(most, qint64(typed)) * std::clamp<qint64>(b.growth, 1, 1024));
 }
 
+TextPass::TextPass(TextPass& statement, qint64 bound, QString (*refusal)())
+    : m_steps(statement.m_steps), m_refusal(refusal), m_base(statement.m_base), m_typed(0), m_bound(bound) {}
+
+TextPass::~TextPass() {
+    if (m_steps == this) t_done.units += m_pending;
+}
+
 void TextPass::deeper() const {
     const char* here = stackHere();
     const qint64 used = here < m_base ? qint64(m_base - here) : qint64(here - m_base);
@@ -77,11 +89,34 @@ void TextPass::output(qint64 chars) const {
     if (chars > m_bound) tooBig();
 }
 
-void TextPass::tooBig() { raise(err::ReadOnlyRefused, textTooBigText()); }
+void TextPass::tooBig() const { raise(err::ReadOnlyRefused, m_refusal ? m_refusal() : textTooBigText()); }
 
 void TextPass::look() {
+    t_done.units += m_pending;
     m_pending = 0;
     if (TextWatch* w = TextWatch::current()) w->look();
+}
+
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+TextWorkDone textWorkDone() {
+    TextWorkDone done = t_done;
+    if (t_engineDepth > 0) done.engineNs += threadCpuNs() - t_engineFrom;
+    return done;
+}
+
+EngineWork::EngineWork() {
+    if (!t_watch) return;
+    m_counted = true;
+    if (t_engineDepth++ == 0) t_engineFrom = threadCpuNs();
+}
+
+EngineWork::~EngineWork() {
+    if (m_counted && --t_engineDepth == 0) t_done.engineNs += threadCpuNs() - t_engineFrom;
 }
 
 TextWatch::TextWatch(const ReadWatch& watch, qint64 limitMs, const QElapsedTimer& started)

@@ -66,6 +66,13 @@ public:
     // `typed`: the length of the text as typed, which the output's bound
     // follows.
     explicit TextPass(qsizetype typed);
+    // A pass over texts the program makes of a statement's words (the
+    // engine's asks about its columns): its work is stepped in `statement`,
+    // under its clock and "Cancelar" and within its stack, while what is
+    // written of them is charged against `bound` characters of their own,
+    // past which `refusal` is raised (err::ReadOnlyRefused).
+    TextPass(TextPass& statement, qint64 bound, QString (*refusal)());
+    ~TextPass();
     TextPass(const TextPass&) = delete;
     TextPass& operator=(const TextPass&) = delete;
 
@@ -82,12 +89,13 @@ public:
     // every so often the read's clock and "Cancelar" are looked at
     // (TextWatch), and the screen breathes.
     void step(qsizetype units = 1) {
-        m_pending += units;
-        m_work += units;
-        if (m_pending >= kStepUnits) look();
+        TextPass& p = *m_steps;
+        p.m_pending += units;
+        p.m_work += units;
+        if (p.m_pending >= kStepUnits) p.look();
     }
     // The units of work stepped so far, by every pass over the text.
-    qint64 work() const { return m_work; }
+    qint64 work() const { return m_steps->m_work; }
 
     // Raises textTooBigText() when a rewritten text of `chars` characters
     // passes outputBound().
@@ -109,14 +117,41 @@ private:
     static constexpr qsizetype kStepUnits = 8192;
     void look();
 
-    [[noreturn]] static void tooBig();
+    [[noreturn]] void tooBig() const;
 
+    TextPass* m_steps = this;  // where the work is stepped
+    QString (*m_refusal)() = nullptr;  // past the bound; textTooBigText() when none
     const char* m_base;
     qint64 m_typed;
     qint64 m_bound;
     qsizetype m_pending = 0;
     qint64 m_work = 0;
     qint64 m_written = 0;
+};
+
+// What the work on texts came to on this thread so far: the units every
+// pass stepped (TextPass::step), and the thread's processor time the
+// engines took, while a read was watched (TextWatch), preparing and running
+// its statements (EngineWork), which is theirs and not the program's.
+struct TextWorkDone {
+    qint64 units = 0;
+    qint64 engineNs = 0;
+};
+TextWorkDone textWorkDone();
+// This thread's processor time, in nanoseconds.
+qint64 threadCpuNs();
+
+// While one lives on the thread of a watched read, the thread's time is
+// the engine's: around an engine's preparing or running of a statement.
+class EngineWork {
+public:
+    EngineWork();
+    ~EngineWork();
+    EngineWork(const EngineWork&) = delete;
+    EngineWork& operator=(const EngineWork&) = delete;
+
+private:
+    bool m_counted = false;
 };
 
 // The clock and the person waiting of a read, for the passes over its text

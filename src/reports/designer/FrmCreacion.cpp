@@ -30,6 +30,7 @@
 #include "reports/designer/ReadOnlySql.h"
 #include "reports/designer/ReportCopy.h"
 #include "reports/designer/ReportTextFile.h"
+#include "reports/designer/ReportWait.h"
 
 namespace pellavo::reports {
 
@@ -401,8 +402,13 @@ void FrmCreacion::loadRow(int row) {
     setLoaded(false);
     TxtNombre->setText(nombre);
     Scrol->setValue(icono);
-    const ReportDefinition def =
-        cargarReporte(conexionPrincipal(), id, nombre, icono, [this](const QString& sql) { return runner().columns(sql); });
+    // The options' columns are prepared under the report read's time limit
+    // and the wait frame's "Cancelar".
+    const ReportDefinition def = [&] {
+        const ReportWait espera(runner(), *FrEspere, true);
+        return cargarReporte(conexionPrincipal(), id, nombre, icono,
+                             [this](const QString& sql) { return runner().columns(sql); });
+    }();
     for (int k = 0; k < kOpciones; ++k) m_tabs[size_t(k)]->mostrar(def.opciones[size_t(k)]);
     m_soloLectura = def.soloLectura;
     setLoaded(true);

@@ -23,7 +23,7 @@ std::unique_ptr<db::Recordset> ReadOnlySql::open(const QString& sql) {
     return rs;
 }
 
-QStringList ReadOnlySql::columns(const QString& sql) { return db::preparedColumns(*m_conn, sql); }
+QStringList ReadOnlySql::columns(const QString& sql) { return db::preparedColumns(*m_conn, sql, m_watch); }
 
 db::ReadRows ReadOnlySql::read(const QString& sql, const db::ReadBudget& budget) {
     return db::readRows(*m_conn, sql, m_watch, budget);

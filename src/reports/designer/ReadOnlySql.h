@@ -30,7 +30,8 @@ public:
     std::unique_ptr<db::Recordset> open(const QString& sql);
 
     // The statement's column names, from preparing it only: nothing runs,
-    // and what open() refuses is refused here too.
+    // and what open() refuses is refused here too. Its preparing runs under
+    // the reads' time limit and the watch below, as a read's does.
     QStringList columns(const QString& sql);
 
     // The statement's rows read at once, up to the row bound (cut when it

@@ -412,6 +412,12 @@ ReadOnlySql& FrmReportes::runner() {
     return *m_runner;
 }
 
+QStringList FrmReportes::columnasPreparadas(const QString& sql) {
+    // Usually instant: the wait frame shows only for a text that takes a moment.
+    const ReportWait espera(runner(), *m_wait, true);
+    return runner().columns(sql);
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and the definition.
 
@@ -537,7 +543,7 @@ bool FrmReportes::Cargar_Reporte(int k) {
             }
         }
         // The columns to group by: those of the option's own SQL.
-        const QStringList columnas = runner().columns(sqlK);
+        const QStringList columnas = columnasPreparadas(sqlK);
         m_cmbColum->clear();
         m_cmbColum->addItem(kSinAgrupar, 0);
         for (int i = 0; i < columnas.size(); ++i) m_cmbColum->addItem(columnas[i], i);
@@ -548,8 +554,9 @@ bool FrmReportes::Cargar_Reporte(int k) {
         leerAgrupa(k);
     } catch (const VbError& e) {
         if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
-            // A filter's list stopped by the person waiting or by the clock:
-            // said as a stopped listing says it.
+            // A filter's list or the preparing of the columns stopped by
+            // the person waiting or by the clock: said as a stopped listing
+            // says it.
             const bool cancelada = e.number() == err::ReadCancelled;
             ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
                        ui::kDefaultTitle, this);
@@ -769,7 +776,7 @@ QStringList FrmReportes::columnasDe(const QString& sql) {
         sql, QStringLiteral("filtro"), [&](int n) { return defectos[size_t(n)]; }, [] {});
     const QString desde = Format(m_desde->value(), G().Formato_Fecha);
     const QString hasta = Format(m_hasta->value(), G().Formato_Fecha);
-    return runner().columns(conDiferencia(s, desde, hasta));
+    return columnasPreparadas(conDiferencia(s, desde, hasta));
 }
 
 QString FrmReportes::sqlDetalleFinal() const {

@@ -243,6 +243,9 @@ protected:
 private:
     void layoutControls();
     ReadOnlySql& runner();
+    // The statement's column names from preparing it, under the report
+    // read's time limit and the wait frame's "Cancelar".
+    QStringList columnasPreparadas(const QString& sql);
     // The date range put into a text (" desde ", " hasta ").
     QString conRango(QString sql) const;
     // Filter values put into a text.

@@ -109,6 +109,86 @@ TEST(AccessDates, DrillDownReadsAskOnce) {
     EXPECT_EQ(e.asked.size(), 1);
 }
 
+// The answers kept with the texts are bounded with them: past the memo's
+// bound the oldest go, and what is kept is not asked again.
+TEST(AccessDates, TheAnswersKeptAreBoundedWithTheTexts) {
+    constexpr qint64 kBound = 8 * 1024;
+    FakeEngine e;
+    AccessSqlMemo memo(Engine::MySql, kBound);
+    memo.countDates(e.probe());
+    const auto sql = [](int i) { return QStringLiteral("select fecha + 1, kilos from cargas%1 where dia = 1").arg(i); };
+    for (int i = 0; i < 200; ++i) {
+        memo.rewrite(sql(i));
+        ASSERT_LE(memo.heldBytes(), kBound);
+    }
+    EXPECT_EQ(e.asked.size(), 200);
+    memo.rewrite(sql(199).replace(QLatin1String("= 1"), QLatin1String("= 2")));
+    EXPECT_EQ(e.asked.size(), 200);
+    memo.rewrite(sql(0));
+    EXPECT_EQ(e.asked.size(), 201);
+}
+
+// An ask is made of the statement's tokens and written for the engine by
+// the rewrites after the date rewrite (a [name], a "text") before the engine
+// reads it; its work is stepped in the statement's pass, under its clock
+// and "Cancelar", while what the asks write is charged against their own
+// bound, never the statement's: a longer FROM clause costs the statement
+// nothing more.
+TEST(AccessDates, AsksAreTheStatementsTokensWrittenForTheEngine) {
+    const auto statement = [](const QString& more) {
+        return QStringLiteral("select x.fecha + 1 from (select [fecha], \"a\" as n%1 from [cargas]) as x").arg(more);
+    };
+    for (Engine engine : kEngines) {
+        SCOPED_TRACE(engine == Engine::MySql ? "MySQL" : "SQLite");
+        qint64 written[2];
+        for (int longer = 0; longer < 2; ++longer) {
+            const QString sql = statement(longer ? QStringLiteral(", 1 as uno").repeated(50) : QString());
+            TextPass pass(sql.size());
+            sqltext::Statement st(sql, false, pass);
+            QStringList asked;
+            qint64 stepped = 0;
+            rewriteAccessDates(st, engine, [&](const QString& text, TextPass& askPass) {
+                asked << text;
+                // Every character of the ask, the statement's parts copied
+                // into it too, was charged to the asks as it was written.
+                EXPECT_GE(askPass.written(), text.size());
+                const qint64 before = pass.work();
+                askPass.step(100);
+                stepped += pass.work() - before;
+                return std::vector<ColumnKind>{ColumnKind::Date};
+            });
+            ASSERT_EQ(asked.size(), 1) << qPrintable(asked.join(u'\n'));
+            EXPECT_EQ(stepped, 100);
+            written[longer] = pass.written();
+            if (longer) continue;
+            const QString from = engine == Engine::MySql
+                                     ? QStringLiteral("from (select `fecha`, 'a' as n from `cargas`) as x")
+                                     : QStringLiteral("from (select [fecha], 'a' as n from [cargas]) as x");
+            EXPECT_EQ(asked[0], QStringLiteral("SELECT x.fecha ") + from) << qPrintable(asked[0]);
+            EXPECT_TRUE(st.text().contains(engine == Engine::MySql ? QLatin1String("vbdate(") : QLatin1String("vbdateadd(")))
+                << qPrintable(st.text());
+        }
+        EXPECT_EQ(written[0], written[1]);
+    }
+}
+
+// A name two items take names the first of them, whatever its case, as it
+// does for the engines: the date the first is.
+TEST(AccessDates, ANameNamesTheFirstItemTakingIt) {
+    for (Engine engine : kEngines) {
+        SCOPED_TRACE(engine == Engine::MySql ? "MySQL" : "SQLite");
+        FakeEngine e;
+        const QString out =
+            rewriteAccessDates(QStringLiteral("select fecha as d, kilos as D from cargas order by d + 1"), engine,
+                               e.probe());
+        const qsizetype order = out.indexOf(QLatin1String("order by"));
+        ASSERT_GE(order, 0) << qPrintable(out);
+        EXPECT_TRUE(out.mid(order).contains(engine == Engine::MySql ? QLatin1String("vbdate(")
+                                                                     : QLatin1String("vbdateadd(")))
+            << qPrintable(out);
+    }
+}
+
 // Each operand is written once, whatever the nesting: the text grows with
 // the typed one (a date in a date in a date …, joined with & at each
 // level), and a text nested deeper than any stack would take is read

@@ -8,6 +8,7 @@
 #include "core/db/AccessSql.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
+#include "core/db/SqlText.h"
 #include "core/vb/VbError.h"
 
 using namespace pellavo::db;
@@ -338,19 +339,45 @@ TEST(AccessSql, MySqlStringsMayHoldBackslashEscapes) {
 }
 
 // A connection's remembered rewrites give what rewriting gives, for texts met
-// again, texts that differ in one letter, and past the memo's bound.
+// again, texts that differ in one letter, and past the memo's bound, which
+// holds.
 TEST(AccessSql, RememberedRewritesAreTheRewrites) {
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
-        AccessSqlMemo memo(engine);
+        constexpr qint64 kBound = 16 * 1024;
+        AccessSqlMemo memo(engine, kBound);
         QStringList texts = {QStringLiteral("select * from t where f = #02 01 2020# and b = true"),
                              QStringLiteral("select * from t where f = #02 01 2020# and b = True"),
                              QStringLiteral("select * from t where f = #02 01 2021# and b = true"),
                              QStringLiteral("select [a] & \"x\" from t"), QStringLiteral("select 1")};
-        for (qsizetype i = 0; i < AccessSqlMemo::kKeep + 40; ++i)
+        for (qsizetype i = 0; i < 100; ++i)
             texts << QStringLiteral("insert into t (a, b) values (%1, false)").arg(i);
         for (int round = 0; round < 3; ++round)
-            for (const QString& t : texts) ASSERT_EQ(memo.rewrite(t), rewriteAccessSql(t, engine)) << t.toStdString();
+            for (const QString& t : texts) {
+                ASSERT_EQ(memo.rewrite(t), rewriteAccessSql(t, engine)) << t.toStdString();
+                ASSERT_LE(memo.heldBytes(), kBound);
+            }
+        EXPECT_GT(memo.heldBytes(), kBound / 2);
     }
+}
+
+// The local file's memo keeps with each text what its columns are made of,
+// read from the statement's last tokens (its date-column finder reads no
+// text again), counted with the text in the memo's bound.
+TEST(AccessSql, TheOriginsOfATextAreKeptWithIt) {
+    const QString sql = QStringLiteral("select top 2 Nz(fecha, #01/01/2024#) as f, kilos from cargas order by 2");
+    AccessSqlMemo plain(Engine::Sqlite), origins(Engine::Sqlite);
+    origins.keepOrigins();
+    std::shared_ptr<const sqltext::SelectOrigins> kept;
+    EXPECT_EQ(origins.rewrite(sql, kept), plain.rewrite(sql));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->columns.size(), 2u);
+    EXPECT_TRUE(kept->columns[0].date);  // the literal, as written: '2024-01-01'
+    EXPECT_EQ(kept->columns[0].columns, QStringList{QStringLiteral("fecha")});
+    EXPECT_EQ(kept->from, QStringLiteral("from cargas "));
+    EXPECT_GT(origins.heldBytes(), plain.heldBytes());
+    std::shared_ptr<const sqltext::SelectOrigins> again;
+    origins.rewrite(sql, again);
+    EXPECT_EQ(again, kept);
 }
 
 // The remembered text follows the program's decimal mark.

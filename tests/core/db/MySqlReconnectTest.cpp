@@ -1,7 +1,9 @@
 // A MySQL server that goes away: closed connections (idle time-out, kill,
 // restart) are opened again with the session as it was, outside a
 // transaction; inside one the transaction fails with a clear message; a
-// frozen server gives an error within the time-outs instead of a hang.
+// frozen server gives an error within the time-outs instead of a hang. A
+// report's statement is never sent again after its session was lost, and
+// one longer than the session's packet is refused before it is sent.
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
@@ -11,6 +13,7 @@
 #include "OwnMariaDb.h"
 #include "TestSupport.h"
 #include "core/db/Connection.h"
+#include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
 #include "core/vb/VbError.h"
 
@@ -111,6 +114,56 @@ TEST_F(MySqlGoneTest, LostDuringAStatementRunsAReadAgainButNotAWrite) {
         << "never stored twice";
 }
 
+// A report's statement whose session is lost while the server prepares it
+// (here it waits for a table whose definition another session is changing)
+// is not sent again on a new session: the read says the connection was
+// lost. The next read opens the session again.
+TEST_F(MySqlGoneTest, AReportReadLostIsNotSentAgain) {
+    conn->setAccessSql(true);
+    createTable(*conn);
+    conn->execute(QStringLiteral("insert into t (nombre) values ('uno')"));
+    const auto twin = db::openReadOnlyTwin(*conn);
+    const auto read = [&](const QString& sql) {
+        const db::ReadRows rows = db::readRows(*twin, sql);
+        return rows.rows->value(0).toString();
+    };
+    const qint64 session = read(QStringLiteral("select connection_id()")).toLongLong();
+    // A reader holds the table while a change of its definition waits for
+    // it: whatever comes for the table next waits behind the change.
+    auto reader = schema.connect();
+    reader->beginTrans();
+    reader->scalar(QStringLiteral("select count(*) from t"));
+    auto changer = schema.connect();
+    const qint64 changing = id(*changer);
+    std::thread change([&] { changer->execute(QStringLiteral("alter table t add column otro int")); });
+    const QString waiting = QStringLiteral(
+        "select count(*) from information_schema.processlist where id = ? and state like '%metadata lock%'");
+    const auto waitFor = [&](qint64 who) {
+        QElapsedTimer t;
+        t.start();
+        while (admin->scalar(waiting, {who}).toLongLong() == 0 && t.elapsed() < 60000) QThread::msleep(5);
+    };
+    waitFor(changing);
+    std::thread killer([&] {
+        // Once the report's session waits for the table while it prepares
+        // the statement, it is ended; then the change goes through.
+        waitFor(session);
+        admin->execute(QStringLiteral("kill connection %1").arg(session));
+        waitClosed(session);
+        reader->commitTrans();
+    });
+    const VbError lost = test::errorOf([&] { read(QStringLiteral("select nombre from t")); });
+    killer.join();
+    change.join();
+    EXPECT_EQ(lost.number(), err::AdoProvider) << lost.what();
+    EXPECT_TRUE(lost.description().startsWith(QStringLiteral(
+        "Se perdió la conexión con el servidor MySQL mientras se leía la consulta del reporte, y la consulta no se "
+        "repite.")))
+        << lost.what();
+    EXPECT_EQ(read(QStringLiteral("select nombre from t")), QStringLiteral("uno"));
+    EXPECT_NE(read(QStringLiteral("select connection_id()")).toLongLong(), session);
+}
+
 // ------------------------------------------------------------ a server of the test's own
 
 class MySqlOwnServer : public ::testing::Test {
@@ -180,4 +233,45 @@ TEST_F(MySqlOwnServer, FrozenServerGivesAnErrorWithinTheTimeOut) {
     conn->rollbackTrans();
     server.thaw();
     EXPECT_EQ(conn->scalar(QStringLiteral("select count(*) from t")).toLongLong(), 0);
+}
+
+// A report's statement whose text as sent (the check's statement around
+// it) is longer than the session's max_allowed_packet, which the server
+// would answer by closing the session, is refused before it is sent, by
+// the report read and the column preparation alike: the session stays. A
+// text within the packet runs.
+TEST(MySqlOwnServerOfItsOwn, AReportTextPastThePacketIsRefusedBeforeItIsSent) {
+    test::OwnMariaDb server(true);
+    auto company = db::openMySql(server.params());
+    company->setAccessSql(true);
+    company->execute(QStringLiteral("set global max_allowed_packet = 1048576"));
+    company->execute(QStringLiteral("create table grande (id int primary key, kilos decimal(19,4))"));
+    company->execute(QStringLiteral("insert into grande values (1, 1.25)"));
+    const auto twin = db::openReadOnlyTwin(*company);
+    const auto first = [&](const QString& sql) { return db::readRows(*twin, sql).rows->value(0).toString(); };
+    const QString session = first(QStringLiteral("select connection_id()"));
+    ASSERT_EQ(first(QStringLiteral("select @@max_allowed_packet")), QStringLiteral("1048576"));
+    // Each Format of a number with a number pattern is written as some
+    // thirty times its text for the server.
+    const auto formats = [](int n, const QString& value) -> QString {
+        const QString item = QStringLiteral("Format(%1, \"0.00\")").arg(value);
+        return QStringLiteral("select ") + item + QString(QStringLiteral(", ") + item).repeated(n - 1) +
+               QStringLiteral(" from grande");
+    };
+    const QString past = formats(2000, QStringLiteral("kilos & ''"));
+    ASSERT_LE(past.size(), 65536);
+    for (const bool columns : {false, true}) {
+        SCOPED_TRACE(columns ? "the column preparation" : "the report read");
+        const VbError e = test::errorOf([&] {
+            if (columns) db::preparedColumns(*twin, past);
+            else db::readRows(*twin, past);
+        });
+        EXPECT_EQ(e.number(), err::ReadOnlyRefused) << e.what();
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("La consulta del reporte, escrita para el servidor MySQL, ocupa ")))
+            << e.what();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("más que los 1.048.576 que el servidor acepta"))) << e.what();
+        EXPECT_EQ(first(QStringLiteral("select connection_id()")), session);
+    }
+    EXPECT_EQ(first(formats(200, QStringLiteral("kilos"))), QStringLiteral("1,25"));
+    EXPECT_EQ(first(QStringLiteral("select connection_id()")), session);
 }

@@ -98,9 +98,10 @@ protected:
 test::MySqlSchema* MySqlReportTrips::s_schema = nullptr;
 
 TEST_F(MySqlReportTrips, OpeningAndEachReadCostWhatTheirChecksNeed) {
-    // Opening the session: its settings and the copies of the three tables.
+    // Opening the session: its settings, the longest statement it takes
+    // and the copies of the three tables.
     const qint64 opening = db::mysql::sessionQuestions(*m_report) - 1;
-    EXPECT_LE(opening, 3);
+    EXPECT_LE(opening, 4);
     // A read of none of the three tables, opening no view, calling only the
     // server's own functions: one statement, as the bare statement.
     for (const char* sql : {

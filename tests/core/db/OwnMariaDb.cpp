@@ -13,6 +13,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <stdexcept>
 
@@ -41,7 +42,7 @@ int freePort() {
 
 }  // namespace
 
-OwnMariaDb::OwnMariaDb() {
+OwnMariaDb::OwnMariaDb(bool systemTables) {
     if (!m_dir.isValid()) throw std::runtime_error("no folder for the test's own MariaDB");
     m_port = freePort();
     const QString d = m_dir.path();
@@ -73,6 +74,19 @@ OwnMariaDb::OwnMariaDb() {
                   .toUtf8());
     cnf.close();
     QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+    if (systemTables) {
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral("mariadb-install-db"),
+                      {QStringLiteral("--defaults-file=") + m_dir.filePath(QStringLiteral("my.cnf")),
+                       QStringLiteral("--auth-root-authentication-method=normal"), QStringLiteral("--skip-test-db")});
+        if (!install.waitForFinished(120000) || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0) {
+            QFile log(m_dir.filePath(QStringLiteral("error.log")));
+            log.open(QIODevice::ReadOnly);
+            throw std::runtime_error("mariadb-install-db failed: " + install.readAll().toStdString() +
+                                     log.readAll().right(4000).toStdString());
+        }
+    }
     start();
     db::MySqlParams p = params();
     p.database.clear();

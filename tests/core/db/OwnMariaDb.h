@@ -14,7 +14,10 @@ namespace pellavo::test {
 
 class OwnMariaDb {
 public:
-    OwnMariaDb();  // started and answering
+    // started and answering; with `systemTables`, those of the server's
+    // own database made first (what its stored routines' and views' look-ups
+    // read), which takes a few seconds
+    explicit OwnMariaDb(bool systemTables = false);
     ~OwnMariaDb();
     OwnMariaDb(const OwnMariaDb&) = delete;
     OwnMariaDb& operator=(const OwnMariaDb&) = delete;

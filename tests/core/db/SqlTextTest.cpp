@@ -159,3 +159,130 @@ TEST_F(SqlTextTest, NamesLookedUpWithoutRegardToCaseFindWhatTheComparisonFinds) 
         EXPECT_EQ(names.contains(b), c.alike);
     }
 }
+
+namespace {
+
+// A statement's map as text: per SELECT, its level, its list, its FROM
+// clause, the names its items take (to the item each names), and whether it
+// is a part of a UNION.
+QStringList described(const db::sqltext::SelectMap& map, const std::vector<Token>& toks) {
+    QStringList out;
+    for (const db::sqltext::SelectMap::Select& q : map.selects) {
+        QStringList names;
+        for (auto it = q.aliases.cbegin(); it != q.aliases.cend(); ++it)
+            names << QStringLiteral("%1=%2").arg(it.key().text).arg(it.value());
+        names.sort();
+        out << QStringLiteral("%1 [%2] [%3] {%4}%5")
+                   .arg(q.level)
+                   .arg(db::sqltext::joined(toks, q.list, q.listEnd),
+                        q.from < 0 ? QString() : db::sqltext::joined(toks, q.from, q.fromEnd), names.join(u','),
+                        q.compound ? QStringLiteral(" union") : QString());
+    }
+    return out;
+}
+
+}  // namespace
+
+// One map of a statement's SELECTs for every rewrite: each one's list (past
+// DISTINCT and TOP n), its FROM clause at its own level, the names its items
+// take (without regard to case, the first item of a name winning), how deep
+// it stands, whether it is a part of a UNION; and the SELECT each token
+// stands in (a call's brackets are its SELECT's).
+TEST_F(SqlTextTest, OneMapOfAStatementsSelects) {
+    struct Case {
+        const char* sql;
+        QStringList selects;
+    };
+    const Case cases[] = {
+        {"select distinct top 5 a as x, b X, [c] from (select d from e where f) as t where g order by x",
+         {"0 [a as x, b X, [c]] [from (select d from e where f) as t] {x=0}", "1 [d] [from e] {}"}},
+        {"select a from t union all select b n from u order by 1",
+         {"0 [a] [from t] {} union", "0 [b n] [from u] {n=0} union"}},
+        {"select extract(year from d) as y, count(*) from t group by 1", {"0 [extract(year from d) as y, count(*)] [from t] {y=0}"}},
+        {"select case when a then b else c end, x.y z, 'q' \"r\" from t; select 1",
+         {"0 [case when a then b else c end, x.y z, 'q' \"r\"] [from t] {r=2,z=1}", "0 [1] [] {}"}},
+        {"with w as (select 1 as k) select k, top from w", {"1 [1 as k] [] {k=0}", "0 [k, top] [from w] {}"}},
+        {"select a where b", {"0 [a] [] {}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        db::TextPass pass(sql.size());
+        const Statement st(sql, false, pass);
+        const db::sqltext::SelectMap map = db::sqltext::selectMap(st.tokens(), pass);
+        EXPECT_EQ(described(map, st.tokens()), c.selects);
+    }
+    // The SELECT a token stands in.
+    const QString sql = QStringLiteral("select (select sum(a) from t), f(sum(b)) from u where c in (select d from v)");
+    db::TextPass pass(sql.size());
+    const Statement st(sql, false, pass);
+    const db::sqltext::SelectMap map = db::sqltext::selectMap(st.tokens(), pass);
+    const auto owner = [&](const char* word, int nth = 0) {
+        for (qsizetype k = 0; k < st.size(); ++k)
+            if (st[k].isWord(QString::fromUtf8(word)) && nth-- == 0) return map.selects[size_t(map.of[size_t(k)])].select;
+        return qsizetype(-1);
+    };
+    EXPECT_EQ(owner("a"), owner("select", 1));
+    EXPECT_EQ(owner("b"), owner("select", 0));
+    EXPECT_EQ(owner("c"), owner("select", 0));
+    EXPECT_EQ(owner("d"), owner("select", 2));
+}
+
+// The clause words are read without regard to case, and only in ASCII
+// letters: a name whose letters fold to one is a name.
+TEST_F(SqlTextTest, ClauseWordsAreTheirASCIILetters) {
+    using db::sqltext::clauseRoles;
+    EXPECT_EQ(clauseRoles(u"SeLeCt"), clauseRoles(u"select"));
+    EXPECT_NE(clauseRoles(u"select") & db::sqltext::kEndsExpression, 0u);
+    EXPECT_EQ(clauseRoles(u"ſelect"), 0u);  // U+017F folds to s
+    EXPECT_EQ(clauseRoles(u"selects"), 0u);
+    // They differ on purpose: JOIN stays inside a FROM clause, EXCEPT ends
+    // one but no operand of &.
+    EXPECT_EQ(clauseRoles(u"join") & db::sqltext::kEndsFrom, 0u);
+    EXPECT_EQ(clauseRoles(u"except") & db::sqltext::kEndsOperand, 0u);
+    EXPECT_NE(clauseRoles(u"except") & db::sqltext::kEndsFrom, 0u);
+}
+
+// What the local file's date-column finder reads of a statement's tokens as
+// they stand (what the memo keeps with the text written), as of the text
+// itself: what the columns of its first SELECT are made of, with the text
+// before it and its FROM clause.
+TEST_F(SqlTextTest, TheOriginsOfAStatementsColumns) {
+    struct Case {
+        const char* sql;
+        const char* prefix;
+        const char* from;
+        QStringList columns;  // per column: D (a date), its columns, its subqueries, its *
+    };
+    const Case cases[] = {
+        {"select a.fecha, max(b.fecha) as m, (select min(x) from y) from a inner join b on a.id = b.id where 1", "",
+         "from a inner join b on a.id = b.id ", {"a.fecha", "b.fecha", "(select min(x) from y)"}},
+        {"with t as (select 1) select nz(f, g), iif(c, d, e), *, t.* from t", "with t as (select 1) ", "from t",
+         {"f g", "d e", "*", "t.*"}},
+        {"select dateadd('d', 1, f), int('2024-03-01 18:00:00') as k, null, 3 from t order by 1", "", "from t ",
+         {"D", "D", "", ""}},
+    };
+    const auto described = [](const db::sqltext::SelectOrigins& o) {
+        QStringList out;
+        for (const db::sqltext::ColumnOrigin& c : o.columns) {
+            QStringList parts;
+            if (c.date) parts << QStringLiteral("D");
+            parts << c.columns;
+            for (const QString& q : c.subqueries) parts << u'(' + q + u')';
+            if (!c.star.isEmpty()) parts << c.star;
+            out << parts.join(u' ');
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        db::TextPass pass(sql.size());
+        const Statement st(sql, false, pass);
+        for (const db::sqltext::SelectOrigins& o : {db::sqltext::selectOrigins(st), db::sqltext::selectOrigins(sql)}) {
+            EXPECT_EQ(o.prefix, QString::fromUtf8(c.prefix));
+            EXPECT_EQ(o.from, QString::fromUtf8(c.from));
+            EXPECT_EQ(described(o), c.columns);
+        }
+    }
+}

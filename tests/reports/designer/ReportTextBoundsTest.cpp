@@ -174,8 +174,9 @@ TEST_P(ReportTextBoundsTest, ATextTooDeepForTheEngineIsSaidInSpanish) {
 }
 
 // A text whose preparing takes a while (its rewrites, its date arithmetic,
-// the check of what it reads) is stopped there by "Cancelar": no rows, and
-// on the server nothing of it ran.
+// the check of what it reads) is stopped there by "Cancelar", for its read
+// and for the preparing of its columns alike: no rows, and on the server
+// nothing of it ran.
 TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
     reports::ReadOnlySql runner(*m_conn);
     bool cancel = false;
@@ -186,6 +187,8 @@ TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
         const qint64 before = sqlite() ? 0 : db::mysql::sessionQuestions(runner.connection());
         cancel = true;
         EXPECT_EQ(errorOf([&] { runner.read(sql); }), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
+        EXPECT_EQ(errorOf([&] { runner.columns(sql); }),
+                  std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
         cancel = false;
         if (!sqlite()) {
             EXPECT_EQ(db::mysql::sessionQuestions(runner.connection()) - before, 1);

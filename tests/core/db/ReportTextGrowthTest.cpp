@@ -1,0 +1,352 @@
+// Report texts of every kind whose preparing once grew faster than the text
+// or wrote more than it charged (ReportTextKinds.h), at 16,000 and 65,536
+// characters, on the engines of the kind, three ways: through the report
+// read and the column preparation of a read-only twin, and rewritten as a
+// report session rewrites them (the calls checked, Access's dates, every
+// rewrite, the local file's exact Currency sums). Between the two sizes the
+// work the passes count grows at most 4.5 times and the reading thread's
+// processor time (the better of three runs at each size, the engine's own
+// time left out) at most 6 times; the thread never works on the text longer
+// than 100 ms (500 ms in the checked build) without looking at the read's
+// clock and "Cancelar"; each ends in a result or a Spanish refusal, never at
+// the clock; and a rewrite is charged every character it wrote (and the
+// exact sums asked of the file), more only by a few words it left out again,
+// however long the text.
+#include <gtest/gtest.h>
+
+#include <mysql.h>
+#include <sqlite3.h>
+
+#include <QtCore/QTemporaryDir>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "AddressSanitizer.h"
+#include "ReportTextKinds.h"
+#include "TestSupport.h"
+#include "core/db/AccessDates.h"
+#include "core/db/AccessFunctions.h"
+#include "core/db/AccessSql.h"
+#include "core/db/Connection.h"
+#include "core/db/CurrencySums.h"
+#include "core/db/ReadOnly.h"
+#include "core/db/SqlText.h"
+#include "core/db/TextBounds.h"
+#include "core/vb/VbError.h"
+
+using namespace pellavo;
+using db::ColumnKind;
+using db::Engine;
+
+namespace {
+
+constexpr qsizetype kSmall = 16'000, kLarge = 65'536;
+constexpr double kMostWorkGrowth = 4.5, kMostTimeGrowth = 6;
+constexpr qint64 kWidestGapNs = (test::kAddressSanitizer ? 500 : 100) * qint64(1'000'000);
+
+// The three ways a text is read.
+enum class Way { Read, Columns, Rewrite };
+
+// What one read of a text came to.
+struct Measured {
+    qint64 units = 0;        // the work the passes counted
+    qint64 programNs = 0;    // the thread's processor time, the engine's left out
+    qint64 widestGapNs = 0;  // the longest of it between two looks at the clock
+    int error = 0;
+    QString said;
+    // The rewrite: what its pass was charged, what the statement holds
+    // beyond the typed text, and what the exact sums asked of the file.
+    qint64 charged = 0, written = 0, asked = 0;
+};
+
+// The engine's answers to the rewrite's asks, from the company's own file
+// or database: what the engine declares each column of a probe as.
+class Answers {
+public:
+    Answers(Engine engine, const QString& file, const test::MySqlSchema* schema) : m_engine(engine) {
+        if (engine == Engine::Sqlite) {
+            EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &m_file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            return;
+        }
+        const db::MySqlParams& p = schema->params();
+        m_server = mysql_init(nullptr);
+        EXPECT_TRUE(mysql_real_connect(m_server, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
+                                       p.password.toUtf8().constData(), p.database.toUtf8().constData(),
+                                       unsigned(p.port), nullptr, 0))
+            << mysql_error(m_server);
+        mysql_set_character_set(m_server, "utf8mb4");
+    }
+    ~Answers() {
+        if (m_file) sqlite3_close(m_file);
+        if (m_server) mysql_close(m_server);
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    // The kinds of the probe's columns (the probe as the engine is sent it).
+    std::vector<ColumnKind> kinds(const QString& probe) {
+        const db::EngineWork engine;
+        std::vector<ColumnKind> out;
+        if (m_engine == Engine::Sqlite) {
+            for (const QString& type : typesOnFile(probe)) {
+                const QString t = type.toUpper();
+                out.push_back(t.contains(u"DATE")       ? ColumnKind::Date
+                              : t.contains(u"CURRENCY") ? ColumnKind::Currency
+                              : t.contains(u"CHAR")     ? ColumnKind::Text
+                              : t.isEmpty()             ? ColumnKind::Other
+                                                        : ColumnKind::Number);
+            }
+            return out;
+        }
+        const QByteArray text = probe.toUtf8();
+        MYSQL_STMT* st = mysql_stmt_init(m_server);
+        if (mysql_stmt_prepare(st, text.constData(), (unsigned long)text.size()) == 0) {
+            if (MYSQL_RES* meta = mysql_stmt_result_metadata(st)) {
+                const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+                for (unsigned i = 0; i < mysql_num_fields(meta); ++i) {
+                    switch (fields[i].type) {
+                    case MYSQL_TYPE_DATETIME: out.push_back(ColumnKind::Date); break;
+                    case MYSQL_TYPE_NEWDECIMAL: out.push_back(ColumnKind::Currency); break;
+                    case MYSQL_TYPE_VAR_STRING:
+                    case MYSQL_TYPE_STRING: out.push_back(ColumnKind::Text); break;
+                    default: out.push_back(ColumnKind::Number);
+                    }
+                }
+                mysql_free_result(meta);
+            }
+        }
+        mysql_stmt_close(st);
+        return out;
+    }
+    // The local file's declared types of the probe's columns (the exact
+    // sums' probe, which they charge to the pass); the characters asked.
+    QStringList declaredTypes(const QString& probe) {
+        asked += probe.size();
+        const db::EngineWork engine;
+        return typesOnFile(probe);
+    }
+    qint64 asked = 0;
+
+private:
+    QStringList typesOnFile(const QString& probe) {
+        QStringList types;
+        const QByteArray text = probe.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_file, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK && st)
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                types << QString::fromUtf8(sqlite3_column_decltype(st, i));
+        sqlite3_finalize(st);
+        return types;
+    }
+
+    Engine m_engine;
+    sqlite3* m_file = nullptr;
+    MYSQL* m_server = nullptr;
+};
+
+// A text rewritten as a report session rewrites it (under the read's watch
+// of the caller).
+void rewrite(const QString& sql, Engine engine, Answers& answers, Measured& m) {
+    db::TextPass pass(sql.size());
+    answers.asked = 0;
+    db::sqltext::Statement st(sql, false, pass);
+    db::checkAccessFunctionCalls(st, engine);
+    db::rewriteAccessDates(st, engine, [&](const QString& probe) { return answers.kinds(probe); });
+    db::rewriteAccessSql(st, engine);
+    if (engine == Engine::Sqlite)
+        db::exactCurrencySums(st, [&](const QString& probe) { return answers.declaredTypes(probe); });
+    m.written = st.writtenSize();
+    m.charged = pass.written();
+    m.asked = answers.asked;
+}
+
+struct Case {
+    test::ReportTextKind kind;
+    Engine engine;
+    unsigned outcomes() const { return engine == Engine::Sqlite ? kind.onFile : kind.onServer; }
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.kind.name << (c.engine == Engine::Sqlite ? " on the local file" : " on the server");
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.kind.name) + (info.param.engine == Engine::Sqlite ? "_Archivo" : "_Servidor");
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    for (const test::ReportTextKind& k : test::reportTextKinds()) {
+        if (k.onFile) out.push_back({k, Engine::Sqlite});
+        if (k.onServer) out.push_back({k, Engine::MySql});
+    }
+    return out;
+}
+
+class ReportTextGrowth : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        m_bounds = db::readBounds();
+        // Ten minutes: a stop at the clock is a pass that does not end, not
+        // a busy machine.
+        db::readBounds().seconds = 600;
+        const bool sqlite = GetParam().engine == Engine::Sqlite;
+        if (sqlite) {
+            m_company = db::openSqlite(file(), db::OpenMode::Create);
+        } else {
+            m_schema = std::make_unique<test::MySqlSchema>();
+            m_company = m_schema->connect();
+        }
+        m_company->setAccessSql(true);
+        m_company->execute(QStringLiteral("create table grande (id integer primary key, kilos %1, nombre varchar(50))")
+                               .arg(sqlite ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+        for (int i = 1; i <= 3; ++i)
+            m_company->execute(QStringLiteral("insert into grande values (?, ?, ?)"),
+                               {i, i * 1.25, QStringLiteral("n%1").arg(i)});
+    }
+    void TearDown() override { db::readBounds() = m_bounds; }
+
+    QString file() const { return m_dir.filePath(QStringLiteral("empresa.mdb")); }
+
+    // One read of `sql` (on a twin of its own for the report read and the
+    // column preparation: no rewrite of it at hand).
+    Measured measure(const QString& sql, Way way) {
+        Measured m;
+        const std::shared_ptr<db::Connection> twin = way == Way::Rewrite ? nullptr : db::openReadOnlyTwin(*m_company);
+        std::unique_ptr<Answers> answers;
+        if (way == Way::Rewrite) answers = std::make_unique<Answers>(GetParam().engine, file(), m_schema.get());
+        qint64 lastCpu = 0, lastEngine = 0;
+        const auto look = [&] {
+            const qint64 cpu = db::threadCpuNs();
+            const qint64 engine = db::textWorkDone().engineNs;
+            m.widestGapNs = std::max(m.widestGapNs, (cpu - lastCpu) - (engine - lastEngine));
+            lastCpu = cpu;
+            lastEngine = engine;
+        };
+        db::ReadWatch watch;
+        watch.cancelled = [&] {
+            look();
+            return false;
+        };
+        const db::TextWorkDone before = db::textWorkDone();
+        const qint64 started = db::threadCpuNs();
+        lastCpu = started;
+        lastEngine = before.engineNs;
+        const VbError e = test::errorOf([&] {
+            switch (way) {
+            case Way::Read: (void)db::readRows(*twin, sql, watch); break;
+            case Way::Columns: (void)db::preparedColumns(*twin, sql, watch); break;
+            case Way::Rewrite: {
+                const db::TextWatch read(watch, 600);
+                rewrite(sql, GetParam().engine, *answers, m);
+                break;
+            }
+            }
+        });
+        look();
+        const db::TextWorkDone after = db::textWorkDone();
+        m.units = after.units - before.units;
+        m.programNs = (db::threadCpuNs() - started) - (after.engineNs - before.engineNs);
+        m.error = e.number();
+        m.said = e.number() ? e.description() : QString();
+        return m;
+    }
+
+    static std::string outcome(const Measured& m) {
+        return m.error ? QStringLiteral("%1 %2").arg(m.error).arg(m.said.left(60)).toStdString() : "rows";
+    }
+
+    // The better of three reads at each size, side by side.
+    void compare(Way way) {
+        const Case& c = GetParam();
+        const char* wayName = way == Way::Read ? "lectura" : way == Way::Columns ? "columnas" : "reescritura";
+        SCOPED_TRACE(wayName);
+        Measured at[2];
+        for (int size = 0; size < 2; ++size) {
+            const QString sql = c.kind.text(size == 0 ? kSmall : kLarge);
+            ASSERT_EQ(sql.size(), size == 0 ? kSmall : kLarge);
+            for (int run = 0; run < 3; ++run) {
+                const Measured m = measure(sql, way);
+                // A result or a refusal, never a stop.
+                EXPECT_NE(m.error, err::ReadTimedOut) << qPrintable(m.said);
+                EXPECT_NE(m.error, err::ReadCancelled) << qPrintable(m.said);
+                EXPECT_LT(m.widestGapNs, kWidestGapNs) << "at " << sql.size() << " characters";
+                if (way == Way::Rewrite) {
+                    // Prepared, every character it holds charged; or refused
+                    // as writing more than the text's share, or its asks
+                    // more than theirs.
+                    EXPECT_NE(c.outcomes() & (m.error == 0 ? test::Prepared : test::TooBig), 0u) << qPrintable(m.said);
+                    if (m.error) {
+                        EXPECT_EQ(m.error, err::ReadOnlyRefused);
+                        EXPECT_TRUE(m.said == db::textTooBigText() || m.said == db::dateColumnsRefusedText())
+                            << qPrintable(m.said);
+                    } else {
+                        EXPECT_GE(m.charged, m.written + m.asked) << "at " << sql.size() << " characters";
+                    }
+                }
+                if (run == 0 || m.programNs < at[size].programNs) {
+                    const qint64 widest = std::max(at[size].widestGapNs, m.widestGapNs);
+                    at[size] = m;
+                    at[size].widestGapNs = widest;
+                } else {
+                    at[size].widestGapNs = std::max(at[size].widestGapNs, m.widestGapNs);
+                }
+            }
+        }
+        const double work = double(at[1].units) / double(std::max<qint64>(1, at[0].units));
+        const double time = double(at[1].programNs) / double(std::max<qint64>(1, at[0].programNs));
+        std::cout << "[figures] " << c.kind.name << (c.engine == Engine::Sqlite ? " archivo " : " servidor ")
+                  << wayName << ": work " << at[0].units << " -> " << at[1].units << " (" << work << "x), cpu "
+                  << at[0].programNs / 1e6 << " ms -> " << at[1].programNs / 1e6 << " ms (" << time
+                  << "x), widest gap " << std::max(at[0].widestGapNs, at[1].widestGapNs) / 1e6 << " ms; "
+                  << outcome(at[0]) << " / " << outcome(at[1]) << std::endl;
+        EXPECT_LE(work, kMostWorkGrowth);
+        // Charged beyond what it holds: only words a rewrite wrote and a
+        // later one left out, never more with the text.
+        if (way == Way::Rewrite && at[0].error == 0 && at[1].error == 0) {
+            EXPECT_EQ(at[1].charged - at[1].written - at[1].asked, at[0].charged - at[0].written - at[0].asked);
+        }
+        // 20 ms at least for the smaller: below that a busy machine's
+        // scheduling is most of what is measured.
+        EXPECT_LE(double(at[1].programNs), kMostTimeGrowth * std::max(double(at[0].programNs), 20e6));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<test::MySqlSchema> m_schema;
+    std::shared_ptr<db::Connection> m_company;
+    db::ReadBounds m_bounds;
+};
+
+}  // namespace
+
+TEST_P(ReportTextGrowth, TheReportRead) { compare(Way::Read); }
+
+TEST_P(ReportTextGrowth, TheColumnPreparation) { compare(Way::Columns); }
+
+TEST_P(ReportTextGrowth, TheRewriteChargedAsWritten) { compare(Way::Rewrite); }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportTextGrowth, ::testing::ValuesIn(cases()), nameOf);
+
+// A call written as a template of its arguments writes each argument where
+// the template puts it, as often as it does (CDate checks its value for Null
+// and gives it, DateSerial reads its year four times): the pass is charged
+// every copy, nested ones too, however deep.
+TEST(RewriteCharges, EveryCopyOfAnArgumentIsCharged) {
+    test::MySqlSchema schema;
+    schema.connect()->execute(QStringLiteral("create table t (kilos DOUBLE)"));
+    Answers answers(Engine::MySql, {}, &schema);
+    const char* const statements[] = {
+        "select CDate(CDate(CDate(CDate(CDate(CDate(kilos)))))) as x from t",
+        "select DateSerial(DateSerial(DateSerial(kilos, 1, 1), 1, 1), 1, 1) as x from t",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        Measured m;
+        db::ReadWatch watch;
+        const db::TextWatch read(watch, 600);
+        rewrite(QString::fromUtf8(sql), Engine::MySql, answers, m);
+        EXPECT_GT(m.written, 3000);
+        EXPECT_EQ(m.charged, m.written);
+    }
+}
