@@ -42,6 +42,7 @@
 #include "core/db/SqliteSecrets.h"
 #include "core/db/SqlText.h"
 #include "core/db/SqliteErrors.h"
+#include "core/db/KeptByText.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
@@ -57,6 +58,10 @@ constexpr int kBusyTimeoutMs = 3000;
 constexpr int kProgressOps = 4096;
 // How often a read lets the screen breathe.
 constexpr qint64 kBreathMs = 20;
+// Statements longer than this are prepared again at each use rather than
+// kept: a report's rewritten text may run to megabytes, and so may its program.
+constexpr qsizetype kKeptStatementMost = 64 * 1024;
+
 
 // Waits for another desk's lock up to the time-out. SQLite's own wait naps
 // ever longer between tries (up to a tenth of a second): a desk kept waiting
@@ -520,8 +525,8 @@ private:
     mutable FailedNest m_nest;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
-    QHash<QByteArray, std::vector<char>> m_dateColumns;
-    mutable QHash<QString, QString> m_currencySums;
+    KeptByText<QByteArray, std::vector<char>> m_dateColumns;
+    mutable KeptByText<QString, QString> m_currencySums;
     std::vector<SqliteRecordset*> m_recordsets;
 };
 
@@ -750,11 +755,9 @@ QStringList SqliteConnection::declaredTypes(const QString& probe) const {
 
 QString SqliteConnection::exactSums(const QString& sql) const {
     if (!sql.contains(QLatin1String("sum"), Qt::CaseInsensitive)) return sql;
-    if (const auto it = m_currencySums.constFind(sql); it != m_currencySums.cend()) return it.value();
-    if (m_currencySums.size() >= 256) m_currencySums.clear();
-    const QString out = exactCurrencySums(sql, [this](const QString& probe) { return declaredTypes(probe); });
-    m_currencySums.insert(sql, out);
-    return out;
+    if (const auto it = m_currencySums.entries.constFind(sql); it != m_currencySums.entries.cend()) return it.value();
+    return m_currencySums.keep(sql,
+                               exactCurrencySums(sql, [this](const QString& probe) { return declaredTypes(probe); }));
 }
 
 sqlite3_stmt* SqliteConnection::tryAcquire(const QByteArray& sql) {
@@ -822,7 +825,7 @@ void SqliteConnection::release(sqlite3_stmt* st, const QByteArray& sql) {
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (m_cache.contains(sql)) {
+    if (sql.size() > kKeptStatementMost || m_cache.contains(sql)) {
         sqlite3_finalize(st);
         return;
     }
@@ -1136,10 +1139,9 @@ std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, 
 }  // namespace
 
 const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins) {
-    auto it = m_dateColumns.find(sql);
-    if (it != m_dateColumns.end()) return *it;
-    if (m_dateColumns.size() >= 256) m_dateColumns.clear();
-    return *m_dateColumns.insert(
+    auto it = m_dateColumns.entries.find(sql);
+    if (it != m_dateColumns.entries.end()) return *it;
+    return m_dateColumns.keep(
         sql, findDateColumns(m_db, origins ? *origins : sqltext::selectOrigins(QString::fromUtf8(sql)), 0));
 }
 

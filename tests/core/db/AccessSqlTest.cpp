@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/AccessSql.h"
+#include "core/db/KeptByText.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqlText.h"
@@ -358,6 +359,26 @@ TEST(AccessSql, RememberedRewritesAreTheRewrites) {
             }
         EXPECT_GT(memo.heldBytes(), kBound / 2);
     }
+}
+
+// What the local file learns of a text (its date columns, its exact sums)
+// is kept within its bound of texts and bytes, a text of a megabyte too.
+TEST(AccessSql, WhatIsLearnedOfTextsIsKeptWithinItsBound) {
+    KeptByText<QString, QString> kept;
+    kept.mostBytes = 4 << 20;
+    const QString longText = QStringLiteral("x").repeated(1 << 20);
+    for (int i = 0; i < 20; ++i) {
+        const QString key = QString::number(i) + longText;
+        EXPECT_EQ(kept.keep(key, longText.left(i)), longText.left(i));
+        ASSERT_LE(kept.held, kept.mostBytes);
+        EXPECT_TRUE(kept.entries.contains(key));
+    }
+    for (int i = 0; i < 1000; ++i) {
+        kept.keep(QString::number(i), QString());
+        ASSERT_LE(kept.entries.size(), kept.mostEntries);
+    }
+    kept.clear();
+    EXPECT_EQ(kept.held, 0);
 }
 
 // The local file's memo keeps with each text what its columns are made of,
