@@ -690,7 +690,7 @@ namespace {
 // logged out (its commit request, then its Quit) while the first box is up;
 // "logout:" + a window's name, the same once that window is up; "salir:" +
 // a window's name, its way out ("Cancelar" of the login window, "Salir" of
-// the chooser) pressed once it is up; or "signal", sent by the parent. Then
+// the chooser) pressed once it is up (either once the parent said "sigue"); or "signal", sent by the parent. Then
 // what the user does: "login" and a nick and password, typed into the
 // login window, or "choose", the first company of the chooser opened. At
 // the end: "ended " + the exit code.
@@ -713,6 +713,12 @@ const test::ChildRoleRegistration startedAndEnded("started-and-ended", [](const 
                 continue;
             seen << name;
             say("window up: " + name.toUtf8());
+            // An end of its own waits for the parent's "sigue", so that the
+            // parent sees the window's company open before it ends.
+            if (how == QLatin1String("logout:") + name || how == QLatin1String("salir:") + name) {
+                char line[64];
+                if (!std::fgets(line, sizeof line, stdin)) std::exit(2);
+            }
             if (how == QLatin1String("logout:") + name) QTimer::singleShot(0, [] { test::logOut(); });
             if (how == QLatin1String("salir:") + name)
                 QTimer::singleShot(0, [w = QPointer<QWidget>(w)] {
@@ -868,6 +874,7 @@ TEST_F(LoginTest, EndsFromOutsideAndTheWaysOutCloseEveryWindowAndTheDeskLeavesTh
         ASSERT_TRUE(desk.waitForLine("window up: " + c.window)) << qPrintable(desk.output());
         if (!c.multiCompany) EXPECT_TRUE(lockHeldByAnotherCopy(path)) << "the desk has the company open";
         if (c.signal) ASSERT_EQ(::kill(pid_t(desk.pid()), c.signal), 0);
+        else ASSERT_TRUE(desk.send("sigue"));
         expectEndedCleanly(desk);
         EXPECT_FALSE(desk.output().contains(QStringLiteral("box up"))) << qPrintable(desk.output());
         EXPECT_FALSE(QFileInfo::exists(lockFilePath(path))) << qPrintable(dir.read("Campo.ldb"));
