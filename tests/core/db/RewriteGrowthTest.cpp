@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -297,7 +298,7 @@ TEST(RewriteGrowth, EachKindGrowsWithTheTextAndIsChargedAsWritten) {
 
 // A call written as a template of its arguments writes each argument where
 // the template puts it, as often as it does (CDate checks its value for Null
-// and gives it, DateSerial reads its year four times): the pass is charged
+// and gives it, DateSerial reads its year twice): the pass is charged
 // every copy, nested ones too, however deep.
 TEST(RewriteGrowth, EveryCopyOfAnArgumentIsCharged) {
     Engines engines;
@@ -311,5 +312,32 @@ TEST(RewriteGrowth, EveryCopyOfAnArgumentIsCharged) {
         ASSERT_TRUE(r.prepared) << qPrintable(r.refusal);
         EXPECT_GT(r.written, 3000);
         EXPECT_EQ(r.charged, r.written);
+    }
+}
+
+// Calls whose arguments are converted as their functions declare them,
+// nested, and a text read as a number at each term: each stays within the
+// growth a rewrite may take (no floor for a short text) on both engines.
+TEST(RewriteGrowth, ConvertedArgumentsNestedStayWithinTheGrowth) {
+    Engines engines;
+    db::TextBounds& bounds = db::textBounds();
+    const db::TextBounds kept = bounds;
+    bounds.growthFloor = 0;
+    const auto restore = qScopeGuard([&] { bounds = kept; });
+    const QString terms = QStringLiteral("texto * 2").repeated(200).replace(QStringLiteral("2t"), QStringLiteral("2 + t"));
+    const QString statements[] = {
+        QStringLiteral("select Mid(texto, Len(Mid(texto, 2, 3)), 1) as x from t"),
+        QStringLiteral("select Left(texto, InStr(1, Left(texto, 10), ' ')) as x from t"),
+        QStringLiteral("select %1 as x from t").arg(terms),
+    };
+    for (const QString& sql : statements) {
+        for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+            SCOPED_TRACE(sql.left(80).toStdString() + (engine == Engine::Sqlite ? " (local file)" : " (server)"));
+            const Rewritten r = rewrite(sql, engine, engines);
+            EXPECT_TRUE(r.prepared) << qPrintable(r.refusal);
+            std::printf("%s…, %s: %lld characters typed, %lld written (%.1f times)\n", qPrintable(sql.left(40)),
+                        engine == Engine::Sqlite ? "local file" : "server", (long long)sql.size(),
+                        (long long)r.written, double(r.written) / double(sql.size()));
+        }
     }
 }
