@@ -516,6 +516,10 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         // anew as typed.
         {"DateAdd('d', 1)", counted("DateAdd", 2)},
         {"DateSerial(2024, 1)", counted("DateSerial", 2)},
+        {"DateAdd('d', 1) + 1", counted("DateAdd", 2)},
+        {"DateSerial(2024, 1) - fecha", counted("DateSerial", 2)},
+        {"Year(DateSerial(2024, 1)) * 2", counted("DateSerial", 2)},
+        {"Format(DateAdd('d', 1), 'dd/mm/yyyy')", counted("DateAdd", 2)},
         {"Exp(1, 2)", counted("Exp", 2)},
         // The server's message quotes the inner conversion's error too: the
         // outer one is the read's.
