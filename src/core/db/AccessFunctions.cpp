@@ -992,37 +992,53 @@ private:
 // Access's functions, their counts of arguments, which engine gives
 // Access's value, and how each reads its arguments (see ArgKind: D Double,
 // L Long, I Integer, S String, n number, d date, t text, k kept, o own).
+// Replace takes three arguments on both engines (their own); its start,
+// count and comparison are refused (checkAccessFunctionCalls). VBA's
+// functions a query run through Jet does not call (InStrRev, StrReverse,
+// WeekdayName, the Format… functions, CDec) and the financial functions
+// are refused by name on both engines.
 const std::vector<AccessFunction> kAccessFunctions = {
     {u"Abs", 1, 1, true, true, "n"},           {u"Asc", 1, 1, true, false, "S"},
     {u"Atn", 1, 1, false, false, "D"},         {u"Avg", 1, 1, true, true, "o"},
     {u"CBool", 1, 1, false, false, "o"},       {u"CByte", 1, 1, false, false, "o"},
     {u"CCur", 1, 1, true, false, "o"},         {u"CDate", 1, 1, true, true, "o"},
-    {u"CDbl", 1, 1, true, true, "o"},          {u"Chr", 1, 1, true, false, "L"},
-    {u"CInt", 1, 1, true, true, "o"},          {u"CLng", 1, 1, true, true, "o"},
-    {u"Cos", 1, 1, true, true, "D"},           {u"Count", 1, 1, true, true, "o"},
-    {u"CSng", 1, 1, false, false, "o"},        {u"CStr", 1, 1, true, true, "o"},
-    {u"CVDate", 1, 1, false, false, "o"},      {u"DateAdd", 3, 3, true, true, "SDd"},
-    {u"DateDiff", 3, 5, true, true, "SddLL"},  {u"DatePart", 2, 4, true, true, "SdLL"},
-    {u"DateSerial", 3, 3, true, true, "III"},  {u"DateValue", 1, 1, true, true, "o"},
-    {u"Day", 1, 1, true, true, "d"},           {u"Exp", 1, 1, true, true, "D"},
+    {u"CDbl", 1, 1, true, true, "o"},          {u"CDec", 1, 1, false, false, "o"},
+    {u"Chr", 1, 1, true, false, "L"},          {u"CInt", 1, 1, true, true, "o"},
+    {u"CLng", 1, 1, true, true, "o"},          {u"Cos", 1, 1, true, true, "D"},
+    {u"Count", 1, 1, true, true, "o"},         {u"CSng", 1, 1, false, false, "o"},
+    {u"CStr", 1, 1, true, true, "o"},          {u"CVDate", 1, 1, false, false, "o"},
+    {u"DateAdd", 3, 3, true, true, "SDd"},     {u"DateDiff", 3, 5, true, true, "SddLL"},
+    {u"DatePart", 2, 4, true, true, "SdLL"},   {u"DateSerial", 3, 3, true, true, "III"},
+    {u"DateValue", 1, 1, true, true, "o"},     {u"Day", 1, 1, true, true, "d"},
+    {u"DDB", 4, 5, false, false, "k"},         {u"Exp", 1, 1, true, true, "D"},
     {u"First", 1, 1, true, false, "o"},        {u"Fix", 1, 1, true, false, "n"},
-    {u"Format", 1, 4, true, true, "tkLL"},     {u"Hex", 1, 1, true, false, "n"},
-    {u"Hour", 1, 1, true, true, "d"},          {u"IIf", 3, 3, true, true, "k"},
-    {u"InStr", 2, 4, true, true, "LttL"},      {u"Int", 1, 1, true, false, "n"},
+    {u"Format", 1, 4, true, true, "tkLL"},     {u"FormatCurrency", 1, 5, false, false, "k"},
+    {u"FormatDateTime", 1, 2, false, false, "k"}, {u"FormatNumber", 1, 5, false, false, "k"},
+    {u"FormatPercent", 1, 5, false, false, "k"}, {u"FV", 3, 5, false, false, "k"},
+    {u"Hex", 1, 1, true, false, "n"},          {u"Hour", 1, 1, true, true, "d"},
+    {u"IIf", 3, 3, true, true, "k"},           {u"InStr", 2, 4, true, true, "LttL"},
+    {u"InStrRev", 2, 4, false, false, "k"},    {u"Int", 1, 1, true, false, "n"},
+    {u"IPmt", 4, 6, false, false, "k"},        {u"IRR", 1, 2, false, false, "k"},
     {u"IsNull", 1, 1, true, true, "k"},        {u"Last", 1, 1, true, false, "o"},
     {u"LCase", 1, 1, true, true, "t"},         {u"Left", 2, 2, true, true, "tL"},
     {u"Len", 1, 1, true, true, "t"},           {u"Log", 1, 2, true, true, "D"},
     {u"Mid", 2, 3, true, true, "tLL"},         {u"Minute", 1, 1, true, true, "d"},
-    {u"Month", 1, 1, true, true, "d"},         {u"MonthName", 1, 2, true, false, "LD"},
-    {u"Now", 0, 0, true, true, ""},            {u"Nz", 1, 2, true, true, "k"},
+    {u"MIRR", 3, 3, false, false, "k"},        {u"Month", 1, 1, true, true, "d"},
+    {u"MonthName", 1, 2, true, false, "LD"},   {u"Now", 0, 0, true, true, ""},
+    {u"NPer", 3, 5, false, false, "k"},        {u"NPV", 2, 2, false, false, "k"},
+    {u"Nz", 1, 2, true, true, "k"},            {u"Pmt", 3, 5, false, false, "k"},
+    {u"PPmt", 4, 6, false, false, "k"},        {u"PV", 3, 5, false, false, "k"},
+    {u"Rate", 3, 6, false, false, "k"},        {u"Replace", 3, 6, true, true, "k"},
     {u"Right", 2, 2, true, true, "tL"},        {u"Rnd", 0, 1, true, false, "k"},
     {u"Round", 1, 2, true, true, "nL"},        {u"Second", 1, 1, true, true, "d"},
     {u"Sgn", 1, 1, true, true, "n"},           {u"Sin", 1, 1, true, true, "D"},
-    {u"Space", 1, 1, true, true, "L"},         {u"Sqr", 1, 1, true, false, "D"},
-    {u"Str", 1, 1, true, false, "n"},          {u"Sum", 1, 1, true, true, "o"},
-    {u"Tan", 1, 1, true, true, "D"},           {u"TimeSerial", 3, 3, true, false, "III"},
-    {u"TimeValue", 1, 1, true, false, "o"},    {u"UCase", 1, 1, true, true, "t"},
-    {u"Val", 1, 1, true, true, "S"},           {u"Weekday", 1, 2, true, true, "dL"},
+    {u"SLN", 3, 3, false, false, "k"},         {u"Space", 1, 1, true, true, "L"},
+    {u"Sqr", 1, 1, true, false, "D"},          {u"Str", 1, 1, true, false, "n"},
+    {u"StrReverse", 1, 1, false, false, "k"},  {u"Sum", 1, 1, true, true, "o"},
+    {u"SYD", 4, 4, false, false, "k"},         {u"Tan", 1, 1, true, true, "D"},
+    {u"TimeSerial", 3, 3, true, false, "III"}, {u"TimeValue", 1, 1, true, false, "o"},
+    {u"UCase", 1, 1, true, true, "t"},         {u"Val", 1, 1, true, true, "S"},
+    {u"Weekday", 1, 2, true, true, "dL"},      {u"WeekdayName", 1, 3, false, false, "k"},
     {u"Year", 1, 1, true, true, "d"},
 };
 
@@ -1080,6 +1096,10 @@ void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
         const QString name = QString::fromUtf16(f->name);
         if (args < f->fewest || args > f->most)
             raise(err::ReadOnlyRefused, argumentCountRefusedText(name, args, f->fewest, f->most));
+        if (is(text(k), u"replace") && args > 3) {
+            const QString what = QStringLiteral("Replace con %1 argumentos").arg(args);
+            raise(err::ReadOnlyRefused, mysql ? accessFunctionRefusedText(what) : localFunctionRefusedText(what));
+        }
         if (mysql && !f->server) {
             // Int and Fix keep their own refusal (a date for a date).
             if (is(text(k), u"int") || is(text(k), u"fix")) continue;

@@ -82,6 +82,7 @@ protected:
 QString error(int number) { return QStringLiteral("error %1: %2").arg(number).arg(vbErrorDescription(number)); }
 QString refused(const QString& text) { return QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(text); }
 QString function(const char* what) { return refused(db::accessFunctionRefusedText(QString::fromUtf8(what))); }
+QString localFunction(const char* what) { return refused(db::localFunctionRefusedText(QString::fromUtf8(what))); }
 // A call of Access's function `name` with `count` arguments, refused alike on both engines.
 QString counted(const char* name, qsizetype count) {
     const db::AccessFunction* f = db::accessFunction(QString::fromUtf8(name));
@@ -521,6 +522,26 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Year(DateSerial(2024, 1)) * 2", counted("DateSerial", 2)},
         {"Format(DateAdd('d', 1), 'dd/mm/yyyy')", counted("DateAdd", 2)},
         {"Exp(1, 2)", counted("Exp", 2)},
+        // VBA's functions a query run through Jet does not call, the
+        // financial functions and Replace with its start, count or
+        // comparison: refused by name on both engines; Replace with three
+        // arguments is the engines' own.
+        {"InStrRev('abcabc', 'b')", localFunction("InStrRev"), function("InStrRev")},
+        {"StrReverse(texto)", localFunction("StrReverse"), function("StrReverse")},
+        {"WeekdayName(1)", localFunction("WeekdayName"), function("WeekdayName")},
+        {"FormatNumber(kilos)", localFunction("FormatNumber"), function("FormatNumber")},
+        {"FormatPercent(0.5, 1)", localFunction("FormatPercent"), function("FormatPercent")},
+        {"FormatCurrency(kilos)", localFunction("FormatCurrency"), function("FormatCurrency")},
+        {"FormatDateTime(fecha, 2)", localFunction("FormatDateTime"), function("FormatDateTime")},
+        {"CDec(kilos)", localFunction("CDec"), function("CDec")},
+        {"Pmt(0.01, 12, -1000)", localFunction("Pmt"), function("Pmt")},
+        {"SLN(1000, 100, 5)", localFunction("SLN"), function("SLN")},
+        {"Replace('abcabc', 'b', 'X', 3)", localFunction("Replace con 4 argumentos"),
+         function("Replace con 4 argumentos")},
+        {"Replace(texto, 'a', 'o', 1, -1, 1)", localFunction("Replace con 6 argumentos"),
+         function("Replace con 6 argumentos")},
+        {"Replace('abcabc', 'b', 'X') & '|' & IsNull(Replace(Null, 'b', 'X'))", "aXcaXc|-1"},
+        {"Replace('abc', 'b')", counted("Replace", 2)},
         // The server's message quotes the inner conversion's error too: the
         // outer one is the read's.
         {"CLng(CDbl('x'))", mismatch},
