@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QVarLengthArray>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -100,8 +102,30 @@ QString typedString(sqlite3_value* v) {
     }
 }
 
-// A call of one of Access's functions (the table's row is the function's
-// user data): its arguments read as the function declares them, before it
+// How a function of the table reads its arguments, for each count of
+// arguments, worked out once (argumentKind compares names) for the calls
+// of every row; the function's user data.
+constexpr int kMostDeclared = 6;
+struct Declared {
+    std::array<std::array<ArgKind, kMostDeclared>, kMostDeclared + 1> kinds{};  // [count][argument]
+};
+const Declared* declaredOf(const AccessFunction* f) {
+    static const QHash<const AccessFunction*, Declared> all = [] {
+        QHash<const AccessFunction*, Declared> out;
+        for (const AccessFunction& row : accessFunctions()) {
+            Declared d;
+            for (int count = 0; count <= kMostDeclared; ++count)
+                for (int i = 0; i < kMostDeclared; ++i) d.kinds[size_t(count)][size_t(i)] = argumentKind(row, i, count);
+            out.insert(&row, d);
+        }
+        return out;
+    }();
+    const auto it = all.constFind(f);
+    return it == all.cend() ? nullptr : &it.value();
+}
+
+// A call of one of Access's functions (how it reads its arguments is the
+// function's user data): its arguments read as the function declares them, before it
 // runs. First the typed ones, in order, each converted (raising its error);
 // then a Variant argument that passes Null on (number, date, text) makes
 // the call's value Null; then the Variants read as numbers or dates are
@@ -109,7 +133,7 @@ QString typedString(sqlite3_value* v) {
 class Call {
 public:
     Call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-        : m_f(static_cast<const AccessFunction*>(sqlite3_user_data(ctx))), m_argc(argc), m_argv(argv) {}
+        : m_declared(static_cast<const Declared*>(sqlite3_user_data(ctx))), m_argc(argc), m_argv(argv) {}
 
     // False when the call's value is Null (written to `ctx`).
     bool read(sqlite3_context* ctx) {
@@ -138,7 +162,10 @@ public:
         return true;
     }
     int count() const { return m_argc; }
-    ArgKind kind(int i) const { return m_f ? argumentKind(*m_f, i, m_argc) : ArgKind::Kept; }
+    ArgKind kind(int i) const {
+        return m_declared && m_argc <= kMostDeclared && i < kMostDeclared ? m_declared->kinds[size_t(m_argc)][size_t(i)]
+                                                                           : ArgKind::Kept;
+    }
     double number(int i) const { return m_args[i].number; }
     qint64 whole(int i) const { return m_args[i].whole; }
     // A String's text as converted; a Text's as it is.
@@ -158,7 +185,7 @@ private:
         QString text;
         QDateTime date;
     };
-    const AccessFunction* m_f;
+    const Declared* m_declared;
     int m_argc;
     sqlite3_value** m_argv;
     QVarLengthArray<Arg, 4> m_args;
@@ -1118,9 +1145,9 @@ void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body) 
 int registerAccessFunctions(sqlite3* db) {
     for (const Def& d : kFunctions) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
-        // The row of the table the function reads its arguments by.
-        const AccessFunction* f = d.access ? accessFunction(QStringView(d.access)) : nullptr;
-        void* row = const_cast<AccessFunction*>(f);
+        // How the function reads its arguments (its row of the table).
+        const Declared* declared = d.access ? declaredOf(accessFunction(QStringView(d.access))) : nullptr;
+        void* row = const_cast<Declared*>(declared);
         const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, row, d.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
