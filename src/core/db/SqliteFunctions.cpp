@@ -260,14 +260,17 @@ void guarded(sqlite3_context* ctx, Body&& body) {
         return;                           \
     }
 
-// Val(text): a String, so Null is error 94 and a number is read from its
-// text as CStr writes it (1,5 is "1,5", whose Val is 1).
+// Val(text): a String, so Null is error 94; a number stays the number, as
+// on the server.
 void fnVal(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
         Call c(ctx, argc, argv);
         if (!c.read(ctx)) return;
-        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
-        else sqlite3_result_double(ctx, Val(c.text(0)));
+        switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0])); return;
+        case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
+        default: sqlite3_result_double(ctx, Val(c.text(0)));
+        }
     });
 }
 

@@ -115,6 +115,7 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Val('1d2')", "100"},
         {"Val(texto)", "0"},
         {"Val(vacio)", nullUse},
+        {"Val(kilos) & '|' & Val(cabezas)", "1200,5|120", "1200.5|120"},
         // Format: a quoted pattern; a third argument only the weeks read.
         {"Format(kilos, '#,##0.00')", "1.200,50"},
         {"Format(fecha, 'dd/mm/yyyy', 2)", "01/03/2024"},
