@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessSql.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/RecordsetBase.h"
@@ -94,7 +95,7 @@ struct Frame {
     int item = 0, itemExprs = 0, itemFirst = -1;  // the select list's item being read
     size_t operandBase = 0, opBase = 0, partBase = 0;
     qsizetype begin = 0;  // Bracket: its "("; Call: the function's name (tokens)
-    unsigned char reads = 0;  // Call: the arguments (bits) whose kind the function reads
+    unsigned char reads = 0;  // Call: whether the server is told what its arguments are (argumentsRead)
 };
 
 struct PendingOp {
@@ -120,17 +121,24 @@ Frame::Fn functionOf(QStringView w) {
     return Frame::Plain;
 }
 
-// The arguments (bits) of Access's function `w` that the server reads as
-// Access does only when it is told what they are: the value of a
-// conversion, a date's part, the date of DateAdd, DatePart and DateDiff,
-// DateAdd's count, Round's value (see rewriteAccessFunctions).
-unsigned char argumentsRead(QStringView w) {
-    if (oneOf(w, {u"cstr", u"len", u"cdbl", u"cint", u"clng", u"cdate", u"datevalue", u"year", u"month", u"day",
-                  u"hour", u"minute", u"second", u"weekday", u"round"}))
-        return 1;
-    if (w.compare(u"datepart", Qt::CaseInsensitive) == 0) return 2;
-    if (oneOf(w, {u"dateadd", u"datediff"})) return 6;
-    return 0;
+// The arguments (bits) of a call of Access's function `w` with `count`
+// arguments that the server reads as Access does only when it is told what
+// they are: those the function converts (typed, or a Variant read as a
+// number or a date: see ArgKind), the value of a conversion, and Len's,
+// which writes a date as CStr does (see rewriteAccessFunctions).
+unsigned char argumentsRead(QStringView w, size_t count) {
+    const AccessFunction* f = accessFunction(w);
+    if (!f) return 0;
+    unsigned char bits = 0;
+    for (size_t i = 0; i < count && i < 8; ++i) {
+        const ArgKind k = argumentKind(*f, qsizetype(i), qsizetype(count));
+        if (typedKind(k) || k == ArgKind::Number || k == ArgKind::Date || k == ArgKind::Own)
+            bits |= static_cast<unsigned char>(1u << i);
+    }
+    // Aggregates read their rows, not a value told.
+    if (oneOf(w, {u"sum", u"avg", u"count", u"first", u"last"})) return 0;
+    if (w.compare(u"len", Qt::CaseInsensitive) == 0) bits |= 1;
+    return bits;
 }
 
 class Dates {
@@ -251,7 +259,7 @@ private:
         }
         if (call) {
             open(Frame::Call, functionOf(w), k);
-            if (m_mysql) top().reads = argumentsRead(w);
+            if (m_mysql) top().reads = 1;
             return k + 1;
         }
         if (valueWord(w)) {
@@ -538,8 +546,9 @@ private:
             default: n = leaf(Node::Value, f.begin, closeEnd);
             }
         }
+        const unsigned char reads = f.kind == Frame::Call && f.reads ? argumentsRead(text(f.begin), parts) : 0;
         for (size_t i = 0; i < parts && i < 8; ++i)
-            if ((f.reads >> i) & 1 && part(i) >= 0) m_nodes[size_t(part(i))].role |= kRead;
+            if ((reads >> i) & 1 && part(i) >= 0) m_nodes[size_t(part(i))].role |= kRead;
         m_parts.resize(f.partBase);
         m_frames.pop_back();
         operand(n);
@@ -872,6 +881,7 @@ private:
             break;
         case Node::Sign:
             if (m_nodes[size_t(x.a)].date && x.op != Op::Add) dayNumber(x.a);
+            if (m_nodes[size_t(x.a)].text && x.op != Op::Add) textNumber(x.a);
             break;
         case Node::Binary: arithmetic(n); break;
         default: break;
@@ -910,6 +920,16 @@ private:
         else if (x.number || x.currency) around(n, QStringLiteral("(0e0 + "), QStringLiteral(")"), level);
     }
 
+    // An operand of Access's arithmetic (*, /, -, ^, \, Mod, the sign) the
+    // statement tells is a text, read as CDbl reads it: '1,5' * 2 is 3,
+    // 'abc' * 2 error 13, as in Access; the engine would read its first
+    // digits. The local file's vbnumber reads a text so; on the server
+    // vbtextnumber tells the function rewrite the value is a text
+    // (rewriteAccessFunctions).
+    void textNumber(int n) {
+        around(n, m_mysql ? QStringLiteral("vbtextnumber(") : QStringLiteral("vbnumber("), QStringLiteral(")"), Own);
+    }
+
     // A #…# literal of a time alone is that time on 30/12/1899, as Access
     // keeps it: the server reads a time alone as a time of no day.
     void dayZeroTime(int n) {
@@ -943,18 +963,14 @@ private:
             }
             return;
         }
-        if (m_mysql) {
-            // Access's / gives a Double: the server's, of whole numbers or
-            // DECIMALs, keeps 4 decimals (51,4286 for 51,4285714285714).
-            if (x.op == Op::Div && !x.count) replacing(x.opAt, x.opAt + 1, QStringLiteral("* 1e0 /"));
-            // \ and Mod read a text as CDbl reads it (vbnumber, in the
-            // server's words in rewriteAccessFunctions), as Access does:
-            // '7,5' is 7,5, which they round to 8; the server reads its
-            // first digits.
-            if (x.op == Op::IntDiv || x.op == Op::Mod)
-                for (const int side : {x.a, x.b})
-                    if (m_nodes[size_t(side)].text) around(side, QStringLiteral("vbnumber("), QStringLiteral(")"), Own);
-        }
+        // Access's /, and its other arithmetic, reads a text as CDbl reads
+        // it: an operand the statement tells is a text is written so.
+        if (x.op != Op::Add && x.op != Op::Rem)
+            for (const int side : {x.a, x.b})
+                if (m_nodes[size_t(side)].text) textNumber(side);
+        // Access's / gives a Double: the server's, of whole numbers or
+        // DECIMALs, keeps 4 decimals (51,4286 for 51,4285714285714).
+        if (m_mysql && x.op == Op::Div && !x.count) replacing(x.opAt, x.opAt + 1, QStringLiteral("* 1e0 /"));
         const bool a = na.date, b = nb.date;
         if (!a && !b) return;
         if (x.op != Op::Add && x.op != Op::Sub) {
@@ -1089,12 +1105,13 @@ bool mayHoldDates(const sqltext::Statement& st, bool mysql) {
     // The server: a date literal (a time alone is written on 30/12/1899),
     // and the functions that read what their argument is (argumentsRead).
     if (!mysql) return false;
-    for (const Token& t : st.tokens()) {
+    const std::vector<Token>& toks = st.tokens();
+    for (size_t k = 0; k < toks.size(); ++k) {
+        const Token& t = toks[k];
         if (t.kind == Tok::Date) return true;
-        if (t.kind != Tok::Word) continue;
-        for (const char16_t* w : {u"day", u"year", u"month", u"hour", u"minute", u"second", u"cstr", u"len", u"cdbl",
-                                  u"cint", u"clng", u"round"})
-            if (t.text().contains(QStringView(w), Qt::CaseInsensitive)) return true;
+        if (t.kind == Tok::Word && k + 1 < toks.size() && toks[k + 1].kind == Tok::Open &&
+            argumentsRead(t.text(), 8) != 0)
+            return true;
     }
     return false;
 }

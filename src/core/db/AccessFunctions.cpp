@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -146,34 +147,31 @@ QString untoldIsDate() {
 
 // A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
 // brackets for a negative number, grouping marks in the whole part, the
-// decimal mark, an exponent; anything else is error 13. Null passes.
+// decimal mark, an exponent; anything else is error 13. Null passes. The
+// value is written three times (a report may read a text so at every term
+// of its arithmetic): the number is one subpattern the forms call, a blank
+// \h and a sign or a bracket one character each (written with the
+// statement's backslashes, Rewrite::words).
 QString textNumber() {
     const QChar dm = decimalMark(), gm = groupMark();
-    const QString b = kBlank + u'*';
-    const QString d = QStringLiteral("[%1]").arg(dm);
-    const QString n = QStringLiteral("([0-9][0-9%1]*(%2[0-9]*)?|%2[0-9]+)([eE][-+]?[0-9]+)?").arg(gm).arg(d);
-    const QString nb = n + b;
-    const QString c = QStringLiteral("[$]") + b, s = QStringLiteral("[-+]") + b, p = QStringLiteral("[(]") + b,
-                  q = QStringLiteral("[)]") + b;
-    // Without a sign or brackets (a "-" may follow), with a sign, in brackets;
-    // one "$" before or after.
-    const QStringList forms = {
-        c + nb + u"(-" + b + u")?",
-        nb + u"(-" + b + u")?(" + c + u")?",
-        c + s + nb,
-        s + c + nb,
-        s + nb + u'(' + c + u")?",
-        c + p + nb + q,
-        p + c + nb + q,
-        p + nb + q + u'(' + c + u")?",
-    };
-    const QString full = u'^' + b + u'(' + forms.join(u'|') + u")$";
-    const QString negative = u'^' + b + u'(' + c + u")?[-(]|-" + b + u'(' + c + u")?$";
-    QString digits = QStringLiteral("REGEXP_SUBSTR(%1, '%2')").arg(v(), n);
-    digits = gm == u'.' ? QStringLiteral("REPLACE(REPLACE(%1, '.', ''), ',', '.')").arg(digits)
-                        : QStringLiteral("REPLACE(%1, ',', '')").arg(digits);
-    return QStringLiteral("IF(%1 NOT REGEXP '%2', %3, (1 - 2 * (%1 REGEXP '%4')) * (%5 + 0e0))")
-        .arg(v(), full, typedError(err::TypeMismatch, ""), negative, digits);
+    const QString b = QStringLiteral("\\h*");
+    const QString dollar = QStringLiteral("(\\$%1)?").arg(b);
+    // (?1): a number and the blanks after it.
+    const QString number = QStringLiteral("(?(DEFINE)(([0-9][0-9%1]*(%2[0-9]*)?|%2[0-9]+)([eE][-+]?[0-9]+)?%3))")
+                               .arg(QStringLiteral("\\") + gm, QStringLiteral("\\") + dm, b);
+    // One "$" at most, before or after anything; then without a sign or
+    // brackets (a "-" may follow), with a sign, in brackets.
+    const QString full = QStringLiteral("%1^(?!.*\\$.*\\$)%2%3([-+]%2%3(?1)|\\(%2%3(?1)\\)%2|(?1)(-%2)?)%3$")
+                             .arg(number, b, dollar);
+    // What is left of a valid text but its figures, its decimal mark and
+    // its exponent: blanks, "$", brackets, signs but the exponent's, and
+    // grouping marks.
+    const QString strip = QStringLiteral("[\\h$()+\\%1]|(?<![eE])-").arg(gm);
+    QString digits = QStringLiteral("REGEXP_REPLACE(%1, '%2', '')").arg(v(), strip);
+    if (dm != u'.') digits = QStringLiteral("REPLACE(%1, '%2', '.')").arg(digits, QString(dm));
+    // Null is no text that fails the forms: it passes.
+    return QStringLiteral("IF(%1 NOT REGEXP '%2', %4, IF(%1 REGEXP '(?<![eE])-|\\(', -1, 1) * %3)")
+        .arg(v(), full, digits, typedError(err::TypeMismatch, ""));
 }
 
 // A date's seconds as Access counts them, plus the server's count at
@@ -213,8 +211,9 @@ QString numberOf(Kind k) {
 // year-month-day; "/", "-" or "." between, a year of one or two digits
 // read as 2000 to 2029 and 1930 to 1999), with a time after it (a blank or
 // a T between) or a time alone (on 30/12/1899), hours, minutes and seconds
-// of one or two digits, with or without AM/PM; anything else, and a day
-// that is not a date, is error 13. Null passes.
+// of one or two digits, with or without AM/PM; a text that is no date day
+// first read month first; anything else, and a day that is not a date, is
+// error 13. Null passes.
 QString textDate() {
     const QString b = kBlank;
     const QString dd = QStringLiteral("[0-9]{1,2}"), year = QStringLiteral("([0-9]{1,2}|[0-9]{4})");
@@ -233,9 +232,13 @@ QString textDate() {
     const QString text = QStringLiteral("CONCAT(IF(%1 REGEXP '%2', '30/12/1899 ', ''), "
                                         "REPLACE(REPLACE(REPLACE(%1, '-', '/'), '.', '/'), 'T', ' '))")
                              .arg(v(), timeAlone);
+    // Day first; a text that is no date so (its second number 13 or more,
+    // where a month would be) month first, as VBA reads it.
     const QString pattern =
-        QStringLiteral("CONCAT(IF(%1 REGEXP '^%2*[0-9]{4}', '%Y/%m/%d', '%d/%m/%Y'), IF(%1 REGEXP '[AaPp][Mm]%2*$', "
-                       "IF(%1 REGEXP ':[0-9]{1,2}:', ' %h:%i:%s %p', ' %h:%i %p'), ' %H:%i:%s'))")
+        QStringLiteral("CONCAT(IF(%1 REGEXP '^%2*[0-9]{4}', '%Y/%m/%d', IF(%1 REGEXP "
+                       "'^%2*[0-9]{1,2}[-/.](1[3-9]|[2-9][0-9])[-/.]', '%m/%d/%Y', '%d/%m/%Y')), "
+                       "IF(%1 REGEXP '[AaPp][Mm]%2*$', IF(%1 REGEXP ':[0-9]{1,2}:', ' %h:%i:%s %p', ' %h:%i %p'), "
+                       "' %H:%i:%s'))")
             .arg(v(), b);
     const QString century =
         QStringLiteral("%1 REGEXP '^%2*[0-9]{1,2}[-/.][0-9]{1,2}[-/.][3-6][0-9]([^0-9]|$)'").arg(v(), b);
@@ -279,6 +282,37 @@ QString textOf(Kind k) {
     return QStringLiteral("IF(%1, %2, CAST(%3 AS CHAR))").arg(untoldIsDate(), dateText(), v());
 }
 
+// A whole number as CLng (Integer: CInt) makes it of `number` (Null
+// passing): halves to even (ROUND of a DOUBLE), then an error past the
+// range: x + 0.5 times 2^(1024 - 15) passes the largest DOUBLE exactly when
+// x is outside -32768 to 32767 (2^(1024 - 31): a Long's range). The product
+// and the quotient are exact, and `number` is written once.
+QString wholeOf(const QString& number, bool integer) {
+    return QStringLiteral("CAST((ROUND(%1 + 0e0) + 0.5) * POW(2, %2) / POW(2, %2) - 0.5 AS SIGNED)")
+        .arg(number, integer ? QStringLiteral("1009") : QStringLiteral("993"));
+}
+
+// An argument of Access's function `k` is, converted as the function
+// declares it (ArgKind), in the server's words; empty when it is written as
+// it is. A typed Double, Long or Integer is read as CDbl reads it, and
+// Null is error 94 (COALESCE raises it only on a row whose value is Null,
+// the value written once); a Long or Integer is rounded as CLng and CInt
+// round it, past its range error 6. A Variant read as a number or a date
+// is read so, Null passing. A String, and a Variant kept, as the engine
+// reads it.
+QString declaredArgument(ArgKind declared, Kind k) {
+    const QString notNull =
+        QStringLiteral("COALESCE(%1, %2)").arg(numberOf(k), typedError(err::InvalidUseOfNull, ""));
+    switch (declared) {
+    case ArgKind::Double: return QStringLiteral("(%1 + 0e0)").arg(notNull);
+    case ArgKind::Long: return wholeOf(notNull, false);
+    case ArgKind::Integer: return wholeOf(notNull, true);
+    case ArgKind::Number: return k == Kind::Number ? QString() : numberOf(k);
+    case ArgKind::Date: return k == Kind::Date ? QString() : dateOf(k);
+    default: return {};
+    }
+}
+
 // Val(x) in the server's words. A text "&H…" or "&O…" is a hexadecimal or
 // octal number as VB reads those literals: up to &HFFFF an Integer (&HFFFF
 // is -1), up to &HFFFFFFFF a Long, past that an overflow. Otherwise blanks
@@ -318,10 +352,11 @@ QString textPlus(Kind ka, Kind kb) {
 
 
 // The calls the date rewrite writes on the server for this rewrite to put
-// in the server's words (vbplus, vbnumber, vbseconds, vbdate): the only
+// in the server's words (vbplus, vbnumber, vbtextnumber, vbseconds,
+// vbdate): the only
 // words of the program it reads.
 bool writtenForFunctions(QStringView name) {
-    return sqltext::oneOf(name, {u"vbplus", u"vbnumber", u"vbseconds", u"vbdate"});
+    return sqltext::oneOf(name, {u"vbplus", u"vbnumber", u"vbtextnumber", u"vbseconds", u"vbdate"});
 }
 
 // Access's functions in the server's words (and IsNull on the local file),
@@ -459,6 +494,37 @@ private:
         if (k != Kind::Date) c.into[i] = dateOf(k);
     }
 
+    // Each argument of the call of Access's function `name` written into
+    // the template of its declaration (declaredArgument).
+    void declared(Call& c, const Arguments& arguments, QStringView name) const {
+        const AccessFunction* f = accessFunction(name);
+        const qsizetype count = qsizetype(arguments.size());
+        for (qsizetype i = 0; f && i < count && i < qsizetype(c.into.size()); ++i) {
+            const ArgKind kind = argumentKind(*f, i, count);
+            if (!takenAsWritten(arguments[size_t(i)], kind))
+                c.into[size_t(i)] = declaredArgument(kind, kindOf(arguments[size_t(i)]));
+        }
+    }
+    // Whether the argument is a number written as one (with a sign or
+    // none) that its declaration takes as it is: any, for a Double or a
+    // Variant read as a number; a whole one in range, for a Long or an
+    // Integer.
+    bool takenAsWritten(const std::pair<qsizetype, qsizetype>& arg, ArgKind declared) const {
+        auto [from, to] = arg;
+        bool negative = false;
+        if (to == from + 2 && m_toks[size_t(from)].kind == Tok::Other && (text(from) == u"-" || text(from) == u"+")) {
+            negative = text(from) == u"-";
+            ++from;
+        }
+        if (to != from + 1 || m_toks[size_t(from)].kind != Tok::Number) return false;
+        if (declared == ArgKind::Double || declared == ArgKind::Number) return true;
+        if (declared != ArgKind::Long && declared != ArgKind::Integer) return false;
+        bool ok = false;
+        const double x = text(from).toDouble(&ok);
+        const double most = declared == ArgKind::Integer ? 32767 : 2147483647;
+        return ok && x == std::trunc(x) && x <= most + (negative ? 1 : 0);
+    }
+
     // What argument `arg` of a call is, as far as its tokens tell.
     Kind kindOf(const std::pair<qsizetype, qsizetype>& arg) const {
         const auto [from, to] = arg;
@@ -507,7 +573,7 @@ private:
         if (sqltext::oneOf(name, {u"cdbl", u"cint", u"clng", u"val", u"len", u"year", u"month", u"day", u"hour",
                                   u"minute", u"second", u"weekday", u"datepart", u"datediff", u"instr", u"round",
                                   u"abs", u"sgn", u"log", u"count", u"char_length", u"length", u"locate",
-                                  u"vbnumber", u"vbseconds"}))
+                                  u"vbnumber", u"vbtextnumber", u"vbseconds"}))
             return Kind::Number;
         return Kind::Untold;
     }
@@ -532,13 +598,17 @@ private:
     // Token k (a comma or the closing bracket) written as `words`.
     void instead(qsizetype k, QStringView words) { m_edits.edit(beforeToken(k), beforeGap(k + 1)).words(words); }
 
+    // A template's backslashes (its patterns' \h, \$…) doubled where the
+    // session reads a backslash in a text as an escape.
+    QChar templateBackslash() const { return m_backslash ? QChar(u'\\') : QChar(); }
+
     // Writes `pattern`: its words, and in place of kValue (the value) the
     // argument's span, written again at each.
     void valueInto(QStringView pattern, qsizetype from, qsizetype to) {
         qsizetype at = 0;
         for (qsizetype i = 0; i <= pattern.size(); ++i) {
             if (i < pattern.size() && pattern[i] != kValue) continue;
-            m_edits.words(pattern.mid(at, i - at));
+            m_edits.words(pattern.mid(at, i - at), templateBackslash());
             at = i + 1;
             if (i < pattern.size()) m_edits.span(from, to);
         }
@@ -589,7 +659,7 @@ private:
         for (qsizetype i = 0; i <= pattern.size(); ++i) {
             const int arg = i < pattern.size() ? which(pattern[i]) : -1;
             if (i < pattern.size() && arg < 0) continue;
-            m_edits.words(QStringView(pattern).mid(at, i - at));
+            m_edits.words(QStringView(pattern).mid(at, i - at), templateBackslash());
             at = i + 1;
             const size_t place = size_t(c.first) + size_t(std::max(arg, 0));
             if (arg >= 0 && place < end) argument(c, args, place);
@@ -664,6 +734,7 @@ private:
         }
         if (is(name, u"dateserial")) {
             arity(name, args, {3});
+            declared(c, arguments, name);
             c.fn = Fn::DateSerial;
             copyingCall(k, c.close);
             compose(c, arguments);
@@ -696,8 +767,11 @@ private:
             arity(name, args, {1, 2});
             opening(c, u"ROUND((");
             if (const Kind kind = kindOf(arguments[0]); kind != Kind::Number) c.into[0] = numberOf(kind);
-            // Decimals below 0: error 5, as in Access.
-            c.into[1] = QStringLiteral("IF(%1 < 0, %2, %1)").arg(v(), mySqlAccessError(err::InvalidProcedureCall));
+            // Decimals a Long; below 0, error 5, as in Access.
+            if (args == 2)
+                c.into[1] = QStringLiteral("IF(%1 < 0, %2, %1)")
+                                .arg(declaredArgument(ArgKind::Long, kindOf(arguments[1])),
+                                     mySqlAccessError(err::InvalidProcedureCall));
             templates(c, arguments);
             if (args == 2) instead(arguments[1].first - 1, u") + 0e0,");
             instead(c.close, args == 2 ? QStringView(u")") : QStringView(u") + 0e0)"));
@@ -708,6 +782,7 @@ private:
             if (args == 4) refuse(QStringLiteral("InStr con 4 argumentos"));
             arity(name, args, {2, 3});
             if (args == 2) return -1;  // the server's INSTR(text, part)
+            declared(c, arguments, name);
             c.fn = Fn::InStr;
             copyingCall(k, c.close);
             compose(c, arguments);
@@ -732,7 +807,7 @@ private:
             c.interval = interval;
             c.first = 1;
             if (add) {
-                if (const Kind kind = kindOf(arguments[1]); kind != Kind::Number) c.into[1] = numberOf(kind);
+                c.into[1] = declaredArgument(ArgKind::Double, kindOf(arguments[1]));
             } else if (diff) {
                 intoDate(c, arguments, 2);
             }
@@ -769,6 +844,15 @@ private:
                 compose(c, arguments);
             }
             return open + 2;
+        }
+        // The engine's own functions of Access's names, each argument
+        // converted as Access's function declares it.
+        if (sqltext::oneOf(name, {u"left", u"right", u"mid", u"abs", u"exp", u"sin", u"cos", u"tan"})) {
+            const AccessFunction* f = accessFunction(name);
+            arity(name, args, {f->fewest, f->most});
+            declared(c, arguments, name);
+            templates(c, arguments);
+            return open;
         }
         if (is(name, u"format") && (args == 0 || args > 4)) arity(name, args, {1, 2, 3, 4});
         if (is(name, u"format") && args == 2 && kindOf(arguments[1]) == Kind::Null) {
@@ -808,15 +892,18 @@ private:
     // less and Space of less than 0 error 5, Space of Null error 94, past
     // the 1,000,000 blanks the local file writes error 6), and what the
     // date rewrite writes in Access's words: a value as Access's
-    // arithmetic reads it (vbnumber, Null passing), a date's seconds as
+    // arithmetic reads it (vbnumber, Null passing; vbtextnumber of a text
+    // the statement tells is one), a date's seconds as
     // Access counts them (vbseconds), and the date of such seconds (vbdate).
     std::optional<QString> numeric(QStringView name, const Arguments& arguments) const {
         if (arguments.size() != 1) return {};
         const Kind k = kindOf(arguments[0]);
         const QString n = numberOf(k);
         if (is(name, u"sgn")) return QStringLiteral("SIGN(%1)").arg(n);
+        // Log's is a Double; the server's LN of 0 or less is Null.
         if (is(name, u"log"))
-            return QStringLiteral("IF(%1 <= 0, %2, LN(%1))").arg(n, mySqlAccessError(err::InvalidProcedureCall));
+            return QStringLiteral("COALESCE(LN(%1), %2)")
+                .arg(declaredArgument(ArgKind::Double, k), mySqlAccessError(err::InvalidProcedureCall));
         if (is(name, u"space")) {
             const QString whole = QStringLiteral("ROUND(%1 + 0e0)").arg(n);
             return QStringLiteral("IF(%1 IS NULL, %2, IF(%3 < 0, %4, IF(%3 > 1000000, %5, SPACE(%3))))")
@@ -824,6 +911,7 @@ private:
                      typedError(err::InvalidProcedureCall, "CHAR"), typedError(err::Overflow, "CHAR"));
         }
         if (is(name, u"vbnumber")) return n;
+        if (is(name, u"vbtextnumber")) return textNumber();
         if (is(name, u"vbseconds")) return accessSeconds();
         if (is(name, u"vbdate")) return dateOfAccessSeconds();
         return {};
@@ -845,18 +933,13 @@ private:
         };
         if (len) return QStringLiteral("CHAR_LENGTH(%1)").arg(textOf(k));
         if (datevalue) return QStringLiteral("DATE(%1)").arg(dateOf(dateKindOf(arguments[0])));
-        if (val) return valOf();
+        // Val's is a String: Null is error 94 (valOf gives Null only for it).
+        if (val) return QStringLiteral("COALESCE(%1, %2)").arg(valOf(), typedError(err::InvalidUseOfNull, ""));
         if (cstr) return notNull(textOf(k), "CHAR");
         if (cdate) return notNull(dateOf(k), "DATETIME");
         const QString number = notNull(numberOf(k), "");
         if (cdbl) return QStringLiteral("(%1 + 0e0)").arg(number);
-        // Halves to even (ROUND of a DOUBLE), then an error past the range:
-        // x + 0.5 times 2^(1024 - 15) passes the largest DOUBLE exactly when
-        // x is outside -32768 to 32767 (2^(1024 - 31): a Long's range). The
-        // product and the quotient are exact.
-        return QStringLiteral("CAST((ROUND(%1 + 0e0) + 0.5) * POW(2, %2) / POW(2, %2) - 0.5 AS SIGNED)")
-            .arg(number)
-            .arg(cint ? 1009 : 993);
+        return wholeOf(number, cint);
     }
 
     // The words of a call that writes its arguments elsewhere or more than
@@ -866,12 +949,16 @@ private:
         switch (f.fn) {
         case Fn::InStr: return QStringLiteral("LOCATE(%1, %2, %3)").arg(a.value(2), a.value(1), a.value(0));
         case Fn::DateSerial: {
-            // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
+            // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999 (the
+            // year written twice).
             const QString y = QStringLiteral("(%1)").arg(a.value(0));
-            const QString year = QStringLiteral("IF(%1 BETWEEN 0 AND 99, %1 + IF(%1 < 30, 2000, 1900), %1)").arg(y);
-            return QStringLiteral("(MAKEDATE(%1, 1) + INTERVAL TRUNCATE(%2, 0) - 1 MONTH + INTERVAL TRUNCATE(%3, 0) "
-                                  "- 1 DAY)")
-                .arg(year, a.value(1), a.value(2));
+            const QString year =
+                QStringLiteral("%1 + CASE INTERVAL(%1, 0, 30, 100) WHEN 1 THEN 2000 WHEN 2 THEN 1900 ELSE 0 END").arg(y);
+            // Its arguments are Integers (declaredArgument); a day the
+            // server cannot hold (past 31/12/9999, a year below 0) is Null
+            // there: error 5, as in Access.
+            return QStringLiteral("COALESCE(MAKEDATE(%1, 1) + INTERVAL (%2) - 1 MONTH + INTERVAL (%3) - 1 DAY, %4)")
+                .arg(year, a.value(1), a.value(2), mySqlAccessError(err::InvalidProcedureCall, u"DATETIME"));
         }
         case Fn::DatePartWeek: return weekOfYear(QStringLiteral("(%1)").arg(a.value(0)), f.weeks);
         case Fn::DateAdd: {
@@ -902,28 +989,57 @@ private:
     QHash<qsizetype, qsizetype> m_skips;  // arguments left out: their comma -> the call's bracket
 };
 
-// Access's functions, their counts of arguments, and which engine gives
-// Access's value (see accessFunction).
+// Access's functions, their counts of arguments, which engine gives
+// Access's value, and how each reads its arguments (see ArgKind: D Double,
+// L Long, I Integer, S String, n number, d date, t text, k kept, o own).
+// Replace takes three arguments on both engines (their own); its start,
+// count and comparison are refused (checkAccessFunctionCalls). VBA's
+// functions a query run through Jet does not call (InStrRev, StrReverse,
+// WeekdayName, the Format… functions, CDec) and the financial functions
+// are refused by name on both engines.
 const std::vector<AccessFunction> kAccessFunctions = {
-    {u"Abs", 1, 1, true, true},        {u"Asc", 1, 1, true, false},        {u"Atn", 1, 1, false, false},
-    {u"Avg", 1, 1, true, true},        {u"CBool", 1, 1, false, false},     {u"CByte", 1, 1, false, false},
-    {u"CCur", 1, 1, true, false},      {u"CDate", 1, 1, true, true},       {u"CDbl", 1, 1, true, true},
-    {u"Chr", 1, 1, true, false},       {u"CInt", 1, 1, true, true},        {u"CLng", 1, 1, true, true},
-    {u"Count", 1, 1, true, true},      {u"CSng", 1, 1, false, false},      {u"CStr", 1, 1, true, true},
-    {u"CVDate", 1, 1, false, false},   {u"DateAdd", 3, 3, true, true},     {u"DateDiff", 3, 5, true, true},
-    {u"DatePart", 2, 4, true, true},   {u"DateSerial", 3, 3, true, true},  {u"DateValue", 1, 1, true, true},
-    {u"Day", 1, 1, true, true},        {u"First", 1, 1, true, false},      {u"Fix", 1, 1, true, false},
-    {u"Format", 1, 4, true, true},     {u"Hex", 1, 1, true, false},        {u"Hour", 1, 1, true, true},
-    {u"IIf", 3, 3, true, true},        {u"InStr", 2, 4, true, true},       {u"Int", 1, 1, true, false},
-    {u"IsNull", 1, 1, true, true},     {u"Last", 1, 1, true, false},       {u"LCase", 1, 1, true, true},
-    {u"Left", 2, 2, true, true},       {u"Len", 1, 1, true, true},         {u"Log", 1, 2, true, true},
-    {u"Mid", 2, 3, true, true},        {u"Minute", 1, 1, true, true},      {u"Month", 1, 1, true, true},
-    {u"MonthName", 1, 2, true, false},  {u"Now", 0, 0, true, true},         {u"Nz", 1, 2, true, true},
-    {u"Right", 2, 2, true, true},      {u"Rnd", 0, 1, true, false},         {u"Round", 1, 2, true, true},
-    {u"Second", 1, 1, true, true},     {u"Sgn", 1, 1, true, true},         {u"Space", 1, 1, true, true},
-    {u"Sqr", 1, 1, true, false},       {u"Str", 1, 1, true, false},        {u"Sum", 1, 1, true, true},
-    {u"TimeSerial", 3, 3, true, false}, {u"TimeValue", 1, 1, true, false}, {u"UCase", 1, 1, true, true},
-    {u"Val", 1, 1, true, true},        {u"Weekday", 1, 2, true, true},     {u"Year", 1, 1, true, true},
+    {u"Abs", 1, 1, true, true, "n"},           {u"Asc", 1, 1, true, false, "S"},
+    {u"Atn", 1, 1, false, false, "D"},         {u"Avg", 1, 1, true, true, "o"},
+    {u"CBool", 1, 1, false, false, "o"},       {u"CByte", 1, 1, false, false, "o"},
+    {u"CCur", 1, 1, true, false, "o"},         {u"CDate", 1, 1, true, true, "o"},
+    {u"CDbl", 1, 1, true, true, "o"},          {u"CDec", 1, 1, false, false, "o"},
+    {u"Chr", 1, 1, true, false, "L"},          {u"CInt", 1, 1, true, true, "o"},
+    {u"CLng", 1, 1, true, true, "o"},          {u"Cos", 1, 1, true, true, "D"},
+    {u"Count", 1, 1, true, true, "o"},         {u"CSng", 1, 1, false, false, "o"},
+    {u"CStr", 1, 1, true, true, "o"},          {u"CVDate", 1, 1, false, false, "o"},
+    {u"DateAdd", 3, 3, true, true, "SDd"},     {u"DateDiff", 3, 5, true, true, "SddLL"},
+    {u"DatePart", 2, 4, true, true, "SdLL"},   {u"DateSerial", 3, 3, true, true, "III"},
+    {u"DateValue", 1, 1, true, true, "o"},     {u"Day", 1, 1, true, true, "d"},
+    {u"DDB", 4, 5, false, false, "k"},         {u"Exp", 1, 1, true, true, "D"},
+    {u"First", 1, 1, true, false, "o"},        {u"Fix", 1, 1, true, false, "n"},
+    {u"Format", 1, 4, true, true, "tkLL"},     {u"FormatCurrency", 1, 5, false, false, "k"},
+    {u"FormatDateTime", 1, 2, false, false, "k"}, {u"FormatNumber", 1, 5, false, false, "k"},
+    {u"FormatPercent", 1, 5, false, false, "k"}, {u"FV", 3, 5, false, false, "k"},
+    {u"Hex", 1, 1, true, false, "n"},          {u"Hour", 1, 1, true, true, "d"},
+    {u"IIf", 3, 3, true, true, "k"},           {u"InStr", 2, 4, true, true, "LttL"},
+    {u"InStrRev", 2, 4, false, false, "k"},    {u"Int", 1, 1, true, false, "n"},
+    {u"IPmt", 4, 6, false, false, "k"},        {u"IRR", 1, 2, false, false, "k"},
+    {u"IsNull", 1, 1, true, true, "k"},        {u"Last", 1, 1, true, false, "o"},
+    {u"LCase", 1, 1, true, true, "t"},         {u"Left", 2, 2, true, true, "tL"},
+    {u"Len", 1, 1, true, true, "t"},           {u"Log", 1, 2, true, true, "D"},
+    {u"Mid", 2, 3, true, true, "tLL"},         {u"Minute", 1, 1, true, true, "d"},
+    {u"MIRR", 3, 3, false, false, "k"},        {u"Month", 1, 1, true, true, "d"},
+    {u"MonthName", 1, 2, true, false, "LD"},   {u"Now", 0, 0, true, true, ""},
+    {u"NPer", 3, 5, false, false, "k"},        {u"NPV", 2, 2, false, false, "k"},
+    {u"Nz", 1, 2, true, true, "k"},            {u"Pmt", 3, 5, false, false, "k"},
+    {u"PPmt", 4, 6, false, false, "k"},        {u"PV", 3, 5, false, false, "k"},
+    {u"Rate", 3, 6, false, false, "k"},        {u"Replace", 3, 6, true, true, "k"},
+    {u"Right", 2, 2, true, true, "tL"},        {u"Rnd", 0, 1, true, false, "k"},
+    {u"Round", 1, 2, true, true, "nL"},        {u"Second", 1, 1, true, true, "d"},
+    {u"Sgn", 1, 1, true, true, "n"},           {u"Sin", 1, 1, true, true, "D"},
+    {u"SLN", 3, 3, false, false, "k"},         {u"Space", 1, 1, true, true, "L"},
+    {u"Sqr", 1, 1, true, false, "D"},          {u"Str", 1, 1, true, false, "n"},
+    {u"StrReverse", 1, 1, false, false, "k"},  {u"Sum", 1, 1, true, true, "o"},
+    {u"SYD", 4, 4, false, false, "k"},         {u"Tan", 1, 1, true, true, "D"},
+    {u"TimeSerial", 3, 3, true, false, "III"}, {u"TimeValue", 1, 1, true, false, "o"},
+    {u"UCase", 1, 1, true, true, "t"},         {u"Val", 1, 1, true, true, "S"},
+    {u"Weekday", 1, 2, true, true, "dL"},      {u"WeekdayName", 1, 3, false, false, "k"},
+    {u"Year", 1, 1, true, true, "d"},
 };
 
 }  // namespace
@@ -935,6 +1051,26 @@ const AccessFunction* accessFunction(QStringView name) {
 }
 
 const std::vector<AccessFunction>& accessFunctions() { return kAccessFunctions; }
+
+ArgKind argumentKind(const AccessFunction& f, qsizetype index, qsizetype count) {
+    // InStr(text, part): its start left out; Log(base, x) is the engines'
+    // own.
+    if (is(QStringView(f.name), u"instr") && count < 3) ++index;
+    if (is(QStringView(f.name), u"log") && count > 1) return ArgKind::Kept;
+    const qsizetype letters = qsizetype(std::strlen(f.args));
+    if (letters == 0 || index < 0) return ArgKind::Kept;
+    switch (f.args[std::min(index, letters - 1)]) {
+    case 'D': return ArgKind::Double;
+    case 'L': return ArgKind::Long;
+    case 'I': return ArgKind::Integer;
+    case 'S': return ArgKind::String;
+    case 'n': return ArgKind::Number;
+    case 'd': return ArgKind::Date;
+    case 't': return ArgKind::Text;
+    case 'o': return ArgKind::Own;
+    default: return ArgKind::Kept;
+    }
+}
 
 void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
     const std::vector<sqltext::Token>& toks = st.tokens();
@@ -960,6 +1096,10 @@ void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
         const QString name = QString::fromUtf16(f->name);
         if (args < f->fewest || args > f->most)
             raise(err::ReadOnlyRefused, argumentCountRefusedText(name, args, f->fewest, f->most));
+        if (is(text(k), u"replace") && args > 3) {
+            const QString what = QStringLiteral("Replace con %1 argumentos").arg(args);
+            raise(err::ReadOnlyRefused, mysql ? accessFunctionRefusedText(what) : localFunctionRefusedText(what));
+        }
         if (mysql && !f->server) {
             // Int and Fix keep their own refusal (a date for a date).
             if (is(text(k), u"int") || is(text(k), u"fix")) continue;

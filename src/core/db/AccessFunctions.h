@@ -50,31 +50,65 @@ class Statement;
 // One rewrite of the statement's tokens (texts read with the session's
 // backslashes), woken and fed only by calls as typed: the program's own
 // words (a ROUND( the date rewrite wrote) are the engine's, but for the date
-// rewrite's vbplus(, vbnumber(, vbseconds( and vbdate(, written for this
-// one. Each call records its edits (sqltext::PlaceEdits), an argument a
-// template writes more than once written again, with the calls inside it,
-// wherever the template puts it: its words are charged to the statement's
-// pass as they are recorded, each copy as it is written (TextBounds.h), so
-// a text growing too long (functions that write a value more than once,
-// nested deep) is refused; such functions nested in one another more than
-// 64 deep are refused too. The passes after it read its words as the
-// program's.
+// rewrite's vbplus(, vbnumber(, vbtextnumber(, vbseconds( and vbdate(,
+// written for this one. Each call records its edits (sqltext::PlaceEdits),
+// an argument a template writes more than once written again, with the
+// calls inside it, wherever the template puts it: its words are charged to
+// the statement's pass as they are recorded, each copy as it is written
+// (TextBounds.h), so a text growing too long (functions that write a value
+// more than once, nested deep) is refused; such functions nested in one
+// another more than 64 deep are refused too. The passes after it read its
+// words as the program's. Each argument of Access's function is converted
+// as the table declares it (ArgKind), in the server's words.
 void rewriteAccessFunctions(sqltext::Statement& st, Engine engine);
 
+// How Access's function reads one argument, as VBA declares it. A typed
+// argument (Double; Long or Integer, a whole number; String) is converted
+// before the function runs: Null is error 94, a text is read as CDbl reads
+// it under the program's locale (error 13 when it is no number), a date is
+// its day number, a Long or Integer is rounded half to even as CLng and
+// CInt round and past its range is error 6; a String takes a number or a
+// date as CStr writes it. A Variant argument keeps Null, which the
+// function passes on as its value (Null in, Null out), and is read as the
+// function reads it: as a number (a text as CDbl reads it), as a date (a
+// text as CDate reads it, a number as a day number) or kept as it is.
+// Nz, IIf, IsNull and the like keep a Null their function reads (Kept);
+// the conversions (CDbl, CStr, CDate…) and the aggregates read their
+// argument themselves (Own).
+enum class ArgKind : unsigned char {
+    Double,   // D
+    Long,     // L
+    Integer,  // I
+    String,   // S
+    Number,   // n: a Variant read as a number, Null passing
+    Date,     // d: a Variant read as a date, Null passing
+    Text,     // t: a Variant kept as it is, Null passing
+    Kept,     // k: kept as it is, Null read by the function
+    Own,      // o: the function's own conversion
+};
+
 // Access's functions report SQL may call, one row each: the counts of
-// arguments Access takes, and whether each engine gives Access's value
-// (else the function is refused in Spanish by name there). The engines' own
-// functions that share a name with one of Access's but take another count
-// where they run today stay outside this table and run as the engine's:
-// Date(x), Time(x), Min(a, b), Max(a, b) and Trim(x, chars) on the local
-// file, DATE(x) and TIME(x) on the server, MySQL's FORMAT(x, 2) and
-// FORMAT(x, 2, locale), Log(b, x) of both engines. The other functions the
-// engines have (coalesce, ifnull, datetime, substr…) are theirs alone.
+// arguments Access takes, whether each engine gives Access's value (else
+// the function is refused in Spanish by name there), and how it reads each
+// argument (`args`: one letter of ArgKind's per argument, the last one
+// standing for any further arguments). The engines' own functions that
+// share a name with one of Access's but take another count where they run
+// today stay outside this table and run as the engine's: Date(x), Time(x),
+// Min(a, b), Max(a, b) and Trim(x, chars) on the local file, DATE(x) and
+// TIME(x) on the server, MySQL's FORMAT(x, 2) and FORMAT(x, 2, locale),
+// Log(b, x) of both engines. The other functions the engines have
+// (coalesce, ifnull, datetime, substr…) are theirs alone.
 struct AccessFunction {
     const char16_t* name;
     int fewest, most;  // arguments Access takes
     bool local, server;  // the engine gives Access's value
+    const char* args;
 };
+// How `f` reads argument `index` of a call of `count` arguments (InStr's
+// start comes first only in a call of three or four).
+ArgKind argumentKind(const AccessFunction& f, qsizetype index, qsizetype count);
+// Whether the kind is converted before the function runs (typed).
+inline bool typedKind(ArgKind k) { return k <= ArgKind::String; }
 // The row of `name` (compared without regard to case), or nothing.
 const AccessFunction* accessFunction(QStringView name);
 // Every row, in alphabetical order.

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QVarLengthArray>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <limits>
 
+#include "core/db/AccessFunctions.h"
 #include "core/db/RecordsetBase.h"
 #include "core/vb/Format.h"
 #include "core/vb/VbError.h"
@@ -55,12 +59,137 @@ QDateTime argDate(sqlite3_value* v) {
     return CDate(x);
 }
 
-qint64 argInt(sqlite3_value* v) {
-    if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v);
-    return qint64(std::trunc(CDbl(argVariant(v))));
+QString intervalOf(const QString& written) { return written.trimmed().toLower(); }
+
+// ---------------------------------------------------------------------------
+// Access's arguments as its functions read them (ArgKind, the table of
+// AccessFunctions.h): one step per kind, which every function of the table
+// takes its arguments through.
+
+// A typed Double: Null is error 94, a text is read as CDbl reads it (error
+// 13 when it is no number), a date is its day number.
+double typedDouble(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: raise(err::InvalidUseOfNull);
+    case SQLITE_INTEGER: return double(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    default: return CDbl(argVariant(v));
+    }
 }
 
-QString argInterval(sqlite3_value* v) { return argText(v).trimmed().toLower(); }
+// A typed Long or Integer (from `least` to `most`): the Double rounded half
+// to even, as CLng and CInt round it; past the range, error 6.
+qint64 typedWhole(sqlite3_value* v, qint64 least, qint64 most) {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(v);
+        if (n < least || n > most) raise(err::Overflow);
+        return n;
+    }
+    const double r = std::nearbyint(typedDouble(v));
+    if (!(r >= double(least) && r <= double(most))) raise(err::Overflow);
+    return qint64(r);
+}
+constexpr qint64 kLeastLong = -2147483648LL, kMostLong = 2147483647LL;
+
+// A typed String: Null is error 94, a number as CStr writes it (the
+// program's decimal mark), a text as it is.
+QString typedString(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: raise(err::InvalidUseOfNull);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return CStr(argVariant(v));
+    default: return argText(v);
+    }
+}
+
+// How a function of the table reads its arguments, for each count of
+// arguments, worked out once (argumentKind compares names) for the calls
+// of every row; the function's user data.
+constexpr int kMostDeclared = 6;
+struct Declared {
+    std::array<std::array<ArgKind, kMostDeclared>, kMostDeclared + 1> kinds{};  // [count][argument]
+};
+const Declared* declaredOf(const AccessFunction* f) {
+    static const QHash<const AccessFunction*, Declared> all = [] {
+        QHash<const AccessFunction*, Declared> out;
+        for (const AccessFunction& row : accessFunctions()) {
+            Declared d;
+            for (int count = 0; count <= kMostDeclared; ++count)
+                for (int i = 0; i < kMostDeclared; ++i) d.kinds[size_t(count)][size_t(i)] = argumentKind(row, i, count);
+            out.insert(&row, d);
+        }
+        return out;
+    }();
+    const auto it = all.constFind(f);
+    return it == all.cend() ? nullptr : &it.value();
+}
+
+// A call of one of Access's functions (how it reads its arguments is the
+// function's user data): its arguments read as the function declares them, before it
+// runs. First the typed ones, in order, each converted (raising its error);
+// then a Variant argument that passes Null on (number, date, text) makes
+// the call's value Null; then the Variants read as numbers or dates are
+// read so (error 13 for a text that is none).
+class Call {
+public:
+    Call(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+        : m_declared(static_cast<const Declared*>(sqlite3_user_data(ctx))), m_argc(argc), m_argv(argv) {}
+
+    // False when the call's value is Null (written to `ctx`).
+    bool read(sqlite3_context* ctx) {
+        m_args.resize(m_argc);
+        for (int i = 0; i < m_argc; ++i) {
+            Arg& a = m_args[i];
+            switch (kind(i)) {
+            case ArgKind::Double: a.number = typedDouble(m_argv[i]); break;
+            case ArgKind::Long: a.whole = typedWhole(m_argv[i], kLeastLong, kMostLong); break;
+            case ArgKind::Integer: a.whole = typedWhole(m_argv[i], -32768, 32767); break;
+            case ArgKind::String: a.text = typedString(m_argv[i]); break;
+            default: break;
+            }
+        }
+        for (int i = 0; i < m_argc; ++i) {
+            const ArgKind k = kind(i);
+            if ((k == ArgKind::Number || k == ArgKind::Date || k == ArgKind::Text) && isNullArg(m_argv[i])) {
+                sqlite3_result_null(ctx);
+                return false;
+            }
+        }
+        for (int i = 0; i < m_argc; ++i) {
+            if (kind(i) == ArgKind::Number) m_args[i].number = typedDouble(m_argv[i]);
+            else if (kind(i) == ArgKind::Date) m_args[i].date = argDate(m_argv[i]);
+        }
+        return true;
+    }
+    int count() const { return m_argc; }
+    ArgKind kind(int i) const {
+        return m_declared && m_argc <= kMostDeclared && i < kMostDeclared ? m_declared->kinds[size_t(m_argc)][size_t(i)]
+                                                                           : ArgKind::Kept;
+    }
+    double number(int i) const { return m_args[i].number; }
+    qint64 whole(int i) const { return m_args[i].whole; }
+    // A String's text as converted; a Text's as it is.
+    QString text(int i) const { return kind(i) == ArgKind::String ? m_args[i].text : argText(m_argv[i]); }
+    const QDateTime& date(int i) const { return m_args[i].date; }
+    sqlite3_value* value(int i) const { return m_argv[i]; }
+    // The first day of the week and first week of the year from argument
+    // `from` on (left out: Access's defaults).
+    VbWeeks weeks(int from) const {
+        return vbWeeks(m_argc > from ? whole(from) : 0, m_argc > from + 1 ? whole(from + 1) : 0);
+    }
+
+private:
+    struct Arg {
+        double number = 0;
+        qint64 whole = 0;
+        QString text;
+        QDateTime date;
+    };
+    const Declared* m_declared;
+    int m_argc;
+    sqlite3_value** m_argv;
+    QVarLengthArray<Arg, 4> m_args;
+};
 
 void resultText(sqlite3_context* ctx, const QString& s) {
     const QByteArray u = s.toUtf8();
@@ -131,13 +260,18 @@ void guarded(sqlite3_context* ctx, Body&& body) {
         return;                           \
     }
 
-void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: sqlite3_result_null(ctx); return;
-    case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0])); return;
-    case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
-    default: sqlite3_result_double(ctx, Val(argText(argv[0])));
-    }
+// Val(text): a String, so Null is error 94; a number stays the number, as
+// on the server.
+void fnVal(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0])); return;
+        case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
+        default: sqlite3_result_double(ctx, Val(c.text(0)));
+        }
+    });
 }
 
 // Whether a call of Access's function took from `least` to `most`
@@ -147,13 +281,6 @@ bool takes(sqlite3_context* ctx, int argc, int least, int most) {
     if (argc >= least && argc <= most) return true;
     guarded(ctx, [] { raise(err::InvalidProcedureCall); });
     return false;
-}
-
-// The optional first day of the week and first week of the year from
-// argument `from` on (Null or left out: the default).
-VbWeeks weeksOf(int argc, sqlite3_value** argv, int from) {
-    const auto optional = [&](int i) { return argc > i && !isNullArg(argv[i]) ? argInt(argv[i]) : 0; };
-    return vbWeeks(optional(from), optional(from + 1));
 }
 
 // Format(x[, pattern[, first day of the week[, first week of the year]]]).
@@ -196,11 +323,12 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // Any other count of arguments is no Format of Access's (SQLite's own
     // format() is a printf, which report SQL does not reach).
     if (!takes(ctx, argc, 1, 4)) return;
-    PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
         const QString pattern = argc > 1 && !isNullArg(argv[1]) ? argText(argv[1]) : QString();
         if (const std::optional<qint64> units = currencyUnits(argv[0])) {
-            const VbWeeks w = argc > 2 ? weeksOf(argc, argv, 2) : VbWeeks{};
+            const VbWeeks w = c.weeks(2);
             resultText(ctx, FormatCurrency(*units, pattern, argc > 2 ? w.firstDay + 1 : 0, argc > 2 ? w.firstWeek : 0));
             return;
         }
@@ -213,7 +341,7 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             resultText(ctx, Format(x, pattern));
             return;
         }
-        const VbWeeks w = weeksOf(argc, argv, 2);
+        const VbWeeks w = c.weeks(2);
         resultText(ctx, Format(x, pattern, w.firstDay + 1, w.firstWeek));
     });
 }
@@ -232,12 +360,12 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // the year]]): 'ww' counts the weeks' first days after date1 up to date2.
 void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!takes(ctx, argc, 3, 5)) return;
-    PELLAVO_NULL_IN_NULL_OUT(1)
-    PELLAVO_NULL_IN_NULL_OUT(2)
     guarded(ctx, [&] {
-        const VbWeeks weeks = weeksOf(argc, argv, 3);
-        const QString iv = argInterval(argv[0]);
-        const QDateTime a = argDate(argv[1]), b = argDate(argv[2]);
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const VbWeeks weeks = c.weeks(3);
+        const QString iv = intervalOf(c.text(0));
+        const QDateTime &a = c.date(1), &b = c.date(2);
         const QDate da = a.date(), db = b.date();
         const qint64 ja = da.toJulianDay(), jb = db.toJulianDay();
         const qint64 sa = a.time().msecsSinceStartOfDay() / 1000, sb = b.time().msecsSinceStartOfDay() / 1000;
@@ -256,13 +384,21 @@ void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     });
 }
 
-void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(1)
-    PELLAVO_NULL_IN_NULL_OUT(2)
+// DateAdd(interval, number, date): the number is a Double whose fraction
+// is dropped.
+void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const QString iv = argInterval(argv[0]);
-        const qint64 n = argInt(argv[1]);
-        const QDateTime d = argDate(argv[2]);
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const QString iv = intervalOf(c.text(0));
+        // Far past any span of Access's dates, even in seconds: error 5.
+        const double count = std::trunc(c.number(1));
+        if (!(std::fabs(count) < 1e12)) raise(err::InvalidProcedureCall);
+        const qint64 n = qint64(count);
+        if (iv == u"yyyy" || iv == u"q" || iv == u"m") {
+            if (std::llabs(n) > 1'000'000) raise(err::InvalidProcedureCall);
+        }
+        const QDateTime& d = c.date(2);
         QDateTime r;
         if (iv == u"yyyy") r = QDateTime(d.date().addYears(int(n)), d.time());
         else if (iv == u"q") r = QDateTime(d.date().addMonths(int(n * 3)), d.time());
@@ -302,43 +438,49 @@ qint64 datePart(const QString& iv, const QDateTime& d, const VbWeeks& weeks = {}
 // DatePart(interval, date[, first day of the week[, first week of the year]]).
 void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!takes(ctx, argc, 2, 4)) return;
-    PELLAVO_NULL_IN_NULL_OUT(1)
     guarded(ctx, [&] {
-        const VbWeeks weeks = weeksOf(argc, argv, 2);
-        sqlite3_result_int64(ctx, datePart(argInterval(argv[0]), argDate(argv[1]), weeks));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        sqlite3_result_int64(ctx, datePart(intervalOf(c.text(0)), c.date(1), c.weeks(2)));
     });
 }
 
 // Weekday(date[, first day of the week]).
 void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!takes(ctx, argc, 1, 2)) return;
-    PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
-        const VbWeeks weeks = weeksOf(argc, argv, 1);
-        sqlite3_result_int64(ctx, vbWeekday(argDate(argv[0]).date(), weeks));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        sqlite3_result_int64(ctx, vbWeekday(c.date(0).date(), c.weeks(1)));
     });
 }
 
 template <const char16_t* Interval>
-void fnPart(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
-    guarded(ctx, [&] { sqlite3_result_int64(ctx, datePart(QString::fromUtf16(Interval), argDate(argv[0]))); });
+void fnPart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (c.read(ctx)) sqlite3_result_int64(ctx, datePart(QString::fromUtf16(Interval), c.date(0)));
+    });
 }
 constexpr char16_t kYear[] = u"yyyy", kMonth[] = u"m", kDay[] = u"d", kHour[] = u"h", kMinute[] = u"n",
                    kSecond[] = u"s";
 
-void fnDateSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    for (int i = 0; i < 3; ++i) PELLAVO_NULL_IN_NULL_OUT(i)
+// DateSerial(year, month, day), three Integers.
+void fnDateSerial(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
         // Out-of-range months and days carry over, as in VB.
-        qint64 y = argInt(argv[0]);
-        const qint64 m = argInt(argv[1]), d = argInt(argv[2]);
+        qint64 y = c.whole(0);
+        const qint64 m = c.whole(1), d = c.whole(2);
         // Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
         if (y >= 0 && y <= 99) y += y < 30 ? 2000 : 1900;
         if (y < 100 || y > 9999) raise(err::InvalidProcedureCall);
         const QDate first = QDate(int(y), 1, 1).addMonths(int(m - 1));
-        if (!first.isValid()) raise(err::InvalidProcedureCall);
-        resultDate(ctx, QDateTime(first.addDays(d - 1), QTime(0, 0)));
+        const QDate day = first.isValid() ? first.addDays(d - 1) : QDate();
+        // Past Access's dates (1/1/100 to 31/12/9999): error 5.
+        if (!day.isValid() || day.year() < 100 || day.year() > 9999) raise(err::InvalidProcedureCall);
+        resultDate(ctx, QDateTime(day, QTime(0, 0)));
     });
 }
 
@@ -359,74 +501,79 @@ void fnTimeNow(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, QTime(t.hour(), t.minute(), t.second()).toString(u"HH:mm:ss"));
 }
 
-void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
+void fnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const qint64 n = argInt(argv[1]);
-        if (n < 0) raise(err::InvalidProcedureCall);
-        resultText(ctx, argText(argv[0]).left(n));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        if (c.whole(1) < 0) raise(err::InvalidProcedureCall);
+        resultText(ctx, c.text(0).left(c.whole(1)));
     });
 }
 
-void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
+void fnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const qint64 n = argInt(argv[1]);
-        if (n < 0) raise(err::InvalidProcedureCall);
-        resultText(ctx, argText(argv[0]).right(n));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        if (c.whole(1) < 0) raise(err::InvalidProcedureCall);
+        resultText(ctx, c.text(0).right(c.whole(1)));
     });
 }
 
 void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
     guarded(ctx, [&] {
-        const qint64 start = argInt(argv[1]);
-        const qint64 len = argc > 2 ? argInt(argv[2]) : -1;
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const qint64 start = c.whole(1);
+        const qint64 len = argc > 2 ? c.whole(2) : -1;
         if (start < 1 || (argc > 2 && len < 0)) raise(err::InvalidProcedureCall);
-        resultText(ctx, argText(argv[0]).mid(start - 1, len));
+        resultText(ctx, c.text(0).mid(start - 1, len));
     });
 }
 
-void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
-    sqlite3_result_int64(ctx, argText(argv[0]).size());
-}
-
-void fnUCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
-    resultText(ctx, argText(argv[0]).toUpper());
-}
-
-void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
-    resultText(ctx, argText(argv[0]).toLower());
-}
-
-qint64 wholeNotNull(sqlite3_value* v);
-
-// InStr([start, ]text, part): 1-based position, 0 when absent; letters
-// compare without regard to case, as Access compares text.
-void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const int t = argc >= 3 ? 1 : 0;
-    PELLAVO_NULL_IN_NULL_OUT(t)
-    PELLAVO_NULL_IN_NULL_OUT(t + 1)
+void fnLen(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (c.read(ctx)) sqlite3_result_int64(ctx, c.text(0).size());
+    });
+}
+
+void fnUCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (c.read(ctx)) resultText(ctx, c.text(0).toUpper());
+    });
+}
+
+void fnLCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (c.read(ctx)) resultText(ctx, c.text(0).toLower());
+    });
+}
+
+// InStr([start, ]text, part[, compare]): 1-based position, 0 when absent;
+// letters compare without regard to case, as Access compares text.
+void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const int t = argc >= 3 ? 1 : 0;
         // InStr(start, text, part, compare): 0 compares the characters as
         // they are, 1 (and 2) without regard to case.
         Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
         if (argc == 4) {
-            const qint64 compare = wholeNotNull(argv[3]);
+            const qint64 compare = c.whole(3);
             if (compare < 0 || compare > 2) raise(err::InvalidProcedureCall);
             if (compare == 0) sensitivity = Qt::CaseSensitive;
         }
-        const qint64 start = argc >= 3 ? argInt(argv[0]) : 1;
+        const qint64 start = argc >= 3 ? c.whole(0) : 1;
         if (start < 1) raise(err::InvalidProcedureCall);
-        const QString text = argText(argv[t]);
+        const QString text = c.text(t);
         if (start > text.size() + 1) {
             sqlite3_result_int(ctx, 0);
             return;
         }
-        sqlite3_result_int64(ctx, text.indexOf(argText(argv[t + 1]), start - 1, sensitivity) + 1);
+        sqlite3_result_int64(ctx, text.indexOf(c.text(t + 1), start - 1, sensitivity) + 1);
     });
 }
 
@@ -467,16 +614,16 @@ void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_
 // Round(x[, decimals]) as Access rounds: halves to the even neighbour, on
 // the value times 10 to the decimals; a whole number stays whole.
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
-    if (argc > 1) PELLAVO_NULL_IN_NULL_OUT(1)
     guarded(ctx, [&] {
-        const qint64 decimals = argc > 1 ? argInt(argv[1]) : 0;
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const qint64 decimals = argc > 1 ? c.whole(1) : 0;
         if (decimals < 0) raise(err::InvalidProcedureCall);
         if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
             sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
             return;
         }
-        const double x = argNumber(argv[0]);
+        const double x = c.number(0);
         if (decimals == 0) {
             sqlite3_result_double(ctx, std::nearbyint(x));
             return;
@@ -581,6 +728,18 @@ void fnPlus(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
+// vbnumber(x): an operand of Access's arithmetic the date rewrite knows is
+// a text (a quoted text, a function giving one, a text column), read as
+// CDbl reads it (error 13 when it is no number); Null and numbers pass.
+void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: sqlite3_result_value(ctx, argv[0]); return;
+    default: guarded(ctx, [&] { sqlite3_result_double(ctx, CDbl(QVariant(argText(argv[0])))); });
+    }
+}
+
 void fnCDbl(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] { sqlite3_result_double(ctx, CDbl(argVariant(argv[0]))); });
 }
@@ -598,34 +757,49 @@ void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // Sgn(x): -1, 0 or 1.
-void fnSgn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
+void fnSgn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const double x = argNumber(argv[0]);
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const double x = c.number(0);
         sqlite3_result_int(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
     });
 }
 
-// Sqr(x): the square root; of a negative number, error 5.
-void fnSqr(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
+// Abs(x): a whole number stays whole.
+void fnAbs(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const double x = argNumber(argv[0]);
-        if (x < 0) raise(err::InvalidProcedureCall);
-        sqlite3_result_double(ctx, std::sqrt(x));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) != INT64_MIN)
+            sqlite3_result_int64(ctx, std::llabs(sqlite3_value_int64(argv[0])));
+        else
+            sqlite3_result_double(ctx, std::fabs(c.number(0)));
     });
 }
 
-// Log(x): the natural logarithm; of 0 or less, error 5. (Log(b, x) stays
-// the engine's.)
-void fnLog(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
+// Sqr, Log, Exp, Sin, Cos and Tan of a Double: the square root (of a
+// negative number error 5), the natural logarithm (of 0 or less error 5;
+// Log(b, x) stays the engine's), e to the power (past a Double error 6),
+// and the sine, cosine and tangent of an angle in radians.
+template <double (*Of)(double), bool Positive = false, bool NotNegative = false>
+void fnOfDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const double x = argNumber(argv[0]);
-        if (!(x > 0)) raise(err::InvalidProcedureCall);
-        sqlite3_result_double(ctx, std::log(x));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const double x = c.number(0);
+        if ((Positive && !(x > 0)) || (NotNegative && x < 0)) raise(err::InvalidProcedureCall);
+        const double r = Of(x);
+        if (std::isinf(r)) raise(err::Overflow);
+        sqlite3_result_double(ctx, r);
     });
 }
+double sqrtOf(double x) { return std::sqrt(x); }
+double logOf(double x) { return std::log(x); }
+double expOf(double x) { return std::exp(x); }
+double sinOf(double x) { return std::sin(x); }
+double cosOf(double x) { return std::cos(x); }
+double tanOf(double x) { return std::tan(x); }
 
 // The characters of the Windows code page Access's Chr and Asc count in,
 // 128 to 159; the rest of 0 to 255 are Latin-1's.
@@ -634,17 +808,12 @@ constexpr char16_t kWindows1252[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// A whole number of an argument as VB takes it (halves to even); Null is
-// error 94.
-qint64 wholeNotNull(sqlite3_value* v) {
-    if (isNullArg(v)) raise(err::InvalidUseOfNull);
-    return argWhole(v);
-}
-
 // Chr(n): the character of code n (0 to 255); else error 5.
-void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnChr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const qint64 n = wholeNotNull(argv[0]);
+        Call call(ctx, argc, argv);
+        if (!call.read(ctx)) return;
+        const qint64 n = call.whole(0);
         if (n < 0 || n > 255) raise(err::InvalidProcedureCall);
         const char16_t c = n >= 128 && n < 160 ? kWindows1252[n - 128] : char16_t(n);
         resultText(ctx, QString(QChar(c)));
@@ -652,10 +821,11 @@ void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // Asc(s): the code of its first character; of an empty text, error 5.
-void fnAsc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnAsc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        if (isNullArg(argv[0])) raise(err::InvalidUseOfNull);
-        const QString t = argText(argv[0]);
+        Call call(ctx, argc, argv);
+        if (!call.read(ctx)) return;
+        const QString t = call.text(0);
         if (t.isEmpty()) raise(err::InvalidProcedureCall);
         const char16_t c = t[0].unicode();
         int code = c < 128 || (c >= 160 && c < 256) ? int(c) : '?';
@@ -678,15 +848,16 @@ void fnCCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // Str(x): the number with a point for its decimals, a blank before it when
 // it is not negative.
-void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        if (isNullArg(argv[0])) raise(err::InvalidUseOfNull);
         const QVariant v = argVariant(argv[0]);
         if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
             resultText(ctx, CStr(v));
             return;
         }
-        const double x = argNumber(argv[0]);
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const double x = c.number(0);
         QString t = sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER
                         ? QString::number(sqlite3_value_int64(argv[0]))
                         : CStr(QVariant(x)).replace(decimalMark(), u'.');
@@ -697,9 +868,11 @@ void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // Space(n): n blanks; fewer than none, error 5; more than a report's text
 // may hold, error 6.
-void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnSpace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const qint64 n = wholeNotNull(argv[0]);
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const qint64 n = c.whole(0);
         if (n < 0) raise(err::InvalidProcedureCall);
         if (n > 1'000'000) raise(err::Overflow);
         resultText(ctx, QString(qsizetype(n), u' '));
@@ -709,7 +882,7 @@ void fnSpace(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // Hex(x): the whole number (halves to even) in hexadecimal, a negative one
 // as its 32 bits; past a Long, error 6. A blob's bytes as the engine writes
 // them.
-void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void fnHex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     PELLAVO_NULL_IN_NULL_OUT(0)
     // A blob has no Access meaning: its bytes, as the engine's own hex().
     if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
@@ -719,9 +892,11 @@ void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     guarded(ctx, [&] {
-        const qint64 n = wholeNotNull(argv[0]);
-        if (n < -2147483648LL || n > 2147483647LL) raise(err::Overflow);
-        resultText(ctx, QString::number(quint32(qint32(n)), 16).toUpper());
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const double r = std::nearbyint(c.number(0));
+        if (!(r >= double(kLeastLong) && r <= double(kMostLong))) raise(err::Overflow);
+        resultText(ctx, QString::number(quint32(qint32(r)), 16).toUpper());
     });
 }
 
@@ -729,11 +904,13 @@ void fnHex(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // it under the program's locale.
 void fnMonthName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        const qint64 m = wholeNotNull(argv[0]);
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        const qint64 m = c.whole(0);
         if (m < 1 || m > 12) raise(err::InvalidProcedureCall);
         static const char* const kNames[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
                                              "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
-        const bool abbreviate = argc > 1 && !isNullArg(argv[1]) && argNumber(argv[1]) != 0;
+        const bool abbreviate = argc > 1 && c.number(1) != 0;
         const QString name = QString::fromLatin1(kNames[m - 1]);
         resultText(ctx, abbreviate ? name.left(3) : name);
     });
@@ -743,12 +920,13 @@ void fnMonthName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // is 31/12/1899 01:00:00), written in the stored form.
 void resultTime(sqlite3_context* ctx, double seconds) { resultDate(ctx, serialToDate(seconds / 86400.0)); }
 
-// TimeSerial(h, m, s): the time, minutes and seconds past their range
-// carried over.
-void fnTimeSerial(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    for (int i = 0; i < 3; ++i) PELLAVO_NULL_IN_NULL_OUT(i)
+// TimeSerial(h, m, s), three Integers: the time, minutes and seconds past
+// their range carried over.
+void fnTimeSerial(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        resultTime(ctx, double(argInt(argv[0])) * 3600 + double(argInt(argv[1])) * 60 + double(argInt(argv[2])));
+        Call c(ctx, argc, argv);
+        if (!c.read(ctx)) return;
+        resultTime(ctx, double(c.whole(0)) * 3600 + double(c.whole(1)) * 60 + double(c.whole(2)));
     });
 }
 
@@ -880,43 +1058,47 @@ struct Def {
     int nArg;
     bool deterministic;
     Fn fn;
+    // Access's function it is, whose row of the table (its arguments) it
+    // reads; none for the program's own.
+    const char16_t* access = nullptr;
 };
 
 const Def kFunctions[] = {
-    {"val", 1, true, fnVal},
-    {"format", 1, true, fnFormat},
-    {"format", 2, true, fnFormat},
-    {"format", 3, true, fnFormat},
-    {"format", 4, true, fnFormat},
-    {"format", -1, true, fnFormat},
+    {"val", 1, true, fnVal, u"Val"},
+    {"format", 1, true, fnFormat, u"Format"},
+    {"format", 2, true, fnFormat, u"Format"},
+    {"format", 3, true, fnFormat, u"Format"},
+    {"format", 4, true, fnFormat, u"Format"},
+    {"format", -1, true, fnFormat, u"Format"},
     {"nz", -1, true, fnNz},
-    {"datediff", -1, true, fnDateDiff},
-    {"dateadd", 3, true, fnDateAdd},
-    {"datepart", -1, true, fnDatePart},
-    {"dateserial", 3, true, fnDateSerial},
+    {"datediff", -1, true, fnDateDiff, u"DateDiff"},
+    {"dateadd", 3, true, fnDateAdd, u"DateAdd"},
+    {"datepart", -1, true, fnDatePart, u"DatePart"},
+    {"dateserial", 3, true, fnDateSerial, u"DateSerial"},
     {"datevalue", 1, true, fnDateValue},
-    {"year", 1, true, fnPart<kYear>},
-    {"month", 1, true, fnPart<kMonth>},
-    {"day", 1, true, fnPart<kDay>},
-    {"hour", 1, true, fnPart<kHour>},
-    {"minute", 1, true, fnPart<kMinute>},
-    {"second", 1, true, fnPart<kSecond>},
-    {"weekday", -1, true, fnWeekday},
+    {"year", 1, true, fnPart<kYear>, u"Year"},
+    {"month", 1, true, fnPart<kMonth>, u"Month"},
+    {"day", 1, true, fnPart<kDay>, u"Day"},
+    {"hour", 1, true, fnPart<kHour>, u"Hour"},
+    {"minute", 1, true, fnPart<kMinute>, u"Minute"},
+    {"second", 1, true, fnPart<kSecond>, u"Second"},
+    {"weekday", -1, true, fnWeekday, u"Weekday"},
     {"now", 0, false, fnNow},
     {"date", 0, false, fnToday},
     {"time", 0, false, fnTimeNow},
-    {"vbleft", 2, true, fnLeft},  // Left( and Right( are renamed by the Access SQL rewrite
-    {"vbright", 2, true, fnRight},
-    {"mid", 2, true, fnMid},
-    {"mid", 3, true, fnMid},
-    {"len", 1, true, fnLen},
-    {"ucase", 1, true, fnUCase},
-    {"lcase", 1, true, fnLCase},
-    {"instr", 2, true, fnInStr},
-    {"instr", 3, true, fnInStr},
+    {"vbleft", 2, true, fnLeft, u"Left"},  // Left( and Right( are renamed by the Access SQL rewrite
+    {"vbright", 2, true, fnRight, u"Right"},
+    {"mid", 2, true, fnMid, u"Mid"},
+    {"mid", 3, true, fnMid, u"Mid"},
+    {"len", 1, true, fnLen, u"Len"},
+    {"ucase", 1, true, fnUCase, u"UCase"},
+    {"lcase", 1, true, fnLCase, u"LCase"},
+    {"instr", 2, true, fnInStr, u"InStr"},
+    {"instr", 3, true, fnInStr, u"InStr"},
+    {"instr", 4, true, fnInStr, u"InStr"},
     {"vbisnull", 1, true, fnIsNull},  // IsNull( is renamed by the Access SQL rewrite
-    {"round", 1, true, fnRound},
-    {"round", 2, true, fnRound},
+    {"round", 1, true, fnRound, u"Round"},
+    {"round", 2, true, fnRound, u"Round"},
     {"int", 1, true, fnWhole<floorOf>},
     {"fix", 1, true, fnWhole<truncOf>},
     {"vbpow", 2, true, fnPow},  // ^, \ and Mod, as the Access SQL rewrite writes them
@@ -924,28 +1106,33 @@ const Def kFunctions[] = {
     {"vbmod", 2, true, fnWholeDivision<true>},
     {"vbcat", 1, true, fnConcatOperand},
     {"vbplus", 2, true, fnPlus},
+    {"vbnumber", 1, true, fnTextNumber},
     {"vbcurrency", 1, true, fnCurrency},
     {"cdbl", 1, true, fnCDbl},
     {"cint", 1, true, fnCInt},
     {"clng", 1, true, fnCLng},
     {"cstr", 1, true, fnCStr},
     {"cdate", 1, true, fnCDate},
-    {"sgn", 1, true, fnSgn},
-    {"sqr", 1, true, fnSqr},
-    {"log", 1, true, fnLog},
-    {"chr", 1, true, fnChr},
-    {"asc", 1, true, fnAsc},
+    {"abs", 1, true, fnAbs, u"Abs"},
+    {"sgn", 1, true, fnSgn, u"Sgn"},
+    {"sqr", 1, true, fnOfDouble<sqrtOf, false, true>, u"Sqr"},
+    {"log", 1, true, fnOfDouble<logOf, true>, u"Log"},
+    {"exp", 1, true, fnOfDouble<expOf>, u"Exp"},
+    {"sin", 1, true, fnOfDouble<sinOf>, u"Sin"},
+    {"cos", 1, true, fnOfDouble<cosOf>, u"Cos"},
+    {"tan", 1, true, fnOfDouble<tanOf>, u"Tan"},
+    {"chr", 1, true, fnChr, u"Chr"},
+    {"asc", 1, true, fnAsc, u"Asc"},
     {"ccur", 1, true, fnCCur},
-    {"str", 1, true, fnStr},
-    {"space", 1, true, fnSpace},
-    {"hex", 1, true, fnHex},
-    {"monthname", 1, true, fnMonthName},
-    {"monthname", 2, true, fnMonthName},
-    {"timeserial", 3, true, fnTimeSerial},
+    {"str", 1, true, fnStr, u"Str"},
+    {"space", 1, true, fnSpace, u"Space"},
+    {"hex", 1, true, fnHex, u"Hex"},
+    {"monthname", 1, true, fnMonthName, u"MonthName"},
+    {"monthname", 2, true, fnMonthName, u"MonthName"},
+    {"timeserial", 3, true, fnTimeSerial, u"TimeSerial"},
     {"timevalue", 1, true, fnTimeValue},
     {"rnd", 0, false, fnRnd},
     {"rnd", 1, false, fnRnd},
-    {"instr", 4, true, fnInStr},
 };
 
 }  // namespace
@@ -961,7 +1148,10 @@ void runAccessFunction(sqlite3_context* ctx, const std::function<void()>& body) 
 int registerAccessFunctions(sqlite3* db) {
     for (const Def& d : kFunctions) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
-        const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, nullptr, d.fn, nullptr, nullptr, nullptr);
+        // How the function reads its arguments (its row of the table).
+        const Declared* declared = d.access ? declaredOf(accessFunction(QStringView(d.access))) : nullptr;
+        void* row = const_cast<Declared*>(declared);
+        const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, row, d.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
     for (const auto& [name, step] : {std::pair{"first", &firstLastStep<false>}, std::pair{"last", &firstLastStep<true>}}) {

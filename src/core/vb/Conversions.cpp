@@ -297,6 +297,9 @@ bool parseDateText(QStringView text, QDateTime& out) {
             if (n3Digits <= 2) y += y < 30 ? 2000 : 1900;
         }
         date = QDate(y, m, d);
+        // A text that is no date day first is read month first, as VBA
+        // reads it (02/13/2024 is 13 February).
+        if (!date.isValid() && n1Digits != 4) date = QDate(y, d, m);
         if (!date.isValid()) return false;
         if (!c.atEnd()) {
             if (c.peek() == u'T') ++c.i;

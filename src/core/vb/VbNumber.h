@@ -30,8 +30,9 @@ bool isDateType(const QVariant& v);
 // Text read as a number under the locale marks (sign, "$", parentheses,
 // grouping marks in the whole part, exponent). False when it is not one.
 bool parseLocaleNumber(QStringView text, QChar dec, QChar grp, double& out);
-// "dd/MM/yyyy" (also "-" or "." between parts, 2-digit years, yyyy-MM-dd)
-// with an optional time, or a time alone (on 30/12/1899).
+// "dd/MM/yyyy" (also "-" or "." between parts, 2-digit years, yyyy-MM-dd;
+// "MM/dd/yyyy" when it is no date day first) with an optional time, or a
+// time alone (on 30/12/1899).
 bool parseDateText(QStringView text, QDateTime& out);
 
 // VB text of a Double: up to 15 significant digits, locale decimal mark, no

@@ -17,6 +17,7 @@
 #include <mysql.h>
 #include <sqlite3.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <iostream>
@@ -330,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReportTextGrowth, ::testing::ValuesIn(cases()), 
 
 // A call written as a template of its arguments writes each argument where
 // the template puts it, as often as it does (CDate checks its value for Null
-// and gives it, DateSerial reads its year four times): the pass is charged
+// and gives it, DateSerial reads its year twice): the pass is charged
 // every copy, nested ones too, however deep.
 TEST(RewriteCharges, EveryCopyOfAnArgumentIsCharged) {
     test::MySqlSchema schema;
@@ -348,5 +349,46 @@ TEST(RewriteCharges, EveryCopyOfAnArgumentIsCharged) {
         rewrite(QString::fromUtf8(sql), Engine::MySql, answers, m);
         EXPECT_GT(m.written, 3000);
         EXPECT_EQ(m.charged, m.written);
+    }
+}
+
+// Calls whose arguments are converted as their functions declare them,
+// nested, and a text read as a number at each term: each stays within the
+// growth a rewrite may take (no floor for a short text) on both engines.
+TEST(RewriteCharges, ConvertedArgumentsNestedStayWithinTheGrowth) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empresa.mdb"));
+    db::openSqlite(path, db::OpenMode::Create)
+        ->execute(QStringLiteral("create table t (id INTEGER PRIMARY KEY, kilos DOUBLE, texto VARCHAR(50))"));
+    test::MySqlSchema schema;
+    schema.connect()->execute(QStringLiteral("create table t (id INT PRIMARY KEY, kilos DOUBLE, texto VARCHAR(50))"));
+    db::TextBounds& bounds = db::textBounds();
+    const db::TextBounds kept = bounds;
+    bounds.growthFloor = 0;
+    const auto restore = qScopeGuard([&] { bounds = kept; });
+    const QString terms =
+        QStringLiteral("texto * 2").repeated(200).replace(QStringLiteral("2t"), QStringLiteral("2 + t"));
+    const QString statements[] = {
+        QStringLiteral("select Mid(texto, Len(Mid(texto, 2, 3)), 1) as x from t"),
+        QStringLiteral("select Left(texto, InStr(1, Left(texto, 10), ' ')) as x from t"),
+        QStringLiteral("select %1 as x from t").arg(terms),
+    };
+    for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
+        Answers answers(engine, path, &schema);
+        for (const QString& sql : statements) {
+            SCOPED_TRACE(sql.left(80).toStdString() + (engine == Engine::Sqlite ? " (local file)" : " (server)"));
+            Measured m;
+            db::ReadWatch watch;
+            const db::TextWatch read(watch, 600);
+            try {
+                rewrite(sql, engine, answers, m);
+            } catch (const VbError& e) {
+                ADD_FAILURE() << qPrintable(e.description());
+                continue;
+            }
+            std::cout << qPrintable(sql.left(40)) << "…, " << (engine == Engine::Sqlite ? "local file" : "server")
+                      << ": " << sql.size() << " characters typed, " << m.written << " written beside them ("
+                      << double(m.written) / double(sql.size()) << " times)\n";
+        }
     }
 }

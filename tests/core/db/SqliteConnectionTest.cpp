@@ -398,7 +398,6 @@ TEST(SqliteFunctions, AccessFunctionsInSql) {
         {"val(' 2.5 kg')", 2.5},
         {"val('2,5')", 2.0},
         {"val('x')", 0.0},
-        {"val(null)", QVariant()},
         {"format(1234.567, '#,##0.00')", QStringLiteral("1.234,57")},
         {"format(930, '00:00')", QStringLiteral("09:30")},
         {"format('2020-02-01', 'dd/mm/yyyy')", QStringLiteral("01/02/2020")},
@@ -459,6 +458,10 @@ TEST(SqliteFunctions, AccessFunctionsInSql) {
     EXPECT_EQ(test::errorOf([&] { conn->scalar(QStringLiteral("select datediff('d', 'no es fecha', '2020-01-02')")); })
                   .number(),
               err::AdoSyntax);
+    // Val reads a text: Null is no text.
+    EXPECT_TRUE(test::errorOf([&] { conn->scalar(QStringLiteral("select val(null)")); })
+                    .description()
+                    .contains(vbErrorDescription(err::InvalidUseOfNull)));
 }
 
 TEST(SqliteFunctions, ValComparesAsANumber) {

@@ -193,6 +193,15 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
         {"select CDbl('k' & id) as k from cargas", box(13, "No coinciden los tipos"), box(13, "No coinciden los tipos")},
         {"select CStr(IIf(id > 7, Null, kilos)) as k from cargas", box(94, "Uso no válido de Null"),
          box(94, "Uso no válido de Null")},
+        // Arguments converted as their functions declare them, and a text
+        // in arithmetic read as CDbl reads it, at a later row.
+        {"select Left('abc', IIf(id > 7, Null, 2)) as a from cargas", box(94, "Uso no válido de Null"),
+         box(94, "Uso no válido de Null")},
+        {"select Mid('abc', 1, kilos * 1e8) as m from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
+        {"select DateSerial(2024, 1, kilos * 1000) as d from cargas", box(6, "Desbordamiento"),
+         box(6, "Desbordamiento")},
+        {"select Left('7k' & id, 1 + id \\ 8) * kilos as p from cargas", box(13, "No coinciden los tipos"),
+         box(13, "No coinciden los tipos")},
         // A count of LIMIT or OFFSET written as one number is taken up to
         // 18446744073709551615 on both engines; past it, or TOP past
         // 9223372036854775807, is an overflow.

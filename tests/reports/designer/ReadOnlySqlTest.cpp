@@ -182,9 +182,9 @@ TEST_P(ReadOnlySqlTest, RunsWithTheCompanyDialectAndReadsEveryRow) {
 TEST_P(ReadOnlySqlTest, ColumnsComeFromPreparingOnly) {
     reports::ReadOnlySql runner(*m_db.conn);
     // Fails only when run (more than one row in a scalar subquery, or an
-    // integer overflow): listing its columns does not run it.
+    // overflow): listing its columns does not run it.
     const QString failsWhenRun = GetParam() == Engine::Sqlite
-                                     ? QStringLiteral("select id, abs(-9223372036854775807 - 1) as [x'] from cargas")
+                                     ? QStringLiteral("select id, CLng(1e10) as [x'] from cargas")
                                      : QStringLiteral("select id, (select kilos from cargas) as `x'` from cargas");
     EXPECT_EQ(runner.columns(failsWhenRun), (QStringList{QStringLiteral("id"), QStringLiteral("x'")}));
     EXPECT_NE(test::errorNumberOf([&] { runner.open(failsWhenRun); }), 0);
@@ -270,7 +270,7 @@ TEST_P(ReadOnlySqlTest, HostileReportsAreRefusedAndChangeNothing) {
         {"select k from vclaves", H::Rows, H::UsersRefused, 1},
         // What MySQL reads otherwise than the local file: comments, escapes,
         // and what the check does not read at all.
-        {"select nick --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
+        {"select id --1, clave\n from usuario", H::Rows, H::UsersRefused, 1},
         {"select nick from usuario where 1 --\u00a0 = 1 or clave = ''", H::Rows, H::Error, 1},
         {"select nick --\x7f '\n, clave from usuario -- '", H::Rows, H::UsersRefused, 1},
         // The report session reads a backslash as itself, as the local file does.

@@ -82,6 +82,7 @@ protected:
 QString error(int number) { return QStringLiteral("error %1: %2").arg(number).arg(vbErrorDescription(number)); }
 QString refused(const QString& text) { return QStringLiteral("error %1: %2").arg(err::ReadOnlyRefused).arg(text); }
 QString function(const char* what) { return refused(db::accessFunctionRefusedText(QString::fromUtf8(what))); }
+QString localFunction(const char* what) { return refused(db::localFunctionRefusedText(QString::fromUtf8(what))); }
 // A call of Access's function `name` with `count` arguments, refused alike on both engines.
 QString counted(const char* name, qsizetype count) {
     const db::AccessFunction* f = db::accessFunction(QString::fromUtf8(name));
@@ -113,7 +114,8 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Val('12,5')", "12"},
         {"Val('1d2')", "100"},
         {"Val(texto)", "0"},
-        {"Val(vacio)", ""},
+        {"Val(vacio)", nullUse},
+        {"Val(kilos) & '|' & Val(cabezas)", "1200,5|120", "1200.5|120"},
         // Format: a quoted pattern; a third argument only the weeks read.
         {"Format(kilos, '#,##0.00')", "1.200,50"},
         {"Format(fecha, 'dd/mm/yyyy', 2)", "01/03/2024"},
@@ -294,7 +296,7 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Sgn('abc')", mismatch},
         {"Log(0)", invalid},
         {"Log(-1)", invalid},
-        {"Log(vacio)", ""},
+        {"Log(vacio)", nullUse},
         {"Log('1')", "0"},
         {"Space(-1)", invalid},
         {"Space(vacio)", nullUse},
@@ -366,6 +368,10 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
          "01/03/2024 18:30:00|01/03/1945|18:30:00|01/03/2024 18:05:00"},
         {"DateValue('01/03/2024 18:30')", "01/03/2024"},
         {"CDate('31/02/2024')", mismatch},
+        // A text that is no date day first is read month first.
+        {"CDate('02/13/2024')", "13/02/2024"},
+        {"Year('12/31/2024 18:30') & '|' & Day(DateValue('2-29-24'))", "2024|29"},
+        {"CDate('13/13/2024')", mismatch},
         {"CDate('abc')", mismatch},
         {"Year('abc')", mismatch},
         {"Year('15/01/2024') & '|' & Month(45352.25) & '|' & Hour('18:30')", "2024|3|18"},
@@ -428,6 +434,119 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"select Format(Sum(mon), '0.0000') & '|' & Format(Sum(mon), '#,##0.00') from montos",
          "100000000000,0002|100.000.000.000,00"},
         {"select mon & '|' & Format(mon, '0.000') from montos where id = 2", "0,0002|0,000"},
+        // Each argument converted as its function declares it. A Double, a
+        // Long or an Integer: a text read as CDbl reads it, error 13 when it
+        // is no number; a Long or Integer rounded half to even.
+        {"Abs('-2,5')", "2,5"},
+        {"Abs('-1.000')", "1000"},
+        {"Exp('0,5')", "1,64872127070013"},
+        {"Abs('abc')", mismatch},
+        {"Exp('x')", mismatch},
+        {"Mid('abcdef', '2,6', 2) & Mid('abcdef', 2.6, 2) & Mid('abcdef', 2.5, 2) & Left('abcdef', 2.5)", "cdcdbcab"},
+        {"Right('abcdef', '1,5') & InStr(1.5, 'abcabc', 'a') & Sin(0) & Cos(0) & Tan(0)", "ef4010"},
+        {"DateSerial(2024, 2.5, '1,5')", "02/02/2024"},
+        {"Round(0.125, 2.5)", "0,12"},
+        // DateAdd's count is a Double whose fraction it drops.
+        {"DateAdd('d', 1.5, #03/01/2024#)", "02/03/2024"},
+        {"DateAdd('d', '-1,5', #03/01/2024#)", "29/02/2024"},
+        // Null in a typed argument is error 94; in a Variant, the value is
+        // Null.
+        {"Val(Null)", nullUse},
+        {"DateSerial(Null, 1, 1)", nullUse},
+        {"DateSerial(2024, Null, 1)", nullUse},
+        {"DateSerial(2024, 1, vacio)", nullUse},
+        {"DateAdd('d', Null, fecha)", nullUse},
+        {"DateAdd('d', vacio, fecha)", nullUse},
+        {"TimeSerial(Null, 0, 0)", nullUse, function("TimeSerial")},
+        {"TimeSerial(1, 0, Null)", nullUse, function("TimeSerial")},
+        {"InStr(Null, 'abc', 'b')", nullUse},
+        {"Left('abc', Null)", nullUse},
+        {"Right('abc', vacio)", nullUse},
+        {"Mid('abc', Null)", nullUse},
+        {"Mid('abc', 1, vacio)", nullUse},
+        {"Exp(vacio)", nullUse},
+        {"Sqr(Null)", nullUse, function("Sqr")},
+        {"Chr(Null)", nullUse, function("Chr")},
+        {"DateAdd(Null, 1, fecha)", nullUse,
+         function("DateAdd con un intervalo que no está escrito entre comillas ('d', 'm', 'yyyy'…)")},
+        {"DatePart(Null, fecha)", nullUse,
+         function("DatePart con un intervalo que no está escrito entre comillas ('d', 'm', 'yyyy'…)")},
+        {"Left(Null, 2) & Mid(vacio, 1) & Len(Null) & InStr(1, Null, 'a') & DateAdd('d', 1, Null) & Abs(Null) & "
+         "Year(Null) & Format(Null, '0') & Right(vacio, 1) & Abs(vacio)",
+         ""},
+        {"Hex(vacio) & Str(vacio)", "", function("Hex")},
+        {"IsNull(Left(vacio, 10)) & IsNull(Year(vacio)) & IsNull(Mid(vacio, 2, 1)) & IsNull(InStr(1, 'a', vacio))",
+         "-1-1-1-1"},
+        // A number past a Long or an Integer is error 6.
+        {"Left('abc', 1e10)", overflow},
+        {"Right('abc', 1e10)", overflow},
+        {"Mid('abc', 1, 1e10)", overflow},
+        {"Mid('abc', 1e10)", overflow},
+        {"InStr(1e10, 'abc', 'a')", overflow},
+        {"Round(1.5, 1e10)", overflow},
+        {"Left('abc', 2147483647.5)", overflow},
+        {"Left('abc', 2147483647.4)", "abc"},
+        {"DateSerial(2024, 32768, 1)", overflow},
+        {"DateSerial(2024, 32767, 1)", "01/07/4754"},
+        {"DateSerial(2024, 1, -32768.5)", "14/04/1934"},
+        {"DateSerial(2024, 1, 1e10)", overflow},
+        {"DateSerial(9999, 12, 32)", invalid},
+        {"TimeSerial(32768, 0, 0)", overflow, function("TimeSerial")},
+        {"TimeSerial(0, 0, 1e10)", overflow, function("TimeSerial")},
+        {"Chr(1e10)", overflow, function("Chr")},
+        {"MonthName(1e10)", overflow, function("MonthName")},
+        // A text in Access's arithmetic (*, /, -, ^, \, Mod, a sign) where
+        // the statement tells it is one: read as CDbl reads it; where nothing
+        // tells, the engine's.
+        {"'1,5' * 2", "3"},
+        {"'3' - '0,5'", "2,5"},
+        {"'1' / 4", "0,25"},
+        {"-'2,5'", "-2,5"},
+        {"'2' ^ 2", "4"},
+        {"Left('1,5x', 3) * 2", "3"},
+        {"'abc' * 2", mismatch},
+        {"'3' - 'a'", mismatch},
+        {"'a' / 2", mismatch},
+        {"-'a'", mismatch},
+        {"'12abc' * 1", mismatch},
+        {"'' * 1", mismatch},
+        {"texto * 1", mismatch},
+        {"'a' ^ 2", mismatch},
+        {"2 * UCase('x')", mismatch},
+        {"vacio * 2 & '|' & cabezas * 2 & '|' & -cabezas", "|240|-120"},
+        // The argument-count check reads the calls the date rewrite writes
+        // anew as typed.
+        {"DateAdd('d', 1)", counted("DateAdd", 2)},
+        {"DateSerial(2024, 1)", counted("DateSerial", 2)},
+        {"DateAdd('d', 1) + 1", counted("DateAdd", 2)},
+        {"DateSerial(2024, 1) - fecha", counted("DateSerial", 2)},
+        {"Year(DateSerial(2024, 1)) * 2", counted("DateSerial", 2)},
+        {"Format(DateAdd('d', 1), 'dd/mm/yyyy')", counted("DateAdd", 2)},
+        {"Exp(1, 2)", counted("Exp", 2)},
+        // VBA's functions a query run through Jet does not call, the
+        // financial functions and Replace with its start, count or
+        // comparison: refused by name on both engines; Replace with three
+        // arguments is the engines' own.
+        {"InStrRev('abcabc', 'b')", localFunction("InStrRev"), function("InStrRev")},
+        {"StrReverse(texto)", localFunction("StrReverse"), function("StrReverse")},
+        {"WeekdayName(1)", localFunction("WeekdayName"), function("WeekdayName")},
+        {"FormatNumber(kilos)", localFunction("FormatNumber"), function("FormatNumber")},
+        {"FormatPercent(0.5, 1)", localFunction("FormatPercent"), function("FormatPercent")},
+        {"FormatCurrency(kilos)", localFunction("FormatCurrency"), function("FormatCurrency")},
+        {"FormatDateTime(fecha, 2)", localFunction("FormatDateTime"), function("FormatDateTime")},
+        {"CDec(kilos)", localFunction("CDec"), function("CDec")},
+        {"Pmt(0.01, 12, -1000)", localFunction("Pmt"), function("Pmt")},
+        {"SLN(1000, 100, 5)", localFunction("SLN"), function("SLN")},
+        {"Replace('abcabc', 'b', 'X', 3)", localFunction("Replace con 4 argumentos"),
+         function("Replace con 4 argumentos")},
+        {"Replace(texto, 'a', 'o', 1, -1, 1)", localFunction("Replace con 6 argumentos"),
+         function("Replace con 6 argumentos")},
+        {"Replace('abcabc', 'b', 'X') & '|' & IsNull(Replace(Null, 'b', 'X'))", "aXcaXc|-1"},
+        {"Replace('abc', 'b')", counted("Replace", 2)},
+        // The server's message quotes the inner conversion's error too: the
+        // outer one is the read's.
+        {"CLng(CDbl('x'))", mismatch},
+        {"CLng(CDbl(vacio))", nullUse},
     };
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))
