@@ -233,16 +233,22 @@ TEST_P(StockBalanceBatch, LotsAtTheirBalanceAreNotWritten) {
 
 // A balance is kept to four decimals, as the vouchers keep their
 // quantities: 0,3 in and 0,1 + 0,2 out is 0 on both engines, in the batch
-// and for one feed (not -5,55e-17, shown as "-0"), and the space release's
-// recount writes no line for it.
+// and for one feed (not -5,55e-17, shown as "-0"), also where the loads'
+// weights (Doubles) drift below it, and the space release's recount writes
+// no line for it.
 TEST_P(StockBalanceBatch, ABalanceIsTheExactSumOfItsQuantities) {
     feed(2);
     feed(3);
-    voucher(Tipo::Compra, diaStockBalanceBatch(1), {{2, 0.3, 10}, {3, 1.1, 10}});
+    feed(4);
+    voucher(Tipo::Compra, diaStockBalanceBatch(1), {{2, 0.3, 10}, {3, 1.1, 10}, {4, 0.3, 10}});
     voucher(Tipo::Egreso, diaStockBalanceBatch(2), {{2, 0.1}, {3, 1.0}});
     voucher(Tipo::Egreso, diaStockBalanceBatch(3), {{2, 0.2}});
+    trip(50, diaStockBalanceBatch(2));
+    load(50, 4, 0.1);
+    load(50, 4, 0.2);
     const auto todos = stock::Comprobar_Stock_Todos(conn());
-    for (const auto& [id, saldo] : {std::pair{qint64(2), 0.0}, std::pair{qint64(3), 0.1}}) {
+    for (const auto& [id, saldo] :
+         {std::pair{qint64(2), 0.0}, std::pair{qint64(3), 0.1}, std::pair{qint64(4), 0.0}}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(todos.at(id).saldo, saldo);
         EXPECT_FALSE(std::signbit(todos.at(id).saldo));

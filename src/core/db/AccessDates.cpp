@@ -6,6 +6,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -42,6 +43,14 @@ bool valueWord(QStringView w) {
 // of seconds at Access's day 0.
 const QString kDayZeroSeconds = QStringLiteral("59958057600");
 
+// The terms of one call of a Currency's run of + and - (vbcurrencysum).
+constexpr int kMostCurrencyTerms = 60;
+
+// Operations of one kind, which a run (a + b - c, a * b / c) chains
+// without brackets.
+bool additive(Op op) { return op == Op::Add || op == Op::Sub; }
+bool multiplicative(Op op) { return op == Op::Mul || op == Op::Div; }
+
 // What a part of an expression is: a value of its own, or one that takes
 // its kind from others (a column the engine is asked about, a bracket, a
 // call passing its arguments on, an operation).
@@ -57,6 +66,9 @@ struct Node {
     bool null = false;      // Null written as such
     bool chained = false;   // server: days counted on from it by the date ± n around it
     bool count = false;     // an operation in LIMIT's or OFFSET's count
+    bool finite = false;    // local file: a call whose result may pass the Double's range (Exp, Sum, Avg)
+    bool inner = false;     // Binary: an operand of the operation of its kind around it (a + b in a + b + c)
+    int terms = 2;          // Binary: the terms of a run of a Currency's + and - it ends
     unsigned char role = 0;
     int scope = -1;       // Column: the SELECT whose FROM clause it is read with
     int a = -1, b = -1;   // Sign: a; Binary: a, b; Link: a (or none); Pass: links [a, a + b); Column: b, its place
@@ -66,7 +78,8 @@ struct Node {
 constexpr unsigned char kJoined = 1;     // an operand of &
 constexpr unsigned char kFormatted = 2;  // the value of a Format
 constexpr unsigned char kCounted = 4;    // the value of a Format with a number pattern
-constexpr unsigned char kRead = 8;       // server: an argument of a function that reads what it is (CStr, Year…)
+constexpr unsigned char kRead = 8;       // an argument of a function that reads what it is (server: CStr, Year…; local file: Len)
+constexpr unsigned char kShown = 16;     // a #…# literal shown as a value (a select item, passed on by Nz, IIf, Max…)
 
 // A SELECT (where its clauses are is the statement's map's): its first
 // column, its items' expressions, and the columns its arithmetic reads.
@@ -95,7 +108,8 @@ struct Frame {
     int item = 0, itemExprs = 0, itemFirst = -1;  // the select list's item being read
     size_t operandBase = 0, opBase = 0, partBase = 0;
     qsizetype begin = 0;  // Bracket: its "("; Call: the function's name (tokens)
-    unsigned char reads = 0;  // Call: whether the server is told what its arguments are (argumentsRead)
+    bool named = false;       // Call: a function by its own name (not schema.function)
+    bool finite = false;      // Call: its result may pass the Double's range (local file)
 };
 
 struct PendingOp {
@@ -140,6 +154,16 @@ unsigned char argumentsRead(QStringView w, size_t count) {
     if (w.compare(u"len", Qt::CaseInsensitive) == 0) bits |= 1;
     return bits;
 }
+
+// On the local file, the arguments (bits) of Access's function `w` that it
+// reads as the text they are, where a date must be the text Access writes
+// for it: Len's ("00:00:00" for 30/12/1899, not its ISO text).
+unsigned char textRead(QStringView w) { return w.compare(u"len", Qt::CaseInsensitive) == 0 ? 1 : 0; }
+
+// On the local file, the functions whose result may pass the Double's range
+// (SQLite gives an infinity, and Null for what is worked out of one): their
+// result is checked, as the server checks it (error 6).
+bool mayOverflow(QStringView w) { return oneOf(w, {u"exp", u"sum", u"avg"}); }
 
 class Dates {
 public:
@@ -259,7 +283,8 @@ private:
         }
         if (call) {
             open(Frame::Call, functionOf(w), k);
-            if (m_mysql) top().reads = 1;
+            top().named = true;
+            top().finite = !m_mysql && mayOverflow(w);
             return k + 1;
         }
         if (valueWord(w)) {
@@ -275,8 +300,13 @@ private:
     // statement's map says where each begins and ends).
     void keyword(qsizetype k, QStringView w) {
         boundary();
-        if (!oneOf(w, {u"as", u"from"})) compoundItem();
         Frame& f = top();
+        // A word inside a select's list makes its item more than one
+        // expression; one ending the list (UNION, or WHERE with no FROM
+        // before it) leaves the item as it is.
+        const bool endsList =
+            f.ownScope && f.clause == Frame::List && k >= m_map.selects[size_t(f.scope)].listEnd;
+        if (!oneOf(w, {u"as", u"from"}) && !endsList) compoundItem();
         f.count = oneOf(w, {u"limit", u"offset"});
         if (const int select = m_map.at(k); select >= 0) {
             f.scope = select;
@@ -467,6 +497,14 @@ private:
         if (size_t(f.item) < scope.items.size()) scope.items[size_t(f.item)] = -1;
     }
 
+    // A #…# literal that the engine shows as a value (a select item, or
+    // what Nz, IIf, Max… pass on): it is written as a date (see
+    // shownDate), where its quoted ISO text alone is a text to the engine.
+    void shownLiteral(int n) {
+        Node& x = m_nodes[size_t(n)];
+        if (x.kind == Node::Date && x.end == x.begin + 1 && tok(x.begin).kind == Tok::Date) x.role |= kShown;
+    }
+
     void comma() {
         boundary();
         m_parts.push_back(-1);
@@ -516,7 +554,10 @@ private:
                 const size_t to = f.fn == Frame::IIf ? 3 : f.fn == Frame::NullIf ? 1 : parts;
                 const int first = int(m_links.size());
                 for (size_t i = from; i < to; ++i)
-                    if (part(i) >= 0) m_links.push_back(part(i));
+                    if (part(i) >= 0) {
+                        m_links.push_back(part(i));
+                        if (f.fn != Frame::NullIf) shownLiteral(part(i));
+                    }
                 n = leaf(Node::Pass, f.begin, closeEnd);
                 m_nodes[size_t(n)].a = first;
                 m_nodes[size_t(n)].b = int(m_links.size()) - first;
@@ -546,9 +587,17 @@ private:
             default: n = leaf(Node::Value, f.begin, closeEnd);
             }
         }
-        const unsigned char reads = f.kind == Frame::Call && f.reads ? argumentsRead(text(f.begin), parts) : 0;
+        // The arguments (bits) whose kind the function reads: on the server
+        // those it is told (by the call's count), on the local file those it
+        // reads as the text they are.
+        const unsigned char reads = f.kind != Frame::Call || !f.named ? 0
+                                    : m_mysql ? argumentsRead(text(f.begin), parts)
+                                              : textRead(text(f.begin));
         for (size_t i = 0; i < parts && i < 8; ++i)
             if ((reads >> i) & 1 && part(i) >= 0) m_nodes[size_t(part(i))].role |= kRead;
+        // A window's call (Sum(x) OVER …) is written with its window.
+        m_nodes[size_t(n)].finite =
+            f.finite && !(closeEnd < size() && tok(closeEnd).kind == Tok::Word && oneOf(text(closeEnd), {u"over", u"filter"}));
         m_parts.resize(f.partBase);
         m_frames.pop_back();
         operand(n);
@@ -797,7 +846,24 @@ private:
         return fromDayZero ? QStringLiteral("TO_SECONDS(") : QStringLiteral("vbseconds(");
     }
 
+    // The node that is item `i` of SELECT `s` whole (its one expression, up
+    // to the name it takes), or -1: where the item lies is the statement's
+    // map's, which expression it is the reading's.
+    int itemNode(size_t s, size_t i) const {
+        const int n = m_scopes[s].items[i];
+        if (n < 0) return -1;
+        const sqltext::SelectMap::Item& item = m_map.selects[s].items[i];
+        const Node& x = m_nodes[size_t(n)];
+        return x.begin == item.first && x.end == item.end ? n : -1;
+    }
+
     void write() {
+        // A #…# literal standing as a select item, named or not, is shown.
+        for (size_t s = 0; s < m_scopes.size(); ++s)
+            for (size_t i = 0; i < m_scopes[s].items.size(); ++i) {
+                m_pass.step();
+                if (const int n = itemNode(s, i); n >= 0) shownLiteral(n);
+            }
         // What each part is, the inner ones first.
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             m_pass.step();
@@ -813,10 +879,59 @@ private:
             for (Node& x : m_nodes)
                 if (x.chained && !(x.kind == Node::Binary && countsDays(x))) x.chained = false;
         }
+        // On the local file an operation's result is checked against the
+        // Double's range (vbfinite) where it ends a run of operations of its
+        // kind: a run's overflow carries on to its end (an infinity stays one
+        // through + and - of numbers, and through * and / by a number other
+        // than 0, where SQLite gives Null), and checks nested along the run
+        // would nest calls as deep as it is long, past what SQLite's parser
+        // reads. A sum of products checks each product. Likewise a run of
+        // a Currency's + and - is one call (vbcurrencysum), of at most
+        // kMostCurrencyTerms terms (SQLite takes 127 arguments).
+        for (Node& x : m_nodes) {
+            m_pass.step();
+            if (x.kind != Node::Binary) continue;
+            for (const int side : {x.a, x.b}) {
+                Node& o = m_nodes[size_t(side)];
+                if (o.kind != Node::Binary || o.currency != x.currency) continue;
+                if (x.currency && additive(x.op) && additive(o.op)) {
+                    if (o.terms >= kMostCurrencyTerms) continue;
+                    o.inner = true;
+                    x.terms = std::max(x.terms, o.terms + 1);
+                } else if ((additive(x.op) && additive(o.op)) || (multiplicative(x.op) && multiplicative(o.op))) {
+                    o.inner = true;
+                }
+            }
+        }
         for (size_t i = 0; i < m_nodes.size(); ++i) {
             m_pass.step();
             writeNode(int(i));
         }
+        nameItems();
+    }
+
+    // A select item of one expression and no name that the local file's
+    // words now write (vbfinite, a Currency's operation) is named as typed:
+    // the engine names it by its text, and the report's grid, totals and
+    // stored settings by that name.
+    void nameItems() {
+        if (m_renamed.empty()) return;
+        std::sort(m_renamed.begin(), m_renamed.end());
+        m_pass.step(qsizetype(m_renamed.size()));
+        for (size_t s = 0; s < m_scopes.size(); ++s)
+            for (size_t i = 0; i < m_scopes[s].items.size(); ++i) {
+                m_pass.step();
+                const int r = m_map.selects[s].items[i].name < 0 ? itemNode(s, i) : -1;
+                if (r < 0) continue;
+                const Node& x = m_nodes[size_t(r)];
+                const auto it = std::lower_bound(m_renamed.begin(), m_renamed.end(), x.begin);
+                if (it == m_renamed.end() || *it >= x.end) continue;
+                // After every closing there.
+                m_edits
+                    .edit(sqltext::beforeGap(x.end), sqltext::beforeGap(x.end), ranked(Closing, (qint64(1) << 40) - 1))
+                    .words(u" AS ")
+                    .name(sqltext::beforeToken(x.begin), sqltext::beforeGap(x.end));
+            }
     }
 
     // A date ± days: a date from a date (or a date + a date).
@@ -848,25 +963,57 @@ private:
             x.currency = at(x.a).currency;
             break;
         case Node::Total: x.currency = x.a >= 0 && at(x.a).currency; break;
-        case Node::Pass:
+        case Node::Pass: {
             for (int l = x.a; l < x.a + x.b && !x.date; ++l) x.date = at(m_links[size_t(l)]).date;
             // A text when every value it passes on is one (IIf(c, 'a', 'b')),
-            // a Currency likewise.
+            // a Currency when one is and the others are too, or Null or a
+            // whole number (Nz(Sum(importe), 0)).
             x.text = x.currency = x.b > 0 && !x.date;
+            bool currency = false;
             for (int l = x.a; l < x.a + x.b; ++l) {
-                x.text = x.text && at(m_links[size_t(l)]).text;
-                x.currency = x.currency && at(m_links[size_t(l)]).currency;
+                const Node& v = at(m_links[size_t(l)]);
+                x.text = x.text && v.text;
+                x.currency = x.currency && (v.currency || v.null || wholeNumber(v));
+                currency = currency || v.currency;
             }
+            x.currency = x.currency && currency;
             break;
-        case Node::Sign: x.date = at(x.a).date && x.op == Op::Add; break;
+        }
+        case Node::Sign:
+            x.date = at(x.a).date && x.op == Op::Add;
+            x.currency = at(x.a).currency;
+            break;
         case Node::Binary: {
             const Node &a = at(x.a), &b = at(x.b);
             if (x.op == Op::Add && a.text && b.text) x.text = true;
             else if ((a.date || b.date) && (x.op == Op::Add || x.op == Op::Sub)) x.date = x.op == Op::Add || !(a.date && b.date);
+            else x.currency = !x.count && keepsCurrency(x.op, a, b);
             break;
         }
         default: break;
         }
+    }
+
+    // A whole number written as such (2, -2, (2)): Access's Integer or Long,
+    // which a Currency keeps its kind beside.
+    bool wholeNumber(const Node& node) const {
+        const Node* x = &node;
+        while (x->kind == Node::Sign || (x->kind == Node::Link && x->a >= 0)) x = &m_nodes[size_t(x->a)];
+        if (x->kind != Node::Value || x->end != x->begin + 1 || tok(x->begin).kind != Tok::Number) return false;
+        const QStringView digits = text(x->begin);
+        return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    }
+
+    // Whether a op b is a Currency, as Access keeps one: a Currency plus or
+    // minus a Currency or a whole number, times a whole number; Null beside
+    // it is Null. Anything else (/, a Double, a date, a text) is not.
+    bool keepsCurrency(Op op, const Node& a, const Node& b) const {
+        if (!a.currency && !b.currency) return false;
+        if (a.text || b.text || a.date || b.date) return false;
+        const auto whole = [&](const Node& v) { return v.null || wholeNumber(v); };
+        if (op == Op::Add || op == Op::Sub) return (a.currency || whole(a)) && (b.currency || whole(b));
+        if (op == Op::Mul) return (a.currency && whole(b)) || (b.currency && whole(a));
+        return false;
     }
 
     void writeNode(int n) {
@@ -886,7 +1033,11 @@ private:
         case Node::Binary: arithmetic(n); break;
         default: break;
         }
+        if (x.finite) finite(n);
         if (m_mysql && (x.role & kRead)) told(n);
+        else if (x.role & kShown) shownDate(n);
+        // The local file's Len reads a text: a date's is the one Access writes.
+        if (!m_mysql && (x.role & kRead) && x.date) around(n, QStringLiteral("vbdatetext("), QStringLiteral(")"), Told);
         if (x.date && (x.role & kJoined)) joinedDate(n);
         // Format: the server writes a date under a date pattern, its day
         // number under a number pattern.
@@ -909,6 +1060,15 @@ private:
         }
     }
 
+    // On the local file, a result past the Double's range is error 6, as on
+    // the server: SQLite writes an infinity, and Null for what is worked out
+    // of one (infinity less infinity), so each operation checks its own
+    // (vbfinite).
+    void finite(int n) {
+        around(n, QStringLiteral("vbfinite("), QStringLiteral(")"), Checked);
+        m_renamed.push_back(m_nodes[size_t(n)].begin);
+    }
+
     // On the server, what a function reads of its argument is written
     // around it where the rewrite knows it (a date as a DATETIME, a text, a
     // number), so the server's words for the function need not tell it
@@ -928,6 +1088,15 @@ private:
     // (rewriteAccessFunctions).
     void textNumber(int n) {
         around(n, m_mysql ? QStringLiteral("vbtextnumber(") : QStringLiteral("vbnumber("), QStringLiteral(")"), Own);
+    }
+
+    // A #…# literal shown as a value is a date: on the server a DATETIME
+    // (its column one, also beside a date column in Nz, IIf or a UNION); on
+    // the local file in brackets, which the date-column finder reads as a
+    // date where a quoted text standing alone is a text.
+    void shownDate(int n) {
+        if (m_mysql) around(n, QStringLiteral("CAST("), QStringLiteral(" AS DATETIME)"), Told);
+        else around(n, QStringLiteral("("), QStringLiteral(")"), Told);
     }
 
     // A #…# literal of a time alone is that time on 30/12/1899, as Access
@@ -960,7 +1129,24 @@ private:
             if (m_mysql) {
                 told(x.a, Own);
                 told(x.b, Own);
+            } else if (!x.inner) {
+                finite(n);
             }
+            return;
+        }
+        // A Currency worked out on the local file: in its ten-thousandths,
+        // exact as Access keeps it (the server's DECIMAL is).
+        if (x.currency && !m_mysql) {
+            if (x.op == Op::Mul) {
+                operation(n, QStringLiteral("vbcurrencytimes("), QStringLiteral(", "), QStringLiteral(")"));
+            } else {
+                // A run a + b - c is one call, vbcurrencysum(a, 1, b, -1, c):
+                // its operators become the signs between its terms.
+                const QString sign = x.op == Op::Add ? QStringLiteral(", 1, ") : QStringLiteral(", -1, ");
+                if (x.inner) replacing(x.opAt, x.opAt + 1, sign);
+                else operation(n, QStringLiteral("vbcurrencysum("), sign, QStringLiteral(")"));
+            }
+            m_renamed.push_back(x.begin);
             return;
         }
         // Access's /, and its other arithmetic, reads a text as CDbl reads
@@ -972,6 +1158,11 @@ private:
         // DECIMALs, keeps 4 decimals (51,4286 for 51,4285714285714).
         if (m_mysql && x.op == Op::Div && !x.count) replacing(x.opAt, x.opAt + 1, QStringLiteral("* 1e0 /"));
         const bool a = na.date, b = nb.date;
+        // What may pass the Double's range: + and - of numbers, * and / of
+        // numbers or day numbers (^, \ and Mod check their own).
+        const bool overflows = !m_mysql && !x.count &&
+                               (x.op == Op::Mul || x.op == Op::Div || ((x.op == Op::Add || x.op == Op::Sub) && !a && !b));
+        if (overflows && !x.inner) finite(n);
         if (!a && !b) return;
         if (x.op != Op::Add && x.op != Op::Sub) {
             if (a) dayNumber(x.a);
@@ -1085,33 +1276,33 @@ private:
     std::vector<PendingOp> m_ops;
     std::vector<int> m_parts;     // per level: the first expression of each comma-separated part
     sqltext::PlaceEdits m_edits;  // recorded by write(), written by apply()
+    std::vector<qsizetype> m_renamed;  // local file: where a node written anew begins (see nameItems)
     qsizetype m_firstSelect = -1;  // the statement's own SELECT (its token)
 };
 
 // Whether the statement may hold anything rewriteAccessDates writes anew:
-// an operator or a Format, or on the server a word naming a date, a date
-// literal or a function that reads what its argument is.
+// an operator, a Format or a date literal, on the local file a call whose
+// result it checks or Len, or on the server a word naming a date or a
+// function that reads what its argument is.
 bool mayHoldDates(const sqltext::Statement& st, bool mysql) {
     for (const Token& t : st.tokens()) {
-        if (t.kind == Tok::Amp) return true;
+        if (t.kind == Tok::Amp || t.kind == Tok::Date) return true;
         if (t.kind == Tok::Other && t.size == 1 && QStringView(u"+-*/\\^%").contains(*t.at)) return true;
         if (t.kind != Tok::Word) continue;
         if (t.isWord(u"mod")) return true;
+        if (!mysql && (mayOverflow(t.text()) || textRead(t.text()))) return true;
         // A Format: the dates it reads on the server, and a Currency it
         // writes with its four decimals on both engines.
         if (t.text().contains(u"format", Qt::CaseInsensitive)) return true;
         if (mysql && t.text().contains(u"date", Qt::CaseInsensitive)) return true;
     }
-    // The server: a date literal (a time alone is written on 30/12/1899),
-    // and the functions that read what their argument is (argumentsRead).
+    // The server: the functions that read what their argument is
+    // (argumentsRead).
     if (!mysql) return false;
     const std::vector<Token>& toks = st.tokens();
-    for (size_t k = 0; k < toks.size(); ++k) {
+    for (size_t k = 0; k + 1 < toks.size(); ++k) {
         const Token& t = toks[k];
-        if (t.kind == Tok::Date) return true;
-        if (t.kind == Tok::Word && k + 1 < toks.size() && toks[k + 1].kind == Tok::Open &&
-            argumentsRead(t.text(), 8) != 0)
-            return true;
+        if (t.kind == Tok::Word && toks[k + 1].kind == Tok::Open && argumentsRead(t.text(), 8) != 0) return true;
     }
     return false;
 }
@@ -1228,6 +1419,16 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
+// vbfinite(x): x, or error 6 where it is past the Double's range (an
+// infinity), as the server's arithmetic stops there.
+void fnFinite(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0]))) {
+        runAccessFunction(ctx, [] { raise(err::Overflow); });
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 }  // namespace
 
 QString dateColumnsRefusedText() {
@@ -1265,7 +1466,7 @@ int registerAccessDateFunctions(sqlite3* db) {
     };
     static const Def kFunctions[] = {
         {"vbdateadd", 2, fnDatePlus<1>},  {"vbdatesub", 2, fnDatePlus<-1>}, {"vbdays", 2, fnDays},
-        {"vbdaynumber", 1, fnDayNumber}, {"vbdatetext", 1, fnDateText},
+        {"vbdaynumber", 1, fnDayNumber}, {"vbdatetext", 1, fnDateText},  {"vbfinite", 1, fnFinite},
     };
     for (const Def& d : kFunctions) {
         const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

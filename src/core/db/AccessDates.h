@@ -92,7 +92,13 @@ using DateColumnsProbe = ColumnsProbe;
 // Texts and Currency values count as Access counts them too. What is a text:
 // a quoted text, a function giving one, a column the engine holds as one,
 // + of two of them. What is a Currency: a column the engine holds as one,
-// Sum, Min, Max, First, Last, Nz and IIf of one.
+// Sum, Min, Max, First, Last of one, Nz and IIf of one (beside Null or a
+// whole number written as such), a Currency plus or minus a Currency or a
+// whole number, and a Currency times a whole number.
+// - on the local file a Currency's +, - and * are worked out in its
+//   ten-thousandths (vbcurrencysum, one call for a run of + and -, and
+//   vbcurrencytimes, see
+//   registerAccessFunctions), exact as in Access; the server's DECIMAL is.
 // - text + text joins them; text + anything else not known as a date, or the
 //   other way round, is vbplus(a, b), Access's + as the value is read (see
 //   registerAccessFunctions and rewriteAccessFunctions); Null written as
@@ -107,6 +113,17 @@ using DateColumnsProbe = ColumnsProbe;
 //   is cast to a DATETIME where it is a date, written CONCAT(x) where it is a
 //   text and (0e0 + x) where it is a number, so that the server's words for
 //   the function need not tell it apart.
+//
+// On the local file a number past the Double's range is error 6
+// (err::Overflow), as on the server: SQLite gives an infinity, and Null for
+// what is worked out of one, so each +, -, * and / of numbers, Exp, Sum and
+// Avg checks its own result (vbfinite). A #…# literal the engine shows as
+// a value (a select item, or what Nz, IIf, Max… pass on) is a date: on the
+// server a DATETIME, on the local file in brackets, which the date-column
+// finder reads as one. Len's argument that is a date is
+// written as Access writes it ("00:00:00" for 30/12/1899). A select item of
+// one expression and no name that these words change is named as typed
+// (AS "its text"), the name the engine gave it before.
 //
 // One pass over the text's tokens, whatever its nesting (no recursion), and
 // each operand is written once, so the result grows with the text only;
@@ -134,7 +151,7 @@ void rewriteAccessDates(sqltext::Statement& statement, Engine engine, const Date
 QString dateColumnsRefusedText();
 
 // SQLite: the functions rewriteAccessDates writes for the local file
-// (VBDATEADD, VBDATESUB, VBDAYS, VBDAYNUMBER, VBDATETEXT). Returns the first
+// (VBDATEADD, VBDATESUB, VBDAYS, VBDAYNUMBER, VBDATETEXT, VBFINITE). Returns the first
 // SQLite error code, or SQLITE_OK.
 int registerAccessDateFunctions(sqlite3* db);
 

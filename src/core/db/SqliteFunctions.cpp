@@ -310,6 +310,82 @@ std::optional<qint64> currencyUnits(sqlite3_value* v) {
     }
 }
 
+// The Double nearest to `units` ten-thousandths, read from its decimals.
+double currencyDouble(__int128 units) {
+    unsigned __int128 m = units < 0 ? -static_cast<unsigned __int128>(units) : static_cast<unsigned __int128>(units);
+    char digits[48];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + int(m % 10));
+        m /= 10;
+    } while (m != 0 || n < 5);
+    char text[52];
+    int t = 0;
+    if (units < 0) text[t++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        if (i == 3) text[t++] = '.';
+        text[t++] = digits[i];
+    }
+    double exact = 0;
+    std::from_chars(text, text + t, exact);
+    return exact;
+}
+
+// The ten-thousandths of an operand of a Currency's arithmetic (the date
+// rewrite writes it where each side is a Currency or a whole number): a
+// whole number's exactly, a Double's to its fourth decimal (a Currency is
+// held as the Double nearest to it), a text's as CDbl reads it; past
+// Currency's range, error 6.
+__int128 currencyOperand(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) return __int128(sqlite3_value_int64(v)) * 10000;
+    const double x = sqlite3_value_type(v) == SQLITE_FLOAT ? sqlite3_value_double(v) : CDbl(argVariant(v));
+    const long double units = std::nearbyint(static_cast<long double>(x) * 10000.0L);
+    if (!(std::fabs(units) <= 9223372036854775807.0L)) raise(err::Overflow);
+    return __int128(static_cast<long long>(units));
+}
+
+// The ten-thousandths of a Currency's result, past Currency's range error
+// 6, as its Double, marked as a Currency's (see vbcurrency).
+void currencyResult(sqlite3_context* ctx, __int128 units) {
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
+        raise(err::Overflow);
+    sqlite3_result_double(ctx, currencyDouble(units));
+    sqlite3_result_subtype(ctx, kCurrencySubtype);
+}
+
+// vbcurrencysum(a, 1, b, -1, c …): a run of a Currency's + and - (each
+// term after its sign), in ten-thousandths, exact as Access works it out;
+// Null beside any term Null.
+void fnCurrencySum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; i += 2)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    guarded(ctx, [&] {
+        __int128 units = argc > 0 ? currencyOperand(argv[0]) : 0;
+        for (int i = 2; i < argc; i += 2) {
+            const __int128 term = currencyOperand(argv[i]);
+            units += sqlite3_value_int(argv[i - 1]) < 0 ? -term : term;
+        }
+        currencyResult(ctx, units);
+    });
+}
+
+// vbcurrencytimes(a, b): a Currency times a whole number, exact; of two
+// Currencies, the product rounded to its fourth decimal, half to even.
+void fnCurrencyTimes(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(0)
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    guarded(ctx, [&] {
+        const __int128 p = currencyOperand(argv[0]) * currencyOperand(argv[1]);
+        __int128 units = p / 10000;
+        const __int128 r = p % 10000 < 0 ? -(p % 10000) : p % 10000;
+        if (r > 5000 || (r == 5000 && units % 2 != 0)) units += p < 0 ? -1 : 1;
+        currencyResult(ctx, units);
+    });
+}
+
 // vbcurrency(x): x, marked as a Currency's value (the date rewrite writes it
 // around a Currency column, or Sum, Min, Max… of one, that & joins or Format
 // writes).
@@ -1033,23 +1109,8 @@ void currencyValue(sqlite3_context* ctx) {
         sqlite3_result_int64(ctx, qint64(whole));
         return;
     }
-    // The Double nearest to the exact sum, read from its decimals.
-    unsigned __int128 m = units < 0 ? -static_cast<unsigned __int128>(units) : static_cast<unsigned __int128>(units);
-    char digits[48];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + int(m % 10));
-        m /= 10;
-    } while (m != 0 || n < 5);
-    char text[52];
-    int t = 0;
-    if (units < 0) text[t++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-        if (i == 3) text[t++] = '.';
-        text[t++] = digits[i];
-    }
-    double exact = 0;
-    std::from_chars(text, text + t, exact);
+    // The Double nearest to the exact sum.
+    const double exact = currencyDouble(units);
     sqlite3_result_double(ctx, sum->huge > 0 ? exact + sum->beyond : exact);
 }
 
@@ -1108,6 +1169,8 @@ const Def kFunctions[] = {
     {"vbplus", 2, true, fnPlus},
     {"vbnumber", 1, true, fnTextNumber},
     {"vbcurrency", 1, true, fnCurrency},
+    {"vbcurrencysum", -1, true, fnCurrencySum},
+    {"vbcurrencytimes", 2, true, fnCurrencyTimes},
     {"cdbl", 1, true, fnCDbl},
     {"cint", 1, true, fnCInt},
     {"clng", 1, true, fnCLng},

@@ -23,7 +23,9 @@ namespace pellavo::db {
 // two texts joined, a text beside a number read as CDbl reads it, Null
 // beside either Null) and around a Currency that & joins or Format writes
 // (VBCURRENCY, which marks its value so that VBCAT and FORMAT write its four
-// decimals). Returns the first SQLite error code, or SQLITE_OK.
+// decimals), and for a Currency's + and - (VBCURRENCYSUM, a run of them in
+// one call) and * by a whole number (VBCURRENCYTIMES): exact, marked alike.
+// Returns the first SQLite error code, or SQLITE_OK.
 int registerAccessFunctions(sqlite3* db);
 
 // Runs the body of such a function; a VB error it raises becomes the SQL

@@ -575,7 +575,8 @@ QString CStr(const QVariant& value) {
     case QMetaType::Float:
         return doubleText(value.toDouble(), decimalMark());
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        // A date is a date at midnight: 30/12/1899, day 0, is "00:00:00".
+        return dateText(QDateTime(value.toDate(), QTime(0, 0)));
     case QMetaType::QDateTime:
         return dateText(value.toDateTime());
     case QMetaType::QTime:

@@ -119,6 +119,8 @@ TEST(VbConversions, CStrUsesTheLocaleMarkAndShortDate) {
         {QVariant(true), "True", "True"},
         {QVariant(QStringLiteral("texto")), "texto", "texto"},
         {QVariant(QDate(2024, 1, 5)), "05/01/2024", "05/01/2024"},
+        // Day 0 as a date is its time, as a date at midnight is.
+        {QVariant(QDate(1899, 12, 30)), "00:00:00", "00:00:00"},
         {QVariant(QDateTime(QDate(2024, 1, 5), QTime(13, 4, 5))), "05/01/2024 13:04:05", "05/01/2024 13:04:05"},
         {QVariant(QDateTime(QDate(2024, 1, 5), QTime(0, 0))), "05/01/2024", "05/01/2024"},
         {QVariant(QTime(7, 8, 9)), "07:08:09", "07:08:09"},

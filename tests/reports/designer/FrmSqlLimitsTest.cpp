@@ -185,6 +185,11 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
         {"select Format(id * 3000000, 'Short Date') as d from cargas", box(6, "Desbordamiento"),
          box(6, "Desbordamiento")},
         {"select 12345678901234567890 \\ kilos as k from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
+        // Past the Double's range, whatever is worked out of it.
+        {"select kilos * 1e307 as k from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
+        {"select (kilos * 1e307) - (kilos * 1e307) as k from cargas", box(6, "Desbordamiento"),
+         box(6, "Desbordamiento")},
+        {"select Exp(kilos * 10) as e from cargas", box(6, "Desbordamiento"), box(6, "Desbordamiento")},
         // The server's Mid gives an empty text where Access errs.
         {"select Mid('abc', id - 1) as m from cargas", box(5, "Llamada a procedimiento o argumento no válidos"), {}},
         // Access's errors of a value on both engines.

@@ -621,6 +621,105 @@ TEST_P(ReportFunctionsTest, ABackslashIsAsWritten) {
     EXPECT_TRUE(outcome(QStringLiteral("select 'It\\'s'")).startsWith(QStringLiteral("error"))) << sqlite();
 }
 
+// A #…# literal is a date wherever the engine shows it as a value: alone,
+// named, in a UNION, in Nz, IIf, Max and Min; a quoted text stays a text.
+TEST_P(ReportFunctionsTest, ADateLiteralIsShownAsADate) {
+    m_conn->execute(QStringLiteral("insert into lotes (id, texto, fecha) values (2, 'Heno', Null)"));
+    const Case cases[] = {
+        {"select #03/01/2024# AS a", "01/03/2024"},
+        {"select #03/01/2024 06:00# AS a, 1", "01/03/2024 06:00:00"},
+        {"select #12/30/1899 06:00#", "06:00:00"},
+        {"select '2024-03-01', #03/01/2024#", "2024-03-01"},
+        {"select #03/01/2024# union all select fecha from lotes where id = 1", "01/03/2024 01/03/2024 06:00:00"},
+        {"select fecha from lotes where id = 1 union all select #12/31/2024#", "01/03/2024 06:00:00 31/12/2024"},
+        {"select Nz(fecha, #01/01/2000#) from lotes order by id", "01/03/2024 06:00:00 01/01/2000"},
+        {"select IIf(id = 2, #03/01/2024#, fecha) as f from lotes order by id", "01/03/2024 06:00:00 01/03/2024"},
+        {"select Max(#03/01/2024#) from lotes", "01/03/2024"},
+        {"select Min(#12/30/1899 06:00#) from lotes", "06:00:00"},
+        {"select id from lotes where fecha >= #03/01/2024# and Nz(fecha, #01/01/2000#) < #03/02/2024#", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(column(QString::fromUtf8(c.sql)).toStdString(), wanted(c, sqlite()).toStdString());
+    }
+}
+
+// Values the engines write their own way, as Access gives them on both:
+// day 0 written as its time, a number past the Double's range error 6, a
+// Currency kept exact through +, -, * by a whole number and Nz.
+TEST_P(ReportFunctionsTest, ValuesAreAccesssWhereTheEnginesWriteTheirOwn) {
+    const QString overflow = error(err::Overflow);
+    m_conn->execute(QStringLiteral("create table viejas (id integer primary key, fecha datetime)"));
+    m_conn->execute(QStringLiteral("insert into viejas values (1, #12/29/1899 06:00#)"));
+    m_conn->execute(QStringLiteral("create table dobles (id integer primary key, num double)"));
+    m_conn->execute(QStringLiteral("insert into dobles values (1, 10), (2, 100)"));
+    m_conn->execute(QStringLiteral("create table saldos (id integer primary key, mon %1)")
+                        .arg(sqlite() ? QStringLiteral("currency") : QStringLiteral("decimal(19,4)")));
+    m_conn->execute(QStringLiteral("insert into saldos values (1, 99999999999.9999), (2, Null)"));
+    const Case cases[] = {
+        // Day 0 is its time, a date as a text its time alone.
+        {"CStr(#12/30/1899#)", "00:00:00"},
+        {"Len(#12/30/1899#) & '|' & Len(#12/30/1899 06:00#) & '|' & Len(dia)", "8|8|10"},
+        {"select fecha + 1.25 from viejas", "00:00:00"},
+        {"select (fecha + 1.25) & '' from viejas", "00:00:00"},
+        // Past the Double's range: error 6, whatever is worked out of it.
+        {"1e308 * 10", overflow},
+        {"1e308 + 1e308", overflow},
+        {"-1e308 * 10", overflow},
+        {"-1e308 - 1e308", overflow},
+        {"1e308 / 1e-10", overflow},
+        {"Exp(710)", overflow},
+        {"kilos * 1e306", overflow},
+        {"select Sum(num * 1e307) from dobles", overflow},
+        {"Format(1e308 * 10, 'Standard')", overflow},
+        {"(1e308 * 10) - (1e308 * 10)", overflow},
+        {"select count(*) from lotes where kilos * 1e306 > 0", overflow},
+        {"1e307 * 10 & '|' & Exp(1) & '|' & (kilos * 2)", "1E+308|2,71828182845905|2401", "1e308|2.718281828459045|2401"},
+        // A Currency stays exact through +, -, * by a whole number and Nz.
+        {"select Format(Sum(mon) * 2, '0.0000') from montos", "200000000000,0004"},
+        {"select Format(Sum(mon) + 0, '0.0000') & '|' & Format(Sum(mon) * 1, '0.0000') & '|' & "
+         "Format(Nz(Sum(mon), 0), '0.0000') & '|' & Format(-Sum(mon) - 1, '0.0000') from montos",
+         "100000000000,0002|100000000000,0002|100000000000,0002|-100000000001,0002"},
+        {"select Format(mon * 2, '0.0000') & '|' & Format(2 * mon - mon, '0.0000') from saldos where id = 1",
+         "199999999999,9998|99999999999,9999"},
+        {"select (Sum(mon) * 2) & '' from montos", "200000000000,0004"},
+        {"select IsNull(mon + 1) & IsNull(Nz(mon, 0) * 2) from saldos where id = 2", "-10"},
+        // Divided, a Currency is a Double, written with 15 figures.
+        {"select Format(Sum(mon) / 1, '0.0000') from montos", "100000000000,0000"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))
+                                ? QString::fromUtf8(c.sql)
+                                : QStringLiteral("select %1 from lotes").arg(QString::fromUtf8(c.sql));
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(outcome(sql).toStdString(), wanted(c, sqlite()).toStdString());
+    }
+    // A long run of operations is checked once at its end, a long run of a
+    // Currency's worked out in few calls: neither nests so deep that the
+    // engine does not read it, and the run stays exact.
+    const QStringList products(100, QStringLiteral("kilos * 2"));
+    EXPECT_EQ(outcome(QStringLiteral("select ") + products.join(QStringLiteral(" + ")) + QStringLiteral(" from lotes"))
+                  .toStdString(),
+              "240100");
+    const QStringList amounts(150, QStringLiteral("mon"));
+    EXPECT_EQ(outcome(QStringLiteral("select ") + amounts.join(QStringLiteral(" + ")) +
+                      QStringLiteral(" from montos where id = 2"))
+                  .toStdString(),
+              "0,03");
+    EXPECT_EQ(outcome(QStringLiteral("select 1e308") + QStringLiteral(" + 1e308").repeated(60)).toStdString(),
+              overflow.toStdString());
+
+    // What the local file writes anew is named as typed: the report's
+    // columns, totals and settings read it by that name.
+    reports::ReadOnlySql runner(*m_conn);
+    const auto names = runner.open(QStringLiteral("select kilos * 2, Exp(1), kilos * 2 as doble from lotes"));
+    EXPECT_EQ(names->fieldName(0).toStdString(), "kilos * 2");
+    EXPECT_EQ(names->fieldName(1).toStdString(), "Exp(1)");
+    EXPECT_EQ(names->fieldName(2).toStdString(), "doble");
+    EXPECT_EQ(runner.open(QStringLiteral("select Sum(mon) * 2 from montos"))->fieldName(0).toStdString(),
+              "Sum(mon) * 2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportFunctionsTest, ::testing::Values(Engine::Sqlite, Engine::MySql),
                          [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "MySql"; });
 

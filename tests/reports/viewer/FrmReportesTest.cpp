@@ -726,6 +726,45 @@ TEST_P(FrmReportesTest, DateFilteredReportRunsOnTheEngine) {
     EXPECT_EQ(g->column(3)->footerText(), QStringLiteral("77,50"));  // averages 75 and 80
 }
 
+// In the grid and its drill-down rows a #…# literal is a date as Access
+// shows one, and a number past the Double's range stops the fill as an
+// overflow does, on both engines.
+TEST_P(FrmReportesTest, ValuesAreShownAsAccessWritesThem) {
+    OpcionFixture o;
+    o.nombre = QStringLiteral("Unica");
+    o.sql = QStringLiteral("select receta as Receta, #03/01/2024# as Desde, Max(#12/30/1899 06:00#) as Hora "
+                           "from rv_cargas where id < 3 group by receta");
+    o.subSql = QStringLiteral("select alimento as Alimento, IIf(id = 2, #03/01/2024#, fecha) as Dia from rv_cargas "
+                              "where receta = 'columna0' and id < 3 order by id");
+    reporte(QStringLiteral("Literales"), {o});
+    OpcionFixture d;
+    d.nombre = QStringLiteral("Unica");
+    d.sql = QStringLiteral("select receta as Receta, kilos * 1e307 as Mucho from rv_cargas order by id");
+    reporte(QStringLiteral("Desborda"), {d});
+
+    auto f = abrir(QStringLiteral("Literales"));
+    f->ChExp()->setChecked(true);
+    f->CmdVer()->click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    ui::ReportGrid* g = f->Report();
+    ASSERT_EQ(g->recordCount(), 1);
+    EXPECT_EQ(texts(g->record(0)), (QStringList{"R1", "01/03/2024", "06:00:00"}));
+    ASSERT_EQ(g->record(0)->childCount(), 2);
+    EXPECT_EQ(texts(g->record(0)->child(0)), (QStringList{"Maiz", "01/01/2024"}));
+    EXPECT_EQ(texts(g->record(0)->child(1)), (QStringList{"Silo", "01/03/2024"}));
+
+    // The overflow of the first row stops the fill: no box, the notice
+    // over the grid says why, no row is shown as a result.
+    m_msgs->clear();
+    auto h = abrir(QStringLiteral("Desborda"));
+    h->CmdVer()->click();
+    EXPECT_EQ(m_msgs->messageTexts(), QStringList());
+    EXPECT_EQ(h->Report()->recordCount(), 0);
+    EXPECT_FALSE(h->LblCortado()->isHidden());
+    EXPECT_TRUE(h->LblCortado()->text().contains(QStringLiteral("un valor calculado se desbordó")))
+        << qPrintable(h->LblCortado()->text());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FrmReportesTest, ::testing::Values(db::Engine::Sqlite, db::Engine::MySql),
                          test::engineName);
 
