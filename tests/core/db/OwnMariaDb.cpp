@@ -53,6 +53,7 @@ OwnMariaDb::OwnMariaDb(bool systemTables) {
                              "datadir=%1/data\n"
                              "socket=%1/mariadb.sock\n"
                              "pid-file=%1/mariadb.pid\n"
+                             "tmpdir=%1/tmp\n"
                              "port=%2\n"
                              "bind-address=127.0.0.1\n"
                              "lower_case_table_names=1\n"
@@ -74,6 +75,9 @@ OwnMariaDb::OwnMariaDb(bool systemTables) {
                   .toUtf8());
     cnf.close();
     QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+    // Its temporaries in a folder of its own: servers of other tests are made
+    // at the same time, and /tmp is everyone's.
+    QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
     if (systemTables) {
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
