@@ -254,6 +254,16 @@ void guarded(sqlite3_context* ctx, Body&& body) {
     }
 }
 
+// A function of the table called: its arguments read as it declares them
+// (Call), the body run with them unless the call's value is Null.
+template <class Body>
+void called(sqlite3_context* ctx, int argc, sqlite3_value** argv, Body&& body) {
+    guarded(ctx, [&] {
+        Call c(ctx, argc, argv);
+        if (c.read(ctx)) body(std::as_const(c));
+    });
+}
+
 #define PELLAVO_NULL_IN_NULL_OUT(i)       \
     if (isNullArg(argv[i])) {             \
         sqlite3_result_null(ctx);         \
@@ -263,9 +273,7 @@ void guarded(sqlite3_context* ctx, Body&& body) {
 // Val(text): a String, so Null is error 94; a number stays the number, as
 // on the server.
 void fnVal(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         switch (sqlite3_value_type(argv[0])) {
         case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0])); return;
         case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(argv[0])); return;
@@ -399,9 +407,7 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // Any other count of arguments is no Format of Access's (SQLite's own
     // format() is a printf, which report SQL does not reach).
     if (!takes(ctx, argc, 1, 4)) return;
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const QString pattern = argc > 1 && !isNullArg(argv[1]) ? argText(argv[1]) : QString();
         if (const std::optional<qint64> units = currencyUnits(argv[0])) {
             const VbWeeks w = c.weeks(2);
@@ -436,9 +442,7 @@ void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // the year]]): 'ww' counts the weeks' first days after date1 up to date2.
 void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!takes(ctx, argc, 3, 5)) return;
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const VbWeeks weeks = c.weeks(3);
         const QString iv = intervalOf(c.text(0));
         const QDateTime &a = c.date(1), &b = c.date(2);
@@ -463,9 +467,7 @@ void fnDateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // DateAdd(interval, number, date): the number is a Double whose fraction
 // is dropped.
 void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const QString iv = intervalOf(c.text(0));
         // Far past any span of Access's dates, even in seconds: error 5.
         const double count = std::trunc(c.number(1));
@@ -514,9 +516,7 @@ qint64 datePart(const QString& iv, const QDateTime& d, const VbWeeks& weeks = {}
 // DatePart(interval, date[, first day of the week[, first week of the year]]).
 void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!takes(ctx, argc, 2, 4)) return;
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         sqlite3_result_int64(ctx, datePart(intervalOf(c.text(0)), c.date(1), c.weeks(2)));
     });
 }
@@ -524,18 +524,15 @@ void fnDatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // Weekday(date[, first day of the week]).
 void fnWeekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!takes(ctx, argc, 1, 2)) return;
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         sqlite3_result_int64(ctx, vbWeekday(c.date(0).date(), c.weeks(1)));
     });
 }
 
 template <const char16_t* Interval>
 void fnPart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (c.read(ctx)) sqlite3_result_int64(ctx, datePart(QString::fromUtf16(Interval), c.date(0)));
+    called(ctx, argc, argv, [&](const Call& c) {
+        sqlite3_result_int64(ctx, datePart(QString::fromUtf16(Interval), c.date(0)));
     });
 }
 constexpr char16_t kYear[] = u"yyyy", kMonth[] = u"m", kDay[] = u"d", kHour[] = u"h", kMinute[] = u"n",
@@ -543,9 +540,7 @@ constexpr char16_t kYear[] = u"yyyy", kMonth[] = u"m", kDay[] = u"d", kHour[] = 
 
 // DateSerial(year, month, day), three Integers.
 void fnDateSerial(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         // Out-of-range months and days carry over, as in VB.
         qint64 y = c.whole(0);
         const qint64 m = c.whole(1), d = c.whole(2);
@@ -578,27 +573,21 @@ void fnTimeNow(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 void fnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         if (c.whole(1) < 0) raise(err::InvalidProcedureCall);
         resultText(ctx, c.text(0).left(c.whole(1)));
     });
 }
 
 void fnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         if (c.whole(1) < 0) raise(err::InvalidProcedureCall);
         resultText(ctx, c.text(0).right(c.whole(1)));
     });
 }
 
 void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const qint64 start = c.whole(1);
         const qint64 len = argc > 2 ? c.whole(2) : -1;
         if (start < 1 || (argc > 2 && len < 0)) raise(err::InvalidProcedureCall);
@@ -607,32 +596,21 @@ void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void fnLen(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (c.read(ctx)) sqlite3_result_int64(ctx, c.text(0).size());
-    });
+    called(ctx, argc, argv, [&](const Call& c) { sqlite3_result_int64(ctx, c.text(0).size()); });
 }
 
 void fnUCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (c.read(ctx)) resultText(ctx, c.text(0).toUpper());
-    });
+    called(ctx, argc, argv, [&](const Call& c) { resultText(ctx, c.text(0).toUpper()); });
 }
 
 void fnLCase(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (c.read(ctx)) resultText(ctx, c.text(0).toLower());
-    });
+    called(ctx, argc, argv, [&](const Call& c) { resultText(ctx, c.text(0).toLower()); });
 }
 
 // InStr([start, ]text, part[, compare]): 1-based position, 0 when absent;
 // letters compare without regard to case, as Access compares text.
 void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const int t = argc >= 3 ? 1 : 0;
         // InStr(start, text, part, compare): 0 compares the characters as
         // they are, 1 (and 2) without regard to case.
@@ -690,9 +668,7 @@ void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_
 // Round(x[, decimals]) as Access rounds: halves to the even neighbour, on
 // the value times 10 to the decimals; a whole number stays whole.
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const qint64 decimals = argc > 1 ? c.whole(1) : 0;
         if (decimals < 0) raise(err::InvalidProcedureCall);
         if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER) {
@@ -834,9 +810,7 @@ void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // Sgn(x): -1, 0 or 1.
 void fnSgn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const double x = c.number(0);
         sqlite3_result_int(ctx, x > 0 ? 1 : x < 0 ? -1 : 0);
     });
@@ -844,9 +818,7 @@ void fnSgn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // Abs(x): a whole number stays whole.
 void fnAbs(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) != INT64_MIN)
             sqlite3_result_int64(ctx, std::llabs(sqlite3_value_int64(argv[0])));
         else
@@ -860,9 +832,7 @@ void fnAbs(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // and the sine, cosine and tangent of an angle in radians.
 template <double (*Of)(double), bool Positive = false, bool NotNegative = false>
 void fnOfDouble(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const double x = c.number(0);
         if ((Positive && !(x > 0)) || (NotNegative && x < 0)) raise(err::InvalidProcedureCall);
         const double r = Of(x);
@@ -945,9 +915,7 @@ void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // Space(n): n blanks; fewer than none, error 5; more than a report's text
 // may hold, error 6.
 void fnSpace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const qint64 n = c.whole(0);
         if (n < 0) raise(err::InvalidProcedureCall);
         if (n > 1'000'000) raise(err::Overflow);
@@ -967,9 +935,7 @@ void fnHex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
         return;
     }
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const double r = std::nearbyint(c.number(0));
         if (!(r >= double(kLeastLong) && r <= double(kMostLong))) raise(err::Overflow);
         resultText(ctx, QString::number(quint32(qint32(r)), 16).toUpper());
@@ -979,9 +945,7 @@ void fnHex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // MonthName(m[, abbreviate]): the month's name, in Spanish as Access writes
 // it under the program's locale.
 void fnMonthName(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         const qint64 m = c.whole(0);
         if (m < 1 || m > 12) raise(err::InvalidProcedureCall);
         static const char* const kNames[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
@@ -999,9 +963,7 @@ void resultTime(sqlite3_context* ctx, double seconds) { resultDate(ctx, serialTo
 // TimeSerial(h, m, s), three Integers: the time, minutes and seconds past
 // their range carried over.
 void fnTimeSerial(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call c(ctx, argc, argv);
-        if (!c.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& c) {
         resultTime(ctx, double(c.whole(0)) * 3600 + double(c.whole(1)) * 60 + double(c.whole(2)));
     });
 }
