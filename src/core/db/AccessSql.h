@@ -4,9 +4,11 @@
 // rewriteAccessSql on the same sqltext::Statement). The text is read into
 // tokens once; each pass reads the tokens the one before wrote, skips the
 // program's own words (written tokens), and charges what it writes to the
-// statement's one TextPass (TextBounds.h: 32 times the typed text, its
-// clock and "Cancelar"). Before any of it the connection refuses a text
-// longer than kLongestReportText (checkTextLength).
+// statement's one TextPass (TextBounds.h: 32 times the typed text, and the
+// clock and "Cancelar" of the read, all in the TextLimits the read-only
+// connection gives it from its ReadBounds and the read under way). Before
+// any of it the connection refuses a text longer than kLongestReportText
+// (checkTextLength).
 // 1. checkAccessFunctionCalls (report only): woken by calls of Access's
 //    functions as typed; reads only, refuses a count of arguments Access
 //    does not take and a function the engine does not give alike.
@@ -45,10 +47,10 @@
 
 #include "core/db/AccessDates.h"
 #include "core/db/Connection.h"
+#include "core/db/TextBounds.h"
 
 namespace pellavo::db {
 
-class TextPass;
 namespace sqltext {
 class Statement;
 struct SelectOrigins;
@@ -106,8 +108,10 @@ public:
     explicit AccessSqlMemo(Engine engine, qint64 keepBytes = kKeepBytes) : m_engine(engine), m_keepBytes(keepBytes) {}
     AccessSqlMemo(const AccessSqlMemo&) = delete;
     AccessSqlMemo& operator=(const AccessSqlMemo&) = delete;
-    // `backslash`: how the session reads quoted text now.
-    QString rewrite(const QString& sql, Backslash backslash);
+    // `backslash`: how the session reads quoted text now; `limits`: those
+    // of the text's pass (a read's watch and bounds; none for the program's
+    // own statements). A text found kept is not rewritten again.
+    QString rewrite(const QString& sql, Backslash backslash, const TextLimits& limits = {});
     QString rewrite(const QString& sql) { return rewrite(sql, defaultBackslash()); }
     // The local file: what the columns of each text written are made of
     // (sqltext::selectOrigins of the statement's last tokens), kept with it;
@@ -116,7 +120,8 @@ public:
         forget();
         m_keepOrigins = true;
     }
-    QString rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins);
+    QString rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins,
+                    const TextLimits& limits = {});
     // Report SQL: Access's date arithmetic is written too (see
     // AccessDates.h), the engine asked through `probe` which columns are
     // dates; its answers are kept with the texts (a drill-down read asks
@@ -146,7 +151,7 @@ private:
         QString text;
         std::shared_ptr<const sqltext::SelectOrigins> origins;
     };
-    const Written& written(const QString& sql, Backslash backslash);
+    const Written& written(const QString& sql, Backslash backslash, const TextLimits& limits);
     // Keeps what `key` came to, the oldest let go past the bound.
     const Written& keep(const QString& key, Written written);
     void keep(const QString& key, const std::vector<ColumnKind>& kinds);

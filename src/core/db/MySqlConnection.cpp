@@ -118,11 +118,11 @@ namespace mysqlconn {
 
 void MySqlConnection::connect(const MySqlParams& p) {
     m_params = p;
-    m_db = openHandle(p, m_readOnly);
+    m_db = openHandle(p, m_readOnly ? &m_bounds : nullptr);
     setUpSession();
 }
 
-MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
+MYSQL* MySqlConnection::openHandle(const MySqlParams& p, const ReadBounds* report) {
     static std::once_flag libraryInit;
     std::call_once(libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
 
@@ -139,10 +139,10 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (nonBlocking) {
+    if (report) {
         // The report session: no row it reads is longer than the bound.
         mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr);
-        const size_t packet = size_t(std::clamp<qint64>(readBounds().valueBytes, 1024, qint64(1) << 30));
+        const size_t packet = size_t(std::clamp<qint64>(report->valueBytes, 1024, qint64(1) << 30));
         mysql_optionsv(db, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
     }
 
@@ -213,7 +213,7 @@ void MySqlConnection::setUpSession() {
     try {
         m_guard.copyAll(settings);
         if (!limit.isEmpty()) {
-            m_serverLimit = std::max(1, readBounds().seconds);
+            m_serverLimit = std::max(1, m_bounds.seconds);
             m_serverLimits = true;
         }
     } catch (const VbError&) {
@@ -231,8 +231,8 @@ void MySqlConnection::checkPacket(qint64 bytes) {
     if (m_packet > 0 && bytes + 1 > m_packet) raise(err::ReadOnlyRefused, packetTooBigText(bytes, m_packet));
 }
 
-QByteArray MySqlConnection::serverLimitStatement(size_t i) {
-    const ReadBounds& b = readBounds();
+QByteArray MySqlConnection::serverLimitStatement(size_t i) const {
+    const ReadBounds& b = m_bounds;
     if (i >= b.serverVariables.size()) return {};
     const ReadBounds::ServerVariable& v = b.serverVariables[i];
     return QByteArrayLiteral("SET SESSION ") + v.name + " = " +
@@ -242,7 +242,7 @@ QByteArray MySqlConnection::serverLimitStatement(size_t i) {
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
 // neither variable (an older one) the statements have no limit of its own.
 void MySqlConnection::applyServerLimit() {
-    const ReadBounds& b = readBounds();
+    const ReadBounds& b = m_bounds;
     const int want = std::max(1, b.seconds);
     if (want == m_serverLimit) return;
     m_serverLimits = false;
@@ -309,7 +309,7 @@ void MySqlConnection::reconnect(const QString& cause) {
     const QString lost = QStringLiteral("Se perdió la conexión con el servidor MySQL y no se pudo restablecer. ");
     MYSQL* fresh = nullptr;
     try {
-        fresh = openHandle(m_params, m_readOnly);
+        fresh = openHandle(m_params, m_readOnly ? &m_bounds : nullptr);
     } catch (const VbError& e) {
         raise(err::AdoProvider, lost + e.description() + (cause.isEmpty() ? QString() : u' ' + cause));
     }
@@ -400,9 +400,9 @@ void keepOneStatement(sqltext::Statement& st) {
 }
 
 // The same of a text not rewritten from Access SQL, read as the session
-// reads it (`backslash`: its backslash escapes).
-QString oneStatement(const QString& sql, bool backslash) {
-    TextPass pass(sql.size());
+// reads it (`backslash`: its backslash escapes), within `limits`.
+QString oneStatement(const QString& sql, bool backslash, const TextLimits& limits) {
+    TextPass pass(sql.size(), limits);
     sqltext::Statement st(sql, backslash, pass);
     keepOneStatement(st);
     return st.text();
@@ -414,8 +414,8 @@ QString MySqlConnection::statement(const QString& sql) const {
     // Report SQL past its length is refused before anything reads it; it is
     // one statement (the last rewrite of its tokens on a read-only session).
     if (m_readOnly) checkTextLength(sql);
-    if (!m_accessSql) return m_readOnly ? oneStatement(sql, backslashEscapes()) : sql;
-    return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
+    if (!m_accessSql) return m_readOnly ? oneStatement(sql, backslashEscapes(), textLimits()) : sql;
+    return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain, textLimits());
 }
 
 qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
@@ -1115,11 +1115,11 @@ std::shared_ptr<Connection> openMySql(const MySqlParams& params) {
     return conn;
 }
 
-std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse) {
+std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds) {
     const auto* main = dynamic_cast<const mysqlconn::MySqlConnection*>(&inUse);
     if (!main) return nullptr;
     auto conn = std::make_shared<mysqlconn::MySqlConnection>();
-    conn->setReadOnly();
+    conn->setReadOnly(bounds);
     conn->connect(main->params());
     conn->setAccessSql(inUse.accessSql());
     return conn;

@@ -450,13 +450,21 @@ public:
     ReadRows readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget = {});
 
     // A read-only session (typed report SQL): its transactions are READ
-    // ONLY and a statement runs only when it prepares with a result set.
-    void setReadOnly() {
+    // ONLY and a statement runs only when it prepares with a result set;
+    // its reads are within `bounds`.
+    void setReadOnly(const ReadBounds& bounds) {
         m_readOnly = true;
+        m_bounds = bounds;
         m_rewrites.countDates([this](const QString& probe, TextPass& pass) { return columnKindsOf(probe, pass); });
         m_rewrites.finishWith(keepOneStatement);
     }
     bool readOnly() const { return m_readOnly; }
+    // The bounds of the session's reads (setReadBounds).
+    ReadBounds& bounds() { return m_bounds; }
+    // Where the watch of the read whose text is being prepared is kept
+    // while it is (its clock and "Cancelar", which the passes over the text
+    // look at): set for the preparing's time (QScopedValueRollback).
+    TextWatch*& preparing() { return m_preparing; }
     const MySqlParams& params() const { return m_params; }
     // Column names from preparing the statement; raises the refusal on a
     // read-only session when it gives no result set.
@@ -515,6 +523,7 @@ private:
     bool backslashEscapes() const override;
     QString database() const override { return m_params.database; }
     QString literal(const QString& text) const override { return quote(QVariant(text)); }
+    TextLimits textLimits() const override { return {m_bounds.text, m_preparing}; }
     unsigned m_lastCode = 0;  // the server's code and words of the last failure
     QString m_lastText;
 
@@ -547,8 +556,9 @@ private:
         if (m_breathing)
             raise(err::AdoProvider, readBusyText());
     }
-    // A handle for the non-blocking calls of bounded reads when asked.
-    static MYSQL* openHandle(const MySqlParams& p, bool nonBlocking = false);
+    // A handle for the non-blocking calls of bounded reads when `report`
+    // (whose longest row it takes) is given.
+    static MYSQL* openHandle(const MySqlParams& p, const ReadBounds* report = nullptr);
     // Ends the statement that session `thread` runs, through a connection
     // of its own; false when that could not be done.
     // `seconds` bounds each step (connect, send, answer) of that connection.
@@ -558,7 +568,7 @@ private:
     void applyServerLimit();
     // The statement setting that limit through variable `i` of the bounds,
     // or empty.
-    static QByteArray serverLimitStatement(size_t i);
+    QByteArray serverLimitStatement(size_t i) const;
     // What every session of this connection needs; run again after a reconnect.
     void setUpSession();
     // Refuses a statement of `bytes` bytes the session's max_allowed_packet
@@ -590,6 +600,8 @@ private:
     bool m_accessSql = false;
     mutable AccessSqlMemo m_rewrites{Engine::MySql};
     bool m_readOnly = false;
+    ReadBounds m_bounds;        // of the report session's reads
+    TextWatch* m_preparing = nullptr;  // of the read whose text is being prepared
     bool m_reading = false;     // a bounded read is under way
     bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
     int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet

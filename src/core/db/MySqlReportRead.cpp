@@ -9,6 +9,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <algorithm>
 #include <optional>
 
@@ -253,11 +254,11 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
                                  bool wrapped, std::optional<qint64>* viewsAfter) {
     checkPacket(sql.size());
     applyServerLimit();
-    const ReadBounds bounds = readBounds();
+    const ReadBounds bounds = m_bounds;
     const int seconds = std::max(1, bounds.seconds);
     // Where the server ends the statement itself, its error comes first.
     // What preparing the text took is already spent.
-    const TextWatch* preparing = TextWatch::current();
+    const TextWatch* preparing = m_preparing;
     const qint64 deadlineMs =
         qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0) - (preparing ? preparing->elapsedMs() : 0);
     const qint64 limit = budget.rowsUnder(bounds);
@@ -489,9 +490,15 @@ bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch,
     // Preparing the text (its rewrites, the check of what it reads) runs
     // under the read's clock and "Cancelar", which the statement's own run
     // then goes on with.
-    const TextWatch preparing(watch, readBounds().seconds);
+    TextWatch preparing(watch, c->bounds().seconds);
+    const QScopedValueRollback<TextWatch*> watched(c->preparing(), &preparing);
     out = c->readBounded(c->serverText(sql).toUtf8(), watch, budget);
     return true;
+}
+
+ReadBounds* mySqlReadBounds(Connection& conn) {
+    auto* c = dynamic_cast<mysqlconn::MySqlConnection*>(&conn);
+    return c && c->readOnly() ? &c->bounds() : nullptr;
 }
 
 qint64 mysql::sessionQuestions(Connection& conn) {
@@ -506,7 +513,8 @@ void mysql::readAsOnMySql(Connection& conn, ViewsCount views) {
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
     auto* c = dynamic_cast<mysqlconn::MySqlConnection*>(&conn);
     if (!c) return false;
-    const TextWatch preparing(watch, readBounds().seconds);
+    TextWatch preparing(watch, c->bounds().seconds);
+    const QScopedValueRollback<TextWatch*> watched(c->preparing(), &preparing);
     out = c->preparedColumns(c->statement(sql));
     return true;
 }

@@ -20,6 +20,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -477,7 +478,7 @@ QByteArray SqliteConnection::statementText(const QString& sql,
     // The program's own statements get them after: the origins of the
     // rewrite's tokens hold for them (a sum is no date either way).
     std::shared_ptr<const sqltext::SelectOrigins> kept;
-    const QString written = m_rewrites.rewrite(sql, kept);
+    const QString written = m_rewrites.rewrite(sql, kept, textLimits());
     if (origins) *origins = std::move(kept);
     if (m_readOnly) return written.toUtf8();
     return exactSums(written).toUtf8();
@@ -819,7 +820,8 @@ ReadRows SqliteConnection::boundedRows(const QString& sql, const Params& params,
     {
         // Preparing the text (its rewrites, the check of its program)
         // runs under the read's clock and "Cancelar" too.
-        const TextWatch preparing(watch, m_reading->limitMs, m_reading->clock);
+        TextWatch preparing(watch, m_reading->limitMs, m_reading->clock);
+        const QScopedValueRollback<TextWatch*> watched(m_preparing, &preparing);
         rs->start(sql, params);
     }
     if (rs->isOpen()) out.cut = rs->readUpTo(rows);
@@ -1463,7 +1465,7 @@ bool setSqliteLockWait(Connection& conn, int ms) {
     return true;
 }
 
-std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
+std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds) {
     const auto* main = dynamic_cast<const SqliteConnection*>(&inUse);
     if (!main) return nullptr;
     const QString path = main->path();
@@ -1488,7 +1490,7 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     if (rc == SQLITE_OK) rc = registerAccessDateFunctions(db);
     if (rc != SQLITE_OK) fail();
     auto conn = std::make_shared<SqliteConnection>(db, path);
-    conn->setReadOnly();
+    conn->setReadOnly(bounds);
     conn->setAccessSql(inUse.accessSql());
     sqlite3_progress_handler(db, kProgressOps, &SqliteConnection::onProgress, conn.get());
     return conn;

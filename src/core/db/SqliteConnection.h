@@ -117,8 +117,17 @@ public:
     // Read-only connections (typed report SQL) run only single statements
     // that read and return columns, only what reportAuthorizer allows, never
     // one whose program reads a password (guardSecrets), and read them
-    // within the bounds.
-    void setReadOnly();
+    // within `bounds`.
+    void setReadOnly(const ReadBounds& bounds);
+    // The bounds of the connection's reads (setReadBounds).
+    ReadBounds& bounds() { return m_bounds; }
+    // Where the watch of the read whose text is being prepared is kept
+    // while it is (its clock and "Cancelar", which the passes over the text
+    // look at): set for the preparing's time (QScopedValueRollback).
+    TextWatch*& preparing() { return m_preparing; }
+    // What the passes over a text work within: the read's bounds and, while
+    // a read prepares it, its watch.
+    TextLimits textLimits() const { return {m_bounds.text, m_preparing}; }
     // The statement's rows read at once, up to the row bound, under the
     // time limit and the watch (see readRows).
     ReadRows readBounded(const QString& sql, const Params& params, const ReadWatch& watch,
@@ -167,6 +176,8 @@ private:
     bool m_accessSql = true;
     mutable AccessSqlMemo m_rewrites{Engine::Sqlite};
     bool m_readOnly = false;
+    ReadBounds m_bounds;  // of the read-only connection's reads
+    TextWatch* m_preparing = nullptr;  // of the read whose text is being prepared
     // The bounded read under way (readBounded), if any.
     struct Reading {
         QElapsedTimer clock;

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <algorithm>
 
 #include "core/db/CurrencySums.h"
@@ -104,26 +105,27 @@ struct Probe {
     sqlite3_stmt* st = nullptr;
 };
 
-std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth);
+// `limits`: those of the read whose statement it is.
+std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth, const TextLimits& limits);
 
-bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
+bool firstColumnIsDate(sqlite3* db, const QString& select, int depth, const TextLimits& limits) {
     const QByteArray text = select.toUtf8();
     Probe p(db, text);
     if (!p.st) {
         // A subquery reading the query around it does not prepare alone: its
         // column is still a date when a date function makes it.
-        const sqltext::SelectOrigins o = sqltext::selectOrigins(select);
+        const sqltext::SelectOrigins o = sqltext::selectOrigins(select, limits);
         return !o.columns.empty() && o.columns[0].date;
     }
     if (sqlite3_column_count(p.st) < 1) return false;
     const char* decl = sqlite3_column_decltype(p.st, 0);
     if (decl) return kindOfDeclType(decl) == Kind::Date;
     if (depth >= 3) return false;
-    const std::vector<char> dates = findDateColumns(db, sqltext::selectOrigins(select), depth + 1);
+    const std::vector<char> dates = findDateColumns(db, sqltext::selectOrigins(select, limits), depth + 1, limits);
     return !dates.empty() && dates[0];
 }
 
-std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth) {
+std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth, const TextLimits& limits) {
     std::vector<char> dates;
     QStringList columns;
     std::vector<size_t> owners;
@@ -135,7 +137,7 @@ std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, 
             continue;
         }
         bool date = c.date;
-        for (const QString& q : c.subqueries) date = date || firstColumnIsDate(db, q, depth);
+        for (const QString& q : c.subqueries) date = date || firstColumnIsDate(db, q, depth, limits);
         for (const QString& col : c.columns) {
             columns << col;
             owners.push_back(dates.size());
@@ -155,8 +157,9 @@ std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, 
 
 }  // namespace
 
-void SqliteConnection::setReadOnly() {
+void SqliteConnection::setReadOnly(const ReadBounds& bounds) {
     m_readOnly = true;
+    m_bounds = bounds;
     sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
     followSchema();
     m_rewrites.countDates([this](const QString& probe, TextPass&) { return columnKindsOf(probe); });
@@ -170,7 +173,8 @@ const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql, co
     auto it = m_dateColumns.entries.find(sql);
     if (it != m_dateColumns.entries.end()) return *it;
     return m_dateColumns.keep(
-        sql, findDateColumns(m_db, origins ? *origins : sqltext::selectOrigins(QString::fromUtf8(sql)), 0));
+        sql, findDateColumns(m_db, origins ? *origins : sqltext::selectOrigins(QString::fromUtf8(sql), textLimits()), 0,
+                             textLimits()));
 }
 
 std::vector<ColumnKind> SqliteConnection::columnKindsOf(const QString& probe) {
@@ -272,7 +276,7 @@ ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params,
                                        const ReadBudget& budget) {
     requireUsable();
     if (m_reading) raise(err::AdoProvider, readBusyText());
-    const ReadBounds bounds = readBounds();
+    const ReadBounds bounds = m_bounds;
     Reading reading;
     reading.limitMs = qint64(std::max(1, bounds.seconds)) * 1000;
     reading.watch = &watch;
@@ -322,11 +326,17 @@ bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch
     return true;
 }
 
+ReadBounds* sqliteReadBounds(Connection& conn) {
+    auto* c = dynamic_cast<SqliteConnection*>(&conn);
+    return c && c->readOnly() ? &c->bounds() : nullptr;
+}
+
 bool sqlitePreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
     auto* c = dynamic_cast<SqliteConnection*>(&conn);
     if (!c) return false;
     c->requireUsable();
-    const TextWatch preparing(watch, readBounds().seconds);
+    TextWatch preparing(watch, c->bounds().seconds);
+    const QScopedValueRollback<TextWatch*> watched(c->preparing(), &preparing);
     const QByteArray text = c->statementText(sql);
     StatementLease st(*c, text);
     out.clear();
