@@ -235,7 +235,7 @@ private:
                 open(Frame::Bracket, Frame::Plain, k);
                 break;
             case Tok::Close:
-                if (m_frames.size() > 1) close(k, k + 1);
+                if (m_frames.size() > 1) close(k + 1);
                 else boundary();
                 break;
             case Tok::Comma:
@@ -259,7 +259,7 @@ private:
                 boundary();
             }
         }
-        while (m_frames.size() > 1) close(size(), size());
+        while (m_frames.size() > 1) close(size());
         boundary();
         endFrom();
     }
@@ -531,7 +531,7 @@ private:
         m_frames.push_back(g);
     }
 
-    void close(qsizetype closeBegin, qsizetype closeEnd) {
+    void close(qsizetype closeEnd) {
         boundary();
         endFrom();
         const Frame f = top();

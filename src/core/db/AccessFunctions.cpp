@@ -218,7 +218,7 @@ QString textDate() {
     const QString b = kBlank;
     const QString dd = QStringLiteral("[0-9]{1,2}"), year = QStringLiteral("([0-9]{1,2}|[0-9]{4})");
     QStringList days;
-    for (const QString sep : {QStringLiteral("/"), QStringLiteral("-"), QStringLiteral("[.]")}) {
+    for (const QString& sep : {QStringLiteral("/"), QStringLiteral("-"), QStringLiteral("[.]")}) {
         days << dd + sep + dd + sep + year;
         days << QStringLiteral("[0-9]{4}") + sep + dd + sep + dd;
     }

@@ -101,7 +101,7 @@ private:
         if (!whole) refuseTop(QStringLiteral("TOP sin una cantidad de filas escrita como número entero"));
         // Past the whole numbers both engines hold.
         bool fits = false;
-        count.toLongLong(&fits);
+        (void)count.toLongLong(&fits);
         if (!fits) overflow();
         if (compound(q))
             refuseTop(QStringLiteral("TOP en una parte de una consulta unida con UNION: póngala entre paréntesis "
@@ -305,9 +305,9 @@ private:
         // which reads every row, or skips every row, alike.
         if (b == a + 1 && figures(a)) {
             bool fits = false;
-            text(a).toLongLong(&fits);
+            (void)text(a).toLongLong(&fits);
             if (fits) return;
-            text(a).toULongLong(&fits);
+            (void)text(a).toULongLong(&fits);
             if (!fits) overflow();
             if (!m_mysql)
                 m_edits.edit(beforeToken(a), beforeGap(b)).words(QString::number(std::numeric_limits<qint64>::max()));

@@ -217,11 +217,6 @@ private:
 // number, three arguments or any other pattern is left to MySQL (and the
 // report check refuses a quoted pattern left so).
 
-bool mentionsAccessFunction(QStringView s) {
-    return s.contains(u"nz", Qt::CaseInsensitive) || s.contains(u"iif", Qt::CaseInsensitive) ||
-           s.contains(u"format", Qt::CaseInsensitive);
-}
-
 // The body of a '…' literal with its doubled quotes read; nothing when it
 // holds a backslash, whose meaning depends on the server's mode.
 std::optional<QString> plainLiteral(QStringView t) {

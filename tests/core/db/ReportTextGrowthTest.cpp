@@ -6,7 +6,10 @@
 // rewrite, the local file's exact Currency sums). Between the two sizes the
 // work the passes count grows at most 4.5 times and the reading thread's
 // processor time (the better of three runs at each size, the engine's own
-// time left out) at most 6 times; the thread never works on the text longer
+// time left out) at most 10 times: a pass that grows as the square of the
+// text would take about 17 times as long, while the processor time of one
+// linear read varies by half between runs on a busy machine (5.7 times has
+// been seen for work that grew 3.6 times); the thread never works on the text longer
 // than 100 ms (500 ms in the checked build) without looking at the read's
 // clock and "Cancelar"; each ends in a result or a Spanish refusal, never at
 // the clock; and a rewrite is charged every character it wrote (and the
@@ -42,7 +45,7 @@ using db::Engine;
 namespace {
 
 constexpr qsizetype kSmall = 16'000, kLarge = 65'536;
-constexpr double kMostWorkGrowth = 4.5, kMostTimeGrowth = 6;
+constexpr double kMostWorkGrowth = 4.5, kMostTimeGrowth = 10;
 constexpr qint64 kWidestGapNs = (test::kAddressSanitizer ? 500 : 100) * qint64(1'000'000);
 
 // The three ways a text is read.

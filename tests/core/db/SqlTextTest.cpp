@@ -149,7 +149,9 @@ TEST_F(SqlTextTest, NamesLookedUpWithoutRegardToCaseFindWhatTheComparisonFinds) 
         const db::sqltext::NoCase a{QStringView(c.a)}, b{QStringView(c.b)};
         SCOPED_TRACE(QString::fromUtf16(c.a).toStdString() + " " + QString::fromUtf16(c.b).toStdString());
         EXPECT_EQ(a == b, c.alike);
-        if (c.alike) EXPECT_EQ(qHash(a, 7), qHash(b, 7));
+        if (c.alike) {
+            EXPECT_EQ(qHash(a, 7), qHash(b, 7));
+        }
         QHash<db::sqltext::NoCase, int> names;
         names.insert(a, 1);
         EXPECT_EQ(names.contains(b), c.alike);

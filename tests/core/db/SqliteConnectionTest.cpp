@@ -319,6 +319,34 @@ TEST(SqliteRecordset, ColumnsAddedLaterAreSeenByTheSameText) {
     EXPECT_EQ(rs->fieldName(1), QStringLiteral("b"));
 }
 
+// Statements are kept prepared for their next use, but not a long one: a
+// report's rewritten text may run to megabytes and its program likewise.
+// What SQLite holds after the statement ran tells: a short statement's
+// program stays, a long one's is let go.
+TEST(SqliteRecordset, ALongStatementIsNotKeptPreparedAfterItRan) {
+    auto conn = newSqlite();
+    conn->execute(QStringLiteral("create table t (x integer)"));
+    conn->execute(QStringLiteral("insert into t values (7)"));
+    const auto inList = [](int n) -> QString {
+        QString sql = QStringLiteral("select count(*) from t where x in (");
+        for (int i = 0; i < n; ++i) sql += QString::number(100000 + i) + u',';
+        return sql + u"7)";
+    };
+    const auto heldAfter = [&](const QString& sql) {
+        const qint64 before = sqlite3_memory_used();
+        EXPECT_EQ(conn->scalar(sql).toInt(), 1);
+        return sqlite3_memory_used() - before;
+    };
+    const QString shortText = inList(9000), longText = inList(11000);
+    ASSERT_LT(shortText.size(), 64 * 1024);
+    ASSERT_GT(longText.size(), 64 * 1024);
+    // Kept: its program (an instruction or more for each of 9,000 values).
+    EXPECT_GT(heldAfter(shortText), 100 * 1024);
+    EXPECT_LT(heldAfter(longText), 16 * 1024);
+    // Run again, the long one is prepared again and let go again.
+    EXPECT_LT(heldAfter(longText), 16 * 1024);
+}
+
 TEST(SqliteRecordset, StatementTextIsOneStatementWithItsParameters) {
     auto conn = newSqlite();
     conn->execute(QStringLiteral("create table t (a integer)"));
