@@ -76,7 +76,7 @@ protected:
         return {0, QString()};
     }
 
-    const db::ReadBounds m_bounds;  // the defaults
+    const db::ReadBounds m_bounds{};  // the defaults
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<test::MySqlSchema> m_schema;
     std::shared_ptr<db::Connection> m_conn;

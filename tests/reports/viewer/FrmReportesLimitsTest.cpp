@@ -205,7 +205,7 @@ protected:
         }
     }
 
-    const db::ReadBounds m_bounds;  // the defaults
+    const db::ReadBounds m_bounds{};  // the defaults
     // The bounds of the reports' reads (each screen's from its opening).
     db::ReadBounds m_read;
 };
