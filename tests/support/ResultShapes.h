@@ -39,7 +39,7 @@ struct ResultShape {
     const QString& sql(db::Engine engine) const { return engine == db::Engine::Sqlite ? sqlite : mysql; }
     // The rows a budget keeps (all of them, or a cut).
     qint64 rowsWithin(qint64 budget) const {
-        const qint64 bound = rowBound > 0 ? rowBound : db::readBounds().rows;
+        const qint64 bound = rowBound > 0 ? rowBound : db::ReadBounds().rows;
         return std::min({rows, bound, budget / rowCost});
     }
 };
@@ -126,7 +126,7 @@ inline qint64 shapePeakAllowedMb(const ResultShape& shape, qint64 rows) {
 // Under AddressSanitizer the shapes run on a smaller budget: its allocator
 // takes several times what the program does.
 inline constexpr qint64 kAsanShapeBudget = qint64(128) << 20;
-inline qint64 shapeBudget() { return kAddressSanitizer ? kAsanShapeBudget : db::readBounds().bytes; }
+inline qint64 shapeBudget() { return kAddressSanitizer ? kAsanShapeBudget : db::ReadBounds().bytes; }
 
 // The child's side, from the arguments the test gave: the company, what to
 // show (SQL or a report's name), the budget (0: the program's own), the
@@ -136,9 +136,11 @@ class ShapeChild {
 public:
     explicit ShapeChild(const QStringList& args) : m_args(args) {
         capAddressSpaceGrowth(qint64(3) << 30);
-        if (args.value(2).toLongLong() > 0) db::readBounds().bytes = args.value(2).toLongLong();
-        if (args.value(4).toLongLong() > 0) db::readBounds().rows = args.value(4).toLongLong();
+        if (args.value(2).toLongLong() > 0) m_bounds.bytes = args.value(2).toLongLong();
+        if (args.value(4).toLongLong() > 0) m_bounds.rows = args.value(4).toLongLong();
     }
+    // The bounds the screen reads within.
+    const db::ReadBounds& bounds() const { return m_bounds; }
     QString company() const { return m_args.value(0); }
     QString what() const { return m_args.value(1); }
     void forgetMessages() { m_messages->clear(); }
@@ -172,6 +174,7 @@ public:
 
 private:
     QStringList m_args;
+    db::ReadBounds m_bounds;
     ProgramDir m_folder;
     ui::ScopedScriptedMessages m_messages;
 };

@@ -520,15 +520,19 @@ QString rewriteAccessSql(const QString& sql, Engine engine, Backslash backslashM
     return out;
 }
 
-QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash) { return written(sql, backslash).text; }
+QString AccessSqlMemo::rewrite(const QString& sql, Backslash backslash, const TextLimits& limits) {
+    return written(sql, backslash, limits).text;
+}
 
-QString AccessSqlMemo::rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins) {
-    const Written& w = written(sql, defaultBackslash());
+QString AccessSqlMemo::rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins,
+                               const TextLimits& limits) {
+    const Written& w = written(sql, defaultBackslash(), limits);
     origins = w.origins;
     return w.text;
 }
 
-const AccessSqlMemo::Written& AccessSqlMemo::written(const QString& sql, Backslash backslash) {
+const AccessSqlMemo::Written& AccessSqlMemo::written(const QString& sql, Backslash backslash,
+                                                     const TextLimits& limits) {
     // MySQL's Format writes the program's decimal mark, which a test may
     // change; a text reads otherwise once the session's backslashes do.
     if (const QChar mark = decimalMark(); mark != m_mark || backslash != m_backslash) {
@@ -538,7 +542,7 @@ const AccessSqlMemo::Written& AccessSqlMemo::written(const QString& sql, Backsla
     }
     if (const auto it = m_texts.constFind(sql); it != m_texts.cend()) return it.value();
     // One pass: the text as typed bounds what the rewrites together write.
-    TextPass pass(sql.size());
+    TextPass pass(sql.size(), limits);
     const bool escapes = backslash == Backslash::Escapes;
     sqltext::Statement st(sql, escapes, pass);
     // Report SQL: Access's functions called with counts Access does not

@@ -1,4 +1,42 @@
 // Access-style SQL taken by local company databases, rewritten for the engine.
+//
+// The pipeline of a report's text, in order (AccessSqlMemo::written, then
+// rewriteAccessSql on the same sqltext::Statement). The text is read into
+// tokens once; each pass reads the tokens the one before wrote, skips the
+// program's own words (written tokens), and charges what it writes to the
+// statement's one TextPass (TextBounds.h: 32 times the typed text, and the
+// clock and "Cancelar" of the read, all in the TextLimits the read-only
+// connection gives it from its ReadBounds and the read under way). Before
+// any of it the connection refuses a text longer than kLongestReportText
+// (checkTextLength).
+// 1. checkAccessFunctionCalls (report only): woken by calls of Access's
+//    functions as typed; reads only, refuses a count of arguments Access
+//    does not take and a function the engine does not give alike.
+// 2. rewriteAccessDates (report only): maps the SELECTs of every text not
+//    left open (sqltext::selectMap), marks the columns whose kind its
+//    arithmetic and calls need, asks the engine what they are through the
+//    memo's probe, which keeps the answers (each ask
+//    a second Statement built from the tokens, put through rewriteAccessSql,
+//    charged to the asks' budget: 16 times the text and 65,536 characters,
+//    64 asks), then records its edits (sqltext::PlaceEdit).
+// 3. writeJetWords: "texts", #dates#, True/False, [names] on the server,
+//    Left/Right/Val on the local file; writes as it reads (TokenWriter).
+// 4. rewriteAccessRows: TOP and the counts of LIMIT/OFFSET; records edits.
+// 5. rewriteAccessFunctions: Access's functions as typed; records edits,
+//    each copy of an argument charged where it is written.
+// 6. rewriteAccessOperators: ^, \, Mod, and / on the local file; writes as
+//    it parses.
+// 7. mySqlFunctions (server): Nz, IIf and Format in the server's words.
+// 8. Concatenation: & with Null as empty text.
+// 9. The memo's last rewrite (finishWith): on the local file
+//    exactCurrencySums (CurrencySums.h), whose probes of declared types go
+//    to the engine as text; on the server keepOneStatement (one statement).
+// The local file keeps selectOrigins of the final tokens with the text
+// (keepOrigins), which its date-column finder reads without reading text.
+// Text read again: on the server the guard scans the written text in the
+// server's dialect (MySqlReportGuard::checkText, reportsql::scanMySql), and
+// scans each column probe before it is prepared (columnKindsOf); each engine
+// parses what it is sent (the statement, each probe).
 #pragma once
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -9,10 +47,10 @@
 
 #include "core/db/AccessDates.h"
 #include "core/db/Connection.h"
+#include "core/db/TextBounds.h"
 
 namespace pellavo::db {
 
-class TextPass;
 namespace sqltext {
 class Statement;
 struct SelectOrigins;
@@ -70,8 +108,10 @@ public:
     explicit AccessSqlMemo(Engine engine, qint64 keepBytes = kKeepBytes) : m_engine(engine), m_keepBytes(keepBytes) {}
     AccessSqlMemo(const AccessSqlMemo&) = delete;
     AccessSqlMemo& operator=(const AccessSqlMemo&) = delete;
-    // `backslash`: how the session reads quoted text now.
-    QString rewrite(const QString& sql, Backslash backslash);
+    // `backslash`: how the session reads quoted text now; `limits`: those
+    // of the text's pass (a read's watch and bounds; none for the program's
+    // own statements). A text found kept is not rewritten again.
+    QString rewrite(const QString& sql, Backslash backslash, const TextLimits& limits = {});
     QString rewrite(const QString& sql) { return rewrite(sql, defaultBackslash()); }
     // The local file: what the columns of each text written are made of
     // (sqltext::selectOrigins of the statement's last tokens), kept with it;
@@ -80,7 +120,8 @@ public:
         forget();
         m_keepOrigins = true;
     }
-    QString rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins);
+    QString rewrite(const QString& sql, std::shared_ptr<const sqltext::SelectOrigins>& origins,
+                    const TextLimits& limits = {});
     // Report SQL: Access's date arithmetic is written too (see
     // AccessDates.h), the engine asked through `probe` which columns are
     // dates; its answers are kept with the texts (a drill-down read asks
@@ -110,7 +151,7 @@ private:
         QString text;
         std::shared_ptr<const sqltext::SelectOrigins> origins;
     };
-    const Written& written(const QString& sql, Backslash backslash);
+    const Written& written(const QString& sql, Backslash backslash, const TextLimits& limits);
     // Keeps what `key` came to, the oldest let go past the bound.
     const Written& keep(const QString& key, Written written);
     void keep(const QString& key, const std::vector<ColumnKind>& kinds);

@@ -129,8 +129,8 @@ private:
 
 }  // namespace
 
-QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes) {
-    TextPass pass(sql.size());
+QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes, const TextLimits& limits) {
+    TextPass pass(sql.size(), limits);
     sqltext::Statement st(sql, false, pass);
     exactCurrencySums(st, declaredTypes);
     return st.text();

@@ -5,6 +5,8 @@
 #include <QtCore/QStringList>
 #include <functional>
 
+#include "core/db/TextBounds.h"
+
 namespace pellavo::db {
 
 namespace sqltext {
@@ -20,8 +22,8 @@ using DeclaredTypes = std::function<QStringList(const QString& probe)>;
 // each SELECT's summed columns are prepared as "SELECT the columns FROM its
 // FROM clause", after the statement's WITH clause. A select item that holds
 // such a call and has no name of its own gets AS "its text", the name it had
-// before. SUM(DISTINCT …) and sums of expressions stay.
-QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes);
+// before. SUM(DISTINCT …) and sums of expressions stay. Within `limits`.
+QString exactCurrencySums(const QString& sql, const DeclaredTypes& declaredTypes, const TextLimits& limits = {});
 // The statement's tokens rewritten so, in place: the probes, the names and
 // the renamed sums charged to its pass with what the rewrites before it
 // wrote (TextBounds.h). Only SUM as typed is read.

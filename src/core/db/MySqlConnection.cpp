@@ -1,5 +1,6 @@
 // Connection and recordset over a MySQL/MariaDB server through libmariadb.
 #include "core/db/MySqlConnection.h"
+#include "core/db/MySqlConnectionClass.h"
 
 #include "core/db/CrashSeam.h"
 
@@ -110,589 +111,18 @@ int adoErrorNumber(unsigned code) {
 
 }  // namespace mysql
 
-namespace {
+namespace mysqlconn {
 
-// The server ended a statement at its own time limit: MariaDB's
-// max_statement_time, MySQL's max_execution_time.
-constexpr unsigned kStatementTimeMariaDb = 1969;
-constexpr unsigned kStatementTimeMySql = 3024;
-// A bounded read: how often it looks at the person waiting and the clock
-// while the server works, and how long it waits for the server to end a
-// statement it was told to end before cutting the connection.
-constexpr int kSliceMs = 20;
-constexpr qint64 kBreathMs = 20;
-constexpr qint64 kGraceMs = 2000;
-// The longest a statement of the company session waits for a row another
-// desk holds, as long as the local file waits for another desk's lock: a
-// save kept out gives up after its few short attempts (see runTransaction)
-// instead of freezing the desk for the server's own time-out (50 s by
-// default) at each one.
-constexpr int kRowLockWaitSeconds = 3;
-
-QString serverMessage(unsigned code, const char* message) {
-    return QStringLiteral("[MySQL %1] %2").arg(code).arg(QString::fromUtf8(message));
-}
-
-// The server does not take the statement for its depth or its length: its
-// parser's stack (a syntax error of "memory exhausted"), its thread's stack,
-// selects nested too deep, too many columns or tables.
-bool tooComplex(unsigned code, const char* message) {
-    switch (code) {
-    case ER_TOO_HIGH_LEVEL_OF_NESTING_FOR_SELECT:
-    case ER_STACK_OVERRUN_NEED_MORE:
-    case ER_TOO_MANY_FIELDS:
-    case ER_TOO_MANY_TABLES:
-        return true;
-    case ER_PARSE_ERROR: {
-        // The parser's words come before " near '…'", which quotes the statement.
-        QString head = QString::fromUtf8(message);
-        if (const qsizetype near = head.indexOf(QLatin1String(" near '")); near >= 0) head.truncate(near);
-        return head.contains(QLatin1String("memory exhausted"), Qt::CaseInsensitive) ||
-               head.contains(QLatin1String("stack"), Qt::CaseInsensitive);
-    }
-    default:
-        return false;
-    }
-}
-
-// The connection is gone: closed by the server (restart, idle time-out,
-// kill) or cut (network, read or write time-out).
-bool connectionLost(unsigned code) {
-    switch (code) {
-    case CR_SERVER_GONE_ERROR:
-    case CR_SERVER_LOST:
-    case CR_SERVER_LOST_EXTENDED:
-    case ER_CONNECTION_KILLED:
-    case ER_SERVER_SHUTDOWN:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Another desk's lock: the whole transaction may succeed when run again.
-bool lockConflict(unsigned code) { return code == ER_LOCK_DEADLOCK || code == ER_LOCK_WAIT_TIMEOUT; }
-
-// A statement that changes nothing, so running it again on a new connection
-// cannot store anything twice.
-bool repeatable(const QByteArray& sql) {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    for (;;) {
-        while (i < n && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
-        if (sql.mid(i, 2) == "/*") {
-            const qsizetype end = sql.indexOf("*/", i + 2);
-            if (end < 0) return false;
-            i = end + 2;
-        } else if (sql.mid(i, 2) == "--" || (i < n && sql[i] == '#')) {
-            const qsizetype end = sql.indexOf('\n', i);
-            if (end < 0) return false;
-            i = end + 1;
-        } else {
-            break;
-        }
-    }
-    qsizetype j = i;
-    while (j < n && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
-    const QByteArray word = sql.mid(i, j - i).toLower();
-    static const char* const kReading[] = {"select", "show", "describe", "desc", "explain", "with",
-                                           "do",     "values", "table",  "set",  "use"};
-    return std::any_of(std::begin(kReading), std::end(kReading), [&](const char* w) { return word == w; });
-}
-
-// Lost outside a transaction: the caller opens the connection again.
-class ConnectionLost : public VbError {
-public:
-    explicit ConnectionLost(const QString& detail)
-        : VbError(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL. ") + detail),
-          m_detail(detail) {}
-    const QString& detail() const { return m_detail; }
-
-private:
-    QString m_detail;
-};
-
-// A report's statement lost with its session, which is not sent again.
-QString reportLostText() {
-    return QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se leía la consulta del reporte, y la "
-                          "consulta no se repite. ");
-}
-
-const QString kLostInTransaction = QStringLiteral(
-    "Se perdió la conexión con el servidor MySQL durante una transacción: la transacción se anuló y no quedó "
-    "grabado ninguno de sus cambios. Repita la operación. ");
-const QString kLostAtCommit = QStringLiteral(
-    "Se perdió la conexión con el servidor MySQL al confirmar la transacción: no se sabe si sus cambios quedaron "
-    "grabados. Revise los datos antes de repetir la operación. ");
-
-QString quoteName(const QString& name) {
-    QString n = name;
-    n.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + n + QLatin1Char('`');
-}
-
-struct ResGuard {
-    MYSQL_RES* res;
-    ~ResGuard() {
-        if (res) mysql_free_result(res);
-    }
-};
-
-struct StmtGuard {
-    MYSQL_STMT* stmt;
-    ~StmtGuard() {
-        if (stmt) mysql_stmt_close(stmt);
-    }
-};
-
-// Values bound to the '?' of a prepared statement, kept alive while it runs.
-class ParamBinds {
-public:
-    explicit ParamBinds(const Params& params)
-        : m_binds(params.size()), m_bytes(params.size()), m_ints(params.size()), m_doubles(params.size()),
-          m_times(params.size()) {
-        for (qsizetype i = 0; i < params.size(); ++i) bind(i, params.at(i));
-    }
-    MYSQL_BIND* data() { return m_binds.data(); }
-
-private:
-    void setTime(qsizetype i, enum_field_types type, const QDate& d, const QTime& t) {
-        MYSQL_TIME& mt = m_times[i];
-        mt = MYSQL_TIME{};
-        if (d.isValid()) {
-            mt.year = unsigned(d.year());
-            mt.month = unsigned(d.month());
-            mt.day = unsigned(d.day());
-        }
-        if (t.isValid()) {
-            mt.hour = unsigned(t.hour());
-            mt.minute = unsigned(t.minute());
-            mt.second = unsigned(t.second());
-            mt.second_part = static_cast<unsigned long>(t.msec()) * 1000;
-        }
-        mt.time_type = type == MYSQL_TYPE_DATE       ? MYSQL_TIMESTAMP_DATE
-                       : type == MYSQL_TYPE_TIME     ? MYSQL_TIMESTAMP_TIME
-                                                     : MYSQL_TIMESTAMP_DATETIME;
-        m_binds[i].buffer_type = type;
-        m_binds[i].buffer = &mt;
-    }
-
-    void bind(qsizetype i, const QVariant& v) {
-        MYSQL_BIND& b = m_binds[i];
-        b = MYSQL_BIND{};
-        if (!v.isValid() || v.isNull()) {
-            b.buffer_type = MYSQL_TYPE_NULL;
-            return;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            m_ints[i] = v.toBool() ? -1 : 0;
-            break;
-        case QMetaType::Int:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-            m_ints[i] = v.toLongLong();
-            break;
-        case QMetaType::UInt:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
-            m_ints[i] = static_cast<long long>(v.toULongLong());
-            b.is_unsigned = 1;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            m_doubles[i] = v.toDouble();
-            b.buffer_type = MYSQL_TYPE_DOUBLE;
-            b.buffer = &m_doubles[i];
-            return;
-        case QMetaType::QDate: {
-            const QDate d = v.toDate();
-            if (!d.isValid()) {
-                b.buffer_type = MYSQL_TYPE_NULL;
-                return;
-            }
-            setTime(i, MYSQL_TYPE_DATE, d, QTime());
-            return;
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            if (!dt.isValid()) {
-                b.buffer_type = MYSQL_TYPE_NULL;
-                return;
-            }
-            // A time of day travels as a date-time on VB's day zero.
-            if (dt.date() == vbZeroDate())
-                setTime(i, MYSQL_TYPE_TIME, QDate(), dt.time());
-            else
-                setTime(i, MYSQL_TYPE_DATETIME, dt.date(), dt.time());
-            return;
-        }
-        case QMetaType::QTime: {
-            const QTime t = v.toTime();
-            if (!t.isValid()) {
-                b.buffer_type = MYSQL_TYPE_NULL;
-                return;
-            }
-            setTime(i, MYSQL_TYPE_TIME, QDate(), t);
-            return;
-        }
-        case QMetaType::QByteArray:
-            m_bytes[i] = v.toByteArray();
-            b.buffer_type = MYSQL_TYPE_BLOB;
-            b.buffer = m_bytes[i].data();
-            b.buffer_length = static_cast<unsigned long>(m_bytes[i].size());
-            return;
-        default:
-            m_bytes[i] = v.toString().toUtf8();
-            b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = m_bytes[i].data();
-            b.buffer_length = static_cast<unsigned long>(m_bytes[i].size());
-            return;
-        }
-        b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.buffer = &m_ints[i];
-    }
-
-    std::vector<MYSQL_BIND> m_binds;
-    std::vector<QByteArray> m_bytes;
-    std::vector<long long> m_ints;
-    std::vector<double> m_doubles;
-    std::vector<MYSQL_TIME> m_times;
-};
-
-// Result buffers of one column of a prepared statement.
-struct OutColumn {
-    enum class Kind { Int, Float, Double, Time, Bytes } kind = Kind::Bytes;
-    long long i = 0;
-    float f = 0;
-    double d = 0;
-    MYSQL_TIME t{};
-    QByteArray bytes;
-    unsigned long length = 0;
-    my_bool isNull = 0;
-    my_bool error = 0;
-};
-
-using Row = QList<QVariant>;
-
-// The rows of a result, their values one after another in one block. A list
-// of its own for each row would cost an allocation and a header a row, and
-// leave the heap full of small holes once freed: a report's read of a
-// million rows is let go before its grid builds its rows, which could not
-// reuse them.
-class Rows {
-public:
-    void setWidth(int width) { m_width = size_t(std::max(0, width)); }
-    qsizetype size() const { return m_rows; }
-    bool isEmpty() const { return m_rows == 0; }
-    void reserve(qsizetype rows) { m_values.reserve(size_t(rows) * m_width); }
-    // A new last row of Nulls: its first value.
-    QVariant* appendRow() {
-        m_values.resize(m_values.size() + m_width);
-        ++m_rows;
-        return m_values.data() + (m_values.size() - m_width);
-    }
-    void append(const Row& row) {
-        QVariant* v = appendRow();
-        for (size_t i = 0; i < m_width && i < size_t(row.size()); ++i) v[i] = row.at(qsizetype(i));
-    }
-    const QVariant& at(qsizetype row, int column) const { return m_values[size_t(row) * m_width + size_t(column)]; }
-    // Null outside the result.
-    QVariant value(qsizetype row, int column) const {
-        return row >= 0 && row < m_rows && column >= 0 && size_t(column) < m_width ? at(row, column) : QVariant();
-    }
-    Row row(qsizetype r) const {
-        const QVariant* v = m_values.data() + size_t(r) * m_width;
-        return Row(v, v + m_width);
-    }
-    void set(qsizetype r, const Row& row) {
-        QVariant* v = m_values.data() + size_t(r) * m_width;
-        for (size_t i = 0; i < m_width; ++i) v[i] = i < size_t(row.size()) ? row.at(qsizetype(i)) : QVariant();
-    }
-
-private:
-    std::vector<QVariant> m_values;
-    size_t m_width = 0;
-    qsizetype m_rows = 0;
-};
-
-struct Result {
-    QList<mysql::Column> columns;
-    Rows rows;
-    bool hasRows = false;
-    qint64 affected = 0;
-};
-
-class MySqlConnection;
-
-// One statement per text on a read-only session (below).
-void keepOneStatement(sqltext::Statement& st);
-
-class MySqlRecordset final : public RecordsetBase {
-public:
-    MySqlRecordset(std::weak_ptr<MySqlConnection> conn, Result result, bool updatable);
-
-    bool isOpen() const override { return m_open; }
-    void close() override;
-    bool eof() const override;
-    bool bof() const override;
-    void moveNext() override;
-    void movePrevious() override;
-    void moveFirst() override;
-    void moveLast() override;
-    qint64 recordCount() override;
-    QVariant value(int index) const override;
-    void addNew() override;
-    void setValue(int index, const QVariant& value) override;
-    void update() override;
-    void cancelUpdate() override;
-    void deleteCurrent() override;
-
-private:
-    enum class Edit { None, Changing, Adding };
-
-    void ensureOpen() const;
-    void checkColumn(int index) const;
-    bool hasCurrent() const;
-    void leaveEdit();
-    int nextVisible(int from) const;
-    int previousVisible(int from) const;
-
-    MySqlConnection& connection() const;
-    void ensureUpdatable() const;
-    QString tableRef() const;
-    // WHERE text and its values that find this row of the table.
-    QString locate(const Row& row, Params& params) const;
-    void storeNew();
-    Row reread(const QString& where, const Params& params) const;
-
-    std::weak_ptr<MySqlConnection> m_conn;
-    QList<mysql::Column> m_columns;
-    Rows m_rows;
-    std::vector<bool> m_deleted;
-    int m_pos = 0;
-    bool m_open;
-
-    bool m_updatable = false;
-    QString m_db;
-    QString m_table;
-    QList<int> m_key;
-    int m_autoInc = -1;
-
-    Edit m_edit = Edit::None;
-    Row m_buffer;
-    std::vector<bool> m_changed;
-    bool m_stored = false;
-    int m_posBeforeAdd = 0;
-};
-
-// The guard's compound statement was turned down before anything of the
-// read ran, or its check after the read said no (`afterRead`, the rows
-// dropped): the long way follows, and the statement goes bare when the
-// server runs no such statement inside a compound one.
-struct GuardRetry {
-    bool bare;
-    bool afterRead = false;
-};
-
-class MySqlConnection final : public Connection,
-                              public std::enable_shared_from_this<MySqlConnection>,
-                              private mysqlguard::Session {
-public:
-    MySqlConnection() = default;
-    ~MySqlConnection() override { close(); }
-    // Opens the connection and sets up its session.
-    void connect(const MySqlParams& p);
-
-    Engine engine() const override { return Engine::MySql; }
-    bool isOpen() const override { return m_db != nullptr; }
-    void close() override;
-    qint64 execute(const QString& sql, const Params& params) override;
-    std::unique_ptr<Recordset> open(const QString& sqlOrTable, const Params& params, LockType lock) override;
-    int beginTrans() override;
-    void commitTrans() override;
-    void rollbackTrans() override;
-    int transactionLevel() const override { return m_level; }
-    qint64 lastInsertId() const override { return m_lastInsertId; }
-    QString quote(const QVariant& value) const override;
-    bool tableExists(const QString& table) override;
-    QStringList columnNames(const QString& table) override;
-    void setAccessSql(bool on) override { m_accessSql = on; }
-    bool accessSql() const override { return m_accessSql; }
-
-    // Runs SQL as written (no Access rewrite); rows are read whole.
-    Result run(const QString& sql, const Params& params = {});
-    // The rows of the statement (text as the server is sent it) read as they
-    // come, at once, within the bounds and under the watch (see readRows).
-    ReadRows readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget = {});
-
-    // A read-only session (typed report SQL): its transactions are READ
-    // ONLY and a statement runs only when it prepares with a result set.
-    void setReadOnly() {
-        m_readOnly = true;
-        m_rewrites.countDates([this](const QString& probe, TextPass& pass) { return columnKindsOf(probe, pass); });
-        m_rewrites.finishWith(keepOneStatement);
-    }
-    bool readOnly() const { return m_readOnly; }
-    const MySqlParams& params() const { return m_params; }
-    // Column names from preparing the statement; raises the refusal on a
-    // read-only session when it gives no result set.
-    QStringList preparedColumns(const QString& sql);
-    // The text the server is sent: refused when blank, rewritten from
-    // Access SQL when the connection takes it.
-    QString statement(const QString& sql) const;
-    // statement(), or "SELECT * FROM" a bare table name.
-    QString serverText(const QString& sqlOrTable) const;
-    // The guard goes the ways it goes on a MySQL server (mysql::readAsOnMySql).
-    void readAsOnMySql(bool viewsCounted) {
-        m_mySqlWays = true;
-        m_viewsCounted = viewsCounted;
-    }
-    // The session's Questions count (mysql::sessionQuestions).
-    qint64 questions() {
-        ensureOpen();
-        return query("SHOW SESSION STATUS LIKE 'Questions'").rows.value(0, 1).toLongLong();
-    }
-    void ensureOpen() const {
-        if (!m_db) raise(err::ObjectClosed);
-    }
-
-private:
-    using Check = mysqlguard::ReportGuard::Check;
-    // The report session's guard, and what it asks of the session.
-    mysqlguard::ReportGuard m_guard{*this};
-    std::vector<QStringList> guardRows(const QByteArray& sql) override;
-    void guardRun(const QByteArray& sql) override {
-        m_lastCode = 0;
-        query(sql);
-    }
-    unsigned lastError() const override { return m_lastCode; }
-    QString lastErrorText() const override { return m_lastText; }
-    void reopening(const std::function<void()>& work) override {
-        guarded(true, [&] {
-            work();
-            return Result{};
-        });
-    }
-    void abandon() noexcept override;
-    bool quietly(const QByteArray& sql) noexcept override;
-    void prepareOnly(const QByteArray& sql) override {
-        MYSQL_STMT* st = mysql_stmt_init(m_db);
-        if (!st) fail();
-        StmtGuard guard{st};
-        if (mysql_stmt_prepare(st, sql.constData(), static_cast<unsigned long>(sql.size())))
-            fail(mysql_stmt_errno(st), mysql_stmt_error(st));
-    }
-    bool mariaDb() const override { return !m_mySqlWays && m_db && mariadb_connection(m_db); }
-    // A stand-in for MySQL's status, which has no Opened_views, names a
-    // variable no server has.
-    QString viewsCountVariable() const override {
-        return m_viewsCounted ? QStringLiteral("Opened_views") : QStringLiteral("Opened_views_sin_contar");
-    }
-    bool backslashEscapes() const override;
-    QString database() const override { return m_params.database; }
-    QString literal(const QString& text) const override { return quote(QVariant(text)); }
-    unsigned m_lastCode = 0;  // the server's code and words of the last failure
-    QString m_lastText;
-
-    // A statement prepared (on a read-only session, after the guard's text
-    // check): its result's column names, what preparing refuses (no result
-    // set, a column straight from a password), and the session it was
-    // prepared on (ReportGuard::openings).
-    struct Prepared {
-        reportsql::Scan scan;
-        QStringList names;
-        QString refusal;
-        quint64 opening = 0;
-    };
-    Prepared prepareReport(const QString& statement);
-    // What the server holds each column of a probe "SELECT … FROM …" (as
-    // the server reads it) as, from preparing it (see ColumnsProbe); its
-    // check's reading steps `pass`. Raises what is not the text's fault.
-    std::vector<ColumnKind> columnKindsOf(const QString& probe, TextPass& pass);
-    // The rows of `sql` read as they come (readBounded), `wrapped` in the
-    // guard's compound statement, which lets go of the user locks itself.
-    // `viewsAfter` gets the session's Opened_views count that the guard's
-    // compound statement gives at its end, when it ran to it.
-    ReadRows stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget, bool wrapped,
-                    std::optional<qint64>* viewsAfter = nullptr);
-
-    // Open, and not in a nest the server ended.
-    void ensureUsable() const {
-        ensureOpen();
-        if (m_nest.failed()) m_nest.raise();
-        if (m_breathing)
-            raise(err::AdoProvider, readBusyText());
-    }
-    // A handle for the non-blocking calls of bounded reads when asked.
-    static MYSQL* openHandle(const MySqlParams& p, bool nonBlocking = false);
-    // Ends the statement that session `thread` runs, through a connection
-    // of its own; false when that could not be done.
-    // `seconds` bounds each step (connect, send, answer) of that connection.
-    bool killQuery(unsigned long thread, int seconds = 5) const;
-    // The server's own limit for this session's statements, set when the
-    // bounds ask for another one.
-    void applyServerLimit();
-    // The statement setting that limit through variable `i` of the bounds,
-    // or empty.
-    static QByteArray serverLimitStatement(size_t i);
-    // What every session of this connection needs; run again after a reconnect.
-    void setUpSession();
-    // Refuses a statement of `bytes` bytes the session's max_allowed_packet
-    // does not take, before it is sent (the server would close the
-    // session).
-    void checkPacket(qint64 bytes);
-    // Runs call on a live connection. A connection found closed, or lost
-    // during a repeatable call, outside a transaction is opened again (and
-    // the call run once more); inside one the transaction fails.
-    template <class F>
-    Result guarded(bool repeatable, F&& call);
-    void checkAlive();
-    bool peerClosed() const;
-    void reconnect(const QString& cause);
-    Result query(const QByteArray& sql);
-    Result prepared(const QByteArray& sql, const Params& params);
-    void drainResults();
-    bool inServerTransaction() const;
-    [[noreturn]] void fail() { fail(mysql_errno(m_db), mysql_error(m_db)); }
-    [[noreturn]] void fail(unsigned code, const char* message);
-    void noteInsertId(quint64 id) {
-        if (id != 0) m_lastInsertId = static_cast<qint64>(id);
-    }
-
-    MYSQL* m_db = nullptr;
-    MySqlParams m_params;
-    int m_level = 0;
-    qint64 m_lastInsertId = 0;
-    bool m_accessSql = false;
-    mutable AccessSqlMemo m_rewrites{Engine::MySql};
-    bool m_readOnly = false;
-    bool m_reading = false;     // a bounded read is under way
-    bool m_breathing = false;   // … and lets the screen breathe: nothing may use the session
-    int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
-    qint64 m_packet = -1;       // the report session's max_allowed_packet
-    bool m_serverLimits = false;  // the server knows such a limit
-    bool m_lost = false;        // the server side is gone; open again before the next statement
-    bool m_committing = false;  // the outermost COMMIT is on its way
-    bool m_mySqlWays = false;   // the report guard goes the ways it goes on MySQL (mysql::readAsOnMySql)
-    bool m_viewsCounted = true;  // … on a server whose status counts the views opened
-    FailedNest m_nest;
-};
 
 // ---------------------------------------------------------------- connection
 
 void MySqlConnection::connect(const MySqlParams& p) {
     m_params = p;
-    m_db = openHandle(p, m_readOnly);
+    m_db = openHandle(p, m_readOnly ? &m_bounds : nullptr);
     setUpSession();
 }
 
-MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
+MYSQL* MySqlConnection::openHandle(const MySqlParams& p, const ReadBounds* report) {
     static std::once_flag libraryInit;
     std::call_once(libraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
 
@@ -709,10 +139,10 @@ MYSQL* MySqlConnection::openHandle(const MySqlParams& p, bool nonBlocking) {
     mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (nonBlocking) {
+    if (report) {
         // The report session: no row it reads is longer than the bound.
         mysql_options(db, MYSQL_OPT_NONBLOCK, nullptr);
-        const size_t packet = size_t(std::clamp<qint64>(readBounds().valueBytes, 1024, qint64(1) << 30));
+        const size_t packet = size_t(std::clamp<qint64>(report->valueBytes, 1024, qint64(1) << 30));
         mysql_optionsv(db, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
     }
 
@@ -783,7 +213,7 @@ void MySqlConnection::setUpSession() {
     try {
         m_guard.copyAll(settings);
         if (!limit.isEmpty()) {
-            m_serverLimit = std::max(1, readBounds().seconds);
+            m_serverLimit = std::max(1, m_bounds.seconds);
             m_serverLimits = true;
         }
     } catch (const VbError&) {
@@ -801,8 +231,8 @@ void MySqlConnection::checkPacket(qint64 bytes) {
     if (m_packet > 0 && bytes + 1 > m_packet) raise(err::ReadOnlyRefused, packetTooBigText(bytes, m_packet));
 }
 
-QByteArray MySqlConnection::serverLimitStatement(size_t i) {
-    const ReadBounds& b = readBounds();
+QByteArray MySqlConnection::serverLimitStatement(size_t i) const {
+    const ReadBounds& b = m_bounds;
     if (i >= b.serverVariables.size()) return {};
     const ReadBounds::ServerVariable& v = b.serverVariables[i];
     return QByteArrayLiteral("SET SESSION ") + v.name + " = " +
@@ -812,7 +242,7 @@ QByteArray MySqlConnection::serverLimitStatement(size_t i) {
 // MariaDB counts seconds, MySQL milliseconds; on a server that knows
 // neither variable (an older one) the statements have no limit of its own.
 void MySqlConnection::applyServerLimit() {
-    const ReadBounds& b = readBounds();
+    const ReadBounds& b = m_bounds;
     const int want = std::max(1, b.seconds);
     if (want == m_serverLimit) return;
     m_serverLimits = false;
@@ -879,7 +309,7 @@ void MySqlConnection::reconnect(const QString& cause) {
     const QString lost = QStringLiteral("Se perdió la conexión con el servidor MySQL y no se pudo restablecer. ");
     MYSQL* fresh = nullptr;
     try {
-        fresh = openHandle(m_params, m_readOnly);
+        fresh = openHandle(m_params, m_readOnly ? &m_bounds : nullptr);
     } catch (const VbError& e) {
         raise(err::AdoProvider, lost + e.description() + (cause.isEmpty() ? QString() : u' ' + cause));
     }
@@ -893,50 +323,6 @@ void MySqlConnection::reconnect(const QString& cause) {
         raise(err::AdoProvider, lost + e.description());
     }
 }
-
-template <class F>
-Result MySqlConnection::guarded(bool repeatable, F&& call) {
-    checkAlive();
-    QElapsedTimer clock;
-    clock.start();
-    const unsigned long thread = mysql_thread_id(m_db);
-    try {
-        return call();
-    } catch (const ConnectionLost& lost) {
-        // Lost after the whole read time-out: the client gave up waiting
-        // while the server may still be running the statement. It is not run
-        // again (that would wait as long once more, with both copies
-        // running); one that only reads is ended on the server.
-        const int waited = std::max(1, m_params.readTimeoutSeconds);
-        if (clock.elapsed() >= qint64(waited) * 1000 - 50) {
-            if (repeatable || m_readOnly) killQuery(thread);
-            if (m_readOnly)
-                raise(err::ReadTimedOut, readTimedOutText(waited) + QStringLiteral(" (") + lost.detail() + u')');
-            if (repeatable)
-                raise(err::AdoProvider, QStringLiteral("El servidor MySQL no respondió en %1 segundos: se dejó de "
-                                                       "esperar la instrucción y no se repite. ")
-                                                .arg(waited) +
-                                            lost.detail());
-        }
-        if (!repeatable)
-            raise(err::AdoProvider,
-                  QStringLiteral("Se perdió la conexión con el servidor MySQL mientras se ejecutaba la instrucción: no "
-                                 "se sabe si llegó a grabarse. Revise los datos antes de repetir la operación. ") +
-                      lost.detail());
-        // A report's statement is never sent again: what lost the session
-        // may be the statement itself. The next one opens it again.
-        if (m_readOnly) raise(err::AdoProvider, reportLostText() + lost.detail());
-        reconnect(lost.detail());
-    }
-    try {
-        return call();
-    } catch (const ConnectionLost& again) {
-        raise(err::AdoProvider,
-              QStringLiteral("Se perdió la conexión con el servidor MySQL otra vez al repetir la instrucción. ") +
-                  again.detail());
-    }
-}
-
 // After an error inside a transaction the server may have rolled the whole
 // transaction back (deadlock, lock wait time-out with
 // innodb_rollback_on_timeout): a statement that changes nothing brings its
@@ -1014,9 +400,9 @@ void keepOneStatement(sqltext::Statement& st) {
 }
 
 // The same of a text not rewritten from Access SQL, read as the session
-// reads it (`backslash`: its backslash escapes).
-QString oneStatement(const QString& sql, bool backslash) {
-    TextPass pass(sql.size());
+// reads it (`backslash`: its backslash escapes), within `limits`.
+QString oneStatement(const QString& sql, bool backslash, const TextLimits& limits) {
+    TextPass pass(sql.size(), limits);
     sqltext::Statement st(sql, backslash, pass);
     keepOneStatement(st);
     return st.text();
@@ -1028,8 +414,8 @@ QString MySqlConnection::statement(const QString& sql) const {
     // Report SQL past its length is refused before anything reads it; it is
     // one statement (the last rewrite of its tokens on a read-only session).
     if (m_readOnly) checkTextLength(sql);
-    if (!m_accessSql) return m_readOnly ? oneStatement(sql, backslashEscapes()) : sql;
-    return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain);
+    if (!m_accessSql) return m_readOnly ? oneStatement(sql, backslashEscapes(), textLimits()) : sql;
+    return m_rewrites.rewrite(sql, backslashEscapes() ? Backslash::Escapes : Backslash::Plain, textLimits());
 }
 
 qint64 MySqlConnection::execute(const QString& sql, const Params& params) {
@@ -1086,159 +472,6 @@ bool MySqlConnection::backslashEscapes() const {
     unsigned status = 0;
     mariadb_get_infov(m_db, MARIADB_CONNECTION_SERVER_STATUS, &status);
     return !(status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
-}
-
-std::vector<QStringList> MySqlConnection::guardRows(const QByteArray& sql) {
-    m_lastCode = 0;
-    const Result r = query(sql);
-    std::vector<QStringList> out;
-    out.reserve(size_t(r.rows.size()));
-    for (qsizetype i = 0; i < r.rows.size(); ++i) {
-        QStringList row;
-        for (int k = 0; k < r.columns.size(); ++k) row << r.rows.at(i, k).toString();
-        out.push_back(std::move(row));
-    }
-    return out;
-}
-
-void MySqlConnection::abandon() noexcept {
-    if (m_db) {
-        static const QByteArray readOnly = QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY");
-        mysql_real_query(m_db, readOnly.constData(), static_cast<unsigned long>(readOnly.size()));
-    }
-    m_lost = true;
-}
-
-bool MySqlConnection::quietly(const QByteArray& sql) noexcept {
-    if (!m_db || m_lost) return false;
-    if (mysql_real_query(m_db, sql.constData(), static_cast<unsigned long>(sql.size())) == 0) return true;
-    m_lost = true;
-    return false;
-}
-
-MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
-    Prepared p;
-    if (m_readOnly) p.scan = m_guard.checkText(one);
-    const QByteArray text = one.toUtf8();
-    if (m_readOnly) checkPacket(text.size());
-    // On a read-only session what preparing tells is refused after what the
-    // server says of its names (a procedure's CALL has no result set).
-    guarded(true, [&] {
-        p.names.clear();
-        p.refusal.clear();
-        MYSQL_STMT* st = mysql_stmt_init(m_db);
-        if (!st) fail();
-        StmtGuard guard{st};
-        if (mysql_stmt_prepare(st, text.constData(), static_cast<unsigned long>(text.size()))) {
-            // What it opened before it failed is not known.
-            m_guard.viewsUnknown();
-            fail(mysql_stmt_errno(st), mysql_stmt_error(st));
-        }
-        p.opening = m_guard.openings();
-        MYSQL_RES* meta = mysql_stmt_result_metadata(st);
-        if (!meta) {
-            if (m_readOnly) p.refusal = readOnlyRefusedText();
-            return Result{};
-        }
-        ResGuard metaGuard{meta};
-        const unsigned n = mysql_num_fields(meta);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
-        for (unsigned i = 0; i < n; ++i) {
-            const MYSQL_FIELD& f = fields[i];
-            if (m_readOnly && p.refusal.isEmpty()) {
-                // Where the column comes from, past aliases and derived names.
-                p.refusal = reportsql::secretResultColumn(QString::fromUtf8(f.org_table, int(f.org_table_length)),
-                                                          QString::fromUtf8(f.org_name, int(f.org_name_length)));
-            }
-            p.names << QString::fromUtf8(f.name, int(f.name_length));
-        }
-        return Result{};
-    });
-    return p;
-}
-
-// The views this prepare opens are views of the statement it is asked for
-// (its FROM clauses and WITH clause, rewritten alike), which that
-// statement's own prepare opens too: the guard, which counts the views
-// opened since it last read the session's count as the statement's, counts
-// nothing the statement does not open.
-std::vector<ColumnKind> MySqlConnection::columnKindsOf(const QString& probe, TextPass& pass) {
-    ensureUsable();
-    // Nothing is prepared that the guard would not let the statement be.
-    if (!reportsql::scanMySql(probe, backslashEscapes(), pass).refusal.isEmpty()) return {};
-    const QByteArray utf8 = probe.toUtf8();
-    checkPacket(utf8.size());
-    std::vector<ColumnKind> kinds;
-    guarded(true, [&] {
-        kinds.clear();
-        MYSQL_STMT* st = mysql_stmt_init(m_db);
-        if (!st) fail();
-        StmtGuard guard{st};
-        if (mysql_stmt_prepare(st, utf8.constData(), static_cast<unsigned long>(utf8.size()))) {
-            // The session's failures (lost, interrupted, a lock waited for
-            // too long) are the read's; the text's own (a column of the
-            // query around it, an alias) leave the columns untold.
-            const unsigned code = mysql_stmt_errno(st);
-            if (code >= CR_MIN_ERROR || code == ER_LOCK_WAIT_TIMEOUT || code == ER_LOCK_DEADLOCK ||
-                code == ER_QUERY_INTERRUPTED || code == ER_STATEMENT_TIMEOUT || code == ER_OUTOFMEMORY ||
-                code == ER_OUT_OF_RESOURCES)
-                fail(code, mysql_stmt_error(st));
-            return Result{};
-        }
-        MYSQL_RES* meta = mysql_stmt_result_metadata(st);
-        if (!meta) return Result{};
-        ResGuard metaGuard{meta};
-        const unsigned n = mysql_num_fields(meta);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
-        for (unsigned i = 0; i < n; ++i) {
-            switch (fields[i].type) {
-            case MYSQL_TYPE_DATE:
-            case MYSQL_TYPE_NEWDATE:
-            case MYSQL_TYPE_DATETIME:
-            case MYSQL_TYPE_DATETIME2:
-            case MYSQL_TYPE_TIMESTAMP:
-            case MYSQL_TYPE_TIMESTAMP2: kinds.push_back(ColumnKind::Date); break;
-            case MYSQL_TYPE_DECIMAL:
-            case MYSQL_TYPE_NEWDECIMAL:
-                // The company's Currency columns are DECIMAL(19,4); one of no
-                // decimals holds whole numbers.
-                kinds.push_back(fields[i].decimals > 0 ? ColumnKind::Currency : ColumnKind::Number);
-                break;
-            case MYSQL_TYPE_TINY:
-            case MYSQL_TYPE_SHORT:
-            case MYSQL_TYPE_LONG:
-            case MYSQL_TYPE_INT24:
-            case MYSQL_TYPE_LONGLONG:
-            case MYSQL_TYPE_FLOAT:
-            case MYSQL_TYPE_DOUBLE:
-            case MYSQL_TYPE_YEAR: kinds.push_back(ColumnKind::Number); break;
-            case MYSQL_TYPE_VARCHAR:
-            case MYSQL_TYPE_VAR_STRING:
-            case MYSQL_TYPE_STRING:
-            case MYSQL_TYPE_TINY_BLOB:
-            case MYSQL_TYPE_MEDIUM_BLOB:
-            case MYSQL_TYPE_LONG_BLOB:
-            case MYSQL_TYPE_BLOB:
-                // A text unless of the binary character set (63).
-                kinds.push_back(fields[i].charsetnr == 63 ? ColumnKind::Other : ColumnKind::Text);
-                break;
-            default: kinds.push_back(ColumnKind::Other);
-            }
-        }
-        return Result{};
-    });
-    return kinds;
-}
-
-QStringList MySqlConnection::preparedColumns(const QString& sql) {
-    ensureUsable();
-    const QString& one = sql;
-    const Prepared p = prepareReport(one);
-    if (m_readOnly) {
-        m_guard.checkServer(one, p.scan);
-        if (!p.refusal.isEmpty()) raise(err::ReadOnlyRefused, p.refusal);
-    }
-    return p.names;
 }
 
 Result MySqlConnection::run(const QString& sql, const Params& params) {
@@ -1414,307 +647,6 @@ Result MySqlConnection::prepared(const QByteArray& sql, const Params& params) {
         }
     }
     return r;
-}
-
-// Rows are read as they come (the server streams them), up to the bound:
-// a statement with more rows is cut and ended on the server (KILL QUERY
-// through a connection of its own) before what is left of its result is
-// freed, since freeing an unfinished result reads all of it. Every wait for
-// the server goes through the non-blocking calls, so that the person
-// waiting sees the screen breathe and can stop the statement, which is then
-// ended on the server the same way; so is one that outlives the time limit
-// (the server's own limit ends it first where the server has one). A
-// statement that stops is never run again.
-ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& watch, const ReadBudget& budget) {
-    ensureUsable();
-    if (m_reading) raise(err::AdoProvider, readBusyText());
-    const QString one = QString::fromUtf8(text);
-    m_guard.startRead(budget.laterRead);
-    // Checked and run on the session it was prepared on: a session opened
-    // again meanwhile (the server ended the last one) prepares it anew.
-    Prepared p;
-    int prepares = 0, turnedDown = 0;
-    // After the server turned the compound statement down: checked by the
-    // look-ups (once), and sent bare when it runs no such statement; a
-    // looked-up read turned down is prepared again (`again`) for new
-    // look-ups, which count the views its prepare opens.
-    bool longWay = false, bare = false, again = false;
-    std::optional<Check> checked;
-    for (;;) {
-        if (prepares == 0 || again || m_guard.openings() != p.opening) {
-            if (!std::exchange(again, false) && ++prepares > 3)
-                raise(err::AdoProvider, QStringLiteral("Se perdió la conexión con el servidor MySQL una y otra vez "
-                                                       "mientras se revisaba la consulta del reporte."));
-            p = prepareReport(one);
-            if (!p.refusal.isEmpty()) {
-                m_guard.checkServer(one, p.scan);
-                raise(err::ReadOnlyRefused, p.refusal);
-            }
-        }
-        const Check check =
-            checked ? *checked : longWay ? Check::LookedUp : m_guard.checkOf(p.scan, budget.laterRead);
-        if (check == Check::LookedUp && !checked) m_guard.checkServer(one, p.scan, longWay);
-        m_guard.refreshHidden();
-        if (m_guard.openings() != p.opening) {
-            checked.reset();
-            continue;
-        }
-        const bool wrapped = !bare && m_guard.textReleasesLocks();
-        try {
-            std::optional<qint64> viewsAfter;
-            ReadRows out = stream(wrapped ? m_guard.textToSend(one, check, p.scan) : one.toUtf8(), watch, budget,
-                                  wrapped, &viewsAfter);
-            m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
-            return out;
-        } catch (const GuardRetry& r) {
-            // Sent bare, a looked-up read keeps its look-ups. Turned down by
-            // the server's check (what it reads changed since the look-ups,
-            // or as it ran), it is looked up again, a few times at most.
-            if (r.bare && check != Check::InStatement) checked = check;
-            if (!r.bare) {
-                checked.reset();
-                if (r.afterRead) m_guard.viewsUnknown();
-                if (check != Check::InStatement) {
-                    if (++turnedDown > 2) raise(err::ReadOnlyRefused, mysqlguard::changedWhileReadRefusedText());
-                    again = true;
-                }
-            }
-            longWay = true;
-            bare = bare || r.bare;
-        } catch (...) {
-            m_guard.viewsUnknown();
-            throw;
-        }
-    }
-}
-
-ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget,
-                                 bool wrapped, std::optional<qint64>* viewsAfter) {
-    checkPacket(sql.size());
-    applyServerLimit();
-    const ReadBounds bounds = readBounds();
-    const int seconds = std::max(1, bounds.seconds);
-    // Where the server ends the statement itself, its error comes first.
-    // What preparing the text took is already spent.
-    const TextWatch* preparing = TextWatch::current();
-    const qint64 deadlineMs =
-        qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0) - (preparing ? preparing->elapsedMs() : 0);
-    const qint64 limit = budget.rowsUnder(bounds);
-    const qint64 byteLimit = budget.bytesUnder(bounds);
-
-    m_reading = true;
-    // Cleared when nothing of the statement ran, or when the guard's
-    // compound statement ran to its end, letting go of them itself.
-    bool mayHoldLocks = true;
-    const auto done = qScopeGuard([&] {
-        m_reading = false;
-        m_breathing = false;
-        if (mayHoldLocks) m_guard.releaseUserLocks();
-    });
-    enum class Stop { None, Cancelled, TimedOut, Cut };
-    Stop stop = Stop::None;
-    bool killed = false;
-    bool severed = false;
-    QElapsedTimer clock, lastBreath, lastLook, sinceKill;
-    clock.start();
-    const unsigned long thread = mysql_thread_id(m_db);
-
-    // The socket is shut: whatever the library waits for ends in a lost connection.
-    const auto sever = [&] {
-        severed = true;
-        m_lost = true;
-        ::shutdown(mysql_get_socket(m_db), SHUT_RDWR);
-    };
-    const auto kill = [&] {
-        if (killed) return;
-        killed = true;
-        sinceKill.start();
-        // Someone is waiting (a press of "Cancelar", the time limit): a
-        // server that does not take the KILL within about a second is given
-        // up on, and the session cut instead.
-        if (!killQuery(thread, 1)) sever();
-    };
-    // The person waiting and the clock; the statement is stopped once.
-    const auto look = [&] {
-        lastLook.start();
-        if (watch.breathe && (!lastBreath.isValid() || lastBreath.elapsed() >= kBreathMs)) {
-            lastBreath.start();
-            m_breathing = true;
-            const TextWatch::Unwatched unwatched;
-            try {
-                watch.breathe();
-            } catch (...) {
-            }
-            m_breathing = false;
-        }
-        if (stop == Stop::None) {
-            if (watch.cancelled && watch.cancelled()) stop = Stop::Cancelled;
-            else if (clock.elapsed() >= deadlineMs) stop = Stop::TimedOut;
-            if (stop != Stop::None) kill();
-        } else if (killed && !severed && sinceKill.elapsed() >= kGraceMs) {
-            sever();  // the server did not end it in time
-        }
-    };
-    // Waits until the socket is ready for what the library asks.
-    const auto wait = [&](int status) -> int {
-        pollfd p{mysql_get_socket(m_db), 0, 0};
-        if (status & MYSQL_WAIT_READ) p.events |= POLLIN;
-        if (status & MYSQL_WAIT_WRITE) p.events |= POLLOUT;
-        if (status & MYSQL_WAIT_EXCEPT) p.events |= POLLPRI;
-        for (;;) {
-            p.revents = 0;
-            const int n = ::poll(&p, 1, kSliceMs);
-            if (n > 0) {
-                // A closed or failed socket: let the library try and find out.
-                if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-                    return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
-                int ready = 0;
-                if (p.revents & POLLIN) ready |= MYSQL_WAIT_READ;
-                if (p.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
-                if (p.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
-                if (ready) return ready;
-            } else if (n < 0 && errno != EINTR) {
-                sever();
-            }
-            look();
-        }
-    };
-    // A failure as the person waiting should read it; the session is
-    // opened again before its next statement when it was lost.
-    const auto failed = [&](unsigned code, const QByteArray& message) {
-        if (connectionLost(code)) m_lost = true;
-        if (stop == Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
-        if (stop == Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(seconds));
-        if (code == CR_NET_PACKET_TOO_LARGE) raise(mysql::adoErrorNumber(code), valueTooBigText(bounds.valueBytes));
-        try {
-            fail(code, message.constData());
-        } catch (const ConnectionLost& lost) {
-            raise(err::AdoProvider, reportLostText() + lost.detail());
-        }
-    };
-
-    int err = 0;
-    int status = mysql_real_query_start(&err, m_db, sql.constData(), static_cast<unsigned long>(sql.size()));
-    while (status) status = mysql_real_query_cont(&err, m_db, wait(status));
-    if (err) {
-        const unsigned code = mysql_errno(m_db);
-        if (wrapped && stop == Stop::None) {
-            const auto retry = m_guard.retry(code, QString::fromUtf8(mysql_error(m_db)));
-            if (retry != mysqlguard::ReportGuard::Retry::No) {
-                mayHoldLocks = false;
-                throw GuardRetry{retry == mysqlguard::ReportGuard::Retry::Bare};
-            }
-        }
-        failed(code, mysql_error(m_db));
-    }
-    MYSQL_RES* res = mysql_use_result(m_db);
-    if (!res) {
-        if (mysql_field_count(m_db) != 0) failed(mysql_errno(m_db), mysql_error(m_db));
-        // What the compound statement has left to say is not read: the
-        // session is opened again.
-        if (wrapped) m_lost = true;
-        raise(err::ReadOnlyRefused, readOnlyRefusedText());
-    }
-
-    Result r;
-    const unsigned n = mysql_num_fields(res);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    r.hasRows = true;
-    r.columns.reserve(n);
-    for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
-    r.rows.setWidth(int(n));
-    unsigned code = 0;
-    QByteArray message;
-    qint64 bytes = 0;
-    for (;;) {
-        if (stop != Stop::None) break;
-        MYSQL_ROW row = nullptr;
-        status = mysql_fetch_row_start(&row, res);
-        while (status) status = mysql_fetch_row_cont(&row, res, wait(status));
-        if (!row) {
-            code = mysql_errno(m_db);
-            message = mysql_error(m_db);
-            break;
-        }
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        qint64 rowBytes = heldRowBytes(n);
-        for (unsigned i = 0; i < n; ++i)
-            if (row[i]) rowBytes += mysql::heldBytes(r.columns.at(i), lengths[i]);
-        if (r.rows.size() >= limit || bytes + rowBytes > byteLimit) {
-            stop = Stop::Cut;
-            break;
-        }
-        bytes += rowBytes;
-        QVariant* values = r.rows.appendRow();
-        for (unsigned i = 0; i < n; ++i)
-            if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
-        // Rows that come just inside the wait's slice never let it run out:
-        // the clock, not the count, says when to look.
-        if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
-    }
-    const bool late = clock.elapsed() >= qint64(seconds) * 1000;
-    if (stop != Stop::None) kill();
-    if (code == CR_SERVER_LOST && stop == Stop::None && !severed) {
-        // The library drops the connection when a row is longer than its
-        // largest packet, and says only that the connection was lost. Lost
-        // in the middle of the rows while the server still answers is that
-        // (a server that ends a session says why; one that went away does
-        // not answer).
-        killed = true;
-        if (killQuery(thread, 1)) code = CR_NET_PACKET_TOO_LARGE;
-    }
-    // The session is opened again before its next statement.
-    if (code == CR_NET_PACKET_TOO_LARGE) m_lost = true;
-    // What is left of an unfinished result is read and dropped here.
-    status = mysql_free_result_start(res);
-    while (status) status = mysql_free_result_cont(res, wait(status));
-    // The rest of the compound statement: the user locks let go, the count
-    // of views opened (its last result), and its end.
-    std::optional<qint64> counted;
-    if (wrapped && !severed && !m_lost) {
-        bool ended = code == 0 && stop == Stop::None;
-        while (mysql_more_results(m_db)) {
-            int next = 0;
-            status = mysql_next_result_start(&next, m_db);
-            while (status) status = mysql_next_result_cont(&next, m_db, wait(status));
-            if (next > 0) {
-                if (ended) {
-                    code = mysql_errno(m_db);
-                    message = mysql_error(m_db);
-                }
-                ended = false;
-                if (connectionLost(mysql_errno(m_db))) m_lost = true;
-                break;
-            }
-            if (next < 0) break;
-            if (MYSQL_RES* extra = mysql_use_result(m_db)) {
-                MYSQL_ROW row = nullptr;
-                status = mysql_fetch_row_start(&row, extra);
-                while (status) status = mysql_fetch_row_cont(&row, extra, wait(status));
-                bool number = false;
-                const qint64 n = row && row[0] ? QByteArray(row[0]).toLongLong(&number) : 0;
-                counted = number ? std::optional<qint64>(n) : std::nullopt;
-                status = mysql_free_result_start(extra);
-                while (status) status = mysql_free_result_cont(extra, wait(status));
-            }
-        }
-        if (ended) mayHoldLocks = false;
-        if (ended && viewsAfter) *viewsAfter = counted;
-    }
-    // The server ends some statements at its own limit without an error
-    // (BENCHMARK answers 0), and rows may come once the limit has passed:
-    // what arrives that late is a stopped read, never a result.
-    if (code == 0 && late && (stop == Stop::None || stop == Stop::Cut)) stop = Stop::TimedOut;
-    // The guard's check after the read said no: its rows are dropped.
-    if (wrapped && stop == Stop::None && code != 0 &&
-        m_guard.retry(code, QString::fromUtf8(message)) == mysqlguard::ReportGuard::Retry::LongWay)
-        throw GuardRetry{false, true};
-    if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
-    ReadRows out;
-    out.cut = stop == Stop::Cut;
-    out.bytes = bytes;
-    out.rows = std::make_unique<MySqlRecordset>(weak_from_this(), std::move(r), false);
-    return out;
 }
 
 bool MySqlConnection::inServerTransaction() const {
@@ -2174,54 +1106,23 @@ void MySqlRecordset::deleteCurrent() {
     m_deleted[size_t(m_pos)] = true;
 }
 
-}  // namespace
+}  // namespace mysqlconn
 
 std::shared_ptr<Connection> openMySql(const MySqlParams& params) {
-    auto conn = std::make_shared<MySqlConnection>();
+    auto conn = std::make_shared<mysqlconn::MySqlConnection>();
     conn->connect(params);
     conn->setAccessSql(params.accessSql);
     return conn;
 }
 
-std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse) {
-    const auto* main = dynamic_cast<const MySqlConnection*>(&inUse);
+std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds) {
+    const auto* main = dynamic_cast<const mysqlconn::MySqlConnection*>(&inUse);
     if (!main) return nullptr;
-    auto conn = std::make_shared<MySqlConnection>();
-    conn->setReadOnly();
+    auto conn = std::make_shared<mysqlconn::MySqlConnection>();
+    conn->setReadOnly(bounds);
     conn->connect(main->params());
     conn->setAccessSql(inUse.accessSql());
     return conn;
-}
-
-bool mySqlReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
-                   ReadRows& out) {
-    auto* c = dynamic_cast<MySqlConnection*>(&conn);
-    if (!c) return false;
-    if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
-    c->ensureOpen();
-    // Preparing the text (its rewrites, the check of what it reads) runs
-    // under the read's clock and "Cancelar", which the statement's own run
-    // then goes on with.
-    const TextWatch preparing(watch, readBounds().seconds);
-    out = c->readBounded(c->serverText(sql).toUtf8(), watch, budget);
-    return true;
-}
-
-qint64 mysql::sessionQuestions(Connection& conn) {
-    auto* c = dynamic_cast<MySqlConnection*>(&conn);
-    return c ? c->questions() : -1;
-}
-
-void mysql::readAsOnMySql(Connection& conn, ViewsCount views) {
-    if (auto* c = dynamic_cast<MySqlConnection*>(&conn)) c->readAsOnMySql(views == ViewsCount::Counted);
-}
-
-bool mySqlPreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
-    auto* c = dynamic_cast<MySqlConnection*>(&conn);
-    if (!c) return false;
-    const TextWatch preparing(watch, readBounds().seconds);
-    out = c->preparedColumns(c->statement(sql));
-    return true;
 }
 
 }  // namespace pellavo::db

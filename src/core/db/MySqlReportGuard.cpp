@@ -357,9 +357,10 @@ void ReportGuard::serverNames(reportsql::Scan& scan) const {
 
 reportsql::Scan ReportGuard::checkText(const QString& sql) {
     // The text is read once; the checks read its tokens.
-    reportsql::Scan scan = reportsql::scanMySql(sql, m_s.backslashEscapes());
+    const TextLimits limits = m_s.textLimits();
+    reportsql::Scan scan = reportsql::scanMySql(sql, m_s.backslashEscapes(), limits);
     serverNames(scan);
-    const reportsql::FormatCalls format = reportsql::formatCalls(scan);
+    const reportsql::FormatCalls format = reportsql::formatCalls(scan, limits);
     if (format.untranslated) raise(err::ReadOnlyRefused, formatRefusedText(*format.untranslated));
     if (format.patternNotWritten) raise(err::ReadOnlyRefused, formatPatternRefusedText());
     if (reportsql::exclusiveOrLeft(scan)) raise(err::ReadOnlyRefused, accessArithmeticRefusedText(QStringLiteral("^")));
@@ -408,7 +409,7 @@ bool ReportGuard::namesOtherSchemasPasswords(const reportsql::Scan& scan) const 
 
 const ReportGuard::CheckedRead* ReportGuard::earlierReadAlike(const reportsql::Scan& scan) const {
     for (const CheckedRead& c : m_checkedReads)
-        if (reportsql::sameButLiterals(c.scan, scan)) return &c;
+        if (reportsql::sameButLiterals(c.scan, scan, m_s.textLimits())) return &c;
     return nullptr;
 }
 
@@ -572,7 +573,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
             // reads it so, whatever the mode of the session asking. It
             // writes its tables' names as it keeps them, each with its
             // schema: those are found as they are written.
-            reportsql::Scan inner = reportsql::scanMySql(v.definition, true);
+            reportsql::Scan inner = reportsql::scanMySql(v.definition, true, m_s.textLimits());
             serverNames(inner);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);

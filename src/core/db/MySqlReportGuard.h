@@ -107,6 +107,9 @@ public:
     virtual QString database() const = 0;
     // `text` as a quoted SQL string literal.
     virtual QString literal(const QString& text) const = 0;
+    // What the guard's reading of texts works within: the bounds, clock and
+    // "Cancelar" of the read under way, if any.
+    virtual TextLimits textLimits() const { return {}; }
 };
 
 class ReportGuard {

@@ -11,11 +11,6 @@ QString readOnlyRefusedText() {
     return QStringLiteral("La consulta del reporte intenta modificar datos y no se ejecuta");
 }
 
-ReadBounds& readBounds() {
-    static ReadBounds bounds;
-    return bounds;
-}
-
 QString readCancelledText() {
     return QStringLiteral("La consulta del reporte se canceló: no se muestra ningún resultado nuevo.");
 }
@@ -237,12 +232,26 @@ QString accessArithmeticRefusedText(const QString& what) {
         .arg(what);
 }
 
-std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse) {
+std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds) {
     if (!inUse.isOpen()) raise(err::ObjectClosed);
-    if (auto c = sqliteReadOnlyTwin(inUse)) return c;
-    if (auto c = mySqlReadOnlyTwin(inUse)) return c;
+    if (auto c = sqliteReadOnlyTwin(inUse, bounds)) return c;
+    if (auto c = mySqlReadOnlyTwin(inUse, bounds)) return c;
     raise(err::AdoProvider, QStringLiteral("La conexión no admite una copia de sólo lectura."));
 }
+
+namespace {
+
+ReadBounds& boundsOf(Connection& readOnly) {
+    if (ReadBounds* b = sqliteReadBounds(readOnly)) return *b;
+    if (ReadBounds* b = mySqlReadBounds(readOnly)) return *b;
+    raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
+}
+
+}  // namespace
+
+void setReadBounds(Connection& readOnly, const ReadBounds& bounds) { boundsOf(readOnly) = bounds; }
+
+const ReadBounds& readBoundsOf(Connection& readOnly) { return boundsOf(readOnly); }
 
 QStringList preparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch) {
     QStringList out;

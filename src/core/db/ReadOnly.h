@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/db/Connection.h"
+#include "core/db/TextBounds.h"
 
 namespace pellavo {
 namespace err {
@@ -81,7 +82,8 @@ constexpr qint64 heldTextBytes(qint64 utf8Bytes) { return utf8Bytes > 0 ? (2 * u
 constexpr qint64 heldBlobBytes(qint64 bytes) { return bytes > 0 ? (bytes + 25 + 15) & ~qint64(15) : 0; }
 
 // Bounds of every statement run on a read-only connection; the same for
-// both engines. The tests make them small.
+// both engines. Each read-only connection keeps its own (openReadOnlyTwin,
+// setReadBounds): the screens the defaults, the tests what they build.
 struct ReadBounds {
     // Rows read at most; a statement with more is cut there. Far above any
     // real report.
@@ -112,8 +114,11 @@ struct ReadBounds {
         int perSecond;
     };
     std::vector<ServerVariable> serverVariables{{"max_statement_time", 1}, {"max_execution_time", 1000}};
+    // The passes over a statement's text as it is prepared: the stack they
+    // take and what their rewrites may write (the text's length is
+    // kLongestReportText whatever these are).
+    TextBounds text;
 };
-ReadBounds& readBounds();
 
 // A person waiting for a read: `breathe` is called every few tens of
 // milliseconds while the engine works (to repaint and take a press of
@@ -158,8 +163,9 @@ struct ReadRows {
 };
 
 // Runs one statement that reads and gives rows on a read-only connection
-// (openReadOnlyTwin) and reads its rows at once, up to readBounds().rows
-// and readBounds().bytes (or the budget's when less); the statement is over
+// (openReadOnlyTwin) and reads its rows at once, up to the connection's
+// ReadBounds::rows and ReadBounds::bytes (or the budget's when less); the
+// statement is over
 // (and, on SQLite, the file's read lock let go) when this returns. Raises
 // the refusal as open() does, err::ReadCancelled when the watch stops it,
 // err::ReadTimedOut past the time limit (with the texts below); any other
@@ -309,18 +315,26 @@ QString accessArithmeticRefusedText(const QString& what);
 // pattern the server writes otherwise (see MySqlReportGuard.h).
 // On both, one statement per text: a second one after ";" is refused.
 // Its open() reads within the bounds above too (a cut result just ends).
-std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse);
+// `bounds`: those of its reads (setReadBounds changes them).
+std::shared_ptr<Connection> openReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds = {});
+// The bounds of a read-only connection's next reads. What a MySQL session
+// takes when it opens (ReadBounds::valueBytes, its longest row) holds until
+// it opens again.
+void setReadBounds(Connection& readOnly, const ReadBounds& bounds);
+const ReadBounds& readBoundsOf(Connection& readOnly);
 
 // Column names of the statement's result, from preparing it only (nothing
 // runs). On a read-only connection the refusals above apply; a statement
 // that does not prepare raises the engine's error. Its preparing runs under
-// a clock of its own of readBounds().seconds and the watch, as a read's
-// (err::ReadTimedOut, err::ReadCancelled).
+// a clock of its own of the connection's ReadBounds::seconds and the watch,
+// as a read's (err::ReadTimedOut, err::ReadCancelled).
 QStringList preparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch = {});
 
 // Engine parts (null / false when `conn` is of the other engine).
-std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse);
-std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse);
+std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds = {});
+std::shared_ptr<Connection> mySqlReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds = {});
+ReadBounds* sqliteReadBounds(Connection& conn);
+ReadBounds* mySqlReadBounds(Connection& conn);
 bool sqlitePreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out);
 bool mySqlPreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out);
 bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,

@@ -818,8 +818,8 @@ bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
 
 }  // namespace
 
-Scan scanMySql(QStringView sql, bool backslash) {
-    TextPass pass(sql.size());
+Scan scanMySql(QStringView sql, bool backslash, const TextLimits& limits) {
+    TextPass pass(sql.size(), limits);
     return scanMySql(sql, backslash, pass);
 }
 
@@ -861,12 +861,12 @@ Scan scanMySql(QStringView sql, bool backslash, TextPass& pass) {
     return out;
 }
 
-bool sameButLiterals(const Scan& a, const Scan& b) {
+bool sameButLiterals(const Scan& a, const Scan& b, const TextLimits& limits) {
     if (!a.tokens || !b.tokens) return false;
     const ServerTokens& x = *a.tokens;
     const ServerTokens& y = *b.tokens;
     const auto text = [](const ServerTokens& s, const ServerToken& t) { return QStringView(s.text).mid(t.begin, t.end - t.begin); };
-    TextPass pass(x.text.size());
+    TextPass pass(x.text.size(), limits);
     for (bool ansi : {false, true}) {
         if (ansi && !x.quotes && !y.quotes) break;
         const std::vector<ServerToken>& p = x.tokens(ansi);
@@ -946,13 +946,13 @@ bool isQuery(const Scan& scan) {
            toks[k].ident() == u"values";
 }
 
-FormatCalls formatCalls(const Scan& scan) {
+FormatCalls formatCalls(const Scan& scan, const TextLimits& limits) {
     FormatCalls out;
     if (!scan.tokens) return out;
     const QStringView sql(scan.tokens->text);
     const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
     const size_t n = toks.size();
-    TextPass pass(sql.size());
+    TextPass pass(sql.size(), limits);
     // The brackets are read only when there is a FORMAT call to read.
     std::optional<Brackets> read;
     for (size_t i = 0; i + 1 < n; ++i) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/db/TextBounds.h"
+
 namespace pellavo::db {
 class TextPass;
 }
@@ -65,8 +67,8 @@ struct Scan {
 // text: the same names, calls and keywords in the same places, written
 // alike but for their ASCII letters' case, so that they name the same views
 // and routines (a report's drill-down rows, which differ in the values put
-// into them).
-bool sameButLiterals(const Scan& a, const Scan& b);
+// into them). Its walk is stepped within `limits`.
+bool sameButLiterals(const Scan& a, const Scan& b, const TextLimits& limits = {});
 
 // Refuses (refusal text set) a statement that
 // - holds what the check cannot read as the server does: an executable
@@ -82,9 +84,9 @@ bool sameButLiterals(const Scan& a, const Scan& b);
 // Text in double quotes is read both as text and as a name (ANSI_QUOTES);
 // `backslash` says whether the server takes backslash escapes in quoted
 // text. The views and routines among the names are the caller's to look up.
-// One pass over the text, under the clock and "Cancelar" of the read it is
-// checked for (TextBounds.h).
-Scan scanMySql(QStringView sql, bool backslash);
+// One pass over the text, within `limits`: the bounds, clock and "Cancelar"
+// of the read it is checked for (TextBounds.h).
+Scan scanMySql(QStringView sql, bool backslash, const TextLimits& limits = {});
 // The same, its work stepped in `pass` (a statement's, whose clock it is
 // under): the reading of a text the program made of the statement's words.
 Scan scanMySql(QStringView sql, bool backslash, TextPass& pass);
@@ -118,7 +120,7 @@ struct FormatCalls {
     // would read it as its own FORMAT's number of decimals.
     bool patternNotWritten = false;
 };
-FormatCalls formatCalls(const Scan& scan);
+FormatCalls formatCalls(const Scan& scan, const TextLimits& limits = {});
 
 // Whether the server reads a ^ in the text: its exclusive or. The Access
 // rewrite has written every ^ it read as Access's power as POW; one the

@@ -931,8 +931,8 @@ private:
 
 SelectMap selectMap(const std::vector<Token>& toks, TextPass& pass) { return Mapping(toks, pass).read(); }
 
-SelectOrigins selectOrigins(QStringView sql) {
-    TextPass pass(sql.size());
+SelectOrigins selectOrigins(QStringView sql, const TextLimits& limits) {
+    TextPass pass(sql.size(), limits);
     std::vector<Token> toks;
     const qsizetype tail = readTokens(sql, false, false, toks);
     return Origins(toks, sql.right(tail), pass).read();

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/db/TextBounds.h"
+
 namespace pellavo::db {
 class TextPass;
 }
@@ -493,8 +495,9 @@ struct SelectOrigins {
 // NOW, DATE, TIME, DATETIME, and VBDATEADD and VBDATESUB (a date plus or
 // minus days in report SQL, see AccessDates.h). MIN, MAX, NZ, COALESCE, IFNULL, INT, FIX, IIF
 // (its two results) and NULLIF give a date when their arguments do; anything
-// else is not a date. Empty columns when the text is not a SELECT.
-SelectOrigins selectOrigins(QStringView sql);
+// else is not a date. Empty columns when the text is not a SELECT. Read
+// within `limits` (a read's, when the text is its statement's).
+SelectOrigins selectOrigins(QStringView sql, const TextLimits& limits = {});
 // The same of a statement's tokens as they stand (its first SELECT of the
 // statement's level), read with their map: nothing is read again.
 SelectOrigins selectOrigins(const Statement& statement);

@@ -20,6 +20,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -40,6 +41,7 @@
 #include "core/db/RecordsetBase.h"
 #include "core/db/SqliteFunctions.h"
 #include "core/db/SqliteSecrets.h"
+#include "core/db/SqliteConnection.h"
 #include "core/db/SqlText.h"
 #include "core/db/SqliteErrors.h"
 #include "core/db/KeptByText.h"
@@ -56,8 +58,6 @@ constexpr int kBusyTimeoutMs = 3000;
 // Engine steps between two looks at a read-only connection's read: its
 // deadline and the person waiting (a few tens of microseconds of work).
 constexpr int kProgressOps = 4096;
-// How often a read lets the screen breathe.
-constexpr qint64 kBreathMs = 20;
 // Statements longer than this are prepared again at each use rather than
 // kept: a report's rewritten text may run to megabytes, and so may its program.
 constexpr qsizetype kKeptStatementMost = 64 * 1024;
@@ -80,7 +80,7 @@ void setLockWait(sqlite3* db, int ms = kBusyTimeoutMs) {
     sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(intptr_t(ms)));
 }
 
-enum class Kind : unsigned char { Dynamic, Integer, BigInt, Real, Text, Date, YesNo, Blob };
+}  // namespace
 
 Kind kindOfDeclType(const char* decl) {
     if (!decl || !*decl) return Kind::Dynamic;
@@ -97,6 +97,39 @@ Kind kindOfDeclType(const char* decl) {
     if (u.contains("BLOB") || u.contains("BINARY") || u.contains("IMAGE")) return Kind::Blob;
     return Kind::Dynamic;
 }
+
+int adoNumber(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE: return err::AdoSyntax;
+    default: return err::AdoProvider;  // constraints, locks, I/O, not a database
+    }
+}
+
+bool isSchemaStatement(const QByteArray& sql) {
+    const QByteArray head = sql.trimmed().left(6).toLower();
+    return head.startsWith("create") || head.startsWith("alter") || head.startsWith("drop");
+}
+
+// Only blanks, semicolons and comments after the first statement.
+bool onlyTrailing(sqlite3* db, const char* tail) {
+    while (tail && *tail) {
+        sqlite3_stmt* extra = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, -1, &extra, &next) != SQLITE_OK) return false;
+        if (extra) {
+            sqlite3_finalize(extra);
+            return false;
+        }
+        if (next == tail) break;
+        tail = next;
+    }
+    return true;
+}
+
+namespace {
+
 
 inline QVariant intVariant(qint64 v) {
     return (v >= INT_MIN && v <= INT_MAX) ? QVariant(int(v)) : QVariant(qlonglong(v));
@@ -251,301 +284,10 @@ private:
     quint32 m_hits = 0;
 };
 
-int adoNumber(int rc) {
-    switch (rc & 0xff) {
-    case SQLITE_ERROR:
-    case SQLITE_MISMATCH:
-    case SQLITE_RANGE: return err::AdoSyntax;
-    default: return err::AdoProvider;  // constraints, locks, I/O, not a database
-    }
-}
-
 QString quoteName(const QString& name) { return u'"' + QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"'; }
-
-bool isSchemaStatement(const QByteArray& sql) {
-    const QByteArray head = sql.trimmed().left(6).toLower();
-    return head.startsWith("create") || head.startsWith("alter") || head.startsWith("drop");
-}
-
-// Only blanks, semicolons and comments after the first statement.
-bool onlyTrailing(sqlite3* db, const char* tail) {
-    while (tail && *tail) {
-        sqlite3_stmt* extra = nullptr;
-        const char* next = nullptr;
-        if (sqlite3_prepare_v2(db, tail, -1, &extra, &next) != SQLITE_OK) return false;
-        if (extra) {
-            sqlite3_finalize(extra);
-            return false;
-        }
-        if (next == tail) break;
-        tail = next;
-    }
-    return true;
-}
-
-// Pragmas report SQL may run: those that describe tables.
-bool describesTables(const char* pragma) {
-    static const char* const kAllowed[] = {"table_info", "index_list", "foreign_key_list"};
-    if (!pragma) return false;
-    return std::any_of(std::begin(kAllowed), std::end(kAllowed),
-                       [&](const char* a) { return sqlite3_stricmp(pragma, a) == 0; });
-}
-
-// Functions that reach outside the query: loading code, registering or
-// showing tokenizer pointers, writing to the error log, merging full-text
-// segments, reading tables named at run time, the full-text API pointer.
-bool reachesOutside(const char* function) {
-    static const char* const kDenied[] = {"load_extension", "fts3_tokenizer", "sqlite_log",
-                                          "optimize",       "rtreecheck",     "fts5"};
-    if (!function) return false;
-    return std::any_of(std::begin(kDenied), std::end(kDenied),
-                       [&](const char* d) { return sqlite3_stricmp(function, d) == 0; });
-}
-
-// What report SQL may do on the read-only twin, asked by SQLite while it
-// prepares a statement (a pragma's table-valued function prepares its pragma
-// when it runs). A settings pragma acts while it is prepared, before the
-// read-only check is asked, and some act on the whole process
-// (hard_heap_limit, soft_heap_limit): every pragma but those describing
-// tables is denied, as are the functions above and the dbstat table (the
-// room each row takes in the file tells the length of its passwords). The
-// passwords read as Null where SQLite asks (see SqliteSecrets.h for where it
-// does not). A denial is noted in the state the connection passes: the
-// statement then fails, and the failure is raised as the refusal. The
-// connection's own statements (reading the schema, making its TEMP views)
-// pass while it says so.
-struct Authorizing {
-    bool denied = false;    // what is being prepared or run was denied
-    bool internal = false;  // the connection's own statements are under way
-};
-
-// Lets the connection's own statements past the authorizer while it lives.
-class OwnStatements {
-public:
-    explicit OwnStatements(Authorizing& auth) : m_auth(auth) { m_auth.internal = true; }
-    ~OwnStatements() { m_auth.internal = false; }
-    OwnStatements(const OwnStatements&) = delete;
-    OwnStatements& operator=(const OwnStatements&) = delete;
-
-private:
-    Authorizing& m_auth;
-};
-
-int reportAuthorizer(void* state, int action, const char* a, const char* b, const char*, const char*) {
-    auto* auth = static_cast<Authorizing*>(state);
-    if (auth->internal) return SQLITE_OK;
-    bool deny = false;
-    switch (action) {
-    case SQLITE_PRAGMA: deny = !describesTables(a); break;
-    case SQLITE_FUNCTION: deny = reachesOutside(b); break;
-    case SQLITE_READ:
-        if (!a || !b) break;
-        if ((sqlite3_strnicmp(a, "pragma_", 7) == 0 && !describesTables(a + 7)) ||
-            sqlite3_stricmp(a, "dbstat") == 0) {
-            deny = true;
-            break;
-        }
-        for (const SecretColumn& secret : kSecretColumns)
-            if (sqlite3_stricmp(a, secret.table) == 0 && sqlite3_stricmp(b, secret.column) == 0) return SQLITE_IGNORE;
-        break;
-    default: break;
-    }
-    if (!deny) return SQLITE_OK;
-    auth->denied = true;
-    return SQLITE_DENY;
-}
 
 }  // namespace
 
-class SqliteRecordset;
-
-class SqliteConnection final : public Connection, public std::enable_shared_from_this<SqliteConnection> {
-public:
-    SqliteConnection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) { m_rewrites.keepOrigins(); }
-    ~SqliteConnection() override { close(); }
-
-    Engine engine() const override { return Engine::Sqlite; }
-    bool isOpen() const override { return m_db != nullptr; }
-    void close() override;
-    qint64 execute(const QString& sql, const Params& params) override;
-    std::unique_ptr<Recordset> open(const QString& sqlOrTable, const Params& params, LockType lock) override;
-    int beginTrans() override;
-    void commitTrans() override;
-    void rollbackTrans() override;
-    int transactionLevel() const override {
-        if (m_nest.failed()) return m_level;
-        return (m_db && m_level > 0 && !sqlite3_get_autocommit(m_db)) ? m_level : 0;
-    }
-    qint64 lastInsertId() const override { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
-    QString quote(const QVariant& value) const override;
-    bool tableExists(const QString& table) override;
-    QStringList columnNames(const QString& table) override;
-    void setAccessSql(bool on) override { m_accessSql = on; }
-    bool accessSql() const override { return m_accessSql; }
-
-    // For recordsets.
-    sqlite3* handle() const { return m_db; }
-    void requireOpen() const {
-        if (!m_db) raise(err::ObjectClosed);
-    }
-    // Open, and not in a nest the engine ended.
-    void requireUsable() const {
-        requireOpen();
-        if (m_nest.failed()) m_nest.raise();
-        if (m_reading && m_reading->breathing)
-            raise(err::AdoProvider, readBusyText());
-    }
-    // `origins`: what the columns of the text written are made of, when it
-    // was rewritten from Access SQL (kept with it: nothing reads it again).
-    QByteArray statementText(const QString& sql,
-                             std::shared_ptr<const sqltext::SelectOrigins>* origins = nullptr) const;
-    // Sums of Currency columns made exact (see CurrencySums.h), remembered
-    // per text until the schema changes: of the program's own statements.
-    QString exactSums(const QString& sql) const;
-    // The declared types of a statement's result columns (DeclaredTypes).
-    QStringList declaredTypes(const QString& probe) const;
-    // A prepared statement for the text, from the cache when there is one.
-    sqlite3_stmt* acquire(const QByteArray& sql);
-    // Prepares without raising; null when the text is refused.
-    sqlite3_stmt* tryAcquire(const QByteArray& sql);
-    void release(sqlite3_stmt* st, const QByteArray& sql);
-    void bind(sqlite3_stmt* st, const Params& params);
-    [[noreturn]] void fail(int rc) const;
-    // Every streaming recordset keeps its rows before the connection writes.
-    void beforeWrite();
-    // Runs an internal statement (no Access rewrite) to the end.
-    qint64 run(const QByteArray& sql, const Params& params = {});
-    void attach(SqliteRecordset* rs) { m_recordsets.push_back(rs); }
-    // Name of the table's INTEGER PRIMARY KEY column (its rowid), empty when none.
-    QString integerKey(const QString& table);
-    // Forgets what is known of the tables after a create, alter or drop.
-    void noteSchemaChange(const QByteArray& sql) {
-        if ((!m_keys.isEmpty() || !m_dateColumns.isEmpty() || !m_currencySums.isEmpty()) && isSchemaStatement(sql)) {
-            m_keys.clear();
-            m_dateColumns.clear();
-            m_currencySums.clear();
-        }
-    }
-    // Which columns of a statement's result that SQLite gives no declared
-    // type hold dates: those made by date functions, or by MIN, MAX, NZ …
-    // of declared date columns (see sqltext::selectOrigins; `origins` those
-    // of its text when known, else read from it).
-    const std::vector<char>& dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins);
-    void detach(SqliteRecordset* rs) { std::erase(m_recordsets, rs); }
-
-    // Read-only connections (typed report SQL) run only single statements
-    // that read and return columns, only what reportAuthorizer allows, never
-    // one whose program reads a password (guardSecrets), and read them
-    // within the bounds.
-    void setReadOnly() {
-        m_readOnly = true;
-        sqlite3_set_authorizer(m_db, reportAuthorizer, &m_auth);
-        followSchema();
-        m_rewrites.countDates([this](const QString& probe, TextPass&) { return columnKindsOf(probe); });
-        // The exact sums the last rewrite of the statement's tokens, kept with them.
-        m_rewrites.finishWith([this](sqltext::Statement& st) {
-            exactCurrencySums(st, [this](const QString& probe) { return declaredTypes(probe); });
-        });
-    }
-    // The statement's rows read at once, up to the row bound, under the
-    // time limit and the watch (see readRows).
-    ReadRows readBounded(const QString& sql, const Params& params, const ReadWatch& watch,
-                         const ReadBudget& budget = {});
-    // The engine's progress check on a read-only connection: ends the
-    // statement past its deadline or when the watch says so, and lets the
-    // screen breathe meanwhile. The connection itself is not touched.
-    static int onProgress(void* self);
-    bool readOnly() const { return m_readOnly; }
-    const QString& path() const { return m_path; }
-    // Raises the refusal unless a read-only connection may run the statement.
-    void checkReadable(sqlite3_stmt* st, const char* tail) const {
-        if (!m_readOnly) return;
-        if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) <= 0 || !onlyTrailing(m_db, tail)) {
-            sqlite3_finalize(st);
-            raise(err::ReadOnlyRefused, readOnlyRefusedText());
-        }
-    }
-    // Read-only: raises the refusal of the table's passwords when the
-    // program of `sql` reads one (see SqliteSecrets.h), after following the
-    // file's schema.
-    void guardSecrets(const QByteArray& sql);
-
-private:
-    // What each column of a probe "SELECT … FROM …" (as the engine reads
-    // it) is declared as (see ColumnsProbe); raises what is not the text's
-    // fault.
-    std::vector<ColumnKind> columnKindsOf(const QString& probe);
-    // Read-only: the layout of the passwords and the TEMP views standing for
-    // their tables follow the file's schema, read again when its version
-    // changed (another desk's upgrade, a compaction renumbering the pages).
-    void followSchema();
-    // Runs the connection's own statement past the authorizer.
-    int internalExec(const char* sql);
-
-    // A transaction ended by an explicit COMMIT or ROLLBACK statement.
-    void syncLevel() {
-        if (!m_nest.failed() && m_level > 0 && sqlite3_get_autocommit(m_db)) m_level = 0;
-    }
-
-    sqlite3* m_db;
-    QString m_path;
-    bool m_accessSql = true;
-    mutable AccessSqlMemo m_rewrites{Engine::Sqlite};
-    bool m_readOnly = false;
-    // The bounded read under way (readBounded), if any.
-    struct Reading {
-        QElapsedTimer clock;
-        qint64 limitMs = 0;
-        const ReadWatch* watch = nullptr;
-        QElapsedTimer lastBreath;  // started with the clock: a quick read never breathes
-        enum class Stop { None, Cancelled, TimedOut } stop = Stop::None;
-        bool breathing = false;
-
-        bool late() const { return clock.elapsed() >= limitMs; }
-        bool cancelled() const { return watch && watch->cancelled && watch->cancelled(); }
-        // Lets the screen repaint and take a press of "Cancelar", at most
-        // every few tens of milliseconds.
-        void breathe() {
-            if (!watch || !watch->breathe || lastBreath.elapsed() < kBreathMs) return;
-            lastBreath.start();
-            breathing = true;
-            const TextWatch::Unwatched unwatched;
-            try {
-                watch->breathe();
-            } catch (...) {
-            }
-            breathing = false;
-        }
-    };
-    Reading* m_reading = nullptr;
-    mutable Authorizing m_auth;
-    sqlitesecrets::Layout m_secrets;
-    int m_schemaVersion = -1;  // of the file, when m_secrets was read
-    int m_level = 0;
-    mutable FailedNest m_nest;
-    QHash<QByteArray, sqlite3_stmt*> m_cache;
-    QHash<QString, QString> m_keys;  // lower-case table name -> integer key column
-    KeptByText<QByteArray, std::vector<char>> m_dateColumns;
-    mutable KeptByText<QString, QString> m_currencySums;
-    std::vector<SqliteRecordset*> m_recordsets;
-};
-
-// Holds a statement taken from the connection and gives it back.
-class StatementLease {
-public:
-    StatementLease(SqliteConnection& c, const QByteArray& sql) : m_c(c), m_sql(sql), m_st(c.acquire(sql)) {}
-    ~StatementLease() {
-        if (m_st) m_c.release(m_st, m_sql);
-    }
-    StatementLease(const StatementLease&) = delete;
-    StatementLease& operator=(const StatementLease&) = delete;
-    sqlite3_stmt* get() const { return m_st; }
-
-private:
-    SqliteConnection& m_c;
-    QByteArray m_sql;
-    sqlite3_stmt* m_st;
-};
 
 class SqliteRecordset final : public RecordsetBase {
 public:
@@ -736,7 +478,7 @@ QByteArray SqliteConnection::statementText(const QString& sql,
     // The program's own statements get them after: the origins of the
     // rewrite's tokens hold for them (a sum is no date either way).
     std::shared_ptr<const sqltext::SelectOrigins> kept;
-    const QString written = m_rewrites.rewrite(sql, kept);
+    const QString written = m_rewrites.rewrite(sql, kept, textLimits());
     if (origins) *origins = std::move(kept);
     if (m_readOnly) return written.toUtf8();
     return exactSums(written).toUtf8();
@@ -1070,227 +812,21 @@ QStringList SqliteConnection::columnNames(const QString& table) {
     return names;
 }
 
-namespace {
-
-// A statement prepared only to look at its columns.
-struct Probe {
-    Probe(sqlite3* db, const QByteArray& sql) {
-        const EngineWork engine;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            st = nullptr;
-        }
-    }
-    ~Probe() { sqlite3_finalize(st); }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-    sqlite3_stmt* st = nullptr;
-};
-
-std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth);
-
-bool firstColumnIsDate(sqlite3* db, const QString& select, int depth) {
-    const QByteArray text = select.toUtf8();
-    Probe p(db, text);
-    if (!p.st) {
-        // A subquery reading the query around it does not prepare alone: its
-        // column is still a date when a date function makes it.
-        const sqltext::SelectOrigins o = sqltext::selectOrigins(select);
-        return !o.columns.empty() && o.columns[0].date;
-    }
-    if (sqlite3_column_count(p.st) < 1) return false;
-    const char* decl = sqlite3_column_decltype(p.st, 0);
-    if (decl) return kindOfDeclType(decl) == Kind::Date;
-    if (depth >= 3) return false;
-    const std::vector<char> dates = findDateColumns(db, sqltext::selectOrigins(select), depth + 1);
-    return !dates.empty() && dates[0];
-}
-
-std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, int depth) {
-    std::vector<char> dates;
-    QStringList columns;
-    std::vector<size_t> owners;
-    for (const sqltext::ColumnOrigin& c : o.columns) {
-        if (!c.star.isEmpty()) {
-            Probe p(db, (o.prefix + QStringLiteral("select ") + c.star + QLatin1Char(' ') + o.from).toUtf8());
-            if (!p.st) break;
-            dates.resize(dates.size() + size_t(sqlite3_column_count(p.st)), 0);
-            continue;
-        }
-        bool date = c.date;
-        for (const QString& q : c.subqueries) date = date || firstColumnIsDate(db, q, depth);
-        for (const QString& col : c.columns) {
-            columns << col;
-            owners.push_back(dates.size());
-        }
-        dates.push_back(date);
-    }
-    if (!columns.isEmpty() && !o.from.isEmpty()) {
-        Probe p(db, (o.prefix + QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + o.from)
-                        .toUtf8());
-        if (p.st && sqlite3_column_count(p.st) == columns.size()) {
-            for (size_t j = 0; j < owners.size(); ++j)
-                if (kindOfDeclType(sqlite3_column_decltype(p.st, int(j))) == Kind::Date) dates[owners[j]] = 1;
-        }
-    }
-    return dates;
-}
-
-}  // namespace
-
-const std::vector<char>& SqliteConnection::dateColumns(const QByteArray& sql, const sqltext::SelectOrigins* origins) {
-    auto it = m_dateColumns.entries.find(sql);
-    if (it != m_dateColumns.entries.end()) return *it;
-    return m_dateColumns.keep(
-        sql, findDateColumns(m_db, origins ? *origins : sqltext::selectOrigins(QString::fromUtf8(sql)), 0));
-}
-
-std::vector<ColumnKind> SqliteConnection::columnKindsOf(const QString& probe) {
-    const QByteArray text = probe.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    m_auth.denied = false;
-    const int rc = [&] {
-        const EngineWork engine;
-        return sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr);
-    }();
-    std::vector<ColumnKind> kinds;
-    const auto columnKind = [](const char* decl) {
-        switch (kindOfDeclType(decl)) {
-        case Kind::Date: return ColumnKind::Date;
-        case Kind::Text: return ColumnKind::Text;
-        case Kind::YesNo:
-        case Kind::Integer:
-        case Kind::BigInt: return ColumnKind::Number;
-        case Kind::Real: {
-            const QByteArray u = QByteArray(decl).toUpper();
-            return u.contains("CURRENCY") || u.contains("MONEY") ? ColumnKind::Currency : ColumnKind::Number;
-        }
-        default: return ColumnKind::Other;
-        }
-    };
-    if (rc == SQLITE_OK && st)
-        for (int i = 0; i < sqlite3_column_count(st); ++i) kinds.push_back(columnKind(sqlite3_column_decltype(st, i)));
-    sqlite3_finalize(st);
-    m_auth.denied = false;
-    // A locked or damaged file, no memory: the read fails, as it would.
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_ERROR && (rc & 0xff) != SQLITE_AUTH) fail(rc);
-    return kinds;
-}
-
-int SqliteConnection::internalExec(const char* sql) {
-    const OwnStatements own(m_auth);
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-}
-
-void SqliteConnection::followSchema() {
-    const OwnStatements own(m_auth);
-    int version = -1;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "PRAGMA main.schema_version", -1, &st, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    if (version < 0) fail(rc);
-    if (version == m_schemaVersion) return;
-    m_currencySums.clear();
-    m_rewrites.forget();
-    sqlitesecrets::Layout layout;
-    if ((rc = sqlitesecrets::readLayout(m_db, layout)) != SQLITE_OK) fail(rc);
-    // query_only, which keeps report SQL from writing the temp schema too, is
-    // off while the TEMP views are made.
-    m_schemaVersion = -1;
-    if ((rc = sqlite3_exec(m_db, "PRAGMA query_only=0", nullptr, nullptr, nullptr)) != SQLITE_OK) fail(rc);
-    for (const QByteArray& view : layout.views)
-        if ((rc = sqlite3_exec(m_db, view.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK) break;
-    const QString failure = sqliteFailureText(m_db, rc);
-    if (const int back = sqlite3_exec(m_db, "PRAGMA query_only=1", nullptr, nullptr, nullptr); back != SQLITE_OK) {
-        close();  // never left able to write
-        raise(err::AdoProvider, failure);
-    }
-    if (rc != SQLITE_OK) raise(adoNumber(rc), failure);
-    m_secrets = std::move(layout);
-    m_schemaVersion = version;
-}
-
-void SqliteConnection::guardSecrets(const QByteArray& sql) {
-    followSchema();
-    sqlitesecrets::Finding found;
-    m_auth.denied = false;
-    const int rc = [&] {
-        const EngineWork engine;
-        return sqlitesecrets::programReads(m_db, sql, m_secrets, found);
-    }();
-    if (rc != SQLITE_OK) fail(rc);
-    if (found.reads)
-        raise(err::ReadOnlyRefused,
-              found.table.isEmpty() ? userPasswordsRefusedText() : secretColumnsRefusedText(found.table));
-}
-
-int SqliteConnection::onProgress(void* self) {
-    Reading* r = static_cast<SqliteConnection*>(self)->m_reading;
-    if (!r || r->breathing) return 0;
-    if (r->late()) {
-        r->stop = Reading::Stop::TimedOut;
-        return 1;
-    }
-    r->breathe();
-    if (r->cancelled()) {
-        r->stop = Reading::Stop::Cancelled;
-        return 1;
-    }
-    return 0;
-}
-
-ReadRows SqliteConnection::readBounded(const QString& sql, const Params& params, const ReadWatch& watch,
-                                       const ReadBudget& budget) {
-    requireUsable();
-    if (m_reading) raise(err::AdoProvider, readBusyText());
-    const ReadBounds bounds = readBounds();
-    Reading reading;
-    reading.limitMs = qint64(std::max(1, bounds.seconds)) * 1000;
-    reading.watch = &watch;
-    reading.clock.start();
-    reading.lastBreath.start();
-    m_reading = &reading;
-    const auto done = qScopeGuard([this] { m_reading = nullptr; });
-    // One read transaction from the check of the statement's program to its
-    // last row: the file's schema cannot change in between, so the program
-    // checked is the one that runs.
-    if (const int rc = internalExec("BEGIN"); rc != SQLITE_OK) fail(rc);
-    const auto end = qScopeGuard([this] {
-        if (m_db && !sqlite3_get_autocommit(m_db) && internalExec("COMMIT") != SQLITE_OK) internalExec("ROLLBACK");
-    });
+ReadRows SqliteConnection::boundedRows(const QString& sql, const Params& params, qint64 rows, qint64 bytes,
+                                       const ReadWatch& watch) {
     ReadRows out;
-    try {
-        const qint64 rows = budget.rowsUnder(bounds);
-        const qint64 bytes = budget.bytesUnder(bounds);
-        // One value longer than the bound is an error of the engine's own.
-        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(bounds.valueBytes, 1, 1'000'000'000)));
-        auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), LockType::ReadOnly);
-        rs->limitTo(rows, bytes);
-        {
-            // Preparing the text (its rewrites, the check of its program)
-            // runs under the read's clock and "Cancelar" too.
-            const TextWatch preparing(watch, reading.limitMs, reading.clock);
-            rs->start(sql, params);
-        }
-        if (rs->isOpen()) out.cut = rs->readUpTo(rows);
-        out.bytes = rs->bytesKept();
-        out.rows = std::move(rs);
-    } catch (const VbError& e) {
-        if (reading.stop == Reading::Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
-        if (reading.stop == Reading::Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(bounds.seconds));
-        if ((sqlite3_errcode(m_db) & 0xff) == SQLITE_TOOBIG) raise(e.number(), valueTooBigText(bounds.valueBytes));
-        throw;
+    auto rs = std::make_unique<SqliteRecordset>(shared_from_this(), LockType::ReadOnly);
+    rs->limitTo(rows, bytes);
+    {
+        // Preparing the text (its rewrites, the check of its program)
+        // runs under the read's clock and "Cancelar" too.
+        TextWatch preparing(watch, m_reading->limitMs, m_reading->clock);
+        const QScopedValueRollback<TextWatch*> watched(m_preparing, &preparing);
+        rs->start(sql, params);
     }
-    // A statement that works inside one function call (instr over texts of
-    // millions of characters, say) never comes to the progress check: the
-    // time limit could not end it and the window took no input meanwhile.
-    // What it gives past its limit, or with a "Cancelar" pressed meanwhile
-    // (taken by a last breath), is a stopped read, never a result.
-    const bool late = reading.late();
-    reading.breathe();
-    if (reading.cancelled()) raise(err::ReadCancelled, readCancelledText());
-    if (late) raise(err::ReadTimedOut, readTimedOutText(bounds.seconds));
+    if (rs->isOpen()) out.cut = rs->readUpTo(rows);
+    out.bytes = rs->bytesKept();
+    out.rows = std::move(rs);
     return out;
 }
 
@@ -1929,7 +1465,7 @@ bool setSqliteLockWait(Connection& conn, int ms) {
     return true;
 }
 
-std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
+std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse, const ReadBounds& bounds) {
     const auto* main = dynamic_cast<const SqliteConnection*>(&inUse);
     if (!main) return nullptr;
     const QString path = main->path();
@@ -1954,33 +1490,11 @@ std::shared_ptr<Connection> sqliteReadOnlyTwin(const Connection& inUse) {
     if (rc == SQLITE_OK) rc = registerAccessDateFunctions(db);
     if (rc != SQLITE_OK) fail();
     auto conn = std::make_shared<SqliteConnection>(db, path);
-    conn->setReadOnly();
+    conn->setReadOnly(bounds);
     conn->setAccessSql(inUse.accessSql());
     sqlite3_progress_handler(db, kProgressOps, &SqliteConnection::onProgress, conn.get());
     return conn;
 }
 
-bool sqliteReadRows(Connection& conn, const QString& sql, const ReadWatch& watch, const ReadBudget& budget,
-                    ReadRows& out) {
-    auto* c = dynamic_cast<SqliteConnection*>(&conn);
-    if (!c) return false;
-    if (!c->readOnly()) raise(err::AdoProvider, QStringLiteral("La conexión no es de sólo lectura."));
-    const QString text = sql.trimmed();
-    out = c->readBounded(isBareTableName(text) ? QStringLiteral("select * from ") + text : sql, {}, watch, budget);
-    return true;
-}
-
-bool sqlitePreparedColumns(Connection& conn, const QString& sql, const ReadWatch& watch, QStringList& out) {
-    auto* c = dynamic_cast<SqliteConnection*>(&conn);
-    if (!c) return false;
-    c->requireUsable();
-    const TextWatch preparing(watch, readBounds().seconds);
-    const QByteArray text = c->statementText(sql);
-    StatementLease st(*c, text);
-    out.clear();
-    const int n = sqlite3_column_count(st.get());
-    for (int i = 0; i < n; ++i) out << QString::fromUtf8(sqlite3_column_name(st.get(), i));
-    return true;
-}
 
 }  // namespace pellavo::db

@@ -16,7 +16,12 @@ namespace {
 // How often a read's text lets the screen breathe.
 constexpr qint64 kTextBreathMs = 20;
 
-thread_local TextWatch* t_watch = nullptr;
+// The watches living on this thread (none while a read breathes): what the
+// engines do meanwhile is counted as theirs. Only a measure of the thread's
+// time: EngineWork sits around engine calls made far from any read's
+// values (a recordset's steps, a probe's prepare), and the bounds, the
+// clock and "Cancelar" are never read from here.
+thread_local int t_watched = 0;
 // textWorkDone(), and the engine's work under way (EngineWork).
 thread_local TextWorkDone t_done;
 thread_local int t_engineDepth = 0;
@@ -37,11 +42,6 @@ thread_local qint64 t_engineFrom = 0;
 }  // namespace
 
 QString thousands(qint64 n) { return QLocale(QLocale::Spanish, QLocale::Argentina).toString(n); }
-
-TextBounds& textBounds() {
-    static TextBounds bounds;
-    return bounds;
-}
 
 QString textTooLongText(qsizetype chars, const QString& what, const QString& outcome) {
     return QStringLiteral("%1 tiene %2 caracteres, más que los %3 que puede tener una consulta de reporte, y %4. "
@@ -66,14 +66,21 @@ void checkTextLength(QStringView sql, const QString& what, const QString& outcom
     if (textTooLong(sql)) raise(err::ReadOnlyRefused, textTooLongText(sql.size(), what, outcome));
 }
 
-TextPass::TextPass(qsizetype typed) : m_base(stackHere()), m_typed(typed) {
-    const TextBounds& b = textBounds();
+TextPass::TextPass(qsizetype typed, const TextLimits& limits)
+    : m_watch(limits.watch), m_base(stackHere()), m_stackBytes(limits.bounds.stackBytes), m_typed(typed) {
+    const TextBounds& b = limits.bounds;
     const qint64 most = std::numeric_limits<qint64>::max() / 4;
     m_bound = std::max(b.growthFloor, std::min(most, qint64(typed)) * std::clamp<qint64>(b.growth, 1, 1024));
 }
 
 TextPass::TextPass(TextPass& statement, qint64 bound, QString (*refusal)())
-    : m_steps(statement.m_steps), m_refusal(refusal), m_base(statement.m_base), m_typed(0), m_bound(bound) {}
+    : m_steps(statement.m_steps),
+      m_refusal(refusal),
+      m_watch(statement.m_watch),
+      m_base(statement.m_base),
+      m_stackBytes(statement.m_stackBytes),
+      m_typed(0),
+      m_bound(bound) {}
 
 TextPass::~TextPass() {
     if (m_steps == this) t_done.units += m_pending;
@@ -82,7 +89,7 @@ TextPass::~TextPass() {
 void TextPass::deeper() const {
     const char* here = stackHere();
     const qint64 used = here < m_base ? qint64(m_base - here) : qint64(here - m_base);
-    if (used > textBounds().stackBytes) raise(err::ReadOnlyRefused, textTooDeepText());
+    if (used > m_stackBytes) raise(err::ReadOnlyRefused, textTooDeepText());
 }
 
 void TextPass::output(qint64 chars) const {
@@ -94,7 +101,7 @@ void TextPass::tooBig() const { raise(err::ReadOnlyRefused, m_refusal ? m_refusa
 void TextPass::look() {
     t_done.units += m_pending;
     m_pending = 0;
-    if (TextWatch* w = TextWatch::current()) w->look();
+    if (m_watch) m_watch->look();
 }
 
 qint64 threadCpuNs() {
@@ -110,7 +117,7 @@ TextWorkDone textWorkDone() {
 }
 
 EngineWork::EngineWork() {
-    if (!t_watch) return;
+    if (t_watched == 0) return;
     m_counted = true;
     if (t_engineDepth++ == 0) t_engineFrom = threadCpuNs();
 }
@@ -120,25 +127,23 @@ EngineWork::~EngineWork() {
 }
 
 TextWatch::TextWatch(const ReadWatch& watch, qint64 limitMs, const QElapsedTimer& started)
-    : m_watch(watch), m_limitMs(limitMs), m_started(started), m_outer(t_watch) {
+    : m_watch(watch), m_limitMs(limitMs), m_started(started) {
     m_lastBreath.start();
-    t_watch = this;
+    ++t_watched;
 }
 
 TextWatch::TextWatch(const ReadWatch& watch, int seconds)
-    : m_watch(watch), m_limitMs(qint64(std::max(1, seconds)) * 1000), m_outer(t_watch) {
+    : m_watch(watch), m_limitMs(qint64(std::max(1, seconds)) * 1000) {
     m_started.start();
     m_lastBreath.start();
-    t_watch = this;
+    ++t_watched;
 }
 
-TextWatch::~TextWatch() { t_watch = m_outer; }
+TextWatch::~TextWatch() { --t_watched; }
 
-TextWatch* TextWatch::current() { return t_watch; }
+TextWatch::Unwatched::Unwatched() : m_held(std::exchange(t_watched, 0)) {}
 
-TextWatch::Unwatched::Unwatched() : m_held(std::exchange(t_watch, nullptr)) {}
-
-TextWatch::Unwatched::~Unwatched() { t_watch = m_held; }
+TextWatch::Unwatched::~Unwatched() { t_watched = m_held; }
 
 void TextWatch::look() {
     if (m_started.elapsed() >= m_limitMs)

@@ -5,7 +5,7 @@
 // them work under the statement's one TextPass, as does the server's check
 // of the text they write:
 //
-//   TextPass pass(sql.size());
+//   TextPass pass(sql.size(), limits);         // the read's TextLimits, or none
 //   for (…) { pass.step(); … }                 // the read's clock and "Cancelar"
 //   void level(…) { TextPass::Recursion r(pass); … level(…); }  // the stack
 //   pass.charge(chars);                        // what a rewrite writes, as it writes it
@@ -22,6 +22,7 @@
 namespace pellavo::db {
 
 struct ReadWatch;
+class TextWatch;
 
 // Longest text of a report statement, in characters: what Access itself
 // runs (statements of about 64,000 characters). Every report text is read
@@ -39,8 +40,15 @@ struct TextBounds {
     qint64 growth = 32;
     qint64 growthFloor = 64 * 1024;
 };
-// The bounds in force; the tests make them small.
-TextBounds& textBounds();
+
+// What a pass over a text works within: its bounds, and the clock and
+// "Cancelar" of the read it is prepared for (the read-only connection's,
+// while it prepares a read). The program's own statements, which no one
+// waits for, get the default bounds and no watch.
+struct TextLimits {
+    TextBounds bounds;
+    TextWatch* watch = nullptr;
+};
 
 // A count as the messages write it, with points between its thousands
 // ("1.000.000").
@@ -64,13 +72,14 @@ void checkTextLength(QStringView sql, const QString& what = {}, const QString& o
 class TextPass {
 public:
     // `typed`: the length of the text as typed, which the output's bound
-    // follows.
-    explicit TextPass(qsizetype typed);
+    // follows; `limits`: its bounds, and the read's watch if any.
+    explicit TextPass(qsizetype typed, const TextLimits& limits = {});
     // A pass over texts the program makes of a statement's words (the
     // engine's asks about its columns): its work is stepped in `statement`,
     // under its clock and "Cancelar" and within its stack, while what is
     // written of them is charged against `bound` characters of their own,
-    // past which `refusal` is raised (err::ReadOnlyRefused).
+    // past which `refusal` is raised (err::ReadOnlyRefused); its stack
+    // bound is the statement's.
     TextPass(TextPass& statement, qint64 bound, QString (*refusal)());
     ~TextPass();
     TextPass(const TextPass&) = delete;
@@ -78,7 +87,7 @@ public:
 
     // One level of a recursion over the text, charged to the pass's stack
     // allowance: raises textTooDeepText() once the stack below the pass's
-    // start passes textBounds().stackBytes.
+    // start passes its TextBounds::stackBytes.
     class Recursion {
     public:
         explicit Recursion(const TextPass& pass) { pass.deeper(); }
@@ -86,8 +95,8 @@ public:
     void deeper() const;
 
     // `units` more of the text's work done (tokens, characters, nodes):
-    // every so often the read's clock and "Cancelar" are looked at
-    // (TextWatch), and the screen breathes.
+    // every so often the read's clock and "Cancelar" are looked at (the
+    // TextWatch of its limits), and the screen breathes.
     void step(qsizetype units = 1) {
         TextPass& p = *m_steps;
         p.m_pending += units;
@@ -121,7 +130,9 @@ private:
 
     TextPass* m_steps = this;  // where the work is stepped
     QString (*m_refusal)() = nullptr;  // past the bound; textTooBigText() when none
+    TextWatch* m_watch = nullptr;  // of the read the text is prepared for
     const char* m_base;
+    qint64 m_stackBytes;
     qint64 m_typed;
     qint64 m_bound;
     qsizetype m_pending = 0;
@@ -131,8 +142,9 @@ private:
 
 // What the work on texts came to on this thread so far: the units every
 // pass stepped (TextPass::step), and the thread's processor time the
-// engines took, while a read was watched (TextWatch), preparing and running
-// its statements (EngineWork), which is theirs and not the program's.
+// engines took, while a read was watched (a TextWatch lived on the thread),
+// preparing and running its statements (EngineWork), which is theirs and
+// not the program's.
 struct TextWorkDone {
     qint64 units = 0;
     qint64 engineNs = 0;
@@ -155,10 +167,11 @@ private:
 };
 
 // The clock and the person waiting of a read, for the passes over its text
-// while it lives (on its thread): past the read's time limit a pass raises
+// (given in their TextLimits): past the read's time limit a pass raises
 // err::ReadTimedOut, after a "Cancelar" err::ReadCancelled, with the read's
-// texts, and the screen breathes every few tens of milliseconds. What runs
-// while it breathes (another statement of the program) is not watched.
+// texts, and the screen breathes every few tens of milliseconds. What the
+// engines do while one lives on its thread is counted as their work
+// (EngineWork), but not what runs while it breathes.
 class TextWatch {
 public:
     // `limitMs` counted from `started`.
@@ -169,10 +182,9 @@ public:
     TextWatch(const TextWatch&) = delete;
     TextWatch& operator=(const TextWatch&) = delete;
 
-    // The watch of the read under way on this thread, if any.
-    static TextWatch* current();
-    // While one lives (a read breathing), what runs is not watched: the
-    // program's own statements run then are no part of the read.
+    // While one lives (a read breathing), what the engines do is not counted
+    // as the read's: the program's own statements run then are no part of
+    // it.
     class Unwatched {
     public:
         Unwatched();
@@ -181,7 +193,7 @@ public:
         Unwatched& operator=(const Unwatched&) = delete;
 
     private:
-        TextWatch* m_held;
+        int m_held;
     };
     qint64 elapsedMs() const { return m_started.elapsed(); }
     // Raises when the read is late or stopped; lets the screen breathe.
@@ -192,7 +204,6 @@ private:
     qint64 m_limitMs;
     QElapsedTimer m_started;
     QElapsedTimer m_lastBreath;
-    TextWatch* m_outer;
 };
 
 }  // namespace pellavo::db

@@ -295,9 +295,14 @@ ReadOnlySql& FrmSQL::runner() {
     if (!m_runner) {
         auto inUse = m_inUse ? m_inUse : G().Conexion_Principal;
         if (!inUse) pellavo::raise(err::ObjectNotSet);
-        m_runner = std::make_unique<ReadOnlySql>(*inUse);
+        m_runner = std::make_unique<ReadOnlySql>(*inUse, m_bounds);
     }
     return *m_runner;
+}
+
+void FrmSQL::setReadBounds(const db::ReadBounds& bounds) {
+    m_bounds = bounds;
+    if (m_runner) m_runner->setBounds(bounds);
 }
 
 void FrmSQL::probar() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/ReadOnly.h"
 #include "reports/designer/SqlEdit.h"
 
 class QGroupBox;
@@ -69,6 +70,8 @@ public:
     // The text handed back at the close (the designer's SQL).
     QString SQL() const { return m_sqlOut; }
     QString Resultado_Prueba() const { return m_resultado; }
+    // The bounds of the test runs from now on (the defaults until set).
+    void setReadBounds(const db::ReadBounds& bounds);
     // The last test's result was cut at the row bound.
     bool Resultado_Cortado() const { return m_cortado; }
     int Grilla_Reducida() const { return m_reducida; }
@@ -106,6 +109,7 @@ private:
 
     std::shared_ptr<db::Connection> m_inUse;
     std::unique_ptr<ReadOnlySql> m_runner;
+    db::ReadBounds m_bounds;
     QString m_sqlOut;
     QString m_resultado;
     bool m_cortado = false;

@@ -8,12 +8,13 @@ namespace pellavo::reports {
 
 QString refusedText() { return db::readOnlyRefusedText(); }
 
-ReadOnlySql::ReadOnlySql(const db::Connection& inUse) : m_conn(db::openReadOnlyTwin(inUse)) {}
+ReadOnlySql::ReadOnlySql(const db::Connection& inUse, const db::ReadBounds& bounds)
+    : m_conn(db::openReadOnlyTwin(inUse, bounds)) {}
 
-ReadOnlySql ReadOnlySql::forMain() {
+ReadOnlySql ReadOnlySql::forMain(const db::ReadBounds& bounds) {
     const auto main = G().Conexion_Principal;
     if (!main) raise(err::ObjectNotSet);
-    return ReadOnlySql(*main);
+    return ReadOnlySql(*main, bounds);
 }
 
 std::unique_ptr<db::Recordset> ReadOnlySql::open(const QString& sql) {

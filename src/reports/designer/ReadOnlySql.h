@@ -14,10 +14,13 @@ namespace pellavo::reports {
 
 class ReadOnlySql {
 public:
-    // A read-only twin of `inUse` (SQLite file or MySQL schema).
-    explicit ReadOnlySql(const db::Connection& inUse);
+    // A read-only twin of `inUse` (SQLite file or MySQL schema), its reads
+    // within `bounds`.
+    explicit ReadOnlySql(const db::Connection& inUse, const db::ReadBounds& bounds = {});
     // The twin of the current main connection (G().Conexion_Principal).
-    static ReadOnlySql forMain();
+    static ReadOnlySql forMain(const db::ReadBounds& bounds = {});
+    // The bounds of the reads from now on (see db::setReadBounds).
+    void setBounds(const db::ReadBounds& bounds) { db::setReadBounds(*m_conn, bounds); }
 
     // Runs one statement that reads and returns rows, read at once within
     // the bounds (read() below, without the cut flag and the watch). A

@@ -408,8 +408,13 @@ void FrmReportes::closeEvent(QCloseEvent* event) {
 }
 
 ReadOnlySql& FrmReportes::runner() {
-    if (!m_runner) m_runner = std::make_unique<ReadOnlySql>(ReadOnlySql::forMain());
+    if (!m_runner) m_runner = std::make_unique<ReadOnlySql>(ReadOnlySql::forMain(m_bounds));
     return *m_runner;
+}
+
+void FrmReportes::setReadBounds(const db::ReadBounds& bounds) {
+    m_bounds = bounds;
+    if (m_runner) m_runner->setBounds(bounds);
 }
 
 QStringList FrmReportes::columnasPreparadas(const QString& sql) {
@@ -870,8 +875,8 @@ void FrmReportes::llenarPlano(db::Recordset& rs, const QString& detalle, qint64 
     // The records and their drill-down rows together stop at the row and
     // byte bounds: a drill-down that gives a whole table per record is cut
     // like the result itself.
-    const qint64 tope = std::max<qint64>(0, db::readBounds().rows);
-    const qint64 topeBytes = std::max<qint64>(0, db::readBounds().bytes);
+    const qint64 tope = std::max<qint64>(0, m_bounds.rows);
+    const qint64 topeBytes = std::max<qint64>(0, m_bounds.bytes);
     qint64 leidas = 0;
     const auto cortar = [&] {
         Resultado_Cortado = true;

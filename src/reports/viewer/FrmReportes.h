@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/db/ReadOnly.h"
 #include "reports/viewer/ReportChart.h"
 #include "reports/viewer/ReportFill.h"
 
@@ -95,6 +96,9 @@ public:
     void Timer1_Timer();
     // Opens the report at once (caption and start-up), without the timer.
     void abrir(const QString& nombre);
+    // The bounds of the report's reads from now on, its drill-down rows'
+    // too (the defaults until set).
+    void setReadBounds(const db::ReadBounds& bounds);
 
     // Loads option k of the report named by the caption. False when a read
     // of it was cancelled or ran out of time: the load did not finish and
@@ -281,6 +285,7 @@ private:
     // The chart's state (Titulo_Eje_X) and drawing.
     ReportChart m_grafico;
     std::unique_ptr<ReadOnlySql> m_runner;
+    db::ReadBounds m_bounds;
     bool m_cerrado = false;
     bool m_mezclado = false;
     std::vector<int> m_entradaDeColumna;  // per result column: index in Columnas_Agrupa or -1

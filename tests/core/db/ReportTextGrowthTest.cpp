@@ -20,7 +20,6 @@
 #include <mysql.h>
 #include <sqlite3.h>
 
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <algorithm>
 #include <iostream>
@@ -149,10 +148,10 @@ private:
     MYSQL* m_server = nullptr;
 };
 
-// A text rewritten as a report session rewrites it (under the read's watch
-// of the caller).
-void rewrite(const QString& sql, Engine engine, Answers& answers, Measured& m) {
-    db::TextPass pass(sql.size());
+// A text rewritten as a report session rewrites it (within `limits`: the
+// read's watch of the caller).
+void rewrite(const QString& sql, Engine engine, Answers& answers, Measured& m, const db::TextLimits& limits) {
+    db::TextPass pass(sql.size(), limits);
     answers.asked = 0;
     db::sqltext::Statement st(sql, false, pass);
     db::checkAccessFunctionCalls(st, engine);
@@ -191,10 +190,9 @@ std::vector<Case> cases() {
 class ReportTextGrowth : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        m_bounds = db::readBounds();
         // Ten minutes: a stop at the clock is a pass that does not end, not
         // a busy machine.
-        db::readBounds().seconds = 600;
+        m_bounds.seconds = 600;
         const bool sqlite = GetParam().engine == Engine::Sqlite;
         if (sqlite) {
             m_company = db::openSqlite(file(), db::OpenMode::Create);
@@ -209,15 +207,13 @@ protected:
             m_company->execute(QStringLiteral("insert into grande values (?, ?, ?)"),
                                {i, i * 1.25, QStringLiteral("n%1").arg(i)});
     }
-    void TearDown() override { db::readBounds() = m_bounds; }
-
     QString file() const { return m_dir.filePath(QStringLiteral("empresa.mdb")); }
 
     // One read of `sql` (on a twin of its own for the report read and the
     // column preparation: no rewrite of it at hand).
     Measured measure(const QString& sql, Way way) {
         Measured m;
-        const std::shared_ptr<db::Connection> twin = way == Way::Rewrite ? nullptr : db::openReadOnlyTwin(*m_company);
+        const std::shared_ptr<db::Connection> twin = way == Way::Rewrite ? nullptr : db::openReadOnlyTwin(*m_company, m_bounds);
         std::unique_ptr<Answers> answers;
         if (way == Way::Rewrite) answers = std::make_unique<Answers>(GetParam().engine, file(), m_schema.get());
         qint64 lastCpu = 0, lastEngine = 0;
@@ -242,8 +238,8 @@ protected:
             case Way::Read: (void)db::readRows(*twin, sql, watch); break;
             case Way::Columns: (void)db::preparedColumns(*twin, sql, watch); break;
             case Way::Rewrite: {
-                const db::TextWatch read(watch, 600);
-                rewrite(sql, GetParam().engine, *answers, m);
+                db::TextWatch read(watch, 600);
+                rewrite(sql, GetParam().engine, *answers, m, {{}, &read});
                 break;
             }
             }
@@ -348,8 +344,8 @@ TEST(RewriteCharges, EveryCopyOfAnArgumentIsCharged) {
         SCOPED_TRACE(sql);
         Measured m;
         db::ReadWatch watch;
-        const db::TextWatch read(watch, 600);
-        rewrite(QString::fromUtf8(sql), Engine::MySql, answers, m);
+        db::TextWatch read(watch, 600);
+        rewrite(QString::fromUtf8(sql), Engine::MySql, answers, m, {{}, &read});
         EXPECT_GT(m.written, 3000);
         EXPECT_EQ(m.charged, m.written);
     }
@@ -365,10 +361,8 @@ TEST(RewriteCharges, ConvertedArgumentsNestedStayWithinTheGrowth) {
         ->execute(QStringLiteral("create table t (id INTEGER PRIMARY KEY, kilos DOUBLE, texto VARCHAR(50))"));
     test::MySqlSchema schema;
     schema.connect()->execute(QStringLiteral("create table t (id INT PRIMARY KEY, kilos DOUBLE, texto VARCHAR(50))"));
-    db::TextBounds& bounds = db::textBounds();
-    const db::TextBounds kept = bounds;
+    db::TextBounds bounds;
     bounds.growthFloor = 0;
-    const auto restore = qScopeGuard([&] { bounds = kept; });
     const QString terms =
         QStringLiteral("texto * 2").repeated(200).replace(QStringLiteral("2t"), QStringLiteral("2 + t"));
     const QString statements[] = {
@@ -382,9 +376,9 @@ TEST(RewriteCharges, ConvertedArgumentsNestedStayWithinTheGrowth) {
             SCOPED_TRACE(sql.left(80).toStdString() + (engine == Engine::Sqlite ? " (local file)" : " (server)"));
             Measured m;
             db::ReadWatch watch;
-            const db::TextWatch read(watch, 600);
+            db::TextWatch read(watch, 600);
             try {
-                rewrite(sql, engine, answers, m);
+                rewrite(sql, engine, answers, m, {bounds, &read});
             } catch (const VbError& e) {
                 ADD_FAILURE() << qPrintable(e.description());
                 continue;

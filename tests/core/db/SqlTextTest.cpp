@@ -33,12 +33,7 @@ void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(u" | 
 
 namespace {
 
-class SqlTextTest : public ::testing::Test {
-protected:
-    void SetUp() override { m_bounds = db::textBounds(); }
-    void TearDown() override { db::textBounds() = m_bounds; }
-    db::TextBounds m_bounds;
-};
+class SqlTextTest : public ::testing::Test {};
 
 }  // namespace
 
@@ -102,9 +97,10 @@ TEST_F(SqlTextTest, WhatIsWrittenReadsAsTheSameTokens) {
 // stops once they pass the bound, not after.
 TEST_F(SqlTextTest, EveryWriteIsChargedAsItIsWritten) {
     const QString typed = QStringLiteral("select kilos from grande");
-    db::textBounds().growthFloor = 0;
-    db::textBounds().growth = 4;
-    db::TextPass pass(typed.size());
+    db::TextLimits limits;
+    limits.bounds.growthFloor = 0;
+    limits.bounds.growth = 4;
+    db::TextPass pass(typed.size(), limits);
     Statement st(typed, false, pass);
     {
         TokenWriter out(st);
@@ -130,7 +126,7 @@ TEST_F(SqlTextTest, EveryWriteIsChargedAsItIsWritten) {
     // LIMIT the server is given worked out, after a comment) are kept with
     // that gap: the gap is charged with them.
     const QString noted = QStringLiteral("select id from t limit /* la cuenta de siempre */ 10/3");
-    db::TextPass counted(noted.size());
+    db::TextPass counted(noted.size(), limits);
     EXPECT_EQ(db::rewriteAccessSql(noted, db::Engine::MySql, db::Backslash::Plain, counted).toStdString(),
               "select id from t limit /* la cuenta de siempre */ 3");
     EXPECT_EQ(counted.written(), QStringLiteral(" /* la cuenta de siempre */ 3").size());

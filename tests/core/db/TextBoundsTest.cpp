@@ -7,6 +7,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <functional>
+#include <utility>
 
 #include "LongTexts.h"
 #include "core/db/AccessDates.h"
@@ -35,17 +36,25 @@ enum Outcome : unsigned {
 
 // The local file's preparing: the date arithmetic, the rewrite and the sums
 // of Currency columns (every summed column taken for one); the server's:
-// the date arithmetic, the rewrite and the reading of its check.
-Outcome prepare(const QString& sql, Engine engine) {
+// the date arithmetic, the rewrite and the reading of its check. Each pass
+// within `bounds`.
+Outcome prepare(const QString& sql, Engine engine, const db::TextBounds& bounds = {}) {
+    const db::TextLimits limits{bounds};
+    const bool mysql = engine == Engine::MySql;
     try {
-        const QString out = db::rewriteAccessSql(db::rewriteAccessDates(sql, engine, {}), engine);
+        db::TextPass dating(sql.size(), limits);
+        const QString dated = db::rewriteAccessDates(sql, engine, {}, mysql, dating);
+        db::TextPass rewriting(dated.size(), limits);
+        const QString out =
+            db::rewriteAccessSql(dated, engine, mysql ? db::Backslash::Escapes : db::Backslash::Plain, rewriting);
         if (engine == Engine::Sqlite) {
-            (void)db::exactCurrencySums(out, [](const QString& probe) {
-                return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY"));
-            });
+            (void)db::exactCurrencySums(
+                out,
+                [](const QString& probe) { return QStringList(int(probe.count(u',')) + 1, QStringLiteral("CURRENCY")); },
+                limits);
         } else {
-            const db::reportsql::Scan scan = db::reportsql::scanMySql(out, true);
-            (void)db::reportsql::formatCalls(scan);
+            const db::reportsql::Scan scan = db::reportsql::scanMySql(out, true, limits);
+            (void)db::reportsql::formatCalls(scan, limits);
             (void)db::reportsql::exclusiveOrLeft(scan);
             (void)db::reportsql::rowsWithTies(scan);
         }
@@ -58,12 +67,7 @@ Outcome prepare(const QString& sql, Engine engine) {
     }
 }
 
-class TextBoundsTest : public ::testing::Test {
-protected:
-    void SetUp() override { m_bounds = db::textBounds(); }
-    void TearDown() override { db::textBounds() = m_bounds; }
-    db::TextBounds m_bounds;
-};
+class TextBoundsTest : public ::testing::Test {};
 
 }  // namespace
 
@@ -137,34 +141,32 @@ TEST_F(TextBoundsTest, TheStackAndTheGrowthAreThoseInForce) {
     // rewrite (100), the operator rewrite (12, \ in each: its levels take
     // more of the stack, the checked build's most of all).
     const QString chain = test::longText(LongText::NestedChain, 1000);  // 100 levels
+    db::TextBounds shallow;
+    shallow.stackBytes = 2048;
     const QString operators = QStringLiteral("select ") + QStringLiteral("1 \\ (").repeated(12) +
                               QStringLiteral("3") + QStringLiteral(")").repeated(12) + QStringLiteral(" as x");
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
         EXPECT_EQ(prepare(operators, engine), Prepared);
-        db::textBounds().stackBytes = 2048;
-        EXPECT_EQ(prepare(operators, engine), TooDeep);
-        db::textBounds() = m_bounds;
+        EXPECT_EQ(prepare(operators, engine, shallow), TooDeep);
     }
     const QString format = QStringLiteral("select ") + QStringLiteral("Format(").repeated(3) +
                            QStringLiteral("kilos") + QStringLiteral(", \"dd/mm/yyyy\")").repeated(3);
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
         EXPECT_EQ(prepare(chain, engine), Prepared);
-        db::textBounds().stackBytes = 2048;
-        EXPECT_EQ(prepare(chain, engine), TooDeep);
-        db::textBounds() = m_bounds;
+        EXPECT_EQ(prepare(chain, engine, shallow), TooDeep);
     }
     // Three levels of a date's Format write the value 216 times (six times
     // a level: the day number's days are checked against Access's dates).
     EXPECT_EQ(prepare(format, Engine::MySql), Prepared);
-    db::textBounds().growthFloor = 0;
-    db::textBounds().growth = 100;
-    EXPECT_EQ(prepare(format, Engine::MySql), TooBig);
-    db::textBounds().growth = 500;
-    EXPECT_EQ(prepare(format, Engine::MySql), Prepared);
+    db::TextBounds growth;
+    growth.growthFloor = 0;
+    growth.growth = 100;
+    EXPECT_EQ(prepare(format, Engine::MySql, growth), TooBig);
+    growth.growth = 500;
+    EXPECT_EQ(prepare(format, Engine::MySql, growth), Prepared);
     // Eleven levels of 196 characters would be written as 203 million.
-    db::textBounds() = m_bounds;
     const QString eleven = QStringLiteral("select ") + QStringLiteral("Format(").repeated(11) +
                            QStringLiteral("fecha") + QStringLiteral(", \"dd/mm/yy\")").repeated(11);
     EXPECT_EQ(prepare(eleven, Engine::MySql), TooBig);
@@ -246,27 +248,44 @@ TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
         }
         return std::make_pair(0, QString());
     };
-    const auto rewrite = [&](Engine engine) { return [&, engine] { (void)db::rewriteAccessSql(chain, engine); }; };
+    // The watch of the read the passes are given (none: the program's own).
+    db::TextWatch* reading = nullptr;
+    const auto rewrite = [&](Engine engine) {
+        return [&, engine] {
+            db::TextPass pass(chain.size(), {{}, reading});
+            (void)db::rewriteAccessSql(chain, engine,
+                                       engine == Engine::MySql ? db::Backslash::Escapes : db::Backslash::Plain, pass);
+        };
+    };
+    const auto dates = [&](Engine engine) {
+        return [&, engine] {
+            db::TextPass pass(days.size(), {{}, reading});
+            (void)db::rewriteAccessDates(days, engine, {}, engine == Engine::MySql, pass);
+        };
+    };
     // Each pass with a text it spends its time on.
     const std::pair<const char*, std::function<void()>> passes[] = {
         {"the rewrite, SQLite", rewrite(Engine::Sqlite)},
         {"the rewrite, MySQL", rewrite(Engine::MySql)},
-        {"the date arithmetic, SQLite", [&] { (void)db::rewriteAccessDates(days, Engine::Sqlite, {}); }},
-        {"the date arithmetic, MySQL", [&] { (void)db::rewriteAccessDates(days, Engine::MySql, {}); }},
-        {"the server check's reading", [&] { (void)db::reportsql::scanMySql(chain, false); }},
+        {"the date arithmetic, SQLite", dates(Engine::Sqlite)},
+        {"the date arithmetic, MySQL", dates(Engine::MySql)},
+        {"the server check's reading", [&] { (void)db::reportsql::scanMySql(chain, false, {{}, reading}); }},
     };
     for (const auto& [name, pass] : passes) {
         SCOPED_TRACE(name);
         {
             cancel = true;
-            const db::TextWatch read(watch, 60);
+            db::TextWatch read(watch, 60);
+            reading = &read;
             EXPECT_EQ(errorOf(pass), std::make_pair(int(err::ReadCancelled), db::readCancelledText()));
             cancel = false;
         }
         QElapsedTimer started;
         started.start();
-        const db::TextWatch read(watch, 0, started);
+        db::TextWatch read(watch, 0, started);
+        reading = &read;
         EXPECT_EQ(errorOf(pass), std::make_pair(int(err::ReadTimedOut), db::readTimedOutText(0)));
+        reading = nullptr;
     }
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "MySQL");
@@ -278,15 +297,20 @@ TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
         breathing.breathe = [&] {
             if (breathed) return;
             breathed = true;
+            // The program's own statement: none of the read's.
+            db::TextWatch* const held = std::exchange(reading, nullptr);
             meanwhile = errorOf(rewrite(engine));
+            reading = held;
         };
         breathing.cancelled = [&] { return breathed; };
-        const db::TextWatch read(breathing, 60);
+        db::TextWatch read(breathing, 60);
+        reading = &read;
         // The first breath comes a few tens of milliseconds into the read.
         std::pair<int, QString> got;
         do got = errorOf(rewrite(engine));
         while (got.first == 0);
         EXPECT_EQ(got.first, err::ReadCancelled);
         EXPECT_EQ(meanwhile, std::make_pair(0, QString()));
+        reading = nullptr;
     }
 }

@@ -41,7 +41,6 @@ namespace {
 class FrmSqlLimitsTest : public ::testing::TestWithParam<db::Engine> {
 protected:
     void SetUp() override {
-        m_bounds = db::readBounds();
         if (GetParam() == db::Engine::Sqlite) {
             m_conn = db::openSqlite(m_tmp.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
         } else {
@@ -51,8 +50,6 @@ protected:
         m_conn->execute(QStringLiteral("create table cargas (id integer primary key, kilos double)"));
         for (int i = 1; i <= 8; ++i) m_conn->execute(QStringLiteral("insert into cargas values (?, ?)"), {i, i * 10.0});
     }
-    void TearDown() override { db::readBounds() = m_bounds; }
-
     QString sinFilas() const {
         return GetParam() == db::Engine::Sqlite
                    ? QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) "
@@ -63,7 +60,6 @@ protected:
     QTemporaryDir m_tmp;
     test::ProgramDir m_dir;
     ui::ScopedScriptedMessages m_msgs;
-    db::ReadBounds m_bounds;
     std::unique_ptr<test::MySqlSchema> m_schema;
     std::shared_ptr<db::Connection> m_conn;
 };
@@ -72,8 +68,10 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
     FrmSQL f(QString{}, m_conn);
     f.resize(1024, 768);
     f.show();  // the wait frame breathes only when it is seen
-    db::readBounds().rows = 5;
-    db::readBounds().seconds = 1;
+    db::ReadBounds bounds;
+    bounds.rows = 5;
+    bounds.seconds = 1;
+    f.setReadBounds(bounds);
     f.TxtSql()->setPlainText(QStringLiteral("select id, kilos as [kilos'] from cargas order by id"));
     f.probar();
     EXPECT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
@@ -107,7 +105,8 @@ TEST_P(FrmSqlLimitsTest, CutTimedOutAndCancelledRuns) {
 
     // "Cancelar" pressed while it runs.
     m_msgs->clear();
-    db::readBounds().seconds = 600;
+    bounds.seconds = 600;
+    f.setReadBounds(bounds);
     const QString foto = QStringLiteral("FrmSQL_esperando_") +
                          (GetParam() == db::Engine::Sqlite ? QStringLiteral("Sqlite") : QStringLiteral("MySql"));
     std::optional<test::PressCancelWhenOffered> presiona(std::in_place, f.FrEspere(),
@@ -141,7 +140,9 @@ TEST_P(FrmSqlLimitsTest, AStoppedReadIsNeverASuccess) {
     f.probar();
     ASSERT_EQ(f.Resultado_Prueba(), QStringLiteral("EXITOSA"));
 
-    db::readBounds().seconds = 1;
+    db::ReadBounds bounds;
+    bounds.seconds = 1;
+    f.setReadBounds(bounds);
     m_msgs->clear();
     f.TxtSql()->setPlainText(largo);
     f.probar();
@@ -152,7 +153,8 @@ TEST_P(FrmSqlLimitsTest, AStoppedReadIsNeverASuccess) {
     EXPECT_EQ(f.Report()->rowCount(), 8);
     if (!sqlite) return;
 
-    db::readBounds().seconds = 20;
+    bounds.seconds = 20;
+    f.setReadBounds(bounds);
     m_msgs->clear();
     std::thread presiona([boton = f.FrEspere()->cancelButton()] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

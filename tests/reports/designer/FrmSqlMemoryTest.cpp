@@ -23,6 +23,7 @@ const test::ChildRoleRegistration probador("probador-memoria", [](const QStringL
     test::ShapeChild hijo(args);
     auto conn = test::openDesksCompany(hijo.company());
     FrmSQL f(QString{}, conn);
+    f.setReadBounds(hijo.bounds());
     f.resize(1024, 768);
     f.show();
     f.Listar_Reporte(QStringLiteral("select 1 as uno"));  // the read-only session opens first

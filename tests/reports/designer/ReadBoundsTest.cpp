@@ -35,7 +35,6 @@ namespace {
 class ReadBoundsTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
-        m_bounds = db::readBounds();
         if (GetParam() == Engine::Sqlite) {
             m_dir = std::make_unique<QTemporaryDir>();
             m_conn = db::openSqlite(m_dir->filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
@@ -47,8 +46,6 @@ protected:
         for (int i = 1; i <= 10; ++i)
             m_conn->execute(QStringLiteral("insert into t values (?, ?)"), {i, QStringLiteral("fila %1").arg(i)});
     }
-    void TearDown() override { db::readBounds() = m_bounds; }
-
     bool sqlite() const { return GetParam() == Engine::Sqlite; }
     // A statement that gives no row for a long time.
     QString sinFilas() const {
@@ -79,7 +76,7 @@ protected:
         return {0, QString()};
     }
 
-    db::ReadBounds m_bounds;
+    const db::ReadBounds m_bounds{};  // the defaults
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<test::MySqlSchema> m_schema;
     std::shared_ptr<db::Connection> m_conn;
@@ -87,6 +84,7 @@ protected:
 
 TEST_P(ReadBoundsTest, RowsAreReadAtOnceUpToTheBoundAndACutSaysSo) {
     reports::ReadOnlySql runner(*m_conn);
+    db::ReadBounds bounds;
     struct Case {
         qint64 bound;
         qint64 rows;
@@ -95,7 +93,8 @@ TEST_P(ReadBoundsTest, RowsAreReadAtOnceUpToTheBoundAndACutSaysSo) {
     for (const Case& c : {Case{3, 3, true}, Case{9, 9, true}, Case{10, 10, false}, Case{11, 10, false},
                           Case{0, 0, true}}) {
         SCOPED_TRACE(c.bound);
-        db::readBounds().rows = c.bound;
+        bounds.rows = c.bound;
+        runner.setBounds(bounds);
         db::ReadRows r = runner.read(QStringLiteral("select id, nombre from t order by id"));
         EXPECT_EQ(r.cut, c.cut);
         EXPECT_EQ(r.rows->recordCount(), c.rows);
@@ -106,10 +105,12 @@ TEST_P(ReadBoundsTest, RowsAreReadAtOnceUpToTheBoundAndACutSaysSo) {
         EXPECT_EQ(m_conn->execute(QStringLiteral("update t set nombre = nombre where id = 1")), 1);
     }
     // The plain open of the twin is bounded too: a cut result just ends.
-    db::readBounds().rows = 4;
+    bounds.rows = 4;
+    runner.setBounds(bounds);
     EXPECT_EQ(runner.open(QStringLiteral("select id from t"))->recordCount(), 4);
     // Beyond the read-ahead of a streaming read (64 rows on SQLite).
-    db::readBounds().rows = 100;
+    bounds.rows = 100;
+    runner.setBounds(bounds);
     db::ReadRows r = runner.read(QStringLiteral("select a.id from t a, t b, t c order by a.id"));
     EXPECT_TRUE(r.cut);
     EXPECT_EQ(r.rows->recordCount(), 100);
@@ -143,9 +144,11 @@ TEST_P(ReadBoundsTest, MemoryIsBoundedAsRowsAreAndSoIsOneValue) {
     };
     EXPECT_GE(db::heldTextBytes(3000), 6000);
     reports::ReadOnlySql runner(*m_conn);
+    db::ReadBounds bounds;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        db::readBounds().bytes = 3 * c.fila + c.fila / 2;
+        bounds.bytes = 3 * c.fila + c.fila / 2;
+        runner.setBounds(bounds);
         db::ReadRows r = runner.read(c.sql);
         EXPECT_TRUE(r.cut);
         EXPECT_EQ(r.rows->recordCount(), 3);
@@ -157,15 +160,16 @@ TEST_P(ReadBoundsTest, MemoryIsBoundedAsRowsAreAndSoIsOneValue) {
         EXPECT_TRUE(r.cut);
         EXPECT_EQ(r.rows->recordCount(), 2);
         // A bound the whole result just fits: no cut.
-        db::readBounds().bytes = 10 * c.fila;
+        bounds.bytes = 10 * c.fila;
+        runner.setBounds(bounds);
         r = runner.read(c.sql);
         EXPECT_FALSE(r.cut);
         EXPECT_EQ(r.rows->recordCount(), 10);
         EXPECT_EQ(r.bytes, 10 * c.fila);
     }
     {
-        db::readBounds().valueBytes = 5'000;
-        reports::ReadOnlySql pequeno(*m_conn);
+        bounds.valueBytes = 5'000;
+        reports::ReadOnlySql pequeno(*m_conn, bounds);
         // (SQLite's printf gives Null for a text past the bound.)
         const QString largo = sqlite() ? QStringLiteral("zeroblob(6000)") : texto.arg(6000);
         const auto [number, text] =
@@ -178,9 +182,9 @@ TEST_P(ReadBoundsTest, MemoryIsBoundedAsRowsAreAndSoIsOneValue) {
     // Values of many megabytes: the flood stops at the bound, well inside
     // the time limit (texts of 16 MB cost 32 MB each as held), and a value
     // past the default bound of one value fails.
-    db::readBounds() = m_bounds;
-    db::readBounds().bytes = qint64(80) << 20;
-    reports::ReadOnlySql grandes(*m_conn);
+    bounds = m_bounds;
+    bounds.bytes = qint64(80) << 20;
+    reports::ReadOnlySql grandes(*m_conn, bounds);
     db::ReadRows r = grandes.read(QStringLiteral("select id, %1 as lento from t order by id").arg(texto.arg(16'000'000)));
     EXPECT_TRUE(r.cut);
     EXPECT_EQ(r.rows->recordCount(), 2);
@@ -198,7 +202,9 @@ TEST_P(ReadBoundsTest, MemoryIsBoundedAsRowsAreAndSoIsOneValue) {
 
 TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
     reports::ReadOnlySql runner(*m_conn);
-    db::readBounds().seconds = 1;
+    db::ReadBounds bounds;
+    bounds.seconds = 1;
+    runner.setBounds(bounds);
     QElapsedTimer t;
     t.start();
     auto [number, text] = errorOf([&] { runner.read(sinFilas()); });
@@ -211,7 +217,8 @@ TEST_P(ReadBoundsTest, TimeLimitAndCancelStopTheStatementAndTheTwinGoesOn) {
 
     // "Cancelar" after a few breaths; the screen breathed every few tens of
     // milliseconds meanwhile.
-    db::readBounds().seconds = 600;
+    bounds.seconds = 600;
+    runner.setBounds(bounds);
     int breaths = 0;
     runner.setWatch({[&] { ++breaths; }, [&] { return breaths >= 10; }});
     t.restart();
@@ -232,7 +239,9 @@ TEST_P(ReadBoundsTest, WhatNothingCouldStopIsNoResultPastTheLimit) {
     const QString sql = sqlite() ? QStringLiteral("select %1 as lento").arg(test::sqliteOneLongCall(*m_conn, 2500))
                                  : QStringLiteral("select benchmark(10000000000, md5('x')) as lento");
     reports::ReadOnlySql runner(*m_conn);
-    db::readBounds().seconds = 1;
+    db::ReadBounds bounds;
+    bounds.seconds = 1;
+    runner.setBounds(bounds);
     QElapsedTimer t;
     t.start();
     const auto [number, text] = errorOf([&] { runner.read(sql); });
@@ -247,7 +256,9 @@ TEST_P(ReadBoundsTest, WhatNothingCouldStopIsNoResultPastTheLimit) {
 // being read: it is refused instead of re-entering the engine.
 TEST_P(ReadBoundsTest, TheWatchCannotReenterTheConnectionItWatches) {
     reports::ReadOnlySql runner(*m_conn);
-    db::readBounds().seconds = 600;
+    db::ReadBounds bounds;
+    bounds.seconds = 600;
+    runner.setBounds(bounds);
     int breaths = 0;
     std::pair<int, QString> inside;
     runner.setWatch({[&] {
@@ -271,7 +282,9 @@ TEST_P(ReadBoundsTest, TimersWaitWhileAReadBreathesAndOnlyThen) {
     auto* frame = new ui::WaitFrame(&screen);
     screen.show();
     reports::ReadOnlySql runner(*m_conn);
-    db::readBounds().seconds = 20;
+    db::ReadBounds bounds;
+    bounds.seconds = 20;
+    runner.setBounds(bounds);
     int fired = 0;
     QTimer timer;
     timer.setInterval(0);
@@ -343,16 +356,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, ReadBoundsTest, ::testing::Values(Engine::Sqli
 // alone ends the statement on the server. The server's error when it ends a
 // statement reads as the time-out.
 TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
-    const db::ReadBounds saved = db::readBounds();
+    db::ReadBounds bounds;
     test::MySqlSchema schema;
     auto conn = schema.connect();
     const auto limit = [](reports::ReadOnlySql& r) {
         return r.read(QStringLiteral("select @@max_statement_time")).rows->value(0).toDouble();
     };
-    db::readBounds().seconds = 7;
-    reports::ReadOnlySql runner(*conn);
+    bounds.seconds = 7;
+    reports::ReadOnlySql runner(*conn, bounds);
     EXPECT_DOUBLE_EQ(limit(runner), 7.0);
-    db::readBounds().seconds = 1;
+    bounds.seconds = 1;
+    runner.setBounds(bounds);
     EXPECT_DOUBLE_EQ(limit(runner), 1.0);
     try {
         runner.read(QStringLiteral("select sum(a.seq * b.seq) from seq_1_to_100000 a, seq_1_to_100000 b"));
@@ -366,16 +380,16 @@ TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
     EXPECT_DOUBLE_EQ(conn->scalar(QStringLiteral("select @@max_statement_time")).toDouble(), 0.0);
 
     // A variable the server does not know is passed over for the next one.
-    db::readBounds().seconds = 5;
-    db::readBounds().serverVariables = {{"limite_que_no_existe", 1000}, {"max_statement_time", 1}};
-    reports::ReadOnlySql next(*conn);
+    bounds.seconds = 5;
+    bounds.serverVariables = {{"limite_que_no_existe", 1000}, {"max_statement_time", 1}};
+    reports::ReadOnlySql next(*conn, bounds);
     EXPECT_DOUBLE_EQ(limit(next), 5.0);
 
     // An older server, which knows none of them: no limit of its own, and
     // the client ends the statement on the server at its deadline.
-    db::readBounds().seconds = 1;
-    db::readBounds().serverVariables = {{"limite_que_no_existe", 1000}, {"tampoco_existe", 1}};
-    reports::ReadOnlySql older(*conn);
+    bounds.seconds = 1;
+    bounds.serverVariables = {{"limite_que_no_existe", 1000}, {"tampoco_existe", 1}};
+    reports::ReadOnlySql older(*conn, bounds);
     EXPECT_DOUBLE_EQ(limit(older), 0.0);
     QElapsedTimer t;
     t.start();
@@ -394,14 +408,12 @@ TEST(ReadBoundsMySql, TheSessionSetsTheServersOwnLimit) {
     while (conn->scalar(running).toLongLong() > 0 && settle.elapsed() < 60000) QThread::msleep(50);
     EXPECT_EQ(conn->scalar(running).toLongLong(), 0);
     EXPECT_EQ(older.read(QStringLiteral("select 41 + 1")).rows->value(0).toInt(), 42);
-    db::readBounds() = saved;
 }
 
 // MySQL: rows that come one by one just inside the wait's poll slice (each
 // big enough for the server to send it at once) still let the screen
 // breathe all through the read, not only once the rows are in.
 TEST(ReadBoundsMySql, RowsDrippingJustInsideTheSliceStillBreathe) {
-    const db::ReadBounds saved = db::readBounds();
     test::MySqlSchema schema;
     auto conn = schema.connect();
     reports::ReadOnlySql runner(*conn);
@@ -415,7 +427,6 @@ TEST(ReadBoundsMySql, RowsDrippingJustInsideTheSliceStillBreathe) {
     EXPECT_EQ(r.rows->recordCount(), 60);
     EXPECT_GE(took, 1000);
     EXPECT_GE(at.size(), 10u) << at.size() << " breaths in " << took << " ms";
-    db::readBounds() = saved;
 }
 
 // MySQL: a result that reaches the row bound only after the time limit is
@@ -425,23 +436,23 @@ TEST(ReadBoundsMySql, RowsDrippingJustInsideTheSliceStillBreathe) {
 // does not end the statement first. Within the limit the same read is cut
 // at the bound and gives its rows.
 TEST(ReadBoundsMySql, ARowBoundReachedPastTheLimitIsATimeOut) {
-    const db::ReadBounds saved = db::readBounds();
     test::MySqlSchema schema;
     auto conn = schema.connect();
-    db::readBounds().seconds = 1;
-    db::readBounds().rows = 20;
-    db::readBounds().serverVariables = {{"max_statement_time", 1000}};
-    reports::ReadOnlySql runner(*conn);
+    db::ReadBounds bounds;
+    bounds.seconds = 1;
+    bounds.rows = 20;
+    bounds.serverVariables = {{"max_statement_time", 1000}};
+    reports::ReadOnlySql runner(*conn, bounds);
     const QString sql =
         QStringLiteral("select sleep(0.075) as goteo, repeat('x', 20000) as relleno from seq_1_to_40");
     const VbError e = test::errorOf([&] { runner.read(sql); });
     EXPECT_EQ(e.number(), err::ReadTimedOut) << e.what();
     EXPECT_EQ(e.description().toStdString(), db::readTimedOutText(1).toStdString());
-    db::readBounds().seconds = 30;
+    bounds.seconds = 30;
+    runner.setBounds(bounds);
     const db::ReadRows r = runner.read(sql);
     EXPECT_TRUE(r.cut);
     EXPECT_EQ(r.rows->recordCount(), 20);
-    db::readBounds() = saved;
 }
 
 }  // namespace

@@ -30,10 +30,9 @@ class ReportTexts : public ::testing::Test {
 protected:
     void open(Engine engine) {
         m_engine = engine;
-        m_bounds = db::readBounds();
         // Ten minutes: a stop at the clock is a pass that does not end, not
         // a busy machine.
-        db::readBounds().seconds = 600;
+        m_bounds.seconds = 600;
         if (sqlite()) {
             m_conn = db::openSqlite(m_dir.filePath(QStringLiteral("empresa.mdb")), db::OpenMode::Create);
         } else {
@@ -46,11 +45,6 @@ protected:
         for (int i = 1; i <= 3; ++i)
             m_conn->execute(QStringLiteral("insert into grande values (?, ?, ?)"), {i, i * 1.25, QStringLiteral("n%1").arg(i)});
     }
-    void TearDown() override {
-        db::readBounds() = m_bounds;
-        db::textBounds() = m_textBounds;
-    }
-
     bool sqlite() const { return m_engine == Engine::Sqlite; }
     // The number and text of what a call raises; 0 when it raises nothing.
     static std::pair<int, QString> errorOf(const std::function<void()>& f) {
@@ -62,8 +56,8 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<test::MySqlSchema> m_schema;
     std::shared_ptr<db::Connection> m_conn;
+    // The bounds of the reads.
     db::ReadBounds m_bounds;
-    db::TextBounds m_textBounds = db::textBounds();
 };
 
 class ReportTextBoundsTest : public ReportTexts, public ::testing::WithParamInterface<Engine> {
@@ -82,7 +76,7 @@ protected:
 }  // namespace
 
 TEST_P(LongReportText, GivesRowsOrARefusal) {
-    reports::ReadOnlySql runner(*m_conn);
+    reports::ReadOnlySql runner(*m_conn, m_bounds);
     const test::LongTextCase& c = test::longTextKinds().at(std::get<1>(GetParam()));
     SCOPED_TRACE(c.name);
     const QString sql = test::longText(c.kind, db::kLongestReportText);
@@ -100,7 +94,7 @@ TEST_P(LongReportText, GivesRowsOrARefusal) {
 }
 
 TEST_P(ReportTextBoundsTest, ALongerTextIsRefusedBeforeAnythingReadsIt) {
-    reports::ReadOnlySql runner(*m_conn);
+    reports::ReadOnlySql runner(*m_conn, m_bounds);
     const qsizetype most = db::kLongestReportText;
     const QString sql = test::longText(LongText::FlatChain, most + 20).left(most + 1);
     ASSERT_EQ(sql.size(), most + 1);
@@ -121,7 +115,7 @@ TEST_P(ReportTextBoundsTest, ALongerTextIsRefusedBeforeAnythingReadsIt) {
 // their depth or length are said in Spanish, the engine's words kept after
 // it; the statement's other errors stay in the engine's words.
 TEST_P(ReportTextBoundsTest, ATextTooDeepForTheEngineIsSaidInSpanish) {
-    reports::ReadOnlySql runner(*m_conn);
+    reports::ReadOnlySql runner(*m_conn, m_bounds);
     const QString tooComplex = QStringLiteral("<demasiado>");
     const QString rows = QStringLiteral("<filas>");
     const auto outcome = [&](const QString& sql) {
@@ -178,7 +172,7 @@ TEST_P(ReportTextBoundsTest, ATextTooDeepForTheEngineIsSaidInSpanish) {
 // and for the preparing of its columns alike: no rows, and on the server
 // nothing of it ran.
 TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
-    reports::ReadOnlySql runner(*m_conn);
+    reports::ReadOnlySql runner(*m_conn, m_bounds);
     bool cancel = false;
     db::ReadWatch watch;
     watch.cancelled = [&] { return cancel; };
@@ -216,7 +210,7 @@ TEST_P(ReportTextBoundsTest, CancelarStopsThePreparingOfAText) {
 // statement grew by.
 TEST_P(ReportTextBoundsTest, EveryRewriteOfAStatementIsBoundedAsOne) {
     if (!sqlite()) GTEST_SKIP() << "only the local file sums Currency columns through the program";
-    reports::ReadOnlySql runner(*m_conn);
+    reports::ReadOnlySql runner(*m_conn, m_bounds);
     const QString typed = QStringLiteral("select 'x'") + QStringLiteral(" & Sum(kilos)").repeated(200) +
                           QStringLiteral(" from grande");
     // The date rewrite marks each Currency sum joined with & as one.
@@ -234,10 +228,13 @@ TEST_P(ReportTextBoundsTest, EveryRewriteOfAStatementIsBoundedAsOne) {
     const double together = double(summed.size()) / typed.size();
     const qint64 growth = qint64(std::ceil(alone));
     ASSERT_LT(double(growth), together) << alone << " " << together;
-    db::textBounds().growthFloor = 0;
-    db::textBounds().growth = growth;
+    db::ReadBounds bounds = m_bounds;
+    bounds.text.growthFloor = 0;
+    bounds.text.growth = growth;
+    runner.setBounds(bounds);
     EXPECT_EQ(errorOf([&] { runner.read(typed); }), std::make_pair(int(err::ReadOnlyRefused), db::textTooBigText()));
-    db::textBounds().growth = 2 * qint64(std::ceil(together));
+    bounds.text.growth = 2 * qint64(std::ceil(together));
+    runner.setBounds(bounds);
     EXPECT_EQ(errorOf([&] { runner.read(typed); }).first, 0);
 }
 

@@ -91,13 +91,8 @@ class FrmReportesLimitsTest : public test::ViewerDbTest {
 protected:
     void SetUp() override {
         ViewerDbTest::SetUp();
-        m_bounds = db::readBounds();
-        db::readBounds().rows = 50;
-        db::readBounds().seconds = 1;
-    }
-    void TearDown() override {
-        db::readBounds() = m_bounds;
-        ViewerDbTest::TearDown();
+        m_read.rows = 50;
+        m_read.seconds = 1;
     }
 
     // A report whose SQL is as long as a report's text may be, of the kind-th kind.
@@ -110,6 +105,7 @@ protected:
     }
     std::unique_ptr<FrmReportes> abrir(const QString& nombre) {
         auto f = std::make_unique<FrmReportes>();
+        f->setReadBounds(m_read);
         f->resize(1024, 768);
         f->show();  // the wait frame breathes only when it is seen
         f->abrir(nombre);
@@ -209,7 +205,9 @@ protected:
         }
     }
 
-    db::ReadBounds m_bounds;
+    const db::ReadBounds m_bounds{};  // the defaults
+    // The bounds of the reports' reads (each screen's from its opening).
+    db::ReadBounds m_read;
 };
 
 TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
@@ -220,9 +218,9 @@ TEST_P(FrmReportesLimitsTest, HostileReportsAreCutOrStoppedWithTheirMessage) {
         if (!sql) continue;
         const Fin fin = sqlite ? c.finSqlite : c.finMySql;
         SCOPED_TRACE(c.nombre);
-        db::readBounds().seconds = c.segundos;
+        m_read.seconds = c.segundos;
         // Without its own limit the server plays an older one, which knows neither variable.
-        db::readBounds().serverVariables = c.limiteServidor
+        m_read.serverVariables = c.limiteServidor
                                                ? m_bounds.serverVariables
                                                : std::vector<db::ReadBounds::ServerVariable>{{"limite_que_no_existe", 1}};
         const QString nombre = QStringLiteral("Hostil %1").arg(++n);
@@ -313,7 +311,8 @@ TEST_P(FrmReportesLimitsTest, ACutResultSaysSoOnGridTotalsGroupTotalsAndChart) {
         return out;
     };
 
-    db::readBounds().rows = 5;
+    m_read.rows = 5;
+    f->setReadBounds(m_read);
     correr();
     EXPECT_EQ(m_msgs->messageTexts(), QStringList{db::readCutText(5)});
     EXPECT_FALSE(f->LblCortado()->isHidden());
@@ -335,7 +334,8 @@ TEST_P(FrmReportesLimitsTest, ACutResultSaysSoOnGridTotalsGroupTotalsAndChart) {
     test::saveShot(f.get(), QStringLiteral("FrmReportes_cortado_grafico"));
     f->Tabb()->setCurrentIndex(0);
 
-    db::readBounds().rows = 1000;
+    m_read.rows = 1000;
+    f->setReadBounds(m_read);
     correr();
     EXPECT_EQ(m_msgs->messageTexts(), QStringList());
     EXPECT_TRUE(f->LblCortado()->isHidden());
@@ -355,7 +355,8 @@ TEST_P(FrmReportesLimitsTest, DrillDownRowsCountAgainstTheRowBound) {
     o.subSql = QStringLiteral("select alimento as Alimento from rv_cargas where id <= 3 and id <> columna0 + 10");
     reporte(QStringLiteral("Con detalle"), {o});
     auto f = abrirEnBarras(QStringLiteral("Con detalle"));
-    db::readBounds().rows = 5;
+    m_read.rows = 5;
+    f->setReadBounds(m_read);
     m_msgs->clear();
     f->CmdVer_Click();
 
@@ -371,7 +372,8 @@ TEST_P(FrmReportesLimitsTest, DrillDownRowsCountAgainstTheRowBound) {
     EXPECT_EQ(f->Chart()->title(), QStringLiteral("Con detalle (resultado cortado: sólo las primeras 5 filas)"));
 
     // Under a bound they fit, the same report is whole.
-    db::readBounds().rows = 16;
+    m_read.rows = 16;
+    f->setReadBounds(m_read);
     m_msgs->clear();
     f->CmdVer_Click();
     ASSERT_EQ(g->recordCount(), 4);
@@ -437,14 +439,16 @@ TEST_P(FrmReportesLimitsTest, AFillThatStopsKeepsItsRowsAndSaysSo) {
         ui::ReportGrid* g = f->Report();
         // First a run cut at one row (a group of one row is never
         // finished), with its footer, notice and chart.
-        db::readBounds().rows = 1;
+        m_read.rows = 1;
+        f->setReadBounds(m_read);
         correrHasta(*f, QDate(2024, 1, 31));
         ASSERT_EQ(m_msgs->messageTexts(), QStringList{db::readCutText(1)});
         ASSERT_EQ(g->column(0)->footerText(), reports::kTotalParcial);
         ASSERT_NE(f->Chart()->title(), QString());
 
         // Then the whole run, which stops.
-        db::readBounds().rows = 1000;
+        m_read.rows = 1000;
+        f->setReadBounds(m_read);
         correrHasta(*f, QDate(2024, 2, 29));
         if (c.caja.isEmpty()) {
             EXPECT_EQ(m_msgs->messageTexts(), QStringList());
@@ -502,7 +506,7 @@ TEST_P(FrmReportesLimitsTest, CancelWhileTheGridFillsKeepsItsRows) {
                                     "select count(*) as hostil from r")
                    : QStringLiteral("select sleep(30 + columna0) as hostil");
     reporte(QStringLiteral("Detalle eterno"), {o});
-    db::readBounds().seconds = 30;
+    m_read.seconds = 30;
     auto f = abrirEnBarras(QStringLiteral("Detalle eterno"));
     m_msgs->clear();
     // Pressed once the grid holds a record: asked on the window's own thread.
@@ -551,7 +555,7 @@ TEST_P(FrmReportesLimitsTest, AFilterListOutOfTimeStopsTheStartUp) {
                         "from r"
                       : "select sleep(120) as hostil"}};
     reporte(QStringLiteral("Filtro eterno"), {o});
-    db::readBounds().seconds = 1;
+    m_read.seconds = 1;
     m_msgs->clear();
     QElapsedTimer reloj;
     reloj.start();
@@ -590,8 +594,8 @@ TEST_P(FrmReportesLimitsTest, AFailedReadShowsItsMessageAndAnEmptyGrid) {
     const bool sqlite = GetParam() == db::Engine::Sqlite;
     // Far from the session's killing (which a busy machine may take a
     // while to come to).
-    db::readBounds().seconds = 120;
-    db::readBounds().valueBytes = 5000;  // taken when the report's session opens
+    m_read.seconds = 120;
+    m_read.valueBytes = 5000;  // taken when the report's session opens
     sqlite3* otroPuesto = nullptr;
     std::thread matador;
     struct Caso {
@@ -704,7 +708,8 @@ TEST_P(FrmReportesLimitsTest, AReadNothingCouldStopIsNoResult) {
                                  : QStringLiteral("benchmark(10000000000, md5('x'))");
     auto f = abrirPorFechas(QStringLiteral("Sin corte"),
                             QStringLiteral("case when kilos > 500 then ") + largo + QStringLiteral(" else 0 end"));
-    db::readBounds().seconds = 1;
+    m_read.seconds = 1;
+    f->setReadBounds(m_read);
     enero(*f);
     QElapsedTimer reloj;
     reloj.start();
@@ -718,7 +723,8 @@ TEST_P(FrmReportesLimitsTest, AReadNothingCouldStopIsNoResult) {
     if (!sqlite) return;
 
     enero(*f);
-    db::readBounds().seconds = 20;
+    m_read.seconds = 20;
+    f->setReadBounds(m_read);
     std::thread presiona([boton = f->FrEspere()->cancelButton()] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QMetaObject::invokeMethod(boton, "click", Qt::QueuedConnection);
@@ -746,7 +752,7 @@ void FrmReportesLimitsTest::longTextEndsInRowsOrAMessage(size_t kind) {
     }
     // Ten minutes: a stop at the clock is a pass that does not end, not a
     // busy machine.
-    db::readBounds().seconds = 600;
+    m_read.seconds = 600;
     const test::LongTextCase& c = test::longTextKinds().at(kind);
     SCOPED_TRACE(c.name);
     const QString nombre = QStringLiteral("Largo %1").arg(kind + 1);
@@ -804,7 +810,7 @@ PELLAVO_LONG_TEXT_KIND(15)
 // placeholder put in for it at loading or by the value chosen in it, stops
 // the report with the length's message, and no rows: the text is not run.
 TEST_P(FrmReportesLimitsTest, AFilterThatTakesTheTextPastItsLengthStopsTheReport) {
-    db::readBounds().seconds = 600;  // far more than preparing the text takes, however busy the machine
+    m_read.seconds = 600;  // far more than preparing the text takes, however busy the machine
     const qsizetype most = db::kLongestReportText;
     // `cabeza` and a comment, `total` characters in all.
     const auto hasta = [](const QString& cabeza, qsizetype total) -> QString {

@@ -32,6 +32,7 @@ const test::ChildRoleRegistration ventana("ventana-memoria", [](const QStringLis
     G().Fecha_Datos_Reales = QDate(2024, 1, 5);
     {
         FrmReportes f;
+        f.setReadBounds(hijo.bounds());
         f.resize(1024, 768);
         f.show();
         f.abrir(hijo.what());
