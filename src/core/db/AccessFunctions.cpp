@@ -145,14 +145,23 @@ QString untoldIsDate() {
     return QStringLiteral("(COERCIBILITY(%1) = 5 AND CAST(%1 AS CHAR) REGEXP '^[0-9]{4}-[0-9]{2}-[0-9]{2}')").arg(v());
 }
 
+// A number the server read of a text, `number` (written twice): past the
+// Double's range the server gives the largest Double, where CDbl and Val
+// overflow (error 6). Null passes.
+QString finiteNumber(const QString& number) {
+    return QStringLiteral("IF(ABS(%1) >= 1.7976931348623157e308, %2, %1)")
+        .arg(number, mySqlAccessError(err::Overflow));
+}
+
 // A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
 // brackets for a negative number, grouping marks in the whole part, the
 // decimal mark, an exponent; anything else is error 13. Null passes. The
 // value is written three times (a report may read a text so at every term
 // of its arithmetic): the number is one subpattern the forms call, a blank
 // \h and a sign or a bracket one character each (written with the
-// statement's backslashes, Rewrite::words).
-QString textNumber() {
+// statement's backslashes, Rewrite::words). `bounded`: a number past the
+// Double's range is error 6 (the value written once more).
+QString textNumber(bool bounded = false) {
     const QChar dm = decimalMark(), gm = groupMark();
     const QString b = QStringLiteral("\\h*");
     const QString dollar = QStringLiteral("(\\$%1)?").arg(b);
@@ -169,6 +178,7 @@ QString textNumber() {
     const QString strip = QStringLiteral("[\\h$()+\\%1]|(?<![eE])-").arg(gm);
     QString digits = QStringLiteral("REGEXP_REPLACE(%1, '%2', '')").arg(v(), strip);
     if (dm != u'.') digits = QStringLiteral("REPLACE(%1, '%2', '.')").arg(digits, QString(dm));
+    if (bounded) digits = finiteNumber(digits);
     // Null is no text that fails the forms: it passes.
     return QStringLiteral("IF(%1 NOT REGEXP '%2', %4, IF(%1 REGEXP '(?<![eE])-|\\(', -1, 1) * %3)")
         .arg(v(), full, digits, typedError(err::TypeMismatch, ""));
@@ -195,16 +205,17 @@ QString dateOfAccessSeconds() {
 QString dayNumber() { return QStringLiteral("((%1 - 59958057600) / 86400e0)").arg(accessSeconds()); }
 
 // A value as Access's arithmetic reads it: a text as CDbl reads it, a date
-// as its day number; Null passes.
-QString numberOf(Kind k) {
+// as its day number; Null passes. `bounded`: see textNumber.
+QString numberOf(Kind k, bool bounded = false) {
     switch (k) {
     case Kind::Number: return v();
     case Kind::Null: return QStringLiteral("NULL");
-    case Kind::Text: return textNumber();
+    case Kind::Text: return textNumber(bounded);
     case Kind::Date: return dayNumber();
     case Kind::Untold: break;
     }
-    return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, IF(%3, %4, %1))").arg(v(), textNumber(), untoldIsDate(), dayNumber());
+    return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, IF(%3, %4, %1))")
+        .arg(v(), textNumber(bounded), untoldIsDate(), dayNumber());
 }
 
 // A text as CDate reads it (parseDateText): day/month/year (or
@@ -329,10 +340,10 @@ QString valOf() {
             .arg(digits, v(), lead);
     const QString radix = QStringLiteral("(%1 - 65536 * (%1 BETWEEN 32768 AND 65535) - 4294967296 * (%1 >= 2147483648))")
                               .arg(whole);
-    const QString number =
+    const QString number = finiteNumber(
         QStringLiteral("(0e0 + REPLACE(REPLACE(REGEXP_SUBSTR(REGEXP_REPLACE(%1, '[ \\t\\n\\r]', ''), "
                        "'^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), 'd', 'e'), 'D', 'e'))")
-            .arg(v());
+            .arg(v()));
     return QStringLiteral("IF(%1 REGEXP '%2[HhOo]', %3, %4)").arg(v(), lead, radix, number);
 }
 
@@ -937,7 +948,7 @@ private:
         if (val) return QStringLiteral("COALESCE(%1, %2)").arg(valOf(), typedError(err::InvalidUseOfNull, ""));
         if (cstr) return notNull(textOf(k), "CHAR");
         if (cdate) return notNull(dateOf(k), "DATETIME");
-        const QString number = notNull(numberOf(k), "");
+        const QString number = notNull(numberOf(k, cdbl), "");
         if (cdbl) return QStringLiteral("(%1 + 0e0)").arg(number);
         return wholeOf(number, cint);
     }

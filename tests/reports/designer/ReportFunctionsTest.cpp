@@ -547,6 +547,15 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         // outer one is the read's.
         {"CLng(CDbl('x'))", mismatch},
         {"CLng(CDbl(vacio))", nullUse},
+        // A value out of range that holds the errors of branches not taken
+        // (the server quotes each of their marks) is an overflow.
+        {"CLng(CDbl('1e300'))", overflow},
+        // A text past the Double's range overflows, where the server reads
+        // the largest Double.
+        {"Val('1e400') & Val('-1e400')", overflow},
+        {"CDbl('1e400')", overflow},
+        {"CDbl('-1,5e400')", overflow},
+        {"CDbl('1e308') & '|' & Val('1e308')", "1E+308|1E+308", "1e308|1e308"},
     };
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))
