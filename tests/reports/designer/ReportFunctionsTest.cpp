@@ -566,6 +566,9 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
          "2401|01/03/2024 06:00:00|01/03/2024"},
         {"select Choose(id, fecha) from lotes", "01/03/2024 06:00:00"},
         {"select count(*) from lotes where Choose(1, kilos > 1000, 1 = 0)", "1"},
+        // A date among the choices makes the server read the one chosen as
+        // a date in arithmetic, as it does IIf's results (README).
+        {"IIf(id = 1, kilos, fecha) * 2 & '|' & Choose(1, kilos, fecha) * 2", "2401|2401", "|"},
         // IsNumeric and IsDate read a text as CDbl and CDate do; Null,
         // a date (IsNumeric) and a number (IsDate) are neither; nothing a
         // query gives is Empty.
