@@ -153,14 +153,6 @@ QString finiteNumber(const QString& number) {
         .arg(number, mySqlAccessError(err::Overflow));
 }
 
-// A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
-// brackets for a negative number, grouping marks in the whole part, the
-// decimal mark, an exponent; anything else is error 13. Null passes. The
-// value is written three times (a report may read a text so at every term
-// of its arithmetic): the number is one subpattern the forms call, a blank
-// \h and a sign or a bracket one character each (written with the
-// statement's backslashes, Rewrite::words). `bounded`: a number past the
-// Double's range is error 6 (the value written once more).
 // The forms of a text CDbl reads, as the server's regular expression.
 QString numberForm() {
     const QChar dm = decimalMark(), gm = groupMark();
@@ -175,6 +167,14 @@ QString numberForm() {
         .arg(number, b, dollar);
 }
 
+// A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
+// brackets for a negative number, grouping marks in the whole part, the
+// decimal mark, an exponent; anything else is error 13. Null passes. The
+// value is written three times (a report may read a text so at every term
+// of its arithmetic): the number is one subpattern the forms call, a blank
+// \h and a sign or a bracket one character each (written with the
+// statement's backslashes, Rewrite::words). `bounded`: a number past the
+// Double's range is error 6 (the value written once more).
 QString textNumber(bool bounded = false) {
     const QChar dm = decimalMark(), gm = groupMark();
     const QString full = numberForm();
@@ -229,7 +229,7 @@ QString dateForm() {
     const QString b = kBlank;
     const QString dd = QStringLiteral("[0-9]{1,2}"), year = QStringLiteral("([0-9]{1,2}|[0-9]{4})");
     QStringList days;
-    for (const QString sep : {QStringLiteral("/"), QStringLiteral("-"), QStringLiteral("[.]")}) {
+    for (const QString& sep : {QStringLiteral("/"), QStringLiteral("-"), QStringLiteral("[.]")}) {
         days << dd + sep + dd + sep + year;
         days << QStringLiteral("[0-9]{4}") + sep + dd + sep + dd;
     }
