@@ -629,6 +629,7 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         // A value out of range that holds the errors of branches not taken
         // (the server quotes each of their marks) is an overflow.
         {"CLng(CDbl('1e300'))", overflow},
+        {"1e308 * IIf(cabezas > 0, 10, Log(0))", overflow},
         // A text past the Double's range overflows, where the server reads
         // the largest Double.
         {"Val('1e400') & Val('-1e400')", overflow},
