@@ -94,7 +94,7 @@ struct Scope {
 // One level of brackets (or the statement's own) while it is read.
 struct Frame {
     enum Kind : unsigned char { Top, Bracket, Call } kind = Top;
-    enum Fn : unsigned char { Plain, DateFn, TodayFn, TextFn, Pass, IIf, NullIf, Format, Total } fn = Plain;
+    enum Fn : unsigned char { Plain, DateFn, TodayFn, TextFn, Pass, IIf, Choose, Switch, NullIf, Format, Total } fn = Plain;
     enum Clause : unsigned char { None, List, From, Rest } clause = None;
     bool expectOperand = true;
     bool ownScope = false;   // a SELECT of its own
@@ -126,11 +126,13 @@ Frame::Fn functionOf(QStringView w) {
     if (oneOf(w, {u"min", u"max", u"first", u"last", u"nz", u"int", u"fix", u"coalesce", u"ifnull"}))
         return Frame::Pass;
     if (w.compare(u"iif", Qt::CaseInsensitive) == 0) return Frame::IIf;
+    if (w.compare(u"choose", Qt::CaseInsensitive) == 0) return Frame::Choose;
+    if (w.compare(u"switch", Qt::CaseInsensitive) == 0) return Frame::Switch;
     if (w.compare(u"nullif", Qt::CaseInsensitive) == 0) return Frame::NullIf;
     if (w.compare(u"format", Qt::CaseInsensitive) == 0) return Frame::Format;
     if (w.compare(u"sum", Qt::CaseInsensitive) == 0) return Frame::Total;
     if (oneOf(w, {u"cstr", u"left", u"right", u"mid", u"ucase", u"lcase", u"trim", u"ltrim", u"rtrim", u"chr",
-                  u"str", u"space", u"hex", u"monthname"}))
+                  u"str", u"space", u"hex", u"oct", u"string", u"strconv", u"monthname"}))
         return Frame::TextFn;
     return Frame::Plain;
 }
@@ -549,11 +551,16 @@ private:
             case Frame::TodayFn: n = leaf(f.roots == 0 ? Node::Today : Node::Date, f.begin, closeEnd); break;
             case Frame::Pass:
             case Frame::IIf:
+            case Frame::Choose:
+            case Frame::Switch:
             case Frame::NullIf: {
-                const size_t from = f.fn == Frame::IIf ? 1 : 0;
+                // What it passes on: IIf its two results, Choose its
+                // choices, Switch the values after its conditions.
+                const size_t from = f.fn == Frame::IIf || f.fn == Frame::Choose || f.fn == Frame::Switch ? 1 : 0;
                 const size_t to = f.fn == Frame::IIf ? 3 : f.fn == Frame::NullIf ? 1 : parts;
+                const size_t step = f.fn == Frame::Switch ? 2 : 1;
                 const int first = int(m_links.size());
-                for (size_t i = from; i < to; ++i)
+                for (size_t i = from; i < to; i += step)
                     if (part(i) >= 0) {
                         m_links.push_back(part(i));
                         if (f.fn != Frame::NullIf) shownLiteral(part(i));

@@ -145,14 +145,16 @@ QString untoldIsDate() {
     return QStringLiteral("(COERCIBILITY(%1) = 5 AND CAST(%1 AS CHAR) REGEXP '^[0-9]{4}-[0-9]{2}-[0-9]{2}')").arg(v());
 }
 
-// A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
-// brackets for a negative number, grouping marks in the whole part, the
-// decimal mark, an exponent; anything else is error 13. Null passes. The
-// value is written three times (a report may read a text so at every term
-// of its arithmetic): the number is one subpattern the forms call, a blank
-// \h and a sign or a bracket one character each (written with the
-// statement's backslashes, Rewrite::words).
-QString textNumber() {
+// A number the server read of a text, `number` (written twice): past the
+// Double's range the server gives the largest Double, where CDbl and Val
+// overflow (error 6). Null passes.
+QString finiteNumber(const QString& number) {
+    return QStringLiteral("IF(ABS(%1) >= 1.7976931348623157e308, %2, %1)")
+        .arg(number, mySqlAccessError(err::Overflow));
+}
+
+// The forms of a text CDbl reads, as the server's regular expression.
+QString numberForm() {
     const QChar dm = decimalMark(), gm = groupMark();
     const QString b = QStringLiteral("\\h*");
     const QString dollar = QStringLiteral("(\\$%1)?").arg(b);
@@ -161,14 +163,28 @@ QString textNumber() {
                                .arg(QStringLiteral("\\") + gm, QStringLiteral("\\") + dm, b);
     // One "$" at most, before or after anything; then without a sign or
     // brackets (a "-" may follow), with a sign, in brackets.
-    const QString full = QStringLiteral("%1^(?!.*\\$.*\\$)%2%3([-+]%2%3(?1)|\\(%2%3(?1)\\)%2|(?1)(-%2)?)%3$")
-                             .arg(number, b, dollar);
+    return QStringLiteral("%1^(?!.*\\$.*\\$)%2%3([-+]%2%3(?1)|\\(%2%3(?1)\\)%2|(?1)(-%2)?)%3$")
+        .arg(number, b, dollar);
+}
+
+// A text as CDbl reads it (parseLocaleNumber): blanks, a sign, a "$",
+// brackets for a negative number, grouping marks in the whole part, the
+// decimal mark, an exponent; anything else is error 13. Null passes. The
+// value is written three times (a report may read a text so at every term
+// of its arithmetic): the number is one subpattern the forms call, a blank
+// \h and a sign or a bracket one character each (written with the
+// statement's backslashes, Rewrite::words). `bounded`: a number past the
+// Double's range is error 6 (the value written once more).
+QString textNumber(bool bounded = false) {
+    const QChar dm = decimalMark(), gm = groupMark();
+    const QString full = numberForm();
     // What is left of a valid text but its figures, its decimal mark and
     // its exponent: blanks, "$", brackets, signs but the exponent's, and
     // grouping marks.
     const QString strip = QStringLiteral("[\\h$()+\\%1]|(?<![eE])-").arg(gm);
     QString digits = QStringLiteral("REGEXP_REPLACE(%1, '%2', '')").arg(v(), strip);
     if (dm != u'.') digits = QStringLiteral("REPLACE(%1, '%2', '.')").arg(digits, QString(dm));
+    if (bounded) digits = finiteNumber(digits);
     // Null is no text that fails the forms: it passes.
     return QStringLiteral("IF(%1 NOT REGEXP '%2', %4, IF(%1 REGEXP '(?<![eE])-|\\(', -1, 1) * %3)")
         .arg(v(), full, digits, typedError(err::TypeMismatch, ""));
@@ -195,26 +211,21 @@ QString dateOfAccessSeconds() {
 QString dayNumber() { return QStringLiteral("((%1 - 59958057600) / 86400e0)").arg(accessSeconds()); }
 
 // A value as Access's arithmetic reads it: a text as CDbl reads it, a date
-// as its day number; Null passes.
-QString numberOf(Kind k) {
+// as its day number; Null passes. `bounded`: see textNumber.
+QString numberOf(Kind k, bool bounded = false) {
     switch (k) {
     case Kind::Number: return v();
     case Kind::Null: return QStringLiteral("NULL");
-    case Kind::Text: return textNumber();
+    case Kind::Text: return textNumber(bounded);
     case Kind::Date: return dayNumber();
     case Kind::Untold: break;
     }
-    return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, IF(%3, %4, %1))").arg(v(), textNumber(), untoldIsDate(), dayNumber());
+    return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, IF(%3, %4, %1))")
+        .arg(v(), textNumber(bounded), untoldIsDate(), dayNumber());
 }
 
-// A text as CDate reads it (parseDateText): day/month/year (or
-// year-month-day; "/", "-" or "." between, a year of one or two digits
-// read as 2000 to 2029 and 1930 to 1999), with a time after it (a blank or
-// a T between) or a time alone (on 30/12/1899), hours, minutes and seconds
-// of one or two digits, with or without AM/PM; a text that is no date day
-// first read month first; anything else, and a day that is not a date, is
-// error 13. Null passes.
-QString textDate() {
+// The forms of a text CDate reads, as the server's regular expression.
+QString dateForm() {
     const QString b = kBlank;
     const QString dd = QStringLiteral("[0-9]{1,2}"), year = QStringLiteral("([0-9]{1,2}|[0-9]{4})");
     QStringList days;
@@ -223,7 +234,12 @@ QString textDate() {
         days << QStringLiteral("[0-9]{4}") + sep + dd + sep + dd;
     }
     const QString time = QStringLiteral("[0-9]{1,2}:[0-9]{1,2}(:[0-9]{1,2})?(%1*[AaPp][Mm])?").arg(b);
-    const QString form = QStringLiteral("^%1*((%2)((T%1*|%1+)%3)?|%3)%1*$").arg(b, days.join(u'|'), time);
+    return QStringLiteral("^%1*((%2)((T%1*|%1+)%3)?|%3)%1*$").arg(b, days.join(u'|'), time);
+}
+
+// The date of a text of one of those forms; Null for a day that is no date.
+QString textDateValue() {
+    const QString b = kBlank;
     const QString timeAlone = QStringLiteral("^%1*[0-9]{1,2}:").arg(b);
     // STR_TO_DATE reads the day as the pattern says, the year of two digits
     // as 2000 to 2069 and 1970 to 1999 (30 to 69 are a century back in
@@ -242,10 +258,21 @@ QString textDate() {
             .arg(v(), b);
     const QString century =
         QStringLiteral("%1 REGEXP '^%2*[0-9]{1,2}[-/.][0-9]{1,2}[-/.][3-6][0-9]([^0-9]|$)'").arg(v(), b);
-    const QString date = QStringLiteral("STR_TO_DATE(%1, %2) - INTERVAL 100 * (%3) YEAR + INTERVAL 0 SECOND")
-                             .arg(text, pattern, century);
+    return QStringLiteral("STR_TO_DATE(%1, %2) - INTERVAL 100 * (%3) YEAR + INTERVAL 0 SECOND")
+        .arg(text, pattern, century);
+}
+
+// A text as CDate reads it (parseDateText): day/month/year (or
+// year-month-day; "/", "-" or "." between, a year of one or two digits
+// read as 2000 to 2029 and 1930 to 1999), with a time after it (a blank or
+// a T between) or a time alone (on 30/12/1899), hours, minutes and seconds
+// of one or two digits, with or without AM/PM; a text that is no date day
+// first read month first; anything else, and a day that is not a date, is
+// error 13. Null passes.
+QString textDate() {
     const QString error = typedError(err::TypeMismatch, "DATETIME");
-    return QStringLiteral("IF(%1 REGEXP '%2', COALESCE(%3, %4), IF(%1 IS NULL, NULL, %4))").arg(v(), form, date, error);
+    return QStringLiteral("IF(%1 REGEXP '%2', COALESCE(%3, %4), IF(%1 IS NULL, NULL, %4))")
+        .arg(v(), dateForm(), textDateValue(), error);
 }
 
 // A value as CDate reads it: a text as a date's text, a number as a day
@@ -329,10 +356,10 @@ QString valOf() {
             .arg(digits, v(), lead);
     const QString radix = QStringLiteral("(%1 - 65536 * (%1 BETWEEN 32768 AND 65535) - 4294967296 * (%1 >= 2147483648))")
                               .arg(whole);
-    const QString number =
+    const QString number = finiteNumber(
         QStringLiteral("(0e0 + REPLACE(REPLACE(REGEXP_SUBSTR(REGEXP_REPLACE(%1, '[ \\t\\n\\r]', ''), "
                        "'^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?'), 'd', 'e'), 'D', 'e'))")
-            .arg(v());
+            .arg(v()));
     return QStringLiteral("IF(%1 REGEXP '%2[HhOo]', %3, %4)").arg(v(), lead, radix, number);
 }
 
@@ -568,11 +595,12 @@ private:
             return Kind::Date;
         if (sqltext::oneOf(name, {u"cstr", u"left", u"right", u"mid", u"ucase", u"lcase", u"trim", u"ltrim", u"rtrim",
                                   u"format", u"concat", u"upper", u"lower", u"replace", u"substring", u"date_format",
-                                  u"space"}))
+                                  u"space", u"oct", u"string", u"strconv"}))
             return Kind::Text;
         if (sqltext::oneOf(name, {u"cdbl", u"cint", u"clng", u"val", u"len", u"year", u"month", u"day", u"hour",
                                   u"minute", u"second", u"weekday", u"datepart", u"datediff", u"instr", u"round",
                                   u"abs", u"sgn", u"log", u"count", u"char_length", u"length", u"locate",
+                                  u"isnumeric", u"isdate", u"isempty", u"strcomp", u"timer",
                                   u"vbnumber", u"vbtextnumber", u"vbseconds"}))
             return Kind::Number;
         return Kind::Untold;
@@ -763,6 +791,37 @@ private:
             instead(c.close, u"))");
             return open;
         }
+        if (is(name, u"switch") || is(name, u"choose")) {
+            switchOrChoose(c, arguments, is(name, u"choose"));
+            return open;
+        }
+        if (const std::optional<QString> pattern = inquiry(name, arguments)) return converted(*pattern);
+        if (is(name, u"cvar")) {
+            arity(name, args, {1});
+            opening(c, u"(");
+            return open;
+        }
+        if (is(name, u"timer")) {
+            arity(name, args, {0});
+            // The server's time, to the hundredth of a second.
+            opening(c, u"(TIME_TO_SEC(CURTIME(2)) + 0e0");
+            return open;
+        }
+        if (is(name, u"strcomp")) {
+            arity(name, args, {2, 3});
+            strComp(c, arguments);
+            return open;
+        }
+        if (is(name, u"strconv")) {
+            arity(name, args, {2, 3});
+            strConv(c, arguments);
+            return open;
+        }
+        if (is(name, u"string")) {
+            arity(name, args, {2});
+            string(c, arguments);
+            return open;
+        }
         if (is(name, u"round")) {
             arity(name, args, {1, 2});
             opening(c, u"ROUND((");
@@ -875,6 +934,199 @@ private:
         return -1;
     }
 
+    // Argument i written as it is, in brackets.
+    void bracketed(const Arguments& args, size_t i) {
+        m_edits.words(u"(");
+        m_edits.span(beforeToken(args[i].first), beforeGap(args[i].second));
+        m_edits.words(u")");
+    }
+    // Argument i written into `pattern` (kValue where it goes).
+    void into(QStringView pattern, const Arguments& args, size_t i) {
+        valueInto(pattern, beforeToken(args[i].first), beforeGap(args[i].second));
+    }
+
+    // Switch(condition, value, …) and Choose(index, choice, …): every
+    // argument is worked out, as VBA does, before the one chosen is given
+    // (the length of their texts joined, never below 0, makes the server
+    // work out each). Switch gives the value after the first condition that
+    // is true (a text as CDbl reads it), Null when none is, and a count that
+    // is not of pairs is error 5; Choose the choice its index names (a
+    // Double, rounded to the nearest whole number, halves to even), Null
+    // outside its choices.
+    void switchOrChoose(const Call& c, const Arguments& args, bool choose) {
+        copyingCall(c.name, c.close);
+        m_edits.edit(beforeToken(c.name), beforeGap(c.close + 1));
+        m_edits.words(u"(CASE WHEN CHAR_LENGTH(CONCAT_WS(''");
+        for (size_t i = choose ? 1 : 0; i < args.size(); ++i) {
+            m_edits.words(u", ");
+            bracketed(args, i);
+        }
+        m_edits.words(u")) < 0 THEN NULL");
+        if (choose) {
+            m_edits.words(u" ELSE CASE ROUND(");
+            if (takenAsWritten(args[0], ArgKind::Double)) bracketed(args, 0);
+            else into(declaredArgument(ArgKind::Double, kindOf(args[0])), args, 0);
+            m_edits.words(u" + 0e0)");
+            for (size_t i = 1; i < args.size(); ++i) {
+                m_edits.words(QStringLiteral(" WHEN %1 THEN ").arg(i));
+                bracketed(args, i);
+            }
+            m_edits.words(u" END");
+        } else if (args.size() % 2 != 0) {
+            m_edits.words(u" ELSE ").words(mySqlAccessError(err::InvalidProcedureCall));
+        } else {
+            for (size_t i = 0; i < args.size(); i += 2) {
+                m_edits.words(u" WHEN ");
+                const Kind k = kindOf(args[i]);
+                if (k == Kind::Text) into(numberOf(k), args, i);
+                else bracketed(args, i);
+                m_edits.words(u" THEN ");
+                bracketed(args, i + 1);
+            }
+        }
+        m_edits.words(u" END)");
+    }
+
+    // IsNumeric, IsDate and IsEmpty of one argument, worked out whatever it
+    // is: True (-1) or False (0). A text is a number or a date as CDbl and
+    // CDate read it; Null is neither; a value read from a query is never
+    // Empty (the server's own IsEmpty, of a geometry, never runs).
+    std::optional<QString> inquiry(QStringView name, const Arguments& arguments) const {
+        const bool numeric = is(name, u"isnumeric"), date = is(name, u"isdate"), empty = is(name, u"isempty");
+        if (!(numeric || date || empty)) return {};
+        arity(name, qsizetype(arguments.size()), {1});
+        const QString worked = QStringLiteral("(0 * CHAR_LENGTH(CONCAT_WS('', %1)))").arg(v());
+        const QString given = QStringLiteral("IF(%1 IS NULL, 0, -1)").arg(v());
+        if (empty) return worked;
+        const Kind k = numeric ? kindOf(arguments[0]) : dateKindOf(arguments[0]);
+        const QString text = numeric ? QStringLiteral("COALESCE(-(%1 REGEXP '%2'), 0)").arg(v(), numberForm())
+                                     : QStringLiteral("COALESCE(-(%1 REGEXP '%2' AND (%3) IS NOT NULL), 0)")
+                                           .arg(v(), dateForm(), textDateValue());
+        switch (k) {
+        case Kind::Null: return QStringLiteral("0");
+        case Kind::Text: return text;
+        case Kind::Number: return numeric ? given : worked;
+        case Kind::Date: return numeric ? worked : given;
+        case Kind::Untold: break;
+        }
+        const QString other = numeric ? QStringLiteral("IF(%1, 0, %2)").arg(untoldIsDate(), given)
+                                      : QStringLiteral("-COALESCE(%1, 0)").arg(untoldIsDate());
+        return QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, %3)").arg(v(), text, other);
+    }
+
+    // StrComp(a, b[, compare]): the server's STRCMP of the two texts as
+    // CStr writes them, compared by their characters' codes (0) or without
+    // regard to case (1, 2, and none); another compare is error 5, Null
+    // error 94.
+    void strComp(const Call& c, const Arguments& args) {
+        copyingCall(c.name, c.close);
+        m_edits.edit(beforeToken(c.name), beforeGap(c.close + 1));
+        const auto compared = [&](bool binary) {
+            m_edits.words(u"STRCMP(");
+            for (size_t i = 0; i < 2; ++i) {
+                if (i > 0) m_edits.words(u", ");
+                const QString text = QStringLiteral("CONVERT(%1 USING utf8mb4)").arg(textOf(kindOf(args[i])));
+                into(QStringLiteral("%1 COLLATE utf8mb4_bin").arg(binary ? text : QStringLiteral("LOWER(%1)").arg(text)),
+                     args, i);
+            }
+            m_edits.words(u")");
+        };
+        bool ok = args.size() == 2;
+        const qint64 compare = args.size() == 2 ? 1 : wholeLiteral(args[2], &ok);
+        if (ok && compare >= 0 && compare <= 2) {
+            compared(compare == 0);
+            return;
+        }
+        m_edits.words(u"(CASE ");
+        if (ok) m_edits.words(QString::number(compare));
+        else into(declaredArgument(ArgKind::Long, kindOf(args[2])), args, 2);
+        m_edits.words(u" WHEN 0 THEN ");
+        compared(true);
+        m_edits.words(u" WHEN 1 THEN ");
+        compared(false);
+        m_edits.words(u" WHEN 2 THEN ");
+        compared(false);
+        m_edits.words(u" ELSE ").words(mySqlAccessError(err::InvalidProcedureCall)).words(u" END)");
+    }
+
+    // A whole number written as one, with a sign or none.
+    qint64 wholeLiteral(const std::pair<qsizetype, qsizetype>& arg, bool* ok) const {
+        auto [from, to] = arg;
+        bool negative = false;
+        if (to == from + 2 && m_toks[size_t(from)].kind == Tok::Other && (text(from) == u"-" || text(from) == u"+")) {
+            negative = text(from) == u"-";
+            ++from;
+        }
+        *ok = to == from + 1 && m_toks[size_t(from)].kind == Tok::Number;
+        const qint64 n = *ok ? text(from).toLongLong(ok) : 0;
+        return negative ? -n : n;
+    }
+
+    // StrConv(text, conversion[, locale]): 1 the server's UPPER, 2 its
+    // LOWER; any other number written is error 5 (Null passing). The
+    // server writes no capital at each word's beginning alone: 3, and a
+    // conversion not written as a number, are refused by name. The locale,
+    // a Long, is worked out and left aside.
+    void strConv(const Call& c, const Arguments& args) {
+        bool ok = false;
+        const qint64 conversion = wholeLiteral(args[1], &ok);
+        if (!ok) refuse(QStringLiteral("StrConv con una conversión que no está escrita como un número (1 o 2)"));
+        if (conversion == 3) refuse(QStringLiteral("StrConv con la conversión 3 (cada palabra con mayúscula inicial)"));
+        if (args.size() == 3) copyingCall(c.name, c.close);
+        m_edits.edit(beforeToken(c.name), beforeGap(c.close + 1));
+        if (args.size() == 3) {
+            m_edits.words(u"IF(");
+            if (takenAsWritten(args[2], ArgKind::Long)) bracketed(args, 2);
+            else into(declaredArgument(ArgKind::Long, kindOf(args[2])), args, 2);
+            m_edits.words(u" IS NULL, NULL, ");
+        }
+        const QString text = textOf(kindOf(args[0]));
+        if (conversion == 1 || conversion == 2)
+            into(QStringLiteral("%1(%2)").arg(conversion == 1 ? u"UPPER" : u"LOWER", text), args, 0);
+        else
+            into(QStringLiteral("IF(%1 IS NULL, NULL, %2)").arg(v(), typedError(err::InvalidProcedureCall, "CHAR")),
+                 args, 0);
+        if (args.size() == 3) m_edits.words(u")");
+    }
+
+    // String(n, character): n times a text's first character or the
+    // character of a code (its remainder by 256, in the Windows code page
+    // Chr counts in, which the server calls latin1); Null in either gives
+    // Null; fewer than none, an empty text or a code below 0 is error 5,
+    // past a Long or 1,000,000 characters error 6.
+    void string(const Call& c, const Arguments& args) {
+        copyingCall(c.name, c.close);
+        m_edits.edit(beforeToken(c.name), beforeGap(c.close + 1));
+        const Kind kc = kindOf(args[1]);
+        const QString code = QStringLiteral("(%1 MOD 256)").arg(wholeOf(numberOf(kc), false));
+        const QString ofCode = QStringLiteral("IF(%1 < 0, %2, CONVERT(CHAR(%1 USING latin1) USING utf8mb4))")
+                                   .arg(code, typedError(err::InvalidProcedureCall, "CHAR"));
+        const QString ofText = QStringLiteral("IF(CHAR_LENGTH(%1) = 0, %2, LEFT(%1, 1))")
+                                   .arg(v(), typedError(err::InvalidProcedureCall, "CHAR"));
+        QString character;
+        switch (kc) {
+        case Kind::Text: character = ofText; break;
+        case Kind::Null: character = QStringLiteral("NULL"); break;
+        case Kind::Number:
+        case Kind::Date: character = ofCode; break;
+        case Kind::Untold: character = QStringLiteral("IF(COERCIBILITY(%1) < 5, %2, %3)").arg(v(), ofText, ofCode); break;
+        }
+        // The count's errors outside REPEAT, which works out a count written
+        // as a constant as it reads the statement.
+        const QString whole = wholeOf(numberOf(kindOf(args[0])), false);
+        m_edits.words(u"IF(");
+        bracketed(args, 1);
+        m_edits.words(u" IS NULL, NULL, ");
+        into(QStringLiteral("IF(%1 < 0, %2, IF(%1 > 1000000, %3, ")
+                 .arg(whole, typedError(err::InvalidProcedureCall, "CHAR"), typedError(err::Overflow, "CHAR")),
+             args, 0);
+        m_edits.words(u"REPEAT(");
+        into(character, args, 1);
+        m_edits.words(u", ");
+        into(whole, args, 0);
+        m_edits.words(u"))))");
+    }
+
     // DAYOFWEEK of Access's Weekday, the week beginning on its first day, in
     // place of the call's name and bracket (through `to`).
     void weekday(const Call& c, const VbWeeks& weeks, qsizetype to) {
@@ -900,6 +1152,9 @@ private:
         const Kind k = kindOf(arguments[0]);
         const QString n = numberOf(k);
         if (is(name, u"sgn")) return QStringLiteral("SIGN(%1)").arg(n);
+        // Oct: the whole number as CLng makes it, a negative one as its 32
+        // bits.
+        if (is(name, u"oct")) return QStringLiteral("CONV((%1 + 4294967296) MOD 4294967296, 10, 8)").arg(wholeOf(n, false));
         // Log's is a Double; the server's LN of 0 or less is Null.
         if (is(name, u"log"))
             return QStringLiteral("COALESCE(LN(%1), %2)")
@@ -937,7 +1192,7 @@ private:
         if (val) return QStringLiteral("COALESCE(%1, %2)").arg(valOf(), typedError(err::InvalidUseOfNull, ""));
         if (cstr) return notNull(textOf(k), "CHAR");
         if (cdate) return notNull(dateOf(k), "DATETIME");
-        const QString number = notNull(numberOf(k), "");
+        const QString number = notNull(numberOf(k, cdbl), "");
         if (cdbl) return QStringLiteral("(%1 + 0e0)").arg(number);
         return wholeOf(number, cint);
     }
@@ -1003,10 +1258,11 @@ const std::vector<AccessFunction> kAccessFunctions = {
     {u"CBool", 1, 1, false, false, "o"},       {u"CByte", 1, 1, false, false, "o"},
     {u"CCur", 1, 1, true, false, "o"},         {u"CDate", 1, 1, true, true, "o"},
     {u"CDbl", 1, 1, true, true, "o"},          {u"CDec", 1, 1, false, false, "o"},
-    {u"Chr", 1, 1, true, false, "L"},          {u"CInt", 1, 1, true, true, "o"},
-    {u"CLng", 1, 1, true, true, "o"},          {u"Cos", 1, 1, true, true, "D"},
-    {u"Count", 1, 1, true, true, "o"},         {u"CSng", 1, 1, false, false, "o"},
-    {u"CStr", 1, 1, true, true, "o"},          {u"CVDate", 1, 1, false, false, "o"},
+    {u"Choose", 2, 127, true, true, "Dk"},     {u"Chr", 1, 1, true, false, "L"},
+    {u"CInt", 1, 1, true, true, "o"},          {u"CLng", 1, 1, true, true, "o"},
+    {u"Cos", 1, 1, true, true, "D"},           {u"Count", 1, 1, true, true, "o"},
+    {u"CSng", 1, 1, false, false, "o"},        {u"CStr", 1, 1, true, true, "o"},
+    {u"CVar", 1, 1, true, true, "k"},          {u"CVDate", 1, 1, false, false, "o"},
     {u"DateAdd", 3, 3, true, true, "SDd"},     {u"DateDiff", 3, 5, true, true, "SddLL"},
     {u"DatePart", 2, 4, true, true, "SdLL"},   {u"DateSerial", 3, 3, true, true, "III"},
     {u"DateValue", 1, 1, true, true, "o"},     {u"Day", 1, 1, true, true, "d"},
@@ -1019,14 +1275,16 @@ const std::vector<AccessFunction> kAccessFunctions = {
     {u"IIf", 3, 3, true, true, "k"},           {u"InStr", 2, 4, true, true, "LttL"},
     {u"InStrRev", 2, 4, false, false, "k"},    {u"Int", 1, 1, true, false, "n"},
     {u"IPmt", 4, 6, false, false, "k"},        {u"IRR", 1, 2, false, false, "k"},
-    {u"IsNull", 1, 1, true, true, "k"},        {u"Last", 1, 1, true, false, "o"},
-    {u"LCase", 1, 1, true, true, "t"},         {u"Left", 2, 2, true, true, "tL"},
-    {u"Len", 1, 1, true, true, "t"},           {u"Log", 1, 2, true, true, "D"},
-    {u"Mid", 2, 3, true, true, "tLL"},         {u"Minute", 1, 1, true, true, "d"},
-    {u"MIRR", 3, 3, false, false, "k"},        {u"Month", 1, 1, true, true, "d"},
-    {u"MonthName", 1, 2, true, false, "LD"},   {u"Now", 0, 0, true, true, ""},
-    {u"NPer", 3, 5, false, false, "k"},        {u"NPV", 2, 2, false, false, "k"},
-    {u"Nz", 1, 2, true, true, "k"},            {u"Pmt", 3, 5, false, false, "k"},
+    {u"IsDate", 1, 1, true, true, "k"},        {u"IsEmpty", 1, 1, true, true, "k"},
+    {u"IsNull", 1, 1, true, true, "k"},        {u"IsNumeric", 1, 1, true, true, "k"},
+    {u"Last", 1, 1, true, false, "o"},         {u"LCase", 1, 1, true, true, "t"},
+    {u"Left", 2, 2, true, true, "tL"},         {u"Len", 1, 1, true, true, "t"},
+    {u"Log", 1, 2, true, true, "D"},           {u"Mid", 2, 3, true, true, "tLL"},
+    {u"Minute", 1, 1, true, true, "d"},        {u"MIRR", 3, 3, false, false, "k"},
+    {u"Month", 1, 1, true, true, "d"},         {u"MonthName", 1, 2, true, false, "LD"},
+    {u"Now", 0, 0, true, true, ""},            {u"NPer", 3, 5, false, false, "k"},
+    {u"NPV", 2, 2, false, false, "k"},         {u"Nz", 1, 2, true, true, "k"},
+    {u"Oct", 1, 1, true, true, "n"},           {u"Pmt", 3, 5, false, false, "k"},
     {u"PPmt", 4, 6, false, false, "k"},        {u"PV", 3, 5, false, false, "k"},
     {u"Rate", 3, 6, false, false, "k"},        {u"Replace", 3, 6, true, true, "k"},
     {u"Right", 2, 2, true, true, "tL"},        {u"Rnd", 0, 1, true, false, "k"},
@@ -1034,12 +1292,14 @@ const std::vector<AccessFunction> kAccessFunctions = {
     {u"Sgn", 1, 1, true, true, "n"},           {u"Sin", 1, 1, true, true, "D"},
     {u"SLN", 3, 3, false, false, "k"},         {u"Space", 1, 1, true, true, "L"},
     {u"Sqr", 1, 1, true, false, "D"},          {u"Str", 1, 1, true, false, "n"},
-    {u"StrReverse", 1, 1, false, false, "k"},  {u"Sum", 1, 1, true, true, "o"},
+    {u"StrComp", 2, 3, true, true, "ttL"},     {u"StrConv", 2, 3, true, true, "tLL"},
+    {u"String", 2, 2, true, true, "nk"},       {u"StrReverse", 1, 1, false, false, "k"},
+    {u"Sum", 1, 1, true, true, "o"},           {u"Switch", 1, 126, true, true, "k"},
     {u"SYD", 4, 4, false, false, "k"},         {u"Tan", 1, 1, true, true, "D"},
-    {u"TimeSerial", 3, 3, true, false, "III"}, {u"TimeValue", 1, 1, true, false, "o"},
-    {u"UCase", 1, 1, true, true, "t"},         {u"Val", 1, 1, true, true, "S"},
-    {u"Weekday", 1, 2, true, true, "dL"},      {u"WeekdayName", 1, 3, false, false, "k"},
-    {u"Year", 1, 1, true, true, "d"},
+    {u"Timer", 0, 0, true, true, ""},          {u"TimeSerial", 3, 3, true, false, "III"},
+    {u"TimeValue", 1, 1, true, false, "o"},    {u"UCase", 1, 1, true, true, "t"},
+    {u"Val", 1, 1, true, true, "S"},           {u"Weekday", 1, 2, true, true, "dL"},
+    {u"WeekdayName", 1, 3, false, false, "k"}, {u"Year", 1, 1, true, true, "d"},
 };
 
 }  // namespace

@@ -29,7 +29,11 @@ class Statement;
 // Access does), Weekday, DateDiff and DatePart with Access's first day of
 // the week and first week of the year written as numbers (out of Access's
 // range: err::InvalidProcedureCall, as there), DateSerial (years 0 to 99 as
-// Access reads them), InStr(start, text, part), and Format(x, pattern,
+// Access reads them), InStr(start, text, part), Switch and Choose (each
+// argument worked out, as VBA does), IsNumeric, IsDate, IsEmpty (0, never
+// the server's geometry function), StrComp, StrConv (capitals and small
+// letters), String, Oct (a negative number as its 32 bits), CVar, Timer,
+// and Format(x, pattern,
 // first day of the week[, first week of the year]), whose last arguments
 // only a pattern with weeks reads (the server writes no weeks: see
 // formatRefusedText). The date these functions and Year, Month, Day, Hour,
@@ -42,7 +46,8 @@ class Statement;
 // vbplus(a, b), the date rewrite's + beside a text, joins two texts and
 // reads a text beside a number as CDbl does. What the server cannot give
 // alike (an interval not written as a text, weeks not written as numbers,
-// InStr with a compare) raises err::ReadOnlyRefused with
+// InStr with a compare, StrConv's capital to each word or a conversion not
+// written as a number) raises err::ReadOnlyRefused with
 // accessFunctionRefusedText, a count of arguments Access's function does
 // not take with argumentCountRefusedText. Nz, IIf and the two-argument
 // Format are rewriteAccessSql's.

@@ -902,6 +902,10 @@ private:
             } else if (isWord(a, u"iif") && args.size() == 3) {
                 expression(args[1].first, args[1].second, o, depth + 1);
                 expression(args[2].first, args[2].second, o, depth + 1);
+            } else if (isWordIn(a, {u"choose", u"switch"})) {
+                // Choose's choices, Switch's values after its conditions.
+                for (size_t i = 1; i < args.size(); i += isWord(a, u"switch") ? 2 : 1)
+                    expression(args[i].first, args[i].second, o, depth + 1);
             }
             return;
         }

@@ -493,7 +493,8 @@ struct SelectOrigins {
 };
 // Functions whose result is a date: DATEADD, DATESERIAL, DATEVALUE, CDATE,
 // NOW, DATE, TIME, DATETIME, and VBDATEADD and VBDATESUB (a date plus or
-// minus days in report SQL, see AccessDates.h). MIN, MAX, NZ, COALESCE, IFNULL, INT, FIX, IIF
+// minus days in report SQL, see AccessDates.h). MIN, MAX, NZ, COALESCE, IFNULL, INT, FIX,
+// CHOOSE (its choices), SWITCH (its values), IIF
 // (its two results) and NULLIF give a date when their arguments do; anything
 // else is not a date. Empty columns when the text is not a SELECT. Read
 // within `limits` (a read's, when the text is its statement's).

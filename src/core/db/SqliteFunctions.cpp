@@ -923,13 +923,14 @@ void fnSpace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     });
 }
 
-// Hex(x): the whole number (halves to even) in hexadecimal, a negative one
-// as its 32 bits; past a Long, error 6. A blob's bytes as the engine writes
-// them.
-void fnHex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// Hex(x) and Oct(x): the whole number (halves to even) in hexadecimal or
+// octal, a negative one as its 32 bits; past a Long, error 6. A blob's
+// bytes, to Hex, as the engine writes them.
+template <int Base>
+void fnRadix(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     PELLAVO_NULL_IN_NULL_OUT(0)
     // A blob has no Access meaning: its bytes, as the engine's own hex().
-    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+    if (Base == 16 && sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
         const char* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
         const QByteArray hex = QByteArray::fromRawData(p ? p : "", sqlite3_value_bytes(argv[0])).toHex().toUpper();
         sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
@@ -938,7 +939,7 @@ void fnHex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     called(ctx, argc, argv, [&](const Call& c) {
         const double r = std::nearbyint(c.number(0));
         if (!(r >= double(kLeastLong) && r <= double(kMostLong))) raise(err::Overflow);
-        resultText(ctx, QString::number(quint32(qint32(r)), 16).toUpper());
+        resultText(ctx, QString::number(quint32(qint32(r)), Base).toUpper());
     });
 }
 
@@ -1076,6 +1077,144 @@ void currencyValue(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, sum->huge > 0 ? exact + sum->beyond : exact);
 }
 
+// A value as a text function of VBA reads it: a text as it is, a number
+// or a date as CStr writes it.
+QString variantText(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? CStr(argVariant(v)) : argText(v);
+}
+
+// A condition as VBA reads it: Null is not true, a number is true unless it
+// is 0, a text as CBool reads it ("True", "False" or a number; anything
+// else error 13).
+bool vbTrue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return false;
+    case SQLITE_INTEGER: return sqlite3_value_int64(v) != 0;
+    case SQLITE_FLOAT: return sqlite3_value_double(v) != 0;
+    default: return CBool(argVariant(v));
+    }
+}
+
+// Switch(condition, value, …): the value after the first condition that is
+// true; Null when none is. The engine works out every argument before the
+// call, as VBA does, so an error in any of them stops the read; a count
+// that is not of pairs is error 5.
+void fnSwitch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        if (argc % 2 != 0) raise(err::InvalidProcedureCall);
+        for (int i = 0; i < argc; i += 2) {
+            if (!vbTrue(argv[i])) continue;
+            sqlite3_result_value(ctx, argv[i + 1]);
+            return;
+        }
+        sqlite3_result_null(ctx);
+    });
+}
+
+// Choose(index, choice, …): the choice the index names, the index a
+// number (Null error 94, a text as CDbl reads it) rounded to the nearest
+// whole number, halves to even; Null for an index outside the choices.
+// Every choice is worked out before the call, as in VBA.
+void fnChoose(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        const double r = std::nearbyint(typedDouble(argv[0]));
+        if (!(r >= 1 && r <= double(argc - 1))) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        sqlite3_result_value(ctx, argv[int(r)]);
+    });
+}
+
+// IsNumeric(x), IsDate(x) and IsEmpty(x): True (-1) or False (0). A value
+// read from a query is never Empty.
+void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { sqlite3_result_int(ctx, IsNumeric(argVariant(argv[0])) ? -1 : 0); });
+}
+void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] { sqlite3_result_int(ctx, IsDate(argVariant(argv[0])) ? -1 : 0); });
+}
+void fnIsEmpty(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }
+
+// StrComp(a, b[, compare]): -1, 0 or 1 as a sorts before, with or after b;
+// 0 compares the characters as they are, 1 and 2 (and none) without regard
+// to case, as InStr; another compare is error 5.
+void fnStrComp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    called(ctx, argc, argv, [&](const Call& c) {
+        Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+        if (argc == 3) {
+            const qint64 compare = c.whole(2);
+            if (compare < 0 || compare > 2) raise(err::InvalidProcedureCall);
+            if (compare == 0) sensitivity = Qt::CaseSensitive;
+        }
+        const int r = variantText(argv[0]).compare(variantText(argv[1]), sensitivity);
+        sqlite3_result_int(ctx, r < 0 ? -1 : r > 0 ? 1 : 0);
+    });
+}
+
+// StrConv(text, conversion[, locale]): 1 in capitals, 2 in small letters, 3
+// each word's first letter a capital and the rest small (words begin after
+// a blank, a tab, a line's end or Chr(0)); the other conversions of VBA
+// (wide, narrow, Japanese syllabaries, bytes) are no text a report shows:
+// error 5. The locale is read and left aside.
+void fnStrConv(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    called(ctx, argc, argv, [&](const Call& c) {
+        const QString text = variantText(argv[0]);
+        switch (c.whole(1)) {
+        case 1: resultText(ctx, text.toUpper()); return;
+        case 2: resultText(ctx, text.toLower()); return;
+        case 3: {
+            QString out = text.toLower();
+            bool first = true;
+            for (QChar& ch : out) {
+                if (first) ch = ch.toUpper();
+                first = ch == u' ' || ch == u'\t' || ch == u'\n' || ch == u'\v' || ch == u'\f' || ch == u'\r' ||
+                        ch == QChar(0);
+            }
+            resultText(ctx, out);
+            return;
+        }
+        default: raise(err::InvalidProcedureCall);
+        }
+    });
+}
+
+// String(n, character): n times the first character of a text, or the
+// character of a code (its remainder by 256, as Chr counts them); Null in
+// either gives Null. Fewer than none, an empty text or a code below 0 is
+// error 5; past a Long or the 1,000,000 characters Space writes, error 6.
+void fnString(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    PELLAVO_NULL_IN_NULL_OUT(1)
+    called(ctx, argc, argv, [&](const Call& c) {
+        const double n = std::nearbyint(c.number(0));
+        if (!(n >= double(kLeastLong) && n <= double(kMostLong))) raise(err::Overflow);
+        if (n < 0) raise(err::InvalidProcedureCall);
+        if (n > 1'000'000) raise(err::Overflow);
+        QChar ch;
+        const int type = sqlite3_value_type(argv[1]);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            const qint64 code = typedWhole(argv[1], kLeastLong, kMostLong) % 256;
+            if (code < 0) raise(err::InvalidProcedureCall);
+            ch = code >= 128 && code < 160 ? QChar(kWindows1252[code - 128]) : QChar(char16_t(code));
+        } else {
+            const QString text = argText(argv[1]);
+            if (text.isEmpty()) raise(err::InvalidProcedureCall);
+            ch = text[0];
+        }
+        resultText(ctx, QString(qsizetype(n), ch));
+    });
+}
+
+// CVar(x): the value as it is.
+void fnCVar(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, argv[0]); }
+
+// Timer(): the seconds since midnight, to the hundredth, as VBA's Single
+// writes them.
+void fnTimer(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_double(ctx, double(QTime::currentTime().msecsSinceStartOfDay() / 10) / 100.0);
+}
+
 struct Def {
     const char* name;
     int nArg;
@@ -1151,7 +1290,20 @@ const Def kFunctions[] = {
     {"ccur", 1, true, fnCCur},
     {"str", 1, true, fnStr, u"Str"},
     {"space", 1, true, fnSpace, u"Space"},
-    {"hex", 1, true, fnHex, u"Hex"},
+    {"hex", 1, true, fnRadix<16>, u"Hex"},
+    {"oct", 1, true, fnRadix<8>, u"Oct"},
+    {"switch", -1, true, fnSwitch},
+    {"choose", -1, true, fnChoose},
+    {"isnumeric", 1, true, fnIsNumeric},
+    {"isdate", 1, true, fnIsDate},
+    {"isempty", 1, true, fnIsEmpty},
+    {"strcomp", 2, true, fnStrComp, u"StrComp"},
+    {"strcomp", 3, true, fnStrComp, u"StrComp"},
+    {"strconv", 2, true, fnStrConv, u"StrConv"},
+    {"strconv", 3, true, fnStrConv, u"StrConv"},
+    {"string", 2, true, fnString, u"String"},
+    {"cvar", 1, true, fnCVar},
+    {"timer", 0, false, fnTimer},
     {"monthname", 1, true, fnMonthName, u"MonthName"},
     {"monthname", 2, true, fnMonthName, u"MonthName"},
     {"timeserial", 3, true, fnTimeSerial, u"TimeSerial"},

@@ -109,6 +109,36 @@ TEST(AccessDates, DrillDownReadsAskOnce) {
     EXPECT_EQ(e.asked.size(), 1);
 }
 
+// A call of a date function with a count of arguments Access does not
+// take is refused before the engine is asked anything about the statement,
+// also where the date rewrite would ask about the columns of a FROM clause
+// holding that call.
+TEST(AccessDates, AWrongCountIsRefusedBeforeTheEngineIsAsked) {
+    const struct {
+        const char* sql;
+        const char* name;
+        int count, takes;
+    } cases[] = {
+        {"select x + 1 from (select DateAdd('d', 1) as x from cargas) t", "DateAdd", 2, 3},
+        {"select fecha + 1 from cargas where fecha > DateSerial(2024, 1)", "DateSerial", 2, 3},
+    };
+    for (Engine engine : kEngines)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.sql);
+            FakeEngine e;
+            AccessSqlMemo memo(engine);
+            memo.countDates(e.probe());
+            try {
+                memo.rewrite(QString::fromUtf8(c.sql));
+                ADD_FAILURE() << "not refused";
+            } catch (const VbError& error) {
+                EXPECT_EQ(error.description(),
+                          argumentCountRefusedText(QString::fromUtf8(c.name), c.count, c.takes, c.takes));
+            }
+            EXPECT_TRUE(e.asked.isEmpty()) << e.asked.join(u'\n').toStdString();
+        }
+}
+
 // The answers kept with the texts are bounded with them: past the memo's
 // bound the oldest go, and what is kept is not asked again.
 TEST(AccessDates, TheAnswersKeptAreBoundedWithTheTexts) {

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "core/Globals.h"
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessSql.h"
 #include "core/db/KeptByText.h"
 #include "core/db/ReadOnly.h"
@@ -162,6 +163,38 @@ TEST(AccessSql, AccessFunctionsOnMySql) {
     }
     EXPECT_EQ(rewriteAccessSql(QStringLiteral("select iif(a, Nz(b), 1) from t"), Engine::Sqlite),
               QStringLiteral("select iif(a, Nz(b), 1) from t"));
+}
+
+// The server's out-of-range message, as MariaDB writes it: an error of
+// Access's stood for by the expression that went out of range itself; any
+// other value out of range is an overflow, also one whose text holds the
+// marks of branches it did not take.
+TEST(AccessSql, TheServersOutOfRangeMessageTellsAccesssError) {
+    const QString mark13 = QStringLiteral("exp(1000 + char_length('error de Access 13'))");
+    const QString mark94 = QStringLiteral("exp(1000 + char_length('error de Access 94'))");
+    const auto message = [](const QString& item) {
+        return QStringLiteral("DOUBLE value is out of range in '%1'").arg(item);
+    };
+    const struct {
+        QString item;
+        int error;
+    } cases[] = {
+        {mark13, err::TypeMismatch},
+        {mark94, err::InvalidUseOfNull},
+        // CLng(CDbl('1e300')): the product of CLng's range holds CDbl's
+        // marks of Null and of a text that is no number.
+        {QStringLiteral("(round(if('1e300' is null,%1,if('1e300' not regexp 'x',%2,1e300)) + 0e0,0) + 0.5) * pow(2,993)")
+             .arg(mark94, mark13),
+         err::Overflow},
+        {QStringLiteral("(%1 + 1)").arg(mark13), err::Overflow},
+        // 1e308 * IIf(cabezas > 0, 10, Log(0)): the product ends with Log's
+        // mark of error 5.
+        {QStringLiteral("1e308 * if(`cabezas` > 0,10,coalesce(ln(0),exp(1000 + char_length('error de Access 5'))))"),
+         err::Overflow},
+        {QStringLiteral("1e308 * 10"), err::Overflow},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(accessErrorOfServerMessage(message(c.item)), c.error) << qPrintable(c.item);
 }
 
 // Date patterns, named date formats included, in MySQL's letters, as the

@@ -369,6 +369,10 @@ TEST(RewriteCharges, ConvertedArgumentsNestedStayWithinTheGrowth) {
         QStringLiteral("select Mid(texto, Len(Mid(texto, 2, 3)), 1) as x from t"),
         QStringLiteral("select Left(texto, InStr(1, Left(texto, 10), ' ')) as x from t"),
         QStringLiteral("select %1 as x from t").arg(terms),
+        // Calls that work out every argument and write some twice, nested.
+        QStringLiteral("select Switch(IsNumeric(texto), CDbl(texto), Len(texto) > 3, 0, True, Null) as x from t"),
+        QStringLiteral("select Choose(StrComp(Left(texto, 3), String(3, 'a')) + 2, Oct(kilos), StrConv(texto, 1), "
+                       "Switch(kilos > 1, texto)) as x from t"),
     };
     for (const Engine engine : {Engine::Sqlite, Engine::MySql}) {
         Answers answers(engine, path, &schema);

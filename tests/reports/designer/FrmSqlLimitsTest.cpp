@@ -209,6 +209,14 @@ TEST_P(FrmSqlLimitsTest, AccessErrorsAreSaidInSpanish) {
          box(6, "Desbordamiento")},
         {"select Left('7k' & id, 1 + id \\ 8) * kilos as p from cargas", box(13, "No coinciden los tipos"),
          box(13, "No coinciden los tipos")},
+        // Choose and Switch work out every argument: an error in one not
+        // chosen stops the read, at a later row too.
+        {"select Choose(1, kilos, CDbl(IIf(id > 7, 'k', id))) as c from cargas", box(13, "No coinciden los tipos"),
+         box(13, "No coinciden los tipos")},
+        {"select Switch(id > 0, kilos, id > 7, Left('abc', IIf(id > 7, Null, 1))) as s from cargas",
+         box(94, "Uso no válido de Null"), box(94, "Uso no válido de Null")},
+        {"select Choose(IIf(id > 7, Null, 1), kilos) as c from cargas", box(94, "Uso no válido de Null"),
+         box(94, "Uso no válido de Null")},
         // A count of LIMIT or OFFSET written as one number is taken up to
         // 18446744073709551615 on both engines; past it, or TOP past
         // 9223372036854775807, is an overflow.

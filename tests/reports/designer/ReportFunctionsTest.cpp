@@ -543,10 +543,99 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
          function("Replace con 6 argumentos")},
         {"Replace('abcabc', 'b', 'X') & '|' & IsNull(Replace(Null, 'b', 'X'))", "aXcaXc|-1"},
         {"Replace('abc', 'b')", counted("Replace", 2)},
+        // Switch and Choose work out every argument, as VBA does: an error in
+        // a branch not taken stops the read. Switch: the value after the
+        // first true condition, Null when none is, pairs only; Choose: its
+        // index a Double rounded to the nearest whole number (halves to
+        // even), Null outside its choices.
+        {"Switch(kilos > 2000, 'mucho', kilos > 1000, 'bastante', True, 'poco')", "bastante"},
+        {"IsNull(Switch(kilos > 2000, 'mucho')) & Switch(vacio = 'a', 1, cabezas, 2) & Switch('1', 3)", "-123"},
+        {"Switch(kilos > 1000, 'a', kilos > 2000)", invalid},
+        {"Switch(kilos > 1000, 'a', kilos > 2000, CDbl('x'))", mismatch},
+        {"Switch(kilos > 1000, 'a', vacio, Left('abc', Null))", nullUse},
+        {"Switch('abc', 1)", mismatch},
+        {"Choose(2, 'a', 'b', 'c') & Choose(2.5, 'a', 'b', 'c') & Choose(3.5, 'a', 'b', 'c', 'd') & Choose('1,6', 'a', 'b')",
+         "bbdb"},
+        {"IsNull(Choose(0, 'a')) & IsNull(Choose(3, 'a', 'b')) & IsNull(Choose(0.4, 'a')) & IsNull(Choose(1, vacio))",
+         "-1-1-1-1"},
+        {"Choose(Null, 'a')", nullUse},
+        {"Choose(vacio, 'a')", nullUse},
+        {"Choose('x', 'a')", mismatch},
+        {"Choose(1, 'a', CDbl('x'))", mismatch},
+        {"Choose(1, kilos, cabezas) * 2 & '|' & Choose(cabezas / 60, dia, fecha) & '|' & Switch(kilos > 1, dia)",
+         "2401|01/03/2024 06:00:00|01/03/2024"},
+        {"select Choose(id, fecha) from lotes", "01/03/2024 06:00:00"},
+        {"select count(*) from lotes where Choose(1, kilos > 1000, 1 = 0)", "1"},
+        // A date among the choices makes the server read the one chosen as
+        // a date in arithmetic, as it does IIf's results (README).
+        {"IIf(id = 1, kilos, fecha) * 2 & '|' & Choose(1, kilos, fecha) * 2", "2401|2401", "|"},
+        // IsNumeric and IsDate read a text as CDbl and CDate do; Null,
+        // a date (IsNumeric) and a number (IsDate) are neither; nothing a
+        // query gives is Empty.
+        {"IsNumeric('12') & IsNumeric(' 1.234,5 ') & IsNumeric('(2)') & IsNumeric('abc') & IsNumeric('') & "
+         "IsNumeric(vacio) & IsNumeric(kilos) & IsNumeric(texto) & IsNumeric(fecha) & IsNumeric(cabezas * 2)",
+         "-1-1-1000-100-1"},
+        {"IsDate('02/13/2024') & IsDate('31/02/2024') & IsDate('01/03/2024 18:30') & IsDate(fecha) & IsDate(dia) & "
+         "IsDate(45352) & IsDate(vacio) & IsDate('abc') & IsDate(texto) & IsDate(DateSerial(2024, 1, 1))",
+         "-10-1-1-10000-1"},
+        {"IsEmpty(Null) & IsEmpty(vacio) & IsEmpty('') & IsEmpty(kilos) & IsEmpty(fecha)", "00000"},
+        {"IsEmpty(CDbl('x'))", mismatch},
+        // StrComp: without regard to case but with 0; Null beside a text is Null.
+        {"StrComp('a', 'B') & StrComp('B', 'a') & StrComp('abc', 'ABC') & StrComp('abc', 'ABC', 0) & "
+         "StrComp('abc', 'ABC', 1) & StrComp(10, 9) & StrComp(texto, 'MAÍZ ENTERO', 2)",
+         "-11010-10"},
+        {"StrComp('a', 'b', cabezas - 120) & StrComp('a', 'A', cabezas - 119)", "-10"},
+        {"IsNull(StrComp(vacio, 'a')) & IsNull(StrComp('a', Null, 0))", "-1-1"},
+        {"StrComp('a', 'a', 3)", invalid},
+        {"StrComp('a', 'a', cabezas)", invalid},
+        {"StrComp('a', 'a', Null)", nullUse},
+        // StrConv: capitals, small letters, a capital to begin each word
+        // (not on the server); VBA's other conversions are no text a report
+        // shows.
+        {"StrConv(texto, 1) & '|' & StrConv('MAÍZ', 2) & '|' & IsNull(StrConv(vacio, 1))", "MAÍZ ENTERO|maíz|-1"},
+        {"StrConv('maíz eNTERO de-lote', 3)", "Maíz Entero De-lote",
+         function("StrConv con la conversión 3 (cada palabra con mayúscula inicial)")},
+        {"StrConv('a', 4)", invalid},
+        {"StrConv(texto, 2, 1034)", "maíz entero"},
+        {"StrConv(texto, cabezas)", invalid,
+         function("StrConv con una conversión que no está escrita como un número (1 o 2)")},
+        // String: a text's first character or a code's, n times.
+        {"String(3, 'ab') & '|' & String(2, 65) & String(1, 321) & '|' & String(2.5, '*') & '|' & String(2, 128) & "
+         "'|' & String(cabezas / 40, texto)",
+         "aaa|AAA|**|€€|MMM"},
+        {"IsNull(String(vacio, 'a')) & IsNull(String(2, vacio)) & IsNull(String(-1, Null))", "-1-1-1"},
+        {"String(-1, 'a')", invalid},
+        {"String(2, '')", invalid},
+        {"String(2, -1)", invalid},
+        {"String(2000000, 'a')", overflow},
+        {"String(3e9, 'a')", overflow},
+        {"String('x', 'a')", mismatch},
+        // Oct: as Hex, a negative number as its 32 bits.
+        {"Oct(8) & '|' & Oct(-1) & '|' & Oct(2.5) & '|' & Oct('9') & '|' & Oct(cabezas)", "10|37777777777|2|11|170"},
+        {"Oct(3e9)", overflow},
+        {"Oct(vacio) & Oct(Null)", ""},
+        {"Oct('x')", mismatch},
+        // CVar passes its value; Timer is the seconds since midnight.
+        {"CVar(kilos) * 2 & '|' & IsNull(CVar(vacio)) & '|' & CVar(texto)", "2401|-1|Ma\u00edz Entero"},
+        {"Timer() >= 0 And Timer() < 86400 And Timer() = Round(Timer(), 2)", "1"},
+        {"Switch()", counted("Switch", 0)},
+        {"Choose(1)", counted("Choose", 1)},
+        {"Timer(1)", counted("Timer", 1)},
+        {"String('a')", counted("String", 1)},
         // The server's message quotes the inner conversion's error too: the
         // outer one is the read's.
         {"CLng(CDbl('x'))", mismatch},
         {"CLng(CDbl(vacio))", nullUse},
+        // A value out of range that holds the errors of branches not taken
+        // (the server quotes each of their marks) is an overflow.
+        {"CLng(CDbl('1e300'))", overflow},
+        {"1e308 * IIf(cabezas > 0, 10, Log(0))", overflow},
+        // A text past the Double's range overflows, where the server reads
+        // the largest Double.
+        {"Val('1e400') & Val('-1e400')", overflow},
+        {"CDbl('1e400')", overflow},
+        {"CDbl('-1,5e400')", overflow},
+        {"CDbl('1e308') & '|' & Val('1e308')", "1E+308|1E+308", "1e308|1e308"},
     };
     for (const Case& c : cases) {
         const QString sql = QString::fromUtf8(c.sql).startsWith(QLatin1String("select "))
