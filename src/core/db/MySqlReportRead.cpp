@@ -201,7 +201,9 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // looked-up read turned down is prepared again (`again`) for new
     // look-ups, which count the views its prepare opens.
     bool longWay = false, bare = false, again = false;
-    std::optional<Check> checked;
+    // The check a bare resend keeps (kept: whether there is one).
+    bool kept = false;
+    Check checked = Check::InStatement;
     for (;;) {
         if (prepares == 0 || again || m_guard.openings() != p.opening) {
             if (!std::exchange(again, false) && ++prepares > 3)
@@ -214,11 +216,11 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             }
         }
         const Check check =
-            checked ? *checked : longWay ? Check::LookedUp : m_guard.checkOf(p.scan, budget.laterRead);
-        if (check == Check::LookedUp && !checked) m_guard.checkServer(one, p.scan, longWay);
+            kept ? checked : longWay ? Check::LookedUp : m_guard.checkOf(p.scan, budget.laterRead);
+        if (check == Check::LookedUp && !kept) m_guard.checkServer(one, p.scan, longWay);
         m_guard.refreshHidden();
         if (m_guard.openings() != p.opening) {
-            checked.reset();
+            kept = false;
             continue;
         }
         const bool wrapped = !bare && m_guard.textReleasesLocks();
@@ -232,9 +234,12 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
             // Sent bare, a looked-up read keeps its look-ups. Turned down by
             // the server's check (what it reads changed since the look-ups,
             // or as it ran), it is looked up again, a few times at most.
-            if (r.bare && check != Check::InStatement) checked = check;
+            if (r.bare && check != Check::InStatement) {
+                kept = true;
+                checked = check;
+            }
             if (!r.bare) {
-                checked.reset();
+                kept = false;
                 if (r.afterRead) m_guard.viewsUnknown();
                 if (check != Check::InStatement) {
                     if (++turnedDown > 2) raise(err::ReadOnlyRefused, mysqlguard::changedWhileReadRefusedText());
