@@ -62,7 +62,7 @@ QList<Perfil> listaPerfiles(db::Connection& conn) {
 
 QStringList leyendasMenu(db::Connection& conn) {
     QStringList out;
-    for (const QString sql : {QStringLiteral("select nombre from detalle_menue where submenu = 0"),
+    for (const QString& sql : {QStringLiteral("select nombre from detalle_menue where submenu = 0"),
                               QStringLiteral("select nombre from submenu")}) {
         auto rs = conn.open(sql, {}, db::LockType::ReadOnly);
         for (; !rs->eof(); rs->moveNext()) out << rs->value(0).toString();

@@ -331,7 +331,9 @@ TEST(AccessSql, AccessArithmeticIsParsed) {
     for (const Case& c : cases) {
         const QString in = QString::fromUtf8(c.in);
         EXPECT_EQ(rewriteAccessSql(in, Engine::Sqlite).toStdString(), c.sqlite) << c.in;
-        if (c.mysql) EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+        if (c.mysql) {
+            EXPECT_EQ(rewriteAccessSql(in, Engine::MySql).toStdString(), c.mysql) << c.in;
+        }
     }
 
     // MySQL: Int and Fix (a date for a date) and a ^ that does not read as
