@@ -489,6 +489,17 @@ void MySqlConnection::drainResults() {
     }
 }
 
+Result rowsResult(MYSQL_RES* res) {
+    Result r;
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    r.hasRows = true;
+    r.columns.reserve(n);
+    for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
+    r.rows.setWidth(int(n));
+    return r;
+}
+
 Result MySqlConnection::query(const QByteArray& sql) {
     if (mysql_real_query(m_db, sql.constData(), static_cast<unsigned long>(sql.size()))) fail();
     Result r;
@@ -501,12 +512,8 @@ Result MySqlConnection::query(const QByteArray& sql) {
         return r;
     }
     ResGuard guard{res};
+    r = rowsResult(res);
     const unsigned n = mysql_num_fields(res);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    r.hasRows = true;
-    r.columns.reserve(n);
-    for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
-    r.rows.setWidth(int(n));
     r.rows.reserve(static_cast<qsizetype>(mysql_num_rows(res)));
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         const unsigned long* lengths = mysql_fetch_lengths(res);

@@ -345,6 +345,9 @@ struct Result {
     bool hasRows = false;
     qint64 affected = 0;
 };
+// The result a statement's rows are read into: the columns `res`
+// describes, no row yet.
+Result rowsResult(MYSQL_RES* res);
 
 class MySqlConnection;
 

@@ -383,13 +383,8 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         raise(err::ReadOnlyRefused, readOnlyRefusedText());
     }
 
-    Result r;
+    Result r = rowsResult(res);
     const unsigned n = mysql_num_fields(res);
-    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
-    r.hasRows = true;
-    r.columns.reserve(n);
-    for (unsigned i = 0; i < n; ++i) r.columns.append(mysql::columnOf(fields[i]));
-    r.rows.setWidth(int(n));
     unsigned code = 0;
     QByteArray message;
     qint64 bytes = 0;
