@@ -6,6 +6,7 @@
 #include <QtWidgets/QRadioButton>
 
 #include "CellFit.h"
+#include "core/ui/SessionEnd.h"
 #include "core/ui/controls/DatePicker.h"
 #include "core/ui/controls/MaskedEdit.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -261,7 +262,15 @@ TEST_F(VoucherScreens, ProposedNumberTakenMeanwhileIsStoredAsTheNextOne) {
         };
         fill(QStringLiteral("Merma"));
         messages->clear();
+        // A logout while the notice is up: the voucher is saved, nothing is
+        // asked about unsaved changes.
+        bool logoutCancelled = true;
+        messages->setOnMsgBox([&](const ui::ScriptedMessages::Call& call) {
+            if (call.text.startsWith(QStringLiteral("Otro puesto"))) logoutCancelled = ui::logoutCancelled(true);
+        });
         s.CmdGrabar_Click();
+        messages->setOnMsgBox({});
+        EXPECT_FALSE(logoutCancelled);
         EXPECT_EQ(messages->messageTexts(),
                   (QStringList{"¿Desea guardar los datos?",
                                "Otro puesto grabó antes un comprobante con el número 00000001: este quedó grabado "

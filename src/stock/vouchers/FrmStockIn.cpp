@@ -179,8 +179,9 @@ void FrmStockIn::CmdGrabar_Click() {
         ui::showError(errorEnProcedimiento(e, QStringLiteral("CmdGrabar_Click")), this);
         return;
     }
-    if (c.numeroAutomatico) avisarNumeroGrabado(c.numero, grabado);
+    // Saved: nothing is left to lose while its notices are up.
     Modifico = 0;
+    if (c.numeroAutomatico) avisarNumeroGrabado(c.numero, grabado);
     if (modificar || VarMost != 0) {
         close();
         return;
