@@ -554,6 +554,8 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Switch(kilos > 1000, 'a', kilos > 2000, CDbl('x'))", mismatch},
         {"Switch(kilos > 1000, 'a', vacio, Left('abc', Null))", nullUse},
         {"Switch('abc', 1)", mismatch},
+        // The server reads a text column as a condition its own way (README).
+        {"Switch(texto, 1)", mismatch, kEmpty},
         {"Choose(2, 'a', 'b', 'c') & Choose(2.5, 'a', 'b', 'c') & Choose(3.5, 'a', 'b', 'c', 'd') & Choose('1,6', 'a', 'b')",
          "bbdb"},
         {"IsNull(Choose(0, 'a')) & IsNull(Choose(3, 'a', 'b')) & IsNull(Choose(0.4, 'a')) & IsNull(Choose(1, vacio))",
@@ -598,7 +600,7 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"StrConv('a', 4)", invalid},
         {"StrConv(texto, 2, 1034)", "maíz entero"},
         {"StrConv(texto, cabezas)", invalid,
-         function("StrConv con una conversión que no está escrita como un número (1 o 2)")},
+         function("StrConv con una conversión que no está escrita como un número entero (1 o 2)")},
         // String: a text's first character or a code's, n times.
         {"String(3, 'ab') & '|' & String(2, 65) & String(1, 321) & '|' & String(2.5, '*') & '|' & String(2, 128) & "
          "'|' & String(cabezas / 40, texto)",
@@ -617,7 +619,9 @@ TEST_P(ReportFunctionsTest, EveryFunctionGivesAccessTextOrARefusal) {
         {"Oct('x')", mismatch},
         // CVar passes its value; Timer is the seconds since midnight.
         {"CVar(kilos) * 2 & '|' & IsNull(CVar(vacio)) & '|' & CVar(texto)", "2401|-1|Ma\u00edz Entero"},
-        {"Timer() >= 0 And Timer() < 86400 And Timer() = Round(Timer(), 2)", "1"},
+        // (Each Timer() reads the clock: the hundredths are checked in one.)
+        {"Timer() >= 0 And Timer() < 86400", "1"},
+        {"Right(Format(Timer(), '0.000'), 1)", "0"},
         {"Switch()", counted("Switch", 0)},
         {"Choose(1)", counted("Choose", 1)},
         {"Timer(1)", counted("Timer", 1)},
