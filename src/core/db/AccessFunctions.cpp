@@ -1070,7 +1070,7 @@ private:
     void strConv(const Call& c, const Arguments& args) {
         bool ok = false;
         const qint64 conversion = wholeLiteral(args[1], &ok);
-        if (!ok) refuse(QStringLiteral("StrConv con una conversión que no está escrita como un número (1 o 2)"));
+        if (!ok) refuse(QStringLiteral("StrConv con una conversión que no está escrita como un número entero (1 o 2)"));
         if (conversion == 3) refuse(QStringLiteral("StrConv con la conversión 3 (cada palabra con mayúscula inicial)"));
         if (args.size() == 3) copyingCall(c.name, c.close);
         m_edits.edit(beforeToken(c.name), beforeGap(c.close + 1));

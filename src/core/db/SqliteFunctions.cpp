@@ -856,9 +856,7 @@ constexpr char16_t kWindows1252[32] = {
 
 // Chr(n): the character of code n (0 to 255); else error 5.
 void fnChr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call call(ctx, argc, argv);
-        if (!call.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& call) {
         const qint64 n = call.whole(0);
         if (n < 0 || n > 255) raise(err::InvalidProcedureCall);
         const char16_t c = n >= 128 && n < 160 ? kWindows1252[n - 128] : char16_t(n);
@@ -868,9 +866,7 @@ void fnChr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // Asc(s): the code of its first character; of an empty text, error 5.
 void fnAsc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    guarded(ctx, [&] {
-        Call call(ctx, argc, argv);
-        if (!call.read(ctx)) return;
+    called(ctx, argc, argv, [&](const Call& call) {
         const QString t = call.text(0);
         if (t.isEmpty()) raise(err::InvalidProcedureCall);
         const char16_t c = t[0].unicode();
@@ -928,7 +924,6 @@ void fnSpace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // bytes, to Hex, as the engine writes them.
 template <int Base>
 void fnRadix(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    PELLAVO_NULL_IN_NULL_OUT(0)
     // A blob has no Access meaning: its bytes, as the engine's own hex().
     if (Base == 16 && sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
         const char* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
@@ -1327,6 +1322,9 @@ int registerAccessFunctions(sqlite3* db) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
         // How the function reads its arguments (its row of the table).
         const Declared* declared = d.access ? declaredOf(accessFunction(QStringView(d.access))) : nullptr;
+        // A function that reads its arguments as declared and finds no row
+        // would read every one as kept: it is not registered at all.
+        if (d.access && !declared) return SQLITE_INTERNAL;
         void* row = const_cast<Declared*>(declared);
         const int rc = sqlite3_create_function_v2(db, d.name, d.nArg, flags, row, d.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
