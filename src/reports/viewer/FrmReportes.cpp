@@ -150,6 +150,17 @@ std::function<bool(QPrinter&, QWidget*)>& elegirImpresora() {
     return f;
 }
 
+// A read stopped by the person waiting ("Cancelar") or by the clock (a
+// filter's list, the preparing of the columns): said as a stopped listing
+// says it, not as a failure. False for any other error.
+bool saidAsStopped(const VbError& e, QWidget* parent) {
+    if (e.number() != err::ReadCancelled && e.number() != err::ReadTimedOut) return false;
+    const bool cancelada = e.number() == err::ReadCancelled;
+    ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
+               ui::kDefaultTitle, parent);
+    return true;
+}
+
 }  // namespace
 
 std::function<void(ui::ReportGrid&, QWidget*)>& FrmReportes::gridPreview() {
@@ -558,15 +569,7 @@ bool FrmReportes::Cargar_Reporte(int k) {
         leerGrafico(k);
         leerAgrupa(k);
     } catch (const VbError& e) {
-        if (e.number() == err::ReadCancelled || e.number() == err::ReadTimedOut) {
-            // A filter's list or the preparing of the columns stopped by
-            // the person waiting or by the clock: said as a stopped listing
-            // says it.
-            const bool cancelada = e.number() == err::ReadCancelled;
-            ui::MsgBox(e.description(), ui::Buttons::Ok, cancelada ? ui::Icon::Information : ui::Icon::Exclamation,
-                       ui::kDefaultTitle, this);
-            return false;
-        }
+        if (saidAsStopped(e, this)) return false;
         ui::showError(e, QStringLiteral("Cargar_Reporte"), kPantalla, this);
     }
     return true;
@@ -811,7 +814,7 @@ void FrmReportes::CmdVer_Click() {
         if (m_cmbColum->currentText() == kSinAgrupar) Columna_Grupo = kSinGrupo;
     } catch (const VbError& e) {
         m_wait->hide();
-        if (e.number() == err::Overflow) return;
+        if (e.number() == err::Overflow || saidAsStopped(e, this)) return;
         ui::MsgBox(QStringLiteral("Error ") + QString::number(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") in procedure CmdVer_Click of Formulario FrmReportes"),
                    ui::Buttons::Ok, ui::Icon::None, ui::kDefaultTitle, this);
