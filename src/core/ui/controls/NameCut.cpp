@@ -478,27 +478,34 @@ private:
     // nothing: from each letter, with each length of tail after it (none
     // first), the window as long as the room lets it be, since a longer
     // window or tail tells whatever a shorter one tells; the cut that shows
-    // most letters, grown to whole words as the room allows. Each cut tried
-    // is charged to the cutting's checks.
+    // most letters, grown to whole words as the room allows. Each window and
+    // tail visited, and each width summed, is charged to the cutting's
+    // checks, also where the cut is passed over.
     bool search(Layout& out) const {
         Layout best;
         int shown = 0;
         for (int s = 0; s < m_n && m_checks < kMostSearched; ++s) {
             if (m_name[s].isLowSurrogate()) continue;
             int e = s;
-            while (e < m_n && mayFit({s, e + 1, m_n})) ++e;
+            while (e < m_n && mayFit({s, e + 1, m_n})) {
+                ++e;
+                ++m_checks;
+            }
             for (int t = m_n; (t == m_n || t > s + 1) && m_checks < kMostSearched; --t) {
+                ++m_checks;
                 if (t < m_n && m_name[t].isLowSurrogate()) continue;
                 // At least a letter between the window and its tail.
                 const int most = t < m_n ? t - 1 : m_n;
                 e = std::min(e, most);
-                while (e > s && !mayFit({s, e, t})) --e;
+                while (e > s && !mayFit({s, e, t})) {
+                    --e;
+                    ++m_checks;
+                }
                 if (e > s && e < m_n && m_name[e].isLowSurrogate()) --e;
                 if (e <= s) break;  // a longer tail leaves no room either
                 if (s == 0 && e >= m_n) continue;
                 const int letters = (e - s) + (t < m_n && e < m_n ? m_n - t : 0);
                 if (letters <= shown) continue;
-                ++m_checks;
                 Layout l{s, e, t};
                 if (!tells(l)) continue;
                 // Within the room to the fraction of a pixel: a letter less
