@@ -867,7 +867,11 @@ bool ReportGuard::textCountsViews(Check check, const reportsql::Scan& scan) cons
 }
 
 // The statement ends its own line: a comment at its end ("--", "#") ends
-// with it. It runs inside a transaction of its own, so that the views, the
+// with it. The server gives at most the rows the read may keep and one
+// more (a LIMIT of the statement's own may give more): a read cut at its
+// bound is read to its end, and so to the check after it, without the
+// server working out rows that would only be dropped. It runs inside a
+// transaction of its own, so that the views, the
 // tables and the routines it opens stay as they were until the server has
 // checked them after it: a view another connection redefines, a table it
 // replaces or a routine it makes while the read runs waits for the check.
@@ -877,7 +881,8 @@ bool ReportGuard::textCountsViews(Check check, const reportsql::Scan& scan) cons
 // rows read are then dropped). An error inside ends the transaction. The
 // count of views opened is read last, after the locks are let go: what the
 // read opened as it ran is in it.
-QByteArray ReportGuard::textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const {
+QByteArray ReportGuard::textToSend(const QString& statement, Check check, const reportsql::Scan& scan,
+                                    qint64 rowsAtMost) const {
     if (!m_s.mariaDb()) return statement.toUtf8();
     // What the read is held to: for one the server checks in the statement,
     // a read it differs from only in its literals (if any); for one looked
@@ -940,7 +945,9 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     const auto all = [](const QStringList& c) { return c.isEmpty() ? QStringLiteral("TRUE") : c.join(u" AND "); };
     QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; "
                                   "END;\nIF ") +
-                   all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\n") + statement +
+                   all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\nSET STATEMENT sql_select_limit = %1 FOR ")
+                       .arg(std::max<qint64>(1, rowsAtMost)) +
+                   statement +
                    QStringLiteral("\n;\nIF ") + all(after) +
                    QStringLiteral(" THEN COMMIT; ELSE COMMIT; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") +
                    m_s.literal(kChangedWhileRead) + QStringLiteral("; END IF;\nDO RELEASE_ALL_LOCKS();\n");

@@ -169,8 +169,11 @@ public:
     // The text sent for the statement: on MariaDB inside the compound
     // statement, with the server's checks before the read (those of
     // Check::InStatement, or what the look-ups found as they found it) and
-    // after it, in the read's transaction; else as it is.
-    QByteArray textToSend(const QString& statement, Check check, const reportsql::Scan& scan) const;
+    // after it, in the read's transaction, the server giving at most
+    // `rowsAtMost` rows (a read cut at its bound reads on to that check);
+    // else as it is.
+    QByteArray textToSend(const QString& statement, Check check, const reportsql::Scan& scan,
+                          qint64 rowsAtMost) const;
     // Whether textToSend() ends with the session's Opened_views count after
     // the read (its last result): not where the server checked that the
     // read opens no view, which leaves the count as it was, nor for a read

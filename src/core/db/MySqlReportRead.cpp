@@ -258,10 +258,15 @@ QStringList MySqlConnection::preparedColumns(const QString& sql) {
     return p.names;
 }
 
-// Rows are read as they come (the server streams them), up to the bound:
-// a statement with more rows is cut and ended on the server (KILL QUERY
-// through a connection of its own) before what is left of its result is
-// freed, since freeing an unfinished result reads all of it. Every wait for
+// Rows are read as they come (the server streams them), up to the bound.
+// Inside the guard's compound statement (MariaDB) a statement with more is
+// read on to its end, its rows past the bound dropped as they come, so that
+// the server's check after the read judges the rows kept (the server gives
+// one row past the bound unless the statement's own LIMIT asks more); what
+// cannot be read to that check within the clock, or is stopped, shows
+// nothing. Elsewhere such a statement is cut and ended on the server (KILL
+// QUERY through a connection of its own) before what is left of its result
+// is freed, since freeing an unfinished result reads all of it. Every wait for
 // the server goes through the non-blocking calls, so that the person
 // waiting sees the screen breathe and can stop the statement, which is then
 // ended on the server the same way; so is one that outlives the time limit
@@ -308,8 +313,9 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         if (mysql::reportReadHook()) mysql::reportReadHook()(mysql::ReportReadStep::Sending, mysql_thread_id(m_db));
         try {
             std::optional<qint64> viewsAfter;
-            ReadRows out = stream(wrapped ? m_guard.textToSend(one, check, p.scan) : one.toUtf8(), watch, budget,
-                                  wrapped, &viewsAfter);
+            ReadRows out =
+                stream(wrapped ? m_guard.textToSend(one, check, p.scan, budget.rowsUnder(m_bounds) + 1) : one.toUtf8(),
+                       watch, budget, wrapped, &viewsAfter);
             m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
             return out;
         } catch (const GuardRetry& r) {
@@ -428,13 +434,21 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
             look();
         }
     };
+    // Rows past the bound, read on to the check after the read and dropped
+    // (a bound reached only once the time limit had passed is no cut).
+    bool readingOn = false, cutInTime = false;
     // A failure as the person waiting should read it; the session is
     // opened again before its next statement when it was lost.
     const auto failed = [&](unsigned code, const QByteArray& message) {
         if (connectionLost(code)) m_lost = true;
         if (stop == Stop::Cancelled) raise(err::ReadCancelled, readCancelledText());
-        if (stop == Stop::TimedOut) raise(err::ReadTimedOut, readTimedOutText(seconds));
+        if (stop == Stop::TimedOut)
+            raise(err::ReadTimedOut, cutInTime ? cutUncheckedText(seconds) : readTimedOutText(seconds));
         if (code == CR_NET_PACKET_TOO_LARGE) raise(mysql::adoErrorNumber(code), valueTooBigText(bounds.valueBytes));
+        // The server's own limit ended it while it was read on.
+        if (cutInTime && code == ER_STATEMENT_TIMEOUT)
+            raise(err::ReadTimedOut,
+                  cutUncheckedText(seconds) + QStringLiteral(" (") + serverMessage(code, message.constData()) + u')');
         try {
             fail(code, message.constData());
         } catch (const ConnectionLost& lost) {
@@ -480,11 +494,26 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
             message = mysql_error(m_db);
             break;
         }
+        // The clock, not the count, says when to look (rows that come just
+        // inside the wait's slice never let it run out).
+        const auto lookNow = [&] {
+            if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
+        };
+        if (readingOn) {
+            lookNow();
+            continue;
+        }
         const unsigned long* lengths = mysql_fetch_lengths(res);
         qint64 rowBytes = heldRowBytes(n);
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) rowBytes += mysql::heldBytes(r.columns.at(i), lengths[i]);
         if (r.rows.size() >= limit || bytes + rowBytes > byteLimit) {
+            if (wrapped) {
+                readingOn = true;
+                cutInTime = clock.elapsed() < qint64(seconds) * 1000;
+                lookNow();
+                continue;
+            }
             stop = Stop::Cut;
             break;
         }
@@ -492,9 +521,7 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         QVariant* values = r.rows.appendRow();
         for (unsigned i = 0; i < n; ++i)
             if (row[i]) values[i] = mysql::decodeText(r.columns.at(i), row[i], lengths[i]);
-        // Rows that come just inside the wait's slice never let it run out:
-        // the clock, not the count, says when to look.
-        if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
+        lookNow();
     }
     const bool late = clock.elapsed() >= qint64(seconds) * 1000;
     if (stop != Stop::None) kill();
@@ -555,7 +582,7 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         throw GuardRetry{false, true};
     if (stop == Stop::Cancelled || stop == Stop::TimedOut || code != 0) failed(code, message);
     ReadRows out;
-    out.cut = stop == Stop::Cut;
+    out.cut = stop == Stop::Cut || readingOn;
     out.bytes = bytes;
     out.rows = std::make_unique<MySqlRecordset>(weak_from_this(), std::move(r), false);
     return out;

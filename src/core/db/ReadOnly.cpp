@@ -67,6 +67,14 @@ QString readTimedOutText(int seconds) {
         .arg(seconds);
 }
 
+QString cutUncheckedText(int seconds) {
+    return QStringLiteral("El resultado de la consulta del reporte es más grande de lo que un reporte muestra, y la "
+                          "revisión que sigue a su lectura no terminó dentro del tiempo máximo de %1 segundos: no se "
+                          "muestra ninguna fila. Acote el reporte (por ejemplo, con un rango de fechas más corto) y "
+                          "vuelva a intentarlo.")
+        .arg(seconds);
+}
+
 QString readCutText(qint64 rows) {
     const QString n = thousands(rows);
     return QStringLiteral("El resultado tiene más de %1 filas: se muestran sólo las primeras %1. Los totales, los "

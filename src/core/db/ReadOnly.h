@@ -197,6 +197,9 @@ QString packetTooBigText(qint64 bytes, qint64 packet);
 QString readBusyText();
 // "El resultado tiene más de N filas: …" (N with thousands points).
 QString readCutText(qint64 rows);
+// A result past the bounds whose check after the read (MariaDB) did not end
+// within the read's time limit: nothing of it is shown.
+QString cutUncheckedText(int seconds);
 // A statement the engine itself does not take for its depth or its length
 // (its parser's stack, the depth of an expression, the count of a
 // statement's terms or of its nested selects): a Spanish sentence, the

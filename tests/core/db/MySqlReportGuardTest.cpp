@@ -96,7 +96,7 @@ TEST_F(MySqlReportGuard, TheReadsStatementLetsGoOfTheSessionsUserLocks) {
     for (Check check : {Check::InStatement, Check::LookedUp}) {
         session->execute(QStringLiteral("DO GET_LOCK('pellavo-lectura', 0)"));
         ASSERT_FALSE(other->scalar(held).isNull());
-        session->execute(QString::fromUtf8(guard->textToSend(read, check, scan)));
+        session->execute(QString::fromUtf8(guard->textToSend(read, check, scan, 2)));
         EXPECT_TRUE(other->scalar(held).isNull()) << int(check);
     }
 }

@@ -458,4 +458,27 @@ TEST(ReadBoundsMySql, ARowBoundReachedPastTheLimitIsATimeOut) {
     EXPECT_EQ(r.rows->recordCount(), 20);
 }
 
+// MariaDB: a read cut at its bound is read on to the check after it; one
+// whose statement asks for more rows itself (its LIMIT) and outlives the
+// limit before that check shows none of its rows, and says why.
+TEST(ReadBoundsMySql, ACutReadNotCheckedInTimeShowsNoRow) {
+    test::MySqlSchema schema;
+    auto conn = schema.connect();
+    db::ReadBounds bounds;
+    bounds.seconds = 2;
+    bounds.rows = 2;
+    reports::ReadOnlySql runner(*conn, bounds);
+    const QString sql =
+        QStringLiteral("select if(seq <= 3, 0, sleep(0.1)) as goteo, repeat('x', 20000) as relleno from "
+                       "seq_1_to_40 limit 40");
+    const VbError e = test::errorOf([&] { runner.read(sql); });
+    EXPECT_EQ(e.number(), err::ReadTimedOut) << e.what();
+    // The server's own limit, or the program's clock, ends it.
+    EXPECT_TRUE(e.description().startsWith(db::cutUncheckedText(2))) << e.what();
+    // Without its LIMIT the server stops at the bound's row and one more.
+    const db::ReadRows r = runner.read(QStringLiteral("select if(seq <= 3, 0, sleep(0.1)) as goteo from seq_1_to_40"));
+    EXPECT_TRUE(r.cut);
+    EXPECT_EQ(r.rows->recordCount(), 2);
+}
+
 }  // namespace
