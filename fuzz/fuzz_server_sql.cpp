@@ -1,8 +1,8 @@
 // The report guard's reading of typed SQL in the server's dialect: the scan
 // of its names, calls and refusals, the comparison of two reads that differ
-// only in their literals (a report and its drill-down rows) and the reading
-// of its FORMAT calls, for MariaDB and MySQL, with and without backslash
-// escapes. The input's first byte chooses the server and the escapes; a
+// only in their literals (a report and its drill-down rows), the reading of
+// its FORMAT calls and the depth of its expressions, for MariaDB and MySQL,
+// with and without backslash escapes. The input's first byte chooses the server and the escapes; a
 // 0xFF byte (never in UTF-8) parts the first statement from a second.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -51,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)reportsql::rowsWithTies(a);
         (void)reportsql::showsTableStatus(a);
         (void)reportsql::isQuery(a);
+        // The depth: no more levels than tokens, each costing what the
+        // dearest construct costs at most, and a bound for any stack.
+        const reportsql::ExpressionDepth d = reportsql::expressionDepth(a);
+        if (d.levels < 0 || d.bytes < 0 || d.levels > first.size() || d.bytes > qint64(d.levels) * 4096 ||
+            (d.levels > 0) != (d.bytes > 0))
+            std::abort();
+        for (const qint64 stack : {qint64(-1), qint64(128 * 1024), qint64(1) << 30})
+            if (db::serverDepthBound(stack, d.levels, d.bytes, d.base) < 0) std::abort();
     } catch (const VbError& e) {
         // Only the reading's own bounds may stop it, said in Spanish.
         if (e.number() != err::ReadOnlyRefused) throw;

@@ -238,9 +238,9 @@ void MySqlConnection::checkPacket(qint64 bytes) {
 }
 
 void MySqlConnection::checkDepth(const reportsql::Scan& scan) const {
-    const int bound = serverDepthBound(m_threadStack);
-    const int depth = reportsql::expressionDepth(scan);
-    if (depth > bound) raise(err::ReadOnlyRefused, serverTooDeepText(depth, bound));
+    const reportsql::ExpressionDepth depth = reportsql::expressionDepth(scan);
+    const int bound = serverDepthBound(m_threadStack, depth.levels, depth.bytes, depth.base);
+    if (depth.levels > bound) raise(err::ReadOnlyRefused, serverTooDeepText(depth.levels, bound));
 }
 
 QByteArray MySqlConnection::serverLimitStatement(size_t i) const {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QLocale>
 #include <algorithm>
+#include <limits>
 
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
@@ -28,25 +29,24 @@ QString valueTooBigText(qint64 bytes) {
 
 qint64 largestStatement(qint64 packet) { return packet - 2; }
 
-int serverDepthBound(qint64 threadStack) {
-    // MariaDB 10.11 ends itself when a thread's stack runs out as it works
-    // out a nest of FORMAT calls (about 1.1 KB a level, the costliest level
-    // found), of DATE_FORMAT calls or a sum of DECIMAL terms (0.7 KB a
-    // term); it stops a DOUBLE or a date sum, or a nest of text calls,
-    // itself with error 1436. Past some 18 KB of its own and of the check's
-    // compound statement around a read, 1.2 KB a level, and a quarter kept
-    // spare. An unknown stack is taken as the smallest the server allows.
-    constexpr qint64 kSmallest = 128 * 1024, kOwn = 20 * 1024, kLevel = 1200;
+int serverDepthBound(qint64 threadStack, int levels, qint64 bytes, qint64 base) {
+    if (levels <= 0 || bytes <= 0) return std::numeric_limits<int>::max();
+    // An eighth of the stack kept spare (another build of the server, its
+    // own work around a read); an unknown stack is taken as the smallest the
+    // server allows.
+    constexpr qint64 kSmallest = 128 * 1024;
     const qint64 stack = threadStack > 0 ? threadStack : kSmallest;
-    return int(std::max<qint64>(1, (stack - kOwn) / kLevel * 3 / 4));
+    const qint64 room = stack - stack / 8 - base;
+    if (room <= 0) return 0;
+    return int(std::min<qint64>(std::numeric_limits<int>::max(), qint64(levels) * room / bytes));
 }
 
 QString serverTooDeepText(int depth, int bound) {
-    return QStringLiteral("La consulta del reporte, escrita para el servidor MySQL, anida %1 niveles (paréntesis, "
-                          "funciones una dentro de otra y operaciones encadenadas como a + b + c, cada una un "
-                          "nivel), más que los %2 que el servidor calcula sin riesgo con la pila de sus hilos "
-                          "(thread_stack), y no se ejecuta. Escríbala con menos niveles (por ejemplo, la suma de "
-                          "muchas columnas en partes, en columnas separadas).")
+    return QStringLiteral("La consulta del reporte, escrita para el servidor MySQL, anida %1 niveles (funciones una "
+                          "dentro de otra, CASE, subconsultas y operaciones encadenadas como a + b + c), más que los "
+                          "%2 que el servidor calcula sin riesgo con la pila de sus hilos (thread_stack), y no se "
+                          "ejecuta. Escríbala con menos niveles (por ejemplo, la suma de muchas columnas en partes, "
+                          "en columnas separadas).")
         .arg(thousands(depth), thousands(bound));
 }
 

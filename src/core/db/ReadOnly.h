@@ -182,10 +182,12 @@ QString valueTooBigText(qint64 bytes);
 // `packet` takes: its packet (the command's byte and the statement) must be
 // shorter than that.
 qint64 largestStatement(qint64 packet);
-// MySQL: how deep a report's expressions may nest (reportsql::expressionDepth)
-// on a server whose threads have `threadStack` bytes of stack (unknown: 0 or
-// less), and the refusal past it: "… anida N niveles …, más que los M …".
-int serverDepthBound(qint64 threadStack);
+// MySQL: how many levels of the mix of constructs a report's expressions
+// nest (reportsql::expressionDepth: `levels` taking `bytes` of stack, past
+// the server's own `base`) fit on a server whose threads have `threadStack`
+// bytes of stack (unknown: 0 or less), an eighth kept spare; a statement
+// nesting more is refused: "… anida N niveles …, más que los M …".
+int serverDepthBound(qint64 threadStack, int levels, qint64 bytes, qint64 base);
 QString serverTooDeepText(int depth, int bound);
 // "La consulta del reporte, escrita para el servidor, ocupa N bytes, más que
 // los M …": a statement as sent (`bytes`, with the check's statement around

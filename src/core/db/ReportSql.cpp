@@ -1069,116 +1069,410 @@ FormatCalls formatCalls(const Scan& scan, const TextLimits& limits) {
     return out;
 }
 
-int expressionDepth(const Scan& scan) {
-    if (!scan.tokens) return 0;
+namespace {
+
+// What one level of a construct costs the server's thread stack as it
+// reads and works out an expression, in bytes: measured on MariaDB 10.11,
+// each construct nested until a server of 128 KB and one of 292 KB ended
+// or refused it. Two kinds. The server checks what is left of its stack as
+// it reads most constructs (error 1436 once some 48 KB of its own and its
+// margin are all that is left), and works them out after for at most 496
+// bytes a level; a DECIMAL sum or product, FORMAT, DATE_FORMAT, the
+// regular expressions, TRIM, the conversions of dates and times, some JSON
+// functions and a subquery it works out without looking, from some 12 KB
+// of its own, and ends itself past its stack.
+struct StackCost {
+    qint32 bytes;
+    bool checked;  // the server checks its stack as it reads it
+};
+constexpr qint64 kUncheckedBase = 12000;  // the server's own before the expression
+constexpr qint64 kCheckedBase = 48500;    // the same, and the margin it keeps when it checks
+constexpr StackCost kChecked{496, true};
+constexpr StackCost kArithmetic{688, false};  // + - * / DIV, dearest on DECIMAL
+constexpr StackCost kRegexp{960, false};      // REGEXP, RLIKE
+constexpr StackCost kLike{512, true};
+constexpr StackCost kRow{512, true};          // (a, b), an IN list
+constexpr StackCost kSubquery{2000, false};   // measured with its FROM; the server stops at 63
+constexpr StackCost kFree{0, true};           // no level: a bracket, a type's size
+constexpr StackCost kUnmeasured{2784, false}; // a call not measured: the dearest measured (JSON_SEARCH)
+
+// The server's functions measured, by name (lower case); a name not here
+// costs kUnmeasured.
+const QHash<QString, StackCost>& functionCosts() {
+    static const QHash<QString, StackCost> table = [] {
+        QHash<QString, StackCost> t;
+        const struct {
+            const char* name;
+            StackCost cost;
+        } unchecked[] = {
+            {"json_search", {2784, false}},   {"json_extract", {2000, false}},  {"timestampadd", {1904, false}},
+            {"regexp_replace", {1760, false}}, {"sec_to_time", {1712, false}},  {"from_unixtime", {1664, false}},
+            {"json_contains_path", {1664, false}}, {"maketime", {1568, false}}, {"str_to_date", {1520, false}},
+            {"unix_timestamp", {1408, false}}, {"time_to_sec", {1216, false}},  {"format", {1184, false}},
+            {"decode_oracle", {1136, false}},  {"date_format", {1104, false}},  {"time_format", {1088, false}},
+            {"to_char", {1088, false}},        {"datediff", {1040, false}},     {"dayofweek", {1024, false}},
+            {"weekday", {1024, false}},        {"dayname", {976, false}},       {"monthname", {976, false}},
+            {"regexp_instr", {960, false}},    {"rtrim", {960, false}},         {"substring_index", {960, false}},
+            {"ltrim", {928, false}},           {"sformat", {928, false}},       {"trim", {928, false}},
+            {"regexp_substr", {896, false}},   {"extractvalue", {704, true}},   {"json_contains", {624, true}},
+            {"json_merge_patch", {544, true}}, {"json_merge", {528, true}},     {"json_merge_preserve", {528, true}},
+        };
+        for (const auto& u : unchecked) t.insert(QString::fromLatin1(u.name), u.cost);
+        // Measured at most kChecked a level: the server checks its stack.
+        for (const char* name :
+             {"abs", "acos", "add_months", "adddate", "addtime", "aes_decrypt", "aes_encrypt", "ascii", "asin", "atan",
+              "atan2", "bin", "bit_count", "bit_length", "cast", "ceil", "ceiling", "char", "char_length",
+              "character_length", "chr", "coalesce", "compress", "concat", "concat_ws", "conv", "convert",
+              "convert_tz", "cos", "cot", "crc32", "crc32c", "date", "date_add", "date_sub", "day", "dayofmonth",
+              "dayofyear", "decode", "degrees", "des_encrypt", "elt", "encode", "encrypt", "exists", "exp",
+              "export_set", "field", "find_in_set", "floor", "from_base64", "from_days", "greatest", "hex", "hour",
+              "if", "ifnull", "inet6_aton", "inet6_ntoa", "inet_aton", "inet_ntoa", "insert", "instr", "interval",
+              "is_ipv4", "is_ipv6", "isnull", "json_array", "json_array_append", "json_array_insert",
+              "json_compact", "json_depth", "json_detailed", "json_equals", "json_exists", "json_insert",
+              "json_keys", "json_length", "json_loose", "json_normalize", "json_object", "json_overlaps",
+              "json_query", "json_quote", "json_remove", "json_replace", "json_set", "json_type", "json_unquote",
+              "json_valid", "json_value", "last_day", "lcase", "least", "left", "length", "lengthb", "ln",
+              "locate", "log", "log10", "log2", "lower", "lpad", "make_set", "makedate", "md5", "microsecond",
+              "mid", "minute", "mod", "month", "natural_sort_key", "nullif", "nvl", "nvl2", "oct", "octet_length",
+              "ord", "period_add", "period_diff", "pow", "power", "quarter", "quote", "radians", "repeat",
+              "replace", "reverse", "right", "round", "rpad", "second", "sha", "sha1", "sha2", "sign", "sin",
+              "soundex", "space", "sqrt", "strcmp", "subdate", "substr", "substring", "subtime", "tan", "time",
+              "timediff", "timestamp", "timestampdiff", "to_base64", "to_days", "to_seconds", "truncate", "ucase",
+              "uncompress", "uncompressed_length", "unhex", "upper", "week", "weekofyear", "weight_string", "year",
+              "yearweek", "position", "extract",
+              // Aggregates, which hold no aggregate, and calls of no
+              // arguments: a level over what they hold.
+              "sum", "avg", "min", "max", "count", "group_concat", "std", "stddev", "stddev_pop", "stddev_samp",
+              "variance", "var_pop", "var_samp", "bit_and", "bit_or", "bit_xor", "now", "curdate", "curtime",
+              "current_date", "current_time", "current_timestamp", "localtime", "localtimestamp", "sysdate",
+              "utc_date", "utc_time", "utc_timestamp", "pi", "rand", "uuid", "database", "schema", "user",
+              "current_user", "version", "connection_id", "last_insert_id", "found_rows", "row_count"})
+            t.insert(QString::fromLatin1(name), kChecked);
+        // A type's size (CAST(x AS DECIMAL(19, 4))), a list or a window's
+        // terms: no level of their own.
+        for (const char* name : {"decimal", "dec", "numeric", "varchar", "nchar", "varbinary", "signed",
+                                 "unsigned", "int", "integer", "float", "double", "real", "datetime", "over"})
+            t.insert(QString::fromLatin1(name), kFree);
+        t.insert(QStringLiteral("row"), kRow);
+        return t;
+    }();
+    return table;
+}
+
+// The stack a path of the expression takes: the server's own (by whether
+// a construct it checks is on the path) and its constructs' levels.
+struct Track {
+    qint64 bytes = -1;  // -1: no such path
+    int levels = 0;
+    void keep(const Track& o) {
+        if (o.bytes > bytes || (o.bytes == bytes && o.levels > levels)) *this = o;
+    }
+};
+struct Weight {
+    Track unchecked{0, 0}, checked;  // the paths with none of the checked constructs, and the others
+    void keep(const Weight& o) {
+        unchecked.keep(o.unchecked);
+        checked.keep(o.checked);
+    }
+    // One level of `cost` over it.
+    Weight over(StackCost cost) const {
+        if (cost.bytes == 0) return *this;
+        Weight w;
+        if (cost.checked) {
+            w.unchecked = {};
+            w.checked = checked;
+            w.checked.keep(unchecked);
+        } else {
+            w.unchecked = unchecked;
+            w.checked = checked;
+        }
+        for (Track* t : {&w.unchecked, &w.checked})
+            if (t->bytes >= 0) {
+                t->bytes += cost.bytes;
+                ++t->levels;
+            }
+        return w;
+    }
+};
+
+// How tightly the server binds each operator, loosest first.
+enum Precedence : int { pOr = 1, pXor, pAnd, pNot, pBetween, pBetweenAnd, pCompare, pBitOr, pBitAnd, pShift,
+                        pAdd, pMultiply, pBitXor, pUnary, pBang, pCollate };
+
+struct Op {
+    int precedence;
+    StackCost cost;
+    bool unary = false;
+    bool flat = false;     // AND, OR: one level for the whole chain
+    bool negated = false;  // NOT LIKE, NOT IN…: a level more
+};
+struct Operand {
+    Weight w;
+    int chain = 0;  // the flat chain it is, if any (its precedence)
+};
+enum class FrameKind { Top, Bracket, Call, Case, Subquery };
+struct Frame {
+    FrameKind kind;
+    StackCost cost;
+    StackCost inner = kFree;  // EXISTS (SELECT …): the subquery's level under the call's
+    std::vector<Operand> operands;
+    std::vector<Op> ops;
+    Weight done{{-1, 0}, {}};  // the deepest of its expressions already ended
+    int commas = 0;
+    int betweens = 0;  // BETWEEN waiting for its AND
+    bool expectOperand = true;
+    bool notPending = false;
+};
+
+void reduce(Frame& f) {
+    const Op op = f.ops.back();
+    f.ops.pop_back();
+    if (f.operands.empty()) return;
+    if (op.unary) {
+        f.operands.back() = {f.operands.back().w.over(op.cost), 0};
+    } else if (f.operands.size() >= 2) {
+        const Operand r = f.operands.back();
+        f.operands.pop_back();
+        Operand& l = f.operands.back();
+        Weight w;
+        if (op.flat && l.chain == op.precedence) {
+            w = l.w;
+            w.keep(r.w.over(op.cost));
+        } else {
+            w = l.w;
+            w.keep(r.w);
+            w = w.over(op.cost);
+        }
+        l = {op.negated ? w.over(kChecked) : w, op.flat ? op.precedence : 0};
+    }
+}
+
+void endExpression(Frame& f) {
+    while (!f.ops.empty()) reduce(f);
+    for (const Operand& o : f.operands) f.done.keep(o.w);
+    f.operands.clear();
+    f.expectOperand = true;
+    f.notPending = false;
+    f.betweens = 0;
+}
+
+void operand(Frame& f, const Weight& w) {
+    if (!f.expectOperand && !f.operands.empty()) {
+        f.operands.back().w.keep(w);  // words side by side: INTERVAL 1 DAY, x AS y
+        return;
+    }
+    f.operands.push_back({w, 0});
+    f.expectOperand = false;
+}
+
+void binary(Frame& f, int precedence, StackCost cost, bool flat = false) {
+    if (f.expectOperand) return;  // no left side: nothing it nests
+    while (!f.ops.empty() && f.ops.back().precedence >= precedence) reduce(f);
+    f.ops.push_back({precedence, cost, false, flat, std::exchange(f.notPending, false)});
+    f.expectOperand = true;
+}
+
+void unary(Frame& f, int precedence, StackCost cost) { f.ops.push_back({precedence, cost, true}); }
+
+}  // namespace
+
+ExpressionDepth expressionDepth(const Scan& scan) {
+    if (!scan.tokens) return {};
     const QStringView sql(scan.tokens->text);
     const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
-    // Words that end an expression (its clause's, a list's member's, a
-    // condition of AND and OR).
+    const size_t n = toks.size();
+    const auto word = [&](size_t k, QStringView w) {
+        return k < n && toks[k].kind == ServerKind::Word && toks[k].ident() == w;
+    };
+    const auto punctAt = [&](size_t k, char16_t c) { return k < n && isPunct(sql, toks[k], c); };
+    // Words that end an expression: its clause's, a list's member's.
     const auto ends = [](QStringView w) {
         return sqltext::oneOf(w, {u"select", u"from", u"where", u"having", u"group", u"order", u"by", u"limit",
                                   u"offset", u"on", u"using", u"join", u"union", u"except", u"intersect", u"as",
-                                  u"and", u"or", u"case", u"when", u"then", u"else", u"end", u"with",
-                                  u"distinct", u"all", u"asc", u"desc", u"into", u"values"});
+                                  u"with", u"distinct", u"distinctrow", u"asc", u"desc", u"into", u"values",
+                                  u"window", u"partition", u"rows", u"range", u"separator", u"for", u"lock",
+                                  u"fetch", u"straight_join", u"natural", u"cross", u"inner", u"outer",
+                                  u"recursive", u"unbounded", u"preceding", u"following"});
     };
-    // The binary operators by how tightly the server binds them, loosest
-    // first: a chain of one kind nests to the left, and each operand of it
-    // is a chain of tighter ones.
-    constexpr int kKinds = 8;
-    const auto wordKind = [](QStringView w) {
-        if (sqltext::oneOf(w, {u"xor"})) return 0;
-        if (sqltext::oneOf(w, {u"not", u"is", u"like", u"between", u"in", u"regexp", u"rlike", u"sounds", u"escape"}))
-            return 1;
-        if (sqltext::oneOf(w, {u"div", u"mod"})) return 5;
-        if (sqltext::oneOf(w, {u"collate", u"binary"})) return 7;
-        return -1;
-    };
-    const auto punctKind = [](char16_t c) {
-        switch (c) {
-        case u'=': case u'<': case u'>': case u'!': return 1;
-        case u'|': return 2;
-        case u'&': return 3;
-        case u'+': case u'-': return 4;
-        case u'*': case u'/': case u'%': return 5;
-        case u'^': case u'~': return 6;
-        default: return -1;
+    std::vector<Frame> frames;
+    frames.push_back({FrameKind::Top, kFree});
+    const auto close = [&] {
+        Frame f = std::move(frames.back());
+        frames.pop_back();
+        endExpression(f);
+        Weight w = f.done.unchecked.bytes < 0 && f.done.checked.bytes < 0 ? Weight{} : f.done;
+        switch (f.kind) {
+        case FrameKind::Bracket: w = f.commas > 0 ? w.over(kRow) : w; break;
+        case FrameKind::Call: w = w.over(f.inner).over(f.cost); break;
+        case FrameKind::Case: w = w.over(kChecked); break;
+        case FrameKind::Subquery: w = w.over(kSubquery); break;
+        case FrameKind::Top: break;
         }
+        operand(frames.back(), w);
     };
-    // One bracket's level: for each kind, the operators of its chain so
-    // far and the deepest of the chain's operands up to now.
-    struct Level {
-        int ops[kKinds] = {};
-        int operand[kKinds] = {};
-        int done = 0;  // the deepest of its expressions already ended
-        // The chains of kinds tighter than `kind` end: each is an operand
-        // of the next looser one.
-        void close(int kind) {
-            for (int k = kKinds - 1; k > kind; --k) {
-                if (ops[k] > 0 || operand[k] > 0)
-                    operand[k - 1] = std::max(operand[k - 1], ops[k] + operand[k]);
-                ops[k] = operand[k] = 0;
-            }
-        }
-        int end() {
-            close(0);
-            const int depth = ops[0] + operand[0];
-            ops[0] = operand[0] = 0;
-            done = std::max(done, depth);
-            return done;
-        }
+    // A bracket opens: a call's (cost), a subquery's or a plain one's.
+    const auto open = [&](size_t k, std::optional<StackCost> call) {
+        const bool query = word(k + 1, u"select") || word(k + 1, u"with") || word(k + 1, u"values") ||
+                           word(k + 1, u"table") || (punctAt(k + 1, u'(') && word(k + 2, u"select"));
+        if (call) frames.push_back({FrameKind::Call, *call, query ? kSubquery : kFree});
+        else if (query) frames.push_back({FrameKind::Subquery, kSubquery});
+        else frames.push_back({FrameKind::Bracket, kFree});
     };
-    std::vector<Level> open(1);
-    for (size_t k = 0; k < toks.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
         const ServerToken& t = toks[k];
-        if (t.kind == ServerKind::Punct) {
-            const char16_t c = t.word;
-            if (c == u'(') {
-                open.emplace_back();
-            } else if (c == u')') {
-                if (open.size() < 2) continue;
-                const int inside = open.back().end() + 1;  // the bracket, or the call
-                open.pop_back();
-                int& operand = open.back().operand[kKinds - 1];
-                operand = std::max(operand, inside);
-            } else if (c == u',' || c == u';') {
-                open.back().end();
-            } else if (c == u'&' && k + 1 < toks.size() && isPunct(sql, toks[k + 1], u'&') &&
-                       toks[k + 1].begin == t.end) {
-                open.back().end();  // && is AND
-                ++k;
-            } else if (const int kind = punctKind(c); kind >= 0) {
-                // <=, <>, >=, !=, ||, <<, <=>: one operator.
-                const bool joined = k > 0 && toks[k - 1].kind == ServerKind::Punct && toks[k - 1].end == t.begin &&
-                                    punctKind(toks[k - 1].word) >= 0;
-                if (joined) continue;
-                // << and >> bind tighter than comparisons, looser than + and -.
-                const bool shift = (c == u'<' || c == u'>') && k + 1 < toks.size() &&
-                                   isPunct(sql, toks[k + 1], c) && toks[k + 1].begin == t.end;
-                const int at = shift ? 3 : kind;
-                open.back().close(at);
-                ++open.back().ops[at];
+        Frame& f = frames.back();
+        if (t.kind == ServerKind::Word || t.kind == ServerKind::Name) {
+            // a.b.c: one name; a.f(: a call of a routine stored in a.
+            size_t last = k;
+            while (punctAt(last + 1, u'.') && last + 2 < n &&
+                   (isName(toks[last + 2]) || isPunct(sql, toks[last + 2], u'*')))
+                last += 2;
+            const bool qualified = last != k;
+            const bool called = punctAt(last + 1, u'(');
+            const QStringView w = toks[last].ident();
+            const bool keyword = t.kind == ServerKind::Word && !qualified;
+            if (keyword && !(called && f.expectOperand && (w == u"mod" || w == u"interval"))) {
+                if (w == u"and") {
+                    if (f.betweens > 0) {
+                        --f.betweens;
+                        binary(f, pBetweenAnd, kFree);
+                    } else {
+                        binary(f, pAnd, kChecked, true);
+                    }
+                    continue;
+                }
+                if (w == u"or") { binary(f, pOr, kChecked, true); continue; }
+                if (w == u"xor") { binary(f, pXor, kChecked); continue; }
+                if (w == u"not") {
+                    if (f.expectOperand) unary(f, pNot, kChecked);
+                    else f.notPending = true;
+                    continue;
+                }
+                if (w == u"is" || w == u"in" || w == u"sounds") { binary(f, pCompare, kChecked); continue; }
+                if (w == u"like") { binary(f, pCompare, kLike); continue; }
+                if (w == u"escape") { binary(f, pCompare + 1, kFree); continue; }
+                if (w == u"regexp" || w == u"rlike") { binary(f, pCompare, kRegexp); continue; }
+                if (w == u"between") {
+                    if (!f.expectOperand) ++f.betweens;
+                    binary(f, pBetween, kChecked);
+                    continue;
+                }
+                if (w == u"div") { binary(f, pMultiply, kArithmetic); continue; }
+                if (w == u"mod") { binary(f, pMultiply, kChecked); continue; }
+                if (w == u"collate") { binary(f, pCollate, kChecked); continue; }
+                if (w == u"binary" && f.expectOperand && !called) { unary(f, pCollate, kChecked); continue; }
+                if (w == u"interval" || w == u"any" || w == u"some" || w == u"all" || w == u"exists") {
+                    if (!called || w != u"exists") continue;
+                }
+                if (w == u"case") {
+                    frames.push_back({FrameKind::Case, kChecked});
+                    continue;
+                }
+                if (w == u"when" || w == u"then" || w == u"else") {
+                    endExpression(f);
+                    continue;
+                }
+                if (w == u"end") {
+                    if (f.kind == FrameKind::Case) close();
+                    else endExpression(f);
+                    continue;
+                }
+                if (ends(w)) {
+                    endExpression(f);
+                    if (!called) continue;
+                    open(last + 1, std::nullopt);
+                    k = last + 1;
+                    continue;
+                }
             }
+            k = last;
+            if (called) {
+                const auto cost = functionCosts().constFind(w.toString());
+                open(k + 1, qualified || t.kind == ServerKind::Name || cost == functionCosts().cend()
+                                ? kUnmeasured
+                                : *cost);
+                ++k;  // the bracket
+                continue;
+            }
+            operand(f, Weight{});
             continue;
         }
-        if (t.kind != ServerKind::Word || (k > 0 && isPunct(sql, toks[k - 1], u'.'))) continue;
-        const QStringView w = t.ident();
-        if (ends(w)) {
-            open.back().end();
-        } else if (const int kind = wordKind(w); kind >= 0) {
-            open.back().close(kind);
-            ++open.back().ops[kind];
+        if (t.kind != ServerKind::Punct) {
+            operand(f, Weight{});
+            continue;
+        }
+        const char16_t c = char16_t(t.word);
+        // Operators of two or three characters, their characters touching.
+        const auto next = [&](size_t at, char16_t d) {
+            return at < n && isPunct(sql, toks[at], d) && toks[at].begin == toks[at - 1].end;
+        };
+        if (c == u'(') {
+            open(k, std::nullopt);
+            continue;
+        }
+        if (c == u')') {
+            while (frames.size() > 1 && frames.back().kind == FrameKind::Case) close();
+            if (frames.size() > 1) close();
+            continue;
+        }
+        if (c == u',') {
+            endExpression(f);
+            ++f.commas;
+            continue;
+        }
+        if (c == u';') {
+            endExpression(f);
+            continue;
+        }
+        if ((c == u'<' && next(k + 1, u'=') && next(k + 2, u'>'))) {
+            k += 2;
+            binary(f, pCompare, kChecked);
+        } else if ((c == u'<' || c == u'>') && next(k + 1, c)) {
+            ++k;
+            binary(f, pShift, kChecked);
+        } else if (c == u'|' && next(k + 1, u'|')) {
+            ++k;
+            binary(f, pOr, kChecked, true);
+        } else if (c == u'&' && next(k + 1, u'&')) {
+            ++k;
+            binary(f, pAnd, kChecked, true);
+        } else if (((c == u'<' || c == u'>' || c == u'!' || c == u':') && next(k + 1, u'=')) ||
+                   (c == u'<' && next(k + 1, u'>'))) {
+            ++k;
+            binary(f, pCompare, kChecked);
+        } else if (c == u'=' || c == u'<' || c == u'>') {
+            binary(f, pCompare, kChecked);
+        } else if (c == u'|') {
+            binary(f, pBitOr, kChecked);
+        } else if (c == u'&') {
+            binary(f, pBitAnd, kChecked);
+        } else if (c == u'^') {
+            binary(f, pBitXor, kChecked);
+        } else if (c == u'+' || c == u'-') {
+            if (!f.expectOperand) binary(f, pAdd, kArithmetic);
+            else if (c == u'-') unary(f, pUnary, kChecked);
+        } else if (c == u'*') {
+            if (f.expectOperand) operand(f, Weight{});
+            else binary(f, pMultiply, kArithmetic);
+        } else if (c == u'/') {
+            binary(f, pMultiply, kArithmetic);
+        } else if (c == u'%') {
+            binary(f, pMultiply, kChecked);
+        } else if (c == u'~') {
+            unary(f, pUnary, kChecked);
+        } else if (c == u'!') {
+            unary(f, pBang, kChecked);
         }
     }
-    int deepest = 0;
-    while (!open.empty()) {
-        deepest = std::max(deepest, open.back().end());
-        open.pop_back();
-        if (!open.empty()) {
-            int& operand = open.back().operand[kKinds - 1];
-            operand = std::max(operand, deepest + 1);
-        }
-    }
-    return deepest;
+    while (frames.size() > 1) close();
+    endExpression(frames.back());
+    const Weight& w = frames.back().done;
+    ExpressionDepth out;
+    const qint64 unchecked = w.unchecked.bytes < 0 ? -1 : kUncheckedBase + w.unchecked.bytes;
+    const qint64 checked = w.checked.bytes < 0 ? -1 : kCheckedBase + w.checked.bytes;
+    const Track& path = checked > unchecked ? w.checked : w.unchecked;
+    if (path.bytes > 0) out = {path.levels, path.bytes, checked > unchecked ? kCheckedBase : kUncheckedBase};
+    return out;
 }
 
 }  // namespace pellavo::db::reportsql

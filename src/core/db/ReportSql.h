@@ -156,11 +156,20 @@ bool showsTableStatus(const Scan& scan);
 // any opening brackets.
 bool isQuery(const Scan& scan);
 
-// How deep the server nests the statement's expressions as it works them
-// out: a level for each bracket (a call's included) and one for each binary
-// operator of a chain (the server nests a + b + c to the left), a chain
-// counted whole for everything inside it; the conditions of AND and OR, a
-// call's arguments and CASE's branches are side by side, not nested.
-int expressionDepth(const Scan& scan);
+// How deep the server nests the statement's expressions as it reads and
+// works them out, and the stack of its thread that takes: a level for each
+// call (over its arguments), CASE (over its conditions and values),
+// subquery, list of values, operator of a unary chain (- - x) and binary
+// operator of a chain (the server nests a + b + c to the left); a chain of
+// AND or of OR is one level over its conditions, and a bracket none. Each
+// level costs what the construct was measured to cost the server (a call
+// not measured the dearest measured), on the path through the statement's
+// expressions that takes the most.
+struct ExpressionDepth {
+    int levels = 0;    // on that path
+    qint64 bytes = 0;  // its levels' stack, summed
+    qint64 base = 0;   // the server's own before them
+};
+ExpressionDepth expressionDepth(const Scan& scan);
 
 }  // namespace pellavo::db::reportsql

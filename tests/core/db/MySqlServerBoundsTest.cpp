@@ -39,9 +39,11 @@ QString nested(const QString& open, const QString& inner, const QString& close, 
 
 }  // namespace
 
-// The depth is counted on the text as the server gets it: a chain of
-// binary operators as its length, brackets and calls a level each; AND and
-// OR chains, a call's arguments and CASE's branches side by side.
+// The depth is counted on the text as the server gets it, as the server
+// nests it: a chain of binary operators as its length, a call, CASE, a
+// subquery, a list and each sign of a run of them a level; a bracket none;
+// a chain of AND or of OR one level, a call's arguments and CASE's
+// branches side by side.
 TEST(ServerDepth, CountsWhatTheServerNests) {
     struct Case {
         const char* sql;
@@ -53,84 +55,144 @@ TEST(ServerDepth, CountsWhatTheServerNests) {
         {"select a - b * c / d % e from t", 4},
         {"select a <= b, c <> d, e <=> f, g || h from t", 1},
         {"select abs(abs(abs(a))) from t", 3},
-        {"select ((((a)))) from t", 4},
-        {"select (a + b) * c from t", 3},
+        {"select ((((a)))) from t", 0},
+        {"select ((((id + 1) + 1) + 1) + 1) from t", 4},
+        {"select (a + b) * c from t", 2},
         {"select a * 2 + b * 2 + c * 2 + d * 2 from t", 4},
         {"select a + b * c + d from t where a << 1 + b > 2", 3},
         {"select concat(a, b, c, d, e) from t", 1},
-        {"select a from t where a = 1 and b = 2 and c = 3 or d = 4 && e = 5", 1},
-        {"select a from t where d && e", 0},
+        {"select a from t where a = 1 and b = 2 and c = 3 or d = 4 && e = 5", 3},
+        {"select a from t where d && e", 1},
         {"select a from t where d & e", 1},
-        {"select a from t where a + b + c > 0 and d = 1", 3},
-        {"select case when a = 1 then b + c when a = 2 then d else e + f end from t", 1},
+        {"select a from t where a + b + c > 0 and d = 1", 4},
+        {"select a from t where a between b + 1 and c and d = 1", 3},
+        {"select case when a = 1 then b + c when a = 2 then d else e + f end from t", 2},
+        {"select case when 1 then case when 1 then mon + 1 + 1 end + 1 end from t", 5},
         {"select a div b mod c from t where not a is null", 2},
         {"select f + interval 1 day + interval 1 day from t", 2},
         {"select (select a + b from u) from t", 2},
+        {"select a from t where a in (select b from u where b like 'x%')", 3},
+        {"select exists (select 1) from t", 2},
+        {"select (a, b) = (1, 2) from t", 2},
+        {"select cast(mon as decimal(19, 4)) from t", 1},
+        {"select ~~~mon, !!!mon, ---mon, - - -mon, mon - -1 from t", 3},
         {"select `a+b` + 'c + d' + \"e + f\" from t -- + + +\n", 2},
         {"select a from t group by a order by a + b + c", 2},
     };
     for (const Case& c : cases) {
         const db::reportsql::Scan scan = db::reportsql::scanMySql(QString::fromUtf8(c.sql), false);
-        EXPECT_EQ(db::reportsql::expressionDepth(scan), c.depth) << c.sql;
+        EXPECT_EQ(db::reportsql::expressionDepth(scan).levels, c.depth) << c.sql;
     }
-    // Derived from the server's stack: the smallest it allows, its default,
-    // and 1 MB.
-    EXPECT_EQ(db::serverDepthBound(128 * 1024), 69);
-    EXPECT_EQ(db::serverDepthBound(292 * 1024), 174);
-    EXPECT_EQ(db::serverDepthBound(1024 * 1024), 642);
-    EXPECT_EQ(db::serverDepthBound(-1), 69);
+    // Each level's stack as measured, over the server's own: a path of
+    // constructs it works out unchecked, or with one it checks as it reads.
+    struct Stack {
+        const char* sql;
+        qint64 bytes, base;
+    };
+    const Stack stacks[] = {
+        {"select mon + mon + mon from t", 2 * 688, 12000},
+        {"select format(mon, 2) from t", 1184, 12000},
+        {"select concat(format(mon, 2), 'x'), mon + 1 from t", 1184 + 496, 48500},
+        {"select regexp_replace(t, 'a', 'b') from t", 1760, 12000},
+        {"select f_propia(1) from t", 2784, 12000},
+        {"select (select mon + 1 from u) from t", 2000 + 688, 12000},
+        {"select a from t where a like 'x%' or b = 1", 512 + 496, 48500},
+    };
+    for (const Stack& c : stacks) {
+        const auto d = db::reportsql::expressionDepth(db::reportsql::scanMySql(QString::fromUtf8(c.sql), false));
+        EXPECT_EQ(d.bytes, c.bytes) << c.sql;
+        EXPECT_EQ(d.base, c.base) << c.sql;
+    }
+    // The levels of a mix that fit the server's stack, an eighth kept spare:
+    // a DECIMAL sum and a nest of checked calls on the smallest stack the
+    // server allows (an unknown one is taken as that), its default and 1 MB.
+    EXPECT_EQ(db::serverDepthBound(128 * 1024, 10, 6880, 12000), 149);
+    EXPECT_EQ(db::serverDepthBound(-1, 10, 6880, 12000), 149);
+    EXPECT_EQ(db::serverDepthBound(128 * 1024, 10, 4960, 48500), 133);
+    EXPECT_EQ(db::serverDepthBound(292 * 1024, 10, 6880, 12000), 362);
+    EXPECT_EQ(db::serverDepthBound(1024 * 1024, 10, 6880, 12000), 1316);
 }
 
-// On a server of the smallest stack it allows (128 KB), expressions nested
-// as deep as the bound run, and one level more is refused before it is
-// sent, in Spanish; the server stays up. Past about 100 levels of FORMAT or
-// 175 terms of a DECIMAL sum this server ends itself (every desk loses its
-// connection); the others it stops with error 1436.
+// On a server of the smallest stack it allows (128 KB), each construct
+// measured nested as deep as its bound runs, and one level more is refused
+// before it is sent, in Spanish; the server stays up for the other desks.
+// Past its bound (a DECIMAL sum at 175 levels, FORMAT at 101, REGEXP_REPLACE
+// at 68, a subquery at 60) this server ends itself; it stops the rest with
+// error 1436.
 TEST(MySqlOwnServerOfItsOwn, ExpressionsNestedPastTheServersStackAreRefused) {
     test::OwnMariaDb server(true, {QStringLiteral("thread_stack=128K")});
     auto company = db::openMySql(server.params());
-    company->execute(QStringLiteral("create table cuentas (mon decimal(19,4), d double, f datetime, t varchar(20))"));
-    company->execute(QStringLiteral("insert into cuentas values (1.5, 0.5, '2024-03-01', 'ab')"));
+    company->execute(QStringLiteral("create table cuentas (id int, mon decimal(19,4), d double, f datetime, t "
+                                    "varchar(20))"));
+    company->execute(QStringLiteral("insert into cuentas values (1, 1.5, 0.5, '2024-03-01', 'ab')"));
     const auto twin = db::openReadOnlyTwin(*company);
     ASSERT_EQ(firstOf(*twin, QStringLiteral("select @@thread_stack")), QStringLiteral("131072"));
-    const int bound = db::serverDepthBound(128 * 1024);
     const QString session = firstOf(*twin, QStringLiteral("select connection_id()"));
+    // Another desk's connection answers.
+    const auto otherDeskAnswers = [&] {
+        return db::openMySql(server.params())->scalar(QStringLiteral("select 1")).toInt() == 1;
+    };
     struct Form {
         const char* what;
         std::function<QString(int depth)> sql;
     };
+    const auto nest = [](const char* open, const char* inner, const char* close) {
+        return [=](int d) {
+            return QStringLiteral("select %1 from cuentas")
+                .arg(nested(QString::fromUtf8(open), QString::fromUtf8(inner), QString::fromUtf8(close), d));
+        };
+    };
     const Form forms[] = {
         {"a sum of DECIMAL terms",
          [](int d) { return QStringLiteral("select %1 from cuentas").arg(joined(QStringLiteral("mon"), QStringLiteral(" + "), d + 1)); }},
-        {"FORMAT in FORMAT",
-         [](int d) { return QStringLiteral("select %1 from cuentas").arg(nested(QStringLiteral("FORMAT("), QStringLiteral("mon"), QStringLiteral(", 4)"), d)); }},
+        {"brackets around a sum", nest("(", "mon", " + 1)")},
+        {"FORMAT in FORMAT", nest("FORMAT(", "mon", ", 4)")},
+        {"DATE_FORMAT in DATE_FORMAT", nest("DATE_FORMAT(", "f", ", '%Y-%m-%d')")},
+        {"REGEXP_REPLACE in REGEXP_REPLACE", nest("REGEXP_REPLACE(", "t", ", 'a', 'b')")},
+        {"JSON_SEARCH in JSON_SEARCH", nest("JSON_SEARCH(", "t", ", 'one', 'a')")},
+        {"CASE in CASE", nest("CASE WHEN 1 THEN ", "mon", " END")},
+        {"texts in CONCAT", nest("CONCAT(", "t", ", 'x')")},
+        {"a run of ~", nest("~", "id", "")},
         {"a sum of DOUBLE terms",
          [](int d) { return QStringLiteral("select %1 from cuentas").arg(joined(QStringLiteral("d"), QStringLiteral(" + "), d + 1)); }},
-        {"DATE_FORMAT in DATE_FORMAT",
-         [](int d) { return QStringLiteral("select %1 from cuentas").arg(nested(QStringLiteral("DATE_FORMAT("), QStringLiteral("f"), QStringLiteral(", '%Y-%m-%d')"), d)); }},
-        {"days added to a date",
-         [](int d) { return QStringLiteral("select f%1 from cuentas").arg(QStringLiteral(" + interval 1 day").repeated(d)); }},
-        {"texts in CONCAT",
-         [](int d) { return QStringLiteral("select %1 from cuentas").arg(nested(QStringLiteral("CONCAT("), QStringLiteral("t"), QStringLiteral(", 'x')"), d)); }},
+        {"subqueries", nest("(SELECT ", "mon", " FROM cuentas c LIMIT 1)")},
     };
     for (const Form& f : forms) {
         SCOPED_TRACE(f.what);
+        const auto d = db::reportsql::expressionDepth(db::reportsql::scanMySql(f.sql(10), false));
+        ASSERT_EQ(d.levels, 10);
+        const int bound = db::serverDepthBound(128 * 1024, d.levels, d.bytes, d.base);
         EXPECT_NO_THROW(db::readRows(*twin, f.sql(bound)));
         const VbError e = test::errorOf([&] { db::readRows(*twin, f.sql(bound + 1)); });
         EXPECT_EQ(e.number(), err::ReadOnlyRefused) << e.what();
         EXPECT_TRUE(e.description().contains(QStringLiteral("anida %1 niveles").arg(bound + 1))) << e.what();
         EXPECT_TRUE(e.description().contains(QStringLiteral("más que los %1 que el servidor").arg(bound))) << e.what();
         EXPECT_EQ(firstOf(*twin, QStringLiteral("select connection_id()")), session);
+        EXPECT_TRUE(otherDeskAnswers());
     }
+    // Sums whose CASEs the count once read apart: refused, the server up.
+    const auto caseSum = [](int inner, int middle, int outer) {
+        return QStringLiteral("select CASE WHEN 1 THEN CASE WHEN 1 THEN mon%1 END%2 END%3 from cuentas")
+            .arg(QStringLiteral(" + 1").repeated(inner), QStringLiteral(" + 1").repeated(middle),
+                 QStringLiteral(" + 1").repeated(outer));
+    };
+    QStringList terms;
+    for (int i = 1; i <= 180; ++i) terms << (i % 50 == 0 ? QStringLiteral("CASE WHEN 1 THEN 1.5 END") : QStringLiteral("1.5"));
+    for (const QString& sql : {caseSum(68, 53, 53), QStringLiteral("select %1 from cuentas").arg(terms.join(u" + "))}) {
+        EXPECT_EQ(test::errorNumberOf([&] { db::readRows(*twin, sql); }), err::ReadOnlyRefused) << sql.left(80).toStdString();
+        EXPECT_TRUE(otherDeskAnswers());
+    }
+    EXPECT_EQ(firstOf(*twin, caseSum(30, 30, 30)), QStringLiteral("91.5"));
     // The report as typed in Access's words: the Format and its sum.
     company->setAccessSql(true);
     const auto accessTwin = db::openReadOnlyTwin(*company);
     const auto formatOfSum = [](int terms) {
         return QStringLiteral("SELECT Format(%1, '0.0000') FROM cuentas").arg(joined(QStringLiteral("mon"), QStringLiteral(" + "), terms));
     };
-    EXPECT_EQ(firstOf(*accessTwin, formatOfSum(bound - 5)).left(2), QStringLiteral("96"));
+    EXPECT_EQ(firstOf(*accessTwin, formatOfSum(60)).left(2), QStringLiteral("90"));
     const VbError e = test::errorOf([&] { db::readRows(*accessTwin, formatOfSum(450)); });
     EXPECT_EQ(e.number(), err::ReadOnlyRefused) << e.what();
+    EXPECT_TRUE(otherDeskAnswers());
     EXPECT_EQ(company->scalar(QStringLiteral("select count(*) from cuentas")).toInt(), 1);
 }
 
