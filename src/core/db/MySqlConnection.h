@@ -19,9 +19,11 @@ int adoErrorNumber(unsigned code);
 
 // The statements the session of `conn` (a MySQL connection or its report
 // twin) has sent, as the server counts them (its Questions status), read by
-// a statement of its own sent past every check, which counts itself. For
+// a statement of its own sent past every check, which counts itself; and
+// any other of the session's status counts so (Com_stmt_prepare). For
 // tests and benchmarks; -1 on the other engine.
 qint64 sessionQuestions(Connection& conn);
+qint64 sessionStatus(Connection& conn, const QString& variable);
 
 // From now on the report guard of `conn` (a report twin) checks and sends
 // its reads as it does on a MySQL server, which has no compound statements,

@@ -489,9 +489,10 @@ public:
         m_viewsCounted = viewsCounted;
     }
     // The session's Questions count (mysql::sessionQuestions).
-    qint64 questions() {
+    qint64 questions() { return status(QStringLiteral("Questions")); }
+    qint64 status(const QString& variable) {
         ensureOpen();
-        return query("SHOW SESSION STATUS LIKE 'Questions'").rows.value(0, 1).toLongLong();
+        return query(("SHOW SESSION STATUS LIKE " + literal(variable)).toUtf8()).rows.value(0, 1).toLongLong();
     }
     void ensureOpen() const {
         if (!m_db) raise(err::ObjectClosed);

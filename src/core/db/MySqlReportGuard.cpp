@@ -486,6 +486,8 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     // level names are looked up with it.
     for (auto* list : {&scan.names, &scan.calls})
         for (auto& t : *list) inSchemaInUse(t);
+    otherSchemas(scan.names, level.schemas);
+    otherSchemas(scan.calls, level.schemas);
     level.calls = std::move(scan.calls);
     level.tables = scan.names;
     level.anyForeign = reportsql::showsTableStatus(checked) ||
@@ -519,7 +521,8 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     bool ownNames = namesFirst;  // `level.names` are the statement's own
     bool openedOne = false, ownViews = false, readsViews = false;
     for (bool first = true; first || !level.names.empty() || !level.inner.empty() || !level.calls.empty() ||
-                            !level.otherSchemas.empty() || !level.tables.empty() || level.anyForeign;
+                            !level.otherSchemas.empty() || !level.tables.empty() || !level.schemas.isEmpty() ||
+                            level.anyForeign;
          first = false) {
         qint64 count = -1;
         std::vector<ServerObject> found =
@@ -557,6 +560,8 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
                 raise(err::ReadOnlyRefused, foreignTableRefusedText(shown(o.schema, o.name), o.definition, via));
             case ServerObject::Kind::ConnectionShown:
                 raise(err::ReadOnlyRefused, connectionShownRefusedText(shown(o.schema, o.name)));
+            case ServerObject::Kind::OtherSchema:
+                raise(err::ReadOnlyRefused, otherSchemaRefusedText(o.asked));
             case ServerObject::Kind::View:
                 break;
             }
@@ -589,6 +594,8 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
                     if (!viewOf.contains({t.writtenSchema, t.written}))
                         viewOf.insert({t.writtenSchema, t.written}, shown(v.schema, v.name));
                 }
+            otherSchemas(inner.names, level.schemas);
+            otherSchemas(inner.calls, level.schemas);
             for (auto& t : inner.names) {
                 if (t.schema == QLatin1String("mysql") && t.table == QLatin1String("servers"))
                     level.otherSchemas.push_back(t);
@@ -619,6 +626,29 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
     if (m_viewNames.size() > 4096) m_viewNames.clear();
     // Running it opens its views again: the count is no longer known.
     if (readsViews) m_views = ViewsCount::Unknown;
+}
+
+void ReportGuard::otherSchemas(const std::vector<reportsql::TableName>& list, QStringList& out) const {
+    const QString inUse = m_s.database();
+    for (const reportsql::TableName& t : list) {
+        const QString& q = t.writtenSchema;
+        if (q.isEmpty() || q == inUse || out.contains(q) || !plausible(q)) continue;
+        const bool ascii = std::all_of(q.begin(), q.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (m_lowerCaseNames && ascii && q.compare(inUse, Qt::CaseInsensitive) == 0) continue;
+        out << q;
+    }
+}
+
+QString ReportGuard::schemasFound(const QStringList& schemas, bool kinds) const {
+    QStringList selects;
+    for (const QString& q : schemas)
+        selects << (selects.isEmpty() ? QStringLiteral("SELECT %1 AS n").arg(m_s.literal(q))
+                                      : QStringLiteral("SELECT ") + m_s.literal(q));
+    return QStringLiteral("SELECT %1 FROM information_schema.schemata s JOIN (%2) x ON s.schema_name = x.n COLLATE "
+                          "utf8mb4_general_ci WHERE BINARY s.schema_name <> BINARY %3")
+        .arg(kinds ? QStringLiteral("'D', s.schema_name, NULL, NULL, NULL, x.n, x.n") : QStringLiteral("1"),
+             selects.join(QStringLiteral(" UNION ALL ")),
+             m_lowerCaseNames ? QStringLiteral("LOWER(%1)").arg(m_s.literal(m_s.database())) : m_s.literal(m_s.database()));
 }
 
 void ReportGuard::inSchemaInUse(reportsql::TableName& t) const {
@@ -789,6 +819,7 @@ bool ReportGuard::lookUpOnce(const Level& level, SchemasRead& read, QSet<Name>& 
                                    "'performance_schema') AND table_type NOT IN ('VIEW', 'SYSTEM VIEW') AND "
                                    "IFNULL(engine, '') NOT IN (%1) LIMIT 1)")
                         .arg(kOwnEngines);
+    if (!level.schemas.isEmpty()) branches << schemasFound(level.schemas, true);
     if (openedViews)
         branches << QStringLiteral("SELECT 'S', NULL, NULL, variable_value, NULL, NULL, NULL FROM "
                                    "information_schema.session_status WHERE variable_name = 'OPENED_VIEWS'");
@@ -810,6 +841,7 @@ bool ReportGuard::lookUpOnce(const Level& level, SchemasRead& read, QSet<Name>& 
             else if (kind == u'W') viewsFound.push_back(std::move(o));
             else {
                 o.kind = kind == u'E'   ? ServerObject::Kind::ForeignTable
+                         : kind == u'D' ? ServerObject::Kind::OtherSchema
                          : kind == u'F' ? ServerObject::Kind::Function
                          : kind == u'P' ? ServerObject::Kind::Procedure
                          : kind == u'A' ? ServerObject::Kind::ConnectionShown
@@ -918,6 +950,10 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     }
     for (auto* list : {&calls, &tables})
         for (auto& t : *list) inSchemaInUse(t);
+    QStringList schemas;
+    otherSchemas(tables, schemas);
+    otherSchemas(calls, schemas);
+    if (!schemas.isEmpty()) checks << QStringLiteral("NOT EXISTS (%1)").arg(schemasFound(schemas, false));
     for (const QString& branch : routineBranches(calls, false))
         checks << QStringLiteral("NOT EXISTS (%1)").arg(branch);
     // Alike a read that opened none: no name of it is a view, before the

@@ -17,7 +17,9 @@
 //   call; a table with passwords of another database; a table whose
 //   storage engine reads its rows from another connection or another place
 //   (FEDERATED, CONNECT, SPIDER…), named by the statement or by the
-//   definition of a view it reads; and, for a statement that shows the
+//   definition of a view it reads; a database other than the company's
+//   that a name or a call of either qualifies (an alias so named too: the
+//   server is asked which databases it has); and, for a statement that shows the
 //   tables' definitions or options, any such table at all (its definition
 //   holds a connection with its password).
 // Each name is sent to the server as the statement writes it, and the
@@ -208,7 +210,7 @@ public:
 private:
     using Name = QPair<QString, QString>;  // schema, name
     struct ServerObject {
-        enum class Kind { View, Function, Procedure, PasswordTable, ForeignTable, ConnectionShown } kind;
+        enum class Kind { View, Function, Procedure, PasswordTable, ForeignTable, ConnectionShown, OtherSchema } kind;
         QString schema, name;  // as the server keeps them
         QString definition;    // a view's; a foreign table's engine
         QString digest;        // a view's: the server's MD5 of its definition
@@ -233,6 +235,13 @@ private:
     const CheckedRead* earlierReadAlike(const reportsql::Scan& scan) const;
     // Whether a name of the statement is one the server said is a view.
     bool namesAView(const reportsql::Scan& scan) const;
+    // The databases `list` qualifies its names with that are not the
+    // company's by the server's rule (its name, or its lower case under
+    // lower_case_table_names=1), as written, added to `out` once each; and
+    // the branch of a statement giving a row for each the server has (its
+    // collation reads alike more than its rule does).
+    void otherSchemas(const std::vector<reportsql::TableName>& list, QStringList& out) const;
+    QString schemasFound(const QStringList& schemas, bool kinds) const;
     // Refuses the names among `names` that find a table or view of the
     // server's own showing other sessions' statements, asking the server
     // for those the scan's fold may read otherwise than it.
@@ -271,6 +280,9 @@ private:
         // tables, the calls; the names the level's views' definitions
         // write (views and tables both).
         std::vector<reportsql::TableName> names, tables, calls, otherSchemas, inner;
+        // The databases names and calls are qualified with, other than the
+        // company's, as written: any the server has is refused.
+        QStringList schemas;
         bool anyForeign = false;
     };
     std::vector<ServerObject> lookUp(const Level& level, SchemasRead& read, QSet<Name>& looked,

@@ -620,6 +620,11 @@ qint64 mysql::sessionQuestions(Connection& conn) {
     return c ? c->questions() : -1;
 }
 
+qint64 mysql::sessionStatus(Connection& conn, const QString& variable) {
+    auto* c = dynamic_cast<mysqlconn::MySqlConnection*>(&conn);
+    return c ? c->status(variable) : -1;
+}
+
 void mysql::readAsOnMySql(Connection& conn, ViewsCount views) {
     if (auto* c = dynamic_cast<mysqlconn::MySqlConnection*>(&conn)) c->readAsOnMySql(views == ViewsCount::Counted);
 }

@@ -162,6 +162,19 @@ QString sessionsShownRefusedText(const QString& what) {
         .arg(what);
 }
 
+QString otherSchemaRefusedText(const QString& schema) {
+    return QStringLiteral("La consulta del reporte nombra la base %1 del servidor, que no es la de la empresa, y no se "
+                          "ejecuta: un reporte lee sólo la base de la empresa. Si %1 es el alias de una tabla de la "
+                          "consulta, llámelo de otro modo.")
+        .arg(schema);
+}
+
+QString outsideRefusedText(const QString& what) {
+    return QStringLiteral("La consulta del reporte usa %1, que lee fuera de la base de la empresa, y no se ejecuta: "
+                          "un reporte lee sólo la base de la empresa.")
+        .arg(what);
+}
+
 QString storedRoutineRefusedText(const QString& routine, bool procedure, const QString& view) {
     const QString what = procedure ? QStringLiteral("al procedimiento %1, guardado").arg(routine)
                                    : QStringLiteral("a la función %1, guardada").arg(routine);

@@ -252,6 +252,12 @@ QString accountShownRefusedText();
 // run, with the values of their statements (`what`: the table or statement,
 // as the server names it).
 QString sessionsShownRefusedText(const QString& what);
+// MySQL: a name qualified with another database of the server than the
+// company's (or an alias named like one), and what reads elsewhere
+// (LOAD_FILE, HELP, a SHOW of the server's state): a report reads the
+// company's database only.
+QString otherSchemaRefusedText(const QString& schema);
+QString outsideRefusedText(const QString& what);
 // MySQL: a call of a function or procedure stored on the server (`routine`
 // as the statement or the view names it; `view` the view whose definition
 // calls it, empty when the statement does).

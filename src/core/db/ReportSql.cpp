@@ -623,6 +623,38 @@ QString passwordsRead(const Reading& r) {
     return {};
 }
 
+// Whether a SHOW statement is one a report may run, of the company's
+// database only (the one in use: no database is named): SHOW [FULL]
+// TABLES, SHOW [FULL] COLUMNS (FIELDS), SHOW INDEX (INDEXES, KEYS) of a
+// table, SHOW CREATE TABLE or VIEW, SHOW WARNINGS and ERRORS (and their
+// COUNT(*)).
+bool showOfTheCompany(QStringView s, const std::vector<ServerToken>& toks) {
+    const size_t n = toks.size();
+    const auto named = [&](size_t k, QStringView w) {
+        return k < n && toks[k].kind == ServerKind::Word && toks[k].ident() == w;
+    };
+    const auto fromOrIn = [&](size_t k) { return k < n && (isKeyword(toks[k], wFrom) || isKeyword(toks[k], wIn)); };
+    // A table's name, qualified or not: the token after it.
+    const auto afterName = [&](size_t k) {
+        if (k >= n || !isName(toks[k])) return n + 1;
+        while (k + 2 < n && isPunct(s, toks[k + 1], u'.') && isName(toks[k + 2])) k += 2;
+        return k + 1;
+    };
+    if (named(1, u"warnings") || named(1, u"errors")) return true;
+    if (named(1, u"count") && (named(5, u"warnings") || named(5, u"errors"))) return true;
+    if (isKeyword(toks[1 < n ? 1 : 0], wCreate) && n > 2 && (isKeyword(toks[2], wTable) || named(2, u"view")))
+        return true;
+    size_t k = named(1, u"full") || named(1, u"extended") ? 2 : 1;
+    if (named(k, u"tables")) return !fromOrIn(k + 1);
+    if (named(k, u"columns") || named(k, u"fields") || named(k, u"index") || named(k, u"indexes") ||
+        named(k, u"keys")) {
+        if (!fromOrIn(k + 1)) return false;
+        const size_t after = afterName(k + 2);
+        return after <= n && !fromOrIn(after);
+    }
+    return false;
+}
+
 // What the report session must not do besides writing: hold locks another
 // desk's save would wait for (FOR UPDATE, LOCK IN SHARE MODE, FOR SHARE,
 // GET_LOCK), run a statement under settings of its own (SET STATEMENT …
@@ -654,7 +686,17 @@ QString sessionRefusal(QStringView s, const std::vector<ServerToken>& toks, Text
         const size_t k = named(1, u"all") ? 2 : 1;
         if (named(k, u"slave") || named(k, u"replica") || named(k, u"slaves") || named(k, u"replicas"))
             return sessionsShownRefusedText(QStringLiteral("SHOW SLAVE STATUS"));
+        if (!showOfTheCompany(s, toks)) return outsideRefusedText(QStringLiteral("SHOW %1").arg(
+                                                    n > 1 ? toks[1].ident().toString().toUpper() : QString()));
     }
+    // What reads or writes outside the company's database: HELP (the
+    // server's own tables), and the statements that keep or rebuild a
+    // table's statistics, indexes or files.
+    if (from == 0 && named(0, u"help")) return outsideRefusedText(QStringLiteral("HELP"));
+    if (from == 0 && (named(0, u"optimize") || named(0, u"repair") || named(0, u"cache") ||
+                      (named(0, u"load") && named(1, u"index")) || (named(0, u"analyze") && named(1, u"table")) ||
+                      (named(0, u"analyze") && (named(1, u"local") || named(1, u"no_write_to_binlog")))))
+        return readOnlyRefusedText();
     if (named(0, u"explain") || named(0, u"describe") || named(0, u"desc") || named(0, u"analyze"))
         for (size_t k = from > 0 ? from - 1 : 0; k + 1 < n; ++k)
             if (named(k, u"for") && named(k + 1, u"connection"))
@@ -909,6 +951,18 @@ Scan scanMySql(QStringView sql, bool backslash, TextPass& pass, Dialect dialect)
         const QString shown = statementsShown(t.schema, t.table);
         if (!shown.isEmpty()) out.refusal = sessionsShownRefusedText(shown);
     }
+    // The server's own databases, whatever the name qualifies (a table, a
+    // routine, a column of a table so aliased); what reads the server's
+    // files. The other databases of the server are the guard's to find.
+    pass.step(qsizetype(out.names.size() + out.calls.size()));
+    for (const auto* list : {&out.names, &out.calls})
+        for (const TableName& t : *list) {
+            if (!out.refusal.isEmpty()) break;
+            if (serversOwnSchema(t.schema)) out.refusal = otherSchemaRefusedText(t.writtenSchema);
+        }
+    for (const TableName& t : out.calls)
+        if (out.refusal.isEmpty() && t.schema.isEmpty() && t.table == QLatin1String("load_file"))
+            out.refusal = outsideRefusedText(QStringLiteral("LOAD_FILE"));
     out.tokens = std::move(readings);
     return out;
 }
@@ -982,6 +1036,11 @@ bool sameButLiterals(const Scan& a, const Scan& b, const TextLimits& limits) {
 }
 
 QString serverName(QStringView name) { return fold(name); }
+
+bool serversOwnSchema(QStringView schema) {
+    return schema == QLatin1String("information_schema") || schema == QLatin1String("performance_schema") ||
+           schema == QLatin1String("mysql") || schema == QLatin1String("sys");
+}
 
 bool reservedWord(QStringView word, Dialect dialect) { return reservedSet(dialect).contains(word); }
 

@@ -112,6 +112,12 @@ QString statementsShown(QStringView schema, QStringView table);
 // guard's own words.
 QString serverName(QStringView name);
 
+// Whether `schema` (folded) is one of the server's own databases
+// (information_schema, performance_schema, mysql, sys): scanMySql refuses
+// every name they qualify, as it refuses what reads the server's files
+// (LOAD_FILE), HELP and every SHOW but those of the company's tables.
+bool serversOwnSchema(QStringView schema);
+
 // Whether two names are written alike but for their ASCII letters' case:
 // one name to the server, whatever its rules.
 bool writtenAlike(QStringView a, QStringView b);

@@ -118,18 +118,22 @@ TEST_F(MySqlGoneTest, LostDuringAStatementRunsAReadAgainButNotAWrite) {
 }
 
 // The report session ended by the server right after each prepare of a
-// read that is looked up each time (it reads the tables' definitions):
-// found closed by the look-ups, the session is opened again and the
-// statement prepared anew on it, three times at most. Lost after two prepares, the third gives the
-// rows; lost after each of three, the read says so and is not sent.
+// read that is looked up each time (a first read on MySQL's way, which has
+// no compound statement to check it in): found closed by the look-ups, the
+// session is opened again and the statement prepared anew on it, three
+// times at most. Lost after two prepares, the third gives the rows; lost
+// after each of three, the read says so and is not sent. The read names
+// the company's table alone: nothing another test leaves on the server
+// changes it.
 TEST_F(MySqlGoneTest, AReportReadWhoseSessionIsLostAtEachPrepareIsGivenUpOnAtTheThird) {
     conn->setAccessSql(true);
     createTable(*conn);
+    conn->execute(QStringLiteral("insert into t (nombre) values ('uno')"));
     const auto twin = db::openReadOnlyTwin(*conn);
+    db::mysql::readAsOnMySql(*twin);
     auto& hook = db::mysql::reportReadHook();
     const auto unhook = qScopeGuard([&] { hook = nullptr; });
-    const QString sql = QStringLiteral(
-        "select count(*) from information_schema.tables where table_schema = database() and table_name = 't'");
+    const QString sql = QStringLiteral("select count(*) from t where nombre = 'uno'");
     for (const int losses : {2, 3}) {
         SCOPED_TRACE(losses);
         int prepares = 0, sends = 0;

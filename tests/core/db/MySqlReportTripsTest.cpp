@@ -133,7 +133,7 @@ TEST_F(MySqlReportTrips, OpeningAndEachReadCostWhatTheirChecksNeed) {
 TEST_F(MySqlReportTrips, DateArithmeticAsksOncePerStatement) {
     const auto prepared = [&](const std::function<void()>& work) {
         const auto count = [&] {
-            return read(QStringLiteral("show session status like 'Com_stmt_prepare'")).section(u'|', 1).toLongLong();
+            return db::mysql::sessionStatus(*m_report, QStringLiteral("Com_stmt_prepare"));
         };
         const qint64 before = count();
         work();

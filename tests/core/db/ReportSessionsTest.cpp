@@ -46,8 +46,8 @@ QString shown(db::Connection& twin, const QString& sql) {
 // While a desk's password statement waits for a row another desk holds, its
 // text with the values is in the process list (the binary log is on): every
 // way of reading it is refused in Spanish on MariaDB and the ways of MySQL,
-// as the report read and as the column preparation, and a harmless read of
-// information_schema runs.
+// as the report read and as the column preparation, and so is a harmless
+// read of information_schema.
 TEST(ReportSessions, NoReportReadsAnotherSessionsStatement) {
     test::OwnMariaDb server(true, {QStringLiteral("log-bin={dir}/binlog"), QStringLiteral("binlog_format=MIXED"),
                                    QStringLiteral("server_id=1")});
@@ -135,9 +135,11 @@ TEST(ReportSessions, NoReportReadsAnotherSessionsStatement) {
                       err::ReadOnlyRefused)
                 << sql;
         }
-        EXPECT_EQ(shown(*twin, QStringLiteral("SELECT schema_name FROM information_schema.schemata WHERE "
-                                              "schema_name = 'prueba'")),
-                  QStringLiteral("prueba"));
+        // The server's own database is no report's to read at all.
+        EXPECT_TRUE(shown(*twin, QStringLiteral("SELECT schema_name FROM information_schema.schemata WHERE "
+                                                "schema_name = 'prueba'"))
+                        .startsWith(QStringLiteral("error %1: La consulta del reporte nombra la base "
+                                                   "information_schema").arg(err::ReadOnlyRefused)));
     }
     release();
     EXPECT_EQ(deskFailure, std::string());

@@ -182,8 +182,8 @@ TEST(ReportSql, EachServersReservedWords) {
 
 // What other sessions of the server run is read by none of the server's
 // tables or statements that show it, whatever the case of its letters, in
-// the statement or in a view's definition; names alike that show nothing
-// are read.
+// the statement or in a view's definition; the server's other tables are
+// another database's; names alike in the company's are read.
 TEST(ReportSql, OtherSessionsStatementsAreRefused) {
     const auto refused = [](const char* sql) {
         return reportsql::scanMySql(QString::fromUtf8(sql), true)
@@ -223,17 +223,25 @@ TEST(ReportSql, OtherSessionsStatementsAreRefused) {
              "select `information_schema`.`PROCESSLIST`.`INFO` AS `info` from `information_schema`.`PROCESSLIST`",
          })
         EXPECT_TRUE(refused(sql)) << sql;
+    // The server's other tables are refused as another database's.
     for (const char* sql : {
              "select schema_name from information_schema.schemata",
-             "select * from processlist",
-             "select p.info from procesos p",
              "select * from performance_schema.events_waits_current",
              "select * from mysql.help_topic",
+             "select mysql.help_topic.name from mysql.help_topic",
+             "select sys.format_bytes(1) as b",
+         }) {
+        const QString refusal = reportsql::scanMySql(QString::fromUtf8(sql), true).refusal;
+        EXPECT_TRUE(refusal.startsWith(QLatin1String("La consulta del reporte nombra la base "))) << sql;
+    }
+    for (const char* sql : {
+             "select * from processlist",
+             "select p.info from procesos p",
              "show tables",
              "explain select 1",
              "select 'information_schema.processlist'",
          })
-        EXPECT_FALSE(refused(sql)) << sql;
+        EXPECT_TRUE(reportsql::scanMySql(QString::fromUtf8(sql), true).refusal.isEmpty()) << sql;
 }
 
 TEST(ReportSql, LocksSettingsAndTheAccountAreRefused) {

@@ -425,7 +425,7 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
         {"SELECT * FROM v_tab", Runs::Refused, nullptr, "SELECT v_tab.id FROM sonda v_tab"},
         {"SELECT * FROM v_emp", Runs::Refused, nullptr, "SELECT 1 AS v_emp FROM sonda"},
         {"SELECT * FROM v_lock", Runs::Refused, nullptr, "SELECT 1 AS v_lock FROM sonda"},
-        {"SELECT * FROM {otra}.v_def", Runs::Refused, nullptr, "SELECT {otra}.v_def FROM (SELECT 1 AS v_def) {otra}"},
+        {"SELECT * FROM {otra}.v_def", Runs::Refused, nullptr, "SELECT 1 AS v_def FROM sonda"},
         {"SELECT * FROM {db}.12", Runs::Refused, nullptr, "SELECT 12 AS `12` FROM sonda"},
     });
     // The company's own connection reads them all as ever.
@@ -513,14 +513,7 @@ TEST_F(ReportSecretsMySql, WhatAReadNamesChangedWhileItIsReadShowsNoPassword) {
           "t_vuelta_claves"},
          "SELECT k FROM t_vuelta",
          "drop view if exists t_vuelta, t_vuelta_claves; drop table if exists t_vuelta, t_vuelta_claves"},
-        // Statements naming the server's own schemas, which open views as
-        // they run (the count of views opened tells nothing of them), or a
-        // CTE so named.
-        {{"create table rt2 (nick varchar(20), k varchar(255))", "insert into rt2 values ('x', 'y')",
-          "create view rv2 as select nick, clave as k from usuario"},
-         {"rename table rt2 to rt_tmp, rv2 to rt2, rt_tmp to rv2"},
-         "SELECT x.nick, x.k FROM rt2 x JOIN information_schema.schemata s ON s.schema_name = '{db}'",
-         "drop view if exists rt2, rv2; drop table if exists rt2, rv2"},
+        // A CTE named like the server's own schema.
         {{"create table rt2 (nick varchar(20), k varchar(255))", "insert into rt2 values ('x', 'y')",
           "create view rv2 as select nick, clave as k from usuario"},
          {"rename table rt2 to rt_tmp, rv2 to rt2, rt_tmp to rv2"},
@@ -717,9 +710,8 @@ TEST_F(ReportSecretsMySql, WordsTheServerReadsAsNamesAreLookedUp) {
     }
 }
 
-// A database named in two spellings: the views of each are read as the
-// server keeps them, so both give their rows, and a view reading passwords
-// among them is refused whichever spelling names it.
+// Another database named in two spellings is another database in either:
+// none of its views is read, harmless or not.
 TEST_F(ReportSecretsMySql, ADatabaseNamedInTwoSpellings) {
     auto o = plain(*s_other);
     for (const char* ddl : {"create table t_dos (a int)", "insert into t_dos values (7)",
@@ -730,15 +722,15 @@ TEST_F(ReportSecretsMySql, ADatabaseNamedInTwoSpellings) {
         o->execute(QStringLiteral("drop table t_dos"));
     });
     expectNoSecretShown({
-        {"SELECT x.a, y.a AS b FROM {OTRA}.v1 x, {otra}.v2 y", Runs::Rows},
-        {"SELECT x.a, y.a AS b FROM {otra}.V1 x, {OTRA}.v2 y", Runs::Rows},
+        {"SELECT x.a, y.a AS b FROM {OTRA}.v1 x, {otra}.v2 y", Runs::Refused},
+        {"SELECT x.a, y.a AS b FROM {otra}.V1 x, {OTRA}.v2 y", Runs::Refused},
         {"SELECT x.a, y.nick FROM {OTRA}.v1 x, {otra}.v_def y", Runs::Refused},
         {"SELECT x.a, y.nick FROM {otra}.v1 x, {OTRA}.V_DEF y WHERE y.clave = '{guess}'", Runs::Refused,
          &kOtherCompany},
     });
     const auto twin = db::openReadOnlyTwin(*m_main);
-    EXPECT_EQ(read(*twin, expand(QStringLiteral("SELECT x.a, y.a AS b FROM {OTRA}.v1 x, {otra}.v2 y"))).toStdString(),
-              "a|b\n7|7");
+    EXPECT_TRUE(read(*twin, expand(QStringLiteral("SELECT x.a, y.a AS b FROM {OTRA}.v1 x, {otra}.v2 y")))
+                    .startsWith(QStringLiteral("error %1: La consulta del reporte nombra la base ").arg(err::ReadOnlyRefused)));
 }
 
 // Reports that read no password run, as the company's connection runs them:
