@@ -230,11 +230,11 @@ void MySqlConnection::setUpSession() {
     if (m_params.requireLowerCaseNames) mysql::checkLowerCaseTableNames(lowerCase);
 }
 
-void MySqlConnection::checkPacket(qint64 bytes) {
+void MySqlConnection::checkPacket(qint64 bytes, qint64 around) {
     // The command's byte and the statement make the packet, which the
     // server takes only shorter than its max_allowed_packet.
-    if (m_packet > 0 && bytes > largestStatement(m_packet))
-        raise(err::ReadOnlyRefused, packetTooBigText(bytes, m_packet));
+    if (m_packet > 0 && bytes + around > largestStatement(m_packet))
+        raise(err::ReadOnlyRefused, packetTooBigText(bytes, m_packet, around));
 }
 
 void MySqlConnection::checkDepth(const reportsql::Scan& scan) const {

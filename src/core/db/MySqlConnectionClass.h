@@ -584,7 +584,7 @@ private:
     // Refuses a statement of `bytes` bytes the session's max_allowed_packet
     // does not take, before it is sent (the server would close the
     // session).
-    void checkPacket(qint64 bytes);
+    void checkPacket(qint64 bytes, qint64 around = 0);
     // Refuses a statement whose expressions nest deeper than the server
     // works out safely with the session's thread_stack (some of its
     // evaluations overrun the stack unchecked and end the server itself).

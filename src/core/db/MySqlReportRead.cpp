@@ -280,7 +280,7 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // Checked and run on the session it was prepared on: a session opened
     // again meanwhile (the server ended the last one) prepares it anew.
     Prepared p;
-    int prepares = 0, turnedDown = 0;
+    int prepares = 0, turnedDown = 0, unseen = 0;
     // After the server turned the compound statement down: checked by the
     // look-ups (once), and sent bare when it runs no such statement; a
     // looked-up read turned down is prepared again (`again`) for new
@@ -303,7 +303,20 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         }
         const Check check =
             kept ? checked : longWay ? Check::LookedUp : m_guard.checkOf(p.scan, budget.laterRead);
-        if (check == Check::LookedUp && !kept) m_guard.checkServer(one, p.scan, longWay);
+        if (check == Check::LookedUp && !kept) {
+            try {
+                m_guard.checkServer(one, p.scan, longWay);
+            } catch (const VbError& e) {
+                // Preparing it opened a view none of its names was when they
+                // were looked up: a name read otherwise than the server reads
+                // it, or one another connection made a view meanwhile, which
+                // the next checks find as it is (a few at most).
+                if (e.description() != unseenViewRefusedText() || ++unseen >= kReadsTurnedDown) throw;
+                again = true;
+                longWay = true;
+                continue;
+            }
+        }
         m_guard.refreshHidden();
         if (m_guard.openings() != p.opening) {
             kept = false;
@@ -313,9 +326,12 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         if (mysql::reportReadHook()) mysql::reportReadHook()(mysql::ReportReadStep::Sending, mysql_thread_id(m_db));
         try {
             std::optional<qint64> viewsAfter;
-            ReadRows out =
-                stream(wrapped ? m_guard.textToSend(one, check, p.scan, budget.rowsUnder(m_bounds) + 1) : one.toUtf8(),
-                       watch, budget, wrapped, &viewsAfter);
+            const QByteArray sent =
+                wrapped ? m_guard.textToSend(one, check, p.scan, budget.rowsUnder(m_bounds) + 1) : one.toUtf8();
+            // The report's own size is said, beside what the check around it leaves it.
+            const qint64 own = one.toUtf8().size();
+            checkPacket(own, sent.size() - own);
+            ReadRows out = stream(sent, watch, budget, wrapped, &viewsAfter);
             m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
             return out;
         } catch (const GuardRetry& r) {

@@ -50,11 +50,13 @@ QString serverTooDeepText(int depth, int bound) {
         .arg(thousands(depth), thousands(bound));
 }
 
-QString packetTooBigText(qint64 bytes, qint64 packet) {
+QString packetTooBigText(qint64 bytes, qint64 packet, qint64 around) {
+    const QString added = around > 0 ? QStringLiteral(", y el programa agrega %1 bytes para revisarla").arg(thousands(around))
+                                     : QString();
     return QStringLiteral("La consulta del reporte, escrita para el servidor MySQL, ocupa %1 bytes, más que los %2 que "
-                          "el servidor acepta en una instrucción (su max_allowed_packet es de %3 bytes), y no se "
+                          "el servidor acepta en una instrucción (su max_allowed_packet es de %3 bytes%4), y no se "
                           "ejecuta. Escríbala más corta o con menos niveles.")
-        .arg(thousands(bytes), thousands(largestStatement(packet)), thousands(packet));
+        .arg(thousands(bytes), thousands(largestStatement(packet) - around), thousands(packet), added);
 }
 
 QString readBusyText() {
@@ -146,9 +148,10 @@ QString unreadableViewRefusedText(const QString& view) {
 
 QString unseenViewRefusedText() {
     return QStringLiteral("La consulta del reporte lee en el servidor una vista que la revisión no encuentra entre los "
-                          "nombres de su texto (el servidor lee algún nombre de otro modo): podría leer claves, y no "
-                          "se ejecuta. Escriba los nombres de tablas y vistas entre comillas invertidas "
-                          "(`base`.`vista`).");
+                          "nombres de su texto: las tablas y vistas que nombra cambiaron mientras se la revisaba, o el "
+                          "servidor lee algún nombre de otro modo. Podría leer claves, y no se ejecuta. Vuelva a "
+                          "intentarlo en unos momentos, o escriba los nombres de tablas y vistas entre comillas "
+                          "invertidas (`base`.`vista`).");
 }
 
 QString accountShownRefusedText() {

@@ -190,10 +190,11 @@ qint64 largestStatement(qint64 packet);
 int serverDepthBound(qint64 threadStack, int levels, qint64 bytes, qint64 base);
 QString serverTooDeepText(int depth, int bound);
 // "La consulta del reporte, escrita para el servidor, ocupa N bytes, más que
-// los M …": a statement as sent (`bytes`, with the check's statement around
-// it) longer than largestStatement(`packet`), which the server answers by
-// closing the session.
-QString packetTooBigText(qint64 bytes, qint64 packet);
+// los M …": a report's statement (`bytes`) that, with the `around` bytes of
+// the check's statement the program sends around it, is longer than
+// largestStatement(`packet`), which the server answers by closing the
+// session; M is what that leaves the statement.
+QString packetTooBigText(qint64 bytes, qint64 packet, qint64 around = 0);
 // "La conexión de los reportes está leyendo otra consulta …": a read asked
 // while another one on the same read-only connection is under way.
 QString readBusyText();

@@ -201,7 +201,8 @@ TEST(MySqlOwnServerOfItsOwn, ExpressionsNestedPastTheServersStackAreRefused) {
 // the session otherwise: byte by byte at that edge, in bytes and not in
 // characters, with letters of one, two and three bytes, on the report read
 // (the check's compound statement around the text) and on the column
-// preparation (the text alone). The refusal says the figures as they are.
+// preparation (the text alone). The refusal says the report's own size
+// beside what the check around it leaves it.
 TEST(MySqlOwnServerOfItsOwn, TheStatementsPacketIsBoundByteByByte) {
     test::OwnMariaDb server(true);
     auto company = db::openMySql(server.params());
@@ -226,12 +227,19 @@ TEST(MySqlOwnServerOfItsOwn, TheStatementsPacketIsBoundByteByByte) {
             EXPECT_EQ(e.number(), err::ReadOnlyRefused) << e.what();
             const auto m = QRegularExpression(QStringLiteral("ocupa ([0-9.]+) bytes, más que los ([0-9.]+) que el "
                                                              "servidor acepta en una instrucción \\(su "
-                                                             "max_allowed_packet es de ([0-9.]+) bytes\\)"))
+                                                             "max_allowed_packet es de ([0-9.]+) bytes(, y el "
+                                                             "programa agrega ([0-9.]+) bytes para revisarla)?\\)"))
                                .match(e.description());
             EXPECT_TRUE(m.hasMatch()) << e.what();
-            EXPECT_EQ(m.captured(2).remove(u'.').toLongLong(), largest);
+            // The report's own size, and what the check sent around it
+            // leaves it of the largest statement.
+            const qint64 own = m.captured(1).remove(u'.').toLongLong();
+            const qint64 added = m.captured(5).remove(u'.').toLongLong();
+            EXPECT_EQ(own, sql.toUtf8().size());
+            EXPECT_EQ(m.captured(2).remove(u'.').toLongLong(), largest - added);
             EXPECT_EQ(m.captured(3).remove(u'.').toLongLong(), packet);
-            return m.captured(1).remove(u'.').toLongLong();
+            EXPECT_EQ(added > 0, !columns);
+            return own + added;
         }
         return -1;
     };

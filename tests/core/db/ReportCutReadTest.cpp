@@ -116,6 +116,9 @@ TEST(ReportCutReads, ACutReadShowsNoRowTheCheckAfterItHasNotPassed) {
             }
             }
             EXPECT_FALSE(holdsSecret(s.text)) << "read " << i << ": " << s.text.toStdString();
+            // A view named in the text that changed since its look-up says so.
+            if (s.text.contains(QStringLiteral("no encuentra entre los nombres")))
+                EXPECT_TRUE(s.text.contains(QStringLiteral("cambiaron"))) << s.text.toStdString();
             if (s.cut) ++cut;
         }
         stop = true;
