@@ -5,6 +5,7 @@
 #include <deque>
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -1258,19 +1259,29 @@ struct Weight {
 enum Precedence : int { pOr = 1, pXor, pAnd, pNot, pBetween, pBetweenAnd, pCompare, pBitOr, pBitAnd, pShift,
                         pAdd, pMultiply, pBitXor, pUnary, pBang, pCollate };
 
+// What an operator gives of its operands' texts: a number or a truth
+// (Short), both texts joined (|| and & where the server's mode joins with
+// them), the left one (ESCAPE, COLLATE, BINARY); or it searches the left
+// for the right (LIKE), or, within POSITION, the right for the left (IN).
+enum class TextOp : quint8 { Short, Joined, Left, Like, In };
+
 struct Op {
     int precedence;
     StackCost cost;
     bool unary = false;
     bool flat = false;     // AND, OR: one level for the whole chain
     bool negated = false;  // NOT LIKE, NOT IN…: a level more
+    TextOp text = TextOp::Short;
 };
 struct Operand {
     Weight w;
     int chain = 0;  // the flat chain it is, if any (its precedence)
+    qint64 chars = 0;   // its longest text
+    qint32 token = -1;  // the token it is, when one quoted text or number
 };
 enum class FrameKind { Top, Bracket, Call, Case, Subquery };
 struct Frame {
+    Frame(FrameKind k, StackCost c, StackCost i = kFree) : kind(k), cost(c), inner(i) {}
     FrameKind kind;
     StackCost cost;
     StackCost inner = kFree;  // EXISTS (SELECT …): the subquery's level under the call's
@@ -1281,14 +1292,215 @@ struct Frame {
     int betweens = 0;  // BETWEEN waiting for its AND
     bool expectOperand = true;
     bool notPending = false;
+    QStringView name;              // a call's, folded
+    std::vector<Operand> args;     // its expressions ended, in order
+    bool trimsEnd = true;          // TRIM: from the end too (not LEADING alone)
 };
 
-void reduce(Frame& f) {
+// The text searches the walk met, and how long a text can be.
+struct Operand;
+struct Frame;
+struct SearchCost;
+struct Searches {
+    Searches(const TextSizes& s, QStringView text, const std::vector<ServerToken>& t, bool b)
+        : sizes(s), sql(text), toks(t), backslash(b) {}
+    const TextSizes& sizes;
+    QStringView sql;
+    const std::vector<ServerToken>& toks;
+    bool backslash = false;
+    bool columnsTold = false;  // names may be read as columns (TextSizes::column)
+    QSet<QStringView> aliases;  // names the statement gives (AS x, x after a value)
+    TextSearch dearest;
+    qint64 cap() const { return std::max<qint64>(1, sizes.packet); }
+    qint64 capped(double n) const { return n >= double(cap()) ? cap() : std::max<qint64>(0, qint64(n)); }
+    void search(const char* what, const SearchCost& c, qint64 haystack, qint64 needle);
+    // The characters of the needle a LIKE's pattern searches with: a
+    // quoted pattern's after its first %, none when the pattern is matched
+    // from its start to its end or to a last % (-1: no search); any other
+    // pattern's longest text.
+    qint64 likeNeedle(const Operand& pattern) const;
+    // The longest text of token k (a quoted text, a number) or of a name.
+    qint64 literalChars(qint32 k) const;
+    qint64 nameChars(QStringView folded);
+    // A call's longest text, by what the server's function makes of its
+    // arguments' texts; the searches it makes.
+    qint64 callChars(const Frame& call);
+};
+
+// A text search's cost, measured on MariaDB 10.11 (utf8mb4, its general
+// collation, texts of four-byte characters, the dearest) for a haystack of
+// h characters and a needle of n: h × (n + extra) × ps picoseconds, extra
+// being the work at each place of the haystack a short needle still takes.
+struct SearchCost {
+    qint64 ps;
+    qint64 extra;
+    bool squared = false;  // the needle counts as the haystack again
+};
+// LOCATE, INSTR, POSITION: 40,000 in 80,000 in 4.6 s, 2 in 16 M in 0.75 s.
+constexpr SearchCost kLocate{5700, 8};
+// LIKE with a pattern of % and _: 40,000 in 80,000 in 12.7 s.
+constexpr SearchCost kLikeSearch{15900, 2};
+// REPLACE, SUBSTRING_INDEX: 40,000 in 80,000 in 0.7 s.
+constexpr SearchCost kReplace{880, 16};
+// TRIM of a text of two characters or more from the end of one of 60,000
+// characters: 6.6 s (it looks for each from the text's start again).
+constexpr SearchCost kTrimEnd{2000, 0, true};
+
+void Searches::search(const char* what, const SearchCost& c, qint64 haystack, qint64 needle) {
+    if (c.squared) needle = haystack;
+    const double ns = double(haystack) * double(needle + c.extra) * double(c.ps) / 1000.0;
+    const qint64 cost = ns >= 9e18 ? std::numeric_limits<qint64>::max() : qint64(ns);
+    if (cost > dearest.ns) {
+        dearest.ns = cost;
+        dearest.what = QString::fromLatin1(what);
+        dearest.haystack = haystack;
+        dearest.needle = needle;
+    }
+}
+
+// The longest text of a number, a date or a truth, in characters.
+constexpr qint64 kShortText = 80;
+
+qint64 Searches::literalChars(qint32 k) const {
+    if (k < 0 || size_t(k) >= toks.size()) return cap();
+    const ServerToken& t = toks[size_t(k)];
+    const QStringView written = sql.mid(t.begin, t.end - t.begin);
+    if (t.kind == ServerKind::Text) {
+        const std::optional<QString> body = sqltext::textLiteral(written, backslash);
+        return body ? body->size() : written.size();
+    }
+    return written.size();
+}
+
+qint64 Searches::likeNeedle(const Operand& pattern) const {
+    if (pattern.token < 0 || toks[size_t(pattern.token)].kind != ServerKind::Text) return pattern.chars;
+    const ServerToken& t = toks[size_t(pattern.token)];
+    const std::optional<QString> body = sqltext::textLiteral(sql.mid(t.begin, t.end - t.begin), backslash);
+    if (!body) return pattern.chars;
+    const qsizetype first = body->indexOf(u'%');
+    if (first < 0) return -1;
+    const qint64 after = std::count_if(body->cbegin() + first, body->cend(), [](QChar c) { return c != u'%'; });
+    return after > 0 ? after : -1;
+}
+
+qint64 Searches::callChars(const Frame& call) {
+    const QStringView name = call.name;
+    const std::vector<Operand>& a = call.args;
+    const auto arg = [&](size_t i) { return i < a.size() ? a[i].chars : 0; };
+    // A count written as a number, else -1.
+    const auto count = [&](size_t i) -> double {
+        if (i >= a.size() || a[i].token < 0 || toks[size_t(a[i].token)].kind != ServerKind::Number) return -1;
+        const ServerToken& t = toks[size_t(a[i].token)];
+        bool ok = false;
+        const double v = sql.mid(t.begin, t.end - t.begin).toString().toDouble(&ok);
+        return ok ? std::max(0.0, v) : -1;
+    };
+    double sum = 0;
+    qint64 most = 0;
+    for (const Operand& o : a) {
+        sum += double(o.chars);
+        most = std::max(most, o.chars);
+    }
+    // The searches.
+    if (name == u"locate" || name == u"instr") {
+        if (a.size() >= 2) search(name == u"locate" ? "LOCATE" : "INSTR", kLocate, arg(name == u"locate" ? 1 : 0),
+                                  arg(name == u"locate" ? 0 : 1));
+        return kShortText;
+    }
+    if (name == u"replace") {
+        if (a.size() >= 2) search("REPLACE", kReplace, arg(0), arg(1));
+        return capped(double(arg(0)) * double(std::max<qint64>(1, arg(2))));
+    }
+    if (name == u"substring_index") {
+        if (a.size() >= 2) search("SUBSTRING_INDEX", kReplace, arg(0), arg(1));
+        return arg(0);
+    }
+    if (name == u"trim") {
+        // TRIM([LEADING|TRAILING|BOTH] [r] FROM s): a text r of one
+        // character is taken off as blanks are.
+        if (a.size() >= 2 && call.trimsEnd && arg(0) >= 2) search("TRIM", kTrimEnd, arg(a.size() - 1), arg(0));
+        return a.empty() ? 0 : a.back().chars;
+    }
+    // What the server's functions build.
+    if (name == u"concat") return capped(sum);
+    if (name == u"concat_ws") return capped(sum + double(arg(0)) * double(std::max<qsizetype>(0, qsizetype(a.size()) - 2)));
+    if (name == u"repeat") return count(1) >= 0 ? capped(double(arg(0)) * count(1)) : cap();
+    if (name == u"lpad" || name == u"rpad") return count(1) >= 0 ? capped(count(1)) : cap();
+    if (name == u"space") return count(0) >= 0 ? capped(count(0)) : cap();
+    if (name == u"insert") return capped(double(arg(0)) + double(arg(3)));
+    if (name == u"group_concat") return std::min(cap(), std::max<qint64>(0, sizes.groupConcat));
+    if (name == u"date_format" || name == u"time_format" || name == u"to_char") return capped(12.0 * double(arg(1)));
+    if (name == u"quote") return capped(2.0 * double(arg(0)) + 4);
+    if (name == u"hex") return capped(8.0 * double(arg(0)));
+    if (name == u"to_base64") return capped(6.0 * double(arg(0)) + 4);
+    if (name == u"soundex") return capped(double(arg(0)) + 4);
+    if (name == u"format") return 160;
+    static const QSet<QString> first = {
+        QStringLiteral("upper"), QStringLiteral("lower"), QStringLiteral("ucase"), QStringLiteral("lcase"),
+        QStringLiteral("reverse"), QStringLiteral("ltrim"), QStringLiteral("rtrim"), QStringLiteral("left"),
+        QStringLiteral("right"), QStringLiteral("substring"), QStringLiteral("substr"), QStringLiteral("mid"),
+        QStringLiteral("unhex"), QStringLiteral("from_base64"), QStringLiteral("binary")};
+    if (first.contains(name.toString())) return arg(0);
+    // A value of one of their arguments, or of a type one of them names.
+    static const QSet<QString> anyArgument = {
+        QStringLiteral("if"), QStringLiteral("ifnull"), QStringLiteral("nvl"), QStringLiteral("nvl2"),
+        QStringLiteral("coalesce"), QStringLiteral("nullif"), QStringLiteral("greatest"), QStringLiteral("least"),
+        QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("elt"), QStringLiteral("decode_oracle"),
+        QStringLiteral("cast"), QStringLiteral("convert"), QStringLiteral("any_value"),
+        QStringLiteral("first_value"), QStringLiteral("last_value"), QStringLiteral("nth_value"),
+        QStringLiteral("lag"), QStringLiteral("lead"), QStringLiteral("json_unquote"), QStringLiteral("json_value")};
+    if (anyArgument.contains(name.toString())) return most;
+    // Numbers, dates, truths.
+    static const QSet<QString> shortText = [] {
+        QSet<QString> t;
+        for (const char* n :
+             {"abs", "acos", "ascii", "asin", "atan", "atan2", "bit_count", "bit_length", "ceil", "ceiling", "char",
+              "char_length", "character_length", "length", "lengthb", "octet_length", "coercibility", "conv", "cos",
+              "cot", "crc32", "crc32c", "date", "date_add", "date_sub", "adddate", "subdate", "addtime", "subtime",
+              "day", "dayofmonth", "dayofweek", "dayofyear", "dayname", "monthname", "degrees", "exp", "floor",
+              "field", "find_in_set", "from_days", "hour", "interval", "last_day", "ln", "log", "log10", "log2",
+              "microsecond", "minute", "mod", "month", "makedate", "maketime", "now", "curdate", "curtime",
+              "current_date", "current_time", "current_timestamp", "localtime", "localtimestamp", "sysdate",
+              "utc_date", "utc_time", "utc_timestamp", "ord", "period_add", "period_diff", "pi", "pow", "power",
+              "quarter", "radians", "rand", "round", "second", "sec_to_time", "sign", "sin", "sqrt", "strcmp",
+              "tan", "time", "timediff", "timestamp", "timestampadd", "timestampdiff", "time_to_sec", "to_days",
+              "to_seconds", "truncate", "unix_timestamp", "from_unixtime", "week", "weekday", "weekofyear",
+              "year", "yearweek", "count", "sum", "avg", "std", "stddev", "stddev_pop", "stddev_samp", "variance",
+              "var_pop", "var_samp", "bit_and", "bit_or", "bit_xor", "isnull", "connection_id", "last_insert_id",
+              "found_rows", "row_count", "uuid", "md5", "sha", "sha1", "sha2", "str_to_date", "inet_aton",
+              "inet_ntoa", "extract", "json_length", "json_depth", "json_valid", "bin", "oct", "regexp_instr",
+              "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "exists", "position",
+              "decimal", "dec", "numeric", "signed", "unsigned", "int", "integer", "float", "double", "real",
+              "datetime", "crc32"})
+            t.insert(QString::fromLatin1(n));
+        return t;
+    }();
+    if (shortText.contains(name.toString())) return kShortText;
+    return cap();
+}
+
+qint64 Searches::nameChars(QStringView folded) {
+    if (!columnsTold || aliases.contains(folded) || !sizes.column) {
+        dearest.namesUntold = true;
+        if (columnsTold && !aliases.contains(folded) && !dearest.columns.contains(folded.toString()))
+            dearest.columns << folded.toString();
+        return cap();
+    }
+    const qint64 declared = sizes.column(folded);
+    if (declared < 0) {
+        dearest.namesUntold = true;
+        return cap();
+    }
+    return std::min(declared, cap());
+}
+
+void reduce(Frame& f, Searches* s) {
     const Op op = f.ops.back();
     f.ops.pop_back();
     if (f.operands.empty()) return;
     if (op.unary) {
-        f.operands.back() = {f.operands.back().w.over(op.cost), 0};
+        Operand& o = f.operands.back();
+        o = {o.w.over(op.cost), 0, op.text == TextOp::Left ? o.chars : kShortText, -1};
     } else if (f.operands.size() >= 2) {
         const Operand r = f.operands.back();
         f.operands.pop_back();
@@ -1302,40 +1514,73 @@ void reduce(Frame& f) {
             w.keep(r.w);
             w = w.over(op.cost);
         }
-        l = {op.negated ? w.over(kChecked) : w, op.flat ? op.precedence : 0};
+        qint64 chars = kShortText;
+        qint32 token = -1;
+        if (op.text == TextOp::Joined) chars = l.chars + r.chars;
+        if (op.text == TextOp::Left) {
+            chars = l.chars;
+            token = l.token;
+        }
+        if (s && op.text == TextOp::Like) {
+            const qint64 needle = s->likeNeedle(r);
+            if (needle >= 0) s->search("LIKE", kLikeSearch, l.chars, needle);
+        }
+        if (s && op.text == TextOp::In && f.kind == FrameKind::Call && f.name == u"position")
+            s->search("POSITION", kLocate, r.chars, l.chars);
+        l = {op.negated ? w.over(kChecked) : w, op.flat ? op.precedence : 0, s ? s->capped(double(chars)) : 0, token};
     }
 }
 
-void endExpression(Frame& f) {
-    while (!f.ops.empty()) reduce(f);
-    for (const Operand& o : f.operands) f.done.keep(o.w);
+void endExpression(Frame& f, Searches* s) {
+    while (!f.ops.empty()) reduce(f, s);
+    Operand ended{Weight{}, 0, 0, f.operands.size() == 1 ? f.operands.front().token : -1};
+    for (const Operand& o : f.operands) {
+        f.done.keep(o.w);
+        ended.chars = std::max(ended.chars, o.chars);
+    }
+    if (!f.operands.empty()) f.args.push_back(ended);
     f.operands.clear();
     f.expectOperand = true;
     f.notPending = false;
     f.betweens = 0;
 }
 
-void operand(Frame& f, const Weight& w) {
+void operand(Frame& f, const Weight& w, qint64 chars = 0, qint32 token = -1) {
     if (!f.expectOperand && !f.operands.empty()) {
-        f.operands.back().w.keep(w);  // words side by side: INTERVAL 1 DAY, x AS y
+        Operand& o = f.operands.back();  // words side by side: INTERVAL 1 DAY, x AS y
+        o.w.keep(w);
+        o.chars = std::max(o.chars, chars);
+        o.token = -1;
         return;
     }
-    f.operands.push_back({w, 0});
+    f.operands.push_back({w, 0, chars, token});
     f.expectOperand = false;
 }
 
-void binary(Frame& f, int precedence, StackCost cost, bool flat = false) {
+void binary(Frame& f, Searches* s, int precedence, StackCost cost, bool flat = false, TextOp text = TextOp::Short) {
     if (f.expectOperand) return;  // no left side: nothing it nests
-    while (!f.ops.empty() && f.ops.back().precedence >= precedence) reduce(f);
-    f.ops.push_back({precedence, cost, false, flat, std::exchange(f.notPending, false)});
+    while (!f.ops.empty() && f.ops.back().precedence >= precedence) reduce(f, s);
+    f.ops.push_back({precedence, cost, false, flat, std::exchange(f.notPending, false), text});
     f.expectOperand = true;
 }
 
-void unary(Frame& f, int precedence, StackCost cost) { f.ops.push_back({precedence, cost, true}); }
+void unary(Frame& f, int precedence, StackCost cost, TextOp text = TextOp::Short) {
+    f.ops.push_back({precedence, cost, true, false, false, text});
+}
+
+struct Walked {
+    ExpressionDepth depth;
+    TextSearch search;
+};
+Walked walk(const Scan& scan, Searches* searches);
 
 }  // namespace
 
-ExpressionDepth expressionDepth(const Scan& scan) {
+ExpressionDepth expressionDepth(const Scan& scan) { return walk(scan, nullptr).depth; }
+
+namespace {
+
+Walked walk(const Scan& scan, Searches* searches) {
     if (!scan.tokens) return {};
     const QStringView sql(scan.tokens->text);
     const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
@@ -1353,12 +1598,34 @@ ExpressionDepth expressionDepth(const Scan& scan) {
                                   u"fetch", u"straight_join", u"natural", u"cross", u"inner", u"outer",
                                   u"recursive", u"unbounded", u"preceding", u"following"});
     };
+    if (searches) {
+        // Names are read as columns of the company's tables and views in
+        // one SELECT (no subquery, derived table, WITH, UNION or JSON_TABLE
+        // gives names of its own), but for the aliases it gives.
+        int selects = 0;
+        bool own = false;
+        for (size_t k = 0; k < n; ++k) {
+            if (word(k, u"select")) ++selects;
+            if (word(k, u"with") || word(k, u"json_table") || word(k, u"values") || word(k, u"table")) own = true;
+            const ServerToken& t = toks[k];
+            if (k == 0 || !isName(t)) continue;
+            const ServerToken& b = toks[k - 1];
+            const bool afterValue = isPunct(sql, b, u')') || b.kind == ServerKind::Text ||
+                                    b.kind == ServerKind::Number || b.kind == ServerKind::Name ||
+                                    (b.kind == ServerKind::Word && (b.ident() == u"as" ||
+                                                                    !reservedWord(b.ident(), Dialect::MariaDb)));
+            if (afterValue) searches->aliases.insert(t.ident());
+        }
+        searches->columnsTold = selects == 1 && !own;
+        // SHOW … LIKE compares names.
+        if (n > 0 && word(0, u"show")) return {};
+    }
     std::vector<Frame> frames;
     frames.push_back({FrameKind::Top, kFree});
     const auto close = [&] {
         Frame f = std::move(frames.back());
         frames.pop_back();
-        endExpression(f);
+        endExpression(f, searches);
         Weight w = f.done.unchecked.bytes < 0 && f.done.checked.bytes < 0 ? Weight{} : f.done;
         switch (f.kind) {
         case FrameKind::Bracket: w = f.commas > 0 ? w.over(kRow) : w; break;
@@ -1367,13 +1634,24 @@ ExpressionDepth expressionDepth(const Scan& scan) {
         case FrameKind::Subquery: w = w.over(kSubquery); break;
         case FrameKind::Top: break;
         }
-        operand(frames.back(), w);
+        qint64 chars = 0;
+        qint32 token = -1;
+        if (searches) {
+            for (const Operand& o : f.args) chars = std::max(chars, o.chars);
+            if (f.kind == FrameKind::Bracket && f.args.size() == 1) token = f.args.front().token;
+            if (f.kind == FrameKind::Call) chars = searches->callChars(f);
+            if (f.kind == FrameKind::Subquery || f.inner.bytes > 0) chars = searches->cap();
+        }
+        operand(frames.back(), w, chars, token);
     };
     // A bracket opens: a call's (cost), a subquery's or a plain one's.
     const auto open = [&](size_t k, std::optional<StackCost> call) {
         const bool query = word(k + 1, u"select") || word(k + 1, u"with") || word(k + 1, u"values") ||
                            word(k + 1, u"table") || (punctAt(k + 1, u'(') && word(k + 2, u"select"));
-        if (call) frames.push_back({FrameKind::Call, *call, query ? kSubquery : kFree});
+        if (call) {
+            frames.push_back({FrameKind::Call, *call, query ? kSubquery : kFree});
+            if (k > 0) frames.back().name = toks[k - 1].ident();
+        }
         else if (query) frames.push_back({FrameKind::Subquery, kSubquery});
         else frames.push_back({FrameKind::Bracket, kFree});
     };
@@ -1394,32 +1672,38 @@ ExpressionDepth expressionDepth(const Scan& scan) {
                 if (w == u"and") {
                     if (f.betweens > 0) {
                         --f.betweens;
-                        binary(f, pBetweenAnd, kFree);
+                        binary(f, searches, pBetweenAnd, kFree);
                     } else {
-                        binary(f, pAnd, kChecked, true);
+                        binary(f, searches, pAnd, kChecked, true);
                     }
                     continue;
                 }
-                if (w == u"or") { binary(f, pOr, kChecked, true); continue; }
-                if (w == u"xor") { binary(f, pXor, kChecked); continue; }
+                if (w == u"or") { binary(f, searches, pOr, kChecked, true); continue; }
+                if (w == u"xor") { binary(f, searches, pXor, kChecked); continue; }
                 if (w == u"not") {
                     if (f.expectOperand) unary(f, pNot, kChecked);
                     else f.notPending = true;
                     continue;
                 }
-                if (w == u"is" || w == u"in" || w == u"sounds") { binary(f, pCompare, kChecked); continue; }
-                if (w == u"like") { binary(f, pCompare, kLike); continue; }
-                if (w == u"escape") { binary(f, pCompare + 1, kFree); continue; }
-                if (w == u"regexp" || w == u"rlike") { binary(f, pCompare, kRegexp); continue; }
+                if (w == u"in") { binary(f, searches, pCompare, kChecked, false, TextOp::In); continue; }
+                if (w == u"is" || w == u"sounds") { binary(f, searches, pCompare, kChecked); continue; }
+                if (w == u"like") { binary(f, searches, pCompare, kLike, false, TextOp::Like); continue; }
+                if (w == u"escape") { binary(f, searches, pCompare + 1, kFree, false, TextOp::Left); continue; }
+                if (w == u"regexp" || w == u"rlike") { binary(f, searches, pCompare, kRegexp); continue; }
                 if (w == u"between") {
                     if (!f.expectOperand) ++f.betweens;
-                    binary(f, pBetween, kChecked);
+                    binary(f, searches, pBetween, kChecked);
                     continue;
                 }
-                if (w == u"div") { binary(f, pMultiply, kArithmetic); continue; }
-                if (w == u"mod") { binary(f, pMultiply, kChecked); continue; }
-                if (w == u"collate") { binary(f, pCollate, kChecked); continue; }
-                if (w == u"binary" && f.expectOperand && !called) { unary(f, pCollate, kChecked); continue; }
+                if (w == u"div") { binary(f, searches, pMultiply, kArithmetic); continue; }
+                if (w == u"mod") { binary(f, searches, pMultiply, kChecked); continue; }
+                if (w == u"collate") { binary(f, searches, pCollate, kChecked, false, TextOp::Left); continue; }
+                if (w == u"binary" && f.expectOperand && !called) { unary(f, pCollate, kChecked, TextOp::Left); continue; }
+                if ((w == u"leading" || w == u"trailing" || w == u"both") && !called) {
+                    if (w == u"leading" && f.kind == FrameKind::Call) f.trimsEnd = false;
+                    operand(f, Weight{});
+                    continue;
+                }
                 if (w == u"interval" || w == u"any" || w == u"some" || w == u"all" || w == u"exists") {
                     if (!called || w != u"exists") continue;
                 }
@@ -1428,16 +1712,16 @@ ExpressionDepth expressionDepth(const Scan& scan) {
                     continue;
                 }
                 if (w == u"when" || w == u"then" || w == u"else") {
-                    endExpression(f);
+                    endExpression(f, searches);
                     continue;
                 }
                 if (w == u"end") {
                     if (f.kind == FrameKind::Case) close();
-                    else endExpression(f);
+                    else endExpression(f, searches);
                     continue;
                 }
                 if (ends(w)) {
-                    endExpression(f);
+                    endExpression(f, searches);
                     if (!called) continue;
                     open(last + 1, std::nullopt);
                     k = last + 1;
@@ -1453,11 +1737,21 @@ ExpressionDepth expressionDepth(const Scan& scan) {
                 ++k;  // the bracket
                 continue;
             }
-            operand(f, Weight{});
+            qint64 chars = 0;
+            if (searches) {
+                // A reserved word names nothing (NULL, TRUE), nor does a
+                // character set's (USING latin1, _latin1'…').
+                const bool named = !(keyword && reservedWord(w, Dialect::MariaDb)) && !word(k - 1, u"using") &&
+                                   !(keyword && w.startsWith(u'_') && k + 1 < n && toks[k + 1].kind == ServerKind::Text);
+                chars = named ? searches->nameChars(w) : 0;
+            }
+            operand(f, Weight{}, chars);
             continue;
         }
         if (t.kind != ServerKind::Punct) {
-            operand(f, Weight{});
+            const bool literal = t.kind == ServerKind::Text || t.kind == ServerKind::Number;
+            operand(f, Weight{}, !searches ? 0 : literal ? searches->literalChars(qint32(k)) : searches->cap(),
+                    literal ? qint32(k) : -1);
             continue;
         }
         const char16_t c = char16_t(t.word);
@@ -1475,48 +1769,48 @@ ExpressionDepth expressionDepth(const Scan& scan) {
             continue;
         }
         if (c == u',') {
-            endExpression(f);
+            endExpression(f, searches);
             ++f.commas;
             continue;
         }
         if (c == u';') {
-            endExpression(f);
+            endExpression(f, searches);
             continue;
         }
         if ((c == u'<' && next(k + 1, u'=') && next(k + 2, u'>'))) {
             k += 2;
-            binary(f, pCompare, kChecked);
+            binary(f, searches, pCompare, kChecked);
         } else if ((c == u'<' || c == u'>') && next(k + 1, c)) {
             ++k;
-            binary(f, pShift, kChecked);
+            binary(f, searches, pShift, kChecked);
         } else if (c == u'|' && next(k + 1, u'|')) {
             ++k;
-            binary(f, pOr, kChecked, true);
+            binary(f, searches, pOr, kChecked, true, TextOp::Joined);
         } else if (c == u'&' && next(k + 1, u'&')) {
             ++k;
-            binary(f, pAnd, kChecked, true);
+            binary(f, searches, pAnd, kChecked, true);
         } else if (((c == u'<' || c == u'>' || c == u'!' || c == u':') && next(k + 1, u'=')) ||
                    (c == u'<' && next(k + 1, u'>'))) {
             ++k;
-            binary(f, pCompare, kChecked);
+            binary(f, searches, pCompare, kChecked);
         } else if (c == u'=' || c == u'<' || c == u'>') {
-            binary(f, pCompare, kChecked);
+            binary(f, searches, pCompare, kChecked);
         } else if (c == u'|') {
-            binary(f, pBitOr, kChecked);
+            binary(f, searches, pBitOr, kChecked);
         } else if (c == u'&') {
-            binary(f, pBitAnd, kChecked);
+            binary(f, searches, pBitAnd, kChecked, false, TextOp::Joined);
         } else if (c == u'^') {
-            binary(f, pBitXor, kChecked);
+            binary(f, searches, pBitXor, kChecked);
         } else if (c == u'+' || c == u'-') {
-            if (!f.expectOperand) binary(f, pAdd, kArithmetic);
+            if (!f.expectOperand) binary(f, searches, pAdd, kArithmetic);
             else if (c == u'-') unary(f, pUnary, kChecked);
         } else if (c == u'*') {
             if (f.expectOperand) operand(f, Weight{});
-            else binary(f, pMultiply, kArithmetic);
+            else binary(f, searches, pMultiply, kArithmetic);
         } else if (c == u'/') {
-            binary(f, pMultiply, kArithmetic);
+            binary(f, searches, pMultiply, kArithmetic);
         } else if (c == u'%') {
-            binary(f, pMultiply, kChecked);
+            binary(f, searches, pMultiply, kChecked);
         } else if (c == u'~') {
             unary(f, pUnary, kChecked);
         } else if (c == u'!') {
@@ -1524,14 +1818,22 @@ ExpressionDepth expressionDepth(const Scan& scan) {
         }
     }
     while (frames.size() > 1) close();
-    endExpression(frames.back());
+    endExpression(frames.back(), searches);
     const Weight& w = frames.back().done;
     ExpressionDepth out;
     const qint64 unchecked = w.unchecked.bytes < 0 ? -1 : kUncheckedBase + w.unchecked.bytes;
     const qint64 checked = w.checked.bytes < 0 ? -1 : kCheckedBase + w.checked.bytes;
     const Track& path = checked > unchecked ? w.checked : w.unchecked;
     if (path.bytes > 0) out = {path.levels, path.bytes, checked > unchecked ? kCheckedBase : kUncheckedBase};
-    return out;
+    return {out, searches ? searches->dearest : TextSearch{}};
+}
+
+}  // namespace
+
+TextSearch textSearch(const Scan& scan, const TextSizes& sizes) {
+    if (!scan.tokens) return {};
+    Searches searches{sizes, scan.tokens->text, scan.tokens->tokens(false), scan.tokens->backslash};
+    return walk(scan, &searches).search;
 }
 
 }  // namespace pellavo::db::reportsql

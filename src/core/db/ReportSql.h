@@ -6,7 +6,9 @@
 // the server does is refused.
 #pragma once
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -177,5 +179,36 @@ struct ExpressionDepth {
     qint64 base = 0;   // the server's own before them
 };
 ExpressionDepth expressionDepth(const Scan& scan);
+
+// What the longest texts of a statement may be, in characters: no text the
+// server builds or holds is longer than its max_allowed_packet (`packet`),
+// a GROUP_CONCAT than its group_concat_max_len, a column than its declared
+// maximum (`column`, given the name folded: the longest of the company's
+// columns so named, -1 unknown); what the walk cannot tell, `packet`.
+struct TextSizes {
+    qint64 packet = qint64(16) << 20;
+    qint64 groupConcat = qint64(1) << 20;
+    std::function<qint64(QStringView column)> column;
+};
+// The dearest text search of a statement: a search of a text for another
+// (LOCATE, INSTR, POSITION … IN, LIKE and NOT LIKE, REPLACE,
+// SUBSTRING_INDEX, TRIM of a text of two characters or more from the end),
+// whose work the server does in one go, without looking at a KILL, and
+// which grows with the haystack's length times the needle's. `ns` is what
+// the search was measured to cost at its longest, in nanoseconds, with the
+// longest texts the statement can give it (TextSizes).
+struct TextSearch {
+    qint64 ns = 0;
+    QString what;  // the search, as the server names it ("LOCATE", "LIKE")
+    qint64 haystack = 0, needle = 0;
+    // Whether a name was counted at TextSizes::packet because `column`
+    // did not tell it (or was not asked).
+    bool namesUntold = false;
+    // The names (folded) the walk counted as columns, when the statement
+    // is one SELECT naming only tables, views and its own aliases (else
+    // every name is counted at TextSizes::packet and none is listed).
+    QStringList columns;
+};
+TextSearch textSearch(const Scan& scan, const TextSizes& sizes);
 
 }  // namespace pellavo::db::reportsql

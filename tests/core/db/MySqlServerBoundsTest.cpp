@@ -119,6 +119,62 @@ TEST(ServerDepth, CountsWhatTheServerNests) {
 // Past its bound (a DECIMAL sum at 175 levels, FORMAT at 101, REGEXP_REPLACE
 // at 68, a subquery at 60) this server ends itself; it stops the rest with
 // error 1436.
+// A text search is counted as the server does its work: the haystack's
+// longest text times the needle's, with what the server's functions build
+// of their arguments, a column at its declared length, a name the count
+// cannot tell at the server's packet.
+TEST(ServerTextSearch, CountsTheLongestTextsASearchIsGiven) {
+    db::reportsql::TextSizes sizes;
+    sizes.packet = 16 << 20;
+    sizes.groupConcat = 1 << 20;
+    sizes.column = [](QStringView c) -> qint64 {
+        if (c == u"nombre") return 50;
+        if (c == u"memo") return qint64(4) << 30;
+        return -1;
+    };
+    struct Case {
+        const char* sql;
+        const char* what;  // nullptr: no search
+        qint64 haystack, needle;
+    };
+    const Case cases[] = {
+        {"select locate('ab', nombre) from t", "LOCATE", 50, 2},
+        {"select instr(nombre, 'abc') from t", "INSTR", 50, 3},
+        {"select position('abc' in concat(nombre, nombre)) from t", "POSITION", 100, 3},
+        {"select locate(concat(repeat('a', 149999), 'b'), repeat('a', 300000)) from t", "LOCATE", 300000, 150000},
+        {"select locate(concat(repeat('a', 999999), 'b'), concat(repeat('a', 1000000), repeat('a', 1000000))) from t",
+         "LOCATE", 2000000, 1000000},
+        {"select if(char_length('a') * round(999999) > 1000000, cast(exp(1000) as char), repeat('a', 999999)) "
+         "like concat('%', nombre, '%') from t", "LIKE", 999999, 52},
+        {"select memo like '%vacuna%' from t", "LIKE", 16 << 20, 6},
+        {"select memo like 'vacuna%' from t", nullptr, 0, 0},
+        {"select memo like concat('%', nombre) from t", "LIKE", 16 << 20, 51},
+        {"select memo not like '%a_b%' escape '!' from t", "LIKE", 16 << 20, 3},
+        {"select length(replace(memo, lpad('x', 5000, 'y'), 'z')) from t", "REPLACE", 16 << 20, 5000},
+        {"select substring_index(group_concat(nombre), insert(nombre, 1, 2, 'xyz'), 1) from t", "SUBSTRING_INDEX",
+         1 << 20, 53},
+        {"select trim(trailing 'ab' from upper(nombre)) from t", "TRIM", 50, 50},
+        {"select trim(both 'ab' from nombre) from t", "TRIM", 50, 50},
+        {"select trim(leading 'ab' from memo), trim(trailing '0' from memo), trim(memo) from t", nullptr, 0, 0},
+        // A name the statement gives, a derived table's, a variable's: the
+        // server's packet.
+        {"select repeat('a', 999999) nombre from t having locate('abc', nombre) > 0", "LOCATE", 16 << 20, 3},
+        {"select locate('abc', d.nombre) from (select memo as nombre from t) d", "LOCATE", 16 << 20, 3},
+        {"select locate(@x, 'abc') from t", "LOCATE", 3, 16 << 20},
+        {"show tables like '%a%'", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto s = db::reportsql::textSearch(db::reportsql::scanMySql(QString::fromUtf8(c.sql), false), sizes);
+        if (!c.what) {
+            EXPECT_EQ(s.ns, 0) << c.sql << " " << s.what.toStdString();
+            continue;
+        }
+        EXPECT_EQ(s.what, QString::fromLatin1(c.what)) << c.sql;
+        EXPECT_EQ(s.haystack, c.haystack) << c.sql;
+        EXPECT_EQ(s.needle, c.needle) << c.sql;
+    }
+}
+
 TEST(MySqlOwnServerOfItsOwn, ExpressionsNestedPastTheServersStackAreRefused) {
     test::OwnMariaDb server(true, {QStringLiteral("thread_stack=128K")});
     auto company = db::openMySql(server.params());
