@@ -205,11 +205,13 @@ void MySqlConnection::setUpSession() {
     // the default level (a save of a user would wait for the report, or the
     // report for the save). Then its transactions READ ONLY, the server's
     // own limit, and the copies: on MariaDB these in one statement.
-    const Result sizes = query("SELECT @@max_allowed_packet, @@thread_stack");
+    const Result sizes = query("SELECT @@max_allowed_packet, @@thread_stack, @@group_concat_max_len");
     m_packet = sizes.rows.value(0, 0).toLongLong();
     bool known = false;
     m_threadStack = sizes.rows.value(0, 1).toLongLong(&known);
     if (!known) m_threadStack = -1;
+    m_groupConcat = sizes.rows.value(0, 2).toLongLong(&known);
+    if (!known) m_groupConcat = -1;
     const QString lowerCase = m_guard.opened();
     std::vector<QByteArray> settings{"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"};
     const QByteArray limit = mariaDb() ? serverLimitStatement(0) : QByteArray();
@@ -241,6 +243,65 @@ void MySqlConnection::checkDepth(const reportsql::Scan& scan) const {
     const reportsql::ExpressionDepth depth = reportsql::expressionDepth(scan);
     const int bound = serverDepthBound(m_threadStack, depth.levels, depth.bytes, depth.base);
     if (depth.levels > bound) raise(err::ReadOnlyRefused, serverTooDeepText(depth.levels, bound));
+}
+
+void MySqlConnection::checkTextSearch(const reportsql::Scan& scan) {
+    // What the server never holds longer: its packet (its largest, 1 GB,
+    // when it did not say).
+    constexpr qint64 kLargestPacket = qint64(1) << 30;
+    reportsql::TextSizes sizes;
+    sizes.packet = m_packet > 0 ? m_packet : kLargestPacket;
+    sizes.groupConcat = m_groupConcat >= 0 ? m_groupConcat : sizes.packet;
+    constexpr qint64 kBoundNs = qint64(kLongestTextSearchSeconds) * 1'000'000'000;
+    reportsql::TextSearch search = reportsql::textSearch(scan, sizes);
+    if (search.ns > kBoundNs && search.namesUntold && !search.columns.isEmpty()) {
+        const QHash<QString, qint64> declared = declaredLengths(scan, search.columns);
+        sizes.column = [&](QStringView name) { return declared.value(name.toString(), -1); };
+        search = reportsql::textSearch(scan, sizes);
+    }
+    if (search.ns > kBoundNs)
+        raise(err::ReadOnlyRefused, textSearchTooLongText(search.what, search.haystack, search.needle, search.ns));
+}
+
+QHash<QString, qint64> MySqlConnection::declaredLengths(const reportsql::Scan& scan, const QStringList& names) {
+    const auto listed = [](const QStringList& texts) {
+        QByteArray in;
+        for (const QString& t : texts)
+            in += (in.isEmpty() ? "" : ", ") + QByteArray("CONVERT(X'") + t.toUtf8().toHex() + "' USING utf8mb4)";
+        return in;
+    };
+    // The tables and views by their type, which the server tells without
+    // opening a view (its columns it tells only opening it, which the
+    // guard would count as the statement's).
+    const QString inUse = reportsql::serverName(database());
+    QStringList tables;
+    for (const QStringList& row : guardRows("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE "
+                                            "TABLE_SCHEMA = DATABASE()")) {
+        const QString folded = reportsql::serverName(row.value(0));
+        if (row.value(1) == QLatin1String("BASE TABLE")) {
+            tables << row.value(0);
+            continue;
+        }
+        for (const reportsql::TableName& t : scan.names)
+            if (t.table == folded && (t.schema.isEmpty() || t.schema == inUse)) return {};
+    }
+    if (tables.isEmpty()) return {};
+    // A number's, a date's or a time's text is short; a text's, a binary's,
+    // an ENUM's or a SET's declared; any other type's (a geometry) unknown.
+    const Result r = query("SELECT COLUMN_NAME, CASE WHEN CHARACTER_MAXIMUM_LENGTH IS NOT NULL THEN "
+                           "CHARACTER_MAXIMUM_LENGTH WHEN DATA_TYPE IN ('tinyint', 'smallint', 'mediumint', 'int', "
+                           "'bigint', 'decimal', 'float', 'double', 'bit', 'date', 'datetime', 'timestamp', 'time', "
+                           "'year') THEN 80 ELSE -1 END FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                           "DATABASE() AND TABLE_NAME IN (" + listed(tables) + ") AND COLUMN_NAME IN (" +
+                           listed(names) + ")");
+    QHash<QString, qint64> out;
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        const QString name = reportsql::serverName(r.rows.value(i, 0).toString());
+        const qint64 length = r.rows.value(i, 1).toLongLong();
+        const auto at = out.constFind(name);
+        out.insert(name, at == out.cend() ? length : (*at < 0 || length < 0) ? -1 : std::max(*at, length));
+    }
+    return out;
 }
 
 QByteArray MySqlConnection::serverLimitStatement(size_t i) const {

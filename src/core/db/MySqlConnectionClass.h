@@ -534,6 +534,10 @@ private:
     QString database() const override { return m_params.database; }
     QString literal(const QString& text) const override { return quote(QVariant(text)); }
     TextLimits textLimits() const override { return {m_bounds.text, m_preparing}; }
+    void checkExpressions(const reportsql::Scan& scan) override {
+        checkDepth(scan);
+        checkTextSearch(scan);
+    }
     unsigned m_lastCode = 0;  // the server's code and words of the last failure
     QString m_lastText;
 
@@ -589,6 +593,17 @@ private:
     // works out safely with the session's thread_stack (some of its
     // evaluations overrun the stack unchecked and end the server itself).
     void checkDepth(const reportsql::Scan& scan) const;
+    // Refuses a statement whose dearest text search would take the server
+    // longer than kLongestTextSearchSeconds (it does not stop one when
+    // asked), its names counted at the declared lengths of the company's
+    // columns so named (asked only when the packet's length is too much).
+    void checkTextSearch(const reportsql::Scan& scan);
+    // The longest declared length, in characters, of the company's columns
+    // of each name (folded) in its tables; -1 where a column so named holds
+    // a value whose text has no declared bound. None when `scan` names one
+    // of its views (which the look-up would open, and whose columns' names
+    // say nothing of where they come from).
+    QHash<QString, qint64> declaredLengths(const reportsql::Scan& scan, const QStringList& names);
     // Prepares `text` on `st`: false when the server refused it (its
     // error on `st`). On the report session without blocking, under the
     // clock and "Cancelar" of the read being prepared.
@@ -625,6 +640,7 @@ private:
     int m_serverLimit = -1;     // seconds last asked of the server's limit; -1 not yet
     qint64 m_packet = -1;       // the report session's max_allowed_packet
     qint64 m_threadStack = -1;  // and its thread_stack, in bytes (checkDepth)
+    qint64 m_groupConcat = -1;  // and its group_concat_max_len (checkTextSearch)
     bool m_serverLimits = false;  // the server knows such a limit
     bool m_lost = false;        // the server side is gone; open again before the next statement
     bool m_committing = false;  // the outermost COMMIT is on its way

@@ -583,6 +583,7 @@ void ReportGuard::checkServer(const QString& statement, const reportsql::Scan& c
             serverNames(inner);
             if (!inner.refusal.isEmpty()) raise(err::ReadOnlyRefused, inner.refusal);
             if (!inner.passwords.isEmpty()) raise(err::ReadOnlyRefused, inner.passwords);
+            m_s.checkExpressions(inner);
             refuseStatementsShown(inner.names);
             m_lastChecked.read.push_back(v);
             for (auto* list : {&inner.names, &inner.calls})

@@ -117,6 +117,10 @@ public:
     // What the guard's reading of texts works within: the bounds, clock and
     // "Cancelar" of the read under way, if any.
     virtual TextLimits textLimits() const { return {}; }
+    // Refuses a scanned text (the statement's, a view's definition) whose
+    // expressions the session's server cannot work out safely: nested too
+    // deep for its stack, a text search too long to stop.
+    virtual void checkExpressions(const reportsql::Scan&) {}
 };
 
 class ReportGuard {

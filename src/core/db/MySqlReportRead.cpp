@@ -124,7 +124,7 @@ MySqlConnection::Prepared MySqlConnection::prepareReport(const QString& one) {
     Prepared p;
     if (m_readOnly) {
         p.scan = m_guard.checkText(one);
-        checkDepth(p.scan);
+        checkExpressions(p.scan);
     }
     const QByteArray text = one.toUtf8();
     if (m_readOnly) checkPacket(text.size());

@@ -50,6 +50,17 @@ QString serverTooDeepText(int depth, int bound) {
         .arg(thousands(depth), thousands(bound));
 }
 
+QString textSearchTooLongText(const QString& what, qint64 haystack, qint64 needle, qint64 ns) {
+    const qint64 seconds = std::max<qint64>(kLongestTextSearchSeconds + 1, (ns + 999'999'999) / 1'000'000'000);
+    return QStringLiteral("La consulta del reporte, escrita para el servidor MySQL, busca con %1 un texto de hasta %2 "
+                          "caracteres en otro de hasta %3, una búsqueda que el servidor puede tardar %4 segundos o más "
+                          "en hacer sin detenerse aunque se la cancele (más que los %5 que admite una búsqueda), y no "
+                          "se ejecuta. Busque textos más cortos (una columna cuenta con el largo que declara su tabla, "
+                          "hasta el max_allowed_packet del servidor).")
+        .arg(what, thousands(needle), thousands(haystack), thousands(seconds))
+        .arg(kLongestTextSearchSeconds);
+}
+
 QString packetTooBigText(qint64 bytes, qint64 packet, qint64 around) {
     const QString added = around > 0 ? QStringLiteral(", y el programa agrega %1 bytes para revisarla").arg(thousands(around))
                                      : QString();

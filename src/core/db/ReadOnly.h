@@ -189,6 +189,13 @@ qint64 largestStatement(qint64 packet);
 // nesting more is refused: "… anida N niveles …, más que los M …".
 int serverDepthBound(qint64 threadStack, int levels, qint64 bytes, qint64 base);
 QString serverTooDeepText(int depth, int bound);
+// MySQL: the longest one text search of a report may take the server, in
+// seconds, as measured (reportsql::textSearch): the server works a search
+// through in one go, whatever KILL it is sent meanwhile, so a search past
+// it would keep one of the server's processors busy after the read's time
+// limit; such a statement is refused: "… busca con LOCATE …".
+inline constexpr int kLongestTextSearchSeconds = 3;
+QString textSearchTooLongText(const QString& what, qint64 haystack, qint64 needle, qint64 ns);
 // "La consulta del reporte, escrita para el servidor, ocupa N bytes, más que
 // los M …": a report's statement (`bytes`) that, with the `around` bytes of
 // the check's statement the program sends around it, is longer than

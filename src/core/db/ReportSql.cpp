@@ -1361,13 +1361,19 @@ void Searches::search(const char* what, const SearchCost& c, qint64 haystack, qi
 // The longest text of a number, a date or a truth, in characters.
 constexpr qint64 kShortText = 80;
 
+// Characters as the server counts them: a character past the first 65,536
+// is one, not its two halves.
+qint64 characters(QStringView text) {
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
 qint64 Searches::literalChars(qint32 k) const {
     if (k < 0 || size_t(k) >= toks.size()) return cap();
     const ServerToken& t = toks[size_t(k)];
     const QStringView written = sql.mid(t.begin, t.end - t.begin);
     if (t.kind == ServerKind::Text) {
         const std::optional<QString> body = sqltext::textLiteral(written, backslash);
-        return body ? body->size() : written.size();
+        return characters(body ? QStringView(*body) : written);
     }
     return written.size();
 }
@@ -1379,7 +1385,8 @@ qint64 Searches::likeNeedle(const Operand& pattern) const {
     if (!body) return pattern.chars;
     const qsizetype first = body->indexOf(u'%');
     if (first < 0) return -1;
-    const qint64 after = std::count_if(body->cbegin() + first, body->cend(), [](QChar c) { return c != u'%'; });
+    const qint64 after = std::count_if(body->cbegin() + first, body->cend(),
+                                       [](QChar c) { return c != u'%' && !c.isLowSurrogate(); });
     return after > 0 ? after : -1;
 }
 

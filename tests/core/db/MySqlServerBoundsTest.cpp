@@ -429,3 +429,76 @@ TEST(MySqlOwnServerOfItsOwn, TheServersTextBuildingFunctionsAreBound) {
         }
     }
 }
+
+// The server works a text search through in one go, whatever KILL it is
+// sent: a search that may take more than a few seconds is refused before it
+// runs, counted with the longest texts the statement can give it (a column
+// at its declared length, each REPEAT alone within its bound); one within
+// it leaves the server's process list within those seconds of the read's
+// time limit.
+TEST(MySqlOwnServerOfItsOwn, ATextSearchIsBoundSoTheServerEndsItSoonAfterTheKill) {
+    test::OwnMariaDb server(true);
+    auto company = db::openMySql(server.params());
+    company->setAccessSql(true);
+    company->execute(QStringLiteral("create table t (nombre varchar(50), memo longtext)"));
+    company->execute(QStringLiteral("insert into t values ('ab', 'cd')"));
+    company->execute(QStringLiteral("create view v as select locate(repeat('a', 2000), memo) as l from t"));
+    auto twin = db::openReadOnlyTwin(*company);
+    const char* refused[] = {
+        "select locate(concat(repeat('a', 149999), 'b'), repeat('a', 300000)) from t",
+        "select locate(concat(repeat('a', 999999), 'b'), concat(repeat('a', 1000000), repeat('a', 1000000))) from t",
+        "select locate(repeat('a', 1000000), repeat('b', 1000000)) from t",
+        "select instr(repeat('a', 300000), concat(repeat('a', 149999), 'b')) from t",
+        "select position(concat(repeat('a', 149999), 'b') in repeat('a', 300000)) from t",
+        "select repeat('a', 100000) like concat('%', repeat('a', 49999), 'b%') from t",
+        "select length(replace(repeat('a', 1000000), concat(repeat('a', 99999), 'b'), 'x')) from t",
+        "select substring_index(repeat('a', 1000000), concat(repeat('a', 99999), 'b'), 1) from t",
+        "select trim(trailing 'ab' from concat('x', repeat('ab', 100000))) from t",
+        // A memo column counts at its declared length (the server's packet).
+        "select memo like concat('%', nombre, '%') from t",
+        "select locate(repeat('a', 1000), memo) from t",
+        "select InStr(memo, Repeat('a', 1000)) from t",
+        "select locate(memo, concat(repeat('a', 1000000), 'x')) from t",
+        // A view's definition alike.
+        "select l from v",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        const VbError e = test::errorOf([&] { db::readRows(*twin, QString::fromUtf8(sql)); });
+        EXPECT_EQ(e.number(), err::ReadOnlyRefused) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("sin detenerse aunque se la cancele")))
+            << e.what();
+    }
+    // Within the bound: a 50-character column where the memo was refused,
+    // a quoted pattern matched from its start, the server's own searches.
+    const std::pair<const char*, const char*> run[] = {
+        {"select locate(nombre, concat(repeat('a', 1000000), 'ab')) from t", "1000001"},
+        {"select memo like 'c%' from t", "1"},
+        {"select memo like '%d' from t", "1"},
+        {"select locate('d', memo) & '/' & InStr(memo, 'c') from t", "2/1"},
+    };
+    for (const auto& [sql, value] : run) EXPECT_EQ(firstOf(*twin, QString::fromUtf8(sql)), QString::fromUtf8(value)) << sql;
+    // A search of half the bound stopped by a limit of 1 second: its thread
+    // leaves the server's list of what runs within the bound's seconds of
+    // the KILL (the read itself waits some seconds for the server to end
+    // it before it lets the session go).
+    db::ReadBounds bounds = db::readBoundsOf(*twin);
+    bounds.seconds = 1;
+    db::setReadBounds(*twin, bounds);
+    const QString within = QStringLiteral(
+        "select locate(concat(repeat('\U0001F600', 4999), 'b'), repeat('\U0001F600', 50000)) from t");
+    QElapsedTimer clock;
+    clock.start();
+    const VbError e = test::errorOf([&] { db::readRows(*twin, within); });
+    EXPECT_EQ(e.number(), err::ReadTimedOut) << e.what();
+    auto watcher = db::openMySql(server.params());
+    const auto running = [&] {
+        return watcher->scalar(QStringLiteral("select count(*) from information_schema.processlist where info like "
+                                              "'%locate(concat(%' and info not like '%processlist%' and command in "
+                                              "('Query', 'Killed')"))
+                   .toInt();
+    };
+    while (running() > 0 && clock.elapsed() < 120'000) QThread::msleep(50);
+    EXPECT_EQ(running(), 0);
+    EXPECT_LT(clock.elapsed() - 1000, test::stopBoundMs(db::kLongestTextSearchSeconds * 1000));
+}
