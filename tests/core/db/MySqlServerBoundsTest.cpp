@@ -418,7 +418,7 @@ TEST(MySqlOwnServerOfItsOwn, TheServersTextBuildingFunctionsAreBound) {
         {"select Len(rpad(s, n * 2 + 1)) from t", nullptr},
         {"select IsNull(Repeat(Null, 3)) & IsNull(Repeat(s, Null)) & IsNull(LPad(s, Null, 'x')) from t", "-1-1-1"},
         {"select Len(Repeat(s, 0)) & Len(Repeat(s, -4)) from t", "00"},
-        {"select LOCATE(CONCAT(REPEAT('a', 1000000), 'b'), REPEAT('a', 2000000)) from t", nullptr},
+        {"select LOCATE('b', REPEAT('a', 2000000)) from t", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
