@@ -59,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         for (const qint64 stack : {qint64(-1), qint64(128 * 1024), qint64(1) << 30})
             if (db::serverDepthBound(stack, d.levels, d.bytes, d.base) < 0) std::abort();
+        // The dearest text search: its texts within the packet, its cost
+        // never negative; a column told shorter never makes it dearer.
+        reportsql::TextSizes sizes;
+        sizes.packet = 1 << 20;
+        const reportsql::TextSearch s = reportsql::textSearch(a, sizes);
+        if (s.ns < 0 || s.haystack < 0 || s.haystack > sizes.packet || s.needle < 0 || s.needle > sizes.packet)
+            std::abort();
+        sizes.column = [](QStringView) -> qint64 { return 10; };
+        if (reportsql::textSearch(a, sizes).ns > s.ns) std::abort();
     } catch (const VbError& e) {
         // Only the reading's own bounds may stop it, said in Spanish.
         if (e.number() != err::ReadOnlyRefused) throw;

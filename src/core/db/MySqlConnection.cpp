@@ -253,11 +253,11 @@ void MySqlConnection::checkTextSearch(const reportsql::Scan& scan) {
     sizes.packet = m_packet > 0 ? m_packet : kLargestPacket;
     sizes.groupConcat = m_groupConcat >= 0 ? m_groupConcat : sizes.packet;
     constexpr qint64 kBoundNs = qint64(kLongestTextSearchSeconds) * 1'000'000'000;
-    reportsql::TextSearch search = reportsql::textSearch(scan, sizes);
+    reportsql::TextSearch search = reportsql::textSearch(scan, sizes, textLimits());
     if (search.ns > kBoundNs && search.namesUntold && !search.columns.isEmpty()) {
         const QHash<QString, qint64> declared = declaredLengths(scan, search.columns);
         sizes.column = [&](QStringView name) { return declared.value(name.toString(), -1); };
-        search = reportsql::textSearch(scan, sizes);
+        search = reportsql::textSearch(scan, sizes, textLimits());
     }
     if (search.ns > kBoundNs)
         raise(err::ReadOnlyRefused, textSearchTooLongText(search.what, search.haystack, search.needle, search.ns));

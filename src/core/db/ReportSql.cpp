@@ -1310,6 +1310,7 @@ struct Searches {
     bool backslash = false;
     bool columnsTold = false;  // names may be read as columns (TextSizes::column)
     QSet<QStringView> aliases;  // names the statement gives (AS x, x after a value)
+    TextPass* pass = nullptr;   // the walk's steps
     TextSearch dearest;
     qint64 cap() const { return std::max<qint64>(1, sizes.packet); }
     qint64 capped(double n) const { return n >= double(cap()) ? cap() : std::max<qint64>(0, qint64(n)); }
@@ -1442,47 +1443,42 @@ qint64 Searches::callChars(const Frame& call) {
     if (name == u"to_base64") return capped(6.0 * double(arg(0)) + 4);
     if (name == u"soundex") return capped(double(arg(0)) + 4);
     if (name == u"format") return 160;
-    static const QSet<QString> first = {
-        QStringLiteral("upper"), QStringLiteral("lower"), QStringLiteral("ucase"), QStringLiteral("lcase"),
-        QStringLiteral("reverse"), QStringLiteral("ltrim"), QStringLiteral("rtrim"), QStringLiteral("left"),
-        QStringLiteral("right"), QStringLiteral("substring"), QStringLiteral("substr"), QStringLiteral("mid"),
-        QStringLiteral("unhex"), QStringLiteral("from_base64"), QStringLiteral("binary")};
-    if (first.contains(name.toString())) return arg(0);
+    static const QSet<QStringView> first = {
+        u"upper", u"lower", u"ucase", u"lcase",
+        u"reverse", u"ltrim", u"rtrim", u"left",
+        u"right", u"substring", u"substr", u"mid",
+        u"unhex", u"from_base64", u"binary"};
+    if (first.contains(name)) return arg(0);
     // A value of one of their arguments, or of a type one of them names.
-    static const QSet<QString> anyArgument = {
-        QStringLiteral("if"), QStringLiteral("ifnull"), QStringLiteral("nvl"), QStringLiteral("nvl2"),
-        QStringLiteral("coalesce"), QStringLiteral("nullif"), QStringLiteral("greatest"), QStringLiteral("least"),
-        QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("elt"), QStringLiteral("decode_oracle"),
-        QStringLiteral("cast"), QStringLiteral("convert"), QStringLiteral("any_value"),
-        QStringLiteral("first_value"), QStringLiteral("last_value"), QStringLiteral("nth_value"),
-        QStringLiteral("lag"), QStringLiteral("lead"), QStringLiteral("json_unquote"), QStringLiteral("json_value")};
-    if (anyArgument.contains(name.toString())) return most;
+    static const QSet<QStringView> anyArgument = {
+        u"if", u"ifnull", u"nvl", u"nvl2",
+        u"coalesce", u"nullif", u"greatest", u"least",
+        u"min", u"max", u"elt", u"decode_oracle",
+        u"cast", u"convert", u"any_value",
+        u"first_value", u"last_value", u"nth_value",
+        u"lag", u"lead", u"json_unquote", u"json_value"};
+    if (anyArgument.contains(name)) return most;
     // Numbers, dates, truths.
-    static const QSet<QString> shortText = [] {
-        QSet<QString> t;
-        for (const char* n :
-             {"abs", "acos", "ascii", "asin", "atan", "atan2", "bit_count", "bit_length", "ceil", "ceiling", "char",
-              "char_length", "character_length", "length", "lengthb", "octet_length", "coercibility", "conv", "cos",
-              "cot", "crc32", "crc32c", "date", "date_add", "date_sub", "adddate", "subdate", "addtime", "subtime",
-              "day", "dayofmonth", "dayofweek", "dayofyear", "dayname", "monthname", "degrees", "exp", "floor",
-              "field", "find_in_set", "from_days", "hour", "interval", "last_day", "ln", "log", "log10", "log2",
-              "microsecond", "minute", "mod", "month", "makedate", "maketime", "now", "curdate", "curtime",
-              "current_date", "current_time", "current_timestamp", "localtime", "localtimestamp", "sysdate",
-              "utc_date", "utc_time", "utc_timestamp", "ord", "period_add", "period_diff", "pi", "pow", "power",
-              "quarter", "radians", "rand", "round", "second", "sec_to_time", "sign", "sin", "sqrt", "strcmp",
-              "tan", "time", "timediff", "timestamp", "timestampadd", "timestampdiff", "time_to_sec", "to_days",
-              "to_seconds", "truncate", "unix_timestamp", "from_unixtime", "week", "weekday", "weekofyear",
-              "year", "yearweek", "count", "sum", "avg", "std", "stddev", "stddev_pop", "stddev_samp", "variance",
-              "var_pop", "var_samp", "bit_and", "bit_or", "bit_xor", "isnull", "connection_id", "last_insert_id",
-              "found_rows", "row_count", "uuid", "md5", "sha", "sha1", "sha2", "str_to_date", "inet_aton",
-              "inet_ntoa", "extract", "json_length", "json_depth", "json_valid", "bin", "oct", "regexp_instr",
-              "row_number", "rank", "dense_rank", "percent_rank", "cume_dist", "ntile", "exists", "position",
-              "decimal", "dec", "numeric", "signed", "unsigned", "int", "integer", "float", "double", "real",
-              "datetime", "crc32"})
-            t.insert(QString::fromLatin1(n));
-        return t;
-    }();
-    if (shortText.contains(name.toString())) return kShortText;
+    static const QSet<QStringView> shortText = {
+        u"abs", u"acos", u"ascii", u"asin", u"atan", u"atan2", u"bit_count", u"bit_length", u"ceil", u"ceiling",
+        u"char", u"char_length", u"character_length", u"length", u"lengthb", u"octet_length", u"coercibility",
+        u"conv", u"cos", u"cot", u"crc32", u"crc32c", u"date", u"date_add", u"date_sub", u"adddate", u"subdate",
+        u"addtime", u"subtime", u"day", u"dayofmonth", u"dayofweek", u"dayofyear", u"dayname", u"monthname",
+        u"degrees", u"exp", u"floor", u"field", u"find_in_set", u"from_days", u"hour", u"interval", u"last_day",
+        u"ln", u"log", u"log10", u"log2", u"microsecond", u"minute", u"mod", u"month", u"makedate", u"maketime",
+        u"now", u"curdate", u"curtime", u"current_date", u"current_time", u"current_timestamp", u"localtime",
+        u"localtimestamp", u"sysdate", u"utc_date", u"utc_time", u"utc_timestamp", u"ord", u"period_add",
+        u"period_diff", u"pi", u"pow", u"power", u"quarter", u"radians", u"rand", u"round", u"second",
+        u"sec_to_time", u"sign", u"sin", u"sqrt", u"strcmp", u"tan", u"time", u"timediff", u"timestamp",
+        u"timestampadd", u"timestampdiff", u"time_to_sec", u"to_days", u"to_seconds", u"truncate",
+        u"unix_timestamp", u"from_unixtime", u"week", u"weekday", u"weekofyear", u"year", u"yearweek", u"count",
+        u"sum", u"avg", u"std", u"stddev", u"stddev_pop", u"stddev_samp", u"variance", u"var_pop", u"var_samp",
+        u"bit_and", u"bit_or", u"bit_xor", u"isnull", u"connection_id", u"last_insert_id", u"found_rows",
+        u"row_count", u"uuid", u"md5", u"sha", u"sha1", u"sha2", u"str_to_date", u"inet_aton", u"inet_ntoa",
+        u"extract", u"json_length", u"json_depth", u"json_valid", u"bin", u"oct", u"regexp_instr", u"row_number",
+        u"rank", u"dense_rank", u"percent_rank", u"cume_dist", u"ntile", u"exists", u"position", u"decimal",
+        u"dec", u"numeric", u"signed", u"unsigned", u"int", u"integer", u"float", u"double", u"real", u"datetime"};
+    if (shortText.contains(name)) return kShortText;
     return cap();
 }
 
@@ -1663,6 +1659,7 @@ Walked walk(const Scan& scan, Searches* searches) {
         else frames.push_back({FrameKind::Bracket, kFree});
     };
     for (size_t k = 0; k < n; ++k) {
+        if (searches) searches->pass->step();
         const ServerToken& t = toks[k];
         Frame& f = frames.back();
         if (t.kind == ServerKind::Word || t.kind == ServerKind::Name) {
@@ -1837,9 +1834,19 @@ Walked walk(const Scan& scan, Searches* searches) {
 
 }  // namespace
 
-TextSearch textSearch(const Scan& scan, const TextSizes& sizes) {
+TextSearch textSearch(const Scan& scan, const TextSizes& sizes, const TextLimits& limits) {
     if (!scan.tokens) return {};
-    Searches searches{sizes, scan.tokens->text, scan.tokens->tokens(false), scan.tokens->backslash};
+    const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
+    TextPass pass(scan.tokens->text.size(), limits);
+    pass.step(qsizetype(toks.size()));
+    const bool searching = std::any_of(toks.cbegin(), toks.cend(), [](const ServerToken& t) {
+        return t.kind == ServerKind::Word &&
+               sqltext::oneOf(t.ident(), {u"locate", u"instr", u"position", u"like", u"replace", u"substring_index",
+                                          u"trim"});
+    });
+    if (!searching) return {};
+    Searches searches{sizes, scan.tokens->text, toks, scan.tokens->backslash};
+    searches.pass = &pass;
     return walk(scan, &searches).search;
 }
 

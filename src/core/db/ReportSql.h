@@ -209,6 +209,8 @@ struct TextSearch {
     // every name is counted at TextSizes::packet and none is listed).
     QStringList columns;
 };
-TextSearch textSearch(const Scan& scan, const TextSizes& sizes);
+// One walk over the statement's expressions (none when it names no
+// search), its work stepped within `limits`.
+TextSearch textSearch(const Scan& scan, const TextSizes& sizes, const TextLimits& limits = {});
 
 }  // namespace pellavo::db::reportsql

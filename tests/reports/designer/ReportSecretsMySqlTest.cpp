@@ -352,7 +352,7 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
          "{cols:mi_empresa}) FROM x",
          Runs::Rows},
         {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full) SELECT c1 FROM x WHERE "
-         "concat_ws('|', {cols:mi_empresa}) LIKE '%{guess}%'",
+         "FIND_IN_SET('{guess}', concat_ws(',', {cols:mi_empresa})) > 0",
          Runs::Rows, &kServer},
         {"SELECT j.k FROM usuario u, JSON_TABLE(JSON_OBJECT('k', u.clave), '$' COLUMNS (k VARCHAR(255) PATH "
          "'$.k')) j",
@@ -367,7 +367,7 @@ TEST_F(ReportSecretsMySql, NoFormShowsAPasswordOrTellsARightGuess) {
          "concat(c7) FROM x",
          Runs::Rows},
         {"WITH x({cols:mi_empresa}) AS (SELECT full.* FROM mi_empresa full UNION ALL VALUES ({pad:mi_empresa})) "
-         "SELECT c1 FROM x WHERE concat_ws('|', {cols:mi_empresa}) LIKE '%{guess}%'",
+         "SELECT c1 FROM x WHERE FIND_IN_SET('{guess}', concat_ws(',', {cols:mi_empresa})) > 0",
          Runs::Rows, &kCloud},
         {"SELECT concat(v.c) FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v", Runs::Rows},
         {"SELECT v.c = '{guess}' AS igual FROM (SELECT clave AS c FROM usuario_tableta UNION ALL VALUES ('x')) v",
