@@ -240,7 +240,7 @@ void MySqlConnection::checkPacket(qint64 bytes, qint64 around) {
 }
 
 void MySqlConnection::checkDepth(const reportsql::Scan& scan) const {
-    const reportsql::ExpressionDepth depth = reportsql::expressionDepth(scan);
+    const reportsql::ExpressionDepth depth = reportsql::expressionDepth(scan, textLimits());
     const int bound = serverDepthBound(m_threadStack, depth.levels, depth.bytes, depth.base);
     if (depth.levels > bound) raise(err::ReadOnlyRefused, serverTooDeepText(depth.levels, bound));
 }

@@ -1310,7 +1310,6 @@ struct Searches {
     bool backslash = false;
     bool columnsTold = false;  // names may be read as columns (TextSizes::column)
     QSet<QStringView> aliases;  // names the statement gives (AS x, x after a value)
-    TextPass* pass = nullptr;   // the walk's steps
     TextSearch dearest;
     qint64 cap() const { return std::max<qint64>(1, sizes.packet); }
     qint64 capped(double n) const { return n >= double(cap()) ? cap() : std::max<qint64>(0, qint64(n)); }
@@ -1541,7 +1540,7 @@ void endExpression(Frame& f, Searches* s) {
         f.done.keep(o.w);
         ended.chars = std::max(ended.chars, o.chars);
     }
-    if (!f.operands.empty()) f.args.push_back(ended);
+    if (s && !f.operands.empty()) f.args.push_back(ended);
     f.operands.clear();
     f.expectOperand = true;
     f.notPending = false;
@@ -1575,15 +1574,19 @@ struct Walked {
     ExpressionDepth depth;
     TextSearch search;
 };
-Walked walk(const Scan& scan, Searches* searches);
+Walked walk(const Scan& scan, Searches* searches, TextPass& pass);
 
 }  // namespace
 
-ExpressionDepth expressionDepth(const Scan& scan) { return walk(scan, nullptr).depth; }
+ExpressionDepth expressionDepth(const Scan& scan, const TextLimits& limits) {
+    if (!scan.tokens) return {};
+    TextPass pass(scan.tokens->text.size(), limits);
+    return walk(scan, nullptr, pass).depth;
+}
 
 namespace {
 
-Walked walk(const Scan& scan, Searches* searches) {
+Walked walk(const Scan& scan, Searches* searches, TextPass& pass) {
     if (!scan.tokens) return {};
     const QStringView sql(scan.tokens->text);
     const std::vector<ServerToken>& toks = scan.tokens->tokens(false);
@@ -1659,7 +1662,7 @@ Walked walk(const Scan& scan, Searches* searches) {
         else frames.push_back({FrameKind::Bracket, kFree});
     };
     for (size_t k = 0; k < n; ++k) {
-        if (searches) searches->pass->step();
+        pass.step();
         const ServerToken& t = toks[k];
         Frame& f = frames.back();
         if (t.kind == ServerKind::Word || t.kind == ServerKind::Name) {
@@ -1846,8 +1849,7 @@ TextSearch textSearch(const Scan& scan, const TextSizes& sizes, const TextLimits
     });
     if (!searching) return {};
     Searches searches{sizes, scan.tokens->text, toks, scan.tokens->backslash};
-    searches.pass = &pass;
-    return walk(scan, &searches).search;
+    return walk(scan, &searches, pass).search;
 }
 
 }  // namespace pellavo::db::reportsql

@@ -178,7 +178,9 @@ struct ExpressionDepth {
     qint64 bytes = 0;  // its levels' stack, summed
     qint64 base = 0;   // the server's own before them
 };
-ExpressionDepth expressionDepth(const Scan& scan);
+// One walk over the statement's expressions, its work stepped within
+// `limits` (the read's clock and "Cancelar").
+ExpressionDepth expressionDepth(const Scan& scan, const TextLimits& limits = {});
 
 // What the longest texts of a statement may be, in characters: no text the
 // server builds or holds is longer than its max_allowed_packet (`packet`),
