@@ -475,6 +475,7 @@ TEST(MySqlOwnServerOfItsOwn, ATextSearchIsBoundSoTheServerEndsItSoonAfterTheKill
         {"select locate(nombre, concat(repeat('a', 1000000), 'ab')) from t", "1000001"},
         {"select memo like 'c%' from t", "1"},
         {"select memo like '%d' from t", "1"},
+        {"select memo Like '*vacuna*' from t", "0"},
         {"select locate('d', memo) & '/' & InStr(memo, 'c') from t", "2/1"},
     };
     for (const auto& [sql, value] : run) EXPECT_EQ(firstOf(*twin, QString::fromUtf8(sql)), QString::fromUtf8(value)) << sql;
