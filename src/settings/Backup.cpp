@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -13,17 +14,20 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/db/Compaction.h"
 #include "core/db/Connection.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
 #include "core/settings/FileNameFit.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/SystemErrors.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/WorkLeftovers.h"
 #include "core/ui/Messages.h"
@@ -324,7 +328,18 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     };
     QList<Source> sources;
     qint64 total = 0;
+    const QDir target = QFileInfo(cabinetPath).absoluteDir();
+    if (!target.exists()) missingFolder(target.path());
+    removeDeadWorkLeftovers(target.path());
     std::vector<std::unique_ptr<db::DatabaseReadHold>> holds;
+    // The copies, beside the cabinet, of databases in WAL mode: their last
+    // commits are in their "-wal", not in their bytes.
+    std::vector<std::unique_ptr<WorkFile>> copies;
+    const auto copiesGo = qScopeGuard([&] {
+        for (const auto& copy : copies) QFile::remove(copy->path());
+    });
+    // The permission bits every file shares: the cabinet holds them all.
+    mode_t shared = 07777;
     for (const QString& path : files) {
         const QFileInfo fi(path);
         if (!fi.isFile()) {
@@ -336,14 +351,25 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
         holds.push_back(std::make_unique<db::DatabaseReadHold>(path));
         if (!holds.back()->error().isEmpty())
             fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + holds.back()->error());
-        if (fi.size() > qint64(0xFFFFFFFFu))
+        if (struct stat st {}; ::stat(QFile::encodeName(path).constData(), &st) == 0) shared &= st.st_mode & 07777;
+        QString source = fi.absoluteFilePath();
+        if (holds.back()->wal()) {
+            copies.push_back(std::make_unique<WorkFile>());
+            WorkFile& copy = *copies.back();
+            if (!copy.createFresh(WorkTemporary::DatabaseCopy, target.path(), path))
+                writeRefused(QStringLiteral("No se puede escribir el .CAB"), target.path(), errno);
+            QString why;
+            if (!holds.back()->copyTo(copy.path(), copy.descriptor(), &why))
+                fail(QStringLiteral("No se pudo copiar la base de datos ") + path + QStringLiteral(" para el .CAB: ") +
+                     why);
+            source = copy.path();
+        }
+        const qint64 size = QFileInfo(source).size();
+        if (size > qint64(0xFFFFFFFFu))
             fail(QStringLiteral("El archivo ") + path + QStringLiteral(" es demasiado grande para un .CAB"));
-        sources.append({fi.absoluteFilePath(), fi.fileName(), fi.size(), fileChecksum(path)});
-        total += fi.size();
+        sources.append({source, fi.fileName(), size, fileChecksum(source)});
+        total += size;
     }
-    const QDir target = QFileInfo(cabinetPath).absoluteDir();
-    if (!target.exists()) missingFolder(target.path());
-    removeDeadWorkLeftovers(target.path());
 
     // The cabinet is written beside its name into a file held while it is
     // written: a later backup in the folder leaves it alone.
@@ -397,6 +423,8 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
         }
     }
     if (!flushToDisk(part.path)) writeRefused(cabinetWords, target.path(), errno);
+    // A cabinet holds its companies: it takes their permissions.
+    if (::fchmod(partLife.descriptor(), shared) != 0) writeRefused(cabinetWords, target.path(), errno);
     if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Replace);
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar ") + cabinetPath + QStringLiteral(": ") +
@@ -455,8 +483,14 @@ void extractCabinet(const QString& cabinetPath, const QStringList& names, const 
         const QString from = cabinetEntryPath(work.path(), name);
         const QString to = cabinetEntryPath(folder, name);
         if (from.isEmpty() || !QFileInfo(from).isFile()) continue;
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            fail(QStringLiteral("No se puede escribir ") + to);
+        // A database meets nothing the engine kept beside an earlier file of
+        // its name.
+        if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) {
+            const db::Placed placed = db::placeDatabase(from, to);
+            if (!placed.ok) fail(QStringLiteral("No se puede escribir ") + to + QStringLiteral(" (") + placed.error + u')');
+        } else if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            fail(QStringLiteral("No se puede escribir ") + to + QStringLiteral(" (") + systemErrorWords(errno) + u')');
+        }
     }
 }
 

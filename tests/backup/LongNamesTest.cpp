@@ -341,8 +341,8 @@ TEST_F(LongNamesTest, ACompanyPathOf499BytesCompactsIntoItsOwnFolder) {
         EXPECT_EQ(errorOf([&] {
                       settings::restoreFromCabinet(todaysCabinet(folder, path), {"empresa.mdb"}, folder);
                   }).description(),
-                  "No se recuperó ningún archivo: otra recuperación usa el archivo temporal " + shortCheck +
-                      " para comprobar una base de datos; vuelva a intentarlo cuando termine.");
+                  "No se recuperó ningún archivo (otra recuperación usa el archivo temporal " + shortCheck +
+                      "; vuelva a intentarlo cuando termine).");
     }
     ASSERT_TRUE(QFileInfo::exists(shortCheck));
     const settings::RestoreResult restored =

@@ -69,6 +69,43 @@ void cutOffWriter(const QString& database, const QString& how = {},
     desk.kill();
 }
 
+constexpr char kWalLine[] = "registro-sin-volcar";
+
+// Another program that puts the company in WAL mode and commits three rows
+// that stay in its "-wal" (no checkpoint), killed by the test: its "-wal"
+// and "-shm" stay beside the file.
+const ChildRoleRegistration kWalWriter("wal-writer", [](const QStringList& args) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(args.value(0)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
+        return 2;
+    auto run = [db](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        return false;
+    };
+    if (!run("PRAGMA journal_mode = wal") || !run("PRAGMA wal_autocheckpoint = 0")) return 3;
+    for (const char* sql : {"insert into sucesos (Descripcion) values ('en el registro 1')",
+                            "insert into sucesos (Descripcion) values ('en el registro 2')",
+                            "insert into sucesos (Descripcion) values ('en el registro 3')"})
+        if (!run(sql)) return 4;
+    std::printf("%s\n", kWalLine);
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    std::_Exit(6);
+});
+
+// That program, killed once its rows are committed (whileAlive run before).
+void walWriter(const QString& database, const std::function<void()>& whileAlive = {}) {
+    ChildProcess other(QStringLiteral("wal-writer"), {database});
+    ASSERT_TRUE(other.waitForLine(kWalLine)) << qPrintable(other.output());
+    if (whileAlive) whileAlive();
+    other.kill();
+    ASSERT_TRUE(QFileInfo::exists(database + "-wal"));
+}
+
 // The journal's header as the engine writes it once it must be played
 // back: its magic number, not the zeroes of a journal still being written.
 bool journalHeaderWritten(const QString& database) {
@@ -133,8 +170,28 @@ protected:
         c->close();
     }
 
-    QStringList setAside() const {
-        return QDir(m_dir.path()).entryList({"*.apartado_*"}, QDir::Files | QDir::Hidden);
+    QStringList setAside(const QString& folder = {}) const {
+        return QDir(folder.isEmpty() ? m_dir.path() : folder).entryList({"*.apartado_*"}, QDir::Files | QDir::Hidden);
+    }
+
+    // Most rows of the company go: its file keeps their pages free, and a
+    // compaction moves pages (a small file may open by chance over a
+    // journal that is not its own).
+    void freePages() {
+        login::AbrirConexionPrincipal();
+        conn().execute("delete from Precio_Leche where rowid % 4 <> 0");
+        login::CerrarConexionPrincipal();
+    }
+
+    // The file opens sound with the company's rows after freePages and
+    // `logged` rows of the program that left it in WAL mode.
+    static void expectTheCompany(const QString& path, qint64 logged) {
+        auto c = db::openSqlite(path);
+        EXPECT_EQ(c->scalar("pragma integrity_check").toString(), "ok") << qPrintable(path);
+        EXPECT_EQ(count(*c, "select count(*) from Precio_Leche"), 1500) << qPrintable(path);
+        EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion = 'después del respaldo'"), 1);
+        EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion like 'en el registro %'"), logged);
+        c->close();
     }
 
     QString m_cabinet;
@@ -325,4 +382,82 @@ TEST_F(UnfinishedTransactionTest, ArchiveOpenedAgainOverAHalfWrittenCopy) {
     login::CerrarConexionPrincipal();
     G().Conexion_Principal.reset();
     G().Ruta_Base_Temporal.clear();
+}
+
+// The backup folder's kept copy is a company a desk opened and was cut off
+// in a large save: the compaction kept into that folder puts its copy there
+// only once that journal went into the old copy, and the new copy opens
+// with the company's rows. Nothing of either file stays beside the other.
+TEST_F(UnfinishedTransactionTest, CompactionOverAKeptCopyWithAHotJournal) {
+    const QString kept = QDir(m_folder).filePath("BD_TMP.mdb");
+    ASSERT_TRUE(QFile::copy(m_path, kept));
+    cutOffWriter(kept);
+    ASSERT_TRUE(journalHeaderWritten(kept));
+    freePages();
+    const db::CompactionResult r = db::compactDatabase(m_path, m_folder);
+    ASSERT_TRUE(r.ok()) << qPrintable(r.message);
+    EXPECT_EQ(r.temporaryPath, kept);
+    EXPECT_EQ(r.notice, QString());
+    EXPECT_EQ(db::journalsBeside(kept), QStringList());
+    EXPECT_EQ(db::journalsBeside(m_path), QStringList());
+    expectTheCompany(kept, 0);
+    expectTheCompany(m_path, 0);
+    EXPECT_EQ(setAside(m_folder), QStringList());
+}
+
+// Another program put the company in WAL mode and was killed with its last
+// commits in the "-wal": the compaction takes them into the file first, and
+// neither the company nor the kept copy has a "-wal" or "-shm" beside it.
+TEST_F(UnfinishedTransactionTest, CompactionOfACompanyLeftInWalMode) {
+    freePages();
+    walWriter(m_path);
+    ASSERT_TRUE(QFileInfo::exists(m_path + "-shm"));
+    const qint64 before = QFileInfo(m_path).size();
+    const db::CompactionResult r = db::compactDatabase(m_path, m_folder);
+    ASSERT_TRUE(r.ok()) << qPrintable(r.message);
+    EXPECT_LT(QFileInfo(m_path).size(), before);
+    EXPECT_EQ(db::journalsBeside(m_path), QStringList());
+    EXPECT_EQ(db::journalsBeside(r.temporaryPath), QStringList());
+    expectTheCompany(m_path, 3);
+    expectTheCompany(r.temporaryPath, 3);
+    EXPECT_EQ(setAside(), QStringList());
+}
+
+// A file put where a file of the name is gone, beside which its journal, a
+// "-wal" and a "-shm" lie, under a name as long as a file name may be but
+// the journal's ending: each is set aside under a name the system takes,
+// and called what it is.
+TEST_F(UnfinishedTransactionTest, PlacedWhereAGoneFilesJournalsLie) {
+    const QString name = QString(236, u'a') + ".mdb";
+    const QString path = m_dir.file(name);
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    cutOffWriter(path);
+    ASSERT_TRUE(journalHeaderWritten(path));
+    for (const char* ending : {"-wal", "-shm"}) {
+        QFile f(path + ending);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    const QString fresh = m_dir.file("nueva.mdb");
+    ASSERT_TRUE(QFile::copy(m_path, fresh));
+    const db::Placed p = db::placeDatabase(fresh, path);
+    ASSERT_TRUE(p.ok) << qPrintable(p.error);
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 3) << qPrintable(aside.join('|'));
+    for (const QString& a : aside) EXPECT_LE(QFile::encodeName(a).size(), 255) << qPrintable(a);
+    EXPECT_EQ(p.notice, "Junto a " + path +
+                            " quedaban el diario de una transacción sin terminar (de un puesto que se cortó mientras "
+                            "grababa) que no corresponde a la base de datos que ahora tiene ese nombre; el registro "
+                            "de cambios (-wal) de otra base de datos que tuvo ese nombre; el índice (-shm) de un "
+                            "registro de cambios, que no guarda datos: se apartaron como " +
+                            aside.filter("-journal.").value(0) + ", " + aside.filter("-wal.").value(0) + ", " +
+                            aside.filter("-shm.").value(0) +
+                            ", en la misma carpeta, para que nunca se apliquen sobre ella.");
+    EXPECT_EQ(db::journalsBeside(path), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    auto c = db::openSqlite(path);
+    EXPECT_EQ(c->scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(count(*c, "select count(*) from Precio_Leche"), 6000);
+    c->close();
 }

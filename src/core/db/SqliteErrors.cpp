@@ -2,12 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/db/Journals.h"
+#include "core/settings/SystemErrors.h"
 
 namespace pellavo::db {
 
@@ -139,6 +143,18 @@ std::optional<FileFailure> fileFailure(sqlite3* db, int code) {
         "No hay memoria suficiente para completar la operación. Cierre otras ventanas o programas y vuelva a "
         "intentarlo."};
     if (code == SQLITE_READONLY_DBMOVED) return notAtItsPath(db);
+    // A journal beside the file that this user may not read (another system
+    // user's desk cut off mid-save) stops the engine before the file.
+    if ((code & 0xff) == SQLITE_CANTOPEN && db) {
+        const char* name = sqlite3_db_filename(db, "main");
+        const QString path = name ? QFile::decodeName(name) : QString();
+        if (const QString text = path.isEmpty() ? QString() : unreadableJournalText(path); !text.isEmpty()) {
+            const QString journal = path + QStringLiteral("-journal");
+            return FileFailure{QStringLiteral("no se puede leer el diario %1, de %2")
+                                   .arg(QDir::toNativeSeparators(journal), fileOwnerName(journal)),
+                               text};
+        }
+    }
     if (code == SQLITE_IOERR_NOMEM) return said(kNoMemory);
     switch (code & 0xff) {
     case SQLITE_READONLY: return said(kReadOnly);

@@ -21,6 +21,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
@@ -139,7 +140,9 @@ void AbrirConexionPrincipal(const QString& companyFile) {
         if (!QFileInfo(path).isFile()) {
             if (const QString refused = db::folderRefusedText(path); !refused.isEmpty())
                 raise(err::PathFileAccess, refused);
-            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path);
+            const QString cut = db::cutRestoreText(path);
+            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path +
+                                         (cut.isEmpty() ? QString() : QStringLiteral("\r\n") + cut));
         }
         takeLock(path);
         try {
