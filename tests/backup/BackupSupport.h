@@ -78,6 +78,7 @@ protected:
     void TearDown() override {
         login::CerrarConexionPrincipal();
         db::compactionStepHook() = {};
+        db::readHoldStepHook() = {};
         MainWindowTest::TearDown();
     }
 

@@ -461,3 +461,104 @@ TEST_F(UnfinishedTransactionTest, PlacedWhereAGoneFilesJournalsLie) {
     EXPECT_EQ(count(*c, "select count(*) from Precio_Leche"), 6000);
     c->close();
 }
+
+// An empty journal beside a name without a file is no unfinished
+// transaction: it is set aside as what it is.
+TEST_F(UnfinishedTransactionTest, AnEmptyJournalIsCalledWhatItIs) {
+    const QString path = m_dir.file("vacía.mdb");
+    {
+        QFile f(path + "-journal");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(512, '\0'));
+    }
+    const QString fresh = m_dir.file("nueva.mdb");
+    ASSERT_TRUE(QFile::copy(m_path, fresh));
+    const db::Placed p = db::placeDatabase(fresh, path);
+    ASSERT_TRUE(p.ok) << qPrintable(p.error);
+    ASSERT_EQ(setAside().size(), 1);
+    EXPECT_EQ(p.notice, "Junto a " + path + " quedaba un diario vacío, sin ninguna transacción que deshacer: se apartó "
+                                            "como " + setAside()[0] +
+                            ", en la misma carpeta, para que nunca se aplique sobre ella.");
+}
+
+// A company another program left in WAL mode, its last commits in its
+// "-wal": the restore's safety copy holds them, and nothing of it is set
+// aside or called an unfinished transaction; the restored company is the
+// cabinet's.
+TEST_F(UnfinishedTransactionTest, RestoreOverACompanyLeftInWalMode) {
+    walWriter(m_path);
+    const settings::RestoreResult done = restore();
+    EXPECT_EQ(done.notice, QString());
+    ASSERT_EQ(done.kept.size(), 1);
+    EXPECT_EQ(setAside(), QStringList());
+    EXPECT_EQ(db::journalsBeside(done.kept[0]), QStringList());
+    expectTheCabinetsCompany();
+    auto c = db::openSqlite(done.kept[0]);
+    EXPECT_EQ(c->scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion like 'en el registro %'"), 3);
+    EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion = 'después del respaldo'"), 1);
+    c->close();
+}
+
+// Every copy of a file in WAL mode is taken from the engine's snapshot: a
+// commit made after any checkpoint and just before the copy's hold is in the
+// cabinet, the manual backup of the folder and the space release's archive.
+TEST_F(UnfinishedTransactionTest, CopiesOfAFileInWalModeHoldItsLastCommits) {
+    const QString other = m_dir.file("otra.mdb");
+    ASSERT_TRUE(QFile::copy(m_path, other));
+    walWriter(other);
+    sqlite3* late = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &late), SQLITE_OK);
+    int commits = 0;
+    db::readHoldStepHook() = [&] {
+        const QString sql = QStringLiteral("insert into sucesos (Descripcion) values ('en el registro tardío %1')")
+                                .arg(++commits);
+        EXPECT_EQ(sqlite3_exec(late, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(late);
+    };
+    auto rowsIn = [&](const QString& cabinet) {
+        const QString out = m_dir.file("fuera_" + QFileInfo(cabinet).fileName());
+        QDir().mkpath(out);
+        settings::extractCabinet(cabinet, {"otra.mdb"}, out);
+        auto c = db::openSqlite(out + "/otra.mdb");
+        EXPECT_EQ(c->scalar("pragma integrity_check").toString(), "ok");
+        const qint64 n = count(*c, "select count(*) from sucesos where Descripcion like 'en el registro %'");
+        c->close();
+        return n;
+    };
+    settings::writeCabinet(m_dir.file("una.cab"), {other});
+    EXPECT_EQ(rowsIn(m_dir.file("una.cab")), 4);
+    // A hold on each file: two more commits.
+    settings::writeManualBackup(m_dir.file("carpeta.cab"), {m_path, other});
+    EXPECT_EQ(rowsIn(m_dir.file("carpeta.cab")), 6);
+    db::readHoldStepHook() = {};
+    sqlite3_close(late);
+    // The copies beside the cabinets went with them.
+    EXPECT_EQ(hiddenEntries(m_dir.path()), QStringList());
+
+    // The release's archive, of the company another program puts in WAL
+    // mode and commits into once this desk has closed it.
+    shell::registerSettingsScreens();
+    login::AbrirConexionPrincipal();
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_path).constData(), &late), SQLITE_OK);
+    db::readHoldStepHook() = [&] {
+        EXPECT_EQ(sqlite3_exec(late, "PRAGMA journal_mode = wal; PRAGMA wal_autocheckpoint = 0; insert into sucesos "
+                                     "(Descripcion) values ('en el registro del respaldo')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(late);
+    };
+    const settings::ReleaseResult r = settings::liberarEspacio(QDate(1990, 1, 1));
+    db::readHoldStepHook() = {};
+    sqlite3_close(late);
+    ASSERT_TRUE(r.ok) << qPrintable(r.message);
+    const QString taken = m_dir.file("sacada.mdb");
+    QString error;
+    ASSERT_TRUE(settings::inflateFile(QDir::fromNativeSeparators(r.archive), taken, nullptr, &error))
+        << qPrintable(error);
+    auto c = db::openSqlite(taken);
+    EXPECT_EQ(c->scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion = 'en el registro del respaldo'"), 1);
+    c->close();
+    login::CerrarConexionPrincipal();
+}
