@@ -509,7 +509,7 @@ RestoreResult restoreFromCabinet(const QString& cabinetPath, const QStringList& 
             }
             if (restoreCutHook()) restoreCutHook()(RestoreCut::JournalFollowed);
             const QString unread = journal == db::JournalState::Unreadable
-                                       ? QStringLiteral("de %1, que este puesto no puede leer")
+                                       ? QStringLiteral("del usuario %1, que este puesto no puede leer")
                                              .arg(fileOwnerName(safety + journalEnding))
                                        : QString();
             const QString keptNotice =

@@ -9,10 +9,12 @@
 #include <QtCore/QProcess>
 
 #include "core/db/Compaction.h"
+#include "core/db/Journals.h"
 #include "core/login/Login.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/SettingsFiles.h"
 #include "settings/Backup.h"
+#include "settings/Maintenance.h"
 #include "shell/MainWindowSupport.h"
 #include "shell/SettingsScreens.h"
 
@@ -79,6 +81,8 @@ protected:
         login::CerrarConexionPrincipal();
         db::compactionStepHook() = {};
         db::readHoldStepHook() = {};
+        db::placeDatabaseHook() = {};
+        settings::restoreCutHook() = {};
         MainWindowTest::TearDown();
     }
 

@@ -10,19 +10,25 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <cstdio>
 #include <fcntl.h>
+#include <pwd.h>
 #include <functional>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include "BackupSupport.h"
 #include "TestSupport.h"
+#include "TimeScale.h"
 #include "core/db/Journals.h"
 #include "core/schema/CompanyDatabase.h"
 #include "settings/FrmMantenimiento.h"
 #include "settings/Maintenance.h"
 #include "settings/SpaceRelease.h"
+#include "core/settings/SystemErrors.h"
+#include <QtCore/QRegularExpression>
 
 using namespace pellavo;
 using namespace pellavo::test;
@@ -106,6 +112,50 @@ void walWriter(const QString& database, const std::function<void()>& whileAlive 
     ASSERT_TRUE(QFileInfo::exists(database + "-wal"));
 }
 
+// A desk of another system user (a user name space of its own, where the
+// files of this desk's user count as its own and those of any other user as
+// another's): it opens, compacts or restores the company and says what came
+// of it on one line.
+const ChildRoleRegistration kOtherUsersDesk("desk-of-another-user", [](const QStringList& args) {
+    const QString action = args.value(0), database = args.value(1), cabinet = args.value(2), folder = args.value(3);
+    QString said;
+    try {
+        if (action == QLatin1String("abrir")) {
+            db::openSqlite(database)->close();
+            said = QStringLiteral("abierta");
+        } else if (action == QLatin1String("compactar")) {
+            said = db::compactDatabase(database, folder).message;
+        } else {
+            const settings::RestoreResult done = settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, folder);
+            said = QStringLiteral("recuperada ") + done.kept.join(u'|') + QStringLiteral(" ") + done.notice;
+        }
+    } catch (const VbError& e) {
+        said = QStringLiteral("error ") + e.description();
+    }
+    std::printf("%s\n", said.simplified().toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+});
+
+// Whether this machine lets a process make a user name space of its own.
+bool userNamespaces() {
+    QProcess p;
+    p.start("unshare", {"--user", "--map-root-user", "true"});
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// What that desk said, run through unshare.
+QString asAnotherUser(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLAVO_TEST_CHILD", "desk-of-another-user");
+    p.setProcessEnvironment(env);
+    p.start("unshare", QStringList{"--user", "--map-root-user", QCoreApplication::applicationFilePath()} + args);
+    if (!p.waitForFinished(120000 * timeScale())) return "no end: " + p.errorString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? "nothing said: " + QString::fromUtf8(p.readAllStandardError()) : lines.last();
+}
+
 // The journal's header as the engine writes it once it must be played
 // back: its magic number, not the zeroes of a journal still being written.
 bool journalHeaderWritten(const QString& database) {
@@ -168,6 +218,32 @@ protected:
         EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion = 'después del respaldo'"), 1);
         EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion = 'a medias'"), 0);
         c->close();
+    }
+
+    // f run while another process keeps a read lock on the company (the
+    // engine's shared lock bytes), so that no desk can play its journal back.
+    void withThePlayBackHeldOff(const std::function<void()>& f) {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct flock l {};
+        l.l_type = F_RDLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = off_t(0x40000000) + 2;
+        l.l_len = 510;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &l), 0);
+        const auto release = qScopeGuard([fd] { ::close(fd); });
+        f();
+    }
+
+    // What the opening of the company says.
+    QString openingSays() {
+        try {
+            login::AbrirConexionPrincipal();
+            login::CerrarConexionPrincipal();
+            return "abierta";
+        } catch (const VbError& e) {
+            return e.description();
+        }
     }
 
     QStringList setAside(const QString& folder = {}) const {
@@ -561,4 +637,162 @@ TEST_F(UnfinishedTransactionTest, CopiesOfAFileInWalModeHoldItsLastCommits) {
     EXPECT_EQ(count(*c, "select count(*) from sucesos where Descripcion = 'en el registro del respaldo'"), 1);
     c->close();
     login::CerrarConexionPrincipal();
+}
+
+// A journal of another system user (two users sharing a company folder; the
+// journal 0600 and theirs): this desk cannot read it, so it cannot tell it
+// holds nothing to undo. The opening and the compaction name it, its owner
+// and what to do; the restore keeps it with the safety copy, renamed (never
+// copied), and says so; the restored company is the cabinet's.
+TEST_F(UnfinishedTransactionTest, AJournalOfAnotherUser) {
+    cutOffInTheCompany();
+    const QString journal = m_path + "-journal";
+    const QByteArray bytes = fileBytes(journal);
+    ASSERT_TRUE(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (!userNamespaces()) GTEST_SKIP() << "this machine gives no user name spaces";
+        ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 4242, 4242), 0);
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(journal, {}));
+    }
+    auto desk = [&](const QString& action) {
+        const QStringList args{action, m_path, m_cabinet, m_dir.path()};
+        if (root) return asAnotherUser(args);
+        QString said;
+        try {
+            if (action == "abrir") {
+                db::openSqlite(m_path)->close();
+                said = "abierta";
+            } else if (action == "compactar") {
+                said = db::compactDatabase(m_path, m_dir.path()).message;
+            } else {
+                const settings::RestoreResult done = restore();
+                said = "recuperada " + done.kept.join(u'|') + " " + done.notice;
+            }
+        } catch (const VbError& e) {
+            said = "error " + e.description();
+        }
+        return said.simplified();
+    };
+    // The owner as the desk names it: in its name space a user it does not
+    // know is the system's overflow user.
+    QString owner = fileOwnerName(journal);
+    if (root) {
+        QFile overflow("/proc/sys/kernel/overflowuid");
+        const uid_t uid = overflow.open(QIODevice::ReadOnly) ? overflow.readAll().trimmed().toUInt() : 65534;
+        const struct passwd* pw = ::getpwuid(uid);
+        owner = pw ? QString::fromLocal8Bit(pw->pw_name) : "número " + QString::number(uid);
+    }
+    const QString named = "Junto a la base de datos " + m_path + " está el diario " + journal + ", del usuario " + owner +
+                          ", que este puesto no puede leer: ";
+    const QString opened = desk("abrir");
+    EXPECT_TRUE(opened.contains(named)) << qPrintable(opened);
+    const QString compacted = desk("compactar");
+    EXPECT_TRUE(compacted.contains(named)) << qPrintable(compacted);
+    EXPECT_TRUE(fileBytes(journal) == bytes);
+
+    const QString restored = desk("recuperar");
+    ASSERT_TRUE(restored.startsWith("recuperada ")) << qPrintable(restored);
+    const QString safety = restored.section(' ', 1, 1);
+    EXPECT_TRUE(restored.contains("La base de datos " + m_path + " tenía junto a ella el diario de una transacción sin "
+                                  "terminar del usuario " + owner + ", que este puesto no puede leer: su copia de "
+                                  "seguridad " + QFileInfo(safety).fileName() + " es el archivo tal como estaba, y ese "
+                                  "diario se guardó junto a ella como " + QFileInfo(safety).fileName() +
+                                  "-journal, sin abrirlo; al abrir la copia como ese usuario se deshace la transacción."))
+        << qPrintable(restored);
+    EXPECT_TRUE(fileBytes(safety + "-journal") == bytes) << "the journal is not the one the desk left";
+    EXPECT_EQ(setAside(), QStringList());
+    if (!root) ASSERT_TRUE(QFile::setPermissions(safety + "-journal", QFile::ReadOwner | QFile::WriteOwner));
+    expectTheCabinetsCompany();
+    expectLastCommitted(safety);
+}
+
+// The restore whose journal cannot be played back, cut where the old file
+// has left its name for its safety copy and before its journal followed it
+// (a desk killed there): the opening says what the cut left and where the
+// safety copy is, and the next restore takes the journal to it, saying so.
+// A later restore whose last step fails says what it gathered before.
+TEST_F(UnfinishedTransactionTest, RestoreCutBeforeTheJournalFollowed) {
+    cutOffInTheCompany();
+    settings::restoreCutHook() = [](settings::RestoreCut at) {
+        if (at == settings::RestoreCut::OldFileLeft) throw std::runtime_error("cortada");
+    };
+    withThePlayBackHeldOff([&] { EXPECT_THROW(restore(), std::runtime_error); });
+    settings::restoreCutHook() = {};
+    ASSERT_FALSE(QFileInfo::exists(m_path));
+    const QString safety = db::cutRestoreSafetyCopy(m_path);
+    ASSERT_FALSE(safety.isEmpty());
+    EXPECT_TRUE(QFileInfo(safety).fileName().startsWith("empresa.mdb.antes_de_recuperar_"));
+    EXPECT_EQ(openingSays(), "No se encuentra la base de datos de la empresa: " + m_path +
+                                 "\r\nUna recuperación se cortó antes de terminar: la base de datos anterior quedó "
+                                 "como su copia de seguridad " + safety +
+                                 ", y el diario de su transacción sin terminar quedó como " + m_path +
+                                 "-journal. Recupere de nuevo el .CAB: la recuperación lleva el diario junto a esa "
+                                 "copia.");
+
+    // The next restore's last step fails: it says what it did before.
+    db::placeDatabaseHook() = [&](const QString& to) {
+        if (to == m_path) throw std::runtime_error("Error de entrada/salida");
+    };
+    const VbError failed = errorOf([&] { restore(); });
+    db::placeDatabaseHook() = {};
+    const QString finished = "Una recuperación anterior se cortó cuando la base de datos " + m_path +
+                             " ya había quedado como su copia de seguridad " + QFileInfo(safety).fileName() +
+                             " y antes de que el diario de su transacción sin terminar la siguiera: ese diario se "
+                             "guardó ahora junto a ella como " + QFileInfo(safety).fileName() +
+                             "-journal; al abrir la copia con el programa se deshace la transacción.";
+    EXPECT_EQ(failed.description(),
+              "No se pudo escribir " + m_path + " (Error de entrada/salida).\r\n" + finished);
+    EXPECT_TRUE(QFileInfo::exists(safety + "-journal"));
+    const settings::RestoreResult done = restore();
+    EXPECT_EQ(done.notice, QString());
+    expectTheCabinetsCompany();
+    expectLastCommitted(safety);
+    EXPECT_EQ(setAside(), QStringList());
+}
+
+// The same cut once the journal has followed: the old file and its journal
+// are the safety copy, the opening says where it is, and the next restore
+// puts the cabinet's company in place.
+TEST_F(UnfinishedTransactionTest, RestoreCutBeforeTheNewFileCameIn) {
+    cutOffInTheCompany();
+    settings::restoreCutHook() = [](settings::RestoreCut at) {
+        if (at == settings::RestoreCut::JournalFollowed) throw std::runtime_error("cortada");
+    };
+    withThePlayBackHeldOff([&] { EXPECT_THROW(restore(), std::runtime_error); });
+    settings::restoreCutHook() = {};
+    ASSERT_FALSE(QFileInfo::exists(m_path));
+    EXPECT_EQ(db::journalsBeside(m_path), QStringList());
+    const QStringList copies = QDir(m_dir.path()).entryList({"empresa.mdb.antes_de_recuperar_*"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 2) << qPrintable(copies.join('|'));
+    const QString safety = m_dir.file(copies.filter(QRegularExpression("[0-9]$")).value(0));
+    EXPECT_EQ(openingSays(), "No se encuentra la base de datos de la empresa: " + m_path +
+                                 "\r\nUna recuperación se cortó antes de poner el archivo recuperado: la base de datos "
+                                 "anterior quedó como su copia de seguridad " + safety +
+                                 ", con el diario de su transacción sin terminar junto a ella. Recupere de nuevo el .CAB.");
+    const settings::RestoreResult done = restore();
+    EXPECT_EQ(done.notice, QString());
+    expectTheCabinetsCompany();
+    expectLastCommitted(safety);
+}
+
+// The last step of such a restore fails (an I/O error): the old file comes
+// back, then its journal, and only then is it said to be kept; the next
+// opening undoes the transaction as ever.
+TEST_F(UnfinishedTransactionTest, RestoreWhoseLastStepFails) {
+    cutOffInTheCompany();
+    const QByteArray file = fileBytes(m_path), journal = fileBytes(m_path + "-journal");
+    db::placeDatabaseHook() = [&](const QString& to) {
+        if (to == m_path) throw std::runtime_error("Error de entrada/salida");
+    };
+    QString failed;
+    withThePlayBackHeldOff([&] { failed = errorOf([&] { restore(); }).description(); });
+    db::placeDatabaseHook() = {};
+    EXPECT_EQ(failed,
+              "No se pudo reemplazar " + m_path + " (Error de entrada/salida). Se conserva el archivo anterior.");
+    EXPECT_TRUE(fileBytes(m_path) == file);
+    EXPECT_TRUE(fileBytes(m_path + "-journal") == journal);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({"empresa.mdb.antes_de_recuperar_*"}, QDir::Files), QStringList());
+    expectLastCommitted(m_path);
 }

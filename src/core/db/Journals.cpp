@@ -70,7 +70,7 @@ QString besideWords(const QString& database, const QString& ending) {
     switch (journalState(database)) {
     case JournalState::Cold: return QStringLiteral("un diario vacío, sin ninguna transacción que deshacer");
     case JournalState::Unreadable:
-        return QStringLiteral("un diario que este puesto no puede leer (de %1), que no corresponde a la base de "
+        return QStringLiteral("un diario que este puesto no puede leer (del usuario %1), que no corresponde a la base de "
                               "datos que ahora tiene ese nombre")
             .arg(fileOwnerName(database + kJournal));
     default:
@@ -123,7 +123,7 @@ bool hotJournalBeside(const QString& database) {
 QString unreadableJournalText(const QString& database) {
     if (journalState(database) != JournalState::Unreadable) return {};
     const QString journal = database + kJournal;
-    return QStringLiteral("Junto a la base de datos %1 está el diario %2, de %3, que este puesto no puede leer: "
+    return QStringLiteral("Junto a la base de datos %1 está el diario %2, del usuario %3, que este puesto no puede leer: "
                           "puede guardar una transacción sin terminar de un puesto de ese usuario que se cortó "
                           "mientras grababa, y sin él la base de datos puede estar a medio grabar. Abra la empresa "
                           "una vez como ese usuario (se deshace la transacción y el diario se borra), o dé a este "
@@ -211,8 +211,8 @@ QString setJournalsAside(const QString& database, QString* error) {
         .arg(database, what.join(QStringLiteral("; ")), moved.join(QStringLiteral(", ")));
 }
 
-std::function<void()>& placeDatabaseHook() {
-    static std::function<void()> hook;
+std::function<void(const QString&)>& placeDatabaseHook() {
+    static std::function<void(const QString&)> hook;
     return hook;
 }
 
@@ -254,7 +254,7 @@ Placed placeDatabase(const QString& from, const QString& to, const PlaceOptions&
         }
     }
     try {
-        if (placeDatabaseHook()) placeDatabaseHook()();
+        if (placeDatabaseHook()) placeDatabaseHook()(to);
     } catch (const std::exception& e) {
         p.error = QString::fromUtf8(e.what());
         return p;

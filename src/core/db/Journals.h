@@ -114,9 +114,9 @@ QString cutRestoreSafetyCopy(const QString& database);
 // never came in). Empty when nothing tells of such a cut.
 QString cutRestoreText(const QString& database);
 
-// For tests: called by placeDatabase after what lay beside the name was
-// dealt with, just before the rename; an exception thrown from it fails the
+// For tests: called by placeDatabase with the name a file is to take,
+// after what lay beside it was dealt with, just before the rename; an exception thrown from it fails the
 // placement there (nothing placed).
-std::function<void()>& placeDatabaseHook();
+std::function<void(const QString& to)>& placeDatabaseHook();
 
 }  // namespace pellavo::db

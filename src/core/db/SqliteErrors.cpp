@@ -150,7 +150,7 @@ std::optional<FileFailure> fileFailure(sqlite3* db, int code) {
         const QString path = name ? QFile::decodeName(name) : QString();
         if (const QString text = path.isEmpty() ? QString() : unreadableJournalText(path); !text.isEmpty()) {
             const QString journal = path + QStringLiteral("-journal");
-            return FileFailure{QStringLiteral("no se puede leer el diario %1, de %2")
+            return FileFailure{QStringLiteral("no se puede leer el diario %1, del usuario %2")
                                    .arg(QDir::toNativeSeparators(journal), fileOwnerName(journal)),
                                text};
         }
