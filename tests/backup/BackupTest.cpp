@@ -1,12 +1,15 @@
 #include "BackupSupport.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QScopeGuard>
+#include <sys/stat.h>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <cstdio>
 #include <unistd.h>
 
 #include "core/db/Compaction.h"
+#include "settings/SpaceRelease.h"
 
 #pragma push_macro("signals")
 #undef signals
@@ -531,3 +534,66 @@ TEST_F(BackupTest, MalformedCabinetsAreRefusedWhenListedOrExtracted) {
     EXPECT_FALSE(QFile::exists("/tmp/absoluto.mdb"));
     EXPECT_TRUE(QDir(into).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
+
+// The permission bits of a file.
+static int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Under umask 022, a file that holds a company takes the company's
+// permissions (a cabinet, the kept copy, an archive and what is taken out of
+// it, a safety copy), a restored company keeps those of the one it
+// replaces, a cabinet of several files the bits they all share, and what
+// holds no company is read and write for all less the umask.
+TEST_F(BackupTest, FilesKeepTheirCompanysPermissions) {
+    const mode_t umaskBefore = ::umask(022);
+    const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+    login::CerrarConexionPrincipal();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0600), 0);
+    login::AbrirConexionPrincipal();
+    shell::hooks::Realizar_Backup();
+    ASSERT_EQ(G().Mensaje_Backup, kBothDone);
+    const QString cabinet = todaysCabinet(m_folder, m_path);
+    EXPECT_EQ(modeOf(cabinet), 0600);
+    EXPECT_EQ(modeOf(m_folder + "/BD_TMP.mdb"), 0600);
+    EXPECT_EQ(modeOf(m_path), 0600);
+    settings::keepShutdownMessage(m_path, QStringLiteral("hecho"));
+    EXPECT_EQ(modeOf(settings::shutdownMessagePath(m_path)), 0644);
+
+    // The release's archive, and the database taken out of it.
+    shell::registerSettingsScreens();
+    const settings::ReleaseResult r = settings::liberarEspacio(QDate(1990, 1, 1));
+    ASSERT_TRUE(r.ok) << qPrintable(r.message);
+    EXPECT_EQ(modeOf(QDir::fromNativeSeparators(r.archive)), 0600);
+    const settings::OpenArchiveResult opened = settings::abrirArchivo(r.archive);
+    ASSERT_TRUE(opened.ok) << qPrintable(opened.message);
+    EXPECT_EQ(modeOf(QDir::fromNativeSeparators(opened.database)), 0600);
+    login::CerrarConexionPrincipal();
+    G().Ruta_Base_Temporal.clear();
+
+    // A company two users share: restored, it stays theirs; its safety copy
+    // too.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
+    const settings::RestoreResult done = settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, m_dir.path());
+    ASSERT_EQ(done.kept.size(), 1);
+    EXPECT_EQ(modeOf(m_path), 0666);
+    EXPECT_EQ(modeOf(done.kept[0]), 0666);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0444), 0);
+    settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, m_dir.path());
+    EXPECT_EQ(modeOf(m_path), 0444);
+
+    // A cabinet of one company kept 0600 and one 0644.
+    const QString other = m_dir.file("otra.mdb");
+    ASSERT_TRUE(QFile::copy(m_folder + "/BD_TMP.mdb", other));
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0600), 0);
+    settings::writeManualBackup(m_dir.file("dos.cab"), {m_path, other});
+    EXPECT_EQ(modeOf(m_dir.file("dos.cab")), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0644), 0);
+    settings::writeManualBackup(m_dir.file("dos.cab"), {m_path, other});
+    EXPECT_EQ(modeOf(m_dir.file("dos.cab")), 0644);
+    login::AbrirConexionPrincipal();
+}
+

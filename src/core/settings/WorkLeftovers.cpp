@@ -183,11 +183,11 @@ void WorkFile::release() {
     m_fd = -1;
 }
 
-bool WorkFile::create(const QString& path) {
+bool WorkFile::create(const QString& path, int mode) {
     release();
     m_path.clear();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0) return false;
     const LifeTake t = takeLife(fd);
     // Busy: a later work took it for a dead one's between its making and
@@ -225,7 +225,9 @@ bool WorkFile::createFresh(WorkTemporary kind, const QString& folder, const QStr
             errno = ENAMETOOLONG;
             return false;
         }
-        if (create(path)) return true;
+        // What holds no company (a kept outcome) is the users' of the
+        // program folder, as any file the program writes.
+        if (create(path, kind == WorkTemporary::KeptOutcome ? 0666 : 0600)) return true;
     }
     return false;
 }
@@ -330,7 +332,7 @@ WorkFolder::WorkFolder(const QString& parent, WorkFolderKind kind)
     // its own name, the folder is judged by its age, which keeps it.
     const QString life = m_dir.filePath(QString::fromLatin1(kWorkLifeFile));
     const QString fresh = m_dir.filePath(freshLifeName());
-    if (!m_life.create(fresh)) return;
+    if (!m_life.create(fresh, 0666)) return;
     m_valid = std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(life).constData()) == 0;
 }
 

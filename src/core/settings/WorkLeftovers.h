@@ -90,8 +90,10 @@ public:
     // when it could not be made, or when a later work took it for a dead
     // one's before it was held (another name is then to be tried). Where
     // the file system refuses byte locks the file is made all the same,
-    // without a sign of life: it is then judged by its age.
-    bool create(const QString& path);
+    // without a sign of life: it is then judged by its age. Made readable
+    // by its user alone (it may hold a company, whose own permissions the
+    // work gives it once complete), or with `mode` less the umask.
+    bool create(const QString& path, int mode = 0600);
     // Makes and holds a temporary of the kind under a fresh name
     // (workTemporaryPath), trying a few. False, with errno telling why the
     // last try failed (ENAMETOOLONG: no name fits), when none could be made.
