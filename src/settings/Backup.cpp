@@ -28,6 +28,7 @@
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/WorkLeftovers.h"
 #include "core/ui/Messages.h"
@@ -88,32 +89,18 @@ struct ErrorHolder {
 // cabinet. `what` begins the sentence ("No se puede escribir el .CAB");
 // detail, the library's own words, goes in brackets.
 [[noreturn]] void writeRefused(const QString& what, const QString& folder, int code, const QString& detail = {}) {
-    QString why, advice;
+    QString why;
     switch (code) {
     case ENOSPC:
     case EDQUOT:
-        why = QStringLiteral("el disco está lleno");
-        advice = QStringLiteral("Libere espacio en el disco y vuelva a intentarlo.");
-        break;
     case EFBIG:
-        why = QStringLiteral("el archivo llegó al tamaño máximo que admite el disco");
-        advice = QStringLiteral("Elija una carpeta en otro disco y vuelva a intentarlo.");
-        break;
+    case EROFS: why = systemErrorWords(code); break;
     case EACCES:
-    case EPERM:
-        why = QStringLiteral("no hay permiso para escribir en ella");
-        advice = QStringLiteral("Pida permiso de escritura sobre la carpeta y vuelva a intentarlo.");
-        break;
-    case EROFS:
-        why = QStringLiteral("está en una unidad de sólo lectura");
-        advice = QStringLiteral("Elija otra carpeta y vuelva a intentarlo.");
-        break;
-    default:
-        why = QStringLiteral("falló la lectura o la escritura del disco");
-        advice = QStringLiteral("Revise el disco (o la red, si es una carpeta compartida) y vuelva a intentarlo.");
-        break;
+    case EPERM: why = QStringLiteral("no hay permiso para escribir en ella"); break;
+    default: why = systemErrorWords(EIO); break;
     }
-    const QString words = detail.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : detail;
+    const QString advice = systemErrorAdvice(code);
+    const QString words = detail.isEmpty() ? QStringLiteral("error %1 del sistema").arg(code) : detail;
     fail(QStringLiteral("%1 en la carpeta %2: %3. %4 (%5)")
              .arg(what, QDir::toNativeSeparators(folder), why, advice, words));
 }
@@ -158,6 +145,7 @@ struct LoadedCabinet {
 };
 
 LoadedCabinet loadCabinet(const QString& path) {
+    if (QFileInfo(path).isDir()) fail(path + QStringLiteral(" es una carpeta, no un archivo .CAB."));
     if (!QFileInfo(path).isFile()) {
         if (const QString refused = db::folderRefusedText(path, QStringLiteral("el archivo")); !refused.isEmpty())
             fail(refused);
@@ -167,7 +155,10 @@ LoadedCabinet loadCabinet(const QString& path) {
     GPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     ErrorHolder e;
     c.stream.reset(g_file_read(file.get(), nullptr, e.out()));
-    if (!c.stream) fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + e.text());
+    // The system's refusal in Spanish (the library's own words are English).
+    if (!c.stream)
+        fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") +
+             systemErrorWords(systemCode(e.error) ? systemCode(e.error) : EIO) + u'.');
     c.cabinet.reset(gcab_cabinet_new());
     if (!gcab_cabinet_load(c.cabinet.get(), G_INPUT_STREAM(c.stream.get()), nullptr, e.out())) damaged(e.text());
     GPtrArray* folders = gcab_cabinet_get_folders(c.cabinet.get());
@@ -328,7 +319,9 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     };
     QList<Source> sources;
     qint64 total = 0;
-    const QDir target = QFileInfo(cabinetPath).absoluteDir();
+    // The folder the system reaches: a ".." after a link leads above the
+    // link's target, not back to the folder of the link.
+    const QDir target(systemFolder(cabinetPath));
     if (!target.exists()) missingFolder(target.path());
     removeDeadWorkLeftovers(target.path());
     std::vector<std::unique_ptr<db::DatabaseReadHold>> holds;

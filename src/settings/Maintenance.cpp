@@ -25,6 +25,7 @@
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/WorkLeftovers.h"
@@ -300,7 +301,9 @@ RestoreResult restoreFromCabinet(const QString& cabinetPath, const QStringList& 
             refuse(QStringLiteral("No se recuperó ningún archivo: %1 es un enlace a %2, que no existe o no se puede "
                                   "alcanzar. Recupere el .CAB en la carpeta del archivo al que lleva el enlace.")
                        .arg(named.filePath(), named.symLinkTarget()));
-        dests << (real.isEmpty() ? named.filePath() : real);
+        // As the system reaches it: a ".." after a link leads above the
+        // link's target.
+        dests << (real.isEmpty() ? systemPath(named.filePath()) : real);
     }
     // A work on each database to replace, from here until it is in place:
     // no desk opens it meanwhile, by the link's name or by its own.

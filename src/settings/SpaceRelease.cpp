@@ -23,6 +23,7 @@
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/settings/WorkLeftovers.h"
 #include "core/vb/VbError.h"
 
@@ -39,9 +40,17 @@ QString fileError(const QString& what, const QString& path, const QString& why) 
 // Why a read or write of a file failed, in the system's terms and in
 // Spanish: a full disk is said as such (the file's own account of it is
 // "Unknown error").
-QString ioWords(const QFile& out) {
+QString ioWords(const QFile& file) {
     const int code = errno;
-    return code ? systemErrorWords(code) : ioWords(out);
+    return code ? systemErrorWords(code) : file.errorString();
+}
+
+// A write into the hidden file beside target that failed, said of target
+// and its folder, with what to do (a full disk is said as such).
+QString writeFailed(const QString& target, const QFile& out) {
+    const int code = errno;
+    return fileError(QStringLiteral("No se puede escribir"), target, ioWords(out)) + QStringLiteral(". ") +
+           systemErrorAdvice(code);
 }
 
 // Makes the hidden file an archive, or a database taken out of one, is
@@ -63,7 +72,7 @@ bool beginPartial(const QString& target, WorkFile& partial, QFile& out, QString&
         return false;
     }
     if (!out.open(partial.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        error = fileError(QStringLiteral("No se puede escribir"), partial.path(), ioWords(out));
+        error = fileError(QStringLiteral("No se puede escribir"), target, ioWords(out));
         QFile::remove(partial.path());
         return false;
     }
@@ -134,14 +143,14 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
             const qint64 have = kChunk - zs.avail_out;
             if (have > 0 && out.write(outBuf.constData(), have) != have) {
                 deflateEnd(&zs);
-                return abandon(fileError(QStringLiteral("No se puede escribir"), partial, ioWords(out)));
+                return abandon(writeFailed(target, out));
             }
             if (have > 0) partialStarted(started);
         } while (zs.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&zs);
     in.close();
-    if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, ioWords(out)));
+    if (!out.flush()) return abandon(writeFailed(target, out));
     out.close();
     // The archive holds the company: it takes its permissions.
     if (struct stat st {}; ::stat(QFile::encodeName(source).constData(), &st) != 0 ||
@@ -216,7 +225,7 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
             if (!partial.isEmpty() && have > 0) {
                 if (out.write(outBuf.constData(), have) != have) {
                     inflateEnd(&zs);
-                    return abandon(fileError(QStringLiteral("No se puede escribir"), partial, ioWords(out)));
+                    return abandon(writeFailed(target, out));
                 }
                 partialStarted(started);
             }
@@ -228,7 +237,7 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
     }
     inflateEnd(&zs);
     if (!partial.isEmpty()) {
-        if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, ioWords(out)));
+        if (!out.flush()) return abandon(writeFailed(target, out));
         out.close();
         // The database takes the archive's permissions, and replaces an
         // earlier copy at target whole: what lies beside that copy goes into
@@ -269,7 +278,7 @@ std::optional<QString> archivePath(const QString& databasePath, const QString& c
         return std::nullopt;
     }
     const QFileInfo database(databasePath);
-    const QDir folder(database.absoluteDir().filePath(QString::fromLatin1(kArchiveFolder)));
+    const QDir folder(QDir(systemFolder(databasePath)).filePath(QString::fromLatin1(kArchiveFolder)));
     const QString ending = QStringLiteral("_hasta_") + cut.toString(QStringLiteral("dd-MM-yyyy")) + u'_' +
                            at.toString(QStringLiteral("HH")) + u'_' + at.toString(QStringLiteral("mm"));
     const QString suffix = QString::fromLatin1(kArchiveSuffix);
@@ -531,7 +540,7 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
 
     // 3. Compaction, the temporary file in the database's folder, not kept.
     say(progress, QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
-    const db::CompactionResult cr = s.compactar(QFileInfo(database).absolutePath());
+    const db::CompactionResult cr = s.compactar(systemFolder(database));
     r.compacted = cr.ok();
     r.ok = true;
     r.message = QStringLiteral("El procedimiento se realizo con exito en la ruta ") + r.archive;

@@ -7,6 +7,9 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QRegularExpression>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "core/db/Compaction.h"
 #include "core/settings/FileNameFit.h"
@@ -451,3 +454,35 @@ TEST_F(LongNamesTest, AReleaseWhoseArchiveCouldNotBeOpenedIsRefusedFirst) {
     login::CerrarConexionPrincipal();
     EXPECT_EQ(fileBytes(path), before);
 }
+
+// In a folder copied between PCs, the short working file a restore cut off
+// while it checked a database left there is kept a day, though no restore
+// of this PC runs: a restore meanwhile says what is known of it and when it
+// goes, never that another restore of this PC uses it.
+TEST_F(LongNamesTest, InADropboxFolderTheShortCheckOfACutRestoreIsSaidAsWhatItIs) {
+    const QString folder = deepFolder(m_dir.file("Dropbox"), 494 - qsizetype(qstrlen("/empresa.mdb")));
+    const QString path = folder + "/empresa.mdb";
+    ASSERT_EQ(encodedSize(path), 494);
+    login::CerrarConexionPrincipal();
+    ASSERT_TRUE(QFile::copy(m_path, path));
+    const QString cabinet = m_dir.file("r.cab");
+    settings::writeCabinet(cabinet, {path});
+    const QString shortCheck = folder + "/.BD_REC";
+    ASSERT_TRUE(QFile::copy(m_path, shortCheck));
+    const std::time_t then = std::time(nullptr) - 5 * 3600;
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shortCheck).constData(), times, 0), 0);
+    const QString goes = QFileInfo(shortCheck).lastModified().addDays(1).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QByteArray before = fileBytes(path);
+    EXPECT_EQ(errorOf([&] { settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, folder); }).description(),
+              "No se recuperó ningún archivo (en la carpeta queda el archivo temporal " + shortCheck +
+                  " de una recuperación que ningún puesto de esta PC está haciendo: se cortó aquí, o se cortó o sigue "
+                  "en otra PC que comparte la carpeta. Como la carpeta se copia entre PCs (o no lleva bloqueos), se lo "
+                  "guarda un día desde su último cambio y se borra a partir del " +
+                  goes +
+                  "; vuelva a intentarlo entonces o, si ninguna PC está recuperando por esa carpeta, bórrelo a mano).");
+    EXPECT_TRUE(fileBytes(path) == before);
+    EXPECT_TRUE(QFileInfo::exists(shortCheck));
+    login::AbrirConexionPrincipal();
+}
+

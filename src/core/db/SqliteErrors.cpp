@@ -12,6 +12,7 @@
 
 #include "core/db/Journals.h"
 #include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 
 namespace pellavo::db {
 
@@ -37,7 +38,10 @@ FileFailure said(const Fixed& f) { return {QString::fromUtf8(f.words), QString::
 // refused (a link's target may lie anywhere), not the last one reached by
 // the path as written.
 QString deepestFolderInReach(const QString& path) {
-    QStringList names = QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
+    // Absolute but not cleaned: a ".." after a link leads above the link's
+    // target, which only the walk below knows.
+    const QString whole = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    QStringList names = whole.split(u'/', Qt::SkipEmptyParts);
     QString current = QStringLiteral("/");
     auto inside = [](const QString& folder, const QString& name) {
         return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
@@ -68,8 +72,8 @@ QString deepestFolderInReach(const QString& path) {
         current = next;
     }
     // Nothing refused on the way as followed now: the deepest folder of the
-    // path as written that can be looked at.
-    QString folder = QFileInfo(path).absolutePath();
+    // path as the system follows it that can be looked at.
+    QString folder = systemFolder(path);
     for (struct stat st;;) {
         if (::stat(QFile::encodeName(folder).constData(), &st) == 0) break;
         const QString up = QFileInfo(folder).absolutePath();

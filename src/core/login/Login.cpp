@@ -23,6 +23,7 @@
 #include "core/db/Connection.h"
 #include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
 #include "core/schema/CompanyDatabase.h"
@@ -100,7 +101,8 @@ QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(si
 }  // namespace
 
 QString readOnlyCompanyWarning(const QString& databasePath) {
-    const QFileInfo file(databasePath);
+    // As the system reaches it: a ".." after a link leads above its target.
+    const QFileInfo file(systemPath(databasePath));
     // Saving writes the file and makes its journal beside it, in the folder.
     const int folder = whyUnwritable(file.absolutePath());
     const int own = whyUnwritable(file.absoluteFilePath());

@@ -287,7 +287,7 @@ bool renameNoReplace(const QString& from, const QString& to) {
 
 bool copyIntoWorkFile(const QString& from, int fd, QString* error) {
     auto failed = [&](const QString& what) {
-        if (error) *error = what + QStringLiteral(" (") + systemErrorWords(errno) + u')';
+        if (error) *error = what + QStringLiteral(": ") + systemErrorWords(errno);
         return false;
     };
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -309,7 +309,7 @@ bool copyIntoWorkFile(const QString& from, int fd, QString* error) {
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 if (w == 0) errno = ENOSPC;
-                what = QStringLiteral("no se puede escribir la copia de ") + from;
+                what = QStringLiteral("no se puede escribir la copia");
                 ok = false;
             } else {
                 done += w;
@@ -321,7 +321,7 @@ bool copyIntoWorkFile(const QString& from, int fd, QString* error) {
     ::close(in);
     errno = saved;
     if (!ok) return failed(what);
-    if (::fsync(fd) != 0) return failed(QStringLiteral("no se puede escribir la copia de ") + from);
+    if (::fsync(fd) != 0) return failed(QStringLiteral("no se puede escribir la copia"));
     return true;
 }
 
