@@ -81,6 +81,15 @@ protected:
     }
 
     // Opens the company as the login does, the one before closed.
+    // A copy of the company, closed, as "empresa.mdb" in a folder made
+    // under base so that its whole path takes `bytes` bytes.
+    QString companyAt(const QString& base, qsizetype bytes) {
+        const QString path = deepFolder(base, bytes - qsizetype(qstrlen("/empresa.mdb"))) + "/empresa.mdb";
+        EXPECT_EQ(encodedSize(path), bytes);
+        login::CerrarConexionPrincipal();
+        EXPECT_TRUE(QFile::copy(m_path, path));
+        return path;
+    }
     void open(const QString& path) {
         login::CerrarConexionPrincipal();
         writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
@@ -310,11 +319,8 @@ TEST_F(LongNamesTest, ADatabaseFileOf247BytesIsCompactedAndRestored) {
 // short copy fits are refused, saying why; a database past the engine's
 // bound is refused when opened, saying so.
 TEST_F(LongNamesTest, ACompanyPathOf499BytesCompactsIntoItsOwnFolder) {
-    const QString folder = deepFolder(m_dir.file("Empresas"), 499 - qsizetype(qstrlen("/empresa.mdb")));
-    const QString path = folder + "/empresa.mdb";
-    ASSERT_EQ(encodedSize(path), 499);
-    login::CerrarConexionPrincipal();
-    ASSERT_TRUE(QFile::copy(m_path, path));
+    const QString path = companyAt(m_dir.file("Empresas"), 499);
+    const QString folder = QFileInfo(path).absolutePath();
     open(path);
     conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {folder});
 
@@ -460,11 +466,8 @@ TEST_F(LongNamesTest, AReleaseWhoseArchiveCouldNotBeOpenedIsRefusedFirst) {
 // of this PC runs: a restore meanwhile says what is known of it and when it
 // goes, never that another restore of this PC uses it.
 TEST_F(LongNamesTest, InADropboxFolderTheShortCheckOfACutRestoreIsSaidAsWhatItIs) {
-    const QString folder = deepFolder(m_dir.file("Dropbox"), 494 - qsizetype(qstrlen("/empresa.mdb")));
-    const QString path = folder + "/empresa.mdb";
-    ASSERT_EQ(encodedSize(path), 494);
-    login::CerrarConexionPrincipal();
-    ASSERT_TRUE(QFile::copy(m_path, path));
+    const QString path = companyAt(m_dir.file("Dropbox"), 494);
+    const QString folder = QFileInfo(path).absolutePath();
     const QString cabinet = m_dir.file("r.cab");
     settings::writeCabinet(cabinet, {path});
     const QString shortCheck = folder + "/.BD_REC";

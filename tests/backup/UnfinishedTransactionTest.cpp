@@ -37,32 +37,48 @@ namespace {
 
 constexpr char kCutOffLine[] = "transaccion-a-medias";
 
+// A database a child process works on: statements run on it say on the
+// error output why they failed.
+struct ChildDatabase {
+    sqlite3* db = nullptr;
+    explicit ChildDatabase(const QString& path) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            return;
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    bool run(const char* sql) const {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        return false;
+    }
+};
+
+// Says the line and waits, never told to go on, until the test kills it.
+[[noreturn]] void sayAndWaitToBeKilled(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    char input[64];
+    while (std::fgets(input, sizeof input, stdin)) {
+    }
+    std::_Exit(6);
+}
+
 // A desk that changes the company in a transaction it never ends: more
 // pages than its cache holds, so that the engine writes the journal's
 // header and spills pages into the file, as a large save does. With
 // "commit-first" it first commits a row of its own. Killed by the test.
 const ChildRoleRegistration kCutOffWriter("cut-off-writer", [](const QStringList& args) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(args.value(0)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        return 2;
-    auto run = [db](const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        return false;
-    };
-    if (!run("PRAGMA cache_size = 8")) return 3;
+    const ChildDatabase d(args.value(0));
+    if (!d.db) return 2;
+    if (!d.run("PRAGMA cache_size = 8")) return 3;
     if (args.value(1) == QLatin1String("commit-first") &&
-        !run("insert into sucesos (Descripcion) values ('en el respaldo abierto')"))
+        !d.run("insert into sucesos (Descripcion) values ('en el respaldo abierto')"))
         return 4;
-    if (!run("BEGIN") || !run("update sucesos set Descripcion = 'a medias'") || !run("delete from Precio_Leche"))
+    if (!d.run("BEGIN") || !d.run("update sucesos set Descripcion = 'a medias'") ||
+        !d.run("delete from Precio_Leche"))
         return 5;
-    std::printf("%s\n", kCutOffLine);
-    std::fflush(stdout);
-    char line[64];
-    while (std::fgets(line, sizeof line, stdin)) {
-    }
-    std::_Exit(6);  // never told to go on: killed here
+    sayAndWaitToBeKilled(kCutOffLine);
 });
 
 // The desk above, killed once its transaction is half-written (whileAlive
@@ -81,26 +97,14 @@ constexpr char kWalLine[] = "registro-sin-volcar";
 // that stay in its "-wal" (no checkpoint), killed by the test: its "-wal"
 // and "-shm" stay beside the file.
 const ChildRoleRegistration kWalWriter("wal-writer", [](const QStringList& args) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(args.value(0)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
-        return 2;
-    auto run = [db](const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-        return false;
-    };
-    if (!run("PRAGMA journal_mode = wal") || !run("PRAGMA wal_autocheckpoint = 0")) return 3;
+    const ChildDatabase d(args.value(0));
+    if (!d.db) return 2;
+    if (!d.run("PRAGMA journal_mode = wal") || !d.run("PRAGMA wal_autocheckpoint = 0")) return 3;
     for (const char* sql : {"insert into sucesos (Descripcion) values ('en el registro 1')",
                             "insert into sucesos (Descripcion) values ('en el registro 2')",
                             "insert into sucesos (Descripcion) values ('en el registro 3')"})
-        if (!run(sql)) return 4;
-    std::printf("%s\n", kWalLine);
-    std::fflush(stdout);
-    char line[64];
-    while (std::fgets(line, sizeof line, stdin)) {
-    }
-    std::_Exit(6);
+        if (!d.run(sql)) return 4;
+    sayAndWaitToBeKilled(kWalLine);
 });
 
 // That program, killed once its rows are committed (whileAlive run before).
