@@ -545,6 +545,7 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
     r.ok = true;
     r.message = QStringLiteral("El procedimiento se realizo con exito en la ruta ") + r.archive;
     if (!cr.ok()) r.message += QStringLiteral("\nLa base de datos no pudo compactarse: ") + cr.message;
+    if (!cr.notice.isEmpty()) r.message += QStringLiteral("\n") + cr.notice;
     restore();
     return r;
 }

@@ -27,6 +27,7 @@
 #include "settings/FrmMantenimiento.h"
 #include "settings/Maintenance.h"
 #include "settings/SpaceRelease.h"
+#include "shell/ShellHooks.h"
 #include "core/settings/SystemErrors.h"
 #include <QtCore/QRegularExpression>
 
@@ -483,6 +484,29 @@ TEST_F(UnfinishedTransactionTest, CompactionOverAKeptCopyWithAHotJournal) {
     expectTheCompany(kept, 0);
     expectTheCompany(m_path, 0);
     EXPECT_EQ(setAside(m_folder), QStringList());
+}
+
+// The backup on command says, after its outcome, what its compaction set
+// aside beside the kept copy's name (here an empty journal whose file is
+// gone).
+TEST_F(UnfinishedTransactionTest, TheBackupSaysWhatItsCompactionSetAside) {
+    const QString kept = QDir(m_folder).filePath("BD_TMP.mdb");
+    {
+        QFile f(kept + "-journal");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(512, '\0'));
+    }
+    login::AbrirConexionPrincipal();
+    conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+    shell::hooks::Realizar_Backup();
+    login::CerrarConexionPrincipal();
+    const QStringList aside = setAside(m_folder);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(G().Mensaje_Backup,
+              "El archivo de BackUp y Reparación \r\nde la Base de Datos se ha realizado \r\ncorrectamente.\r\n"
+              "Junto a " + kept + " quedaba un diario vacío, sin ninguna transacción que deshacer: se apartó como " +
+                  aside[0] + ", en la misma carpeta, para que nunca se aplique sobre ella.");
+    EXPECT_EQ(db::journalsBeside(kept), QStringList());
 }
 
 // Another program put the company in WAL mode and was killed with its last

@@ -55,15 +55,19 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 //    path leaves no room for it, kShortCompactedCopy, which one compaction
 //    at a time holds (another is refused meanwhile, saying so);
 // 2. "PRAGMA integrity_check" on that very copy, then flushed to disk;
-// 3. that copy renamed over the database when it is not kept and lies on
-//    the database's file system; otherwise a copy of it of its own name
-//    written beside the database, flushed, and renamed over the database
-//    (one atomic step on the database's own file system, wherever the
-//    folder is);
+// 3. that copy put in place of the database (db::placeDatabase, with the
+//    database's permissions) when it is not kept and lies on the database's
+//    file system; otherwise a copy of it of its own name written beside the
+//    database, flushed, and put in place (one atomic step on the database's
+//    own file system, wherever the folder is);
 // 4. when keepTemporary (the default), the checked copy, identical to the
-//    database now in place, renamed to folder + "/BD_TMP.mdb", replacing an
-//    earlier one whole. Nothing reads that file; a compaction never removes
-//    it.
+//    database now in place, put at folder + "/BD_TMP.mdb" with the
+//    database's permissions, replacing an earlier one whole once what a desk
+//    that opened that one left beside it went into it. Nothing reads that
+//    file; a compaction never removes it.
+// A database another program left in WAL mode first has the commits of its
+// "-wal" written into it and goes back to a rollback journal (refused while
+// that program keeps it open), so nothing of it stays beside the new file.
 // While it runs, other writers are held off by a write lock on the database.
 // The whole run is a work on the database's lock file (LockFileWork): no
 // desk opens the database meanwhile, and a desk that came in anyway (one
