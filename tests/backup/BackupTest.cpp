@@ -631,6 +631,17 @@ TEST_F(BackupTest, ADotDotAfterALinkLeadsWhereTheSystemGoes) {
     EXPECT_EQ(backingUp, "No se pudo abrir el archivo de la base de datos " + company + refused);
     EXPECT_EQ(said, "No se pudo abrir el archivo de la base de datos " + company + refused);
     EXPECT_EQ(settings::listCabinet(closed + "/r.cab").size(), 1);
+
+    // The same restore by a desk of another system user, for whom the
+    // closed folder is another's: refused alike, and its refusal unwinds
+    // its works on the lock files cleanly (the checked build watches).
+    if (::geteuid() == 0 && userNamespaces()) {
+        ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 4242, 4242), 0);
+        ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        EXPECT_EQ(asAnotherUser({"recuperar", company, cabinet, open + "/Tambo"}),
+                  "error No se pudo abrir el archivo " + cabinet + refused);
+        ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 0, 0), 0);
+    }
     login::AbrirConexionPrincipal();
 }
 

@@ -142,25 +142,6 @@ const ChildRoleRegistration kOtherUsersDesk("desk-of-another-user", [](const QSt
     return 0;
 });
 
-// Whether this machine lets a process make a user name space of its own.
-bool userNamespaces() {
-    QProcess p;
-    p.start("unshare", {"--user", "--map-root-user", "true"});
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// What that desk said, run through unshare.
-QString asAnotherUser(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PELLAVO_TEST_CHILD", "desk-of-another-user");
-    p.setProcessEnvironment(env);
-    p.start("unshare", QStringList{"--user", "--map-root-user", QCoreApplication::applicationFilePath()} + args);
-    if (!p.waitForFinished(120000 * timeScale())) return "no end: " + p.errorString();
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? "nothing said: " + QString::fromUtf8(p.readAllStandardError()) : lines.last();
-}
-
 // The journal's header as the engine writes it once it must be played
 // back: its magic number, not the zeroes of a journal still being written.
 bool journalHeaderWritten(const QString& database) {
