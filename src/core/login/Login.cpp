@@ -21,7 +21,9 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
 #include "core/schema/CompanyDatabase.h"
@@ -99,7 +101,8 @@ QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(si
 }  // namespace
 
 QString readOnlyCompanyWarning(const QString& databasePath) {
-    const QFileInfo file(databasePath);
+    // As the system reaches it: a ".." after a link leads above its target.
+    const QFileInfo file(systemPath(databasePath));
     // Saving writes the file and makes its journal beside it, in the folder.
     const int folder = whyUnwritable(file.absolutePath());
     const int own = whyUnwritable(file.absoluteFilePath());
@@ -139,7 +142,9 @@ void AbrirConexionPrincipal(const QString& companyFile) {
         if (!QFileInfo(path).isFile()) {
             if (const QString refused = db::folderRefusedText(path); !refused.isEmpty())
                 raise(err::PathFileAccess, refused);
-            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path);
+            const QString cut = db::cutRestoreText(path);
+            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path +
+                                         (cut.isEmpty() ? QString() : QStringLiteral("\r\n") + cut));
         }
         takeLock(path);
         try {
