@@ -9,7 +9,9 @@ source ./scripts/steps.sh
 step "Instalación" ./scripts/deps.sh
 step "Compilación" ./scripts/build.sh pellavo_tests
 source ./scripts/mariadb-test-server.sh
-step "Pruebas" ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+# The tests wait on their peers, servers and clocks about half the time:
+# twice as many as the cores keep them busy.
+step "Pruebas" ctest --test-dir build --output-on-failure --parallel "$((2 * $(nproc)))" --timeout 300
 step "Compilación verificada" ./scripts/build-checked.sh
-step "Pruebas verificadas" ctest --test-dir build-checked --output-on-failure --parallel "$(nproc)" --timeout 600
+step "Pruebas verificadas" ctest --test-dir build-checked --output-on-failure --parallel "$((2 * $(nproc)))" --timeout 600
 steps_summary
