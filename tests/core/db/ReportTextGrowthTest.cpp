@@ -51,9 +51,11 @@ namespace {
 constexpr qsizetype kSmall = 16'000, kLarge = 65'536;
 constexpr double kMostWorkGrowth = 4.5, kMostTimeGrowth = 10;
 // The longest stretch of own work between two looks at the clock, at its
-// least over a size's runs: the longest seen was about 50 ms in the ordinary
-// build and 260 ms in the checked one (which runs several times slower), on
-// a machine busy with other builds; a third of the bound in each.
+// least over a size's runs: the longest seen was about 45 ms in the ordinary
+// build and 180 ms in the checked one (which runs several times slower), on
+// a machine busy with other builds, a third and a quarter of the bound; a
+// machine running several checked tests to a core stretched one of them
+// 1.8 times.
 constexpr qint64 kWidestGapMs = test::kAddressSanitizer ? 750 : 150;
 constexpr qint64 kWidestGapNs = kWidestGapMs * 1'000'000;
 
