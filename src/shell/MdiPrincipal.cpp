@@ -1062,6 +1062,9 @@ bool MdiPrincipal::Form_Unload() {
             // reopening: this desk's line stays, and no desk opens the
             // company between the cabinet and the compaction.
             std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
+            // A work from its first step: what the hide lets the window
+            // system deliver waits for its end.
+            ui::beginWork();
             passing([&] { hide(); });
             passing([&] {
                 if (rs) rs->close();
