@@ -10,6 +10,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
@@ -20,6 +21,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -184,6 +187,89 @@ void passing(F&& f) {
     }
 }
 
+// The status bar's panels side by side in the room the bar leaves them,
+// shared by what each text needs: while the room allows, every panel shows
+// its text whole; where it does not, the panels that need less than an even
+// share keep their texts whole and the others share the rest, cut alike (a
+// short date is never cut beside a panel with room to spare). Room past
+// every need goes to the last panel. Each stands in the bar's item frame.
+class PanelRow : public QWidget {
+public:
+    PanelRow(const QList<QLabel*>& panels, QWidget* parent) : QWidget(parent), m_panels(panels) {
+        for (QLabel* p : m_panels) p->setParent(this);
+    }
+
+    QSize sizeHint() const override { return size(false); }
+    QSize minimumSizeHint() const override { return size(true); }
+
+    // Widths by what each needs, for room pixels (gaps left out).
+    static std::vector<int> share(const std::vector<int>& needs, int room) {
+        std::vector<int> out(needs.size(), 0);
+        std::vector<size_t> order(needs.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return needs[a] < needs[b]; });
+        int left = std::max(0, room);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int even = left / int(order.size() - k);
+            const int w = std::min(needs[order[k]], even);
+            out[order[k]] = w;
+            left -= w;
+        }
+        if (!out.empty()) out.back() += left;
+        return out;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // A panel's new text asks for room: the bar asks this row again.
+        if (e->type() == QEvent::LayoutRequest) {
+            placePanels();
+            updateGeometry();
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        placePanels();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (const QLabel* panel : m_panels) {
+            QStyleOption opt;
+            opt.initFrom(this);
+            opt.rect = panel->geometry().adjusted(-1, -1, 1, 1);
+            style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &opt, &p, panel);
+        }
+    }
+
+private:
+    static constexpr int kGap = 6;
+
+    QSize size(bool least) const {
+        int w = kGap * std::max(0, int(m_panels.size()) - 1), h = 0;
+        for (const QLabel* p : m_panels) {
+            const QSize s = least ? p->minimumSizeHint() : p->sizeHint();
+            w += s.width();
+            h = std::max(h, s.height());
+        }
+        return {w, h};
+    }
+
+    void placePanels() {
+        std::vector<int> needs;
+        for (const QLabel* p : m_panels) needs.push_back(p->sizeHint().width());
+        const std::vector<int> widths = share(needs, width() - kGap * std::max(0, int(m_panels.size()) - 1));
+        int x = 0;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            m_panels[int(i)]->setGeometry(x, 0, widths[i], height());
+            x += widths[i] + kGap;
+        }
+        update();
+    }
+
+    QList<QLabel*> m_panels;
+};
+
 // Colour of the ribbon by theme.
 QColor themeColor(int theme) {
     switch (theme) {
@@ -325,9 +411,7 @@ MdiPrincipal::MdiPrincipal(QWidget* parent) : QMainWindow(parent), d(std::make_u
     PanelFecha = new ui::CutLabel(this);
     PanelDatos = new ui::CutLabel(this);
     PanelContacto = new ui::CutLabel(QStringLiteral("Velnor - Soporte técnico"), this);
-    statusBar()->addWidget(PanelUsuario, 1);
-    statusBar()->addWidget(PanelFecha, 1);
-    statusBar()->addWidget(PanelDatos, 2);
+    statusBar()->addWidget(new PanelRow({PanelUsuario, PanelFecha, PanelDatos}, this), 1);
     statusBar()->addPermanentWidget(PanelContacto);
 
     // Context menu of the background.
