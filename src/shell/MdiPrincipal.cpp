@@ -32,6 +32,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/login/Credentials.h"
 #include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/settings/LockOwner.h"
@@ -53,6 +54,7 @@
 #include "core/vb/VbError.h"
 #include "settings/Backup.h"
 #include "settings/CompanySettings.h"
+#include "settings/FrmMantenimiento.h"
 #include "shell/ImageLists.h"
 #include "shell/Panels.h"
 #include "shell/Ribbon.h"
@@ -82,6 +84,7 @@ enum After : unsigned {
     kMessageBar = 8,   // rebuild the message bar
     kScorePanel = 16,  // Buscar_Puntaje_OP, when Mostrar_Puntaje_Operarios
     kStartT2 = 32,     // T2 on again
+    kRestored = 64,    // Despues_Recuperacion, when a restore replaced the open company
 };
 
 // The keyed rows of the dispatch.
@@ -131,7 +134,7 @@ const KeyRow kKeyRows[] = {
     {"creus", ShowMode::Modal, 0, kNone, nullptr, -1, nullptr, false},
     {"creper", ShowMode::Modal, 0, kNone, nullptr, -1, nullptr, false},
     {"creback", ShowMode::Modal, 0, kNone, nullptr, 0, nullptr, false},
-    {"recback", ShowMode::Modal, 0, kNone, nullptr, 1, nullptr, false},
+    {"recback", ShowMode::Modal, 0, kRestored, nullptr, 1, nullptr, false},
     {"reportd", ShowMode::Modal, 35, kNone, nullptr, -1, nullptr, false},
     {"reportes", ShowMode::Modeless, 0, kNone, nullptr, -1, nullptr, false},
 };
@@ -1004,7 +1007,13 @@ void MdiPrincipal::Execute(const Command& command) {
                 } else {
                     if (row->catalogo) G().Tabla_Catalogo = QString::fromLatin1(row->catalogo);
                     if (row->proyeccion) G().Proyeccion_En_Pantalla = true;
-                    if (showScreen(*this, *reg, row->how, row, command, d->lastScreen) && self) {
+                    // Who is logged in, as the company holds them before a restore.
+                    QStringList usuario;
+                    if (row->after & kRestored) passing([&] { usuario = login::loggedUserRecord(mainConnection()); });
+                    const bool shown = showScreen(*this, *reg, row->how, row, command, d->lastScreen);
+                    if (self && (row->after & kRestored) && settings::FrmMantenimiento::takeOpenCompanyReplaced())
+                        Despues_Recuperacion(usuario);
+                    if (shown && self) {
                         if (row->after & kAlarmPass) Pasada_Alarma();
                         if (row->after & kStatusBar) Cargar_Barra_Estado();
                         if ((row->after & kChartPanel) && G().Mostrar_Grafico) Grafico_Panel();
@@ -1023,6 +1032,32 @@ void MdiPrincipal::Execute(const Command& command) {
         ui::showError(e, QStringLiteral("CommandBars_Execute"), kForm, this);
     }
     if (self) emit commandExecuted(command);
+}
+
+void MdiPrincipal::Despues_Recuperacion(const QStringList& usuarioAntes) {
+    const QPointer<MdiPrincipal> self(this);
+    // The windows open on the company replaced go with it.
+    mdi->closeAllSubWindows();
+    // The user as the restored company holds them: missing there, or with
+    // another password or profile, logs in again (or the program ends).
+    QStringList usuario;
+    passing([&] { usuario = login::loggedUserRecord(mainConnection()); });
+    if (usuario != usuarioAntes) {
+        ui::MsgBox(QStringLiteral("La empresa recuperada no tiene al usuario con el que ingresó, o lo tiene con otra "
+                                  "clave u otro perfil: ingrese nuevamente."),
+                   ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+        if (!self) return;
+        if (!hooks::Cambiar_Usuario(this)) {
+            if (self) close();
+            return;
+        }
+        if (!self) return;
+    }
+    // Everything the login loaded, from the restored company.
+    Despues_Cambio_Usuario();
+    if (!self) return;
+    if (G().Mostrar_Puntaje_Operarios) hooks::Buscar_Puntaje_OP();
+    if (G().Mostrar_Grafico) Grafico_Panel();
 }
 
 void MdiPrincipal::Despues_Cambio_Usuario() {
