@@ -47,6 +47,16 @@ protected:
     }
 };
 
+// A test's case from a clean start: the log empty, the program not ending,
+// a main window deleted on close.
+QPointer<QMainWindow> freshMainWindow() {
+    g_log.clear();
+    setEveryWindowClosing(false);
+    const QPointer<QMainWindow> main = new MainWindow;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    return main;
+}
+
 // A screen that may have unsaved changes: its close asks first (as its
 // unload question, also asked at a logout's commit request), and it refuses
 // every close while its own work runs.
@@ -129,10 +139,7 @@ TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
-        setEveryWindowClosing(false);
-        const QPointer<QMainWindow> main = new MainWindow;
-        main->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<QMainWindow> main = freshMainWindow();
         main->show();
         const Ask ask = c.ask;
         QTimer::singleShot(0, main, [main, ask] {
@@ -189,10 +196,7 @@ TEST_F(EventWaits, WhatAFlushDeliversBetweenAWorksWaitsWaitsForTheWork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
-        setEveryWindowClosing(false);
-        const QPointer<QMainWindow> main = new MainWindow;
-        main->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<QMainWindow> main = freshMainWindow();
         auto* button = new QPushButton(QStringLiteral("Rodeos"), main);
         main->setCentralWidget(button);
         main->resize(400, 300);
