@@ -201,7 +201,8 @@ TEST_F(TextBoundsTest, TheProgramsOwnWordsWakeNoPass) {
         const qint64 work = pass.work();
         db::rewriteAccessOperators(st, engine);
         EXPECT_EQ(st.tokens().data(), dated);
-        EXPECT_EQ(pass.work(), work);
+        // Only its look over the tokens for what it would write.
+        EXPECT_EQ(pass.work(), work + st.size());
     }
 }
 
