@@ -334,19 +334,32 @@ QSize RibbonButton::hintFor(const QString& caption) const {
     return style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(w, h), this);
 }
 
-QSize RibbonButton::sizeHint() const {
+const RibbonButton::Measures& RibbonButton::measures() const {
     const QString caption = captionText();
+    const QString key = caption + QChar(0x1f) + font().key() + QChar(0x1f) +
+                        QString::number(quintptr(style())) + u' ' + QString::number(logicalDpiY()) + u' ' +
+                        QString::number(iconSize().width()) + u'x' + QString::number(iconSize().height()) + u' ' +
+                        QString::number(int(popupMode())) + u' ' + QString::number(int(toolButtonStyle()));
+    if (key == m_measures.key) return m_measures;
     const QString two = twoLineCaption(caption, fontMetrics());
+    m_measures.key = key;
+    m_measures.one = hintFor(caption).width();
+    m_measures.two = hintFor(two).width();
     // Two lines' height whatever the caption.
-    const int height = hintFor(two.contains(u'\n') ? two : caption + QStringLiteral("\nx")).height();
-    return QSize(hintFor(m_twoLines ? two : caption).width(), height);
+    m_measures.height = hintFor(two.contains(u'\n') ? two : caption + QStringLiteral("\nx")).height();
+    return m_measures;
+}
+
+QSize RibbonButton::sizeHint() const {
+    const Measures& m = measures();
+    return QSize(m_twoLines ? m.two : m.one, m.height);
 }
 
 QSize RibbonButton::minimumSizeHint() const { return sizeHint(); }
 
 int RibbonButton::twoLineSaving() const {
-    const QString caption = captionText();
-    return std::max(0, hintFor(caption).width() - hintFor(twoLineCaption(caption, fontMetrics())).width());
+    const Measures& m = measures();
+    return std::max(0, m.one - m.two);
 }
 
 void RibbonButton::setTwoLines(bool on) {
@@ -702,14 +715,12 @@ void Ribbon::fitCaptions(QWidget* page) {
     const auto onTwoLinesAsNeeded = [&] {
         for (RibbonButton* b : std::as_const(buttons)) b->setTwoLines(false);
         int excess = excessNow();
-        QList<RibbonButton*> bySaving = buttons;
-        std::stable_sort(bySaving.begin(), bySaving.end(), [](const RibbonButton* a, const RibbonButton* b) {
-            return a->twoLineSaving() > b->twoLineSaving();
-        });
-        for (RibbonButton* b : std::as_const(bySaving)) {
-            if (excess <= 0) break;
-            const int saving = b->twoLineSaving();
-            if (saving <= 0) break;
+        std::vector<std::pair<int, RibbonButton*>> bySaving;
+        for (RibbonButton* b : std::as_const(buttons)) bySaving.emplace_back(b->twoLineSaving(), b);
+        std::stable_sort(bySaving.begin(), bySaving.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [saving, b] : bySaving) {
+            if (excess <= 0 || saving <= 0) break;
             b->setTwoLines(true);
             excess -= saving;
         }
