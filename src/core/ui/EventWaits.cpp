@@ -49,7 +49,10 @@ std::deque<Held>& held() {
 // The thread's event loops running and event deliveries under way: a work
 // runs while the code that began it (an event's handling at that scope,
 // in that loop) has not returned.
-QThreadData* threadData() { return QThreadData::get2(QCoreApplication::instance()->thread()); }
+// Read from the application object (it lives in the main thread): a cast of
+// its thread object to Qt's private thread class needs that class's type
+// information, which Qt does not export (the checked build looks at casts).
+QThreadData* threadData() { return QObjectPrivate::get(QCoreApplication::instance())->threadData.loadRelaxed(); }
 int loopLevel() { return threadData()->loopLevel; }
 int scopeLevel() { return threadData()->scopeLevel; }
 
