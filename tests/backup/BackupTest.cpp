@@ -633,13 +633,16 @@ TEST_F(BackupTest, ADotDotAfterALinkLeadsWhereTheSystemGoes) {
     EXPECT_EQ(settings::listCabinet(closed + "/r.cab").size(), 1);
 
     // The same restore by a desk of another system user, for whom the
-    // closed folder is another's: refused alike, and its refusal unwinds
-    // its works on the lock files cleanly (the checked build watches).
+    // closed folder is another's: refused alike once its work on the
+    // target's lock file has begun, and its refusal unwinds that work
+    // cleanly (the checked build watches the unwinding): the desk's line
+    // leaves the lock file with it.
     if (::geteuid() == 0 && userNamespaces()) {
         ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 4242, 4242), 0);
         ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         EXPECT_EQ(asAnotherUser({"recuperar", company, cabinet, open + "/Tambo"}),
                   "error No se pudo abrir el archivo " + cabinet + refused);
+        EXPECT_FALSE(QFileInfo::exists(open + "/Tambo/empresa.ldb"));
         ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 0, 0), 0);
     }
     login::AbrirConexionPrincipal();
