@@ -150,7 +150,9 @@ void sayWhenFeedsUp() {
             return false;
         }
     };
-    qApp->installEventFilter(new Shown);
+    auto* shown = new Shown;
+    shown->setParent(qApp);  // gone with the program where the screen never shows
+    qApp->installEventFilter(shown);
 }
 
 // Commands of the parent beyond the desk's own: "backup" (Realizar Backup,
@@ -301,7 +303,8 @@ void sayWhenStartedUp() {
 // framebuffer platforms do.
 const test::ChildRoleRegistration endingDesk("ending-desk", [](const QStringList& args) {
     g_stopAt = args.value(0);
-    if (args.value(1) == QLatin1String("flush")) qApp->installEventFilter(new FlushAtShowAndHide);
+    FlushAtShowAndHide flush;
+    if (args.value(1) == QLatin1String("flush")) qApp->installEventFilter(&flush);
     settings::cabinetStepHook() = [](settings::CabinetStep s) {
         static const char* const names[] = {"Write", "Check", "Verify", "Replace"};
         reach(QStringLiteral("cabinet:") + QLatin1String(names[int(s)]));
