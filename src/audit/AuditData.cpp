@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 
 #include "core/db/Connection.h"
+#include "core/db/TabletFold.h"
 
 namespace pellavo::audit {
 
@@ -283,9 +284,11 @@ LinesView loadLoadsView(db::Connection& conn, const AuditFilters& f) {
 
     db::Params p;
     QString w = tripClause(f, p, false);
+    // The feed as the catalogue names it, whichever way the mixer spelled
+    // it (core/db/TabletFold.h); the lines keep the name as read.
     if (f.alimento) {
-        w += QStringLiteral(" and c.Descripcion = ?");
-        p << *f.alimento;
+        w += QStringLiteral(" and ") + db::plegarAcentosSql(QStringLiteral("c.Descripcion")) + QStringLiteral(" = ?");
+        p << db::plegarAcentos(*f.alimento);
     }
     if (f.operario) {
         w += QStringLiteral(" and c.Operario = ?");

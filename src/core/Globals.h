@@ -31,6 +31,7 @@ struct Globals {
     int Perfil_Usuario = 0;
     QString Nombre_Usuario;
     double Dni_Usuario = 0;
+    qint64 Id_Usuario = 0;  // the usuario row the user logged in with
 
     // Cross-screen shared values.
     qint64 Id_Alimento_Historial = 0;

@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/db/Connection.h"
 #include "core/settings/ProgramDir.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/FormHelpers.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
@@ -79,6 +80,8 @@ FrmConcentrados::FrmConcentrados(QWidget* parent) : QDialog(parent) {
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowUserGrouping(false);
     Report->setAllowEdit(false);
+    // A concentrate is picked by its name.
+    ui::nombresEnSuLugar(Report);
     concLay->addWidget(Report, 1);
     arriba->addWidget(FrConc, 3);
 

@@ -132,6 +132,14 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     FrHac = new QGroupBox(QStringLiteral("Rodeos Registrados"), this);
     FrHac->setObjectName(QStringLiteral("FrHac"));
     auto* hacLay = new QVBoxLayout(FrHac);
+    // Narrow side margins: at 1024 the list has only the room the detail's
+    // design width leaves it, all of it for its columns.
+    {
+        QMargins m = hacLay->contentsMargins();
+        m.setLeft(std::min(m.left(), 2));
+        m.setRight(std::min(m.right(), 2));
+        hacLay->setContentsMargins(m);
+    }
     auto* hacBotones = new QHBoxLayout;
     PushButton1 = ui::boton(FrHac, "PushButton1", QStringLiteral("Viajes"), ui::iconoTema("view-calendar"));
     CmdVer = ui::boton(FrHac, "CmdVer", QStringLiteral("Cargar"), ui::iconoTema("view-refresh"));
@@ -147,6 +155,10 @@ FrmRodeos::FrmRodeos(QWidget* parent) : QDialog(parent) {
     Report->setObjectName(QStringLiteral("Report"));
     Report->setAllowUserGrouping(false);
     Report->setMultipleSelection(true);
+    // The clerk picks a herd by its name; the heads and the priority typed
+    // in take two lines for their headings too.
+    ui::nombresEnSuLugar(Report);
+    Report->setWrapTypedHeadings(true);
     hacLay->addWidget(Report, 1);
     arriba->addWidget(FrHac, 1);
 

@@ -21,6 +21,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/TabletFold.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
@@ -83,8 +84,12 @@ double kilosEnteros(double kg) {
 double diferencia(double real, double prescripto) { return kilosEnteros(real - prescripto); }
 double porcentaje(double dif, double prescripto) { return prescripto > 0 ? dif / prescripto * 100.0 : 0.0; }
 
+// A row's key: its day, recipe and feed, the names as the mixer tablet
+// spells them (a reading sent back by the tablet meets the accented name it
+// was sent as; case and blanks still tell rows apart).
 QString clave(const QDate& dia, const QString& receta, const QString& alimento) {
-    return QString::number(dia.isValid() ? dia.toJulianDay() : 0) + QChar(0x1f) + receta + QChar(0x1f) + alimento;
+    return QString::number(dia.isValid() ? dia.toJulianDay() : 0) + QChar(0x1f) + db::plegarAcentos(receta) +
+           QChar(0x1f) + db::plegarAcentos(alimento);
 }
 
 }  // namespace
@@ -145,8 +150,9 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
                       lista.join(QLatin1Char(',')) + QStringLiteral(") ");
         db::Params params;
         if (conFiltro) {
-            sql += QStringLiteral("and p.descripcion like ? ");
-            params << filtro;
+            sql += QStringLiteral("and ") + db::plegarAcentosSql(QStringLiteral("p.descripcion")) +
+                   QStringLiteral(" like ? ");
+            params << db::plegarAcentos(filtro);
         }
         sql += QStringLiteral("group by p.id_prescripcion, p.descripcion") + bin + QStringLiteral(", d.Alimento") + bin;
         auto rs = conn.open(sql, params);
@@ -168,8 +174,9 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
                                      "c.id_viaje = v.id where v.fecha >= ? and v.fecha < ? ");
         db::Params params{enVigor.front().first, hasta.addDays(1)};
         if (conFiltro) {
-            sql += QStringLiteral("and v.des_receta like ? ");
-            params << filtro;
+            sql += QStringLiteral("and ") + db::plegarAcentosSql(QStringLiteral("v.des_receta")) +
+                   QStringLiteral(" like ? ");
+            params << db::plegarAcentos(filtro);
         }
         sql += QStringLiteral("group by v.fecha, v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin +
                QStringLiteral(" order by v.fecha, v.des_receta") + bin + QStringLiteral(", c.Descripcion") + bin;
@@ -186,8 +193,11 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
     // a row met again adds to its figures and is left in whole kilograms,
     // so over a range each day is rounded into the sum. The totals add the
     // lines as they came.
+    // A row the prescribed half meets shows the names it was prescribed
+    // with; one only the readings have, the names they came with.
     QHash<QString, size_t> indice;
-    auto unir = [&](const QDate& dia, const Linea& l, double prescripto, double real) {
+    std::vector<bool> nombrePrescripto;
+    auto unir = [&](const QDate& dia, const Linea& l, double prescripto, double real, bool dePrescripcion) {
         out.totalPrescripto += prescripto;
         out.totalReal += real;
         const QDate d = porDia ? dia : QDate();
@@ -196,17 +206,23 @@ Comparativo cargarComparativo(db::Connection& conn, const QDate& desde, const QD
         if (it == indice.constEnd()) {
             indice.insert(c, out.filas.size());
             out.filas.push_back({d, l.receta, l.alimento, prescripto, real});
+            nombrePrescripto.push_back(dePrescripcion);
             return;
         }
         FilaComparativo& f = out.filas[*it];
         f.prescripto = kilosEnteros(f.prescripto + prescripto);
         f.real = kilosEnteros(f.real + real);
+        if (dePrescripcion && !nombrePrescripto[*it]) {
+            f.receta = l.receta;
+            f.alimento = l.alimento;
+            nombrePrescripto[*it] = true;
+        }
     };
     for (const auto& [dia, id] : enVigor) {
         if (const auto p = prescriptas.constFind(id); p != prescriptas.constEnd())
-            for (const Linea& l : *p) unir(dia, l, l.kilos, 0);
+            for (const Linea& l : *p) unir(dia, l, l.kilos, 0, true);
         if (const auto r = reales.constFind(dia); r != reales.constEnd())
-            for (const Linea& l : *r) unir(dia, l, 0, l.kilos);
+            for (const Linea& l : *r) unir(dia, l, 0, l.kilos, false);
     }
 
     std::sort(out.filas.begin(), out.filas.end(), [](const FilaComparativo& a, const FilaComparativo& b) {

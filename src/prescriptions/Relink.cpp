@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/TabletFold.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
@@ -44,9 +45,14 @@ void Guardar_Modif(db::Connection& conn, const QList<qint32>& trips, qint32 p) {
             db::Params ids;
             for (qint32 t : lote) ids << t;
             const QString en = QStringLiteral(" in (") + marcas(lote.size()) + QStringLiteral(")");
+            // The trip of the same recipe, whichever way the mixer spelled
+            // it (core/db/TabletFold.h).
             const QString plan = QStringLiteral(
-                "(select min(pv.id_viaje) from prescripcion_viajes pv where pv.id_prescripcion = ? "
-                "and pv.descripcion = lectura_viajes.des_receta)");
+                                     "(select min(pv.id_viaje) from prescripcion_viajes pv where pv.id_prescripcion = ? "
+                                     "and ") +
+                                 db::plegarAcentosSql(QStringLiteral("pv.descripcion")) + QStringLiteral(" = ") +
+                                 db::plegarAcentosSql(QStringLiteral("lectura_viajes.des_receta")) +
+                                 QStringLiteral(")");
             conn.execute(QStringLiteral("update lectura_viajes set id_pres = ?, kg_tot_pres = 0, id_prg = case when ") +
                              plan + QStringLiteral(" >= 1 then ") + plan +
                              QStringLiteral(" else id_prg end where id") + en,

@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <algorithm>
@@ -13,17 +14,21 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/Globals.h"
 #include "core/db/Compaction.h"
 #include "core/db/Connection.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
 #include "core/settings/FileNameFit.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/WorkLeftovers.h"
 #include "core/ui/Messages.h"
@@ -84,32 +89,18 @@ struct ErrorHolder {
 // cabinet. `what` begins the sentence ("No se puede escribir el .CAB");
 // detail, the library's own words, goes in brackets.
 [[noreturn]] void writeRefused(const QString& what, const QString& folder, int code, const QString& detail = {}) {
-    QString why, advice;
+    QString why;
     switch (code) {
     case ENOSPC:
     case EDQUOT:
-        why = QStringLiteral("el disco está lleno");
-        advice = QStringLiteral("Libere espacio en el disco y vuelva a intentarlo.");
-        break;
     case EFBIG:
-        why = QStringLiteral("el archivo llegó al tamaño máximo que admite el disco");
-        advice = QStringLiteral("Elija una carpeta en otro disco y vuelva a intentarlo.");
-        break;
+    case EROFS: why = systemErrorWords(code); break;
     case EACCES:
-    case EPERM:
-        why = QStringLiteral("no hay permiso para escribir en ella");
-        advice = QStringLiteral("Pida permiso de escritura sobre la carpeta y vuelva a intentarlo.");
-        break;
-    case EROFS:
-        why = QStringLiteral("está en una unidad de sólo lectura");
-        advice = QStringLiteral("Elija otra carpeta y vuelva a intentarlo.");
-        break;
-    default:
-        why = QStringLiteral("falló la lectura o la escritura del disco");
-        advice = QStringLiteral("Revise el disco (o la red, si es una carpeta compartida) y vuelva a intentarlo.");
-        break;
+    case EPERM: why = QStringLiteral("no hay permiso para escribir en ella"); break;
+    default: why = systemErrorWords(EIO); break;
     }
-    const QString words = detail.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : detail;
+    const QString advice = systemErrorAdvice(code);
+    const QString words = detail.isEmpty() ? QStringLiteral("error %1 del sistema").arg(code) : detail;
     fail(QStringLiteral("%1 en la carpeta %2: %3. %4 (%5)")
              .arg(what, QDir::toNativeSeparators(folder), why, advice, words));
 }
@@ -154,6 +145,7 @@ struct LoadedCabinet {
 };
 
 LoadedCabinet loadCabinet(const QString& path) {
+    if (QFileInfo(path).isDir()) fail(path + QStringLiteral(" es una carpeta, no un archivo .CAB."));
     if (!QFileInfo(path).isFile()) {
         if (const QString refused = db::folderRefusedText(path, QStringLiteral("el archivo")); !refused.isEmpty())
             fail(refused);
@@ -163,7 +155,10 @@ LoadedCabinet loadCabinet(const QString& path) {
     GPtr<GFile> file(g_file_new_for_path(QFile::encodeName(path).constData()));
     ErrorHolder e;
     c.stream.reset(g_file_read(file.get(), nullptr, e.out()));
-    if (!c.stream) fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + e.text());
+    // The system's refusal in Spanish (the library's own words are English).
+    if (!c.stream)
+        fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") +
+             systemErrorWords(systemCode(e.error) ? systemCode(e.error) : EIO) + u'.');
     c.cabinet.reset(gcab_cabinet_new());
     if (!gcab_cabinet_load(c.cabinet.get(), G_INPUT_STREAM(c.stream.get()), nullptr, e.out())) damaged(e.text());
     GPtrArray* folders = gcab_cabinet_get_folders(c.cabinet.get());
@@ -324,7 +319,20 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
     };
     QList<Source> sources;
     qint64 total = 0;
+    // The folder the system reaches: a ".." after a link leads above the
+    // link's target, not back to the folder of the link.
+    const QDir target(systemFolder(cabinetPath));
+    if (!target.exists()) missingFolder(target.path());
+    removeDeadWorkLeftovers(target.path());
     std::vector<std::unique_ptr<db::DatabaseReadHold>> holds;
+    // The copies, beside the cabinet, of databases in WAL mode: their last
+    // commits are in their "-wal", not in their bytes.
+    std::vector<std::unique_ptr<WorkFile>> copies;
+    const auto copiesGo = qScopeGuard([&] {
+        for (const auto& copy : copies) QFile::remove(copy->path());
+    });
+    // The permission bits every file shares: the cabinet holds them all.
+    mode_t shared = 07777;
     for (const QString& path : files) {
         const QFileInfo fi(path);
         if (!fi.isFile()) {
@@ -336,14 +344,25 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
         holds.push_back(std::make_unique<db::DatabaseReadHold>(path));
         if (!holds.back()->error().isEmpty())
             fail(QStringLiteral("No se puede leer ") + path + QStringLiteral(": ") + holds.back()->error());
-        if (fi.size() > qint64(0xFFFFFFFFu))
+        if (struct stat st {}; ::stat(QFile::encodeName(path).constData(), &st) == 0) shared &= st.st_mode & 07777;
+        QString source = fi.absoluteFilePath();
+        if (holds.back()->wal()) {
+            copies.push_back(std::make_unique<WorkFile>());
+            WorkFile& copy = *copies.back();
+            if (!copy.createFresh(WorkTemporary::DatabaseCopy, target.path(), path))
+                writeRefused(QStringLiteral("No se puede escribir el .CAB"), target.path(), errno);
+            QString why;
+            if (!holds.back()->copyTo(copy.path(), copy.descriptor(), &why))
+                fail(QStringLiteral("No se pudo copiar la base de datos ") + path + QStringLiteral(" para el .CAB: ") +
+                     why);
+            source = copy.path();
+        }
+        const qint64 size = QFileInfo(source).size();
+        if (size > qint64(0xFFFFFFFFu))
             fail(QStringLiteral("El archivo ") + path + QStringLiteral(" es demasiado grande para un .CAB"));
-        sources.append({fi.absoluteFilePath(), fi.fileName(), fi.size(), fileChecksum(path)});
-        total += fi.size();
+        sources.append({source, fi.fileName(), size, fileChecksum(source)});
+        total += size;
     }
-    const QDir target = QFileInfo(cabinetPath).absoluteDir();
-    if (!target.exists()) missingFolder(target.path());
-    removeDeadWorkLeftovers(target.path());
 
     // The cabinet is written beside its name into a file held while it is
     // written: a later backup in the folder leaves it alone.
@@ -397,6 +416,8 @@ void writeCabinet(const QString& cabinetPath, const QStringList& files, const Pr
         }
     }
     if (!flushToDisk(part.path)) writeRefused(cabinetWords, target.path(), errno);
+    // A cabinet holds its companies: it takes their permissions.
+    if (::fchmod(partLife.descriptor(), shared) != 0) writeRefused(cabinetWords, target.path(), errno);
     if (cabinetStepHook()) cabinetStepHook()(CabinetStep::Replace);
     if (std::rename(QFile::encodeName(part.path).constData(), QFile::encodeName(cabinetPath).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar ") + cabinetPath + QStringLiteral(": ") +
@@ -455,8 +476,14 @@ void extractCabinet(const QString& cabinetPath, const QStringList& names, const 
         const QString from = cabinetEntryPath(work.path(), name);
         const QString to = cabinetEntryPath(folder, name);
         if (from.isEmpty() || !QFileInfo(from).isFile()) continue;
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            fail(QStringLiteral("No se puede escribir ") + to);
+        // A database meets nothing the engine kept beside an earlier file of
+        // its name.
+        if (name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) {
+            const db::Placed placed = db::placeDatabase(from, to);
+            if (!placed.ok) fail(QStringLiteral("No se puede escribir ") + to + QStringLiteral(" (") + placed.error + u')');
+        } else if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            fail(QStringLiteral("No se puede escribir ") + to + QStringLiteral(" (") + systemErrorWords(errno) + u')');
+        }
     }
 }
 

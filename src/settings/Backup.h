@@ -118,8 +118,10 @@ QString Comprimir_Backup(QString& folder);
 // Why the last backup (Comprimir_Backup), or the compaction after it, failed:
 // when another desk's line in the lock file held it back, which desk and
 // how to free it; otherwise the failure's own words. The backup's reason
-// comes first: a compaction adds its own only when the backup gave none.
-// Empty when neither failed. Comprimir_Backup clears it.
+// comes first: a compaction adds its own only when the backup gave none,
+// and what a compaction that ran set aside beside the company or its kept
+// copy. Empty when neither failed nor set anything aside. Comprimir_Backup
+// clears it.
 QString& backupHoldBack();
 // A text of the backup's outcome, followed by that reason on a line of its
 // own when there is one.

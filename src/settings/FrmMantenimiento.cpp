@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QFontMetrics>
@@ -175,7 +176,20 @@ void FrmMantenimiento::done(int result) {
     QDialog::done(result);
 }
 
+namespace {
+
+bool& openCompanyReplaced() {
+    static bool replaced = false;
+    return replaced;
+}
+
+}  // namespace
+
+bool FrmMantenimiento::takeOpenCompanyReplaced() { return std::exchange(openCompanyReplaced(), false); }
+
 void FrmMantenimiento::Form_Load() {
+    // What an earlier opening restored has been taken, or belonged to it.
+    openCompanyReplaced() = false;
     if (m_loaded) return;
     m_loaded = true;
     if (Accion < 0) Accion = property("Accion").isValid() ? property("Accion").toInt() : 0;
@@ -463,14 +477,30 @@ void FrmMantenimiento::cmdRecupear_Click() {
     }
     cmdRecupear->setEnabled(false);
     prgBackUp->show();
+    // The company the program has open, and whether one of the files takes
+    // its place.
+    const QString folder = txtRutaExtraerRecuperar->text();
+    const QString company = Desde_Login ? QString() : QFileInfo(G().Ruta_Base).canonicalFilePath();
+    const bool replacesCompany =
+        !company.isEmpty() && std::any_of(names.begin(), names.end(), [&](const QString& name) {
+            return QFileInfo(QDir(folder).filePath(name)).canonicalFilePath() == company;
+        });
     closeMain();
     try {
-        const RestoreResult done = restoreFromCabinet(txtRutaRecuperar->text(), names,
-                                                      txtRutaExtraerRecuperar->text(), [this](int p) { Progreso(p); });
+        const RestoreResult done =
+            restoreFromCabinet(txtRutaRecuperar->text(), names, folder, [this](int p) { Progreso(p); });
         reopenMain();
+        if (replacesCompany) openCompanyReplaced() = true;
+        QStringList notices;
+        if (!done.notice.isEmpty()) notices << done.notice;
+        // Files beside the open company, which stays as it was.
+        if (!company.isEmpty() && !replacesCompany)
+            notices << QStringLiteral("Se recuperaron en la carpeta %1: %2. La empresa abierta, %3, no fue reemplazada.")
+                           .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()),
+                                names.join(QStringLiteral(", ")), QDir::toNativeSeparators(G().Ruta_Base));
         const QString completed = QStringLiteral("Todas las filas seleccionadas han sidos recuperadas.");
-        ui::MsgBox(done.notice.isEmpty() ? completed : completed + QStringLiteral("\r\n\r\n") + done.notice,
-                   ui::Buttons::Ok, done.notice.isEmpty() ? ui::Icon::Information : ui::Icon::Exclamation,
+        notices.prepend(completed);
+        ui::MsgBox(notices.join(QStringLiteral("\r\n\r\n")), ui::Buttons::Ok, done.notice.isEmpty() ? ui::Icon::Information : ui::Icon::Exclamation,
                    QStringLiteral("Recuperación completa"), this);
     } catch (const VbError& e) {
         reopenMain();

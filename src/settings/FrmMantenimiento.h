@@ -25,6 +25,10 @@ public:
     int Accion = -1;
     // Opened from the login ("Recuperar BKP"): no database may be open.
     bool Desde_Login = false;
+    // Whether a restore put a file of the cabinet in place of the company
+    // the program has open since this was last asked: what the program
+    // loaded from it is to be loaded again.
+    static bool takeOpenCompanyReplaced();
     QString Estado_Conexion;
     QString Carpeta_Base;
 

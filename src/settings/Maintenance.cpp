@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/db/Compaction.h"
@@ -23,6 +24,8 @@
 #include "core/schema/Upgrade.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/WorkLeftovers.h"
@@ -44,6 +47,13 @@ bool usablePathLine(const QString& line) {
 bool isDatabaseName(const QString& name) { return name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive); }
 
 [[noreturn]] void refuse(const QString& text) { raise(err::PathFileAccess, text); }
+
+// Whether a rename takes the file into the folder (both on one file system).
+bool sameFileSystem(const QString& file, const QString& folder) {
+    struct stat a {}, b {};
+    return ::stat(QFile::encodeName(file).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
+}
 
 // Opens, checks and reads the version of one extracted database.
 void checkDatabase(const QString& path, const QString& name) {
@@ -80,29 +90,25 @@ void checkInShortFile(const QString& extracted, const QString& shortFile, const 
     WorkFile held;
     if (!held.create(shortFile)) {
         if (errno == EEXIST)
-            refuse(QStringLiteral("No se recuperó ningún archivo: otra recuperación usa el archivo temporal ") +
-                   shortFile + QStringLiteral(" para comprobar una base de datos; vuelva a intentarlo cuando termine."));
+            refuse(QStringLiteral("No se recuperó ningún archivo (") +
+                   takenShortFileText(shortFile, QStringLiteral("recuperación"), QStringLiteral("recuperando")) +
+                   QStringLiteral(")."));
         refuse(QStringLiteral("No se recuperó ningún archivo: no se puede escribir ") + shortFile + QStringLiteral(" (") +
-               QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(")."));
+               systemErrorWords(errno) + QStringLiteral(")."));
     }
-    // A journal beside it can only be a dead check's: this restore holds it.
-    QFile::remove(shortFile + QStringLiteral("-journal"));
+    // What lies beside it can only be a dead check's: this restore holds it.
+    auto removeBeside = [&] {
+        for (const QString& ending : db::journalEndings()) QFile::remove(shortFile + ending);
+    };
+    removeBeside();
     const auto gone = qScopeGuard([&] {
         QFile::remove(shortFile);
-        QFile::remove(shortFile + QStringLiteral("-journal"));
+        removeBeside();
         held.release();
     });
-    QFile in(extracted);
-    QFile out;
-    bool copied = in.open(QIODevice::ReadOnly) &&
-                  out.open(held.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-    for (QByteArray block; copied && !(block = in.read(1 << 20)).isEmpty();)
-        copied = out.write(block) == block.size();
-    copied = copied && out.flush();
-    if (!copied)
-        refuse(QStringLiteral("No se recuperó ningún archivo: no se pudo escribir ") + shortFile + QStringLiteral(" (") +
-               (out.error() != QFileDevice::NoError ? out.errorString() : in.errorString()) + QStringLiteral(")."));
-    out.close();
+    QString why;
+    if (!copyIntoWorkFile(extracted, held.descriptor(), &why))
+        refuse(QStringLiteral("No se recuperó ningún archivo: ") + why + QLatin1Char('.'));
     checkDatabase(shortFile, name);
 }
 
@@ -244,6 +250,11 @@ MailOutcome sendBackupMail(const QString& cabinetPath) {
     }
 }
 
+std::function<void(RestoreCut)>& restoreCutHook() {
+    static std::function<void(RestoreCut)> hook;
+    return hook;
+}
+
 std::function<void()>& restoreStepHook() {
     static std::function<void()> hook;
     return hook;
@@ -280,17 +291,34 @@ RestoreResult restoreFromCabinet(const QString& cabinetPath, const QStringList& 
                                   "hasta %3 bytes). Recupere el .CAB en una carpeta de ruta más corta.")
                        .arg(targetFolder, name)
                        .arg(db::sqlitePathMost()));
-    // A work on each database to replace, from here until it is in place:
-    // no desk opens it meanwhile.
-    std::vector<std::unique_ptr<LockFileWork>> works;
+    // Each file goes where its name leads: a company file that is a link is
+    // restored into the file it leads to (the link stays).
+    QStringList dests;
     for (const QString& name : names) {
-        const QString dest = target.filePath(name);
-        const QString lock = lockFilePath(dest);
-        if (!isDatabaseName(name) || lock == dest) continue;
-        works.push_back(std::make_unique<LockFileWork>(lock));
-        if (!works.back()->held())
-            refuse(QStringLiteral("No se recuperó ningún archivo: la base de datos ") + dest +
-                   QStringLiteral(" no puede reemplazarse ahora. ") + works.back()->refusal());
+        const QFileInfo named(target.filePath(name));
+        const QString real = named.isSymLink() ? named.canonicalFilePath() : QString();
+        if (named.isSymLink() && real.isEmpty())
+            refuse(QStringLiteral("No se recuperó ningún archivo: %1 es un enlace a %2, que no existe o no se puede "
+                                  "alcanzar. Recupere el .CAB en la carpeta del archivo al que lleva el enlace.")
+                       .arg(named.filePath(), named.symLinkTarget()));
+        // As the system reaches it: a ".." after a link leads above the
+        // link's target.
+        dests << (real.isEmpty() ? systemPath(named.filePath()) : real);
+    }
+    // A work on each database to replace, from here until it is in place:
+    // no desk opens it meanwhile, by the link's name or by its own.
+    std::vector<std::unique_ptr<LockFileWork>> works;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!isDatabaseName(names[i])) continue;
+        QStringList locks;
+        for (const QString& path : {target.filePath(names[i]), dests[i]})
+            if (const QString lock = lockFilePath(path); lock != path && !locks.contains(lock)) locks << lock;
+        for (const QString& lock : locks) {
+            works.push_back(std::make_unique<LockFileWork>(lock));
+            if (!works.back()->held())
+                refuse(QStringLiteral("No se recuperó ningún archivo: la base de datos ") + dests[i] +
+                       QStringLiteral(" no puede reemplazarse ahora. ") + works.back()->refusal());
+        }
     }
 
     removeDeadWorkLeftovers(targetFolder);
@@ -316,24 +344,81 @@ RestoreResult restoreFromCabinet(const QString& cabinetPath, const QStringList& 
                                   ".CAB. ") + cameIn);
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    // The file's name and the ending that tells the copy, the name cut at
-    // its end where the two (and the room asked for) would pass the longest
-    // file name.
-    auto safetyCopy = [&](const QString& name, const QString& ending, qsizetype room) {
-        const QString tail = QStringLiteral(".antes_de_recuperar_") + stamp + ending;
-        const QString fitted = fitName({}, name, tail, kFileNameMost - room);
-        return target.filePath(fitted.isEmpty() ? name + tail : fitted);
+    // The safety copy of a file: its name and the mark, cut at the name's end
+    // where the whole (and the room asked for) would pass the longest file
+    // name; a number added while a file of that name, or a file of the
+    // engine beside it, is there.
+    auto safetyCopy = [&](const QString& dest, qsizetype room) {
+        const QDir folder = QFileInfo(dest).absoluteDir();
+        const QString name = QFileInfo(dest).fileName();
+        auto named = [&](const QString& ending) {
+            const QString tail = QLatin1String(db::kSafetyCopyMark) + stamp + ending;
+            const QString fitted = fitName({}, name, tail, kFileNameMost - room);
+            return folder.filePath(fitted.isEmpty() ? name + tail : fitted);
+        };
+        QString safety = named({});
+        for (int n = 2; QFileInfo::exists(safety) || !db::journalsBeside(safety).isEmpty(); ++n)
+            safety = named(QLatin1Char('_') + QString::number(n));
+        return safety;
+    };
+    auto renamed = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     };
     const QString journalEnding = QStringLiteral("-journal");
     RestoreResult done;
     QStringList notices;
-    for (const QString& name : names) {
-        const QString dest = target.filePath(name);
+    // What was gathered so far, after a failure's own sentence.
+    auto withNotices = [&](const QString& text) {
+        return notices.isEmpty() ? text : text + QStringLiteral("\r\n") + notices.join(QStringLiteral("\r\n"));
+    };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        const QString& dest = dests[i];
         const bool database = isDatabaseName(name);
-        if (QFileInfo::exists(dest)) {
+        const QString destFolder = QFileInfo(dest).absolutePath();
+        // The new file on the file system of the one it replaces.
+        WorkFile near;
+        QString incoming = work.filePath(name);
+        if (!sameFileSystem(incoming, destFolder)) {
+            QString why;
+            if (!near.createFresh(WorkTemporary::DatabaseCopy, destFolder, dest) ||
+                !copyIntoWorkFile(incoming, near.descriptor(), &why)) {
+                if (!near.path().isEmpty()) QFile::remove(near.path());
+                refuse(withNotices(QStringLiteral("No se pudo escribir el archivo recuperado junto a %1 (%2). No se "
+                                                  "reemplazó el archivo.")
+                                       .arg(dest, why.isEmpty() ? systemErrorWords(errno) : why)));
+            }
+            incoming = near.path();
+        }
+        const auto nearGoes = qScopeGuard([&] {
+            if (!near.path().isEmpty()) QFile::remove(near.path());
+        });
+
+        if (database && !QFileInfo::exists(dest)) {
+            // A restore cut after the old file left its name for its safety
+            // copy and before its journal followed it: the journal goes on to
+            // its file now.
+            if (const QString cut = db::cutRestoreSafetyCopy(dest); !cut.isEmpty()) {
+                if (!renamed(dest + journalEnding, cut + journalEnding))
+                    refuse(withNotices(QStringLiteral("No se pudo llevar el diario %1 junto a la copia de seguridad %2 "
+                                                      "(%3). No se reemplazó el archivo.")
+                                           .arg(dest + journalEnding, cut, systemErrorWords(errno))));
+                notices << QStringLiteral("Una recuperación anterior se cortó cuando la base de datos %1 ya había "
+                                          "quedado como su copia de seguridad %2 y antes de que el diario de su "
+                                          "transacción sin terminar la siguiera: ese diario se guardó ahora junto a "
+                                          "ella como %3; al abrir la copia con el programa se deshace la transacción.")
+                               .arg(dest, QFileInfo(cut).fileName(), QFileInfo(cut + journalEnding).fileName());
+            }
+        }
+
+        struct stat old {};
+        const bool replacing = ::stat(QFile::encodeName(dest).constData(), &old) == 0;
+        db::PlaceOptions over;
+        // The restored file keeps the permissions of the one it replaces.
+        if (replacing) over.mode = int(old.st_mode & 07777);
+        if (replacing) {
             // The old database at its last committed state: opening it plays
-            // back what a desk cut off mid-transaction left in its journal,
-            // and the hold keeps writers off while it is copied.
+            // back what a desk cut off mid-transaction left in its journal.
             std::optional<db::DatabaseReadHold> hold;
             QString unsettled;
             if (database) {
@@ -342,39 +427,138 @@ RestoreResult restoreFromCabinet(const QString& cabinetPath, const QStringList& 
                 if (unsettled.isEmpty() && db::hotJournalBeside(dest))
                     unsettled = QStringLiteral("el diario no pudo aplicarse");
             }
-            // Where it could not be, the copy keeps room for its journal.
-            const qsizetype room = unsettled.isEmpty() ? 0 : encodedSize(journalEnding);
-            QString safety = safetyCopy(name, {}, room);
-            for (int n = 2; QFileInfo::exists(safety) || QFileInfo::exists(safety + journalEnding); ++n)
-                safety = safetyCopy(name, QLatin1Char('_') + QString::number(n), room);
-            if (!QFile::copy(dest, safety))
-                refuse(QStringLiteral("No se pudo guardar la copia de seguridad de ") + dest +
-                       QStringLiteral(". No se reemplazó el archivo."));
-            hold.reset();
-            done.kept << safety;
-            if (!unsettled.isEmpty() && db::hotJournalBeside(dest)) {
-                if (std::rename(QFile::encodeName(dest + journalEnding).constData(),
-                                QFile::encodeName(safety + journalEnding).constData()) != 0)
-                    refuse(QStringLiteral("No se pudo apartar el diario de la transacción sin terminar de ") + dest +
-                           QStringLiteral(" junto a su copia de seguridad. No se reemplazó el archivo."));
-                notices << QStringLiteral("La base de datos %1 tenía una transacción sin terminar (de un puesto que "
-                                          "se cortó mientras grababa) que no pudo deshacerse (%2): su copia de "
-                                          "seguridad %3 es el archivo tal como estaba, y el diario de esa transacción "
-                                          "se guardó junto a ella como %4; al abrir la copia con el programa se "
-                                          "deshace la transacción.")
-                               .arg(dest, unsettled, QFileInfo(safety).fileName(),
-                                    QFileInfo(safety + journalEnding).fileName());
+            if (unsettled.isEmpty()) {
+                // A copy, taken through the hold (the commits a "-wal" holds
+                // included), put beside the file under its own name.
+                const QString safety = safetyCopy(dest, 0);
+                WorkFile copy;
+                QString why;
+                const bool copied =
+                    copy.createFresh(WorkTemporary::DatabaseCopy, destFolder, dest) &&
+                    (hold ? hold->copyTo(copy.path(), copy.descriptor(), &why)
+                          : copyIntoWorkFile(dest, copy.descriptor(), &why));
+                if (why.isEmpty() && !copied) why = systemErrorWords(errno);
+                hold.reset();
+                db::Placed kept;
+                if (copied) {
+                    db::PlaceOptions keep;
+                    keep.replace = false;
+                    keep.mode = over.mode;
+                    kept = db::placeDatabase(copy.path(), safety, keep);
+                    why = kept.error;
+                }
+                if (!kept.ok) {
+                    if (!copy.path().isEmpty()) QFile::remove(copy.path());
+                    refuse(withNotices(QStringLiteral("No se pudo guardar la copia de seguridad de %1 (%2). No se "
+                                                      "reemplazó el archivo.")
+                                           .arg(dest, why)));
+                }
+                done.kept << safety;
+                if (!database) {
+                    if (::chmod(QFile::encodeName(incoming).constData(), mode_t(over.mode)) != 0 ||
+                        !renamed(incoming, dest))
+                        refuse(withNotices(QStringLiteral("No se pudo reemplazar %1 (%2). Se conserva el archivo "
+                                                          "anterior.")
+                                               .arg(dest, systemErrorWords(errno))));
+                    continue;
+                }
+                // What lies beside the old file goes into it, or aside, before
+                // the new one comes in.
+                const db::Placed placed = db::placeDatabase(incoming, dest, over);
+                if (!placed.ok)
+                    refuse(withNotices(
+                        placed.busy
+                            ? QStringLiteral("No se pudo reemplazar %1: otro programa la tiene abierta (%2). Se "
+                                             "conserva el archivo anterior; su copia de seguridad %3 quedó también.")
+                                  .arg(dest, placed.error, QFileInfo(safety).fileName())
+                            : QStringLiteral("No se pudo reemplazar %1 (%2). Se conserva el archivo anterior.")
+                                  .arg(dest, placed.error)));
+                if (!placed.notice.isEmpty()) notices << placed.notice;
+                continue;
             }
+            hold.reset();
+            // Its journal could not be played back (another process keeps a
+            // lock, or this desk may not read it), or the file is in use.
+            const db::JournalState journal = db::journalState(dest);
+            if (journal != db::JournalState::Hot && journal != db::JournalState::Unreadable)
+                refuse(withNotices(QStringLiteral("No se recuperó %1: la base de datos está en uso por otro programa "
+                                                  "(%2). Ciérrelo y vuelva a intentarlo.")
+                                       .arg(dest, unsettled)));
+            // No order of renames moves a file and its journal in one step:
+            // the old file leaves its name first (for its safety copy), then
+            // its journal follows it, renamed (one this desk may not read is
+            // never copied), and only then does the new file come in. The
+            // file is never left without its journal at a name a desk opens,
+            // nor the new one beside the old journal; a cut between the first
+            // two leaves the journal at a name without a file, which the next
+            // restore takes to its safety copy (cutRestoreSafetyCopy).
+            const QString safety = safetyCopy(dest, encodedSize(journalEnding));
+            if (!renameNoReplace(dest, safety))
+                refuse(withNotices(QStringLiteral("No se pudo apartar la base de datos %1 como su copia de seguridad "
+                                                  "(%2). No se reemplazó el archivo.")
+                                       .arg(dest, systemErrorWords(errno))));
+            if (restoreCutHook()) restoreCutHook()(RestoreCut::OldFileLeft);
+            if (!renamed(dest + journalEnding, safety + journalEnding)) {
+                const int why = errno;
+                const bool back = renamed(safety, dest);
+                refuse(withNotices(
+                    back ? QStringLiteral("No se pudo llevar el diario de %1 junto a su copia de seguridad (%2). Se "
+                                          "conserva el archivo anterior.")
+                               .arg(dest, systemErrorWords(why))
+                         : QStringLiteral("No se pudo llevar el diario de %1 junto a su copia de seguridad (%2), ni "
+                                          "volver a poner la base de datos en su lugar: quedó como %3, y su diario "
+                                          "como %4. Vuelva a intentar la recuperación.")
+                               .arg(dest, systemErrorWords(why), safety, dest + journalEnding)));
+            }
+            if (restoreCutHook()) restoreCutHook()(RestoreCut::JournalFollowed);
+            const QString unread = journal == db::JournalState::Unreadable
+                                       ? QStringLiteral("del usuario %1, que este puesto no puede leer")
+                                             .arg(fileOwnerName(safety + journalEnding))
+                                       : QString();
+            const QString keptNotice =
+                unread.isEmpty()
+                    ? QStringLiteral("La base de datos %1 tenía una transacción sin terminar (de un puesto que se cortó "
+                                     "mientras grababa) que no pudo deshacerse (%2): su copia de seguridad %3 es el "
+                                     "archivo tal como estaba, y el diario de esa transacción se guardó junto a ella "
+                                     "como %4; al abrir la copia con el programa se deshace la transacción.")
+                          .arg(dest, unsettled, QFileInfo(safety).fileName(),
+                               QFileInfo(safety + journalEnding).fileName())
+                    : QStringLiteral("La base de datos %1 tenía junto a ella el diario de una transacción sin terminar "
+                                     "%2: su copia de seguridad %3 es el archivo tal como estaba, y ese diario se "
+                                     "guardó junto a ella como %4, sin abrirlo; al abrir la copia como ese usuario se "
+                                     "deshace la transacción.")
+                          .arg(dest, unread, QFileInfo(safety).fileName(),
+                               QFileInfo(safety + journalEnding).fileName());
+            const db::Placed placed = db::placeDatabase(incoming, dest, over);
+            if (!placed.ok) {
+                // The old file back, then its journal: only with both back is
+                // the old file kept.
+                const bool fileBack = renameNoReplace(safety, dest);
+                const bool journalBack = fileBack && renamed(safety + journalEnding, dest + journalEnding);
+                if (journalBack)
+                    refuse(withNotices(QStringLiteral("No se pudo reemplazar %1 (%2). Se conserva el archivo anterior.")
+                                           .arg(dest, placed.error)));
+                notices << keptNotice;
+                refuse(withNotices(QStringLiteral("No se pudo reemplazar %1 (%2), ni volver a ponerla en su lugar: la "
+                                                  "base de datos anterior quedó como %3.")
+                                       .arg(dest, placed.error, fileBack ? dest : safety)));
+            }
+            done.kept << safety;
+            notices << keptNotice;
+            if (!placed.notice.isEmpty()) notices << placed.notice;
+            continue;
         }
-        if (database) {
-            // Nothing the engine kept beside the old file meets the new one.
-            QString error;
-            const QString aside = db::setJournalsAside(dest, &error);
-            if (!aside.isEmpty()) notices << aside;
-            if (!error.isEmpty()) refuse(error + QStringLiteral(" No se reemplazó ") + dest + QLatin1Char('.'));
+        if (!database) {
+            if (!renamed(incoming, dest))
+                refuse(withNotices(QStringLiteral("No se pudo escribir %1 (%2).").arg(dest, systemErrorWords(errno))));
+            continue;
         }
-        if (std::rename(QFile::encodeName(work.filePath(name)).constData(), QFile::encodeName(dest).constData()) != 0)
-            refuse(QStringLiteral("No se pudo reemplazar ") + dest + QStringLiteral(". Se conserva el archivo anterior."));
+        // No file of that name: what lies beside it belongs to none and is
+        // set aside.
+        const db::Placed placed = db::placeDatabase(incoming, dest, over);
+        if (!placed.ok)
+            refuse(withNotices(QStringLiteral("No se pudo escribir %1 (%2).").arg(dest, placed.error)));
+        if (!placed.notice.isEmpty()) notices << placed.notice;
     }
     done.notice = notices.join(QStringLiteral("\r\n"));
     return done;

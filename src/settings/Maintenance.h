@@ -69,18 +69,25 @@ MailOutcome sendBackupMail(const QString& cabinetPath);
 // working file kShortRestoreCheck beside it; where not even that fits, the
 // restore is refused before anything is extracted.
 // An existing database is first brought to its last committed state (a
-// transaction a desk left unfinished is undone, as any opening does) and
-// kept beside it as "<name>.antes_de_recuperar_<yyyymmdd_HHmmss>" (the name
-// cut at its end where the whole would pass the longest file name); where
-// that cannot be done, the copy is taken as the file is and the unfinished
-// transaction's journal kept beside it as the copy's own
-// ("…antes_de_recuperar_<stamp>-journal"), and the outcome says so. No
-// journal of the old file stays beside the restored one: one that lies
-// there without its file is set aside (db::setJournalsAside), saying so.
-// Each database to replace is a work on its lock file until it is in
-// place (no desk opens it meanwhile). Refused (VbError, nothing replaced)
+// transaction a desk left unfinished is undone, as any opening does; the
+// commits a "-wal" holds are taken from the engine's snapshot) and a copy of
+// it kept beside it as "<name>.antes_de_recuperar_<yyyymmdd_HHmmss>" (the
+// name cut at its end where the whole would pass the longest file name),
+// with its permissions. Where that cannot be done because its journal could
+// not be played back (another process keeps a lock, or the journal is
+// another user's and this desk may not read it), the file itself leaves its
+// name for that of the safety copy, its journal follows it, renamed, as the
+// copy's own ("…antes_de_recuperar_<stamp>-journal"), and the outcome says
+// so; a restore cut in between is finished by the next one. A file in use
+// by another program otherwise is not replaced. The restored file keeps the
+// permissions of the one it replaces and goes in through
+// db::placeDatabase: no journal of the old file stays beside it. A company
+// file that is a link is restored into the file it leads to. Each database
+// to replace is a work on its lock file (and on its real file's) until it is
+// in place (no desk opens it meanwhile). Refused (VbError, nothing replaced)
 // while another desk has a database to replace open (also one that came in
-// during the extraction), or when a check fails.
+// during the extraction), or when a check fails; a refusal carries what the
+// restore had to say of the files before it.
 struct RestoreResult {
     QStringList kept;  // the safety copies
     QString notice;    // what the user is to know besides; empty when nothing
@@ -90,5 +97,11 @@ RestoreResult restoreFromCabinet(const QString& cabinetPath, const QStringList& 
 // For tests: called by the restore once the files are extracted and
 // checked, before it looks at the lock files again and puts them in place.
 std::function<void()>& restoreStepHook();
+// For tests: called where a database whose journal could not be played back
+// has left its name for its safety copy (OldFileLeft) and where its journal
+// has followed it (JournalFollowed); an exception thrown there stands for a
+// desk killed at that point.
+enum class RestoreCut { OldFileLeft, JournalFollowed };
+std::function<void(RestoreCut)>& restoreCutHook();
 
 }  // namespace pellavo::settings

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "core/Globals.h"
@@ -21,6 +22,8 @@
 #include "core/settings/FileNameFit.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/settings/WorkLeftovers.h"
 #include "core/vb/VbError.h"
 
@@ -32,6 +35,22 @@ constexpr qint64 kChunk = 1 << 20;
 
 QString fileError(const QString& what, const QString& path, const QString& why) {
     return what + QStringLiteral(" ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+}
+
+// Why a read or write of a file failed, in the system's terms and in
+// Spanish: a full disk is said as such (the file's own account of it is
+// "Unknown error").
+QString ioWords(const QFile& file) {
+    const int code = errno;
+    return code ? systemErrorWords(code) : file.errorString();
+}
+
+// A write into the hidden file beside target that failed, said of target
+// and its folder, with what to do (a full disk is said as such).
+QString writeFailed(const QString& target, const QFile& out) {
+    const int code = errno;
+    return fileError(QStringLiteral("No se puede escribir"), target, ioWords(out)) + QStringLiteral(". ") +
+           systemErrorAdvice(code);
 }
 
 // Makes the hidden file an archive, or a database taken out of one, is
@@ -49,12 +68,11 @@ bool beginPartial(const QString& target, WorkFile& partial, QFile& out, QString&
                                                                                               : 0;
     const qsizetype keptEnd = date > 0 ? name.size() - extension - date : 0;
     if (!partial.createFresh(WorkTemporary::ArchivePart, folder, target, 0, keptEnd)) {
-        error = fileError(QStringLiteral("No se puede escribir en"), folder,
-                          QString::fromLocal8Bit(std::strerror(errno)));
+        error = fileError(QStringLiteral("No se puede escribir en"), folder, systemErrorWords(errno));
         return false;
     }
     if (!out.open(partial.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        error = fileError(QStringLiteral("No se puede escribir"), partial.path(), out.errorString());
+        error = fileError(QStringLiteral("No se puede escribir"), target, ioWords(out));
         QFile::remove(partial.path());
         return false;
     }
@@ -88,7 +106,7 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
     };
     if (QFileInfo::exists(target)) return fail(fileError(QStringLiteral("Ya existe el archivo"), target, QStringLiteral("no se reemplaza")));
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+    if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, ioWords(in)));
     WorkFile partialLife;
     QFile out;
     QString error0;
@@ -111,7 +129,7 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
         const qint64 n = in.read(inBuf.data(), kChunk);
         if (n < 0) {
             deflateEnd(&zs);
-            return abandon(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+            return abandon(fileError(QStringLiteral("No se puede leer"), source, ioWords(in)));
         }
         hash.addData(QByteArrayView(inBuf.constData(), n));
         total += n;
@@ -125,31 +143,37 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
             const qint64 have = kChunk - zs.avail_out;
             if (have > 0 && out.write(outBuf.constData(), have) != have) {
                 deflateEnd(&zs);
-                return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+                return abandon(writeFailed(target, out));
             }
             if (have > 0) partialStarted(started);
         } while (zs.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&zs);
     in.close();
-    if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+    if (!out.flush()) return abandon(writeFailed(target, out));
     out.close();
+    // The archive holds the company: it takes its permissions.
+    if (struct stat st {}; ::stat(QFile::encodeName(source).constData(), &st) != 0 ||
+                           ::fchmod(partialLife.descriptor(), st.st_mode & 07777) != 0)
+        return abandon(fileError(QStringLiteral("No se pueden dar permisos a"), partial, systemErrorWords(errno)));
     // Never over an archive that took the name meanwhile.
-    if (QFile named(partial); !named.rename(target)) {
+    if (!renameNoReplace(partial, target)) {
+        const QString why = systemErrorWords(errno);
         QFile::remove(partial);
-        return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, named.errorString()));
+        return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, why));
     }
     if (digest) *digest = {total, hash.result()};
     return true;
 }
 
-bool inflateFile(const QString& source, const QString& target, FileDigest* digest, QString* error) {
+bool inflateFile(const QString& source, const QString& target, FileDigest* digest, QString* error,
+                 db::Placed* placement) {
     auto fail = [&](const QString& text) {
         if (error) *error = text;
         return false;
     };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+    if (!in.open(QIODevice::ReadOnly)) return fail(fileError(QStringLiteral("No se puede leer"), source, ioWords(in)));
     WorkFile partialLife;
     QFile out;
     if (!target.isEmpty()) {
@@ -178,7 +202,7 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
         const qint64 n = in.read(inBuf.data(), kChunk);
         if (n < 0) {
             inflateEnd(&zs);
-            return abandon(fileError(QStringLiteral("No se puede leer"), source, in.errorString()));
+            return abandon(fileError(QStringLiteral("No se puede leer"), source, ioWords(in)));
         }
         if (n == 0) {
             inflateEnd(&zs);
@@ -201,7 +225,7 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
             if (!partial.isEmpty() && have > 0) {
                 if (out.write(outBuf.constData(), have) != have) {
                     inflateEnd(&zs);
-                    return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+                    return abandon(writeFailed(target, out));
                 }
                 partialStarted(started);
             }
@@ -213,14 +237,21 @@ bool inflateFile(const QString& source, const QString& target, FileDigest* diges
     }
     inflateEnd(&zs);
     if (!partial.isEmpty()) {
-        if (!out.flush()) return abandon(fileError(QStringLiteral("No se puede escribir"), partial, out.errorString()));
+        if (!out.flush()) return abandon(writeFailed(target, out));
         out.close();
-        // An earlier copy at target is replaced whole.
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        // The database takes the archive's permissions, and replaces an
+        // earlier copy at target whole: what lies beside that copy goes into
+        // it first, or aside.
+        db::PlaceOptions options;
+        if (struct stat st {}; ::stat(QFile::encodeName(source).constData(), &st) == 0)
+            options.mode = int(st.st_mode & 07777);
+        const db::Placed placed = db::placeDatabase(partial, target, options);
+        if (!placed.ok) {
             QFile::remove(partial);
-            return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, why));
+            if (placement) *placement = placed;
+            return fail(fileError(QStringLiteral("No se pudo dar su nombre al archivo"), target, placed.error));
         }
+        if (placement) *placement = placed;
     }
     if (digest) *digest = {total, hash.result()};
     return true;
@@ -247,7 +278,7 @@ std::optional<QString> archivePath(const QString& databasePath, const QString& c
         return std::nullopt;
     }
     const QFileInfo database(databasePath);
-    const QDir folder(database.absoluteDir().filePath(QString::fromLatin1(kArchiveFolder)));
+    const QDir folder(QDir(systemFolder(databasePath)).filePath(QString::fromLatin1(kArchiveFolder)));
     const QString ending = QStringLiteral("_hasta_") + cut.toString(QStringLiteral("dd-MM-yyyy")) + u'_' +
                            at.toString(QStringLiteral("HH")) + u'_' + at.toString(QStringLiteral("mm"));
     const QString suffix = QString::fromLatin1(kArchiveSuffix);
@@ -464,10 +495,25 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
     FileDigest written, readBack;
     bool archived = false;
     {
-        // Nothing is committed into the file while it is read.
+        // The database at its last committed state while it is read: with a
+        // rollback journal nothing is committed into the file meanwhile; a
+        // file in WAL mode is copied from the hold's snapshot first.
         const db::DatabaseReadHold hold(database);
         error = hold.error();
-        archived = error.isEmpty() && compressFile(database, *target, &written, &error);
+        QString source = database;
+        WorkFile copy;
+        if (error.isEmpty() && hold.wal()) {
+            if (!copy.createFresh(WorkTemporary::DatabaseCopy, QFileInfo(*target).absolutePath(), database))
+                error = fileError(QStringLiteral("No se puede escribir en"), QFileInfo(*target).absolutePath(),
+                                  systemErrorWords(errno));
+            else if (struct stat st {}; hold.copyTo(copy.path(), copy.descriptor(), &error) &&
+                                        (::stat(QFile::encodeName(database).constData(), &st) != 0 ||
+                                         ::fchmod(copy.descriptor(), st.st_mode & 07777) != 0))
+                error = fileError(QStringLiteral("No se pueden dar permisos a"), copy.path(), systemErrorWords(errno));
+            source = copy.path();
+        }
+        archived = error.isEmpty() && compressFile(source, *target, &written, &error);
+        if (!copy.path().isEmpty()) QFile::remove(copy.path());
     }
     if (!archived || !inflateFile(*target, {}, &readBack, &error) || !(readBack == written)) {
         if (error.isEmpty()) error = QStringLiteral("El respaldo leído no coincide con la base de datos.");
@@ -494,11 +540,12 @@ ReleaseResult liberarEspacio(const QDate& cut, const std::function<void(const QS
 
     // 3. Compaction, the temporary file in the database's folder, not kept.
     say(progress, QStringLiteral("Compactando Base de Datos... Por Favor Espere"));
-    const db::CompactionResult cr = s.compactar(QFileInfo(database).absolutePath());
+    const db::CompactionResult cr = s.compactar(systemFolder(database));
     r.compacted = cr.ok();
     r.ok = true;
     r.message = QStringLiteral("El procedimiento se realizo con exito en la ruta ") + r.archive;
     if (!cr.ok()) r.message += QStringLiteral("\nLa base de datos no pudo compactarse: ") + cr.message;
+    if (!cr.notice.isEmpty()) r.message += QStringLiteral("\n") + cr.notice;
     restore();
     return r;
 }
@@ -512,6 +559,18 @@ std::vector<Liberacion> cargarLiberaciones(db::Connection& conn) {
     return rows;
 }
 
+QString openedArchivePath(const QString& archive) {
+    // Only the name's own ending: a ".ZL" in a folder's name (a farm
+    // "Est.Zlatan", a folder "Campo.ZL") stays, so the database is written
+    // where its archive lies, as decompressing writes it.
+    const QString path = QDir::fromNativeSeparators(archive);
+    if (path.endsWith(QLatin1String(".ZL"), Qt::CaseInsensitive)) {
+        const QString stripped = path.chopped(3);
+        if (!QFileInfo(stripped).fileName().isEmpty()) return stripped;
+    }
+    return path + QStringLiteral(".mdb");
+}
+
 OpenArchiveResult abrirArchivo(const QString& archive) {
     OpenArchiveResult r;
     Globals& g = G();
@@ -520,37 +579,23 @@ OpenArchiveResult abrirArchivo(const QString& archive) {
         return r;
     }
     const QString path = QDir::fromNativeSeparators(archive);
-    QString target = path;
-    target.replace(QStringLiteral(".ZL"), QString(), Qt::CaseInsensitive);
-    if (target == path) target += QStringLiteral(".mdb");
+    const QString target = openedArchivePath(path);
     QString error;
-    // What a desk cut off while it worked on an earlier opening of this
-    // archive left beside its database is played back into that database,
-    // which it was written for, before the new copy replaces it; where that
-    // cannot be done, or that database is gone, it is set aside, saying so.
-    // It never meets the new copy.
-    QString notice;
-    if (!db::journalsBeside(target).isEmpty()) {
-        if (QFileInfo::exists(target)) {
-            const db::Settled settled = db::settleDatabase(target);
-            if (settled.busy) {
-                r.message = QStringLiteral("No se abrió el respaldo: otro puesto trabaja sobre la base de datos ") +
-                            QDir::toNativeSeparators(target) +
-                            QStringLiteral(", sacada de él antes. Vuelva a intentarlo cuando ese puesto la cierre.");
-                return r;
-            }
-        }
-        notice = db::setJournalsAside(target, &error);
-        if (!error.isEmpty()) {
-            r.message = error + QStringLiteral(" No se abrió el respaldo.");
-            return r;
-        }
-    }
-    // Decompressed while the program keeps working on its database.
-    if (!inflateFile(path, target, nullptr, &error)) {
-        r.message = error;
+    // Decompressed while the program keeps working on its database. What a
+    // desk cut off while it worked on an earlier opening of this archive
+    // left beside its database is played back into that database, which it
+    // was written for, before the new copy replaces it; where that database
+    // is gone, it is set aside, saying so. It never meets the new copy.
+    db::Placed placed;
+    if (!inflateFile(path, target, nullptr, &error, &placed)) {
+        r.message = placed.busy ? QStringLiteral("No se abrió el respaldo: otro puesto trabaja sobre la base de datos ") +
+                                      QDir::toNativeSeparators(target) +
+                                      QStringLiteral(", sacada de él antes. Vuelva a intentarlo cuando ese puesto la "
+                                                     "cierre.")
+                                : error;
         return r;
     }
+    const QString notice = placed.notice;
     const ReleaseServices& s = releaseServices();
     const QString previousTemp = g.Ruta_Base_Temporal;
     try {

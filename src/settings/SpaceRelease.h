@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/db/Compaction.h"
+#include "core/db/Journals.h"
 
 namespace pellavo::db {
 class Connection;
@@ -53,7 +54,11 @@ bool compressFile(const QString& source, const QString& target, FileDigest* dige
 // complete).
 // digest gets the size and checksum of what the stream holds. A truncated
 // stream, data that is not zlib, or bytes after the stream's end fail.
-bool inflateFile(const QString& source, const QString& target, FileDigest* digest, QString* error);
+// The database takes the archive's permissions and is put at target
+// through db::placeDatabase; placement, when given, gets its outcome (busy:
+// another desk keeps the earlier copy at target; notice: what was set aside).
+bool inflateFile(const QString& source, const QString& target, FileDigest* digest, QString* error,
+                 db::Placed* placement = nullptr);
 // Size and checksum of a file; nothing when it cannot be read.
 std::optional<FileDigest> digestOf(const QString& path);
 
@@ -129,6 +134,11 @@ struct Liberacion {
     QString ruta;
 };
 std::vector<Liberacion> cargarLiberaciones(db::Connection& conn);
+
+// Where an archive's database is written when it is opened: the archive's
+// path without its final ".ZL" (in any case), or with ".mdb" added where it
+// has none. Nothing else of the path changes.
+QString openedArchivePath(const QString& archive);
 
 struct OpenArchiveResult {
     bool ok = false;

@@ -10,6 +10,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImageReader>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGroupBox>
@@ -20,6 +21,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -29,6 +32,7 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/login/Credentials.h"
 #include "core/login/Login.h"
 #include "core/schema/CompanyDatabase.h"
 #include "core/settings/LockOwner.h"
@@ -50,6 +54,7 @@
 #include "core/vb/VbError.h"
 #include "settings/Backup.h"
 #include "settings/CompanySettings.h"
+#include "settings/FrmMantenimiento.h"
 #include "shell/ImageLists.h"
 #include "shell/Panels.h"
 #include "shell/Ribbon.h"
@@ -79,6 +84,7 @@ enum After : unsigned {
     kMessageBar = 8,   // rebuild the message bar
     kScorePanel = 16,  // Buscar_Puntaje_OP, when Mostrar_Puntaje_Operarios
     kStartT2 = 32,     // T2 on again
+    kRestored = 64,    // Despues_Recuperacion, when a restore replaced the open company
 };
 
 // The keyed rows of the dispatch.
@@ -128,7 +134,7 @@ const KeyRow kKeyRows[] = {
     {"creus", ShowMode::Modal, 0, kNone, nullptr, -1, nullptr, false},
     {"creper", ShowMode::Modal, 0, kNone, nullptr, -1, nullptr, false},
     {"creback", ShowMode::Modal, 0, kNone, nullptr, 0, nullptr, false},
-    {"recback", ShowMode::Modal, 0, kNone, nullptr, 1, nullptr, false},
+    {"recback", ShowMode::Modal, 0, kRestored, nullptr, 1, nullptr, false},
     {"reportd", ShowMode::Modal, 35, kNone, nullptr, -1, nullptr, false},
     {"reportes", ShowMode::Modeless, 0, kNone, nullptr, -1, nullptr, false},
 };
@@ -183,6 +189,89 @@ void passing(F&& f) {
     } catch (...) {
     }
 }
+
+// The status bar's panels side by side in the room the bar leaves them,
+// shared by what each text needs: while the room allows, every panel shows
+// its text whole; where it does not, the panels that need less than an even
+// share keep their texts whole and the others share the rest, cut alike (a
+// short date is never cut beside a panel with room to spare). Room past
+// every need goes to the last panel. Each stands in the bar's item frame.
+class PanelRow : public QWidget {
+public:
+    PanelRow(const QList<QLabel*>& panels, QWidget* parent) : QWidget(parent), m_panels(panels) {
+        for (QLabel* p : m_panels) p->setParent(this);
+    }
+
+    QSize sizeHint() const override { return size(false); }
+    QSize minimumSizeHint() const override { return size(true); }
+
+    // Widths by what each needs, for room pixels (gaps left out).
+    static std::vector<int> share(const std::vector<int>& needs, int room) {
+        std::vector<int> out(needs.size(), 0);
+        std::vector<size_t> order(needs.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return needs[a] < needs[b]; });
+        int left = std::max(0, room);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int even = left / int(order.size() - k);
+            const int w = std::min(needs[order[k]], even);
+            out[order[k]] = w;
+            left -= w;
+        }
+        if (!out.empty()) out.back() += left;
+        return out;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // A panel's new text asks for room: the bar asks this row again.
+        if (e->type() == QEvent::LayoutRequest) {
+            placePanels();
+            updateGeometry();
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        placePanels();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (const QLabel* panel : m_panels) {
+            QStyleOption opt;
+            opt.initFrom(this);
+            opt.rect = panel->geometry().adjusted(-1, -1, 1, 1);
+            style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &opt, &p, panel);
+        }
+    }
+
+private:
+    static constexpr int kGap = 6;
+
+    QSize size(bool least) const {
+        int w = kGap * std::max(0, int(m_panels.size()) - 1), h = 0;
+        for (const QLabel* p : m_panels) {
+            const QSize s = least ? p->minimumSizeHint() : p->sizeHint();
+            w += s.width();
+            h = std::max(h, s.height());
+        }
+        return {w, h};
+    }
+
+    void placePanels() {
+        std::vector<int> needs;
+        for (const QLabel* p : m_panels) needs.push_back(p->sizeHint().width());
+        const std::vector<int> widths = share(needs, width() - kGap * std::max(0, int(m_panels.size()) - 1));
+        int x = 0;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            m_panels[int(i)]->setGeometry(x, 0, widths[i], height());
+            x += widths[i] + kGap;
+        }
+        update();
+    }
+
+    QList<QLabel*> m_panels;
+};
 
 // Colour of the ribbon by theme.
 QColor themeColor(int theme) {
@@ -325,9 +414,7 @@ MdiPrincipal::MdiPrincipal(QWidget* parent) : QMainWindow(parent), d(std::make_u
     PanelFecha = new ui::CutLabel(this);
     PanelDatos = new ui::CutLabel(this);
     PanelContacto = new ui::CutLabel(QStringLiteral("Velnor - Soporte técnico"), this);
-    statusBar()->addWidget(PanelUsuario, 1);
-    statusBar()->addWidget(PanelFecha, 1);
-    statusBar()->addWidget(PanelDatos, 2);
+    statusBar()->addWidget(new PanelRow({PanelUsuario, PanelFecha, PanelDatos}, this), 1);
     statusBar()->addPermanentWidget(PanelContacto);
 
     // Context menu of the background.
@@ -920,7 +1007,13 @@ void MdiPrincipal::Execute(const Command& command) {
                 } else {
                     if (row->catalogo) G().Tabla_Catalogo = QString::fromLatin1(row->catalogo);
                     if (row->proyeccion) G().Proyeccion_En_Pantalla = true;
-                    if (showScreen(*this, *reg, row->how, row, command, d->lastScreen) && self) {
+                    // Who is logged in, as the company holds them before a restore.
+                    QStringList usuario;
+                    if (row->after & kRestored) passing([&] { usuario = login::loggedUserRecord(mainConnection()); });
+                    const bool shown = showScreen(*this, *reg, row->how, row, command, d->lastScreen);
+                    if (self && (row->after & kRestored) && settings::FrmMantenimiento::takeOpenCompanyReplaced())
+                        Despues_Recuperacion(usuario);
+                    if (shown && self) {
                         if (row->after & kAlarmPass) Pasada_Alarma();
                         if (row->after & kStatusBar) Cargar_Barra_Estado();
                         if ((row->after & kChartPanel) && G().Mostrar_Grafico) Grafico_Panel();
@@ -939,6 +1032,32 @@ void MdiPrincipal::Execute(const Command& command) {
         ui::showError(e, QStringLiteral("CommandBars_Execute"), kForm, this);
     }
     if (self) emit commandExecuted(command);
+}
+
+void MdiPrincipal::Despues_Recuperacion(const QStringList& usuarioAntes) {
+    const QPointer<MdiPrincipal> self(this);
+    // The windows open on the company replaced go with it.
+    mdi->closeAllSubWindows();
+    // The user as the restored company holds them: missing there, or with
+    // another password or profile, logs in again (or the program ends).
+    QStringList usuario;
+    passing([&] { usuario = login::loggedUserRecord(mainConnection()); });
+    if (usuario != usuarioAntes) {
+        ui::MsgBox(QStringLiteral("La empresa recuperada no tiene al usuario con el que ingresó, o lo tiene con otra "
+                                  "clave u otro perfil: ingrese nuevamente."),
+                   ui::Buttons::Ok, ui::Icon::Information, kProgramTitle, this);
+        if (!self) return;
+        if (!hooks::Cambiar_Usuario(this)) {
+            if (self) close();
+            return;
+        }
+        if (!self) return;
+    }
+    // Everything the login loaded, from the restored company.
+    Despues_Cambio_Usuario();
+    if (!self) return;
+    if (G().Mostrar_Puntaje_Operarios) hooks::Buscar_Puntaje_OP();
+    if (G().Mostrar_Grafico) Grafico_Panel();
 }
 
 void MdiPrincipal::Despues_Cambio_Usuario() {
@@ -1062,6 +1181,9 @@ bool MdiPrincipal::Form_Unload() {
             // reopening: this desk's line stays, and no desk opens the
             // company between the cabinet and the compaction.
             std::optional<LockFileWork> work = companyFileWork(g.Ruta_Base);
+            // A work from its first step: what the hide lets the window
+            // system deliver waits for its end.
+            ui::beginWork();
             passing([&] { hide(); });
             passing([&] {
                 if (rs) rs->close();

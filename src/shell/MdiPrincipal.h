@@ -76,6 +76,10 @@ public:
     void Execute(const Command& command);
     // After a change of user: settings, ribbon (with the new profile's
     // restrictions) and the stock alarm.
+    // After a restore that replaced the open company: what the login loaded
+    // is loaded again from it; a user it does not hold as they logged in
+    // logs in again.
+    void Despues_Recuperacion(const QStringList& usuarioAntes);
     void Despues_Cambio_Usuario();
 
     // Timer ticks.

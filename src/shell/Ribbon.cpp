@@ -3,6 +3,7 @@
 #include <QtGui/QAction>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -34,6 +35,71 @@ QString asWritten(const QString& name) {
 bool namedAsStored(const Command& command) { return command.parameter == QLatin1String("reportes"); }
 
 const char* const kCaption = "pellavoCaption";
+
+// The names a menu lists (the created reports, and the submenus of those
+// with children), cut apart with the shared cutter to the room the screen
+// leaves it each time it opens, whole in their tooltips: a menu of the
+// ribbon takes at most half the screen's width, so that a submenu has the
+// other half beside it; a submenu at most the wider side beside its parent
+// menu, where it opens. Its "▸" marks and its submenus stay on the screen.
+void fitNamesToScreen(QMenu* menu) {
+    std::vector<std::pair<QAction*, QString>> entries;
+    QStringList names;
+    for (QAction* a : menu->actions()) {
+        const QString name = a->property(kCaption).toString();
+        if (name.isEmpty()) continue;
+        entries.emplace_back(a, name);
+        names << name;
+        a->setText(asWritten(name));  // whole, to measure
+        a->setToolTip(name);
+    }
+    if (entries.empty()) return;
+    menu->setToolTipsVisible(true);
+    QWidget* anchor = menu->parentWidget();
+    const QScreen* screen = anchor ? anchor->screen() : menu->screen();
+    if (!screen) return;
+    const QRect desk = screen->availableGeometry();
+    int room = desk.width() / 2;
+    if (auto* parent = qobject_cast<QMenu*>(anchor); parent && parent->isVisible())
+        room = std::max(desk.right() - parent->geometry().right(), parent->geometry().left() - desk.left());
+    // A few pixels short of it: the cut names measured apart may come out a
+    // pixel wider laid out in the menu.
+    room -= 4;
+    const int whole = menu->sizeHint().width();
+    if (whole <= room) return;
+    const QFontMetrics fm = menu->fontMetrics();
+    int widest = 0;
+    for (const QString& n : std::as_const(names)) widest = std::max(widest, fm.horizontalAdvance(n));
+    const QHash<QString, QString> cuts = ui::NameCutter(names).cut(fm, std::max(1, widest - (whole - room)));
+    for (const auto& [a, name] : entries) a->setText(asWritten(cuts.value(name, name)));
+}
+
+// A submenu Qt places where its parent menu stands when it has no room on
+// the parent's right (it lines its right edge up with the parent's): moved
+// beside the parent, on the side where it fits.
+class BesideItsParent : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        auto* parent = menu ? qobject_cast<QMenu*>(menu->parentWidget()) : nullptr;
+        if (event->type() != QEvent::Show || !parent || !parent->isVisible() || !menu->screen()) return false;
+        const QRect p = parent->geometry(), m = menu->geometry(), desk = menu->screen()->availableGeometry();
+        if (!m.intersects(p)) return false;
+        if (p.right() + m.width() <= desk.right())
+            menu->move(p.right() + 1, m.y());
+        else if (p.left() - m.width() >= desk.left())
+            menu->move(p.left() - m.width(), m.y());
+        return false;
+    }
+};
+
+void fitNamesWhenShown(QMenu* menu) {
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { fitNamesToScreen(menu); });
+    menu->installEventFilter(new BesideItsParent(menu));
+}
 
 RibbonButton* makeButton(QWidget* parent) {
     auto* b = new RibbonButton(parent);
@@ -268,19 +334,32 @@ QSize RibbonButton::hintFor(const QString& caption) const {
     return style()->sizeFromContents(QStyle::CT_ToolButton, &opt, QSize(w, h), this);
 }
 
-QSize RibbonButton::sizeHint() const {
+const RibbonButton::Measures& RibbonButton::measures() const {
     const QString caption = captionText();
+    const QString key = caption + QChar(0x1f) + font().key() + QChar(0x1f) +
+                        QString::number(quintptr(style())) + u' ' + QString::number(logicalDpiY()) + u' ' +
+                        QString::number(iconSize().width()) + u'x' + QString::number(iconSize().height()) + u' ' +
+                        QString::number(int(popupMode())) + u' ' + QString::number(int(toolButtonStyle()));
+    if (key == m_measures.key) return m_measures;
     const QString two = twoLineCaption(caption, fontMetrics());
+    m_measures.key = key;
+    m_measures.one = hintFor(caption).width();
+    m_measures.two = hintFor(two).width();
     // Two lines' height whatever the caption.
-    const int height = hintFor(two.contains(u'\n') ? two : caption + QStringLiteral("\nx")).height();
-    return QSize(hintFor(m_twoLines ? two : caption).width(), height);
+    m_measures.height = hintFor(two.contains(u'\n') ? two : caption + QStringLiteral("\nx")).height();
+    return m_measures;
+}
+
+QSize RibbonButton::sizeHint() const {
+    const Measures& m = measures();
+    return QSize(m_twoLines ? m.two : m.one, m.height);
 }
 
 QSize RibbonButton::minimumSizeHint() const { return sizeHint(); }
 
 int RibbonButton::twoLineSaving() const {
-    const QString caption = captionText();
-    return std::max(0, hintFor(caption).width() - hintFor(twoLineCaption(caption, fontMetrics())).width());
+    const Measures& m = measures();
+    return std::max(0, m.one - m.two);
 }
 
 void RibbonButton::setTwoLines(bool on) {
@@ -386,10 +465,13 @@ void RibbonGroup::setCollapsed(bool on) {
         // button does, switched off as it is.
         QMenu* old = m_dropDown->menu();
         auto* menu = new QMenu(old->title(), m_dropDown);
+        fitNamesWhenShown(menu);
         for (QToolButton* b : std::as_const(m_own)) {
             if (QMenu* own = b->menu()) {
                 QMenu* sub = menu->addMenu(b->icon(), b->text());
+                sub->menuAction()->setProperty(kCaption, b->property(kCaption));
                 sub->addActions(own->actions());
+                fitNamesWhenShown(sub);
             } else if (QAction* a = b->defaultAction()) {
                 menu->addAction(a);
             }
@@ -485,6 +567,8 @@ QAction* Ribbon::makeAction(const Command& command, const QIcon& icon, bool enab
         a->setText(asWritten(command.caption));
         a->setIconText(asWritten(command.caption));
         a->setToolTip(command.caption);
+        // Its name, which its menus cut to their room (fitNamesToScreen).
+        a->setProperty(kCaption, command.caption);
     }
     a->setEnabled(enabled);
     m_actions.append(a);
@@ -516,6 +600,7 @@ QMenu* Ribbon::addPopup(RibbonGroup* group, const QString& caption, const QIcon&
     b->setIcon(icon);
     b->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(written, b);
+    if (asStored) fitNamesWhenShown(menu);
     b->setMenu(menu);
     group->addButton(b);
     fitLater(group->parentWidget());
@@ -620,29 +705,33 @@ void Ribbon::fitCaptions(QWidget* page) {
     QList<RibbonButton*> buttons;
     for (RibbonButton* b : page->findChildren<RibbonButton*>())
         if (!b->isHidden()) buttons.append(b);
-    for (RibbonButton* b : std::as_const(buttons)) {
-        b->setTwoLines(false);
-        b->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
+    for (RibbonButton* b : std::as_const(buttons)) b->setMaximumWidth(QWIDGETSIZE_MAX);
     const auto excessNow = [page] {
         invalidateAll(page->layout());
         return page->layout()->sizeHint().width() - page->width();
     };
-    int excess = excessNow();
-    QList<RibbonButton*> bySaving = buttons;
-    std::stable_sort(bySaving.begin(), bySaving.end(),
-                     [](const RibbonButton* a, const RibbonButton* b) { return a->twoLineSaving() > b->twoLineSaving(); });
-    for (RibbonButton* b : std::as_const(bySaving)) {
-        if (excess <= 0) return;
-        const int saving = b->twoLineSaving();
-        if (saving <= 0) break;
-        b->setTwoLines(true);
-        excess -= saving;
-    }
+    // Every caption on one line, then a second line for those that save
+    // most room, until the tab's buttons fit; what is still too much.
+    const auto onTwoLinesAsNeeded = [&] {
+        for (RibbonButton* b : std::as_const(buttons)) b->setTwoLines(false);
+        int excess = excessNow();
+        std::vector<std::pair<int, RibbonButton*>> bySaving;
+        for (RibbonButton* b : std::as_const(buttons)) bySaving.emplace_back(b->twoLineSaving(), b);
+        std::stable_sort(bySaving.begin(), bySaving.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [saving, b] : bySaving) {
+            if (excess <= 0 || saving <= 0) break;
+            b->setTwoLines(true);
+            excess -= saving;
+        }
+        return excess > 0 ? excessNow() : excess;
+    };
+    int excess = onTwoLinesAsNeeded();
     if (excess <= 0 || buttons.isEmpty()) return;
     // Still too wide on two lines: the group of most buttons (the created
     // reports) gives up the room, its widest buttons first, down to their
-    // least width; where that is not enough it collapses into one drop-down.
+    // least width; where that is not enough it collapses into one drop-down,
+    // and the other captions start again from one line in the room it left.
     RibbonGroup* most = nullptr;
     for (RibbonGroup* g : groups)
         if (g->buttonCount() > 1 && (!most || g->buttonCount() >= most->buttonCount())) most = g;
@@ -657,11 +746,10 @@ void Ribbon::fitCaptions(QWidget* page) {
         most->setCollapsed(true);
         for (RibbonButton* b : std::as_const(own)) buttons.removeOne(b);
         if (RibbonButton* d = most->dropDown()) {
-            d->setTwoLines(d->twoLineSaving() > 0);
             d->setMaximumWidth(QWIDGETSIZE_MAX);
             buttons.append(d);
         }
-        excess = excessNow();
+        excess = onTwoLinesAsNeeded();
         if (excess <= 0) return;
     }
     // Too narrow a window even so: every button gives up room.

@@ -112,8 +112,17 @@ protected:
 private:
     QSize hintFor(const QString& caption) const;
     QString captionText() const;
+    // Its caption's sizes on one line and on two, measured once for each
+    // caption, font, style and icon size: a ribbon of a hundred created
+    // reports asks them of every button at each fit.
+    struct Measures {
+        QString key;
+        int one = 0, two = 0, height = 0;
+    };
+    const Measures& measures() const;
 
     bool m_twoLines = false;
+    mutable Measures m_measures;
 };
 
 // A titled box of buttons inside a tab. Collapsed, its buttons give way to

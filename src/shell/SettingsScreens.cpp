@@ -89,6 +89,11 @@ bool compactAfterBackup(QString& folder) {
     const db::CompactionResult r = db::compactDatabase(G().Ruta_Base, folder, true);
     if (!r.ok() && settings::backupHoldBack().isEmpty())
         settings::backupHoldBack() = r.heldBy.isEmpty() ? r.message : r.heldBy;
+    // What lay beside the company or the kept copy and was set aside is
+    // told with the outcome.
+    if (r.ok() && !r.notice.isEmpty())
+        settings::backupHoldBack() += (settings::backupHoldBack().isEmpty() ? QString() : QStringLiteral("\r\n")) +
+                                      r.notice;
     return r.ok();
 }
 

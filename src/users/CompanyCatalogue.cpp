@@ -104,12 +104,12 @@ void createCatalogue(const QString& path) {
         QFile::remove(building);
         throw;
     }
-    QString error;
-    db::setJournalsAside(path, &error);
-    if (!error.isEmpty() || !QFile::rename(building, path)) {
+    db::PlaceOptions options;
+    options.replace = false;
+    const db::Placed placed = db::placeDatabase(building, path, options);
+    if (!placed.ok) {
         QFile::remove(building);
-        if (!error.isEmpty()) raise(err::PathFileAccess, error);
-        raise(err::PathFileAccess);
+        raise(QFileInfo::exists(path) ? err::FileAlreadyExists : err::PathFileAccess, placed.error);
     }
 }
 

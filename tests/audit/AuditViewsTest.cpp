@@ -140,6 +140,15 @@ TEST_P(AuditViews, LoadsViewListsLinesInOrderWithStrictnessAndFilters) {
     f = range();
     f.alimento = QStringLiteral("Maiz d'Oro");  // bound, no error
     EXPECT_TRUE(loadLoadsView(conn(), f).lines.empty());
+    // The feed as the catalogue names it meets the lines the tablet sent
+    // back without its accent, which keep the name as read.
+    f = range();
+    f.alimento = QStringLiteral("Maíz");
+    v = loadLoadsView(conn(), f);
+    ASSERT_EQ(v.lines.size(), 2u);
+    EXPECT_EQ(v.lines[0].descripcion.toString(), "Maiz");
+    f.alimento = QStringLiteral("Silo de maíz");
+    EXPECT_TRUE(loadLoadsView(conn(), f).lines.empty());
 }
 
 TEST_P(AuditViews, UnloadsViewNamesCataloguesAndAveragesHeads) {

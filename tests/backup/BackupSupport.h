@@ -6,13 +6,17 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 
+#include "TimeScale.h"
 #include "core/db/Compaction.h"
+#include "core/db/Journals.h"
 #include "core/login/Login.h"
 #include "core/settings/TextFile.h"
 #include "core/settings/SettingsFiles.h"
 #include "settings/Backup.h"
+#include "settings/Maintenance.h"
 #include "shell/MainWindowSupport.h"
 #include "shell/SettingsScreens.h"
 
@@ -61,6 +65,31 @@ inline QString gcabExtract(const QString& cabinet, const QString& into) {
     return into;
 }
 
+// Whether this machine lets a process make a user name space of its own.
+inline bool userNamespaces() {
+    QProcess p;
+    p.start("unshare", {"--user", "--map-root-user", "true"});
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// What the desk of another system user (the child role
+// "desk-of-another-user": a user name space of its own, where the files of
+// this desk's user count as its own and those of any other user as
+// another's) said on its last line: args are the action ("abrir",
+// "compactar", "recuperar"), the database, the cabinet and the folder.
+inline QString asAnotherUser(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLAVO_TEST_CHILD", "desk-of-another-user");
+    p.setProcessEnvironment(env);
+    p.start("unshare", QStringList{"--user", "--map-root-user", QCoreApplication::applicationFilePath()} + args);
+    if (!p.waitForFinished(120000 * timeScale())) return "no end: " + p.errorString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || lines.isEmpty())
+        return "ended with " + QString::number(p.exitCode()) + ": " + QString::fromUtf8(p.readAllStandardError());
+    return lines.last();
+}
+
 class BackupTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -78,6 +107,9 @@ protected:
     void TearDown() override {
         login::CerrarConexionPrincipal();
         db::compactionStepHook() = {};
+        db::readHoldStepHook() = {};
+        db::placeDatabaseHook() = {};
+        settings::restoreCutHook() = {};
         MainWindowTest::TearDown();
     }
 

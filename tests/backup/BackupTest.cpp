@@ -1,12 +1,16 @@
 #include "BackupSupport.h"
 
 #include <QtCore/QDirIterator>
+#include <QtCore/QScopeGuard>
+#include <sys/stat.h>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <cstdio>
 #include <unistd.h>
 
 #include "core/db/Compaction.h"
+#include "settings/SpaceRelease.h"
+#include "core/db/SqliteErrors.h"
 
 #pragma push_macro("signals")
 #undef signals
@@ -531,3 +535,206 @@ TEST_F(BackupTest, MalformedCabinetsAreRefusedWhenListedOrExtracted) {
     EXPECT_FALSE(QFile::exists("/tmp/absoluto.mdb"));
     EXPECT_TRUE(QDir(into).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
+
+// The permission bits of a file.
+static int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Under umask 022, a file that holds a company takes the company's
+// permissions (a cabinet, the kept copy, an archive and what is taken out of
+// it, a safety copy), a restored company keeps those of the one it
+// replaces, a cabinet of several files the bits they all share, and what
+// holds no company is read and write for all less the umask.
+TEST_F(BackupTest, FilesKeepTheirCompanysPermissions) {
+    const mode_t umaskBefore = ::umask(022);
+    const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {m_folder});
+    login::CerrarConexionPrincipal();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0600), 0);
+    login::AbrirConexionPrincipal();
+    shell::hooks::Realizar_Backup();
+    ASSERT_EQ(G().Mensaje_Backup, kBothDone);
+    const QString cabinet = todaysCabinet(m_folder, m_path);
+    EXPECT_EQ(modeOf(cabinet), 0600);
+    EXPECT_EQ(modeOf(m_folder + "/BD_TMP.mdb"), 0600);
+    EXPECT_EQ(modeOf(m_path), 0600);
+    settings::keepShutdownMessage(m_path, QStringLiteral("hecho"));
+    EXPECT_EQ(modeOf(settings::shutdownMessagePath(m_path)), 0644);
+
+    // The release's archive, and the database taken out of it.
+    shell::registerSettingsScreens();
+    const settings::ReleaseResult r = settings::liberarEspacio(QDate(1990, 1, 1));
+    ASSERT_TRUE(r.ok) << qPrintable(r.message);
+    EXPECT_EQ(modeOf(QDir::fromNativeSeparators(r.archive)), 0600);
+    const settings::OpenArchiveResult opened = settings::abrirArchivo(r.archive);
+    ASSERT_TRUE(opened.ok) << qPrintable(opened.message);
+    EXPECT_EQ(modeOf(QDir::fromNativeSeparators(opened.database)), 0600);
+    login::CerrarConexionPrincipal();
+    G().Ruta_Base_Temporal.clear();
+
+    // A company two users share: restored, it stays theirs; its safety copy
+    // too.
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
+    const settings::RestoreResult done = settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, m_dir.path());
+    ASSERT_EQ(done.kept.size(), 1);
+    EXPECT_EQ(modeOf(m_path), 0666);
+    EXPECT_EQ(modeOf(done.kept[0]), 0666);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0444), 0);
+    settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, m_dir.path());
+    EXPECT_EQ(modeOf(m_path), 0444);
+
+    // A cabinet of one company kept 0600 and one 0644.
+    const QString other = m_dir.file("otra.mdb");
+    ASSERT_TRUE(QFile::copy(m_folder + "/BD_TMP.mdb", other));
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0600), 0);
+    settings::writeManualBackup(m_dir.file("dos.cab"), {m_path, other});
+    EXPECT_EQ(modeOf(m_dir.file("dos.cab")), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_path).constData(), 0644), 0);
+    settings::writeManualBackup(m_dir.file("dos.cab"), {m_path, other});
+    EXPECT_EQ(modeOf(m_dir.file("dos.cab")), 0644);
+    login::AbrirConexionPrincipal();
+}
+
+// A ".." after a link leads above the link's target, as the system follows
+// it: a cabinet "abierta/enlace/../r.cab", where "enlace" leads to
+// "cerrada/Tambo" and "cerrada" is closed to the desk, lies in "cerrada",
+// and the refusals name that folder, never "abierta" or "abierta/Tambo"
+// (which holds a company of its own). Refused as such by a desk without the
+// privileges of its system's administrator.
+TEST_F(BackupTest, ADotDotAfterALinkLeadsWhereTheSystemGoes) {
+    const QString open = m_dir.file("campo/abierta"), closed = m_dir.file("campo/cerrada");
+    ASSERT_TRUE(QDir().mkpath(open + "/Tambo") && QDir().mkpath(closed + "/Tambo"));
+    login::CerrarConexionPrincipal();
+    ASSERT_TRUE(QFile::copy(m_path, open + "/Tambo/empresa.mdb"));
+    ASSERT_TRUE(QFile::copy(m_path, closed + "/Tambo/empresa.mdb"));
+    settings::writeCabinet(closed + "/r.cab", {closed + "/Tambo/empresa.mdb"});
+    ASSERT_TRUE(QFile::link(closed + "/Tambo", open + "/enlace"));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner));
+    const auto reopen = qScopeGuard([&] {
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const QString cabinet = open + "/enlace/../r.cab", company = open + "/enlace/../Tambo/empresa.mdb";
+    QString restoring, backingUp, said;
+    const bool ran = test::runWithoutFilePrivileges([&] {
+        restoring = errorOf([&] { settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, open + "/Tambo"); })
+                        .description();
+        backingUp = errorOf([&] { settings::writeManualBackup(m_dir.file("x.cab"), {company}); }).description();
+        said = db::folderRefusedText(company);
+    });
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    const QString refused = ": no hay permiso para entrar en la carpeta " + closed +
+                            ". Pida permiso sobre la carpeta y vuelva a intentarlo.";
+    EXPECT_EQ(restoring, "No se pudo abrir el archivo " + cabinet + refused);
+    EXPECT_EQ(backingUp, "No se pudo abrir el archivo de la base de datos " + company + refused);
+    EXPECT_EQ(said, "No se pudo abrir el archivo de la base de datos " + company + refused);
+    EXPECT_EQ(settings::listCabinet(closed + "/r.cab").size(), 1);
+
+    // The same restore by a desk of another system user, for whom the
+    // closed folder is another's: refused alike once its work on the
+    // target's lock file has begun, and its refusal unwinds that work
+    // cleanly (the checked build watches the unwinding): the desk's line
+    // leaves the lock file with it.
+    if (::geteuid() == 0 && userNamespaces()) {
+        ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 4242, 4242), 0);
+        ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        EXPECT_EQ(asAnotherUser({"recuperar", company, cabinet, open + "/Tambo"}),
+                  "error No se pudo abrir el archivo " + cabinet + refused);
+        EXPECT_FALSE(QFileInfo::exists(open + "/Tambo/empresa.ldb"));
+        ASSERT_EQ(::chown(QFile::encodeName(closed).constData(), 0, 0), 0);
+    }
+    login::AbrirConexionPrincipal();
+}
+
+// A company file that is a link: the restore puts the cabinet's company into
+// the file it leads to, the link stays, and the safety copy is kept beside
+// the real file.
+TEST_F(BackupTest, ACompanyFileThatIsALinkIsRestoredIntoItsRealFile) {
+    const QString cabinet = m_dir.file("r.cab");
+    login::CerrarConexionPrincipal();
+    settings::writeCabinet(cabinet, {m_path});
+    const QByteArray cabinets = fileBytes(m_path);
+    const QString real = m_dir.file("real"), farm = m_dir.file("Tambo");
+    ASSERT_TRUE(QDir().mkpath(real) && QDir().mkpath(farm));
+    ASSERT_TRUE(QFile::copy(m_path, real + "/empresa.mdb"));
+    {
+        auto c = db::openSqlite(real + "/empresa.mdb");
+        c->execute("insert into sucesos (Descripcion) values ('después del respaldo')");
+        c->close();
+    }
+    ASSERT_TRUE(QFile::link(real + "/empresa.mdb", farm + "/empresa.mdb"));
+    const settings::RestoreResult done = settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, farm);
+    EXPECT_TRUE(QFileInfo(farm + "/empresa.mdb").isSymLink());
+    EXPECT_TRUE(fileBytes(real + "/empresa.mdb") == cabinets);
+    ASSERT_EQ(done.kept.size(), 1);
+    EXPECT_EQ(QFileInfo(done.kept[0]).absolutePath(), QFileInfo(real).canonicalFilePath());
+    auto c = db::openSqlite(done.kept[0]);
+    EXPECT_EQ(c->scalar("select count(*) from sucesos where Descripcion = 'después del respaldo'").toInt(), 1);
+    c->close();
+    EXPECT_EQ(QDir(farm).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"empresa.mdb"});
+    login::AbrirConexionPrincipal();
+}
+
+// A cabinet that is a folder, or one the desk may not read, is said in
+// Spanish as what it is.
+TEST_F(BackupTest, ACabinetThatCannotBeReadIsSaidAsWhatItIs) {
+    const QString folder = m_dir.file("carpeta.cab");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const VbError isFolder = errorOf([&] { settings::listCabinet(folder); });
+    EXPECT_EQ(isFolder.number(), err::PathFileAccess);
+    EXPECT_EQ(isFolder.description(), folder + " es una carpeta, no un archivo .CAB.");
+    const QString closed = m_dir.file("cerrado.cab");
+    login::CerrarConexionPrincipal();
+    settings::writeCabinet(closed, {m_path});
+    login::AbrirConexionPrincipal();
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::WriteOwner));
+    QString reading;
+    if (!test::runWithoutFilePrivileges([&] { reading = errorOf([&] { settings::listCabinet(closed); }).description(); }))
+        GTEST_SKIP() << "this machine does not let a thread give up its file privileges";
+    EXPECT_EQ(reading, "No se puede leer " + closed + ": no hay permiso.");
+}
+
+// A full disk is said as such where a restore cannot write its safety copy
+// and where an archive's database cannot be written, never as an unknown
+// error of a hidden file.
+TEST_F(BackupTest, AFullDiskIsSaidWhereTheSafetyCopyOrAnArchivesDatabaseCannotBeWritten) {
+    login::CerrarConexionPrincipal();
+    const QString cabinet = m_dir.file("r.cab");
+    settings::writeCabinet(cabinet, {m_path});
+    const qint64 size = QFileInfo(m_path).size();
+    const QString small = m_dir.file("chico");
+    ASSERT_TRUE(QDir().mkpath(small));
+    QString restoring, opening;
+    QByteArray before;
+    // Room for the company and the file taken out of the cabinet, not for a
+    // third copy.
+    const bool ran = runOnSmallDisk(small, size * 5 / 2 + 64 * 1024, [&] {
+        ASSERT_TRUE(QFile::copy(m_path, small + "/empresa.mdb"));
+        before = fileBytes(small + "/empresa.mdb");
+        restoring = errorOf([&] { settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, small); }).description();
+        EXPECT_TRUE(fileBytes(small + "/empresa.mdb") == before);
+        EXPECT_EQ(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"empresa.mdb"});
+    });
+    if (!ran) GTEST_SKIP() << "this machine does not let a thread mount a small file system";
+    EXPECT_EQ(restoring, "No se pudo guardar la copia de seguridad de " + small +
+                             "/empresa.mdb (no se puede escribir la copia: el disco está lleno). No se reemplazó el "
+                             "archivo.");
+
+    const QString archive = small + "/Respaldos/Base_x.mdb.ZL";
+    QString error;
+    runOnSmallDisk(small, size / 2, [&] {
+        ASSERT_TRUE(QDir().mkpath(small + "/Respaldos"));
+        ASSERT_TRUE(settings::compressFile(m_path, archive, nullptr, &error)) << qPrintable(error);
+        settings::inflateFile(archive, small + "/Respaldos/Base_x.mdb", nullptr, &opening);
+        EXPECT_EQ(QDir(small + "/Respaldos").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Base_x.mdb.ZL"});
+    });
+    EXPECT_EQ(opening, "No se puede escribir " + small +
+                           "/Respaldos/Base_x.mdb: el disco está lleno. Libere espacio en el disco y vuelva a "
+                           "intentarlo.");
+    login::AbrirConexionPrincipal();
+}
+

@@ -15,6 +15,8 @@
 #include "TimeScale.h"
 #include "core/db/SqliteErrors.h"
 #include "core/login/Login.h"
+#include "core/ui/controls/AutoCombo.h"
+#include "core/security/Passwords.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/login/CompactPrincipal.h"
@@ -900,6 +902,52 @@ TEST_F(CompanyWorkTest, AnOpeningRefusedByAWorkNeverOpensTheCompanyFile) {
         working.send("");
         ASSERT_EQ(working.finish(bound()), 0) << working.output().toStdString();
         ASSERT_TRUE(opens(&said));
+        login::CerrarConexionPrincipal();
+    }
+}
+
+// The login page of a desk told to try again (another desk copies or
+// compacts the company) lets it: "Aceptar" stays usable and the red words
+// say so; pressed while the work goes on, the desk is told again; once the
+// work is over it opens the company and logs in with what was typed
+// meanwhile. A company being deleted is not offered again.
+TEST_F(CompanyWorkTest, ALoginToldToTryAgainCanOnceTheWorkIsOver) {
+    conn().execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+                   "values (1, 'Juan', 'Pérez', 20111222, ?, 'jperez', 0, 0)",
+                   {login::hashPassword(QStringLiteral("Clave.1"), 1000)});
+    login::CerrarConexionPrincipal();
+    for (const char* work : {"copia", "borra"}) {
+        SCOPED_TRACE(work);
+        const bool copy = std::string(work) == "copia";
+        const QString said = copy ? companyBeingReplacedText() : companyBeingDeletedText();
+        ChildProcess working(QStringLiteral("working-desk"), {m_path, QString::fromLatin1(work)});
+        ASSERT_TRUE(working.waitForLine("trabajando", bound())) << working.output().toStdString();
+        messages->clear();
+        login::frmAcceso w;
+        int logins = 0;
+        QObject::connect(&w, &login::frmAcceso::loggedIn, [&logins] { ++logins; });
+        w.load();
+        EXPECT_FALSE(w.connected());
+        EXPECT_EQ(w.CmdAceptar()->isEnabled(), copy);
+        EXPECT_EQ(w.LblEstado()->text(),
+                  copy ? said + QStringLiteral(" Presione \"Aceptar\" para volver a intentarlo.") : said);
+        if (copy) {
+            w.CmbNick()->setText(QStringLiteral("jperez"));
+            w.TxtPass()->setText(QStringLiteral("Clave.1"));
+            w.CmdAceptar()->click();
+            EXPECT_FALSE(w.connected());
+            EXPECT_EQ(logins, 0);
+            EXPECT_TRUE(w.CmdAceptar()->isEnabled());
+        }
+        EXPECT_EQ(messages->messageTexts(), copy ? QStringList({said, said}) : QStringList({said}));
+        working.send("");
+        ASSERT_EQ(working.finish(bound()), 0) << working.output().toStdString();
+        if (copy) {
+            w.CmdAceptar()->click();
+            EXPECT_TRUE(w.connected());
+            EXPECT_EQ(logins, 1);
+            EXPECT_EQ(G().Dni_Usuario, 20111222);
+        }
         login::CerrarConexionPrincipal();
     }
 }

@@ -7,6 +7,9 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QRegularExpression>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "core/db/Compaction.h"
 #include "core/settings/FileNameFit.h"
@@ -78,6 +81,15 @@ protected:
     }
 
     // Opens the company as the login does, the one before closed.
+    // A copy of the company, closed, as "empresa.mdb" in a folder made
+    // under base so that its whole path takes `bytes` bytes.
+    QString companyAt(const QString& base, qsizetype bytes) {
+        const QString path = deepFolder(base, bytes - qsizetype(qstrlen("/empresa.mdb"))) + "/empresa.mdb";
+        EXPECT_EQ(encodedSize(path), bytes);
+        login::CerrarConexionPrincipal();
+        EXPECT_TRUE(QFile::copy(m_path, path));
+        return path;
+    }
     void open(const QString& path) {
         login::CerrarConexionPrincipal();
         writeConnectionPath(QString::fromLatin1(kCompanyConnectionFile), path);
@@ -307,11 +319,8 @@ TEST_F(LongNamesTest, ADatabaseFileOf247BytesIsCompactedAndRestored) {
 // short copy fits are refused, saying why; a database past the engine's
 // bound is refused when opened, saying so.
 TEST_F(LongNamesTest, ACompanyPathOf499BytesCompactsIntoItsOwnFolder) {
-    const QString folder = deepFolder(m_dir.file("Empresas"), 499 - qsizetype(qstrlen("/empresa.mdb")));
-    const QString path = folder + "/empresa.mdb";
-    ASSERT_EQ(encodedSize(path), 499);
-    login::CerrarConexionPrincipal();
-    ASSERT_TRUE(QFile::copy(m_path, path));
+    const QString path = companyAt(m_dir.file("Empresas"), 499);
+    const QString folder = QFileInfo(path).absolutePath();
     open(path);
     conn().execute("insert into proximo_bk values ('01/01/2020', ?)", {folder});
 
@@ -341,8 +350,8 @@ TEST_F(LongNamesTest, ACompanyPathOf499BytesCompactsIntoItsOwnFolder) {
         EXPECT_EQ(errorOf([&] {
                       settings::restoreFromCabinet(todaysCabinet(folder, path), {"empresa.mdb"}, folder);
                   }).description(),
-                  "No se recuperó ningún archivo: otra recuperación usa el archivo temporal " + shortCheck +
-                      " para comprobar una base de datos; vuelva a intentarlo cuando termine.");
+                  "No se recuperó ningún archivo (otra recuperación usa el archivo temporal " + shortCheck +
+                      "; vuelva a intentarlo cuando termine).");
     }
     ASSERT_TRUE(QFileInfo::exists(shortCheck));
     const settings::RestoreResult restored =
@@ -451,3 +460,32 @@ TEST_F(LongNamesTest, AReleaseWhoseArchiveCouldNotBeOpenedIsRefusedFirst) {
     login::CerrarConexionPrincipal();
     EXPECT_EQ(fileBytes(path), before);
 }
+
+// In a folder copied between PCs, the short working file a restore cut off
+// while it checked a database left there is kept a day, though no restore
+// of this PC runs: a restore meanwhile says what is known of it and when it
+// goes, never that another restore of this PC uses it.
+TEST_F(LongNamesTest, InADropboxFolderTheShortCheckOfACutRestoreIsSaidAsWhatItIs) {
+    const QString path = companyAt(m_dir.file("Dropbox"), 494);
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString cabinet = m_dir.file("r.cab");
+    settings::writeCabinet(cabinet, {path});
+    const QString shortCheck = folder + "/.BD_REC";
+    ASSERT_TRUE(QFile::copy(m_path, shortCheck));
+    const std::time_t then = std::time(nullptr) - 5 * 3600;
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shortCheck).constData(), times, 0), 0);
+    const QString goes = QFileInfo(shortCheck).lastModified().addDays(1).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QByteArray before = fileBytes(path);
+    EXPECT_EQ(errorOf([&] { settings::restoreFromCabinet(cabinet, {"empresa.mdb"}, folder); }).description(),
+              "No se recuperó ningún archivo (en la carpeta queda el archivo temporal " + shortCheck +
+                  " de una recuperación que ningún puesto de esta PC está haciendo: se cortó aquí, o se cortó o sigue "
+                  "en otra PC que comparte la carpeta. Como la carpeta se copia entre PCs (o no lleva bloqueos), se lo "
+                  "guarda un día desde su último cambio y se borra a partir del " +
+                  goes +
+                  "; vuelva a intentarlo entonces o, si ninguna PC está recuperando por esa carpeta, bórrelo a mano).");
+    EXPECT_TRUE(fileBytes(path) == before);
+    EXPECT_TRUE(QFileInfo::exists(shortCheck));
+    login::AbrirConexionPrincipal();
+}
+

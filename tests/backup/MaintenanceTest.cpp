@@ -16,6 +16,8 @@
 #include "core/schema/Schema.h"
 #include "core/schema/Upgrade.h"
 #include "core/ui/Modal.h"
+#include "core/login/Login.h"
+#include "shell/SettingsScreens.h"
 #include "settings/FrmMantenimiento.h"
 #include "settings/Maintenance.h"
 
@@ -245,6 +247,111 @@ TEST_F(Maintenance, RestoreKeepsASafetyCopyAndReopens) {
     EXPECT_FALSE(w->cmdRecupear->isEnabled());
     w->Form_Unload();
     EXPECT_TRUE(mainOpen());
+}
+
+// A restore through the main window of a cabinet that holds the open
+// company as it was before a report was created: the ribbon offers the
+// restored company's reports, not the one the program had loaded. Where the
+// restored company holds the logged-in user otherwise (another password, or
+// not at all), the user logs in again, and a refused login ends the program.
+// A cabinet of another company restored into the open company's folder
+// leaves it beside the company, says what was restored and that the open
+// company was not replaced, and the program keeps what it loaded.
+TEST_F(Maintenance, ARestoreOfTheOpenCompanyLoadsItAgain) {
+    shell::registerBackupScreens();
+    conn().execute("insert into usuario (Id_Tipo_Usuario, nombre, apellido, dni, clave, nick, operario, defa) "
+                   "values (1, 'Ana', 'Gil', 1, ?, 'ana', 0, 0)",
+                   {login::hashPassword("Clave.1", 1000)});
+    G().Id_Usuario = conn().scalar("select max(id) from usuario").toLongLong();
+    // Cabinets of the company as it is now, one of its file as another
+    // company, before the report is created.
+    const auto cabinet = [&](const QString& name, const QString& sql) {
+        const QString src = m_dir.file("fuente/" + name);
+        QDir().mkpath(QFileInfo(src).path());
+        QFile::remove(src);
+        login::CerrarConexionPrincipal();
+        EXPECT_TRUE(QFile::copy(m_path, src));
+        login::AbrirConexionPrincipal();
+        auto c = db::openSqlite(src);
+        if (!sql.isEmpty()) c->execute(sql);
+        c->close();
+        const QString cab = m_dir.file(QFileInfo(name).completeBaseName() + QString::number(qHash(sql)) + ".cab");
+        settings::writeCabinet(cab, {src});
+        QFile::remove(src);
+        return cab;
+    };
+    const QString same = cabinet("empresa.mdb", {});
+    const QString otherPassword = cabinet("empresa.mdb", "update usuario set clave = 'otra' where nick = 'ana'");
+    const QString noUser = cabinet("empresa.mdb", "delete from usuario where nick = 'ana'");
+    const QString otherCompany = cabinet("Tambo Sur.mdb", {});
+    conn().execute("insert into reportes (Nombre, Icono, Hijo) values ('Nuevo informe', '12', null)");
+    const struct {
+        const char* name;
+        QString cabinet;
+        bool login, loginAccepted;
+        bool reportAfter;
+    } cases[] = {
+        {"the company as it was", same, false, false, false},
+        {"the user with another password", otherPassword, true, true, false},
+        {"without the user, the login refused", noUser, true, false, false},
+        {"another company beside it", otherCompany, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login::CerrarConexionPrincipal();
+        const QString keep = m_dir.file("empresa.mdb.caso");
+        QFile::remove(keep);
+        ASSERT_TRUE(QFile::copy(m_path, keep));
+        login::AbrirConexionPrincipal();
+        messages->clear();
+        int logins = 0;
+        shell::shellHooks().Cambiar_Usuario = [&](QWidget*) {
+            ++logins;
+            return c.loginAccepted;
+        };
+        shell::MdiPrincipal& w = load();
+        ASSERT_NE(action("Nuevo informe"), nullptr);
+        const int endedBefore = ended;
+        QTimer::singleShot(0, [&] {
+            auto* s = qobject_cast<FrmMantenimiento*>(ui::topModal());
+            ASSERT_NE(s, nullptr);
+            messages->pushPath(c.cabinet);
+            s->cmdExaminarRecuperar->click();
+            s->chkRecuperar->click();
+            s->cmdRecupear->click();
+            s->close();
+        });
+        shell::Command cmd;
+        cmd.key = QStringLiteral("recback");
+        w.Execute(cmd);
+        EXPECT_EQ(logins, c.login ? 1 : 0);
+        const QStringList said = messages->messageTexts();
+        ASSERT_FALSE(said.isEmpty());
+        if (c.reportAfter) {
+            EXPECT_EQ(said, QStringList({"Todas las filas seleccionadas han sidos recuperadas.\r\n\r\nSe recuperaron en "
+                                         "la carpeta " + QDir::toNativeSeparators(m_dir.path()) +
+                                         ": Tambo Sur.mdb. La empresa abierta, " + QDir::toNativeSeparators(m_path) +
+                                         ", no fue reemplazada."}));
+            EXPECT_TRUE(QFileInfo::exists(m_dir.file("Tambo Sur.mdb")));
+        } else {
+            EXPECT_EQ(said.first(), "Todas las filas seleccionadas han sidos recuperadas.");
+            EXPECT_EQ(said.size(), c.login ? 2 : 1) << said.join('\n').toStdString();
+        }
+        if (c.login && !c.loginAccepted) {
+            EXPECT_EQ(ended, endedBefore + 1) << "a refused login ends the program";
+        } else {
+            EXPECT_EQ(ended, endedBefore);
+            EXPECT_EQ(action("Nuevo informe") != nullptr, c.reportAfter);
+        }
+        m_window.reset();
+        // The company back as the case found it.
+        login::CerrarConexionPrincipal();
+        QFile::remove(m_path);
+        ASSERT_TRUE(QFile::rename(keep, m_path));
+        for (const QString& kept : QDir(m_dir.path()).entryList({"empresa.mdb.antes_de_recuperar_*"}))
+            QFile::remove(m_dir.file(kept));
+        login::AbrirConexionPrincipal();
+    }
 }
 
 TEST_F(Maintenance, RestoreRefusesBadCabinetsAndBadDatabasesReplacingNothing) {

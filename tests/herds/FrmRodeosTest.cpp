@@ -22,6 +22,7 @@
 #include "shell/HerdScreen.h"
 #include "support/CellFit.h"
 #include "support/Desktop.h"
+#include "support/FarmNames.h"
 #include "support/RealInput.h"
 #include "support/WindowInput.h"
 
@@ -705,6 +706,67 @@ TEST_F(FrmRodeosTest, FitsTheDesktopAndShowsThreeRowsInEachGrid) {
         const QString l = QString::fromLatin1(look.name);
         EXPECT_EQ(resto[l + "-1366"], resto[l + "-1024"]) << look.name;
     }
+}
+
+// Three hundred herds whose long names begin alike ("Vaquillonas preñadas
+// lote 12 corral 3 este" beside "… corral 13 este", "Vacas en ordeñe alta
+// producción …", "Novillos pesados lote …"), at 1024 and 1366 in 9 and 12
+// points: the herds grid fits the room the screen gives it, with no
+// sideways scroll and every heading whole; the names are cut in their
+// middle, no two alike, and
+// read whole in their tooltips.
+TEST_F(FrmRodeosTest, ThreeHundredLongNamesFitTheGridAndReadApart) {
+    const auto nombre = [](int h) {
+        switch (h % 3) {
+        case 0: return test::farmHerd(h);
+        case 1: return QStringLiteral("Vaquillonas preñadas lote %1 corral %2 este").arg(h % 40).arg(h);
+        default:
+            return QStringLiteral("Vacas en ordeñe alta producción %1 turno %2")
+                .arg(h % 2 ? QStringLiteral("primer") : QStringLiteral("segundo"))
+                .arg(h);
+        }
+    };
+    for (int h = 1; h <= 300; ++h) herd(QString::number(h), nombre(h), 50, h);
+    int cortadas = 0;
+    test::forEachDesktop([&](const test::DesktopLook&, int, const QRect&, const QString& donde) {
+        openModal<FrmRodeos>(QStringLiteral("hac"), [&](FrmRodeos& s) {
+            test::settleLayouts();
+            // A column of hundreds of names is cut apart once its width has
+            // stayed put a moment.
+            QTest::qWait(400);
+            test::settleLayouts();
+            test::saveShot(&s, QStringLiteral("FrmRodeos-300-") + donde);
+            ASSERT_EQ(s.Report->recordCount(), 300);
+            // At 1024 the room beside the herd's detail (its design width)
+            // does not hold every heading on two lines: they are cut to their
+            // first letters (whole in their tooltips) before the grid
+            // scrolls sideways.
+            QStringList fuera = test::columnsNotInside(*s.Report);
+            const QStringList titulos = fuera.filter(QStringLiteral("heading cut: "));
+            for (const QString& t : titulos) fuera.removeAll(t);
+            EXPECT_EQ(fuera, QStringList());
+            if (!donde.endsWith(QLatin1String("1024"))) {
+                EXPECT_EQ(titulos, QStringList());
+            }
+            EXPECT_EQ(test::cutTextsAlike(*s.Report), QStringList());
+            QTreeView* herds = s.Report->view();
+            const QString prefijo = QStringLiteral("/Nombre del Rodeo: ");
+            for (const QString& cut : test::cutCells(*s.Report)) {
+                if (!cut.contains(prefijo)) continue;
+                ++cortadas;
+                // The first cut name in sight reads whole in its tooltip.
+                const int fila = cut.section(u'/', 0, 0).toInt();
+                const QRect celda = test::cellRect(*s.Report, fila, K::ColNombre);
+                if (!herds->viewport()->rect().contains(celda)) continue;
+                QHelpEvent e(QEvent::ToolTip, celda.center(), herds->viewport()->mapToGlobal(celda.center()));
+                QApplication::sendEvent(herds->viewport(), &e);
+                EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), cut.section(prefijo, 1));
+                QToolTip::hideText();
+                break;
+            }
+        });
+    });
+    EXPECT_GT(cortadas, 0);
 }
 
 // Herds of one, four and eight scenarios on one screen: selecting each in

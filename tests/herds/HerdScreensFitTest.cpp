@@ -53,8 +53,15 @@ protected:
             QCoreApplication::processEvents();
             test::saveShot(&s, shot);
             EXPECT_EQ(test::overlappingControls(&s), QStringList()) << shot.toStdString();
-            for (ui::ReportGrid* g : s.template findChildren<ui::ReportGrid*>())
-                if (g->isVisible()) EXPECT_EQ(test::cutCells(*g), QStringList()) << shot.toStdString();
+            // Texts whole; in a grid whose columns fit its room with names
+            // cut in their middle (the herds list), cut apart.
+            for (ui::ReportGrid* g : s.template findChildren<ui::ReportGrid*>()) {
+                if (!g->isVisible()) continue;
+                if (g->fitColumnsToWidth() && g->textElideMode() == Qt::ElideMiddle)
+                    EXPECT_EQ(test::cutTextsAlike(*g), QStringList()) << shot.toStdString();
+                else
+                    EXPECT_EQ(test::cutCells(*g), QStringList()) << shot.toStdString();
+            }
         });
     }
 };

@@ -97,6 +97,7 @@ inline void sayLine(const QByteArray& line) {
 //   shown; "logout cancelled" said at a No, and no more), then as Qt's own
 //   session manager here brings it (nothing may be asked), then its Quit;
 //   "x": the window system's close of the innermost screen (its X);
+//   "x main": the window system's close of the main window (its X);
 //   "answer <button>": the box up answered with that button;
 //   "click <name>": the button of the innermost window of that name or
 //   caption pressed;
@@ -188,6 +189,9 @@ private:
                     return;
                 }
                 logOut();
+            } else if (line == QLatin1String("x main")) {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->inherits("QMainWindow")) queueWindowClose(top);
             } else if (line == QLatin1String("x")) {
                 QWidget* w = ui::topModal() ? ui::topModal() : QApplication::activeWindow();
                 // None active (the offscreen desktop may activate none while
@@ -264,16 +268,24 @@ private:
 };
 
 // How a desk is asked to end from outside: the desktop session's logout
-// (the "logout" line), SIGTERM, SIGHUP.
-enum class DeskEnd { Logout, Term, Hup };
+// (the "logout" line), SIGTERM, SIGHUP, or by the person: the main window's
+// X (the "x main" line).
+enum class DeskEnd { Logout, Term, Hup, MainX };
 inline const char* deskEndName(DeskEnd e) {
-    return e == DeskEnd::Logout ? "logout" : e == DeskEnd::Term ? "SIGTERM" : "SIGHUP";
+    switch (e) {
+    case DeskEnd::Logout: return "logout";
+    case DeskEnd::Term: return "SIGTERM";
+    case DeskEnd::Hup: return "SIGHUP";
+    case DeskEnd::MainX: return "the main window's X";
+    }
+    return "";
 }
 
-// Asks the desk to end: the desktop session logged out, or the signal sent.
+// Asks the desk to end: the desktop session logged out, the signal sent, the
+// main window's X clicked.
 inline void askDeskToEnd(ChildProcess& desk, DeskEnd e) {
-    if (e == DeskEnd::Logout) {
-        EXPECT_TRUE(desk.send("logout"));
+    if (e == DeskEnd::Logout || e == DeskEnd::MainX) {
+        EXPECT_TRUE(desk.send(e == DeskEnd::Logout ? "logout" : "x main"));
         return;
     }
     EXPECT_EQ(::kill(pid_t(desk.pid()), e == DeskEnd::Term ? SIGTERM : SIGHUP), 0);
@@ -282,7 +294,8 @@ inline void askDeskToEnd(ChildProcess& desk, DeskEnd e) {
 // The same while the desk waits at a gate, which it then leaves.
 inline void endDeskAtGate(ChildProcess& desk, DeskEnd e) {
     askDeskToEnd(desk, e);
-    EXPECT_TRUE(desk.send(e == DeskEnd::Logout ? "go" : "go signal"));
+    const bool signal = e == DeskEnd::Term || e == DeskEnd::Hup;
+    EXPECT_TRUE(desk.send(signal ? "go signal" : "go"));
 }
 
 // The desk ended by itself, with exit code 0, and the checked build saw no

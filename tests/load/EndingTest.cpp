@@ -26,9 +26,11 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <optional>
 
 #include "Desks.h"
+#include "WindowInput.h"
 #include "OtherDesk.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
@@ -52,6 +54,7 @@
 #include "settings/SpaceRelease.h"
 #include "shell/CompanyCatalog.h"
 #include "shell/MdiPrincipal.h"
+#include "shell/Ribbon.h"
 
 using namespace pellavo;
 using test::DeskEnd;
@@ -110,7 +113,53 @@ void whenUp(std::function<void(Screen&)> act) {
     poll->start();
 }
 
-// Commands of the parent beyond the desk's own: "backup" (Realizar Backup),
+// The window system's queue delivered at every show and hide of a window,
+// inside it, as the framebuffer platforms deliver it (QPlatformWindow::
+// setVisible flushes it there); the offscreen platform does not.
+struct FlushAtShowAndHide : QObject {
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && w && w->isWindow() && !e->spontaneous())
+            test::flushWindowSystemQueue();
+        return false;
+    }
+};
+
+// Says "feeds ready" once the feeds screen is up and its load over: its
+// event loop runs, no wait of its load.
+void sayWhenFeedsReady() {
+    auto* ready = new QTimer(qApp);
+    ready->setInterval(5);
+    QObject::connect(ready, &QTimer::timeout, ready, [ready] {
+        if (!feedsScreen() || !feedsScreen()->isVisible() || ui::eventWaitDepth() > 0) return;
+        test::sayLine("feeds ready");
+        ready->deleteLater();
+    });
+    ready->start();
+}
+
+// Says "feeds up at depth <n>" as the feeds screen is shown: how deep the
+// program then is in waits of its works (0: none runs).
+void sayWhenFeedsUp() {
+    struct Shown : QObject {
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Show && qobject_cast<feeds::FrmAlimentos*>(watched)) {
+                test::sayLine("feeds up at depth " + QByteArray::number(ui::eventWaitDepth()));
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    auto* shown = new Shown;
+    shown->setParent(qApp);  // gone with the program where the screen never shows
+    qApp->installEventFilter(shown);
+}
+
+// Commands of the parent beyond the desk's own: "backup" (Realizar Backup,
+// "backup over" said once it has returned), "queue-click <key>" (a click on
+// the ribbon's button of that key queued to the window system, as a hand
+// clicks it; "feeds up at depth <n>" said as the feeds screen shows, and
+// "feeds ready" once its load is over),
 // "feeds" (the feeds screen), "feeds-ms <feed> <value>" (a dry matter typed
 // into the feeds grid), "feeds-menu" (the feeds grid's column menu, asked by
 // a right click on its header), "report <name>" (the report opened and
@@ -126,19 +175,28 @@ bool command(const QString& line) {
         shell::Command c;
         c.id = 3;
         main->Execute(c);
+        test::sayLine("backup over");
         return true;
     }
+    if (words.value(0) == QLatin1String("queue-click")) {
+        shell::Ribbon* ribbon = main->CommandBars;
+        QAction* action = ribbon ? ribbon->findKey(words.value(1)) : nullptr;
+        if (!action) return false;
+        for (QToolButton* b : ribbon->findChildren<QToolButton*>()) {
+            if (b->defaultAction() != action) continue;
+            for (int tab = 0; tab < ribbon->count(); ++tab)
+                if (ribbon->widget(tab)->isAncestorOf(b)) ribbon->setCurrentIndex(tab);
+            // Where the hand finds it: its tab laid out.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            sayWhenFeedsUp();
+            sayWhenFeedsReady();
+            test::queueClick(b);
+            return true;
+        }
+        return false;
+    }
     if (line == QLatin1String("feeds")) {
-        // "feeds ready" once the screen is up and its load over: its event
-        // loop runs, no wait of its load.
-        auto* ready = new QTimer(main);
-        ready->setInterval(5);
-        QObject::connect(ready, &QTimer::timeout, ready, [ready] {
-            if (!feedsScreen() || !feedsScreen()->isVisible() || ui::eventWaitDepth() > 0) return;
-            test::sayLine("feeds ready");
-            ready->deleteLater();
-        });
-        ready->start();
+        sayWhenFeedsReady();
         shell::Command c;
         c.key = QStringLiteral("carali");
         main->Execute(c);
@@ -240,9 +298,13 @@ void sayWhenStartedUp() {
     main->installEventFilter(new SayMainClosed(main));
 }
 
-// Argument: the step to stop at, as reach() names it (none: empty).
+// Arguments: the step to stop at, as reach() names it (none: empty); and
+// "flush" to deliver the window system's queue at shows and hides as the
+// framebuffer platforms do.
 const test::ChildRoleRegistration endingDesk("ending-desk", [](const QStringList& args) {
     g_stopAt = args.value(0);
+    FlushAtShowAndHide flush;
+    if (args.value(1) == QLatin1String("flush")) qApp->installEventFilter(&flush);
     settings::cabinetStepHook() = [](settings::CabinetStep s) {
         static const char* const names[] = {"Write", "Check", "Verify", "Replace"};
         reach(QStringLiteral("cabinet:") + QLatin1String(names[int(s)]));
@@ -265,6 +327,15 @@ const test::ChildRoleRegistration endingDesk("ending-desk", [](const QStringList
 
 // ---------------------------------------------------------------------------
 // The tests' side
+
+// The desks run on the platform PELLAVO_DESK_PLATFORM names (as
+// QT_QPA_PLATFORM takes it: "vnc:port=0" is Qt's VNC server on a free port,
+// a framebuffer platform that delivers the window system's queue at every
+// show and hide), else on the tests' own.
+QStringList platformOfDesks() {
+    const QByteArray p = qgetenv("PELLAVO_DESK_PLATFORM");
+    return p.isEmpty() ? QStringList{} : QStringList{QStringLiteral("QT_QPA_PLATFORM=") + QString::fromUtf8(p)};
+}
 
 class Ending : public ::testing::Test {
 protected:
@@ -294,9 +365,12 @@ protected:
         c->close();
     }
 
-    // A desk logged in, its main window up and its start-up jobs over.
-    std::unique_ptr<test::ChildProcess> startDesk(const QString& stopAt = {}) {
-        auto desk = std::make_unique<test::ChildProcess>(QStringLiteral("ending-desk"), QStringList{stopAt});
+    // A desk logged in, its main window up and its start-up jobs over;
+    // flushing: its window system's queue delivered at shows and hides.
+    std::unique_ptr<test::ChildProcess> startDesk(const QString& stopAt = {}, bool flushing = false) {
+        auto desk = std::make_unique<test::ChildProcess>(
+            QStringLiteral("ending-desk"), QStringList{stopAt, flushing ? QStringLiteral("flush") : QString()},
+            platformOfDesks());
         EXPECT_TRUE(desk->waitForLine("start-up jobs over")) << qPrintable(desk->output());
         return desk;
     }
@@ -360,7 +434,8 @@ TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
     // A step of a work, or what is up (a dialog, a box, a menu).
     const bool isStep = at.contains(':') && !at.contains(' ');
     SCOPED_TRACE(std::string(test::deskEndName(end)) + " at " + step.at);
-    auto desk = startDesk(step.gate ? QString::fromLatin1(step.at) : QString());
+    // The main window's X at the framebuffer platforms' flushes too.
+    auto desk = startDesk(step.gate ? QString::fromLatin1(step.at) : QString(), end == DeskEnd::MainX);
     std::shared_ptr<db::Connection> other;
     std::optional<test::HeldRead> otherDesk;  // its read, on `other`
     const QByteArray releaseQuestion = kReleaseQuestion;
@@ -423,6 +498,14 @@ TEST_P(EndDuringWork, TheWorkEndsWholeAndThenTheProgram) {
         << qPrintable(said.right(3000));
     // Nothing asked the person: no screen had changes unsaved.
     EXPECT_FALSE(said.contains(QStringLiteral("logout cancelled"))) << qPrintable(said.right(3000));
+    if (work == QLatin1String("backup")) {
+        // Its steps ran once, to its end, before the main window's shut-down
+        // (whose close-time backup comes after it).
+        const qsizetype over = said.indexOf(QStringLiteral("backup over"));
+        EXPECT_GE(over, 0) << qPrintable(said.right(3000));
+        EXPECT_GT(said.indexOf(QStringLiteral("main closed at depth 0")), over) << qPrintable(said.right(3000));
+        EXPECT_FALSE(said.left(over).contains(QStringLiteral(":2\n"))) << qPrintable(said.right(3000));
+    }
     if (work == QLatin1String("backup") || work == QLatin1String("maint")) {
         // The backup's cabinet is whole: it lists the company's file (the
         // maintenance screen's, every database of the folder; after it the
@@ -497,6 +580,38 @@ INSTANTIATE_TEST_SUITE_P(Sigterm, EndDuringWork,
                          ::testing::Combine(::testing::Values(DeskEnd::Term), ::testing::ValuesIn(kSteps)), stepName);
 INSTANTIATE_TEST_SUITE_P(Sighup, EndDuringWork,
                          ::testing::Combine(::testing::Values(DeskEnd::Hup), ::testing::ValuesIn(kSteps)), stepName);
+// The main window's X at the backup's steps, the queue delivered at the
+// wait window's shows and hides.
+INSTANTIATE_TEST_SUITE_P(MainX, EndDuringWork,
+                         ::testing::Combine(::testing::Values(DeskEnd::MainX),
+                                            ::testing::ValuesIn(std::begin(kSteps), std::begin(kSteps) + 8)),
+                         stepName);
+
+// A click on the ribbon made during a backup and delivered by the window
+// system at the wait window's hide (at the end of the backup, before the
+// company is opened again): the screen it opens comes up once the backup is
+// over, at depth 0, and the desktop session's Quit or SIGTERM then ends the
+// program, closing it.
+TEST_F(Ending, ARibbonClickDuringABackupOpensItsScreenAfterIt) {
+    for (const DeskEnd end : {DeskEnd::Logout, DeskEnd::Term}) {
+        SCOPED_TRACE(test::deskEndName(end));
+        auto desk = startDesk(QStringLiteral("cabinet:Write:1"), true);
+        ASSERT_TRUE(desk->send("backup"));
+        ASSERT_TRUE(desk->waitForLine("at cabinet:Write:1")) << qPrintable(desk->output());
+        ASSERT_TRUE(desk->send("queue-click carali"));
+        ASSERT_TRUE(desk->send("go"));
+        ASSERT_TRUE(desk->waitForLine("feeds up at depth 0")) << qPrintable(desk->output().right(3000));
+        ASSERT_TRUE(desk->waitForLine("feeds ready")) << qPrintable(desk->output().right(3000));
+        const QString said = desk->output();
+        const qsizetype over = said.indexOf(QStringLiteral("backup over"));
+        EXPECT_GE(over, 0) << qPrintable(said.right(3000));
+        EXPECT_GT(said.indexOf(QStringLiteral("feeds up at depth 0")), over) << qPrintable(said.right(3000));
+        EXPECT_EQ(said.count(QStringLiteral("step cabinet:Write:")), 1) << qPrintable(said.right(3000));
+        test::askDeskToEnd(*desk, end);
+        test::expectDeskEndedCleanly(*desk);
+        expectCompanyWholeAndLeft();
+    }
+}
 
 // A logout while a box of the feeds screen is up: the person logging out is
 // asked the screen's question about its unsaved changes, over the box,

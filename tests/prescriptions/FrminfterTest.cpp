@@ -227,6 +227,58 @@ TEST_P(RecipeComparison, RangeModeFilterAndReversedRange) {
     EXPECT_EQ(messages(), QStringList());
 }
 
+// A trip sent to the tablet by the direct link comes back with its names
+// folded ("Engorde terminacion", "Silo de maiz"), one read through the
+// cloud with its accents: both meet the accented prescription in one row,
+// which shows the prescribed names; a row only the readings have keeps its
+// own; case still keeps rows apart. Over a range whose first day has only
+// the readings, the row takes the prescribed names once they come. The
+// recipe filter, picked from the prescriptions, takes the readings of
+// either spelling.
+TEST_P(RecipeComparison, NamesTheTabletSpelledWithoutAccentsMeetTheirPrescription) {
+    const QString receta = QStringLiteral("Engorde terminación");
+    pres(1, d1);
+    presTrip(1, 1, receta, 1);
+    presFeed(1, 1, QStringLiteral("Silo de maíz"), 1950);
+    presFeed(1, 1, QStringLiteral("Maíz"), 1100);
+    presFeed(1, 1, QStringLiteral("Concentrado"), 330);
+    read(11, d1, QStringLiteral("Engorde terminacion"));  // by the tablet
+    readLoad(11, QStringLiteral("Silo de maiz"), 1919);
+    readLoad(11, QStringLiteral("Maiz"), 1090);
+    readLoad(11, QStringLiteral("Núcleo"), 40);
+    read(12, d1, receta);  // by the cloud
+    readLoad(12, QStringLiteral("Concentrado"), 324);
+    read(13, d1, QStringLiteral("engorde terminacion"));
+    readLoad(13, QStringLiteral("Maiz"), 5);
+    Frminfter w;
+    load(w, d1, d1, true);
+    EXPECT_EQ(shown(*w.Report),
+              QStringList({QStringLiteral("01/05/2024|Engorde terminacion|Núcleo|0|40|40|0,00"),
+                           QStringLiteral("01/05/2024|Engorde terminación|Concentrado|330|324|-6|-1,82"),
+                           QStringLiteral("01/05/2024|Engorde terminación|Maíz|1.100|1.090|-10|-0,91"),
+                           QStringLiteral("01/05/2024|Engorde terminación|Silo de maíz|1.950|1.919|-31|-1,59"),
+                           QStringLiteral("01/05/2024|engorde terminacion|Maiz|0|5|5|0,00")}));
+    waitTotals(w);
+
+    // The readings a day before the prescription was in force for them.
+    read(14, d1.addDays(-1), QStringLiteral("Engorde terminacion"));
+    readLoad(14, QStringLiteral("Maiz"), 100);
+    pres(2, d1.addDays(-1));
+    load(w, d1.addDays(-1), d1, false);
+    EXPECT_EQ(shown(*w.Report).filter(QStringLiteral("|Ma")),
+              QStringList({QStringLiteral("Engorde terminación|Maíz|1.100|1.190|90|8,18"),
+                           QStringLiteral("engorde terminacion|Maiz|0|5|5|0,00")}));
+
+    load(w, d1, d1, false, receta);
+    EXPECT_EQ(shown(*w.Report),
+              QStringList({QStringLiteral("Engorde terminacion|Núcleo|0|40|40|0,00"),
+                           QStringLiteral("Engorde terminación|Concentrado|330|324|-6|-1,82"),
+                           QStringLiteral("Engorde terminación|Maíz|1.100|1.090|-10|-0,91"),
+                           QStringLiteral("Engorde terminación|Silo de maíz|1.950|1.919|-31|-1,59"),
+                           QStringLiteral("engorde terminacion|Maiz|0|5|5|0,00")}));
+    EXPECT_EQ(messages(), QStringList());
+}
+
 // Whole kilograms: the prescribed sum comes whole, a row met again is left
 // whole, and the difference and its percentage follow the whole figures;
 // the footer adds the lines as they came. Over a range each day is rounded

@@ -87,6 +87,15 @@ TEST_P(Relink, PointsTheTripsAtTheNewPrescriptionAndRefillsTheirKilos) {
 
 // A failure anywhere, the kilogram completion included, takes all of it
 // back; the audit's command reports it in its words and hides the frame.
+// A trip the tablet sent back with its recipe's accents folded is linked to
+// the planned trip of the accented recipe.
+TEST_P(Relink, TheTabletsSpellingOfARecipeFindsItsPlannedTrip) {
+    trip(20, 11, QStringLiteral("Engorde terminación"), 1100);
+    reading(4, QStringLiteral("Engorde terminacion"), 10, 1);
+    prescriptions::Guardar_Modif(conn(), {4}, 20);
+    EXPECT_EQ(asNumbers(trip(4)), (QVariantList{20.0, 11.0, 1100.0}));
+}
+
 TEST_P(Relink, AFailureChangesNothing) {
     if (GetParam() == Engine::Sqlite)
         conn().execute(QStringLiteral("create trigger falla before update on lectura_descarga "

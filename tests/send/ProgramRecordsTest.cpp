@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/TabletFold.h"
 #include "core/vb/VbError.h"
 #include "feeds/FeedsDb.h"
 #include "trips/dispatch/program/ProgramRecords.h"
@@ -72,7 +73,7 @@ TEST_F(ProgramRecords, OneQuotingRuleForSqlAndTablet) {
     const QStringList v{"17", "O'Brien", "C:\\ración"};
     EXPECT_EQ(tuplaSql(v), "('17','O''Brien','C:\\\\ración'),");
     EXPECT_EQ(tuplaTableta(v), "('17','O''Brien','C:\\ración'),");
-    EXPECT_EQ(plegarAcentos("ñÑáéíóúüÁÉÍÓÚÜ çà"), "nNaeiouuAEIOUU çà");
+    EXPECT_EQ(db::plegarAcentos("ñÑáéíóúüÁÉÍÓÚÜ çà"), "nNaeiouuAEIOUU çà");
     const QByteArray m = mensajeTableta({"rodeos", tuplaTableta({"17", "Vaquillonas de Peña"})});
     EXPECT_EQ(m, QByteArray("'VELNOR te pasa' 'rodeos' ('17','Vaquillonas de Pena'),"));
 }

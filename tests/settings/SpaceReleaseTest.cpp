@@ -490,4 +490,42 @@ TEST_F(SpaceReleaseTest, ADamagedArchiveIsNotOpened) {
     EXPECT_FALSE(QFile::exists(program.file("Respaldos/Base_x.mdb")));
 }
 
+// An archive's database is written where the archive lies: only the name's
+// own ".ZL" goes, never one in a folder's name ("Est.Zlatan", "Campo.ZL"
+// beside another company's "Campo").
+TEST_F(SpaceReleaseTest, AnArchiveOpensWhereItWasWritten) {
+    struct Case {
+        QString archive, opened;
+    };
+    const Case cases[] = {
+        {"/c/Est.Zlatan/Respaldos/Base_x.mdb.ZL", "/c/Est.Zlatan/Respaldos/Base_x.mdb"},
+        {"/c/Campo.ZL/Respaldos/Base_x.mdb.zl", "/c/Campo.ZL/Respaldos/Base_x.mdb"},
+        {"/c/Campo.ZL/Respaldos/Base_x.ZL.mdb", "/c/Campo.ZL/Respaldos/Base_x.ZL.mdb.mdb"},
+        {"/c/Campo.zl/Respaldos/Base_x", "/c/Campo.zl/Respaldos/Base_x.mdb"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(openedArchivePath(c.archive), c.opened) << qPrintable(c.archive);
+
+    // A company in "Campo.ZL" beside another company's "Campo", which keeps
+    // an earlier copy of the same name.
+    login::CerrarConexionPrincipal();
+    const QString mine = program.file("Campo.ZL/Respaldos/Base_x.mdb.ZL");
+    const QString other = program.file("Campo/Respaldos/Base_x.mdb");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mine).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    writeBytes(other, "la copia de la otra empresa");
+    QString error;
+    ASSERT_TRUE(compressFile(path, mine, nullptr, &error)) << qPrintable(error);
+    login::AbrirConexionPrincipal();
+    const OpenArchiveResult r = abrirArchivo(QDir::toNativeSeparators(mine));
+    ASSERT_TRUE(r.ok) << qPrintable(r.message);
+    EXPECT_EQ(QDir::fromNativeSeparators(r.database), program.file("Campo.ZL/Respaldos/Base_x.mdb"));
+    EXPECT_EQ(bytesOf(other), "la copia de la otra empresa");
+    EXPECT_EQ(QFileInfo(program.file("Campo/Respaldos")).exists(), true);
+    EXPECT_EQ(QDir(program.file("Campo/Respaldos")).entryList(QDir::Files | QDir::Hidden), QStringList{"Base_x.mdb"});
+    G().Conexion_Principal->close();
+    G().Conexion_Principal.reset();
+    G().Ruta_Base_Temporal.clear();
+    login::AbrirConexionPrincipal();
+}
+
 }  // namespace

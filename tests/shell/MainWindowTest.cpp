@@ -1,5 +1,6 @@
 #include <QtCore/QDate>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtGui/QIcon>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -534,6 +535,137 @@ TEST_F(MainWindow, EveryCreatedReportIsReachableHoweverManyThereAre) {
     EXPECT_TRUE(colapsado);
 }
 
+// A hundred created reports whose names of 179 characters differ only at
+// their end ("… campaña 2025/2026", "… campaña 2026/2027"), and reports
+// with children of 182 characters, at 1024 and 1366 in both looks and 9 and
+// 12 points: the group's drop-down menu and each submenu stay on the
+// screen, a submenu beside its parent's rows, not over them; their names
+// are cut apart (no two entries read alike) and read whole in their
+// tooltips, and a report's command still runs from its entry.
+TEST_F(MainWindow, TheReportsMenusStayOnTheScreenWithTheirNamesApart) {
+    const QString cuerpo = QStringLiteral(
+        "Consumo de materia seca por rodeo, receta y alimento del establecimiento de engorde a corral con el detalle "
+        "de los viajes del mixer de la mañana y de la tarde de la ");
+    for (int i = 0; i < 100; ++i) {
+        const QString nombre = cuerpo + QStringLiteral("campaña %1/%2").arg(1926 + i).arg(1927 + i);
+        conn().execute("insert into reportes (Nombre, Icono, Hijo) values (?, '12', null)", {nombre});
+        if (i % 25 != 0) continue;
+        const qint64 padre = conn().scalar("select max(Id) from reportes").toLongLong();
+        for (const char* hijo : {"por día", "por mes"})
+            conn().execute("insert into reportes (Nombre, Icono, Hijo) values (?, '7', ?)",
+                           {QVariant(cuerpo + QStringLiteral("campaña de %1 ").arg(1926 + i) + QString::fromUtf8(hijo)),
+                            QVariant(padre)});
+    }
+    forEachLookAndSize([&](const QString& donde) {
+        shell::MdiPrincipal& w = load();
+        const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+        w.setGeometry(QRect(0, 0, pantalla.width(), 768));
+        w.show();
+        shell::Ribbon* cinta = w.CommandBars;
+        const int tab = cinta->tabIndex("C&onsultas y Listados");
+        cinta->setCurrentIndex(tab);
+        test::settleLayouts();
+        shell::RibbonGroup* grupo = cinta->groups(tab).last();
+        ASSERT_TRUE(grupo->collapsed());
+        QMenu* menu = grupo->dropDown()->menu();
+        menu->popup(grupo->dropDown()->mapToGlobal(QPoint(0, grupo->dropDown()->height())));
+        test::settleLayouts();
+        test::saveShot(menu, QStringLiteral("cinta-menu-largos-") + donde);
+        const QRect g = menu->geometry();
+        EXPECT_TRUE(g.left() >= pantalla.left() && g.right() <= pantalla.right() && g.top() >= pantalla.top() &&
+                    g.height() <= pantalla.height())
+            << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        QSet<QString> leidos;
+        QAction* conHijos = nullptr;
+        for (QAction* a : menu->actions()) {
+            const QString leido = QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            EXPECT_FALSE(leidos.contains(leido)) << leido.toStdString();
+            leidos.insert(leido);
+            EXPECT_TRUE(a->toolTip().startsWith(cuerpo)) << a->toolTip().toStdString();
+            if (a->menu() && !conHijos) conHijos = a;
+        }
+        ASSERT_NE(conHijos, nullptr);
+        EXPECT_TRUE(menu->toolTipsVisible());
+        // The submenu, opened from the keyboard as the menu opens it: beside
+        // its parent's rows.
+        menu->setActiveAction(conHijos);
+        QTest::keyClick(menu, Qt::Key_Right);
+        QMenu* sub = conHijos->menu();
+        ASSERT_TRUE(test::processEventsUntil([&] { return sub->isVisible(); }, 10000));
+        test::settleLayouts();
+        test::saveShot(sub, QStringLiteral("cinta-submenu-largos-") + donde);
+        const QRect h = sub->geometry();
+        EXPECT_TRUE(h.left() >= pantalla.left() && h.right() <= pantalla.right() && h.top() >= pantalla.top() &&
+                    h.height() <= pantalla.height())
+            << h.x() << "," << h.y() << " " << h.width() << "x" << h.height();
+        EXPECT_FALSE(h.intersects(g)) << "over its parent's rows";
+        QStringList hijos;
+        for (QAction* a : sub->actions()) hijos << a->text();
+        ASSERT_EQ(hijos.size(), 2);
+        EXPECT_NE(hijos[0], hijos[1]);
+        sub->hide();
+        menu->hide();
+        m_window.reset();
+    });
+}
+
+// Ten and eleven created reports at 1024 in the Windows look in 9 points at
+// 72 dpi: the reports' buttons give up the room, the menu's captions read
+// whole ("Comparativo Prescripto Vs Real" too). A hundred at 1366 in 12
+// points: once the reports fold into their drop-down, the menu's captions
+// take one line where the room holds them.
+TEST_F(MainWindow, TheMenusCaptionsStayWholeBesideTheCreatedReports) {
+    const auto crear = [&](int hasta) {
+        const int hay = conn().scalar("select count(*) from reportes").toInt();
+        for (int i = hay; i < hasta; ++i)
+            conn().execute("insert into reportes (Nombre, Icono, Hijo) values (?, '12', null)",
+                           {QStringLiteral("Consumo de materia seca por rodeo y mes %1").arg(i)});
+    };
+    const auto fijos = [&](shell::Ribbon* cinta) {
+        QList<shell::RibbonButton*> out;
+        shell::RibbonGroup* reportes = cinta->groups(cinta->currentIndex()).last();
+        for (shell::RibbonButton* b : botonesVistos(cinta->currentWidget()))
+            if (b->parentWidget() != reportes) out << b;
+        return out;
+    };
+    {
+        test::ScopedDesktopLook aspecto({"windows", 9, "windows"});
+        QFont f = QApplication::font();
+        f.setPointSizeF(9.0 * 72 / 96);
+        QApplication::setFont(f);
+        test::ScopedDesktop escritorio(QSize(1024, 768));
+        for (const int total : {10, 11}) {
+            SCOPED_TRACE(total);
+            crear(total);
+            shell::MdiPrincipal& w = load();
+            w.setGeometry(QRect(0, 0, 1024, 768));
+            w.show();
+            shell::Ribbon* cinta = w.CommandBars;
+            cinta->setCurrentIndex(cinta->tabIndex("C&onsultas y Listados"));
+            test::settleLayouts();
+            test::saveShot(cinta, QStringLiteral("cinta-%1-windows-9pt-72dpi-1024").arg(total));
+            for (const shell::RibbonButton* b : fijos(cinta))
+                EXPECT_FALSE(b->captionCut()) << b->shownCaption().toStdString();
+            m_window.reset();
+        }
+    }
+    crear(100);
+    test::ScopedDesktopLook aspecto({"windows", 12, "windows"});
+    test::ScopedDesktop escritorio(QSize(1366, 768));
+    shell::MdiPrincipal& w = load();
+    w.setGeometry(QRect(0, 0, 1366, 768));
+    w.show();
+    shell::Ribbon* cinta = w.CommandBars;
+    cinta->setCurrentIndex(cinta->tabIndex("C&onsultas y Listados"));
+    test::settleLayouts();
+    test::saveShot(cinta, QStringLiteral("cinta-100-windows-12pt-1366"));
+    ASSERT_TRUE(cinta->groups(cinta->currentIndex()).last()->collapsed());
+    for (const shell::RibbonButton* b : fijos(cinta)) {
+        EXPECT_FALSE(b->captionCut()) << b->shownCaption().toStdString();
+        EXPECT_FALSE(b->shownCaption().contains(u'\n')) << b->shownCaption().toStdString();
+    }
+}
+
 // The status bar's panels at 1024 and 1366 in both looks: a text too long
 // for its panel is cut at a whole letter with "…" and reads whole as its
 // tooltip; the user's long name at 1024 in 12 points is.
@@ -567,6 +699,37 @@ TEST_F(MainWindow, StatusBarPanelsCutTheirTextsWithAnEllipsis) {
         m_window.reset();
     });
     EXPECT_TRUE(cortado);
+}
+
+// The panels share the bar by what their texts need: a panel is cut only
+// when no other has room its text leaves over, and where the bar holds
+// every text (1024 in 12 points too, with a user's usual name) today's date
+// reads whole.
+TEST_F(MainWindow, StatusBarPanelsShareTheBarByWhatTheyNeed) {
+    for (const QString& usuario : {G().Nombre_Usuario, QStringLiteral("Ana María, Fernández Ibáñez de la Cruz Echeverría")}) {
+    G().Nombre_Usuario = usuario;
+    const bool usual = usuario.size() < 20;
+    forEachLookAndSize([&](const QString& donde) {
+        shell::MdiPrincipal& w = load();
+        w.setGeometry(QRect(0, 0, QGuiApplication::primaryScreen()->availableGeometry().width(), 768));
+        w.show();
+        test::settleLayouts();
+        test::saveShot(w.statusBar(), QStringLiteral("barra-estado-reparto-") + donde);
+        const QList<ui::CutLabel*> paneles{qobject_cast<ui::CutLabel*>(w.PanelUsuario),
+                                           qobject_cast<ui::CutLabel*>(w.PanelFecha),
+                                           qobject_cast<ui::CutLabel*>(w.PanelDatos)};
+        if (usual) {
+            EXPECT_EQ(paneles[1]->shownText(), paneles[1]->text());
+        }
+        bool alguno = false, sobra = false;
+        for (const ui::CutLabel* p : paneles) {
+            alguno = alguno || p->shownText() != p->text();
+            sobra = sobra || p->width() > p->sizeHint().width();
+        }
+        EXPECT_FALSE(alguno && sobra) << "a panel cut beside one with room to spare";
+        m_window.reset();
+    });
+    }
 }
 
 TEST_F(MainWindow, StatusBarShowsTheNewestRealData) {

@@ -135,7 +135,13 @@ QString nameOf(const QWidget* w) {
 
 // Column headings narrower than their caption, in lists that do not scroll
 // sideways.
-QStringList cutHeadingsIn(QWidget* root) {
+// A grid that fits its columns to its width cuts a heading only where the
+// room it has does not hold its columns' headings whole (at 1024, beside a
+// frame of a design width): its first letters, the caption whole in the
+// tooltip, before it would scroll sideways.
+bool mayCutHeadings(const ui::ReportGrid* grid, int deskWidth) { return grid && grid->fitColumnsToWidth() && deskWidth <= 1024; }
+
+QStringList cutHeadingsIn(QWidget* root, int deskWidth) {
     QStringList out;
     for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         if (!view->isVisibleTo(root)) continue;
@@ -145,6 +151,7 @@ QStringList cutHeadingsIn(QWidget* root) {
         if (!h || h->isHidden() || !view->model()) continue;
         if (view->horizontalScrollBar()->maximum() > 0) continue;
         auto* grid = qobject_cast<ui::ReportGrid*>(view->parentWidget());
+        if (mayCutHeadings(grid, deskWidth)) continue;
         QWidget* owner = grid && grid->view() == view ? static_cast<QWidget*>(grid) : view;
         for (int s = 0; s < h->count(); ++s) {
             if (h->isSectionHidden(s) || h->sectionSize(s) == 0) continue;
@@ -282,10 +289,10 @@ bool typedOrPressed(const ui::ReportGrid* g, int p) {
 // Headings of the columns a person types in, ticks or presses a button in
 // that do not show their whole caption (on one line, or on two where the
 // grid's headings wrap).
-QStringList typedHeadingsCut(QWidget* root) {
+QStringList typedHeadingsCut(QWidget* root, int deskWidth) {
     QStringList out;
     for (ui::ReportGrid* g : root->findChildren<ui::ReportGrid*>()) {
-        if (!g->isVisibleTo(root)) continue;
+        if (!g->isVisibleTo(root) || mayCutHeadings(g, deskWidth)) continue;
         const QHeaderView* h = g->view()->header();
         if (h->isHidden()) continue;
         for (int p = 0; p < g->columnCount(); ++p) {
@@ -720,7 +727,7 @@ TEST_P(ScreenTour, OpensWholeAndReadable) {
     const QString file = shotsFolder(desk) + QLatin1Char('/') + stop.key + QStringLiteral(".png");
     const bool looked = openStop(w, stop, [&](QWidget* screen, QWidget* picture, QWidget* window) {
         picture->grab().save(file);
-        expectNone(QStringLiteral("encabezados"), stop.key, desk, cutHeadingsIn(screen));
+        expectNone(QStringLiteral("encabezados"), stop.key, desk, cutHeadingsIn(screen, desk.width()));
         expectNone(QStringLiteral("etiquetas"), stop.key, desk, cutLabelsIn(screen));
         expectNone(QStringLiteral("marcos"), stop.key, desk, cutFramesIn(screen));
         expectNone(QStringLiteral("tamaño"), stop.key, desk, windowSizeFaults(window, desk));
@@ -841,7 +848,7 @@ TEST_P(ScreenFit, EveryButtonAndTypedColumnInside) {
                           QString::number(room.width()) + QLatin1Char('x') + QString::number(room.height());
         expectNone(QStringLiteral("mínimo ") + where, stop.key, desk, faults);
         expectNone(QStringLiteral("columnas ") + where, stop.key, desk, typedColumnsOutside(screen));
-        expectNone(QStringLiteral("encabezados ") + where, stop.key, desk, typedHeadingsCut(screen));
+        expectNone(QStringLiteral("encabezados ") + where, stop.key, desk, typedHeadingsCut(screen, desk.width()));
         expectNone(QStringLiteral("grillas ") + where, stop.key, desk, typedGridsScrollingSideways(screen));
         expectNone(QStringLiteral("parecidos ") + where, stop.key, desk, namesAlikeIn(screen));
         expectNone(QStringLiteral("fechas ") + where, stop.key, desk, datesCutIn(window));

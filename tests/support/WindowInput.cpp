@@ -140,6 +140,8 @@ WhenWaitOffered::WhenWaitOffered(ui::WaitFrame* frame, std::function<void()> act
     m_watch.m_state->pressItself = false;
 }
 
+void flushWindowSystemQueue() { QWindowSystemInterface::flushWindowSystemEvents(); }
+
 void deliverQueuedInput() {
     QWindowSystemInterface::flushWindowSystemEvents();
     QCoreApplication::sendPostedEvents();

@@ -51,6 +51,9 @@ void sendQuit();
 void queueWindowClose(QWidget* w);
 // Delivers everything the window system has queued, as the event loop does.
 void deliverQueuedInput();
+// Delivers the window system's queue alone, as the framebuffer platforms do
+// inside a window's show or hide (QPlatformWindow::setVisible).
+void flushWindowSystemQueue();
 
 // Presses "Cancelar" of a wait frame once the frame offers it (cancellable
 // and shown), as a person does who sees it: asked from a thread of its own,

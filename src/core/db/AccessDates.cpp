@@ -1362,7 +1362,9 @@ private:
 // word naming a date, a function that reads what its argument is, or Nz,
 // IIf, Switch or Choose.
 bool mayHoldDates(const sqltext::Statement& st, bool mysql) {
+    TextPass& pass = st.pass();
     for (const Token& t : st.tokens()) {
+        pass.step();
         if (t.kind == Tok::Amp || t.kind == Tok::Date) return true;
         if (t.kind == Tok::Other && t.size == 1 && QStringView(u"+-*/\\^%").contains(*t.at)) return true;
         if (t.kind != Tok::Word) continue;
@@ -1382,6 +1384,7 @@ bool mayHoldDates(const sqltext::Statement& st, bool mysql) {
     if (!mysql) return false;
     const std::vector<Token>& toks = st.tokens();
     for (size_t k = 0; k + 1 < toks.size(); ++k) {
+        pass.step();
         const Token& t = toks[k];
         if (t.kind == Tok::Word && toks[k + 1].kind == Tok::Open && argumentsRead(t.text(), 8) != 0) return true;
     }

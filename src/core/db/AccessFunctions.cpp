@@ -1426,8 +1426,8 @@ void checkAccessFunctionCalls(const sqltext::Statement& st, Engine engine) {
     const auto call = [&](size_t k) {
         return toks[k].kind == Tok::Word && !toks[k].written && toks[k + 1].kind == Tok::Open;
     };
-    size_t first = 0;
-    while (first + 1 < toks.size() && !call(first)) ++first;
+    if (toks.size() < 2) return;
+    const size_t first = size_t(st.find([&](qsizetype k) { return size_t(k) + 1 < toks.size() && call(size_t(k)); }));
     if (first + 1 >= toks.size()) return;
     const bool mysql = engine == Engine::MySql;
     const sqltext::Brackets brackets = sqltext::brackets(toks);
@@ -1475,9 +1475,7 @@ void rewriteAccessFunctions(sqltext::Statement& st, Engine engine) {
         return mysql && !st.backslash() && !t.written && t.kind == Tok::Text && k > 0 &&
                toks[k - 1].isWord(u"like") && t.text().contains(u'\\');
     };
-    size_t k = 0;
-    while (k < toks.size() && !wakes(k)) ++k;
-    if (k == toks.size()) return;
+    if (st.find([&](qsizetype k) { return wakes(size_t(k)); }) == st.size()) return;
     Rewrite(st, mysql).render();
 }
 

@@ -530,7 +530,7 @@ private:
     // rewrite writes anew, as typed.
     bool mayHoldAccessOperators(qsizetype from, qsizetype to) const {
         return db::mayHoldAccessOperators(std::span<const Token>(m_toks).subspan(size_t(from), size_t(to - from)),
-                                          m_mysql);
+                                          m_mysql, &m_pass);
     }
 
     sqltext::Statement& m_st;
@@ -553,8 +553,9 @@ bool typedCall(const Token& name, const Token& open, QStringView w) {
 
 }  // namespace
 
-bool mayHoldAccessOperators(std::span<const Token> toks, bool mysql) {
+bool mayHoldAccessOperators(std::span<const Token> toks, bool mysql, TextPass* pass) {
     for (size_t k = 0; k < toks.size(); ++k) {
+        if (pass) pass->step();
         const Token& t = toks[k];
         if (t.written) continue;
         if (t.kind == Tok::Other && (t.is(u'^') || t.is(u'\\') || (!mysql && t.is(u'/')))) return true;
@@ -567,7 +568,7 @@ bool mayHoldAccessOperators(std::span<const Token> toks, bool mysql) {
 
 void rewriteAccessOperators(sqltext::Statement& st, Engine engine) {
     const bool mysql = engine == Engine::MySql;
-    if (!mayHoldAccessOperators(st.tokens(), mysql)) return;
+    if (!mayHoldAccessOperators(st.tokens(), mysql, &st.pass())) return;
     Operators(st, mysql).render();
 }
 

@@ -8,6 +8,8 @@
 
 namespace pellavo::db {
 
+class TextPass;
+
 namespace sqltext {
 class Statement;
 struct Token;
@@ -40,7 +42,7 @@ struct Token;
 void rewriteAccessOperators(sqltext::Statement& statement, Engine engine);
 
 // Whether the tokens hold, as typed, anything rewriteAccessOperators writes
-// anew.
-bool mayHoldAccessOperators(std::span<const sqltext::Token> tokens, bool mysql);
+// anew; each token read a step of `pass`, if given.
+bool mayHoldAccessOperators(std::span<const sqltext::Token> tokens, bool mysql, TextPass* pass = nullptr);
 
 }  // namespace pellavo::db

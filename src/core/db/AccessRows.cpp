@@ -504,8 +504,7 @@ private:
 
 void rewriteAccessRows(sqltext::Statement& st, Engine engine) {
     // Access's TOP, or a LIMIT, as typed.
-    if (std::none_of(st.tokens().begin(), st.tokens().end(),
-                     [](const sqltext::Token& t) { return t.typedWord(u"top") || t.typedWord(u"limit"); }))
+    if (st.find([&](qsizetype k) { return st[k].typedWord(u"top") || st[k].typedWord(u"limit"); }) == st.size())
         return;
     Rows(st, engine == Engine::MySql).render();
 }

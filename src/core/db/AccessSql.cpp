@@ -290,8 +290,8 @@ void mySqlFunctions(sqltext::Statement& st) {
         return toks[k].kind == Tok::Word && !toks[k].written && toks[k + 1].kind == Tok::Open &&
                !(k > 0 && text(k - 1) == u".") && sqltext::oneOf(text(k), {u"nz", u"iif", u"format"});
     };
-    size_t first = 0;
-    while (first + 1 < n && !called(first)) ++first;
+    if (n < 2) return;
+    const size_t first = size_t(st.find([&](qsizetype k) { return size_t(k) + 1 < n && called(size_t(k)); }));
     if (first + 1 >= n) return;
 
     // Each bracket's closing token and the commas of its own level, and the
@@ -422,8 +422,7 @@ void writeJetWords(sqltext::Statement& st, bool mysql) {
         default: return false;
         }
     };
-    qsizetype first = 0;
-    while (first < st.size() && !changes(first)) ++first;
+    const qsizetype first = st.find(changes);
     if (first == st.size()) return;
     // The brackets closing the Val( calls, on SQLite.
     std::vector<qsizetype> closing;
@@ -508,8 +507,7 @@ void rewriteAccessSql(sqltext::Statement& st, Engine engine) {
     rewriteAccessFunctions(st, engine);
     rewriteAccessOperators(st, engine);
     if (mysql) mySqlFunctions(st);
-    if (std::any_of(st.tokens().begin(), st.tokens().end(),
-                    [](const sqltext::Token& t) { return t.kind == sqltext::Tok::Amp && !t.written; }))
+    if (st.find([&](qsizetype k) { return st[k].kind == sqltext::Tok::Amp && !st[k].written; }) < st.size())
         Concatenation(st, mysql).render();
 }
 

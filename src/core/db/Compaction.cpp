@@ -14,10 +14,12 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
 #include "core/settings/LockOwner.h"
 #include "core/settings/ProgramDir.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/SystemErrors.h"
 #include "core/settings/WorkLeftovers.h"
 
 namespace pellavo::db {
@@ -84,39 +86,26 @@ bool vacuumInto(Sqlite& s, const QString& target, QString& error) {
     return ok;
 }
 
-bool syncPath(const QString& path, bool directory) {
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Copies from into the new, empty file that descriptor to has open,
-// flushed to disk.
-bool copyFlushed(const QString& from, int to, QString& error) {
-    QFile in(from);
-    QFile out;
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-        return false;
-    }
-    if (!out.open(to, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        error = out.errorString();
-        return false;
-    }
-    QByteArray buf;
-    while (!(buf = in.read(1 << 20)).isEmpty()) {
-        if (out.write(buf) != buf.size()) {
-            error = out.errorString();
-            return false;
-        }
-    }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+// The file out of WAL mode, its "-wal" written into it (see compactDatabase).
+bool leaveWal(Sqlite& s, QString& error) {
+    sqlite3_stmt* st = nullptr;
+    QString mode;
+    int rc = sqlite3_prepare_v2(s.db, "PRAGMA journal_mode", -1, &st, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) return true;
+    st = nullptr;
+    rc = sqlite3_prepare_v2(s.db, "PRAGMA journal_mode=DELETE", -1, &st, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    else
+        error = s.error();
+    sqlite3_finalize(st);
+    if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) return true;
+    if (error.isEmpty())
+        error = QStringLiteral("otro programa la tiene abierta y sus últimos cambios siguen en su registro (-wal)");
+    return false;
 }
 
 // Whether the file lies on the folder's file system: a rename reaches it.
@@ -143,7 +132,7 @@ bool openInThisProgram(const QString& canonicalPath) {
 
 }  // namespace
 
-DatabaseReadHold::DatabaseReadHold(const QString& path) {
+DatabaseReadHold::DatabaseReadHold(const QString& path) : m_path(path) {
     // Read-write, so that a hot journal can be rolled back; never created.
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -154,15 +143,32 @@ DatabaseReadHold::DatabaseReadHold(const QString& path) {
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // In WAL mode the commits of the "-wal" may go into the file first; a
+    // copy taken from the hold's snapshot holds them whether or not they did.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (readHoldStepHook()) readHoldStepHook()();
     int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // A file the engine cannot read as a database is copied as it is.
-        if ((rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_CORRUPT) m_error = sqliteErrorWords(m_db);
+        if ((rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_CORRUPT) {
+            m_error = unreadableJournalText(path);
+            if (m_error.isEmpty()) m_error = sqliteErrorWords(m_db);
+        }
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return;
     }
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            m_wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+        sqlite3_finalize(st);
+    }
+    // In WAL mode a writer commits into the "-wal" while a reader keeps its
+    // snapshot: nothing below keeps it off, and the copy is the snapshot's.
+    if (m_wal) return;
     // The engine's shared lock is a lock of this process on the file, and
     // the system drops every such lock as soon as this process closes any
     // descriptor of the file (the cabinet writer's, a checksum's). The same
@@ -190,6 +196,41 @@ DatabaseReadHold::~DatabaseReadHold() {
         sqlite3_close_v2(m_db);
     }
     if (m_fd >= 0) ::close(m_fd);
+}
+
+bool DatabaseReadHold::copyTo(const QString& target, int fd, QString* error) const {
+    auto failed = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!m_wal) {
+        // The bytes of the file: the hold keeps every writer off meanwhile
+        // (a file that is no database is not written by the engine).
+        QString why;
+        return copyIntoWorkFile(m_path, fd, &why) || failed(why);
+    }
+    // From the hold's own snapshot, through the engine, into a file of no
+    // journal (it is the caller's work file until complete).
+    Sqlite dest;
+    QString why;
+    if (!openFile(dest, target, false, why)) return failed(why);
+    if (!exec(dest, "PRAGMA journal_mode=OFF", why)) return failed(why);
+    sqlite3_backup* b = sqlite3_backup_init(dest.db, "main", m_db, "main");
+    if (!b) return failed(dest.error());
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return failed(rc == SQLITE_FULL || rc == SQLITE_IOERR ? dest.error() : sqliteErrorWords(m_db));
+    dest.close();
+    // The copy keeps the source's header, which says WAL: a file of the
+    // program's has a rollback journal (write and read versions 1).
+    const char legacy[2] = {1, 1};
+    if (::pwrite(fd, legacy, 2, 18) != 2 || ::fsync(fd) != 0) return failed(systemErrorWords(errno));
+    return true;
+}
+
+std::function<void()>& readHoldStepHook() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 std::function<void(CompactionStep)>& compactionStepHook() {
@@ -261,12 +302,18 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
 
     // The write lock: no other connection commits between the copy and the
     // rename, so nothing written meanwhile is lost.
+    // A file another program put in WAL mode first has the commits of its
+    // "-wal" written into it and goes back to a rollback journal, as the
+    // program's own opening does: then nothing of the file lies beside it
+    // but what no transaction needs, and the copy replaces the whole file.
     QString error;
     Sqlite guard;
     if (!openFile(guard, db, false, error) || !exec(guard, "SELECT count(*) FROM sqlite_master", error) ||
-        !exec(guard, "BEGIN IMMEDIATE", error))
+        !leaveWal(guard, error) || !exec(guard, "BEGIN IMMEDIATE", error)) {
+        if (const QString journal = unreadableJournalText(db); !journal.isEmpty()) error = journal;
         return fail(CompactionOutcome::NotADatabase,
                     QStringLiteral("No se puede abrir la base de datos para compactarla (") + error + "): " + db);
+    }
 
     // What killed works left in the two folders goes first.
     const QString dbFolder = QFileInfo(db).absolutePath();
@@ -290,7 +337,7 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
         exec(guard, "ROLLBACK", ignored);
         guard.close();
     };
-    auto systemError = [] { return QString::fromLocal8Bit(::strerror(errno)); };
+    auto systemError = [] { return systemErrorWords(errno); };
 
     // Named as the engine will see it (whole, through no link), and within
     // the engine's bound on a path: a copy it could not open, or whose
@@ -316,27 +363,8 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                         QStringLiteral("La base de datos no puede compactarse sobre su propio archivo temporal: ") + db);
         }
         if (!noRoom || !copy.create(shortCopy)) {
-            const bool taken = noRoom && errno == EEXIST;
-            const QDateTime goes = taken ? leftoverGoesAt(shortCopy) : QDateTime();
-            if (taken && goes.isValid() && goes <= QDateTime::currentDateTime())
-                // Its day is over and the sweep could not remove it.
-                error = QStringLiteral("en la carpeta queda el archivo temporal ") + shortCopy +
-                        QStringLiteral(" de una compactación cortada, que no se pudo borrar; bórrelo a mano");
-            else if (taken && goes.isValid())
-                // Nothing of this PC holds it, and the sweep kept it: the
-                // folder is copied between PCs (or keeps no locks), where a
-                // work of another PC holds no lock this PC can see.
-                error = QStringLiteral("en la carpeta queda el archivo temporal ") + shortCopy +
-                        QStringLiteral(" de una compactación que ningún puesto de esta PC está haciendo: se cortó "
-                                       "aquí, o se cortó o sigue en otra PC que comparte la carpeta. Como la carpeta "
-                                       "se copia entre PCs (o no lleva bloqueos), se lo guarda un día desde su último "
-                                       "cambio y se borra a partir del ") +
-                        goes.toString(QStringLiteral("dd/MM/yyyy HH:mm")) +
-                        QStringLiteral("; vuelva a intentarlo entonces o, si ninguna PC está compactando por esa "
-                                       "carpeta, bórrelo a mano");
-            else if (taken)
-                error = QStringLiteral("otra compactación usa el archivo temporal ") + shortCopy +
-                        QStringLiteral("; vuelva a intentarlo cuando termine");
+            if (noRoom && errno == EEXIST)
+                error = takenShortFileText(shortCopy, QStringLiteral("compactación"), QStringLiteral("compactando"));
             else
                 error = QStringLiteral("no se puede escribir en ") + r.folder + QStringLiteral(": ") + systemError();
             cleanUp();
@@ -389,13 +417,12 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
             error = QStringLiteral("no se puede escribir en ") + dbFolder + QStringLiteral(": ") + systemError();
             return placeFailed();
         }
-        if (!copyFlushed(copy.path(), sibling.descriptor(), error)) return placeFailed();
+        if (!copyIntoWorkFile(copy.path(), sibling.descriptor(), &error)) return placeFailed();
     }
-    // The database's permissions go with it.
+    // The database's permissions go with it, and with the copy kept.
     struct stat dbStat {};
-    if (::stat(QFile::encodeName(db).constData(), &dbStat) != 0 ||
-        ::fchmod(placed.descriptor(), dbStat.st_mode & 07777) != 0) {
-        error = QStringLiteral("no se le pueden dar los permisos de la base de datos: ") + systemError();
+    if (::stat(QFile::encodeName(db).constData(), &dbStat) != 0) {
+        error = QStringLiteral("no se pueden leer los permisos de la base de datos: ") + systemErrorWords(errno);
         return placeFailed();
     }
     auto replaceFailed = [&] {
@@ -418,22 +445,37 @@ CompactionResult compactDatabase(const QString& databasePath, const QString& fol
                     QStringLiteral("No se compactó la base de datos ") + db +
                         QStringLiteral(": un puesto la abrió mientras se compactaba. ") + cameIn);
     }
-    errno = 0;
-    if (::rename(QFile::encodeName(placed.path()).constData(), QFile::encodeName(db).constData()) != 0)
+    // The guard keeps the write lock through the rename: what lies beside
+    // the database now (an empty journal a killed writer left) belongs to
+    // no transaction.
+    PlaceOptions over;
+    over.oldSettled = true;
+    over.mode = int(dbStat.st_mode & 07777);
+    const Placed inPlace = placeDatabase(placed.path(), db, over);
+    if (!inPlace.ok) {
+        error = inPlace.error;
         return replaceFailed();
+    }
     (renameCopy ? copyGone : siblingGone) = true;
     placed.release();  // it is the database now
-    syncPath(dbFolder, true);
+    r.notice = inPlace.notice;
     if (keepTemporary) {
         // The checked copy stays in the folder under the name it has always
         // had, once the database is in place: nothing reads it. Another
-        // work's earlier one is replaced whole, never removed first.
+        // work's earlier one is replaced whole, never removed first, and
+        // what a desk that opened it left beside it goes into it first.
         const QString kept = QDir(r.folder).filePath(QString::fromLatin1(kCompactionTempFile));
         QString ignored;
-        if (step(CompactionStep::Keep, ignored) &&
-            ::rename(QFile::encodeName(copy.path()).constData(), QFile::encodeName(kept).constData()) == 0) {
-            copyGone = true;
-            r.temporaryPath = kept;
+        PlaceOptions keep;
+        keep.mode = over.mode;
+        if (step(CompactionStep::Keep, ignored)) {
+            const Placed k = placeDatabase(copy.path(), kept, keep);
+            if (k.ok) {
+                copyGone = true;
+                r.temporaryPath = kept;
+                if (!k.notice.isEmpty())
+                    r.notice += (r.notice.isEmpty() ? QString() : QStringLiteral("\r\n")) + k.notice;
+            }
         }
     }
     cleanUp();

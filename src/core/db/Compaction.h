@@ -34,6 +34,9 @@ struct CompactionResult {
     // otherwise the copy of this compaction's own name, gone by the end.
     QString folder;
     QString temporaryPath;
+    // What lay beside the database or the kept copy and was set aside
+    // (db::placeDatabase), in Spanish; empty when nothing.
+    QString notice;
     qint64 sizeBefore = 0;
     qint64 sizeAfter = 0;
     bool ok() const { return outcome == CompactionOutcome::Ok; }
@@ -52,15 +55,19 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 //    path leaves no room for it, kShortCompactedCopy, which one compaction
 //    at a time holds (another is refused meanwhile, saying so);
 // 2. "PRAGMA integrity_check" on that very copy, then flushed to disk;
-// 3. that copy renamed over the database when it is not kept and lies on
-//    the database's file system; otherwise a copy of it of its own name
-//    written beside the database, flushed, and renamed over the database
-//    (one atomic step on the database's own file system, wherever the
-//    folder is);
+// 3. that copy put in place of the database (db::placeDatabase, with the
+//    database's permissions) when it is not kept and lies on the database's
+//    file system; otherwise a copy of it of its own name written beside the
+//    database, flushed, and put in place (one atomic step on the database's
+//    own file system, wherever the folder is);
 // 4. when keepTemporary (the default), the checked copy, identical to the
-//    database now in place, renamed to folder + "/BD_TMP.mdb", replacing an
-//    earlier one whole. Nothing reads that file; a compaction never removes
-//    it.
+//    database now in place, put at folder + "/BD_TMP.mdb" with the
+//    database's permissions, replacing an earlier one whole once what a desk
+//    that opened that one left beside it went into it. Nothing reads that
+//    file; a compaction never removes it.
+// A database another program left in WAL mode first has the commits of its
+// "-wal" written into it and goes back to a rollback journal (refused while
+// that program keeps it open), so nothing of it stays beside the new file.
 // While it runs, other writers are held off by a write lock on the database.
 // The whole run is a work on the database's lock file (LockFileWork): no
 // desk opens the database meanwhile, and a desk that came in anyway (one
@@ -77,11 +84,16 @@ inline constexpr char kCompactionTempFile[] = "BD_TMP.mdb";
 CompactionResult compactDatabase(const QString& databasePath, const QString& folder = {},
                                  bool keepTemporary = true);
 
-// A read transaction on a database file, held while the object lives, so
-// that no connection (of any process) commits into the file while its bytes
-// are copied by other means (a cabinet, an archive). A hot journal left by a
-// desk that stopped part-way is rolled back first, as any reader does. A
-// file that is not a database is not held: nothing commits into it.
+// A read transaction on a database file, held while the object lives: the
+// database at its last committed state for as long as it is copied (a
+// cabinet, an archive, a safety copy). A hot journal left by a desk that
+// stopped part-way is rolled back first, as any reader does. With a
+// rollback journal no connection (of any process) commits into the file
+// meanwhile, and its bytes are the database. A file another program put in
+// WAL mode keeps its last commits in its "-wal": writers go on committing
+// there, and the copy is taken from the hold's own snapshot (copyTo), never
+// from the file's bytes. A file that is not a database is not held: nothing
+// commits into it.
 class DatabaseReadHold {
 public:
     explicit DatabaseReadHold(const QString& path);
@@ -89,14 +101,28 @@ public:
     DatabaseReadHold(const DatabaseReadHold&) = delete;
     DatabaseReadHold& operator=(const DatabaseReadHold&) = delete;
     // Empty when held (or no database); else why it could not be (another
-    // desk kept writing past the wait, an unreadable file).
+    // desk kept writing past the wait, an unreadable file or journal).
     const QString& error() const { return m_error; }
+    // Whether the file is in WAL mode: its bytes alone lack its last commits.
+    bool wal() const { return m_wal; }
+    // Writes the database as held into the new, empty file at target, which
+    // fd has open, flushed to disk: the file's bytes, or in WAL mode the
+    // hold's snapshot through the engine's backup (the copy then with a
+    // rollback journal, as every file of the program's). False with error
+    // set.
+    bool copyTo(const QString& target, int fd, QString* error) const;
 
 private:
     sqlite3* m_db = nullptr;
     int m_fd = -1;
+    bool m_wal = false;
+    QString m_path;
     QString m_error;
 };
+
+// For tests: called by DatabaseReadHold once its connection is open and a
+// checkpoint tried, before its read transaction begins.
+std::function<void()>& readHoldStepHook();
 
 // For tests: called before each step (Keep: the checked copy about to take
 // the name "BD_TMP.mdb", once the database is in place); an exception thrown

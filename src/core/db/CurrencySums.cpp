@@ -162,8 +162,7 @@ void exactCurrencySums(sqltext::Statement& st, const DeclaredTypes& declaredType
     // A text or name left open runs to the end: what would be written after
     // it would be read as part of it.
     if (sqltext::leftOpen(st.tokens(), st.backslash())) return;
-    if (std::none_of(st.tokens().begin(), st.tokens().end(), [](const Token& t) { return t.typedWord(u"sum"); }))
-        return;
+    if (st.find([&](qsizetype k) { return st[k].typedWord(u"sum"); }) == st.size()) return;
     Sums(st).rewrite(declaredTypes);
 }
 

@@ -349,6 +349,7 @@ QString Statement::text() const {
     out.reserve(size);
     const Token* before = nullptr;
     for (const Token& t : m_tokens) {
+        m_pass.step();
         if (t.gapSize == 0 && runTogether(before, t)) out += u' ';
         out += t.gap();
         out += t.text();

@@ -154,6 +154,19 @@ public:
     TextPass& pass() const { return m_pass; }
     const QString& typed() const { return m_typed; }
 
+    // The first token at or after `from` that `meets` (called with its
+    // index), or size(): a pass's look for what it writes anew, each token
+    // it reads a step of the pass (a statement the asks make of another's
+    // tokens may hold many times the text typed).
+    template <class F>
+    qsizetype find(F&& meets, qsizetype from = 0) const {
+        for (qsizetype k = from; k < size(); ++k) {
+            m_pass.step();
+            if (meets(k)) return k;
+        }
+        return size();
+    }
+
     // The statement as written now. Tokens the rewrites put side by side
     // that would read as other tokens so (two minus signs, which an engine
     // reads as a comment; two words) are written a blank apart.

@@ -43,6 +43,7 @@
 #include "core/db/SqliteSecrets.h"
 #include "core/db/SqliteConnection.h"
 #include "core/db/SqlText.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
 #include "core/db/KeptByText.h"
 #include "core/db/TextBounds.h"
@@ -1433,9 +1434,12 @@ std::shared_ptr<Connection> openSqlite(const QString& path, OpenMode mode) {
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     auto fail = [&](const QString& what) {
-        const QString detail = sqliteErrorWords(db);
+        // A journal beside it this desk may not read is said whole: whose it
+        // is and what to do.
+        const QString journal = unreadableJournalText(path);
+        const QString detail = journal.isEmpty() ? sqliteErrorWords(db) : sqliteEngineWords(db);
         sqlite3_close_v2(db);
-        raise(err::AdoProvider, what.arg(path) + u" (" + detail + u')');
+        raise(err::AdoProvider, what.arg(path) + (journal.isEmpty() ? QString() : u' ' + journal) + u" (" + detail + u')');
     };
     if (rc != SQLITE_OK) fail(QStringLiteral("No se pudo abrir la base de datos '%1'."));
     sqlite3_extended_result_codes(db, 1);

@@ -2,12 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/db/Journals.h"
+#include "core/settings/SystemErrors.h"
+#include "core/settings/SystemPaths.h"
 
 namespace pellavo::db {
 
@@ -33,7 +38,10 @@ FileFailure said(const Fixed& f) { return {QString::fromUtf8(f.words), QString::
 // refused (a link's target may lie anywhere), not the last one reached by
 // the path as written.
 QString deepestFolderInReach(const QString& path) {
-    QStringList names = QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
+    // Absolute but not cleaned: a ".." after a link leads above the link's
+    // target, which only the walk below knows.
+    const QString whole = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    QStringList names = whole.split(u'/', Qt::SkipEmptyParts);
     QString current = QStringLiteral("/");
     auto inside = [](const QString& folder, const QString& name) {
         return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
@@ -64,8 +72,8 @@ QString deepestFolderInReach(const QString& path) {
         current = next;
     }
     // Nothing refused on the way as followed now: the deepest folder of the
-    // path as written that can be looked at.
-    QString folder = QFileInfo(path).absolutePath();
+    // path as the system follows it that can be looked at.
+    QString folder = systemFolder(path);
     for (struct stat st;;) {
         if (::stat(QFile::encodeName(folder).constData(), &st) == 0) break;
         const QString up = QFileInfo(folder).absolutePath();
@@ -139,6 +147,18 @@ std::optional<FileFailure> fileFailure(sqlite3* db, int code) {
         "No hay memoria suficiente para completar la operación. Cierre otras ventanas o programas y vuelva a "
         "intentarlo."};
     if (code == SQLITE_READONLY_DBMOVED) return notAtItsPath(db);
+    // A journal beside the file that this user may not read (another system
+    // user's desk cut off mid-save) stops the engine before the file.
+    if ((code & 0xff) == SQLITE_CANTOPEN && db) {
+        const char* name = sqlite3_db_filename(db, "main");
+        const QString path = name ? QFile::decodeName(name) : QString();
+        if (const QString text = path.isEmpty() ? QString() : unreadableJournalText(path); !text.isEmpty()) {
+            const QString journal = path + QStringLiteral("-journal");
+            return FileFailure{QStringLiteral("no se puede leer el diario %1, del usuario %2")
+                                   .arg(QDir::toNativeSeparators(journal), fileOwnerName(journal)),
+                               text};
+        }
+    }
     if (code == SQLITE_IOERR_NOMEM) return said(kNoMemory);
     switch (code & 0xff) {
     case SQLITE_READONLY: return said(kReadOnly);

@@ -130,7 +130,12 @@ std::vector<char> findDateColumns(sqlite3* db, const sqltext::SelectOrigins& o, 
     std::vector<char> dates;
     QStringList columns;
     std::vector<size_t> owners;
+    // Each column and subquery asked about is work of the read's, under its
+    // clock and "Cancelar" (a column of a thousand subqueries).
+    TextPass asks(0, limits);
     for (const sqltext::ColumnOrigin& c : o.columns) {
+        asks.step(1 + c.star.size());
+        for (const QString& q : c.subqueries) asks.step(q.size());
         if (!c.star.isEmpty()) {
             Probe p(db, (o.prefix + QStringLiteral("select ") + c.star + QLatin1Char(' ') + o.from).toUtf8());
             if (!p.st) break;

@@ -68,6 +68,7 @@ void checkTextLength(QStringView sql, const QString& what, const QString& outcom
 
 TextPass::TextPass(qsizetype typed, const TextLimits& limits)
     : m_watch(limits.watch), m_base(stackHere()), m_stackBytes(limits.bounds.stackBytes), m_typed(typed) {
+    if (m_watch) m_sinceLook = std::exchange(m_watch->m_unlooked, 0);
     const TextBounds& b = limits.bounds;
     const qint64 most = std::numeric_limits<qint64>::max() / 4;
     m_bound = std::max(b.growthFloor, std::min(most, qint64(typed)) * std::clamp<qint64>(b.growth, 1, 1024));
@@ -83,7 +84,9 @@ TextPass::TextPass(TextPass& statement, qint64 bound, QString (*refusal)())
       m_bound(bound) {}
 
 TextPass::~TextPass() {
-    if (m_steps == this) t_done.units += m_pending;
+    if (m_steps != this) return;
+    t_done.units += m_pending;
+    if (m_watch) m_watch->m_unlooked += m_sinceLook;
 }
 
 void TextPass::deeper() const {
@@ -101,6 +104,7 @@ void TextPass::tooBig() const { raise(err::ReadOnlyRefused, m_refusal ? m_refusa
 void TextPass::look() {
     t_done.units += m_pending;
     m_pending = 0;
+    m_sinceLook = 0;
     if (m_watch) m_watch->look();
 }
 

@@ -101,7 +101,8 @@ public:
         TextPass& p = *m_steps;
         p.m_pending += units;
         p.m_work += units;
-        if (p.m_pending >= kStepUnits) p.look();
+        p.m_sinceLook += units;
+        if (p.m_sinceLook >= kStepUnits) p.look();
     }
     // The units of work stepped so far, by every pass over the text.
     qint64 work() const { return m_steps->m_work; }
@@ -135,7 +136,11 @@ private:
     qint64 m_stackBytes;
     qint64 m_typed;
     qint64 m_bound;
-    qsizetype m_pending = 0;
+    qsizetype m_pending = 0;  // not yet in textWorkDone()
+    // Since the clock was last looked at: what a pass of the same read
+    // left unlooked at is carried on to the next (many short passes, one
+    // for each subquery, look as one long one does).
+    qsizetype m_sinceLook = 0;
     qint64 m_work = 0;
     qint64 m_written = 0;
 };
@@ -200,7 +205,9 @@ public:
     void look();
 
 private:
+    friend class TextPass;
     const ReadWatch& m_watch;
+    qsizetype m_unlooked = 0;  // the work the passes that ended left unlooked at
     qint64 m_limitMs;
     QElapsedTimer m_started;
     QElapsedTimer m_lastBreath;

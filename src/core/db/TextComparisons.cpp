@@ -337,7 +337,7 @@ void accessTextComparisons(sqltext::Statement& st) {
         !(toks[size_t(first)].isWord(u"select") || toks[size_t(first)].isWord(u"with")))
         return;
     // WITH … UPDATE … SET a = b: no comparison to write into.
-    if (std::any_of(toks.begin(), toks.end(), [](const Token& t) { return t.isWord(u"set"); })) return;
+    if (st.find([&](qsizetype k) { return toks[size_t(k)].isWord(u"set"); }) < st.size()) return;
     Comparisons(st).rewrite();
 }
 

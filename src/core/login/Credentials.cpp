@@ -26,6 +26,7 @@ bool checkCredentials(db::Connection& conn, const QString& nick, const QString& 
         found.profile = rs->value(0).toInt();
         found.displayName = rs->value(1).toString() + QStringLiteral(", ") + rs->value(2).toString();
         found.dni = rs->value(3).toDouble();
+        found.id = rs->value(10).toLongLong();
         if (!isPasswordHash(stored)) {
             const QVariant id = rs->value(10);
             const bool operario = rs->value(8).toInt() != 0;
@@ -56,7 +57,16 @@ bool checkCredentials(db::Connection& conn, const QString& nick, const QString& 
     return false;
 }
 
+QStringList loggedUserRecord(db::Connection& conn) {
+    if (G().Id_Usuario == 0) return {};
+    auto rs = conn.open(QStringLiteral("select nick, clave, Id_Tipo_Usuario from usuario where id = ?"),
+                        {G().Id_Usuario});
+    if (rs->eof()) return {};
+    return {rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString()};
+}
+
 void setCurrentUser(const LoggedUser& user) {
+    G().Id_Usuario = user.id;
     G().Perfil_Usuario = user.profile;
     G().Nombre_Usuario = user.displayName;
     G().Dni_Usuario = user.dni;

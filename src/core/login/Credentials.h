@@ -22,14 +22,19 @@ struct LoggedUser {
     int profile = 0;       // column 0
     QString displayName;   // column 1 + ", " + column 2
     double dni = 0;        // column 3
+    qint64 id = 0;         // column 10
 };
 
 // The user whose nick equals the typed one exactly (bound parameter) and
 // whose password matches; rehashes a plain clave that matched. False for a
 // wrong nick or password.
 bool checkCredentials(db::Connection& conn, const QString& nick, const QString& password, LoggedUser* user);
-// Sets Perfil_Usuario, Nombre_Usuario and Dni_Usuario.
+// Sets Perfil_Usuario, Nombre_Usuario, Dni_Usuario and Id_Usuario.
 void setCurrentUser(const LoggedUser& user);
+// What the logged-in user logged in as, as the company on `conn` holds it:
+// the nick, the password as stored and the profile of its row; empty when
+// the company has no such row.
+QStringList loggedUserRecord(db::Connection& conn);
 
 // First user of an empty usuario: profile 1 ("Administrador", created when
 // missing), operario 0, defa -1, hashed password, in one transaction.

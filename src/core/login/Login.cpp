@@ -21,7 +21,9 @@
 
 #include "core/Globals.h"
 #include "core/db/Connection.h"
+#include "core/db/Journals.h"
 #include "core/db/SqliteErrors.h"
+#include "core/settings/SystemPaths.h"
 #include "core/login/ConnectionManager.h"
 #include "core/login/Credentials.h"
 #include "core/schema/CompanyDatabase.h"
@@ -99,7 +101,8 @@ QString versionText(const QString& v) { return v.isEmpty() ? QStringLiteral("(si
 }  // namespace
 
 QString readOnlyCompanyWarning(const QString& databasePath) {
-    const QFileInfo file(databasePath);
+    // As the system reaches it: a ".." after a link leads above its target.
+    const QFileInfo file(systemPath(databasePath));
     // Saving writes the file and makes its journal beside it, in the folder.
     const int folder = whyUnwritable(file.absolutePath());
     const int own = whyUnwritable(file.absoluteFilePath());
@@ -139,7 +142,9 @@ void AbrirConexionPrincipal(const QString& companyFile) {
         if (!QFileInfo(path).isFile()) {
             if (const QString refused = db::folderRefusedText(path); !refused.isEmpty())
                 raise(err::PathFileAccess, refused);
-            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path);
+            const QString cut = db::cutRestoreText(path);
+            raise(err::FileNotFound, QStringLiteral("No se encuentra la base de datos de la empresa: ") + path +
+                                         (cut.isEmpty() ? QString() : QStringLiteral("\r\n") + cut));
         }
         takeLock(path);
         try {
@@ -341,7 +346,10 @@ void frmAcceso::fillFromDatabase() {
         m_nick->clear();
         m_nick->setText(QString());
         m_company->clear();
-        m_accept->setEnabled(false);
+        // Told to try again, the page lets it: "Aceptar" connects anew.
+        m_accept->setEnabled(m_tryAgain);
+        if (m_tryAgain)
+            showStatus(m_status->text() + QStringLiteral(" Presione \"Aceptar\" para volver a intentarlo."));
         showLoginPage();
         return;
     }
@@ -369,6 +377,7 @@ bool frmAcceso::connect_() {
     // Every box below may outlive the window (deleted on close): after each
     // one that goes on, nothing of it is touched once it is gone.
     const QPointer<frmAcceso> self(this);
+    m_tryAgain = false;
     CerrarConexionPrincipal();
     try {
         prepareFirstStart();
@@ -389,6 +398,7 @@ bool frmAcceso::connect_() {
         // A company being copied, replaced or deleted by a desk of this PC
         // is not offered to be forced open: its lock file is the work's.
         if (const QString working = path.isEmpty() ? QString() : companyAtWorkText(path); !working.isEmpty()) {
+            m_tryAgain = working == companyBeingReplacedText();
             showStatus(working);
             ui::MsgBox(working, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"), this);
             return false;
@@ -410,6 +420,7 @@ bool frmAcceso::connect_() {
                 if (!self) return false;
                 // A work may have begun while the question was up.
                 if (const QString working = forceOpenLockFile(path); !working.isEmpty()) {
+                    m_tryAgain = working == companyBeingReplacedText();
                     showStatus(working);
                     ui::MsgBox(working, ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"),
                                this);
@@ -431,6 +442,7 @@ bool frmAcceso::connect_() {
     } catch (const VbError& e) {
         // Another desk's work on the file: told, the database is the right one.
         if (e.number() == err::PermissionDenied) {
+            m_tryAgain = e.description() == companyBeingReplacedText();
             showStatus(e.description());
             ui::MsgBox(e.description(), ui::Buttons::Ok, ui::Icon::Exclamation, QStringLiteral("Base de Datos"), this);
             return false;
@@ -584,7 +596,23 @@ void frmAcceso::showStatus(const QString& text) {
     m_status->setVisible(!text.isEmpty());
 }
 
+bool frmAcceso::tryAgain() {
+    const QString nick = m_nick->text(), password = m_pass->text();
+    const QPointer<frmAcceso> self(this);
+    const bool connected = connect_();
+    if (!self) return false;
+    m_connected = connected;
+    fillFromDatabase();
+    if (firstUserPage()) return false;
+    // What the person typed meanwhile stays, and is the attempt once the
+    // company opens.
+    if (!nick.isEmpty()) m_nick->setText(nick);
+    m_pass->setText(password);
+    return m_connected && !nick.isEmpty();
+}
+
 void frmAcceso::onAccept() {
+    if (!m_connected && m_tryAgain && m_mode == Mode::Start && !tryAgain()) return;
     if (!m_connected || !G().Conexion_Principal || !G().Conexion_Principal->isOpen()) return;
     if (const qint64 wait = m_throttle->remaining(); wait > 0) {
         ui::MsgBox(QStringLiteral("Demasiados intentos fallidos. Espere ") + QString::number((wait + 999) / 1000) +
@@ -612,7 +640,7 @@ void frmAcceso::onAccept() {
         if (!self) return;
         if (const qint64 wait = m_throttle->remaining(); wait > 0) {
             m_accept->setEnabled(false);
-            QTimer::singleShot(int(wait), this, [this] { m_accept->setEnabled(m_connected); });
+            QTimer::singleShot(int(wait), this, [this] { m_accept->setEnabled(m_connected || m_tryAgain); });
         }
         m_pass->setFocus();
         return;

@@ -151,6 +151,9 @@ private:
     void showFirstUserPage();
     void showStatus(const QString& text);
     void onAccept();
+    // "Aceptar" while the company is being copied or compacted elsewhere:
+    // connects again, keeping what was typed; whether it is connected now.
+    bool tryAgain();
     void onCreateUser();
     void onConnectionManager();
     void onRecover();
@@ -159,6 +162,9 @@ private:
     Mode m_mode;
     bool m_loaded = false;
     bool m_connected = false;
+    // The company could not be opened because another desk copies or
+    // compacts it: "Aceptar" tries again.
+    bool m_tryAgain = false;
     bool m_endRequested = false;
     std::unique_ptr<LoginThrottle> m_throttle;
 

@@ -8,6 +8,8 @@
 #include "core/db/SqliteErrors.h"
 #include "core/schema/Ddl.h"
 #include "core/settings/ProgramDir.h"
+#include "core/settings/SystemErrors.h"
+#include "core/settings/WorkLeftovers.h"
 #include "core/vb/VbError.h"
 
 namespace pellavo::schema {
@@ -181,16 +183,14 @@ void buildBlankDatabase(const QString& path, const Catalog& catalog, const Progr
         QFile::remove(building);
         throw;
     }
-    // A journal another file left under this name is never played into it.
-    QString error;
-    db::setJournalsAside(path, &error);
-    if (!error.isEmpty()) {
+    // A journal another file left under this name is never played into it;
+    // another instance that made it meanwhile keeps its own.
+    db::PlaceOptions options;
+    options.replace = false;
+    const db::Placed placed = db::placeDatabase(building, path, options);
+    if (!placed.ok) {
         QFile::remove(building);
-        raise(err::PathFileAccess, error);
-    }
-    if (!QFile::rename(building, path)) {
-        QFile::remove(building);
-        if (!QFileInfo::exists(path)) raise(err::PathFileAccess);
+        if (!QFileInfo::exists(path)) raise(err::PathFileAccess, placed.error);
     }
 }
 
@@ -218,15 +218,28 @@ QString createCompanyDatabase(const QString& path) {
         raise(err::PathNotFound);
     }
     const QString source = ensureBlankTemplate();
-    // What a desk cut off mid-transaction left beside a file of this name
-    // that is gone would be played into the new one on its first opening.
-    QString error;
-    const QString notice = db::setJournalsAside(path, &error);
-    if (!error.isEmpty()) raise(err::PathFileAccess, error);
-    if (!QFile::copy(source, path)) raise(err::PathFileAccess);
-    // The copy takes the template's read-only bit, if any.
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    return notice;
+    // Copied beside its name, then put in place: what a desk cut off
+    // mid-transaction left beside a file of this name that is gone would be
+    // played into the new one on its first opening. A new file of the
+    // program's: read and write for all, less the umask.
+    WorkFile copy;
+    QString why;
+    if (!copy.createFresh(WorkTemporary::DatabaseCopy, target.absolutePath(), path) ||
+        !copyIntoWorkFile(source, copy.descriptor(), &why)) {
+        if (!copy.path().isEmpty()) QFile::remove(copy.path());
+        raise(err::PathFileAccess, why.isEmpty() ? QStringLiteral("No se puede escribir en %1 (%2).")
+                                                       .arg(target.absolutePath(), systemErrorWords(errno))
+                                                 : why);
+    }
+    db::PlaceOptions options;
+    options.replace = false;
+    options.mode = newFileMode();
+    const db::Placed placed = db::placeDatabase(copy.path(), path, options);
+    if (!placed.ok) {
+        QFile::remove(copy.path());
+        raise(QFileInfo::exists(path) ? err::FileAlreadyExists : err::PathFileAccess, placed.error);
+    }
+    return placed.notice;
 }
 
 }  // namespace pellavo::schema

@@ -1,4 +1,5 @@
 #include "core/settings/LockOwner.h"
+#include "core/settings/SystemPaths.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -353,7 +354,9 @@ QList<QByteArray> holdersByName(const QString& lockPath) {
 // in the database's). No desk can save in such a company: a work goes on
 // there without a line, as the opening does.
 bool readOnlyCompanyOf(const QString& lockPath) {
-    const QFileInfo lock(lockPath);
+    // The folder the system reaches (a ".." after a link leads above its
+    // target), never the path's text cleaned.
+    const QFileInfo lock(systemPath(lockPath));
     const QString folder = lock.absolutePath();
     if (whyUnwritable(folder) != 0) return true;
     const QString name = lock.fileName();
@@ -425,7 +428,7 @@ QString unwritableLockText(const QString& lockPath, int error) {
     case EFBIG: why = QStringLiteral("no puede crecer más"); break;
     default: why = QStringLiteral("error %1 del sistema").arg(error); break;
     }
-    return QStringLiteral("No se puede escribir el archivo de bloqueo ") + QDir::toNativeSeparators(lockPath) +
+    return QStringLiteral("No se puede escribir el archivo de bloqueo ") + QDir::toNativeSeparators(systemPath(lockPath)) +
            QStringLiteral(" (") + why +
            QStringLiteral("), aunque la empresa y su carpeta se pueden escribir: sin su renglón en ese archivo, los "
                           "otros puestos no sabrían que la empresa está en uso. Habilite la escritura en ese archivo "

@@ -12,9 +12,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/settings/FileNameFit.h"
 #include "core/settings/SettingsFiles.h"
+#include "core/settings/SystemErrors.h"
 
 namespace pellavo {
 
@@ -62,6 +64,7 @@ TemporaryName nameOf(WorkTemporary kind) {
     switch (kind) {
     case WorkTemporary::CabinetPart: return {QLatin1StringView(".cab"), QLatin1StringView(".part")};
     case WorkTemporary::CompactedCopy: return {QLatin1StringView(".mdb"), QLatin1StringView(".compactando")};
+    case WorkTemporary::DatabaseCopy: return {QLatin1StringView(".mdb"), QLatin1StringView(".copiando")};
     case WorkTemporary::KeptOutcome: return {QLatin1StringView(".txt"), QLatin1StringView(".nuevo")};
     case WorkTemporary::TakenOutcome: return {QLatin1StringView(".txt"), QLatin1StringView(".leido")};
     case WorkTemporary::ArchivePart: break;
@@ -77,7 +80,7 @@ TemporaryName nameOf(WorkTemporary kind) {
 bool temporaryFileName(const QString& name) {
     static const QRegularExpression re(
         QStringLiteral("^\\..+\\.((?i:cab)\\.[0-9]+\\.[0-9]+\\.part|(?i:mdb)(\\.[0-9]+\\.[0-9]+)?\\.compactando|"
-                       "(?i:mdb(\\.ZL)?)\\.[0-9]+\\.[0-9]+\\.parcial)$|"
+                       "(?i:mdb(\\.ZL)?)\\.[0-9]+\\.[0-9]+\\.parcial|(?i:mdb)\\.[0-9]+\\.[0-9]+\\.copiando)$|"
                        "^\\.Mensaje_Backup.*\\.txt(\\.[0-9]+)?\\.[0-9]+\\.(nuevo|leido)$"));
     return name == QLatin1String(kShortCompactedCopy) || name == QLatin1String(kShortRestoreCheck) ||
            re.match(name).hasMatch();
@@ -164,7 +167,8 @@ QString workTemporaryPath(WorkTemporary kind, const QString& folder, const QStri
     // The engine writes its journal beside a compacted copy, under the
     // copy's name and "-journal".
     qsizetype most = kFileNameMost;
-    if (kind == WorkTemporary::CompactedCopy) most -= qsizetype(qstrlen(kJournalEnding));
+    if (kind == WorkTemporary::CompactedCopy || kind == WorkTemporary::DatabaseCopy)
+        most -= qsizetype(qstrlen(kJournalEnding));
     QString start = QDir(folder).path();
     if (!start.endsWith(QLatin1Char('/'))) start += QLatin1Char('/');
     if (pathMost > 0) most = std::min(most, pathMost - encodedSize(start));
@@ -179,11 +183,11 @@ void WorkFile::release() {
     m_fd = -1;
 }
 
-bool WorkFile::create(const QString& path) {
+bool WorkFile::create(const QString& path, int mode) {
     release();
     m_path.clear();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0) return false;
     const LifeTake t = takeLife(fd);
     // Busy: a later work took it for a dead one's between its making and
@@ -221,9 +225,104 @@ bool WorkFile::createFresh(WorkTemporary kind, const QString& folder, const QStr
             errno = ENAMETOOLONG;
             return false;
         }
-        if (create(path)) return true;
+        // What holds no company (a kept outcome) is the users' of the
+        // program folder, as any file the program writes.
+        if (create(path, kind == WorkTemporary::KeptOutcome ? 0666 : 0600)) return true;
     }
     return false;
+}
+
+QString takenShortFileText(const QString& path, const QString& work, const QString& doing) {
+    const QDateTime goes = leftoverGoesAt(path);
+    if (goes.isValid() && goes <= QDateTime::currentDateTime())
+        // Its day is over and the sweep could not remove it.
+        return QStringLiteral("en la carpeta queda el archivo temporal %1 de una %2 cortada, que no se pudo borrar; "
+                              "bórrelo a mano")
+            .arg(path, work);
+    if (goes.isValid())
+        // Nothing of this PC holds it, and the sweep kept it: the folder is
+        // copied between PCs (or keeps no locks), where a work of another PC
+        // holds no lock this PC can see.
+        return QStringLiteral("en la carpeta queda el archivo temporal %1 de una %2 que ningún puesto de esta PC está "
+                              "haciendo: se cortó aquí, o se cortó o sigue en otra PC que comparte la carpeta. Como la "
+                              "carpeta se copia entre PCs (o no lleva bloqueos), se lo guarda un día desde su último "
+                              "cambio y se borra a partir del %3; vuelva a intentarlo entonces o, si ninguna PC está "
+                              "%4 por esa carpeta, bórrelo a mano")
+            .arg(path, work, goes.toString(QStringLiteral("dd/MM/yyyy HH:mm")), doing);
+    return QStringLiteral("otra %1 usa el archivo temporal %2; vuelva a intentarlo cuando termine").arg(work, path);
+}
+
+int newFileMode() {
+    // Read where the system tells it; elsewhere set and put back at once.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (QByteArray line; !(line = status.readLine()).isEmpty();)
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok) return 0666 & ~mask;
+            }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return int(0666 & ~mask);
+}
+
+bool renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without it: a second name, then the first one goes.
+    if (::link(a.constData(), b.constData()) == 0) {
+        ::unlink(a.constData());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st {};
+    if (::lstat(b.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(a.constData(), b.constData()) == 0;
+}
+
+bool copyIntoWorkFile(const QString& from, int fd, QString* error) {
+    auto failed = [&](const QString& what) {
+        if (error) *error = what + QStringLiteral(": ") + systemErrorWords(errno);
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return failed(QStringLiteral("no se puede leer ") + from);
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    QString what;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            what = QStringLiteral("no se puede leer ") + from;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(fd, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                if (w == 0) errno = ENOSPC;
+                what = QStringLiteral("no se puede escribir la copia");
+                ok = false;
+            } else {
+                done += w;
+            }
+        }
+        if (!ok) break;
+    }
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    if (!ok) return failed(what);
+    if (::fsync(fd) != 0) return failed(QStringLiteral("no se puede escribir la copia"));
+    return true;
 }
 
 WorkFolder::WorkFolder(const QString& parent, WorkFolderKind kind)
@@ -233,7 +332,7 @@ WorkFolder::WorkFolder(const QString& parent, WorkFolderKind kind)
     // its own name, the folder is judged by its age, which keeps it.
     const QString life = m_dir.filePath(QString::fromLatin1(kWorkLifeFile));
     const QString fresh = m_dir.filePath(freshLifeName());
-    if (!m_life.create(fresh)) return;
+    if (!m_life.create(fresh, 0666)) return;
     m_valid = std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(life).constData()) == 0;
 }
 

@@ -10,6 +10,9 @@
 //   written); in a folder whose path leaves the engine no room for that
 //   name, its copy is kShortCompactedCopy, one at a time;
 // - a restore into such a folder checks each database in kShortRestoreCheck;
+// - a database is copied at its last committed state (a restore's safety
+//   copy, or the copy a cabinet or an archive takes of a file in WAL mode)
+//   into ".<database>.<pid>.<n>.copiando", the name ending in ".mdb";
 // - a space release writes its archive, and the opening of an archive its
 //   database, beside their names (".<archive>.<pid>.<n>.parcial", the name
 //   ending in ".mdb.ZL" or ".mdb");
@@ -58,6 +61,7 @@ enum class WorkTemporary {
     CabinetPart,    // a cabinet being written
     CompactedCopy,  // a compacted copy of a database
     ArchivePart,    // an archive of a space release, or a database taken out of one
+    DatabaseCopy,   // a database copied at its last committed state (a safety copy, or for a cabinet or an archive)
     KeptOutcome,    // a company's close-time outcome being kept for its next start
     TakenOutcome,   // a company's kept outcome being taken by a start
 };
@@ -86,8 +90,10 @@ public:
     // when it could not be made, or when a later work took it for a dead
     // one's before it was held (another name is then to be tried). Where
     // the file system refuses byte locks the file is made all the same,
-    // without a sign of life: it is then judged by its age.
-    bool create(const QString& path);
+    // without a sign of life: it is then judged by its age. Made readable
+    // by its user alone (it may hold a company, whose own permissions the
+    // work gives it once complete), or with `mode` less the umask.
+    bool create(const QString& path, int mode = 0600);
     // Makes and holds a temporary of the kind under a fresh name
     // (workTemporaryPath), trying a few. False, with errno telling why the
     // last try failed (ENAMETOOLONG: no name fits), when none could be made.
@@ -109,6 +115,28 @@ private:
     int m_fd = -1;
     QString m_path;
 };
+
+// Why a work could not make its short fixed temporary at path
+// (kShortCompactedCopy, kShortRestoreCheck) because a file has that name:
+// what is known of it and when it goes (another work of this PC holds it;
+// no work of this PC does, in a folder copied between PCs or without locks,
+// and the day it is kept; or it could not be removed). `work` names the
+// work ("compactación"), `doing` what it does ("compactando"). Lower case,
+// for a sentence's brackets.
+QString takenShortFileText(const QString& path, const QString& work, const QString& doing);
+
+// The permission bits of a new file of the program's that holds no
+// company of another: read and write for all, less the process's umask.
+int newFileMode();
+
+// Gives the file at from the name `to` in one step unless a file already
+// has that name (false, errno EEXIST); false with errno set when it cannot.
+bool renameNoReplace(const QString& from, const QString& to);
+
+// Copies the file at from into the new, empty file that fd has open (a
+// work file), flushed to disk. False with error set (Spanish words) when it
+// cannot be read or written.
+bool copyIntoWorkFile(const QString& from, int fd, QString* error);
 
 // The kinds of temporary folders.
 enum class WorkFolderKind {

@@ -248,6 +248,14 @@ private:
 
 void enBordeSuperior(QGroupBox* marco, QWidget* w) { new EnBorde(marco, w); }
 
+void nombresEnSuLugar(ReportGrid* grilla) {
+    grilla->setFitColumnsToWidth(true);
+    // Its least width is the room the layout gives it, whatever its columns ask.
+    grilla->setMinimumWidth(1);
+    grilla->setTextElideMode(Qt::ElideMiddle);
+    grilla->setWrapHeadings(true);
+}
+
 void filasVisibles(ReportGrid* grilla, int filas) { new FilasVisibles(grilla, filas); }
 
 void fijarMedida(QWidget* w, Qt::Orientation o, int diseno) { new Medida(w, o, diseno); }

@@ -74,6 +74,13 @@ void enBordeSuperior(QGroupBox* marco, QWidget* w);
 // that much first. Measured again when the grid's rows, type or style change.
 void filasVisibles(ReportGrid* grilla, int filas);
 
+// A grid where a person picks a row by its name: its columns fit the room
+// its layout gives it, with no sideways scroll (the columns its screen keeps
+// at their width keep it, the others share the rest); names longer than
+// their column are cut in their middle, apart from one another, and read
+// whole in their tooltips; headings of two words take two lines.
+void nombresEnSuLugar(ReportGrid* grilla);
+
 // Keeps the widget's width (Qt::Horizontal) or height at its design size,
 // or at the least its content needs when that is more; with a design size
 // of 0, always at that least. Measured again when its content, type or

@@ -129,22 +129,41 @@ void WaitFrame::closeOnceOver(QWidget* w) {
         if (frame) frame->m_closeAsked = false;
         if (w && w->isVisible()) w->close();
     };
-    // Asked inside a wait (the frame breathing): once the last one returns.
-    if (eventWaitDepth() > 0)
+    // Asked inside a work (the frame breathing): once it is over.
+    if (atWork())
         whenNoWaitRuns(w, std::move(close));
     else
         QMetaObject::invokeMethod(w, std::move(close), Qt::QueuedConnection);
 }
 
+QMdiSubWindow* WaitFrame::itsChildWindow() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+    return nullptr;
+}
+
+// The key that closes the child window (of the main window's area) the frame
+// stands in (Ctrl+F4), pressed in it: the child window's own close.
+bool WaitFrame::itsChildWindowsCloseKey(QObject* watched, QEvent* event) const {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    QMdiSubWindow* sub = itsChildWindow();
+    auto* w = qobject_cast<QWidget*>(watched);
+    return sub && w && (w == sub || sub->isAncestorOf(w)) &&
+           static_cast<QKeyEvent*>(event)->matches(QKeySequence::Close);
+}
+
 // A press on the close button in the title bar of the child window (of the
-// main window's area) the frame stands in. Its place is the one the child
-// window finds it at: the style's title bar over the window's width, inside
-// its border.
+// main window's area) the frame stands in, maximised or not. Its place is
+// the one the child window finds it at: the style's title bar over the
+// window's width, inside its border (none while maximised).
 bool WaitFrame::onItsChildWindowsCloseButton(QObject* watched, QEvent* event) const {
     auto* sub = qobject_cast<QMdiSubWindow*>(watched);
     if (!sub || event->type() != QEvent::MouseButtonPress || !sub->isAncestorOf(this)) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || (sub->windowFlags() & Qt::FramelessWindowHint) || sub->isMaximized())
+    // A window with no title bar of its own (its buttons in a menu bar while
+    // maximised) has none here.
+    if (mouse->button() != Qt::LeftButton || (sub->windowFlags() & Qt::FramelessWindowHint) ||
+        sub->contentsMargins().top() == 0)
         return false;
     QStyleOptionTitleBar opt;
     opt.initFrom(sub);
@@ -164,6 +183,12 @@ bool WaitFrame::eventFilter(QObject* watched, QEvent* event) {
     if (!isUserInput(event->type())) return false;
     if (onItsChildWindowsCloseButton(watched, event)) {
         closeOnceOver(static_cast<QWidget*>(watched));
+        return true;
+    }
+    if (itsChildWindowsCloseKey(watched, event)) {
+        // Taken here: no shortcut of the window's runs meanwhile.
+        event->accept();
+        closeOnceOver(itsChildWindow());
         return true;
     }
     auto* w = qobject_cast<QWidget*>(watched);
@@ -194,6 +219,8 @@ void WaitFrame::showInFront() {
 }
 
 void WaitFrame::showEvent(QShowEvent* event) {
+    // A frame shown is a work under way.
+    beginWork();
     if (m_autoCentre) centre();
     raise();
     QFrame::showEvent(event);
@@ -223,7 +250,7 @@ void WaitFrame::letScreenBreathe() {
         qApp->removeEventFilter(this);
         m_breathing = false;
     });
-    letEventsThrough(timers);
+    letEventsThrough(timers, this);
     // An end waits for this wait: what a person may stop, the end stops.
     if (endWaiting()) cancel();
 }

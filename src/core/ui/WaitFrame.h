@@ -6,17 +6,20 @@
 // A wait on something outside the program (a peer, a long query) can be made
 // cancellable: the frame then shows "Cancelar" under the bar, and while it
 // breathes only that button (or Escape) takes input, and a modal box opened
-// meanwhile (a timer's message) its own; input aimed at the rest of the
-// program is dropped, as under a modal window. The work checks
+// meanwhile (a timer's message) its own; input aimed at the rest of its
+// window is dropped, as under a modal window, and input for other windows
+// waits for the work (core/ui/EventWaits.h). The work checks
 // cancelled() between its steps, or listens to cancelRequested(). An end of
 // the program asked meanwhile (core/ui/EventWaits.h) presses "Cancelar".
 // So does the close button of the child window the frame stands in inside
-// the main window: the child window closes once the waits have returned.
+// the main window (maximised too), and its close key (Ctrl+F4): the child
+// window closes once the waits have returned.
 #pragma once
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QFrame>
 
 class QLabel;
+class QMdiSubWindow;
 class QProgressBar;
 class QPushButton;
 
@@ -88,6 +91,8 @@ private:
     void letScreenBreathe();
     void cancel();
     bool onItsChildWindowsCloseButton(QObject* watched, QEvent* event) const;
+    bool itsChildWindowsCloseKey(QObject* watched, QEvent* event) const;
+    QMdiSubWindow* itsChildWindow() const;
 
     QLabel* m_label;
     QProgressBar* m_bar;

@@ -9,6 +9,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStyle>
 
+#include "core/ui/EventWaits.h"
 #include "core/ui/Messages.h"
 #include "core/ui/Modal.h"
 #include "core/ui/WaitFrame.h"
@@ -27,6 +28,8 @@ FrmBack::FrmBack()
     setObjectName(QStringLiteral("frmBack"));
     setWindowTitle(kDefaultTitle);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its picture unloads it, also in the middle of the work it stands for.
+    letInputThroughDuringWorks(this);
 
     picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picture"));
@@ -61,6 +64,9 @@ FrmBack::FrmBack()
 }
 
 void FrmBack::Show() {
+    // The work it stands for runs from here: what the show lets the window
+    // system deliver waits for it.
+    beginWork();
     const bool wasShown = isVisible();
     if (!wasShown) {
         if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

@@ -122,6 +122,8 @@ void FrmCreacion::buildList(QWidget* page) {
     Report->setAllowEdit(false);
     Report->setAllowUserGrouping(false);
     Report->setHeaderMenuEnabled(false);
+    // A report is picked by its name.
+    ui::nombresEnSuLugar(Report);
     {
         ui::ReportGrid::UpdateScope scope(*Report);
         auto* id = Report->addColumn(kColId, QStringLiteral("ID"), 70, true);

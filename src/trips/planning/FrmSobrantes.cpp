@@ -7,6 +7,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "core/Globals.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/Icons.h"
 #include "core/ui/Messages.h"
 #include "core/ui/grid/ReportGrid.h"
@@ -37,6 +38,8 @@ FrmSobrantes::FrmSobrantes(QWidget* parent) : SmallEditorScreen(QStringLiteral("
     ReportC->setObjectName(QStringLiteral("ReportC"));
     ReportC->setAllowUserGrouping(false);
     ReportC->setHeaderMenuEnabled(false);
+    // A herd is picked by its name.
+    ui::nombresEnSuLugar(ReportC);
     panel->addWidget(ReportC, 1);
     auto* botones = new QHBoxLayout;
     botones->addStretch();

@@ -282,8 +282,8 @@ TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
         }
     }
     // Without a call as typed (nor one the date rewrite writes for it), the
-    // functions rewrite reads nothing at all: the date rewrite's TO_SECONDS(
-    // and CURDATE( are the engine's.
+    // functions rewrite reads nothing but its look over the tokens: the date
+    // rewrite's TO_SECONDS( and CURDATE( are the engine's.
     FakeEngine e;
     const QString sql = QStringLiteral("select #03/01/2024# - #01/01/2024# as d, Date() as h from cargas");
     TextPass pass(sql.size());
@@ -292,8 +292,10 @@ TEST(AccessDates, TheProgramsOwnWordsWakeAndFeedNoOtherPass) {
     ASSERT_TRUE(st.text().contains(QLatin1String("TO_SECONDS(")) && st.text().contains(QLatin1String("CURDATE(")))
         << qPrintable(st.text());
     const qint64 work = pass.work();
+    const sqltext::Token* dated = st.tokens().data();
     rewriteAccessFunctions(st, Engine::MySql);
-    EXPECT_EQ(pass.work(), work);
+    EXPECT_EQ(st.tokens().data(), dated);
+    EXPECT_EQ(pass.work(), work + st.size());
 }
 
 // A report statement rewritten for each engine as a report session does

@@ -11,12 +11,14 @@
 
 #include "LongTexts.h"
 #include "core/db/AccessDates.h"
+#include "core/db/AccessFunctions.h"
 #include "core/db/AccessOperators.h"
 #include "core/db/AccessSql.h"
 #include "core/db/CurrencySums.h"
 #include "core/db/ReadOnly.h"
 #include "core/db/ReportSql.h"
 #include "core/db/SqlText.h"
+#include "core/db/TextComparisons.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
@@ -199,7 +201,8 @@ TEST_F(TextBoundsTest, TheProgramsOwnWordsWakeNoPass) {
         const qint64 work = pass.work();
         db::rewriteAccessOperators(st, engine);
         EXPECT_EQ(st.tokens().data(), dated);
-        EXPECT_EQ(pass.work(), work);
+        // Only its look over the tokens for what it would write.
+        EXPECT_EQ(pass.work(), work + st.size());
     }
 }
 
@@ -313,4 +316,56 @@ TEST_F(TextBoundsTest, PreparingATextStopsAtTheClockAndCancelOfItsRead) {
         EXPECT_EQ(meanwhile, std::make_pair(0, QString()));
         reading = nullptr;
     }
+}
+
+// Every pass reads the tokens under the clock of its read, the looks that
+// tell whether it need write anything too: a statement the engine's asks
+// make of another's tokens holds many times the text typed, and one that
+// wakes no rewrite is still read whole by each pass. Short passes of one
+// read, one for each of its subqueries, look as one long one would.
+TEST_F(TextBoundsTest, EveryPassLooksAtTheClockAsItReads) {
+    // About 400,000 tokens that wake no rewrite.
+    const QString plain = QStringLiteral("select ") + QStringLiteral("a, ").repeated(200'000) + QStringLiteral("a from t");
+    int looks = 0;
+    db::ReadWatch watch;
+    watch.cancelled = [&] {
+        ++looks;
+        return false;
+    };
+    db::TextWatch read(watch, 600);
+    const auto looksOf = [&](const std::function<void(db::sqltext::Statement&)>& pass) {
+        db::TextPass text(plain.size(), {{}, &read});
+        db::sqltext::Statement st(plain, false, text);
+        looks = 0;
+        pass(st);
+        return std::make_pair(looks, st.size());
+    };
+    // Each with the passes over every token it takes.
+    struct Case {
+        const char* name;
+        int passes;
+        std::function<void(db::sqltext::Statement&)> pass;
+    };
+    const Case cases[] = {
+        {"the rewrite, SQLite", 5, [](db::sqltext::Statement& st) { db::rewriteAccessSql(st, Engine::Sqlite); }},
+        {"the rewrite, MySQL", 6, [](db::sqltext::Statement& st) { db::rewriteAccessSql(st, Engine::MySql); }},
+        {"the date arithmetic", 1, [](db::sqltext::Statement& st) { db::rewriteAccessDates(st, Engine::MySql, {}); }},
+        {"the calls' check", 1, [](db::sqltext::Statement& st) { db::checkAccessFunctionCalls(st, Engine::MySql); }},
+        {"the Currency sums", 1, [](db::sqltext::Statement& st) { db::exactCurrencySums(st, {}); }},
+        {"the comparisons of texts", 1, [](db::sqltext::Statement& st) { db::accessTextComparisons(st); }},
+        {"the text written", 1, [](db::sqltext::Statement& st) { (void)st.text(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [seen, tokens] = looksOf(c.pass);
+        ASSERT_GT(tokens, 400'000);
+        EXPECT_GE(seen, c.passes * (tokens / 8192 - 1));
+    }
+    // A thousand passes of 100 units each: about twelve looks.
+    looks = 0;
+    for (int i = 0; i < 1000; ++i) {
+        db::TextPass subquery(100, {{}, &read});
+        subquery.step(100);
+    }
+    EXPECT_GE(looks, 100'000 / 8192 - 1);
 }

@@ -41,10 +41,21 @@ QStringList g_log;
 class MainWindow : public QMainWindow {
 protected:
     void closeEvent(QCloseEvent* event) override {
-        g_log << QStringLiteral("main closed at depth %1").arg(eventWaitDepth());
+        g_log << QStringLiteral("main closed at depth %1").arg(eventWaitDepth()) +
+                     (atWork() ? QString() : QStringLiteral(", no work"));
         event->accept();
     }
 };
+
+// A test's case from a clean start: the log empty, the program not ending,
+// a main window deleted on close.
+QPointer<QMainWindow> freshMainWindow() {
+    g_log.clear();
+    setEveryWindowClosing(false);
+    const QPointer<QMainWindow> main = new MainWindow;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    return main;
+}
 
 // A screen that may have unsaved changes: its close asks first (as its
 // unload question, also asked at a logout's commit request), and it refuses
@@ -128,10 +139,7 @@ TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
-        setEveryWindowClosing(false);
-        const QPointer<QMainWindow> main = new MainWindow;
-        main->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<QMainWindow> main = freshMainWindow();
         main->show();
         const Ask ask = c.ask;
         QTimer::singleShot(0, main, [main, ask] {
@@ -160,9 +168,78 @@ TEST_F(EventWaits, AnEndAskedDuringAWorkWaitsForTheWork) {
             << qPrintable(g_log.join(u'\n'));
         QStringList expected{"asked at depth 1", "work goes on, main up"};
         if (c.boxShown) expected << "shown: Datos guardados correctamente";
-        expected << "work over, main up" << "main closed at depth 0";
+        expected << "work over, main up" << "main closed at depth 0, no work";
         EXPECT_EQ(g_log, expected);
         EXPECT_EQ(everyWindowClosing(), c.ending);
+    }
+}
+
+// What the window system delivers between a work's waits, where it flushes
+// its queue (the framebuffer platforms do at a hide or a show, as at the
+// wait window's hide at the end of a backup): the main window's X and a
+// click on it wait for the work, also through the work's last wait (which
+// lets input through to what the work waits on alone), and are carried out
+// once it is over, at depth 0. A click on a modal screen's own button during
+// the screen's own work reaches it at the work's next wait that lets input
+// through, as a load keeps a screen's controls usable.
+TEST_F(EventWaits, WhatAFlushDeliversBetweenAWorksWaitsWaitsForTheWork) {
+    enum class Ask { MainX, MainClick, ScreenClick };
+    const struct {
+        const char* name;
+        Ask ask;
+        QStringList log;
+    } cases[] = {
+        {"the main window's X", Ask::MainX, {"work goes on", "work over", "main closed at depth 0, no work"}},
+        {"a click on the main window", Ask::MainClick, {"work goes on", "work over", "main clicked at depth 0, no work"}},
+        {"a click on the screen's own button", Ask::ScreenClick,
+         {"work goes on", "screen clicked at depth 1", "work over"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<QMainWindow> main = freshMainWindow();
+        auto* button = new QPushButton(QStringLiteral("Rodeos"), main);
+        main->setCentralWidget(button);
+        main->resize(400, 300);
+        main->show();
+        const auto note = [](const char* what) {
+            return [what] {
+                g_log << QStringLiteral("%1 clicked at depth %2%3")
+                             .arg(QLatin1String(what))
+                             .arg(eventWaitDepth())
+                             .arg(atWork() ? QString() : QStringLiteral(", no work"));
+            };
+        };
+        QObject::connect(button, &QPushButton::clicked, main, note("main"));
+        // The work: a wait, the queue flushed between its waits, a last wait
+        // that lets input through.
+        const Ask ask = c.ask;
+        auto work = [main, ask](QPushButton* own) {
+            letEventsThrough(QEventLoop::ExcludeUserInputEvents);
+            if (ask == Ask::MainX) test::queueWindowClose(main);
+            else test::queueClick(ask == Ask::MainClick ? main->centralWidget() : own);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            g_log << QStringLiteral("work goes on");
+            letEventsThrough();
+            g_log << QStringLiteral("work over");
+        };
+        if (ask == Ask::ScreenClick) {
+            QDialog screen(main);
+            auto* own = new QPushButton(QStringLiteral("Cancelar"), &screen);
+            own->resize(120, 40);
+            screen.resize(300, 200);
+            QObject::connect(own, &QPushButton::clicked, &screen, note("screen"));
+            QTimer::singleShot(0, &screen, [&] {
+                work(own);
+                screen.accept();
+            });
+            showModal(&screen);
+        } else {
+            QTimer::singleShot(0, main, [&] { work(nullptr); });
+            ASSERT_TRUE(test::processEventsUntil([&] { return g_log.size() >= c.log.size(); }, 10000))
+                << qPrintable(g_log.join(u'\n'));
+        }
+        EXPECT_EQ(g_log, c.log);
+        delete main.data();
     }
 }
 
@@ -286,11 +363,53 @@ TEST_F(EventWaits, TheCommitRequestAsksWithoutClosingAndTheFirstNoCancels) {
         expected << "answered";
         if (c.cancelled) expected << "shown: ¿Confirma los cambios realizados?";
         // Closed at the Quit, their questions answered unshown.
-        expected << "inner asked: No" << "screen's loop returned" << "outer asked: No" << "main closed at depth 0";
+        expected << "inner asked: No" << "screen's loop returned" << "outer asked: No" << "main closed at depth 0, no work";
         EXPECT_EQ(g_log, expected);
         EXPECT_FALSE(outer && outer->isVisible());
         delete main.data();
     }
+}
+
+// A screen closed while a newer screen's question is up (the question
+// lets a close through that takes it) is no longer asked: the commit
+// request goes on with the screens still open, and cancels nothing.
+TEST_F(EventWaits, AScreenClosedDuringANewerScreensQuestionIsNotAsked) {
+    setEveryWindowClosing(false);
+    const std::unique_ptr<QMainWindow> main = std::make_unique<MainWindow>();
+    main->show();
+    const QPointer<Screen> older = new Screen(main.get(), QStringLiteral("older"));
+    older->setWindowFlag(Qt::Window);
+    older->show();
+    const QPointer<Screen> newer = new Screen(main.get(), QStringLiteral("newer"));
+    newer->setWindowFlag(Qt::Window);
+    newer->show();
+    // The newer screen's question answered Sí once the older one is gone
+    // (its changes unsaved); a question of the older one would be answered
+    // No.
+    QTimer watch;
+    watch.setInterval(5);
+    QPointer<QWidget> seen;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == seen) return;
+        seen = box;
+        g_log << QStringLiteral("shown: ") + box->text();
+        if (older && older->isVisible()) older->hide();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == (newer && newer->isVisible() && g_log.size() == 1 ? QStringLiteral("Sí") : QStringLiteral("No")))
+                b->click();
+    });
+    watch.start();
+    bool cancelled = true;
+    QTimer::singleShot(0, main.get(), [&] { cancelled = logoutCancelled(true); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return !cancelled || g_log.size() > 2; }, 10000))
+        << qPrintable(g_log.join(u'\n'));
+    watch.stop();
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(g_log, (QStringList{"shown: ¿Esta seguro de salir sin guardar los cambios?", "newer asked: Sí"}));
+    EXPECT_FALSE(older && older->isVisible());
+    delete newer.data();
+    delete older.data();
 }
 
 // An end that comes while the commit request's question is up (the
@@ -324,7 +443,7 @@ TEST_F(EventWaits, AnEndWhileTheCommitRequestAsksCancelsNothing) {
     // Its box closed unanswered by the end; at the end the screen's question
     // is answered unshown.
     EXPECT_EQ(g_log, (QStringList{"shown: ¿Esta seguro de salir sin guardar los cambios?", "screen asked: No",
-                                  "screen asked: No", "main closed at depth 0"}));
+                                  "screen asked: No", "main closed at depth 0, no work"}));
     EXPECT_FALSE(screen && screen->isVisible());
     delete main.data();
 }

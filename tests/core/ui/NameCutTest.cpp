@@ -563,3 +563,20 @@ TEST(NameCut, ACutLeavesNoPieceOfAWordThatReadsAsAnotherWord) {
     }
     EXPECT_TRUE(wordStart);
 }
+
+// Where the room leaves a name alike with others and a plain cut in its
+// middle happens to tell it apart from them, the words where they part are
+// shown all the same: the fifteen herds at 10 points in 42 pixels and at 12
+// points in 51 show "… sur" (the word where "…livianos … sur" parts from
+// "… norte"), never "…sur", and "…orte", never "N…e".
+TEST(NameCut, NamesLeftAlikeShowTheWordsWhereTheyPartBeforeAPlainCut) {
+    const QStringList names = test::farmHerds(15);
+    for (const auto& [points, width] : {std::pair{10, 42}, std::pair{12, 51}}) {
+        SCOPED_TRACE(std::to_string(points) + " pt");
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        const QHash<QString, QString> cuts = NameCutter(names).cut(QFontMetrics(font), width);
+        EXPECT_EQ(cuts.value(names[1]), QString(kEllipsis) + QStringLiteral(" sur"));
+        EXPECT_EQ(cuts.value(names[2]), QString(kEllipsis) + QStringLiteral("orte"));
+    }
+}

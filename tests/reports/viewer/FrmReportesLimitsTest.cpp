@@ -16,6 +16,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -572,13 +574,31 @@ void clickCloseButtonOf(QMdiSubWindow* sub) {
     test::queueClick(sub, at);
 }
 
+// Ctrl+F4 (the child window's close key) to the window, as the window
+// system hands it, with the focus in w (its first control that takes it).
+void pressCloseKey(QWidget* w) {
+    QList<QWidget*> controles = w->findChildren<QWidget*>();
+    controles << w;
+    for (QWidget* c : std::as_const(controles))
+        if ((c->focusPolicy() & Qt::TabFocus) && c->isVisible() && c->isEnabled()) {
+            c->setFocus();
+            break;
+        }
+    const QKeyCombination key = QKeySequence(QKeySequence::Close)[0];
+    QWindow* window = w->window()->windowHandle();
+    static ulong stamp = 500;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, stamp += 20, type, key.key(), key.keyboardModifiers());
+}
+
 }  // namespace
 
 // A report window inside the main window, reading: the main window's X, or
-// the close button of the report's own child window, stops the read, says
-// nothing of it, and closes that window once the read has returned (the
-// main window's close ends the program). The button's place is first
-// proved on a window that is not reading: a click there closes it.
+// the close button of the report's own child window (maximised too), or its
+// close key, stops the read, says nothing of it, and closes that window once
+// the read has returned (the main window's close ends the program). Each
+// way is first proved on a window that is not reading: it closes it.
 TEST_P(FrmReportesLimitsTest, ClosingItsWindowStopsTheReadAndClosesItOnceItReturns) {
     unaOpcion(QStringLiteral("Eterno"),
               GetParam() == db::Engine::Sqlite
@@ -586,19 +606,39 @@ TEST_P(FrmReportesLimitsTest, ClosingItsWindowStopsTheReadAndClosesItOnceItRetur
                                    "select count(*) as hostil from r")
                   : QStringLiteral("select sleep(120) as hostil"));
     m_read.seconds = 60;
-    for (const bool principal : {false, true}) {
-        SCOPED_TRACE(principal ? "the main window's X" : "the report window's close button");
+    enum class Cierre { Boton, BotonMaximizada, Tecla, Principal };
+    const struct {
+        const char* nombre;
+        Cierre como;
+    } casos[] = {
+        {"the report window's close button", Cierre::Boton},
+        {"its close button, maximised", Cierre::BotonMaximizada},
+        {"its close key", Cierre::Tecla},
+        {"the main window's X", Cierre::Principal},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const bool principal = caso.como == Cierre::Principal;
+        const bool maximizada = caso.como != Cierre::Boton && !principal;
+        const auto cerrar = [&caso](QMdiSubWindow* marco, QWidget* dentro) {
+            if (caso.como == Cierre::Tecla)
+                pressCloseKey(dentro);
+            else
+                clickCloseButtonOf(marco);
+        };
         QMainWindow ventana;
         auto* area = new QMdiArea;
         ventana.setCentralWidget(area);
         ventana.resize(1024, 768);
         ventana.show();
-        {
-            auto* otra = new QWidget;
+        if (!principal) {
+            auto* otra = new QLineEdit;
             otra->resize(300, 200);
             const QPointer<QMdiSubWindow> marco = ui::showInArea(area, otra);
+            if (maximizada) marco->showMaximized();
             ASSERT_TRUE(test::activate(otra));
-            clickCloseButtonOf(marco);
+            otra->setFocus();
+            cerrar(marco, otra);
             ASSERT_TRUE(test::processEventsUntil([&] { return !marco || !marco->isVisible(); }, 10000));
         }
         const QPointer<FrmReportes> f = new FrmReportes;
@@ -606,6 +646,7 @@ TEST_P(FrmReportesLimitsTest, ClosingItsWindowStopsTheReadAndClosesItOnceItRetur
         f->setReadBounds(m_read);
         f->resize(900, 600);
         const QPointer<QMdiSubWindow> marco = ui::showInArea(area, f);
+        if (maximizada) marco->showMaximized();
         ASSERT_TRUE(test::activate(f));
         f->abrir(QStringLiteral("Eterno"));
         m_msgs->clear();
@@ -613,7 +654,7 @@ TEST_P(FrmReportesLimitsTest, ClosingItsWindowStopsTheReadAndClosesItOnceItRetur
             if (principal)
                 test::queueWindowClose(&ventana);
             else
-                clickCloseButtonOf(marco);
+                cerrar(marco, f);
         });
         QElapsedTimer reloj;
         reloj.start();

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <sys/stat.h>
 
 #include "core/db/Connection.h"
+#include "core/settings/WorkLeftovers.h"
 #include "core/ui/Messages.h"
 #include "core/ui/excel/ExcelCells.h"
 #include "core/vb/Format.h"
@@ -168,6 +170,9 @@ void writeGridWorkbook(const QString& path, const ExportSource& source) {
     }
     wb.close();
 
+    // The file beside it was made for this user alone: the workbook is the
+    // users', as any file the program writes.
+    ::chmod(QFile::encodeName(tmpPath).constData(), mode_t(newFileMode()));
     if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         raise(err::PathFileAccess);
     guard.release();

@@ -349,16 +349,58 @@ void ReportGrid::relayoutColumns() {
         }
         taken += w;
     }
+    std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
+    auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
+    // What the layout is told the columns need: their captions whole.
+    int fitted = taken + 2 * d->view->frameWidth();
+    for (const ReportColumn* c : shared) fitted += m_fitColumns ? low(c) : 0;
+    if (m_fitColumns) {
+        // Where even the shared columns' leasts with their texts cut do not
+        // fit beside the others, wrapping captions are cut to their first
+        // letters, one at a time, those that free most first, those of the
+        // columns typed in last (a column of fixed width too), until they
+        // fit, before the grid scrolls sideways.
+        const auto* hv = static_cast<const gridimpl::Header*>(d->view->header());
+        const std::vector<int> cutAll = leastWidths(true, true);
+        const int viewport = d->view->viewport()->width();
+        int lows = taken;
+        for (const ReportColumn* c : shared) lows += low(c);
+        struct Cut {
+            const ReportColumn* c;
+            bool typed, fixed;
+            int to, frees;
+        };
+        std::vector<Cut> cuts;
+        for (const auto& c : m_columns) {
+            if (!c->m_visible || c->m_width <= 0 || c->m_userWidth >= 0) continue;
+            const size_t p = size_t(c->m_position);
+            const bool fixed = std::find(shared.begin(), shared.end(), c.get()) == shared.end();
+            const int indent = fixed && c->m_position == treePosition ? rootIndentation() : 0;
+            const int now = fixed ? widths[p] : floor[p];
+            const int to = fixed ? qMax(c->m_width + indent, cutAll[p]) : cutAll[p];
+            if (to < now) cuts.push_back({c.get(), hv->typedOrPressed(c->m_position), fixed, to, now - to});
+        }
+        std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) {
+            return a.typed != b.typed ? !a.typed : a.frees > b.frees;
+        });
+        for (const Cut& k : cuts) {
+            if (lows <= viewport) break;
+            const size_t p = size_t(k.c->m_position);
+            if (k.fixed) {
+                taken -= k.frees;
+                widths[p] = k.to;
+            } else {
+                floor[p] = k.to;
+            }
+            lows -= k.frees;
+        }
+    }
     int room = d->view->viewport()->width() - taken;
     int wanted = 0;
     for (const ReportColumn* c : shared) wanted += least(c);
-    std::vector<int> floor = m_fitColumns ? leastWidths(true) : std::vector<int>();
-    auto low = [&floor](const ReportColumn* c) { return floor[size_t(c->m_position)]; };
     if (m_fitColumns) {
         // The layout is told what the columns need at the least, so that it
         // gives the grid that room where it can.
-        int fitted = taken + 2 * d->view->frameWidth();
-        for (const ReportColumn* c : shared) fitted += low(c);
         if (d->view->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             // As wide as the view lays it out: its own size hint (the
             // style's bare extent scales with the type's resolution, the bar
@@ -372,9 +414,6 @@ void ReportGrid::relayoutColumns() {
     if (m_fitColumns && wanted > room) {
         // Each keeps the least it needs with its texts cut; where even
         // those leasts do not fit, the captions that wrap may be cut too.
-        int lows = 0;
-        for (const ReportColumn* c : shared) lows += low(c);
-        if (lows > room) floor = leastWidths(true, true);
         // The columns share the room in proportion to their widths, each
         // within its least with cut texts and its widest cell: a column whose
         // share holds its widest cell gets just that, the others (those cut)

@@ -502,7 +502,8 @@ int Header::leastCaptionWidth(int logicalIndex) const {
 
 int Header::cutCaptionWidth(int logicalIndex) const {
     const int least = leastCaptionWidth(logicalIndex);
-    if (least == 0 || !wraps(logicalIndex) || typedOrPressed(logicalIndex)) return least;
+    // A typed column's caption only where its grid lets it wrap too.
+    if (least == 0 || !wraps(logicalIndex)) return least;
     const QString text = model()->headerData(logicalIndex, orientation()).toString();
     const int cut = fontMetrics().horizontalAdvance(text.left(3) + QChar(0x2026)) + captionExtra(logicalIndex);
     return qMin(least, cut);

@@ -602,7 +602,8 @@ public:
     bool wrapHeadings() const;
     // With wrapping headings, the captions of the columns typed in or
     // ticked or pressed may take two lines too (off by default); they are
-    // still never cut.
+    // cut only as the others are, by a grid that fits its columns to its
+    // width with too little room, before it scrolls sideways.
     void setWrapTypedHeadings(bool on);
     bool wrapTypedHeadings() const;
     // Whether a column's heading (by position) shows its whole caption, on

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/db/Connection.h"
+#include "core/db/TabletFold.h"
 #include "core/settings/TextFile.h"
 #include "core/vb/Format.h"
 #include "exchange/CloudSql.h"
@@ -373,18 +374,9 @@ Programa armarPrograma(db::Connection& conn, const std::vector<FilaPrograma>& fi
     return std::move(a.p);
 }
 
-QString plegarAcentos(QString t) {
-    static const std::pair<char16_t, char16_t> kPares[] = {
-        {u'ñ', u'n'}, {u'Ñ', u'N'}, {u'á', u'a'}, {u'é', u'e'}, {u'í', u'i'}, {u'ó', u'o'}, {u'ú', u'u'},
-        {u'ü', u'u'}, {u'Á', u'A'}, {u'É', u'E'}, {u'Í', u'I'}, {u'Ó', u'O'}, {u'Ú', u'U'}, {u'Ü', u'U'},
-    };
-    for (const auto& [de, a] : kPares) t.replace(QChar(de), QChar(a));
-    return t;
-}
-
 QByteArray mensajeTableta(const RegistroTableta& r) {
     return toWindows1252(QStringLiteral("'VELNOR te pasa' '") + r.etiqueta + QStringLiteral("' ") +
-                         plegarAcentos(r.tupla));
+                         db::plegarAcentos(r.tupla));
 }
 
 }  // namespace pellavo::program

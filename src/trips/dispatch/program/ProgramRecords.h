@@ -100,8 +100,6 @@ std::vector<qint64> viajesSinCalculo(const std::vector<FilaPrograma>& filas);
 Programa armarPrograma(db::Connection& conn, const std::vector<FilaPrograma>& filas, const DatosEnvio& datos,
                        const std::function<void()>& avance = {});
 
-// "ñ"->"n", "á"->"a" ... "Ü"->"U"; every other character is left alone.
-QString plegarAcentos(QString texto);
 // "'VELNOR te pasa' '<tag>' <record>", accents folded, in Windows-1252.
 QByteArray mensajeTableta(const RegistroTableta& r);
 inline const QByteArray kFinTableta = QByteArrayLiteral("'fin'");
