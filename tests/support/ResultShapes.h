@@ -82,7 +82,7 @@ inline ResultShape sixtyMegabyteTexts() {
 // many are kept.
 inline ResultShape oneEmptyColumn() {
     return {"una columna vacia", kEndless + QStringLiteral("SELECT '' AS c1 FROM r"),
-            QStringLiteral("SELECT '' AS c1 FROM seq_1_to_4000000"), 4'000'000, db::heldRowBytes(1), 0, 4'000'000};
+            QStringLiteral("SELECT '' AS c1 FROM seq_1_to_2000 a, seq_1_to_2000 b"), 4'000'000, db::heldRowBytes(1), 0, 4'000'000};
 }
 
 // A million rows of a number, a totalled number and a short text ("Maiz 0"

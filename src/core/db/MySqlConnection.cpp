@@ -214,6 +214,11 @@ void MySqlConnection::setUpSession() {
     if (!known) m_groupConcat = -1;
     const QString lowerCase = m_guard.opened();
     std::vector<QByteArray> settings{"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED, READ ONLY"};
+    // What the statements' temporary tables may take on the server's disk:
+    // a MariaDB server's own bound, whichever way the guard goes (MySQL
+    // has none: there a recursion is refused in the text).
+    if (m_bounds.serverTempBytes > 0 && mariadb_connection(m_db))
+        settings.push_back("SET SESSION tmp_disk_table_size = " + QByteArray::number(m_bounds.serverTempBytes));
     const QByteArray limit = mariaDb() ? serverLimitStatement(0) : QByteArray();
     if (!limit.isEmpty()) settings.insert(settings.begin(), limit);
     try {
@@ -226,7 +231,8 @@ void MySqlConnection::setUpSession() {
         // A server without the first limit the bounds name: the others are
         // tried alone, and nothing of the statement ran.
         if (limit.isEmpty() || m_lastCode != ER_UNKNOWN_SYSTEM_VARIABLE) throw;
-        m_guard.copyAll({settings.back()});
+        settings.erase(settings.begin());
+        m_guard.copyAll(settings);
     }
     applyServerLimit();
     if (m_params.requireLowerCaseNames) mysql::checkLowerCaseTableNames(lowerCase);
@@ -415,6 +421,10 @@ void MySqlConnection::fail(unsigned code, const char* message) {
         const int number = accessErrorOfServerMessage(m_lastText);
         raise(number, vbErrorDescription(number));
     }
+    // Report SQL whose temporary tables pass what a report may write on the
+    // server's disk.
+    if (m_readOnly && code == ER_RECORD_FILE_FULL)
+        raise(err::AdoProvider, tempTableFullText(m_bounds.serverTempBytes, serverMessage(code, message)));
     // Report SQL too deep or too long for the server: said in Spanish, the
     // server's words kept.
     if (m_readOnly && tooComplex(code, message))

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/db/ReportSql.h"
 #include "core/db/TextBounds.h"
 #include "core/vb/VbError.h"
 
@@ -72,6 +73,24 @@ QString packetTooBigText(qint64 bytes, qint64 packet, qint64 around) {
 
 QString readBusyText() {
     return QStringLiteral("La conexión de los reportes está leyendo otra consulta: espere a que termine.");
+}
+
+QString tempTableFullText(qint64 bytes, const QString& serverWords) {
+    return QStringLiteral("La consulta del reporte necesita en el servidor tablas temporales de más de %1 MB, lo más "
+                          "que un reporte puede escribir en el disco del servidor, y se detuvo sin resultado. (%2)")
+        .arg(QLocale(QLocale::Spanish, QLocale::Argentina).toString(bytes >> 20), serverWords);
+}
+
+QString sequenceRefusedText(const QString& table, quint64 rows) {
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    return QStringLiteral("La consulta del reporte lee la tabla de secuencia %1, de %2 filas, y no se ejecuta: un "
+                          "reporte lee tablas de secuencia de hasta %3 filas.")
+        .arg(table, ar.toString(rows), ar.toString(qint64(reportsql::kMostSequenceRows)));
+}
+
+QString recursionRefusedText() {
+    return QStringLiteral("La consulta del reporte usa WITH RECURSIVE, y no se ejecuta: en un servidor MySQL nada "
+                          "limita lo que una consulta recursiva escribe en el disco del servidor.");
 }
 
 QString readTimedOutText(int seconds) {

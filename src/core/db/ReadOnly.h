@@ -114,6 +114,13 @@ struct ReadBounds {
         int perSecond;
     };
     std::vector<ServerVariable> serverVariables{{"max_statement_time", 1}, {"max_execution_time", 1000}};
+    // MariaDB: the most a statement's temporary tables may take on the
+    // server's disk (tmp_disk_table_size), in bytes; past it the server ends
+    // the statement with error 1114 (tempTableFullText). The grouped and
+    // sorted reports over a five-year company's 274,050 unloads need under
+    // 32 MB; a recursion that multiplies rows writes this in seconds and is
+    // ended there, and no desk's report fills the server's disk with them.
+    qint64 serverTempBytes = qint64(512) << 20;
     // The passes over a statement's text as it is prepared: the stack they
     // take and what their rewrites may write (the text's length is
     // kLongestReportText whatever these are).
@@ -176,6 +183,14 @@ ReadRows readRows(Connection& readOnly, const QString& sql, const ReadWatch& wat
 QString readCancelledText();
 // "La consulta del reporte superó el tiempo máximo de N segundos …".
 QString readTimedOutText(int seconds);
+// A report's statement stopped by the server at the most its temporary
+// tables may take on the server's disk (error 1114); the server's words
+// follow for support.
+QString tempTableFullText(qint64 bytes, const QString& serverWords);
+// A report's statement naming a sequence table of more rows than a report
+// shows; one with a recursive WITH on MySQL.
+QString sequenceRefusedText(const QString& table, quint64 rows);
+QString recursionRefusedText();
 // "Un valor del resultado … supera los N MB …": a value past ReadBounds::valueBytes.
 QString valueTooBigText(qint64 bytes);
 // MySQL: the longest statement, in bytes, a session of max_allowed_packet

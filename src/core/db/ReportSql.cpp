@@ -904,7 +904,51 @@ bool formatCall(QStringView s, const std::vector<ServerToken>& toks, size_t i) {
            !(i > 0 && isPunct(s, toks[i - 1], u'.'));
 }
 
+// MySQL keeps no bound on what its temporary tables write to the server's
+// disk, and a recursion whose steps multiply rows writes without end: on
+// its ways a recursive common table expression is not run.
+QString recursionRefusal(const std::vector<ServerToken>& toks, TextPass& pass, size_t from) {
+    pass.step(qsizetype(toks.size() - std::min(from, toks.size())));
+    for (size_t i = from == 0 ? 1 : from; i < toks.size(); ++i)
+        if (toks[i].ident().compare(u"recursive", Qt::CaseInsensitive) == 0 && isKeyword(toks[i - 1], wWith))
+            return recursionRefusedText();
+    return {};
+}
+
 }  // namespace
+
+std::optional<quint64> sequenceRows(QStringView table) {
+    // As the engine reads seq_FROM_to_TO[_step_STEP]: decimal numbers, the
+    // first two of digits alone; a number past 2^64 - 1 is that.
+    qsizetype at = 0;
+    const auto lit = [&](const char* w) {
+        const QLatin1StringView v(w);
+        if (!table.mid(at).startsWith(v, Qt::CaseInsensitive)) return false;
+        at += v.size();
+        return true;
+    };
+    const auto number = [&](quint64& out) {
+        if (at >= table.size() || !table[at].isDigit() || table[at].unicode() > u'9') return false;
+        out = 0;
+        for (; at < table.size() && table[at].unicode() >= u'0' && table[at].unicode() <= u'9'; ++at) {
+            const quint64 d = table[at].unicode() - u'0';
+            out = out > (std::numeric_limits<quint64>::max() - d) / 10 ? std::numeric_limits<quint64>::max()
+                                                                        : out * 10 + d;
+        }
+        return true;
+    };
+    quint64 first = 0, last = 0, step = 1;
+    if (!lit("seq_") || !number(first) || !lit("_to_") || !number(last)) return std::nullopt;
+    if (at < table.size()) {
+        // A step written otherwise than in digits alone (the engine also
+        // reads a sign or a space before it) is counted as 1: the most rows.
+        if (!lit("_step_")) return std::nullopt;
+        if (!number(step) || at < table.size()) step = 1;
+    }
+    const quint64 span = first <= last ? last - first : first - last;
+    const quint64 rows = span / std::max<quint64>(1, step);
+    return rows == std::numeric_limits<quint64>::max() ? rows : rows + 1;
+}
 
 Scan scanMySql(QStringView sql, bool backslash, const TextLimits& limits, Dialect dialect) {
     TextPass pass(sql.size(), limits);
@@ -940,6 +984,7 @@ Scan scanMySql(QStringView sql, bool backslash, TextPass& pass, Dialect dialect)
         // it parts from the first.
         const size_t from = ansi ? firstQuoted : 0;
         if (out.refusal.isEmpty()) out.refusal = sessionRefusal(sql, lexed.toks, pass, from);
+        if (out.refusal.isEmpty() && dialect == Dialect::MySql) out.refusal = recursionRefusal(lexed.toks, pass, from);
         if (out.passwords.isEmpty()) out.passwords = passwordsRead(read(sql, lexed.toks, pass));
         namesOf(lexed.toks, seenNames, out.names, sql, readings->spellings, pass, from);
         callsOf(lexed.toks, seenCalls, out.calls, sql, readings->spellings, pass, from);
@@ -964,6 +1009,13 @@ Scan scanMySql(QStringView sql, bool backslash, TextPass& pass, Dialect dialect)
     for (const TableName& t : out.calls)
         if (out.refusal.isEmpty() && t.schema.isEmpty() && t.table == QLatin1String("load_file"))
             out.refusal = outsideRefusedText(QStringLiteral("LOAD_FILE"));
+    // MariaDB's sequence tables make their rows from their name: no more
+    // than a report shows. A sort of more writes them to the server's disk.
+    for (const TableName& t : out.names) {
+        if (!out.refusal.isEmpty()) break;
+        const std::optional<quint64> rows = sequenceRows(t.written);
+        if (rows && *rows > quint64(kMostSequenceRows)) out.refusal = sequenceRefusedText(t.written, *rows);
+    }
     out.tokens = std::move(readings);
     return out;
 }

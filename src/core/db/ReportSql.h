@@ -110,6 +110,13 @@ bool reservedWord(QStringView word, Dialect dialect);
 // them (SHOW PROCESSLIST, SHOW ENGINE … STATUS, SHOW EXPLAIN FOR…).
 QString statementsShown(QStringView schema, QStringView table);
 
+// The rows of a MariaDB sequence table by its name (seq_1_to_10,
+// seq_0_to_100_step_5), as the SEQUENCE engine reads it; nullopt for any
+// other name. scanMySql refuses a statement naming one of more than
+// kMostSequenceRows, and on MySQL's ways a recursive WITH.
+std::optional<quint64> sequenceRows(QStringView table);
+constexpr qint64 kMostSequenceRows = 1'000'000;
+
 // A name folded as the scan folds it (TableName::table), for telling the
 // guard's own words.
 QString serverName(QStringView name);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QSet>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/db/ReadOnly.h"
@@ -473,4 +475,62 @@ TEST(ReportSql, ExclusiveOrTheServerWouldRead) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(reportsql::exclusiveOrLeft(reportsql::scanMySql(QString::fromUtf8(c.sql), c.backslash)), c.left) << c.sql;
+}
+
+// MariaDB's sequence tables, their rows counted as the SEQUENCE engine reads
+// their names (what it refuses is no table at all); a statement, or a
+// view's definition, naming one of more rows than a report shows is
+// refused, whatever table the name stands for; on MySQL's ways a
+// recursive WITH is refused.
+TEST(ReportSql, SequenceTablesAndRecursionThatWriteTheServersDisk) {
+    constexpr quint64 kMax = std::numeric_limits<quint64>::max();
+    const struct {
+        const char* name;
+        std::optional<quint64> rows;
+    } names[] = {
+        {"seq_1_to_5", 5},
+        {"SEQ_1_TO_5", 5},
+        {"seq_5_to_1", 5},
+        {"seq_0_to_100_step_5", 21},
+        {"seq_1_to_5_step_ 2", 5},  // the engine reads 3: counted at a step of 1
+        {"seq_1_to_5_step_+2", 5},
+        {"seq_1_to_5_step_0", 5},
+        {"seq_1_to_99999999999999999999999", kMax},
+        {"seq_0_to_18446744073709551615", kMax},
+        {"seq_ 1_to_5", std::nullopt},
+        {"seq_1_to_-5", std::nullopt},
+        {"seq_1_to_5x", std::nullopt},
+        {"seq_1_to_0x10", std::nullopt},
+        {"seq_1", std::nullopt},
+        {"sequence", std::nullopt},
+    };
+    for (const auto& n : names) EXPECT_EQ(reportsql::sequenceRows(QString::fromUtf8(n.name)), n.rows) << n.name;
+    const auto refusal = [](const char* sql, reportsql::Dialect d = reportsql::Dialect::MariaDb) {
+        return reportsql::scanMySql(QString::fromUtf8(sql), true, {}, d).refusal;
+    };
+    for (const char* sql : {
+             "select seq, repeat('x', 200) as p from seq_1_to_100000000 order by seq * 7 % 1000003",
+             "select 1 from `seq_1_to_1000001`",
+             "select count(*) from seq_0_to_1000000",
+             "select a.seq from seq_1_to_10 a join (select seq from seq_1_to_5000000_step_2) b on a.seq = b.seq",
+             // A view's definition, as the server writes it.
+             "select `b`.`seq_1_to_2000000`.`seq` AS `seq` from `b`.`seq_1_to_2000000`",
+         })
+        EXPECT_TRUE(refusal(sql).startsWith(QLatin1String("La consulta del reporte lee la tabla de secuencia ")))
+            << sql << ": " << refusal(sql).toStdString();
+    EXPECT_EQ(refusal("select 1 from seq_1_to_100000000"),
+              QStringLiteral("La consulta del reporte lee la tabla de secuencia seq_1_to_100000000, de 100.000.000 "
+                             "filas, y no se ejecuta: un reporte lee tablas de secuencia de hasta 1.000.000 filas."));
+    for (const char* sql : {"select count(*) from seq_1_to_1000000", "select * from seq_0_to_1999998_step_2",
+                            "select 'seq_1_to_100000000'"})
+        EXPECT_EQ(refusal(sql), QString()) << sql;
+    // A column or an alias so named is taken for the table, as every name is.
+    EXPECT_FALSE(refusal("select seq_1_to_100000000 from seq_1_to_10").isEmpty());
+    const char* recursive = "with recursive r(n) as (select 1 union all select n + 1 from r where n < 3) select n from r";
+    EXPECT_EQ(refusal(recursive), QString());
+    for (const char* sql : {recursive, "WITH /* c */ Recursive r(n) as (select 1) select n from r",
+                            "select * from (with recursive r(n) as (select 1) select n from r) x"})
+        EXPECT_EQ(refusal(sql, reportsql::Dialect::MySql), recursionRefusedText()) << sql;
+    EXPECT_EQ(refusal("with r(n) as (select 1) select n, 'with recursive' from r", reportsql::Dialect::MySql),
+              QString());
 }

@@ -77,7 +77,7 @@ const Caso kCasos[] = {
     {"un diluvio de filas",
      "select a.id as hostil from rv_cargas a, rv_cargas b, rv_cargas c, rv_cargas d, rv_cargas e, rv_cargas f, "
      "rv_cargas g, rv_cargas h",
-     Fin::Cortado, "select seq as hostil from seq_1_to_100000000000", Fin::Cortado, 12},
+     Fin::Cortado, "select a.seq as hostil from seq_1_to_1000000 a, seq_1_to_1000000 b", Fin::Cortado, 12},
     {"sin filas por mucho tiempo",
      "with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) as hostil from r", Fin::Tiempo,
      "select sum(a.seq * b.seq) as hostil from seq_1_to_100000 a, seq_1_to_100000 b", Fin::Tiempo},
