@@ -427,6 +427,14 @@ struct GuardRetry {
     bool afterRead = false;
 };
 
+// A read inside the guard's compound statement cut at its byte bound, whose
+// rest took longer to drop than the rows before the cut took to come: it is
+// ended and sent once more, asking the server for no more than `rows` and
+// one row (less for it to make and send than the rest of the first run).
+struct CutAgain {
+    qint64 rows;
+};
+
 class MySqlConnection final : public Connection,
                               public std::enable_shared_from_this<MySqlConnection>,
                               private mysqlguard::Session {
@@ -560,8 +568,10 @@ private:
     // guard's compound statement, which lets go of the user locks itself.
     // `viewsAfter` gets the session's Opened_views count that the guard's
     // compound statement gives at its end, when it ran to it.
+    // `spentMs` of the read's clock went on earlier runs of the statement;
+    // `mayCutAgain` lets a cut run end in CutAgain.
     ReadRows stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget, bool wrapped,
-                    std::optional<qint64>* viewsAfter = nullptr);
+                    std::optional<qint64>* viewsAfter = nullptr, qint64 spentMs = 0, bool mayCutAgain = false);
 
     // Open, and not in a nest the server ended.
     void ensureUsable() const {

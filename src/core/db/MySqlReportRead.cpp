@@ -289,6 +289,10 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
     // The check a bare resend keeps (kept: whether there is one).
     bool kept = false;
     Check checked = Check::InStatement;
+    // A run cut at its byte bound and sent again for its rows (CutAgain),
+    // on the read's one clock.
+    std::optional<qint64> cutRows;
+    QElapsedTimer sinceFirstRun;
     for (;;) {
         if (prepares == 0 || again || m_guard.openings() != p.opening) {
             if (!std::exchange(again, false) && ++prepares > kReportPrepares)
@@ -326,14 +330,20 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
         if (mysql::reportReadHook()) mysql::reportReadHook()(mysql::ReportReadStep::Sending, mysql_thread_id(m_db));
         try {
             std::optional<qint64> viewsAfter;
-            const QByteArray sent =
-                wrapped ? m_guard.textToSend(one, check, p.scan, budget.rowsUnder(m_bounds) + 1) : one.toUtf8();
+            const qint64 rows = std::min(budget.rowsUnder(m_bounds), cutRows.value_or(budget.rowsUnder(m_bounds)));
+            const QByteArray sent = wrapped ? m_guard.textToSend(one, check, p.scan, rows + 1) : one.toUtf8();
             // The report's own size is said, beside what the check around it leaves it.
             const qint64 own = one.toUtf8().size();
             checkPacket(own, sent.size() - own);
-            ReadRows out = stream(sent, watch, budget, wrapped, &viewsAfter);
+            if (!sinceFirstRun.isValid()) sinceFirstRun.start();
+            const qint64 spent = cutRows ? sinceFirstRun.elapsed() : 0;
+            ReadRows out = stream(sent, watch, budget, wrapped, &viewsAfter, spent, wrapped && !cutRows);
             m_guard.readEnded(check, p.scan, wrapped ? viewsAfter : std::nullopt);
             return out;
+        } catch (const CutAgain& c) {
+            cutRows = c.rows;
+            m_guard.viewsUnknown();
+            continue;
         } catch (const GuardRetry& r) {
             // Sent bare, a looked-up read keeps its look-ups. Turned down by
             // the server's check (what it reads changed since the look-ups,
@@ -360,16 +370,17 @@ ReadRows MySqlConnection::readBounded(const QByteArray& text, const ReadWatch& w
 }
 
 ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, const ReadBudget& budget,
-                                 bool wrapped, std::optional<qint64>* viewsAfter) {
+                                 bool wrapped, std::optional<qint64>* viewsAfter, qint64 spentMs, bool mayCutAgain) {
     checkPacket(sql.size());
     applyServerLimit();
     const ReadBounds bounds = m_bounds;
     const int seconds = std::max(1, bounds.seconds);
     // Where the server ends the statement itself, its error comes first.
-    // What preparing the text took is already spent.
+    // What preparing the text and the earlier runs took is already spent
+    // (the preparing's clock runs on from the read's start).
     const TextWatch* preparing = m_preparing;
     const qint64 deadlineMs =
-        qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0) - (preparing ? preparing->elapsedMs() : 0);
+        qint64(seconds) * 1000 + (m_serverLimits ? kGraceMs : 0) - (preparing ? preparing->elapsedMs() : spentMs);
     const qint64 limit = budget.rowsUnder(bounds);
     const qint64 byteLimit = budget.bytesUnder(bounds);
 
@@ -453,6 +464,11 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     // Rows past the bound, read on to the check after the read and dropped
     // (a bound reached only once the time limit had passed is no cut).
     bool readingOn = false, cutInTime = false;
+    // How long the rows up to the cut took, and since when the rest is
+    // dropped; `cutAgain` once it is ended to be sent again.
+    qint64 toCutMs = 0;
+    QElapsedTimer readingOnFor;
+    bool cutAgain = false;
     // A failure as the person waiting should read it; the session is
     // opened again before its next statement when it was lost.
     const auto failed = [&](unsigned code, const QByteArray& message) {
@@ -525,10 +541,14 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
             if (row[i]) rowBytes += mysql::heldBytes(r.columns.at(i), lengths[i]);
         if (r.rows.size() >= limit || bytes + rowBytes > byteLimit) {
             if (wrapped) {
+                // The rest is dropped as the result is freed, below: read
+                // there a packet at a time, without taking each row apart.
                 readingOn = true;
                 cutInTime = clock.elapsed() < qint64(seconds) * 1000;
+                toCutMs = clock.elapsed();
+                readingOnFor.start();
                 lookNow();
-                continue;
+                break;
             }
             stop = Stop::Cut;
             break;
@@ -552,12 +572,25 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     }
     // The session is opened again before its next statement.
     if (code == CR_NET_PACKET_TOO_LARGE) m_lost = true;
-    // What is left of an unfinished result is read and dropped here.
+    // What is left of an unfinished result is read and dropped here, the
+    // person waiting and the clock looked at as it comes.
     status = mysql_free_result_start(res);
-    while (status) status = mysql_free_result_cont(res, wait(status));
+    while (status) {
+        if (!lastLook.isValid() || lastLook.elapsed() >= kBreathMs) look();
+        // A cut at the byte bound long before the row bound leaves the
+        // server much to make and send: past what the run to the cut took
+        // (a second at least), it is ended and sent again for those rows.
+        if (readingOn && mayCutAgain && !cutAgain && stop == Stop::None && r.rows.size() + 1 < limit &&
+            readingOnFor.elapsed() > std::max<qint64>(1000, toCutMs)) {
+            cutAgain = true;
+            kill();
+        }
+        status = mysql_free_result_cont(res, wait(status));
+    }
     // The rest of the compound statement: the user locks let go, the count
     // of views opened (its last result), and its end.
     std::optional<qint64> counted;
+    bool reachedEnd = false;
     if (wrapped && !severed && !m_lost) {
         bool ended = code == 0 && stop == Stop::None;
         while (mysql_more_results(m_db)) {
@@ -587,6 +620,15 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         }
         if (ended) mayHoldLocks = false;
         if (ended && viewsAfter) *viewsAfter = counted;
+        reachedEnd = ended;
+    }
+    if (cutAgain && stop == Stop::None && !severed && !m_lost) throw CutAgain{qint64(r.rows.size())};
+    // Rows read on to the check after the read are shown only once the
+    // compound statement has run to its end: a session lost or cut before
+    // it shows nothing.
+    if (wrapped && readingOn && stop == Stop::None && code == 0 && !reachedEnd) {
+        m_lost = true;
+        raise(err::AdoProvider, reportLostText().trimmed());
     }
     // The server ends some statements at its own limit without an error
     // (BENCHMARK answers 0), and rows may come once the limit has passed:

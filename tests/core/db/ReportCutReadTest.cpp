@@ -130,3 +130,57 @@ TEST(ReportCutReads, ACutReadShowsNoRowTheCheckAfterItHasNotPassed) {
         company->execute(QStringLiteral("drop table if exists rt2, rv2"));
     }
 }
+
+// Cut at its byte bound long before its end, a read is ended and sent again
+// for the rows it keeps, so that the server makes and sends no more than
+// those: its rows still come from a run the check after the read has
+// passed, while a view reading the passwords trades names with the table.
+TEST(ReportCutReads, ACutReadWithALongRestIsSentAgainForItsRows) {
+    test::OwnMariaDb server(true);
+    auto company = db::openMySql(server.params());
+    for (const char* ddl : {
+             "create table usuario (id int primary key, nick varchar(20), clave varchar(100))",
+             "insert into usuario values (1, 'ana', 'secreto-clave')",
+             "create table rt2 (nick varchar(20), k varchar(255))",
+             "insert into rt2 values ('x', 'y')",
+             "create view rv2 as select nick, clave as k from usuario",
+         })
+        company->execute(QString::fromUtf8(ddl));
+    // A million rows of a kilobyte past the first.
+    const QString sql =
+        QStringLiteral("SELECT x.nick, x.k FROM rt2 x UNION ALL SELECT seq, REPEAT('k', 1000) FROM seq_1_to_1000000");
+    db::ReadBounds byteBound;
+    byteBound.bytes = 3 * (db::heldRowBytes(2) + db::heldTextBytes(1000));
+    const auto twin = db::openReadOnlyTwin(*company, byteBound);
+    int sends = 0;
+    db::mysql::reportReadHook() = [&](db::mysql::ReportReadStep step, unsigned long) {
+        if (step == db::mysql::ReportReadStep::Sending) ++sends;
+    };
+    const auto unhook = qScopeGuard([] { db::mysql::reportReadHook() = nullptr; });
+    // Alone: sent twice, the second time for its three rows.
+    const Seen alone = seen(*twin, sql, {});
+    EXPECT_EQ(alone.text, QStringLiteral("x|y|1|%1|2|%1").arg(QString(1000, u'k')));
+    EXPECT_TRUE(alone.cut);
+    EXPECT_EQ(sends, 2);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        auto s = db::openMySql(server.params());
+        while (!stop) s->execute(QStringLiteral("rename table rt2 to rt_tmp, rv2 to rt2, rt_tmp to rv2"));
+    });
+    const auto join = qScopeGuard([&] {
+        stop = true;
+        swapper.join();
+    });
+    int shown = 0;
+    for (int i = 0; i < 12; ++i) {
+        sends = 0;
+        const Seen s = seen(*twin, sql, {});
+        EXPECT_FALSE(s.text.contains(QStringLiteral("secreto-"))) << s.text.toStdString();
+        if (!s.text.startsWith(QStringLiteral("error"))) {
+            ++shown;
+            EXPECT_TRUE(s.cut);
+            EXPECT_LE(s.text.count(u'|'), 2 * 3 - 1);
+        }
+    }
+    EXPECT_GT(shown, 0);
+}
