@@ -12,6 +12,10 @@ namespace pellavo::db::mysqlguard {
 
 namespace {
 
+// How many statements of the session its own time limit stopped.
+const QString kLimitsHit = QStringLiteral(
+    "SELECT variable_value FROM information_schema.session_status WHERE variable_name = 'MAX_STATEMENT_TIME_EXCEEDED'");
+
 // The words of the guard's own signals: the server's check of a read said
 // no; the columns of the three tables are not those the copies were made
 // with.
@@ -980,7 +984,12 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
     }
     before << checks;
     const auto all = [](const QStringList& c) { return c.isEmpty() ? QStringLiteral("TRUE") : c.join(u" AND "); };
-    QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; "
+    // The session's count of statements its own time limit stopped, before
+    // the read: a function the limit stops (BENCHMARK) may end with a value
+    // and no error, and the block goes on; its last result says whether the
+    // limit stopped anything in it.
+    QString body = QStringLiteral("BEGIN NOT ATOMIC\nDECLARE pellavo_limits_hit BIGINT DEFAULT (") + kLimitsHit +
+                   QStringLiteral(");\nDECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; RESIGNAL; "
                                   "END;\nIF ") +
                    all(before) + QStringLiteral(" THEN\nSTART TRANSACTION READ ONLY;\nSET STATEMENT sql_select_limit = %1 FOR ")
                        .arg(std::max<qint64>(1, rowsAtMost)) +
@@ -988,9 +997,11 @@ QByteArray ReportGuard::textToSend(const QString& statement, Check check, const 
                    QStringLiteral("\n;\nIF ") + all(after) +
                    QStringLiteral(" THEN COMMIT; ELSE COMMIT; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") +
                    m_s.literal(kChangedWhileRead) + QStringLiteral("; END IF;\nDO RELEASE_ALL_LOCKS();\n");
-    if (textCountsViews(check, scan))
-        body += QStringLiteral("SELECT variable_value FROM information_schema.session_status WHERE variable_name = "
-                               "'OPENED_VIEWS';\n");
+    body += QStringLiteral("SELECT ") +
+            (textCountsViews(check, scan) ? QStringLiteral("(SELECT variable_value FROM information_schema.session_status "
+                                                           "WHERE variable_name = 'OPENED_VIEWS')")
+                                          : QStringLiteral("NULL")) +
+            QStringLiteral(", (") + kLimitsHit + QStringLiteral(") - pellavo_limits_hit;\n");
     body += QStringLiteral("ELSE SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") + m_s.literal(kServerSaysNo) +
             QStringLiteral("; END IF;\nEND");
     return body.toUtf8();

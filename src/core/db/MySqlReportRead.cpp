@@ -587,10 +587,11 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
         }
         status = mysql_free_result_cont(res, wait(status));
     }
-    // The rest of the compound statement: the user locks let go, the count
-    // of views opened (its last result), and its end.
+    // The rest of the compound statement: the user locks let go, its last
+    // result (the count of views opened, and whether the session's time
+    // limit stopped anything in it), and its end.
     std::optional<qint64> counted;
-    bool reachedEnd = false;
+    bool reachedEnd = false, limitHit = false;
     if (wrapped && !severed && !m_lost) {
         bool ended = code == 0 && stop == Stop::None;
         while (mysql_more_results(m_db)) {
@@ -614,6 +615,10 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
                 bool number = false;
                 const qint64 n = row && row[0] ? QByteArray(row[0]).toLongLong(&number) : 0;
                 counted = number ? std::optional<qint64>(n) : std::nullopt;
+                // Its second column: the statements of the block that the
+                // session's time limit stopped.
+                limitHit = limitHit || !row || mysql_num_fields(extra) < 2 || !row[1] ||
+                           QByteArray(row[1]).toLongLong() != 0;
                 status = mysql_free_result_start(extra);
                 while (status) status = mysql_free_result_cont(extra, wait(status));
             }
@@ -633,7 +638,7 @@ ReadRows MySqlConnection::stream(const QByteArray& sql, const ReadWatch& watch, 
     // The server ends some statements at its own limit without an error
     // (BENCHMARK answers 0), and rows may come once the limit has passed:
     // what arrives that late is a stopped read, never a result.
-    if (code == 0 && late && (stop == Stop::None || stop == Stop::Cut)) stop = Stop::TimedOut;
+    if (code == 0 && (late || limitHit) && (stop == Stop::None || stop == Stop::Cut)) stop = Stop::TimedOut;
     // The guard's check after the read said no: its rows are dropped.
     if (wrapped && stop == Stop::None && code != 0 &&
         m_guard.retry(code, QString::fromUtf8(message)) == mysqlguard::ReportGuard::Retry::LongWay)
