@@ -1400,7 +1400,11 @@ constexpr SearchCost kTrimEnd{2000, 0, true};
 
 void Searches::search(const char* what, const SearchCost& c, qint64 haystack, qint64 needle) {
     if (c.squared) needle = haystack;
-    const double ns = double(haystack) * double(needle + c.extra) * double(c.ps) / 1000.0;
+    // A needle longer than its haystack is found nowhere at once (measured:
+    // 16 M characters in 47, the time it takes to build them): it costs as
+    // one of the haystack's length would.
+    const qint64 searched = std::min(needle, haystack);
+    const double ns = double(haystack) * double(searched + c.extra) * double(c.ps) / 1000.0;
     const qint64 cost = ns >= 9e18 ? std::numeric_limits<qint64>::max() : qint64(ns);
     if (cost > dearest.ns) {
         dearest.ns = cost;

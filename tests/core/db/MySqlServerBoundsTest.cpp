@@ -173,6 +173,12 @@ TEST(ServerTextSearch, CountsTheLongestTextsASearchIsGiven) {
         EXPECT_EQ(s.haystack, c.haystack) << c.sql;
         EXPECT_EQ(s.needle, c.needle) << c.sql;
     }
+    // A needle longer than the haystack costs as one of the haystack's length.
+    const auto cost = [&](const char* sql) {
+        return db::reportsql::textSearch(db::reportsql::scanMySql(QString::fromUtf8(sql), false), sizes).ns;
+    };
+    EXPECT_EQ(cost("select locate(memo, 'ene,feb,mar') from t"), cost("select locate('ene,feb,mar', 'ene,feb,mar')"));
+    EXPECT_EQ(cost("select 'ene' like concat('%', memo, '%') from t"), cost("select 'ene' like '%ene%'"));
 }
 
 TEST(MySqlOwnServerOfItsOwn, ExpressionsNestedPastTheServersStackAreRefused) {
